@@ -13,6 +13,8 @@
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/scripts_window/prepared_script_editor.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "ui-framework/app_hooks.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -134,6 +136,24 @@ std::uint64_t view_revision_now(kui::App& app) {
     return current_view(app).revision;
 }
 
+// A dialog or sheet open in the Scripts window holds its keys: the change waits until the person
+// has finished it, and the caller may try again shortly. The dialog stays as it is. A drag under
+// way counts as the person still at work, as their input does.
+std::expected<void, ApplicationError> scripts_dialog_guard(kui::WindowHandle scripts,
+                                                           kui::App& app) {
+    if (app.has_active_drag())
+        kui::run_input_hook(app);
+    bool shows_dialog = false;
+    (void)app.update_window(scripts, [&](kui::Window& window, kui::App& a) {
+        const orsolt::ui::Root& root = orsolt::ui::Root::read(window, a);
+        shows_dialog = root.dialog_count() > 0 || root.sheet_open();
+    });
+    if (shows_dialog)
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, "Finish the open Scripts dialog first.", 250));
+    return {};
+}
+
 constexpr std::size_t search_text_limit = 1024;  // characters
 
 // More than 1024 characters of search text refuse a tab change; counting stops at 1025.
@@ -210,6 +230,9 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
     if (!manager)
         return UiCommitStep::failed(
             ApplicationError::make(ErrorCode::conflict, "The Scripts window closed."));
+    if (auto free = scripts_dialog_guard(*app.global<MathChannelManagerWindow>().window, app);
+        !free)
+        return UiCommitStep::failed(std::move(free.error()));
     std::expected<bool, ApplicationError> changed = false;
     if (prepared) {
         changed = open_editor_in_window(*prepared, *manager, app);

@@ -3,6 +3,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "kelvanor-desk/orsolt_cloud/event_filter_selector.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
@@ -281,6 +282,9 @@ void OrsoltCloud::clear_collection_filters(CollectionKind kind, kui::Context<Ors
     if (kind == CollectionKind::outings) {
         collections_event_filter.reset();
         collections_event_select.select_value("");
+        if (event_filter_selector)
+            cx.app().update(*event_filter_selector,
+                            [](EventFilterSelector& e, auto& ecx) { e.clear_selection(ecx); });
         driver_chosen.reset();
         driver_choice.chosen.clear();
     }

@@ -3,10 +3,10 @@
 #include "kelvanor-desk/orsolt_cloud/avatar_pictures.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_reports.hpp"
-#include "kelvanor-desk/orsolt_cloud/cloud_upload_options.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
+#include "kelvanor-desk/orsolt_cloud/event_filter_selector.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
 #include "kelvanor-desk/orsolt_cloud/incomplete_download_cleanup.hpp"
 #include "kelvanor-desk/orsolt_cloud/live_discovery_ticker.hpp"
@@ -225,29 +225,12 @@ void apply_command_failure(OrsoltCloud& cloud, const CommandFailed& failed,
     cloud.notify_outcome(orsolt::ui::NotificationKind::Error, failed.text, cx.app());
 }
 
-// The Outings tab filters by one of the team's events, among those the cloud listed for it; a
-// chosen event the team lists no more is no filter any more.
-void offer_team_events(OrsoltCloud& cloud) {
-    std::vector<CloudSelectOption> options{{.value = "", .label = "All events"}};
-    bool chosen_listed = false;
-    for (const catalog::EventSummary& event : cloud.team_events) {
-        options.push_back(
-            {.value = event.id, .label = upload_option_label(event_upload_option(event))});
-        chosen_listed = chosen_listed || event.id == cloud.collections_event_filter;
-    }
-    if (!chosen_listed)
-        cloud.collections_event_filter.reset();
-    cloud.collections_event_select.options = std::move(options);
-    cloud.collections_event_select.select_value(cloud.collections_event_filter.value_or(""));
-}
-
-// The team's events and those running now came with the account: the Outings event filter
-// offers the first, the Current Event tab shows the second.
+// The team's events and those running now came with the account: the first feed the track
+// filters, the Current Event tab shows the second.
 void take_signed_in_events(OrsoltCloud& cloud, const SessionSignedIn& signed_in,
                            kui::Context<OrsoltCloud>& cx) {
     const std::string& team = signed_in.account.active_team_id;
     cloud.team_events = signed_in.team_events.items;
-    offer_team_events(cloud);
     cloud.current_events_query = {.team_id = team};
     cloud.event_loads_in_flight.clear();  // a load that failed is asked again with the new list
     EventsLoaded running{.team_id = team,
@@ -634,7 +617,21 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
     state.managed_downloads = store;
     state.rebuild_managed_download_index(app);
     state.notification_window = notification_window;
+    if (host)
+        state.event_filter_selector = app.new_entity_with(EventFilterSelector(host));
     OrsoltCloudEntity entity = app.new_entity_with(std::move(state));
+    if (host) {
+        // An event picked in the Outings filter (or "All events") asks for the outings again.
+        app.subscribe<EventFilterChanged>(
+               *entity.read(app).event_filter_selector,
+               [weak = entity.downgrade()](const kui::Entity<EventFilterSelector>&,
+                                           const EventFilterChanged& changed, kui::App& a) {
+                   (void)a.update(weak, [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& cx) {
+                       cloud.choose_outing_event(changed.event_id, cx);
+                   });
+               })
+            .detach();  // as long as the program runs
+    }
     mailbox->deliver = [&app, weak = entity.downgrade()](CloudRuntimeReport report) {
         (void)app.update(weak, [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& cx) {
             apply_runtime_report(cloud, std::move(report), cx);

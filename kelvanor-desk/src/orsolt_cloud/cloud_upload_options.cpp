@@ -250,11 +250,10 @@ void search_choices(const kui::WeakEntity<PagedChoiceList>& pages, const std::st
 
 }  // namespace
 
-void UploadView::load_choices(const kui::Entity<UploadSearchSelect>& select, UploadChoiceLoad load,
-                              kui::Context<UploadView>& cx) {
-    if (!host)
-        return;
-    auto& app = cx.app();
+kui::Entity<PagedChoiceList> start_choice_pages(const kui::Entity<UploadSearchSelect>& select,
+                                                UploadChoiceLoad load,
+                                                std::shared_ptr<CloudRuntimeHost> host,
+                                                kui::App& app) {
     // Until its first page comes the select offers its first choice ("No Track Definition").
     app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& scx) {
         s.set_options({{.value = "", .label = load.first_label}}, scx);
@@ -266,14 +265,22 @@ void UploadView::load_choices(const kui::Entity<UploadSearchSelect>& select, Upl
             fetch_page(l, self, select, host, load, false, a);
         };
         const bool preselect = load.preselect_first;
-        fetch_page(list, pcx.weak_entity(), select.downgrade(), host, std::move(load), preselect,
-                   app);
+        fetch_page(list, pcx.weak_entity(), select.downgrade(), std::move(host), std::move(load),
+                   preselect, app);
     });
     app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>&) {
         s.set_remote_search([weak = pages.downgrade()](const std::string& query, kui::App& a) {
             search_choices(weak, query, a);
         });
     });
+    return pages;
+}
+
+void UploadView::load_choices(const kui::Entity<UploadSearchSelect>& select, UploadChoiceLoad load,
+                              kui::Context<UploadView>& cx) {
+    if (!host)
+        return;
+    auto pages = start_choice_pages(select, std::move(load), host, cx.app());
     subscriptions.push_back(cx.observe(
         pages, [](UploadView&, const auto&, kui::Context<UploadView>& c) { c.notify(); }));
     choice_pages.insert_or_assign(select.id(), std::move(pages));

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
 #include "kelvanor-desk/orsolt_cloud/date_range_filter_view.hpp"
+#include "kelvanor-desk/orsolt_cloud/event_filter_selector.hpp"
 
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -221,6 +222,38 @@ kui::AnyElement render_cloud_choice_field(const OrsoltCloudEntity& cloud, CloudC
 
 namespace {
 
+// Offline, the events of the local copies; online, the team's events as the cloud pages them,
+// handed the team in view at every draw (a new team starts them over). The box keeps its width
+// while there is nothing to show, so the filters after it stay in place.
+kui::AnyElement render_outing_event_field(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                          kui::Window& window, kui::App& app) {
+    constexpr CollectionKind kind = CollectionKind::outings;
+    if (!state.online())
+        return render_cloud_choice_field(
+            cloud,
+            {.id = field_id("event", kind),
+             .look = events_filter_look,
+             .multiple = false,
+             .options = without_all_choice(state.collections_event_select.options),
+             .chosen = chosen_of(state.collections_event_filter),
+             .change = [](OrsoltCloud& s, std::vector<std::string> values,
+                          auto& cx) { s.choose_outing_event(first_of(values), cx); },
+             .width_px = event_width_px},
+            window, app);
+    auto box = kui::div();
+    box.id(kui::SharedString(field_id("event", kind))).w(kui::px(event_width_px)).flex_none();
+    if (const auto& selector = state.event_filter_selector) {
+        // Most draws hand on the team it already offers: the selector is then left untouched.
+        if (const auto team = state.team_in_view(); !selector->read(app).offers_events_of(team))
+            app.update(*selector,
+                       [&](EventFilterSelector& s, kui::Context<EventFilterSelector>& cx) {
+                           s.set_organization(team, window, cx);
+                       });
+        box.child(kui::to_any_view(*selector));
+    }
+    return kui::into_any(std::move(box));
+}
+
 // The Outings tab's driver and event filters, which stand between its search and its track.
 void add_outing_filter_fields(std::vector<kui::AnyElement>& fields, const OrsoltCloudEntity& cloud,
                               const OrsoltCloud& state, kui::Window& window, kui::App& app) {
@@ -236,17 +269,7 @@ void add_outing_filter_fields(std::vector<kui::AnyElement>& fields, const Orsolt
                       auto& cx) { s.choose_outing_driver(std::move(values), cx); },
          .width_px = driver_width_px},
         window, app));
-    fields.push_back(render_cloud_choice_field(
-        cloud,
-        {.id = field_id("event", kind),
-         .look = events_filter_look,
-         .multiple = false,
-         .options = without_all_choice(state.collections_event_select.options),
-         .chosen = chosen_of(state.collections_event_filter),
-         .change = [](OrsoltCloud& s, std::vector<std::string> values,
-                      auto& cx) { s.choose_outing_event(first_of(values), cx); },
-         .width_px = event_width_px},
-        window, app));
+    fields.push_back(render_outing_event_field(cloud, state, window, app));
 }
 
 }  // namespace

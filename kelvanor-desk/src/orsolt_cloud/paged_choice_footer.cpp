@@ -63,11 +63,12 @@ void next_choice_page(PagedChoiceList& list, kui::App& app) {
 }
 
 kui::AnyElement render_paged_choice_footer(const kui::Entity<PagedChoiceList>& list,
-                                           const kui::App& app) {
+                                           const kui::App& app, bool with_hint) {
     const PagedChoiceList& state = list.read(app);
     auto footer = kui::div();
     footer.flex().flex_col().gap(kui::rems(0.25F));
-    footer.child(small_text(std::string(search_all_choices_hint), true));
+    if (with_hint)
+        footer.child(small_text(std::string(search_all_choices_hint), true));
     if (state.loading)
         footer.child(small_text("Loading…", true));
     if (state.error) {

@@ -54,6 +54,7 @@ kui::Entity<UploadSearchSelect> UploadSearchSelect::create(std::string search_pl
 
 void UploadSearchSelect::set_options(std::vector<CloudSelectOption> options,
                                      kui::Context<UploadSearchSelect>& cx) {
+    given_ = options;
     options_ = std::move(options);
     // Searched by the cloud, a choice made on another page or before the search stays offered.
     if (remote_search_ && chosen_ && !chosen_->value.empty() &&
@@ -92,7 +93,13 @@ void UploadSearchSelect::search(std::string query, kui::Context<UploadSearchSele
     narrow(cx);
 }
 
+void UploadSearchSelect::drop_choice(kui::Context<UploadSearchSelect>& cx) {
+    chosen_.reset();
+    set_options(std::vector<CloudSelectOption>(given_), cx);
+}
+
 void UploadSearchSelect::clear(kui::Context<UploadSearchSelect>& cx) {
+    given_.clear();
     options_.clear();
     chosen_.reset();
     narrow(cx);

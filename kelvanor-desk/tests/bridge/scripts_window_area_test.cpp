@@ -248,9 +248,10 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     EXPECT_FALSE(editor.dirty);
 }
 
-// A dialog open in the Scripts window neither holds the assistant's navigation off nor is
-// dismissed by it: the tab changes and the editor opens beneath the dialog, which stays open.
-TEST(ScriptsWindowCommit, AnOpenDialogStaysOpenAndTheNavigationCommits) {
+// A dialog open in the Scripts window refuses the assistant's navigation as busy, with a short
+// retry delay, and is not dismissed by it: the tab and the editor stay as they were. Once the
+// person closes it the same navigation goes through.
+TEST(ScriptsWindowCommit, AnOpenDialogRefusesNavigationUntilThePersonClosesIt) {
     DeskBridgeWindow w;
     const std::filesystem::path library = w.folder.path() / "library";
     std::filesystem::create_directories(library / "math");
@@ -280,19 +281,39 @@ TEST(ScriptsWindowCommit, AnOpenDialogStaysOpenAndTheNavigationCommits) {
     };
     ASSERT_EQ(dialogs(), 1U);
 
-    const auto moved = w.run(feature, "select_tab", {{"tab", "modules"}});
+    const std::string revision = telemetry::to_hex(telemetry::sha256(source));
+    const Json select_args = {{"tab", "modules"}};
+    const Json open_args = {{"path", "math/b.luau"}, {"script_revision", revision}};
+    for (const auto& [operation, arguments] :
+         {std::pair{"select_tab", select_args}, std::pair{"open_editor", open_args}}) {
+        const auto refused = w.run(feature, operation, arguments);
+        ASSERT_FALSE(refused.ok()) << operation;
+        EXPECT_EQ(refused.result.error().code, application::ErrorCode::busy) << operation;
+        EXPECT_EQ(refused.result.error().message, "Finish the open Scripts dialog first.");
+        EXPECT_EQ(refused.result.error().retry_after_ms, 250U) << operation;
+    }
+    w.settle();
+    EXPECT_EQ(w.document("scripts_window")["tab"], "math");
+    EXPECT_NE(w.document("scripts_window")["editor"], "math/b.luau");
+    EXPECT_EQ(dialogs(), 1U) << "the dialog is the person's to close";
+
+    (void)w.app.update_window(scripts, [](kui::Window& window, kui::App& a) {
+        orsolt::ui::Root::update(
+            window, a,
+            [](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+                root.close_dialog(win, cx);
+            });
+    });
+    w.settle();
+    ASSERT_EQ(dialogs(), 0U);
+    const auto moved = w.run(feature, "select_tab", select_args);
     ASSERT_TRUE(moved.ok()) << moved.message();
     w.settle();
     EXPECT_EQ(w.document("scripts_window")["tab"], "modules");
-    EXPECT_EQ(dialogs(), 1U);
-
-    const std::string revision = telemetry::to_hex(telemetry::sha256(source));
-    const auto opened =
-        w.run(feature, "open_editor", {{"path", "math/b.luau"}, {"script_revision", revision}});
+    const auto opened = w.run(feature, "open_editor", open_args);
     ASSERT_TRUE(opened.ok()) << opened.message();
     EXPECT_TRUE(
         settle_until(w, [&] { return w.document("scripts_window")["editor"] == "math/b.luau"; }));
-    EXPECT_EQ(dialogs(), 1U) << "the dialog is the person's to close";
 }
 
 }  // namespace

@@ -134,20 +134,16 @@ TEST_F(CollectionFilters, TracksTagsAndEventsReloadButTheDriverWaitsForTheNextLo
     EXPECT_EQ(state().last_queries[2]->event_id, "event-2");
 }
 
-// Signed in, the Outings tab filters by the events the cloud listed with the account for the
-// team chosen.
-TEST_F(CollectionFilters, TheOutingsEventFilterOffersTheTeamsEventsAsTheCloudListsThem) {
-    const auto listing = [&](std::string team, std::vector<std::string> ids) {
+// Signed in, the Outings tab's event is picked from the cloud's pages of the team's events: a
+// new listing of the team's first events keeps an event picked from a later page; a team switch
+// forgets it.
+TEST_F(CollectionFilters, AnEventPickedForTheOutingsStaysUntilTheTeamChanges) {
+    const auto listing = [&](std::vector<std::string> ids) {
         SessionSignedIn signed_in{.account = state().account.value()};
-        signed_in.account.active_team_id = std::move(team);
         for (const std::string& id : ids) {
             catalog::EventSummary event;
             event.id = id;
             event.name = "Event " + id;
-            if (id == "e-1") {
-                event.track.emplace();
-                event.track->name = "Spa";
-            }
             signed_in.team_events.items.push_back(std::move(event));
         }
         run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
@@ -156,28 +152,14 @@ TEST_F(CollectionFilters, TheOutingsEventFilterOffersTheTeamsEventsAsTheCloudLis
                 cx);
         });
     };
-    const auto labels = [&] {
-        std::vector<std::string> out;
-        for (const auto& option : state().collections_event_select.options)
-            out.push_back(option.label);
-        return out;
-    };
-    listing("team-1", {"e-1", "e-2"});
-    EXPECT_EQ(labels(), (std::vector<std::string>{"All events", "Event e-1, Spa", "Event e-2"}));
-
     EXPECT_TRUE(reloads(CollectionKind::outings,
-                        [](OrsoltCloud& c, auto& cx) { c.choose_outing_event("e-2", cx); }));
-    EXPECT_EQ(state().last_queries[2]->event_id, "e-2");
-    listing("team-1", {"e-1", "e-2", "e-3"});
-    EXPECT_EQ(state().collections_event_filter, "e-2") << "a listed event stays chosen";
-    listing("team-1", {"e-1"});
-    EXPECT_FALSE(state().collections_event_filter) << "an event no longer listed";
+                        [](OrsoltCloud& c, auto& cx) { c.choose_outing_event("e-60", cx); }));
+    EXPECT_EQ(state().last_queries[2]->event_id, "e-60");
+    listing({"e-1", "e-2"});
+    EXPECT_EQ(state().collections_event_filter, "e-60") << "picked from a later page";
 
-    // A team switch forgets the events and the choice of the team left.
-    run([](OrsoltCloud& c, auto& cx) { c.choose_outing_event("e-1", cx); });
     run([](OrsoltCloud& c, auto& cx) { c.switch_team("team-2", cx); });
     EXPECT_FALSE(state().collections_event_filter);
-    EXPECT_EQ(labels(), std::vector<std::string>{"All events"});
 }
 
 TEST_F(CollectionFilters, ClearResetsEveryFilterOfTheCollectionAndReloadsOnce) {

@@ -101,6 +101,21 @@ std::string events_json() {
     return json_of(page);
 }
 
+// A page of the team's events as the Outings event filter asks for them, by their ids and names.
+std::string event_choices_json(const std::vector<std::pair<std::string, std::string>>& events,
+                               std::optional<std::string> next_cursor) {
+    orsolt::api::ResourcePage<catalog::EventSummary> page;
+    for (const auto& [id, name] : events) {
+        catalog::EventSummary event;
+        event.id = id;
+        event.name = name;
+        page.items.push_back(event);
+    }
+    page.next_cursor = std::move(next_cursor);
+    page.revision = "rev-1";
+    return json_of(page);
+}
+
 // The event's details: its timetable holds one entry, today.
 std::string event_detail_json() {
     catalog::EventDetail detail;
@@ -321,6 +336,16 @@ struct RoadCloud {
             {"GET /v1/events?limit=100&organizationId=org-1", {json_reply(200, events_json())}},
             {"GET /v1/events?limit=100&organizationId=org-1&from=*",
              {json_reply(200, events_json())}},
+            // The Outings event filter's pages of the team's events, then its search.
+            {"GET /v1/events?limit=50&q=&organizationId=org-1",
+             {json_reply(200, event_choices_json({{"ev-1", "Spring Cup"}}, "ev-c2"))}},
+            {"GET /v1/events?cursor=ev-c2&limit=50&q=&organizationId=org-1",
+             {json_reply(200, event_choices_json({{"ev-2", "Autumn Cup"}}, std::nullopt))}},
+            {"GET /v1/events?limit=50&q=win&organizationId=org-1",
+             {json_reply(200, event_choices_json({{"ev-4", "Winter Cup"}}, std::nullopt))}},
+            {"GET /v1/outings?limit=100&eventId=ev-2&organizationId=org-1&sort=startTimestamp&"
+             "order=desc",
+             {json_reply(200, outing_page_json(1, std::nullopt))}},
         };
     }
 
@@ -493,8 +518,10 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         ASSERT_TRUE(program.settle_until(
             [&] { return cloud.requests_to(cloud.api, "GET", by_name) == asked + 1; }));
 
-        ASSERT_TRUE(click_button(program, "Current Event"));
-        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Spring Test Days"); }));
+        // A click that lands while the reloaded tab is still being laid out is tried again.
+        ASSERT_TRUE(program.settle_until([&] {
+            return click_button(program, "Current Event") && program.shows_text("Spring Test Days");
+        }));
         // The event's details follow, with its timetable on the day nearest today.
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Final session"); }));
         EXPECT_TRUE(program.shows_text("1h 30m"));
@@ -639,7 +666,10 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         program.app().set_global(
             FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply,
                                        kui::App&) { reply({track_file}); }});
-        ASSERT_TRUE(click_button(program, "Track Definitions"));
+        ASSERT_TRUE(program.settle_until([&] {
+            return click_button(program, "Track Definitions") &&
+                   program.shows_text("Upload Track Definition");
+        }));
         ASSERT_TRUE(click_button(program, "Upload Track Definition"));
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("Uploaded Track Definition Ring West GP"); }));
@@ -708,6 +738,66 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         EXPECT_EQ(log.text().find(secret), std::string::npos) << secret;
     EXPECT_NE(log.text().find("kelvanor_desk::orsolt_cloud"), std::string::npos)
         << "the cloud's records were captured";
+}
+
+// Signed in, the Outings tab filters by one of the team's events, picked from the cloud's pages of
+// them fifty at a time: "Next" asks for the following page, a pick there asks for the outings of
+// that event, typing in the select's search asks the cloud for the text, and Clear goes back to
+// "All events".
+TEST(ACloudRoad, APersonFiltersTheOutingsByAnEventPickedFromTheCloudsPagesOfEvents) {
+    std::string why;
+    if (!platform::testing::use_private_keyring(why))
+        GTEST_SKIP() << "no keyring daemon: " << why;
+    ProgramHome home;
+    RoadCloud cloud;
+    RoadProgram program(home, cloud.settings(home));
+    open_browser(program);
+    ASSERT_TRUE(click_button(program, "Sign in"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
+    ASSERT_TRUE(program.settle_until(
+        [&] { return click_button(program, "Outings") && program.shows_text("Run 0"); }));
+    const std::string first_page = "/v1/events?limit=50&q=&organizationId=org-1";
+    ASSERT_TRUE(
+        program.settle_until([&] { return cloud.requests_to(cloud.api, "GET", first_page) == 1; }));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Page 1"); }));
+    EXPECT_TRUE(program.shows_text("All events"));
+    program.screenshot("cloud_9_event_filter");
+
+    ASSERT_TRUE(click_button(program, "Next"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Page 2"); }));
+    EXPECT_EQ(cloud.requests_to(cloud.api, "GET",
+                                "/v1/events?cursor=ev-c2&limit=50&q=&organizationId=org-1"),
+              1U);
+    ASSERT_TRUE(program.click_text("All events"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Autumn Cup"); }));
+    ASSERT_TRUE(program.click_text("Autumn Cup"));
+    const std::string of_event =
+        "/v1/outings?limit=100&eventId=ev-2&organizationId=org-1&sort=startTimestamp&order=desc";
+    ASSERT_TRUE(
+        program.settle_until([&] { return cloud.requests_to(cloud.api, "GET", of_event) == 1; }));
+    ASSERT_TRUE(program.settle_until([&] { return !program.shows_text("Run 2"); }));
+    program.screenshot("cloud_9_event_picked");
+
+    // The search goes to the cloud, once the person stops typing.
+    ASSERT_TRUE(program.click_text("Autumn Cup"));
+    program.settle();
+    program.type("win");
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Winter Cup"); }));
+    EXPECT_EQ(cloud.requests_to(cloud.api, "GET", "/v1/events?limit=50&q=win&organizationId=org-1"),
+              1U);
+    program.key(Qt::Key_Escape);
+    program.settle();
+
+    const std::string all =
+        "/v1/outings?limit=100&organizationId=org-1&sort=startTimestamp&"
+        "order=desc";
+    const std::size_t before = cloud.requests_to(cloud.api, "GET", all);
+    ASSERT_TRUE(click_button(program, "Clear"));
+    ASSERT_TRUE(
+        program.settle_until([&] { return cloud.requests_to(cloud.api, "GET", all) > before; }));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 2"); }));
+    EXPECT_TRUE(program.shows_text("All events"));
+    EXPECT_FALSE(program.shows_text("Autumn Cup")) << "the picked event is no filter any more";
 }
 
 // A lap imported from the cloud is part of the workspace as its cloud resource: when its copy

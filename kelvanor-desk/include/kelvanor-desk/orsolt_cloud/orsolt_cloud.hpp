@@ -42,6 +42,7 @@ namespace kelvanor::desk {
 
 class OrsoltCloud;
 class CloudRuntimeHost;
+class EventFilterSelector;
 using OrsoltCloudEntity = kui::Entity<OrsoltCloud>;
 
 // The tabs of the cloud browser, by their fixed numbers.
@@ -222,7 +223,10 @@ class OrsoltCloud {
     std::map<std::string, std::string> event_detail_failures;
     std::optional<std::string> selected_schedule_day;  // the timetable's day the person picked
     bool loading_more = false;
+    // Offline, the Outings tab filters by the events of the local copies; online, by the team's
+    // events as the cloud pages and searches them (made with the runtime; none without one).
     CloudSelect collections_event_select = filter_select_with_all_choice("All events");
+    std::optional<kui::Entity<EventFilterSelector>> event_filter_selector;
     std::optional<std::string> collections_event_filter;
     ChoiceListState driver_choice;
     std::vector<CloudSelectOption> driver_options;

@@ -47,8 +47,9 @@ void retry_choice_page(PagedChoiceList& list, kui::App& app);
 void previous_choice_page(PagedChoiceList& list, kui::App& app);
 void next_choice_page(PagedChoiceList& list, kui::App& app);
 
-// The footer as drawn now; it changes nothing.
+// The footer as drawn now; it changes nothing. Without `with_hint` it leaves out the search hint
+// (a select whose own search field says so).
 kui::AnyElement render_paged_choice_footer(const kui::Entity<PagedChoiceList>& list,
-                                           const kui::App& app);
+                                           const kui::App& app, bool with_hint = true);
 
 }  // namespace kelvanor::desk

@@ -31,7 +31,7 @@ struct UploadChoiceLoad {
 };
 
 // One page asked for: the load, the cursor of the page (none: the first) and the search text
-// (sent only when not empty).
+// (sent also when empty).
 struct UploadChoicePage {
     UploadChoiceLoad load;
     std::optional<std::string> cursor{};
@@ -45,6 +45,13 @@ kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
                                     kui::WeakEntity<PagedChoiceList> pages,
                                     std::shared_ptr<CloudRuntimeHost> host, UploadChoicePage page,
                                     kui::App& app);
+
+// Starts the paged choices of `select` for `load`: its first page now, the others as the person
+// searches or turns the pages; the list returned holds the pages' state and their running load.
+kui::Entity<PagedChoiceList> start_choice_pages(const kui::Entity<UploadSearchSelect>& select,
+                                                UploadChoiceLoad load,
+                                                std::shared_ptr<CloudRuntimeHost> host,
+                                                kui::App& app);
 
 // Gives the view its selects (the track definition for laps; the event, session and car for an
 // outing) and loads the choices of its chosen team.

@@ -39,6 +39,9 @@ class UploadSearchSelect {
     void set_remote_search(RemoteSearch search) { remote_search_ = std::move(search); }
     // Forgets the options and the choice, telling no one.
     void clear(kui::Context<UploadSearchSelect>& cx);
+    // Forgets the choice, telling no one: the options shown are the cloud's again, the first
+    // ("All events") named as the choice.
+    void drop_choice(kui::Context<UploadSearchSelect>& cx);
     // Makes the shown option at `row` the choice, as a pick would.
     void choose(std::size_t row, kui::Context<UploadSearchSelect>& cx);
 
@@ -55,6 +58,7 @@ class UploadSearchSelect {
     void show_avatars(kui::App& app);
 
     std::string search_placeholder_;
+    std::vector<CloudSelectOption> given_;  // as the cloud service filled them
     std::vector<CloudSelectOption> options_;
     std::vector<CloudSelectOption> shown_;
     std::string query_;
