@@ -670,6 +670,10 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
             return click_button(program, "Track Definitions") &&
                    program.shows_text("Upload Track Definition");
         }));
+        // The tab's first listing is asked for as it is shown: a person presses the upload
+        // button once the table has come, not while it is still laid out for loading.
+        ASSERT_TRUE(program.settle_until(
+            [&] { return program.shows_text("No Track Definitions match these filters."); }));
         ASSERT_TRUE(click_button(program, "Upload Track Definition"));
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("Uploaded Track Definition Ring West GP"); }));
