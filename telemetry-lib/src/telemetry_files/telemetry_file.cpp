@@ -351,6 +351,24 @@ std::optional<Point> TelemetryFile::position_at_sample(std::uint64_t index) cons
     return position_in(storage_.read().state(), index);
 }
 
+std::vector<std::optional<SampleValue>> TelemetryFile::unpopulated_values(
+    const std::vector<std::size_t>& rows) const {
+    auto guard = storage_.read();
+    const auto& channels = *guard->channels;
+    std::vector<std::optional<SampleValue>> values;
+    values.reserve(rows.size());
+    for (std::size_t row : rows) {
+        if (row >= channels.size()) {
+            fail_invariant("channel row is outside the channel list");
+        }
+        const ChannelValues& column = channels[row].values;
+        values.push_back(column.present().empty()
+                             ? std::optional(SampleValue::absent(column.kind()))
+                             : std::nullopt);
+    }
+    return values;
+}
+
 std::vector<std::optional<Point>> TelemetryFile::positions() const {
     auto guard = storage_.read();
     const auto columns = position_columns(guard.state());

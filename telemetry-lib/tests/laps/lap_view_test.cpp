@@ -155,26 +155,30 @@ TEST(LapView, ChannelValuesAtPositionsSkipMaskedAndStandardChannels) {
 }
 
 // A channel the lap's file holds is a column even with no value over the lap, typed by the
-// channel: an integer channel stays an integer column, a float one a float column.
+// channel: an integer channel stays an integer column, a float one a float column. The
+// channels with data between them keep their own values.
 TEST(LapView, AChannelWithoutAValueOverTheLapIsStillAColumnOfItsOwnType) {
     const std::vector<std::optional<std::int64_t>> no_ints(4, std::nullopt);
     const std::vector<std::optional<double>> no_floats(4, std::nullopt);
     const auto file = std::make_shared<const TelemetryFile>(testing::build(testing::samples_with(
-        {0.0, 0.1, 0.2, 0.3},
-        {testing::int_channel("gear", no_ints), testing::float_channel("boost", no_floats)})));
+        {0.0, 0.1, 0.2, 0.3}, {testing::int_channel("gear", no_ints),
+                               testing::float_channel("rpm", {1000.0, 2000.0, 3000.0, 4000.0}),
+                               testing::float_channel("boost", no_floats)})));
     const Lap lap = bare_lap(file, 0.0, 3.0);
-    const auto columns =
-        lap.channel_columns_at(SamplePositions::run(0.0, 3), {true, true, true},
-                               [](const ChannelCatalogEntry& c, const LapView&) {
-                                   return c.name.name == "gear" || c.name.name == "boost";
-                               });
-    ASSERT_EQ(columns.size(), 2u);
+    const auto columns = lap.channel_columns_at(
+        SamplePositions::run(0.0, 3), {true, true, true},
+        [](const ChannelCatalogEntry& c, const LapView&) {
+            return c.name.name == "gear" || c.name.name == "rpm" || c.name.name == "boost";
+        });
+    ASSERT_EQ(columns.size(), 3u);
     EXPECT_EQ(columns[0].name.name, "gear");
     EXPECT_EQ(columns[0].kind, ChannelType::Int);
     EXPECT_EQ(columns[0].ints, (std::vector<std::optional<std::int64_t>>(3, std::nullopt)));
-    EXPECT_EQ(columns[1].name.name, "boost");
-    EXPECT_EQ(columns[1].kind, ChannelType::Float);
-    EXPECT_EQ(columns[1].floats, (std::vector<std::optional<double>>(3, std::nullopt)));
+    EXPECT_EQ(columns[1].name.name, "rpm");
+    EXPECT_EQ(columns[1].floats, (std::vector<std::optional<double>>{1000.0, 2000.0, 3000.0}));
+    EXPECT_EQ(columns[2].name.name, "boost");
+    EXPECT_EQ(columns[2].kind, ChannelType::Float);
+    EXPECT_EQ(columns[2].floats, (std::vector<std::optional<double>>(3, std::nullopt)));
 }
 
 TEST(OptimalLap, TakesTheFastestCompleteSectorOfEachTrackSector) {

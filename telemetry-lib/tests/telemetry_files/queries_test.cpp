@@ -126,6 +126,27 @@ TEST(Queries, PositionsNeedBothColumns) {
     EXPECT_TRUE(TelemetryFile::from_state(std::move(state)).positions().empty());
 }
 
+TEST(Queries, UnpopulatedValuesAreTheAbsentValuesOfChannelsWithoutData) {
+    auto samples = samples_with(
+        {0, 1, 2}, {int_channel("gear", {std::nullopt, std::nullopt, std::nullopt}),
+                    float_channel("rpm", {std::nullopt, 2.0, std::nullopt}),
+                    float_channel("boost", {std::nullopt, std::nullopt, std::nullopt})});
+    const TelemetryFile file = build(std::move(samples));
+    std::vector<std::size_t> rows;
+    for (const char* name : {"boost", "rpm", "gear"}) {
+        for (const ChannelCatalogEntry& entry : file.channel_catalog()) {
+            if (entry.name == named(name)) {
+                rows.push_back(static_cast<std::size_t>(entry.position));
+            }
+        }
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(file.unpopulated_values(rows),
+              (std::vector<std::optional<SampleValue>>{SampleValue::absent(ChannelType::Float),
+                                                       std::nullopt,
+                                                       SampleValue::absent(ChannelType::Int)}));
+}
+
 TEST(Queries, DiscontinuitiesAndTheirRanges) {
     const TelemetryFile file = build(samples_with({0, 1, 2, 3, 4, 5, 6, 7}));
     file.set_discontinuities_from_flags({false, false, true, false, false, true});

@@ -126,6 +126,10 @@ class TelemetryFile {
     std::optional<CanonicalUnit> labeled_channel_unit(OptionalRole role) const;
     std::optional<ChannelValues> channel_values_in(const ChannelName& name, std::uint64_t first,
                                                    std::uint64_t last) const;
+    // For each channel row in order: nothing when the channel holds at least one value, else
+    // the absent value of its kind, which every read of it would give.
+    std::vector<std::optional<SampleValue>> unpopulated_values(
+        const std::vector<std::size_t>& rows) const;
     std::optional<double> mandatory_value_at_sample(MandatoryValueRole role,
                                                     std::uint64_t index) const;
     std::optional<double> indexed_distance_at_sample(std::uint64_t index) const;
