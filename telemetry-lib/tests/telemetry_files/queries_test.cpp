@@ -157,13 +157,31 @@ TEST(Queries, DiscontinuitiesAndTheirRanges) {
     EXPECT_TRUE(file.discontinuities_in(6, 5).empty());
     EXPECT_DEATH(file.set_discontinuities_from_flags(cut_flags(file.sample_count(), {8})),
                  "export discontinuity is outside the file");
+
+    file.set_discontinuities({1, 7});
+    EXPECT_EQ(file.discontinuities(), (std::vector<std::uint64_t>{1, 7}));
+    file.set_discontinuities({});
+    EXPECT_TRUE(file.discontinuities().empty());
+    EXPECT_DEATH(file.set_discontinuities({3, 8}), "export discontinuity is outside the file");
+}
+
+TEST(Queries, ChannelSampleIsTheElementAtAWholeIndex) {
+    const TelemetryFile file =
+        build(samples_with({0, 1, 2}, {int_channel("gear", {std::nullopt, 4, 5}),
+                                       float_channel("rpm", {1000.0, std::nullopt, 3000.0})}));
+    EXPECT_EQ(file.channel_sample(named("gear"), 1), SampleValue::of_int(4));
+    EXPECT_EQ(file.channel_sample(named("gear"), 0), SampleValue::absent(ChannelType::Int));
+    EXPECT_EQ(file.channel_sample(named("rpm"), 2), SampleValue::of_float(3000.0));
+    EXPECT_EQ(file.channel_sample(named("rpm"), 1), SampleValue::absent(ChannelType::Float));
+    EXPECT_FALSE(file.channel_sample(named("rpm"), 3));
+    EXPECT_FALSE(file.channel_sample(named("boost"), 0));
 }
 
 TEST(Queries, SourceUnitsAndEvents) {
     const TelemetryFile file = build(samples_with({0, 1}));
-    EXPECT_FALSE(file.state_copy().source_units);
+    EXPECT_FALSE(file.has_source_units());
     file.reset_source_units();
-    EXPECT_TRUE(file.state_copy().source_units);
+    EXPECT_TRUE(file.has_source_units());
     EXPECT_FALSE(file.source_time_unit());
     EXPECT_FALSE(file.source_unit(named("speed")));
 
