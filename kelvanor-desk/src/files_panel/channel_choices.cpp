@@ -158,11 +158,10 @@ telemetry::Configuration ChannelChoices::configuration() const {
 
 ChannelChoices initial_channel_choices(const telemetry::TelemetryFile& file, bool remembered,
                                        const kui::App& app) {
-    const auto current = telemetry::Configuration::of_file(file);
     ChannelChoices choices;
-    choices.assignments = telemetry::complete_assignments(current.assignments);
-    choices.requires_source_units = current.requires_source_units;
-    choices.time_unit = current.time_unit;
+    choices.assignments = telemetry::complete_assignments(file.labeled_assignments());
+    choices.requires_source_units = file.has_source_units();
+    choices.time_unit = file.source_time_unit();
     for (const auto& [channel, assignment] : choices.assignments) {
         auto name = assignment.channel_name();
         if (!name)

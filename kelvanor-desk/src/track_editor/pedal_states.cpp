@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "telemetry-lib/telemetry_files/labeled_channel.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::desk {
@@ -15,7 +16,11 @@ double usable(std::optional<double> value) {
 
 std::optional<double> value_at(const telemetry::TelemetryFile& file, telemetry::OptionalRole role,
                                std::uint64_t sample) {
-    const auto value = file.labeled_channel_value_at(role, static_cast<double>(sample));
+    const telemetry::MandatoryChannelNames names = file.mandatory_channel_names();
+    const auto& name = names.get(telemetry::labeled_channel_of(role));
+    if (!name)
+        return std::nullopt;
+    const auto value = file.channel_sample(*name, sample);
     if (!value)
         return std::nullopt;
     if (value->float_value)

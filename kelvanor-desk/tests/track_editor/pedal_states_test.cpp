@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "telemetry_files/small_files.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -48,6 +50,28 @@ TEST(PedalStates, AccelerationIsScaledToTheLargestOfItsSide) {
     const std::vector<std::optional<double>> onward = {0.0, 1.0, 3.0};
     for (const PedalState& s : signed_pedal_states(onward))
         EXPECT_NE(s.kind, PedalKind::brake);
+}
+
+// A lap's pedals are read sample by sample from the channels its file binds to the throttle and
+// brake: an integer brake counts by its value, a sample without a throttle value as released.
+TEST(PedalStates, ALapReadsEachSamplesThrottleAndBrakeFromItsFile) {
+    using namespace telemetry::testing;
+    auto samples =
+        samples_with({0, 1, 2, 3}, {float_channel("pedal", {0.8, std::nullopt, 0.1, 0.0}),
+                                    int_channel("stop", {0, 0, 1, std::nullopt})});
+    ASSERT_TRUE(
+        samples.mandatory_channel_names.set(telemetry::LabeledChannel::Throttle, named("pedal")));
+    ASSERT_TRUE(
+        samples.mandatory_channel_names.set(telemetry::LabeledChannel::Brake, named("stop")));
+    telemetry::Lap lap;
+    lap.file = std::make_shared<const telemetry::TelemetryFile>(build(std::move(samples)));
+    lap.start = 0.5;
+    lap.end = 3.0;
+    const auto states = lap_pedal_states(lap);
+    ASSERT_TRUE(states);
+    EXPECT_EQ(*states,
+              (std::vector<PedalState>{
+                  {PedalKind::neither, 0.0}, {PedalKind::brake, 1.0}, {PedalKind::neither, 0.0}}));
 }
 
 TEST(PedalStates, AColourShowsWithTheSquareRootOfThePressure) {

@@ -135,12 +135,16 @@ namespace {
 struct FileRows {
     FileHandle file;
     std::vector<std::optional<std::size_t>> rows;
-    std::vector<std::size_t> found;  // the present rows, in channel order
+    std::vector<std::size_t> found;  // the rows read at each sample, in channel order
+    // Per wanted channel, the value of a channel without data in this file: it is used as it
+    // is at every sample rather than read and interpolated again.
+    std::vector<std::optional<SampleValue>> unpopulated;
 };
 
 FileRows resolve_rows(const FileHandle& file, const std::vector<ChannelCatalogEntry>& wanted) {
-    FileRows resolved{file, {}, {}};
+    FileRows resolved{file, {}, {}, {}};
     const std::vector<ChannelCatalogEntry> catalog = file->channel_catalog();
+    std::vector<std::size_t> held;
     for (const ChannelCatalogEntry& channel : wanted) {
         std::optional<std::size_t> row;
         for (const ChannelCatalogEntry& entry : catalog) {
@@ -151,8 +155,20 @@ FileRows resolve_rows(const FileHandle& file, const std::vector<ChannelCatalogEn
         }
         resolved.rows.push_back(row);
         if (row) {
-            resolved.found.push_back(*row);
+            held.push_back(*row);
         }
+    }
+    const auto unpopulated = file->unpopulated_values(held);
+    std::size_t next = 0;
+    for (const auto& row : resolved.rows) {
+        std::optional<SampleValue> fill;
+        if (row) {
+            fill = unpopulated[next++];
+            if (!fill) {
+                resolved.found.push_back(*row);
+            }
+        }
+        resolved.unpopulated.push_back(fill);
     }
     return resolved;
 }
@@ -228,10 +244,12 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
             at->file->channel_row_values_at(rows->found, at->index);
         std::size_t next = 0;
         for (std::size_t c = 0; c < wanted.size(); ++c) {
-            if (rows->rows[c] && next < read.size()) {
-                if (!first_kinds[c] && read[next].is_present())
-                    first_kinds[c] = read[next].kind;
-                values[c].push_back(read[next++]);
+            const std::optional<SampleValue>& fill = rows->unpopulated[c];
+            if (rows->rows[c] && (fill || next < read.size())) {
+                const SampleValue& value = fill ? *fill : read[next++];
+                if (!first_kinds[c] && value.is_present())
+                    first_kinds[c] = value.kind;
+                values[c].push_back(value);
             } else {
                 values[c].push_back(SampleValue::absent(ChannelType::Float));
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "telemetry-lib/telemetry_files/extension_check.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
@@ -372,16 +373,13 @@ std::expected<TelemetryFile, ExtendError> extended_by(const TelemetryFile& first
     }
 
     // Both recordings' gaps, and the join itself, start new segments.
-    std::vector<std::uint64_t> discontinuities(a.discontinuity_list().begin(),
-                                               a.discontinuity_list().end());
+    std::set<std::uint64_t> discontinuities(a.discontinuity_list().begin(),
+                                            a.discontinuity_list().end());
     if (a.sample_count() > 0 && b.sample_count() > 0) {
-        discontinuities.push_back(a.sample_count());
+        discontinuities.insert(a.sample_count());
     }
     for (const std::uint64_t d : b.discontinuity_list()) {
-        const std::uint64_t shifted = d + a.sample_count();
-        if (discontinuities.empty() || shifted > discontinuities.back()) {
-            discontinuities.push_back(shifted);
-        }
+        discontinuities.insert(d + a.sample_count());
     }
 
     TelemetrySamples samples{a.display_name,
@@ -401,12 +399,12 @@ std::expected<TelemetryFile, ExtendError> extended_by(const TelemetryFile& first
         return std::unexpected(ExtendError::starts_before_end(second_name));
     }
     state->events = std::move(events);
-    state->discontinuities =
-        std::make_shared<const std::vector<std::uint64_t>>(std::move(discontinuities));
     if (a.source_units && b.source_units && *a.source_units == *b.source_units) {
         state->source_units = a.source_units;
     }
-    return TelemetryFile::from_state(std::move(*state));
+    TelemetryFile extended = TelemetryFile::from_state(std::move(*state));
+    extended.set_discontinuities(discontinuities);
+    return extended;
 }
 
 }  // namespace kelvanor::telemetry

@@ -167,6 +167,10 @@ std::optional<TimeUnit> TelemetryFile::source_time_unit() const {
     return guard->source_units ? guard->source_units->time : std::nullopt;
 }
 
+bool TelemetryFile::has_source_units() const {
+    return storage_.read()->source_units.has_value();
+}
+
 std::optional<ConcreteUnit> TelemetryFile::source_unit(const ChannelName& name) const {
     auto guard = storage_.read();
     if (!guard->source_units) {
@@ -269,6 +273,16 @@ std::optional<CanonicalUnit> TelemetryFile::labeled_channel_unit(OptionalRole ro
     return channel ? std::optional(channel->unit) : std::nullopt;
 }
 
+std::optional<SampleValue> TelemetryFile::channel_sample(const ChannelName& name,
+                                                         std::uint64_t index) const {
+    auto guard = storage_.read();
+    const TelemetryChannel* channel = guard->find_channel(name);
+    if (!channel || index >= channel->values.size()) {
+        return std::nullopt;
+    }
+    return channel->values.value_at(index);
+}
+
 std::optional<ChannelValues> TelemetryFile::channel_values_in(const ChannelName& name,
                                                               std::uint64_t first,
                                                               std::uint64_t last) const {
@@ -351,6 +365,24 @@ std::optional<Point> TelemetryFile::position_at_sample(std::uint64_t index) cons
     return position_in(storage_.read().state(), index);
 }
 
+std::vector<std::optional<SampleValue>> TelemetryFile::unpopulated_values(
+    const std::vector<std::size_t>& rows) const {
+    auto guard = storage_.read();
+    const auto& channels = *guard->channels;
+    std::vector<std::optional<SampleValue>> values;
+    values.reserve(rows.size());
+    for (std::size_t row : rows) {
+        if (row >= channels.size()) {
+            fail_invariant("channel row is outside the channel list");
+        }
+        const ChannelValues& column = channels[row].values;
+        values.push_back(column.present().empty()
+                             ? std::optional(SampleValue::absent(column.kind()))
+                             : std::nullopt);
+    }
+    return values;
+}
+
 std::vector<std::optional<Point>> TelemetryFile::positions() const {
     auto guard = storage_.read();
     const auto columns = position_columns(guard.state());
@@ -393,6 +425,15 @@ std::vector<std::uint64_t> TelemetryFile::discontinuities_in(std::uint64_t start
     const auto& cuts = *guard->discontinuities;
     return std::vector<std::uint64_t>(std::lower_bound(cuts.begin(), cuts.end(), start),
                                       std::lower_bound(cuts.begin(), cuts.end(), end));
+}
+
+void TelemetryFile::set_discontinuities(const std::set<std::uint64_t>& indices) const {
+    auto guard = storage_.write();
+    if (!indices.empty() && *indices.rbegin() >= guard->sample_count()) {
+        fail_invariant("export discontinuity is outside the file");
+    }
+    guard->discontinuities =
+        share_value(std::vector<std::uint64_t>(indices.begin(), indices.end()));
 }
 
 void TelemetryFile::set_discontinuities_from_flags(const std::vector<bool>& flags) const {

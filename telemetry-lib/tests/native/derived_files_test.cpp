@@ -207,6 +207,11 @@ TEST(ExtendedBy, AppendsShiftedAndKeepsRecordingsApart) {
     EXPECT_EQ(*joined->channel_values_in({"s", "gear"}, 4, 4)->optional_int(0), 3);
     // No value is interpolated across the join.
     EXPECT_TRUE(joined->is_discontinuity(3));
+    // A second recording that opens with a gap breaks at the join once.
+    const auto opening_gap =
+        extended_by(a, make_file(spec_of({0, 30, 60}, {0.0, 10.0, 20.0}, {0, 2})));
+    ASSERT_TRUE(opening_gap.has_value()) << opening_gap.error().text();
+    EXPECT_EQ(opening_gap->discontinuities(), (std::vector<std::uint64_t>{1, 3, 5}));
 }
 
 TEST(ExtendedBy, EmptyFirstFileAndMissingChannels) {

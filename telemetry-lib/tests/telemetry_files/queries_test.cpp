@@ -126,6 +126,27 @@ TEST(Queries, PositionsNeedBothColumns) {
     EXPECT_TRUE(TelemetryFile::from_state(std::move(state)).positions().empty());
 }
 
+TEST(Queries, UnpopulatedValuesAreTheAbsentValuesOfChannelsWithoutData) {
+    auto samples = samples_with(
+        {0, 1, 2}, {int_channel("gear", {std::nullopt, std::nullopt, std::nullopt}),
+                    float_channel("rpm", {std::nullopt, 2.0, std::nullopt}),
+                    float_channel("boost", {std::nullopt, std::nullopt, std::nullopt})});
+    const TelemetryFile file = build(std::move(samples));
+    std::vector<std::size_t> rows;
+    for (const char* name : {"boost", "rpm", "gear"}) {
+        for (const ChannelCatalogEntry& entry : file.channel_catalog()) {
+            if (entry.name == named(name)) {
+                rows.push_back(static_cast<std::size_t>(entry.position));
+            }
+        }
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(file.unpopulated_values(rows),
+              (std::vector<std::optional<SampleValue>>{SampleValue::absent(ChannelType::Float),
+                                                       std::nullopt,
+                                                       SampleValue::absent(ChannelType::Int)}));
+}
+
 TEST(Queries, DiscontinuitiesAndTheirRanges) {
     const TelemetryFile file = build(samples_with({0, 1, 2, 3, 4, 5, 6, 7}));
     file.set_discontinuities_from_flags({false, false, true, false, false, true});
@@ -136,13 +157,31 @@ TEST(Queries, DiscontinuitiesAndTheirRanges) {
     EXPECT_TRUE(file.discontinuities_in(6, 5).empty());
     EXPECT_DEATH(file.set_discontinuities_from_flags(cut_flags(file.sample_count(), {8})),
                  "export discontinuity is outside the file");
+
+    file.set_discontinuities({1, 7});
+    EXPECT_EQ(file.discontinuities(), (std::vector<std::uint64_t>{1, 7}));
+    file.set_discontinuities({});
+    EXPECT_TRUE(file.discontinuities().empty());
+    EXPECT_DEATH(file.set_discontinuities({3, 8}), "export discontinuity is outside the file");
+}
+
+TEST(Queries, ChannelSampleIsTheElementAtAWholeIndex) {
+    const TelemetryFile file =
+        build(samples_with({0, 1, 2}, {int_channel("gear", {std::nullopt, 4, 5}),
+                                       float_channel("rpm", {1000.0, std::nullopt, 3000.0})}));
+    EXPECT_EQ(file.channel_sample(named("gear"), 1), SampleValue::of_int(4));
+    EXPECT_EQ(file.channel_sample(named("gear"), 0), SampleValue::absent(ChannelType::Int));
+    EXPECT_EQ(file.channel_sample(named("rpm"), 2), SampleValue::of_float(3000.0));
+    EXPECT_EQ(file.channel_sample(named("rpm"), 1), SampleValue::absent(ChannelType::Float));
+    EXPECT_FALSE(file.channel_sample(named("rpm"), 3));
+    EXPECT_FALSE(file.channel_sample(named("boost"), 0));
 }
 
 TEST(Queries, SourceUnitsAndEvents) {
     const TelemetryFile file = build(samples_with({0, 1}));
-    EXPECT_FALSE(file.state_copy().source_units);
+    EXPECT_FALSE(file.has_source_units());
     file.reset_source_units();
-    EXPECT_TRUE(file.state_copy().source_units);
+    EXPECT_TRUE(file.has_source_units());
     EXPECT_FALSE(file.source_time_unit());
     EXPECT_FALSE(file.source_unit(named("speed")));
 

@@ -102,6 +102,7 @@ class TelemetryFile {
     std::vector<std::string> attached_names() const;
 
     // Source units.
+    bool has_source_units() const;
     std::optional<TimeUnit> source_time_unit() const;
     std::optional<ConcreteUnit> source_unit(const ChannelName& name) const;
     void reset_source_units() const;
@@ -124,8 +125,15 @@ class TelemetryFile {
     std::optional<CanonicalUnit> channel_unit(const ChannelName& name) const;
     bool has_labeled_channel(OptionalRole role) const;
     std::optional<CanonicalUnit> labeled_channel_unit(OptionalRole role) const;
+    // The element at index of the named channel, of the channel's kind and maybe absent;
+    // nothing when no channel has the name or index is past its column.
+    std::optional<SampleValue> channel_sample(const ChannelName& name, std::uint64_t index) const;
     std::optional<ChannelValues> channel_values_in(const ChannelName& name, std::uint64_t first,
                                                    std::uint64_t last) const;
+    // For each channel row in order: nothing when the channel holds at least one value, else
+    // the absent value of its kind, which every read of it would give.
+    std::vector<std::optional<SampleValue>> unpopulated_values(
+        const std::vector<std::size_t>& rows) const;
     std::optional<double> mandatory_value_at_sample(MandatoryValueRole role,
                                                     std::uint64_t index) const;
     std::optional<double> indexed_distance_at_sample(std::uint64_t index) const;
@@ -138,6 +146,8 @@ class TelemetryFile {
     bool is_discontinuity(std::uint64_t index) const;
     std::vector<std::uint64_t> discontinuities() const;
     std::vector<std::uint64_t> discontinuities_in(std::uint64_t start, std::uint64_t end) const;
+    // Replaces the discontinuities by these indices, each below the sample count.
+    void set_discontinuities(const std::set<std::uint64_t>& indices) const;
     void set_discontinuities_from_flags(const std::vector<bool>& flags) const;
 
     // Distance and time indexes: the sample of the smallest / largest key in
