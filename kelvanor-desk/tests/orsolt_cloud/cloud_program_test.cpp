@@ -45,8 +45,7 @@ TEST(CloudProgramStart, AFailedUploadClearsThePanelsStatusLine) {
     // The runtime refuses a lone file that is not a track definition before it looks for a
     // session, so no session ends beside the failure and tells of itself on the status line.
     w.app.update(*cloud, [&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
-        c.start_file_upload(upload_kind_laps,
-                            {.file = root.path() / "ring.ktrck", .extras = {}},
+        c.start_file_upload(upload_kind_laps, {.file = root.path() / "ring.ktrck", .extras = {}},
                             {.id = "org-1", .name = "Team", .logo_url = {}}, cx);
     });
     EXPECT_EQ(cloud->read(w.app).status_text, "Preparing...");
