@@ -105,41 +105,31 @@ kui::Task<void> await_reply(std::vector<AggregationRequest> batch, bool sent,
     apply_results(answer ? std::move(*answer) : stopped(batch), app);
 }
 
-// Never waits on the UI thread: a worker whose queue is full, or that has stopped, keeps those
-// states until it drops them itself.
-void tell_forget(script_aggregates::ScriptAggregates& cache, std::size_t worker,
-                 std::vector<ScriptAggregateKey> keys) {
-    AggregationWorkerMessage message{.evaluate = {}, .forget = std::move(keys)};
-    (void)cache.workers[worker].messages.try_send(message);
-}
-
-// Entries nobody asked for lately give their workers' continuation states back. An entry with a
-// request out is kept for its answer.
+// Entries nobody asked for lately give their workers' continuation states back; once the map
+// grows past its bound they go too. An entry with a request out is kept for its answer.
 void sweep_idle(script_aggregates::ScriptAggregates& cache, kui::Instant now) {
+    const bool over_bound = cache.entries.size() > most_kept_aggregate_entries;
     std::vector<std::vector<ScriptAggregateKey>> forget(cache.workers.size());
-    for (auto& [key, entry] : cache.entries) {
-        if (entry.in_flight || now - entry.last_access < kui::Duration(idle_aggregate_after))
+    for (auto it = cache.entries.begin(); it != cache.entries.end();) {
+        script_aggregates::CacheEntry& entry = it->second;
+        if (entry.in_flight || now - entry.last_access < kui::Duration(idle_aggregate_after)) {
+            ++it;
             continue;
+        }
         if (entry.worker_base) {
             entry.worker_base.reset();
-            forget[key.evaluator % forget.size()].push_back(key);
+            forget[it->first.evaluator % forget.size()].push_back(it->first);
         }
+        it = over_bound ? cache.entries.erase(it) : std::next(it);
     }
-    for (std::size_t worker = 0; worker < forget.size(); ++worker)
-        if (!forget[worker].empty())
-            tell_forget(cache, worker, std::move(forget[worker]));
-}
-
-// Makes room for one more entry: the one asked for longest ago goes, and its worker state with
-// it. Its answer, if one is out, finds no entry and is dropped.
-void evict_oldest(script_aggregates::ScriptAggregates& cache) {
-    const auto oldest =
-        script_aggregates::oldest_cache_entry(cache.entries.begin(), cache.entries.end());
-    if (oldest->second.worker_base && !cache.workers.empty()) {
-        const std::size_t worker = oldest->first.evaluator % cache.workers.size();
-        tell_forget(cache, worker, {oldest->first});
+    for (std::size_t worker = 0; worker < forget.size(); ++worker) {
+        if (forget[worker].empty())
+            continue;
+        AggregationWorkerMessage message{.evaluate = {}, .forget = std::move(forget[worker])};
+        // Never waits on the UI thread: a worker whose queue is full, or that has stopped,
+        // keeps those states until it drops them itself.
+        (void)cache.workers[worker].messages.try_send(message);
     }
-    cache.entries.erase(oldest);
 }
 
 void dispatch(kui::App& app) {
@@ -241,15 +231,8 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
                                  .channel_slot = lookup.channel_slot,
                                  .context = context_hash(cache, lookup)};
     const kui::Instant now = app.clock().now();
-    auto found = cache.entries.find(key);
-    if (found == cache.entries.end()) {
-        if (cache.entries.size() >= most_kept_aggregate_entries)
-            evict_oldest(cache);
-        found = cache.entries.emplace(key, script_aggregates::CacheEntry{}).first;
-    }
-    script_aggregates::CacheEntry& entry = found->second;
+    script_aggregates::CacheEntry& entry = cache.entries[key];
     entry.last_access = now;
-    entry.stamp = ++cache.next_stamp;
     if (entry.stored && entry.stored->snapshot == series.snapshot) {
         if (const auto* failed = std::get_if<AggregateFailed>(&entry.stored->outcome))
             return AggregateCellFailed{failed->text};

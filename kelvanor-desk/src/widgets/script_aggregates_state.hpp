@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -27,8 +26,6 @@ struct CacheEntry {
     std::optional<AggregateSnapshot> worker_base{};
     std::vector<kui::EntityId> subscribers{};
     kui::Instant last_access{};
-    // Set from the cache's counter at every lookup: the smallest was asked for longest ago.
-    std::uint64_t stamp = 0;
     std::optional<kui::Instant> last_request{};
     bool retry_scheduled = false;
 };
@@ -52,18 +49,7 @@ struct ScriptAggregates {
     bool dispatch_scheduled = false;
     std::vector<AggregationWorker> workers;
     std::uint64_t requests_sent = 0;
-    std::uint64_t next_stamp = 0;
 };
-
-// The entry with the smallest stamp among `candidate` and the entries after it up to `end`, in
-// the map's order; of equal stamps the one met first.
-template <class Iterator>
-Iterator oldest_cache_entry(Iterator candidate, Iterator end) {
-    for (Iterator it = std::next(candidate); it != end; ++it)
-        if (it->second.stamp < candidate->second.stamp)
-            candidate = it;
-    return candidate;
-}
 
 struct ScriptAggregatesGlobal {
     std::shared_ptr<ScriptAggregates> cache = std::make_shared<ScriptAggregates>();

@@ -8,7 +8,6 @@
 #include "support/script_aggregate_workers.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
-#include "widgets/script_aggregates_state.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -256,44 +255,6 @@ TEST(ScriptAggregateCells, AnIdleEntryGivesItsWorkerStateBackAtTheNextDispatch) 
     const std::uint64_t sent = script_aggregate_requests_sent(rig.app);
     EXPECT_EQ(ready_value(rig.ask(live, rig.first)), 1.0) << "the entry itself stays";
     EXPECT_EQ(script_aggregate_requests_sent(rig.app), sent);
-}
-
-TEST(ScriptAggregateCells, AFullCacheEvictsTheEntryAskedForLongestAgo) {
-    CacheRig rig;
-    const auto script = sum_script(1);
-    const auto series = samples({1, 2});
-    auto on_lap = [&](std::uint32_t lap) {
-        auto lookup = rig.lookup(script, series);
-        lookup.lap_first = lap;
-        return lookup;
-    };
-    for (std::uint32_t lap = 0; lap < most_kept_aggregate_entries; ++lap)
-        (void)rig.ask(on_lap(lap), rig.first);
-    rig.test.run_until_parked();
-    // Full, but nothing evicted: every entry answers from the cache.
-    const std::uint64_t sent = script_aggregate_requests_sent(rig.app);
-    for (std::uint32_t lap = 0; lap < most_kept_aggregate_entries; ++lap)
-        EXPECT_EQ(ready_value(rig.ask(on_lap(lap), rig.first)), 3.0) << lap;
-    EXPECT_EQ(script_aggregate_requests_sent(rig.app), sent);
-
-    // Lap 0 is asked again, so lap 1 is now the one asked for longest ago; a new lap evicts it.
-    (void)rig.ask(on_lap(0), rig.first);
-    EXPECT_TRUE(std::holds_alternative<AggregatePending>(
-        rig.ask(on_lap(most_kept_aggregate_entries), rig.first)));
-    rig.test.run_until_parked();
-    EXPECT_EQ(ready_value(rig.ask(on_lap(0), rig.first)), 3.0) << "kept";
-    EXPECT_EQ(ready_value(rig.ask(on_lap(2), rig.first)), 3.0) << "kept";
-    EXPECT_TRUE(std::holds_alternative<AggregatePending>(rig.ask(on_lap(1), rig.first)))
-        << "evicted: asked anew";
-}
-
-TEST(ScriptAggregateCells, TheOldestEntryIsTheFirstMetOfTheSmallestStamps) {
-    struct Entry {
-        std::uint64_t stamp;
-    };
-    const std::vector<std::pair<int, Entry>> entries = {{0, {5}}, {1, {2}}, {2, {7}}, {3, {2}}};
-    EXPECT_EQ(script_aggregates::oldest_cache_entry(entries.begin(), entries.end())->first, 1);
-    EXPECT_EQ(script_aggregates::oldest_cache_entry(entries.begin() + 2, entries.end())->first, 3);
 }
 
 }  // namespace

@@ -9,8 +9,7 @@
 // A lap that still grows is asked again at most every 100 ms when only its new samples need to
 // be sent (its worker keeps the state), else every second. Entries are keyed by window, lap,
 // script (its evaluator key, so an edited script is a new entry), channel slot and context.
-// Each dispatch first sweeps idle entries (see `idle_aggregate_after`); the cache is bounded
-// by `most_kept_aggregate_entries`.
+// Each dispatch first sweeps idle entries (see `idle_aggregate_after`).
 
 #include <chrono>
 #include <cstdint>
@@ -41,11 +40,9 @@ inline constexpr std::chrono::milliseconds continuation_throttle{100};
 inline constexpr std::chrono::milliseconds full_request_throttle{1000};
 inline constexpr const char* aggregation_stopped_text = "aggregation worker stopped";
 // An entry not asked for this long, with no request out, gives its worker state back at the
-// next dispatch.
+// next dispatch, and is removed while the cache holds more entries than the bound.
 inline constexpr std::chrono::seconds idle_aggregate_after{30};
-// The cache holds at most this many entries: a new one first evicts the entry asked for longest
-// ago (the first met of equals), whose worker state is given back.
-inline constexpr std::size_t most_kept_aggregate_entries = 256;
+inline constexpr std::size_t most_kept_aggregate_entries = 16384;
 
 struct AggregateReady {
     std::optional<double> value;
