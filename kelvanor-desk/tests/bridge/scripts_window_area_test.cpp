@@ -60,7 +60,8 @@ TEST(ScriptsWindowCommit, SwitchesTheTabOfTheOpenLibraryOnly) {
             [&](kui::Window& window, kui::App& a) {
                 a.update(*a.read(*manager).search, [&](orsolt::ui::InputState& input,
                                                        kui::Context<orsolt::ui::InputState>& cx) {
-                    input.set_value(std::string(length, 'x'), window, cx);
+                    input.select_all(cx);
+                    input.replace_text_in_range(std::nullopt, std::string(length, 'x'), window, cx);
                 });
             });
         w.settle();
@@ -105,14 +106,15 @@ TEST(ScriptsWindowCommit, TheRecordCarriesTheSearchTheSelectionAndTheEditorsFlag
         std::string search;
         for (std::size_t i = 0; i < characters; ++i)
             search += wide;
-        (void)w.app.update_window(*w.app.global<MathChannelManagerWindow>().window,
-                                  [&](kui::Window& window, kui::App& a) {
-                                      a.update(*a.read(*manager).search,
-                                               [&](orsolt::ui::InputState& input,
-                                                   kui::Context<orsolt::ui::InputState>& cx) {
-                                                   input.set_value(search, window, cx);
-                                               });
-                                  });
+        (void)w.app.update_window(
+            *w.app.global<MathChannelManagerWindow>().window,
+            [&](kui::Window& window, kui::App& a) {
+                a.update(*a.read(*manager).search, [&](orsolt::ui::InputState& input,
+                                                       kui::Context<orsolt::ui::InputState>& cx) {
+                    input.select_all(cx);
+                    input.replace_text_in_range(std::nullopt, search, window, cx);
+                });
+            });
         w.settle();
         const Json view = w.document("scripts_window");
         EXPECT_EQ(view["search"].get<std::string>().size(), 256 * wide.size()) << characters;

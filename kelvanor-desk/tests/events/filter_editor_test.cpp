@@ -97,7 +97,8 @@ struct EditorWindow {
     }
     void type_into(const kui::Entity<kit::InputState>& input, const std::string& text) {
         app.update(input, [&](kit::InputState& s, kui::Context<kit::InputState>& cx) {
-            s.set_value(text, window(), cx);
+            s.select_all(cx);
+            s.replace_text_in_range(std::nullopt, text, window(), cx);
         });
         settle();
     }

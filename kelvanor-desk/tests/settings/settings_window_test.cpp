@@ -290,8 +290,10 @@ TEST(SettingsWindow, PageRowsAreFoundForEveryWorkspacePageAndARemovedPageFallsBa
     const kui::EntityId second = f.add_page("Tyres");
     const SettingsViewRef view = f.open();
     const std::string query = "sectors";
-    (void)f.app.update(*view->search,
-                       [&](auto& input, auto& cx) { input.set_value(query, f.window(), cx); });
+    (void)f.app.update(*view->search, [&](auto& input, auto& cx) {
+        input.select_all(cx);
+        input.replace_text_in_range(std::nullopt, query, f.window(), cx);
+    });
     f.settle();
     const auto groups = settings_results(*view, f.window(), f.app);
     ASSERT_EQ(groups.size(), 2u) << "one group per workspace page";

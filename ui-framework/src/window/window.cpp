@@ -210,10 +210,27 @@ void Window::set_scale_factor(float scale) {
 }
 
 void Window::set_active(bool active) {
-    if (m_->active_ != active) {
-        m_->active_ = active;
-        refresh();
-    }
+    if (m_->active_ == active)
+        return;
+    m_->active_ = active;
+    refresh();
+    // An observer may end its own or another's subscription while it runs.
+    auto& observers = m_->activation_observers_;
+    std::erase_if(observers, [](const auto& o) { return !o->live; });
+    const auto told = observers;
+    for (const auto& o : told)
+        if (o->live)
+            o->fn(*this, app_);
+}
+
+Subscription Window::observe_activation(std::function<void(Window&, App&)> cb) {
+    auto observer = std::make_shared<detail::WindowMembers::ActivationObserver>(
+        detail::WindowMembers::ActivationObserver{.fn = std::move(cb), .live = true});
+    m_->activation_observers_.push_back(observer);
+    return Subscription([weak = std::weak_ptr(observer)] {
+        if (auto o = weak.lock())
+            o->live = false;
+    });
 }
 
 void Window::set_maximized(bool maximized) {
