@@ -160,6 +160,8 @@ class FileAttachment final : public UiPreparation {
         tables_->commit(app);
         if (command_->download)
             keep_download_origin(app, *outing, *command_->download);
+        app.update(*outing,
+                   [](LoadedOuting& state, kui::Context<LoadedOuting>&) { state.clear_staged(); });
         return UiCommitStep::committed(true, workspace_revision_now);
     }
 
@@ -206,6 +208,9 @@ class FileAttachment final : public UiPreparation {
         }
         if (!tables_) {
             built_ = building_->take(app, every_outing_enabled());
+            app.update(built_->outing, [](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+                state.staged = true;  // held by the import until it commits
+            });
             auto ahead = OutingTablesAhead::begin_named(built_->outing, command_->table_ids,
                                                         command_->table_channels, window, app);
             if (!ahead)
