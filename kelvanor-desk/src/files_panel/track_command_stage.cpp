@@ -13,6 +13,7 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
+#include "kelvanor-desk/files_panel/track_command_entries.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
@@ -377,6 +378,11 @@ std::expected<TrackCommandSnapshot, ApplicationError> take_track_command_snapsho
         return refuse(ErrorCode::not_found, configured_outing_gone_message);
     if (command.configured_source)
         snapshot.extra_channels_changes = available_channel_changes(app);
+    // Every selected lap must still be what the program published for it; the identities
+    // themselves are not kept, the selection plan carries the laps through the change.
+    const SelectedLaps& selection = app.read(app.global<SelectedLapsEntity>().entity);
+    if (auto resolved = resolve_track_command_entries(*selection.lap_keys, app); !resolved)
+        return std::unexpected(std::move(resolved.error()));
     auto plan = capture_selection_plan(app);
     if (!plan)
         return std::unexpected(std::move(plan.error()));

@@ -22,6 +22,7 @@
 #include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/files_panel/track_command_entries.hpp"
 #include "kelvanor-desk/files_panel/track_command_features.hpp"
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
@@ -796,6 +797,54 @@ TEST(TrackCommands, ACommandThatChangesNothingLeavesEveryEntityAndReportsItUncha
     ASSERT_TRUE(cleared.has_value()) << cleared.error().message;
     EXPECT_TRUE(cleared->changed);
     EXPECT_TRUE(p.w.selection().entries.empty());
+}
+
+// The selected laps are matched against what the program publishes for them before anything
+// moves: an outing that lost its identity, or a lap entity that is gone, refuses the command.
+TEST(TrackCommands, SelectedLapsWithoutTheirPublishedIdentitiesRefuseTheCommand) {
+    const Json none = {{"kind", "none"}};
+    struct Case {
+        const char* name;
+        std::function<void(WorkerPanel&, const kui::Entity<LoadedOuting>&)> arrange;
+        const char* message;
+    };
+    auto select = [](WorkerPanel& p, const LapHandle& lap) {
+        p.w.app.update(p.w.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
+                                                                        SelectionContext& cx) {
+            replace_selection(laps, cx, {SelectedLapEntry{.lap = lap}}, lap, 0, std::nullopt, 0);
+        });
+    };
+    const std::vector<Case> cases = {
+        {"the lap's outing has no published identity, its lap still there",
+         [&](WorkerPanel& p, const kui::Entity<LoadedOuting>& outing) {
+             select(p, LapHandle::of_lap(p.w.app.read(outing).laps.at(0), outing));
+             p.w.app.update(outing, [](LoadedOuting& o, kui::Context<LoadedOuting>&) {
+                 o.source = application::Uuid::nil();
+             });
+         },
+         outing_without_identity_message},
+        {"the selected lap entity was released",
+         [&](WorkerPanel& p, const kui::Entity<LoadedOuting>& outing) {
+             {
+                 const auto gone = p.w.app.new_entity_with(
+                     RevisionedLap{.lap = p.w.app.read(p.w.app.read(outing).laps.at(0)).lap});
+                 select(p, LapHandle::of_lap(gone, outing));
+             }
+             p.w.settle();
+         },
+         selected_lap_removed_message},
+    };
+    for (const Case& c : cases) {
+        WorkerPanel p;
+        const auto outing = p.w.add(circuit_outing(2), "outing");
+        c.arrange(p, outing);
+        const auto laps = p.w.app.read(outing).laps;
+        auto result = run_stage(p.w, p.set_active(none, {{"allow_without_track", true}}));
+        ASSERT_FALSE(result.has_value()) << c.name;
+        EXPECT_EQ(result.error().code, ErrorCode::conflict) << c.name;
+        EXPECT_EQ(result.error().message, c.message) << c.name;
+        EXPECT_EQ(p.w.app.read(outing).laps, laps) << c.name;
+    }
 }
 
 TEST(TrackCommands, ACarriedReferenceThatLostItsLapRefusesTheCommit) {

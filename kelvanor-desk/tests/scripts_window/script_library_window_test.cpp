@@ -636,6 +636,33 @@ TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader)
         << "the new script opens in the editor";
 }
 
+// The builder's fields are the kit's labelled rows: every label in the support colour, in a box
+// of one width, so the controls line up after them.
+TEST(ScriptLibraryWindow, TheBuildersLabelsAreSupportTextInBoxesOfOneWidth) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click_text("New"));
+    ASSERT_TRUE(w.shown("New Math Channel"));
+    std::vector<const kui::TextPrimitive*> labels;
+    for (const kui::TextPrimitive* text : w.window().scene().all<kui::TextPrimitive>())
+        if (text->line.text() == "Name" || text->line.text() == "Operation")
+            labels.push_back(text);
+    ASSERT_EQ(labels.size(), 2U);
+    for (const kui::TextPrimitive* label : labels) {
+        ASSERT_FALSE(label->line.runs().empty());
+        EXPECT_EQ(label->line.runs().front().color, orsolt::ui::design::design_color("support"))
+            << label->line.text();
+    }
+    EXPECT_NEAR(labels[0]->origin.x, labels[1]->origin.x, 0.5F);
+    const kui::Window::AccessNode* operation = nullptr;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.label.view() == "builder-operation")
+            operation = &node;
+    ASSERT_NE(operation, nullptr);
+    // Ten rems of label box and the row's 12 px gap come before the control.
+    const float rem = w.window().rem_size();
+    EXPECT_NEAR(operation->bounds.left(), labels[0]->origin.x + 10 * rem + 12.F / 14 * rem, 1.0F);
+}
+
 TEST(ScriptLibraryWindow, TheBuilderNamesTheUnitItRecognises) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
         {"bar", "Recognized: Pressure"},

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,10 +55,23 @@ struct SelectedLapEntry {
     double distance_offset_meters = 0;
 };
 
+// A selected lap as the selection's readers know it: whether it is an optimal lap, its lap and
+// its outing, held weakly.
+struct SelectionLapKey {
+    bool optimal = false;
+    LapHandle lap{};
+};
+using SelectionLapKeys = std::shared_ptr<const std::vector<SelectionLapKey>>;
+
+// One key per entry, in selection order; nothing is left out.
+std::vector<SelectionLapKey> selection_lap_keys(const std::vector<SelectedLapEntry>& entries);
+
 struct SelectedLaps {
     std::optional<LapHandle> reference{};
     std::optional<LapHandle> fullscreen{};
-    std::vector<SelectedLapEntry> entries{};                               // selection order
+    std::vector<SelectedLapEntry> entries{};  // selection order
+    // The entries' keys, published anew by every change of the members.
+    SelectionLapKeys lap_keys = std::make_shared<const std::vector<SelectionLapKey>>();
     std::vector<std::pair<kui::EntityId, std::uint64_t>> outing_colors{};  // first assignment order
     std::size_t highlight = 0;                                             // into the display order
 
