@@ -110,9 +110,9 @@ void drop_staged_data(TrackChangeStage& stage, kui::App& app) {
         });
 }
 
-// Releases one piece of what a change that will not commit still holds: a step of the traces'
-// release, one new lap entity, one outing's optimal lap holder, or at last the outings' data.
-// False once nothing is left.
+// Releases one piece of what an ended change still holds: a step of the traces' release, a
+// step of the selection's other parts, the carried selection, one new lap entity, one new
+// outing, or at last the outings' data. False once nothing is left.
 bool release_one(TrackChangeStage& stage, kui::App& app) {
     if (stage.traces) {
         if (stage.traces->batch().released())
