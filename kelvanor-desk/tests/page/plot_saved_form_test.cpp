@@ -1,18 +1,31 @@
-// A page's plot taking a changed saved form, as the view settings panel and undo hand it over:
-// drawn with the program's plot views over the laps of a real recording.
+// A page's plot taking a changed saved form, as the view settings panel and undo hand it over, or
+// a changed script setting, as the script reload lane hands it over: drawn with the program's plot
+// views over the laps of a real recording.
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <functional>
+
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
+#include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "support/plot_page_window.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/real_laps_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
 namespace saved = application::records::workspace_document;
+
+// Changes the page's saved form, and the app's state it needs, before the page is built.
+using PagePreparation =
+    std::function<void(application::records::pages::PersistedTelemetryPage&, kui::App&)>;
 
 struct PlotPage {
     kui::TestApp test_app;
@@ -21,12 +34,19 @@ struct PlotPage {
     kui::Entity<TelemetryPage> page;
     kui::WindowHandle handle;
 
-    PlotPage()
+    explicit PlotPage(const PagePreparation& prepare = {})
         : outing((testing::install_plot_state(app),
                   testing::select_recorded_laps(app, traces::test::amg_laps().laps))),
-          page(TelemetryPage::from_persisted(basic_telemetry_page_record(), app)),
+          page(TelemetryPage::from_persisted(prepared(prepare), app)),
           handle(testing::open_plot_page_window(app, page, {1400, 900})) {
         testing::draw_until_traces_settle(test_app, handle, page);
+    }
+
+    application::records::pages::PersistedTelemetryPage prepared(const PagePreparation& prepare) {
+        application::records::pages::PersistedTelemetryPage record = basic_telemetry_page_record();
+        if (prepare)
+            prepare(record, app);
+        return record;
     }
 
     kui::Entity<TelemetryPlot> plot() const {
@@ -138,6 +158,126 @@ TEST(PlotSavedForm, ARebuiltPlotsUnchangedTracesKeepTheirLoadedLaps) {
         EXPECT_EQ(f.owners(), std::vector<kui::EntityId>(f.trace_count(), f.plot().id()))
             << "every trace, carried over or new, belongs to the new plot";
     }
+}
+
+telemetry::scripting::ScriptedMathChannel gain_script() {
+    const std::string source =
+        "return { name = 'boost', inputs = { { name = 'v', kind = 'channel', default = { "
+        "predefined = 'speed' } }, { name = 'k', kind = 'number', setting = 'gain', default = 1 "
+        "} }, init = function(params) return { k = params.k } end, on_sample = function(s, "
+        "sample, emit) emit({ timestamp = sample.time, value = sample.channels.v * s.k }) end }";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta);
+    return telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
+                                                                       "boost.luau");
+}
+
+// Runs the script reload lane's steps in place of its pump, each job on this thread; the number
+// of steps until the lane is idle.
+int drive_reload_lane_to_idle(kui::App& app) {
+    ReloadSlot slot;
+    for (int steps = 1; steps <= 500; ++steps) {
+        ReloadStep step = script_reload_step(slot, app);
+        if (step.kind == ReloadStepKind::Idle)
+            return steps;
+        if (step.job) {
+            std::optional<std::any> result = step.job->work();
+            receive_reload_reply(slot,
+                                 {.descriptor = step.job->descriptor,
+                                  .done = result.has_value(),
+                                  .generic = step.job->generic,
+                                  .result = result ? std::move(*result) : std::any()},
+                                 app);
+        }
+    }
+    return 501;
+}
+
+// What a plot's first trace holds for one lap.
+struct TraceState {
+    kui::EntityId plot = 0;
+    kui::EntityId owner = 0;
+    std::uint64_t version = 0;
+    std::uint64_t computed = 0;
+    traces::LapCacheHandle cache;
+    double highest = 0;
+    double gain = 0;  // the setting the trace's script reads
+
+    static TraceState of(const kui::Entity<TelemetryPlot>& plot, kui::App& app) {
+        return app.update(plot, [&](TelemetryPlot& p, auto&) {
+            const traces::ChannelTrace& trace = *p.trace_at(0);
+            TraceState state{.plot = plot.id(),
+                             .owner = trace.owner() ? trace.owner()->view : 0,
+                             .version = trace.version(),
+                             .computed = trace.computations_started(),
+                             .cache = trace.lap_cache(trace.drawn_laps().at(0))};
+            constexpr double everywhere = 1e12;
+            if (state.cache && state.cache->result)
+                if (auto range = state.cache->result->series.y_range(-everywhere, everywhere))
+                    state.highest = range->second;
+            const auto& settings = trace.channel()->math()->scripted_channel()->settings;
+            if (settings && settings->contains("gain"))
+                state.gain = settings->at("gain").value;
+            return state;
+        });
+    }
+};
+
+// A plot drawing a script that reads a setting: a change of the setting is computed for the
+// trace away from the UI thread and handed to it whole; the trace stays its plot's and the page
+// keeps the new setting in its saved form. A rebuild of the plot afterwards carries the trace over
+// with the laps computed for the new setting, computing none of them again.
+TEST(PlotSavedForm, ASettingChangeHandsThePlotsTraceTheLapsComputedForItAndARebuildKeepsThem) {
+    const telemetry::scripting::ScriptedMathChannel script = gain_script();
+    PlotPage f([&](application::records::pages::PersistedTelemetryPage& record, kui::App& app) {
+        install_script_settings(app, {});
+        const auto registry = app.new_entity_with(MathChannelRegistry{});
+        app.update(registry, [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>&) {
+            held.math_channels = {MathChannelChoice{.label = "boost", .channel = script}};
+        });
+        app.set_global(MathChannelRegistryEntity{.entity = registry});
+        auto& plot = std::get<saved::PersistedTelemetryPlot>(record.rows[1].value);
+        plot.axes[0].channels[0].channel = telemetry::scripting::MathChannel::scripted(script);
+    });
+    request_script_reload_on_script_changes(f.app);
+    const TraceState before = TraceState::of(f.plot(), f.app);
+    ASSERT_TRUE(before.cache && before.cache->result);
+    ASSERT_GT(before.highest, 0.0);
+    EXPECT_EQ(before.owner, before.plot);
+
+    f.app.update(
+        f.app.global<ScriptSettingsEntity>().entity,
+        [](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+            ASSERT_TRUE(store.replace_values({{"gain", {.value = 2.0, .unit = std::nullopt}}}, cx)
+                            .has_value());
+        });
+    ASSERT_LE(drive_reload_lane_to_idle(f.app), 500);
+    testing::draw_until_traces_settle(f.test_app, f.handle, f.page);
+    const TraceState reloaded = TraceState::of(f.plot(), f.app);
+    EXPECT_EQ(reloaded.plot, before.plot) << "the same plot";
+    EXPECT_EQ(reloaded.owner, before.plot) << "the trace stays its plot's";
+    EXPECT_EQ(reloaded.gain, 2.0);
+    EXPECT_GT(reloaded.version, before.version) << "readers see the data replaced";
+    EXPECT_EQ(reloaded.computed, before.computed) << "computed on the lane, not by the trace";
+    ASSERT_TRUE(reloaded.cache && reloaded.cache != before.cache);
+    EXPECT_NEAR(reloaded.highest, 2 * before.highest, 1e-6 * before.highest);
+    const saved::PersistedTelemetryPlot shown = f.saved_plot();
+    const auto& saved_channel = shown.axes[0].channels[0].channel;
+    ASSERT_TRUE(saved_channel && saved_channel->math());
+    const auto& saved_settings = *saved_channel->math()->scripted_channel()->settings;
+    ASSERT_TRUE(saved_settings.contains("gain")) << "the page's saved form names the setting";
+    EXPECT_EQ(saved_settings.at("gain").value, 2.0);
+
+    saved::PersistedTelemetryPlot rebuilt = shown;
+    rebuilt.laps = application::records::widgets::DrawnLaps::all;
+    ASSERT_TRUE(f.apply(rebuilt));
+    const TraceState carried = TraceState::of(f.plot(), f.app);
+    EXPECT_NE(carried.plot, before.plot) << "built anew";
+    EXPECT_EQ(carried.owner, carried.plot) << "the carried trace belongs to the new plot";
+    EXPECT_EQ(carried.cache, reloaded.cache) << "the laps computed for the new setting";
+    EXPECT_EQ(carried.computed, reloaded.computed);
+    EXPECT_GT(carried.version, reloaded.version);
+    EXPECT_EQ(carried.gain, 2.0);
 }
 
 }  // namespace
