@@ -209,8 +209,7 @@ TEST(ScatterUpgrade, TheHorizontalTraceAndThePointSizesAreRequired) {
          "missing field `current_radius`"},
         {"array form up to the name", "[" + id + R"(,1.0,""])",
          "invalid length 3, expected struct SavedScatterWidget with 25 elements"},
-        {"array form up to the horizontal trace",
-         "[" + id + R"(,1.0,"",)" + speed_channel + "]",
+        {"array form up to the horizontal trace", "[" + id + R"(,1.0,"",)" + speed_channel + "]",
          "invalid length 19, expected struct SavedScatterWidget with 25 elements"},
     };
     for (const Case& c : cases) {
