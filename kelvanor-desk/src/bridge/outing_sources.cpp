@@ -48,11 +48,25 @@ struct PublicationRetry {
     bool scheduled = false;
 };
 
+// A publication registering on the background executor: the data it publishes and the number
+// that tells its answer from a later publication's.
+struct PublicationUnderWay {
+    std::uint64_t number = 0;
+    telemetry::FileHandle file{};
+    Json download = nullptr;
+};
+
+struct PublicationsUnderWay {
+    std::map<kui::EntityId, PublicationUnderWay> outings{};
+    std::uint64_t started = 0;
+};
+
 struct OutingSources {
     std::shared_ptr<application::TelemetrySources> sources;
     std::shared_ptr<std::map<kui::EntityId, PublishedOuting>> published =
         std::make_shared<std::map<kui::EntityId, PublishedOuting>>();
     std::shared_ptr<PublicationRetry> retry = std::make_shared<PublicationRetry>();
+    std::shared_ptr<PublicationsUnderWay> under_way = std::make_shared<PublicationsUnderWay>();
 };
 
 telemetry::TrackHandle current_track(const kui::App& app) {
@@ -115,17 +129,25 @@ std::shared_ptr<spdlog::logger> publication_log() {
     return telemetry::module_logger("kelvanor_desk::files_panel::recorded_publication");
 }
 
+// What a publication takes of the outing in its step on the UI thread: shared handles only, so
+// the catalog is built, converted and registered away from it.
+struct CapturedOuting {
+    application::Uuid source{};
+    telemetry::FileHandle file{};
+    std::optional<std::string> name{};
+    // Local data say so with a null download, so a reader never has to tell absent from none.
+    Json download = nullptr;
+    std::uint64_t generation = 0;
+};
+
 std::expected<PublishedOuting, ApplicationError> publish_outing(
-    application::TelemetrySources& sources, const LoadedOuting& outing, std::uint64_t generation) {
-    auto parts =
-        application::describe_loaded_recording(outing.source, *outing.telemetry, outing.name);
+    application::TelemetrySources& sources, const CapturedOuting& outing) {
+    auto parts = application::describe_loaded_recording(outing.source, *outing.file, outing.name);
     if (!parts)
         return std::unexpected(std::move(parts.error()));
     const std::uint64_t revision = parts->metadata["revision"].get<std::uint64_t>();
-    // Local data say so with a null download, so a reader never has to tell absent from none.
-    const Json download = outing.download.value_or(Json(nullptr));
-    parts->metadata["publication_generation"] = generation;
-    parts->metadata["download"] = download;
+    parts->metadata["publication_generation"] = outing.generation;
+    parts->metadata["download"] = outing.download;
     auto handle = sources.publish_recorded_source(outing.source, std::move(parts->metadata),
                                                   std::move(parts->recording));
     if (!handle)
@@ -133,27 +155,13 @@ std::expected<PublishedOuting, ApplicationError> publish_outing(
     handle->state().mark_published();
     return PublishedOuting{.handle = std::move(*handle),
                            .native_revision = revision,
-                           .generation = generation,
-                           .download = download,
-                           .file = outing.telemetry};
+                           .generation = outing.generation,
+                           .download = outing.download,
+                           .file = outing.file};
 }
 
 bool is_busy(const ApplicationError& error) {
     return error.code == application::ErrorCode::busy;
-}
-
-// Publishes the outing's new data in place of `replaced` (if any), whose source reads as being
-// configured meanwhile and as failed when the new data cannot be published (a busy catalog is
-// waited for instead).
-std::expected<PublishedOuting, ApplicationError> publish_replacement(
-    application::TelemetrySources& sources, const LoadedOuting& outing, std::uint64_t generation,
-    std::optional<PublishedOuting>& replaced) {
-    if (replaced)
-        replaced->handle.state().mark_configuration_pending();
-    auto current = publish_outing(sources, outing, generation);
-    if (!current && replaced && !is_busy(current.error()))
-        replaced->handle.state().mark_replacement_failed();
-    return current;
 }
 
 // Whether an outing that has to wait may be tried again: until 60 s after it first had to.
@@ -199,19 +207,91 @@ void schedule_retry(const std::shared_ptr<PublicationRetry>& retry, kui::App& ap
     });
 }
 
+using Attempt = std::expected<PublishedOuting, ApplicationError>;
+
+// The answer of a publication, back on the UI thread. One superseded meanwhile, or of an outing
+// gone, is dropped, which closes any source it registered.
+void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
+                        const std::string& source, Attempt attempt) {
+    const auto* state = app.try_global<OutingSources>();
+    if (state == nullptr || !state->sources)
+        return;
+    auto& under_way = state->under_way->outings;
+    const auto found = under_way.find(id);
+    if (found == under_way.end() || found->second.number != number)
+        return;
+    under_way.erase(found);
+    auto& published = *state->published;
+    if (attempt) {
+        // The earlier publication, if any, closes as the new one takes its place.
+        published.insert_or_assign(id, std::move(*attempt));
+        state->retry->waiting_until.erase(id);
+        sync_outing_sources(app);
+        return;
+    }
+    const auto replaced = published.find(id);
+    if (is_busy(attempt.error())) {
+        const kui::Instant now = app.clock().now();
+        auto& waiting = state->retry->waiting_until;
+        if (now < waiting.try_emplace(id, now + retry_time).first->second) {
+            schedule_retry(state->retry, app);
+            return;
+        }
+        waiting.erase(id);
+        publication_log()->warn("Recorded publication {} registration timed out", source);
+    } else {
+        publication_log()->warn("Recorded publication {} failed: {}", source,
+                                attempt.error().message);
+        if (replaced != published.end())
+            replaced->second.handle.state().mark_replacement_failed();
+    }
+    // Listed still, as a source whose replacement failed, so the assistant is told to reload it
+    // instead of finding it gone. It holds none of the outing's data now, so the next change of
+    // the panel publishes whatever data the outing then has.
+    if (replaced != published.end())
+        replaced->second.file = nullptr;
+}
+
+// Builds, converts and registers the outing's catalog on the background executor; the answer
+// comes back to the UI thread.
+void start_publication(kui::App& app, const OutingSources& state, kui::EntityId id,
+                       CapturedOuting captured) {
+    const std::uint64_t number = ++state.under_way->started;
+    state.under_way->outings.insert_or_assign(
+        id, PublicationUnderWay{
+                .number = number, .file = captured.file, .download = captured.download});
+    kui::App* owner = &app;
+    app.background().run(
+        [owner, id, number, sources = state.sources, captured = std::move(captured)] {
+            auto attempt = std::make_shared<Attempt>(publish_outing(*sources, captured));
+            owner->foreground().post(
+                [owner, id, number, source = captured.source.to_string(), attempt] {
+                    finish_publication(*owner, id, number, source, std::move(*attempt));
+                });
+        });
+}
+
 }  // namespace
 
 void sync_outing_sources(kui::App& app) {
-    auto* state = app.try_global<OutingSources>();
+    const auto* state = app.try_global<OutingSources>();
     auto panel = files_panel(app);
     if (state == nullptr || !state->sources || !panel) {
         return;
     }
     auto& published = *state->published;
+    auto& under_way = state->under_way->outings;
     std::map<kui::EntityId, PublishedOuting> kept;
+    std::map<kui::EntityId, PublicationUnderWay> still_under_way;
     std::map<kui::EntityId, kui::Instant> still_waiting;
     const kui::Instant now = app.clock().now();
     bool retry = false;
+    // A publication that waits keeps the instant it stops being tried.
+    const auto keep_waiting = [&](kui::EntityId id) {
+        if (const auto found = state->retry->waiting_until.find(id);
+            found != state->retry->waiting_until.end())
+            still_waiting.insert(*found);
+    };
     for (const auto& entity : panel->read(app).outings) {
         const LoadedOuting& outing = entity.read(app);
         // A live outing is published by its link, as the live source its stream is archived as.
@@ -219,7 +299,7 @@ void sync_outing_sources(kui::App& app) {
             continue;
         }
         // An outing whose data or download origin changed is published anew, one generation on;
-        // its old source closes first.
+        // its old source closes once the new one is registered.
         const Json download = outing.download.value_or(Json(nullptr));
         std::optional<PublishedOuting> current;
         std::optional<PublishedOuting> replaced;
@@ -233,49 +313,48 @@ void sync_outing_sources(kui::App& app) {
             }
             published.erase(found);
         }
-        const std::string source = outing.source.to_string();
-        if (!current && !capture_allowed(app)) {
-            // The earlier publication, if any, stays as it is until the data are taken.
-            if (replaced)
-                kept.emplace(entity.id(), std::move(*replaced));
+        if (current) {
+            publish_context(*current, outing, app);
+            kept.emplace(entity.id(), std::move(*current));
+            continue;
+        }
+        // The earlier publication, if any, stays listed until the new one answers.
+        if (replaced)
+            kept.emplace(entity.id(), std::move(*replaced));
+        if (const auto going = under_way.find(entity.id());
+            going != under_way.end() && going->second.file == outing.telemetry &&
+            going->second.download == download) {
+            still_under_way.insert(*going);
+            keep_waiting(entity.id());
+            continue;
+        }
+        if (!capture_allowed(app)) {
             if (may_wait(*state->retry, entity.id(), now, still_waiting))
                 retry = true;
             else
                 publication_log()->warn(
                     "Recorded publication {} could not capture an immutable handle before its "
                     "deadline",
-                    source);
+                    outing.source.to_string());
             continue;
         }
-        if (!current) {
-            const auto started = std::chrono::steady_clock::now();
-            auto attempt = publish_replacement(*state->sources, outing, generation, replaced);
-            record_capture(app, started);
-            if (attempt)
-                current = std::move(*attempt);
-            else if (!is_busy(attempt.error()))
-                publication_log()->warn("Recorded publication {} failed: {}", source,
-                                        attempt.error().message);
-            else if (may_wait(*state->retry, entity.id(), now, still_waiting))
-                retry = true;
-            else
-                publication_log()->warn("Recorded publication {} registration timed out", source);
-        }
-        if (!current && replaced) {
-            // Listed still, as a source whose replacement failed, so the assistant is told to
-            // reload it instead of finding it gone. It holds none of the outing's data now, so
-            // the next change of the panel publishes whatever data the outing then has.
-            replaced->file = nullptr;
-            kept.emplace(entity.id(), std::move(*replaced));
-            continue;
-        }
-        if (current) {
-            publish_context(*current, outing, app);
-            kept.emplace(entity.id(), std::move(*current));
-        }
+        const auto started = std::chrono::steady_clock::now();
+        if (const auto earlier = kept.find(entity.id()); earlier != kept.end())
+            earlier->second.handle.state().mark_configuration_pending();
+        start_publication(app, *state, entity.id(),
+                          CapturedOuting{.source = outing.source,
+                                         .file = outing.telemetry,
+                                         .name = outing.name,
+                                         .download = download,
+                                         .generation = generation});
+        still_under_way.insert(*under_way.find(entity.id()));
+        keep_waiting(entity.id());
+        record_capture(app, started);
     }
-    // What is left has left the panel: dropping its handle closes the source.
+    // What is left has left the panel: dropping its handle closes the source, and the answer of
+    // a publication still under way for it is dropped when it comes.
     published = std::move(kept);
+    under_way = std::move(still_under_way);
     state->retry->waiting_until = std::move(still_waiting);
     if (retry)
         schedule_retry(state->retry, app);
@@ -285,6 +364,7 @@ void stop_publishing_outings(kui::App& app) {
     if (app.has_global<OutingSources>()) {
         auto& state = app.global_mut<OutingSources>();
         state.published->clear();
+        state.under_way->outings.clear();
         state.sources.reset();
         live_telemetry::uninstall_live_archive_registry();
     }

@@ -248,6 +248,11 @@ class FileAttachment final : public UiPreparation {
         return verify_file_attachment(outings_, panel->read(app), app);
     }
 
+    static std::optional<std::uint64_t> extra_channels_changes(const kui::App& app) {
+        const auto* channels = app.try_global<AvailableExtraChannels>();
+        return channels ? std::optional(channels->changes) : std::nullopt;
+    }
+
     // Held to the workspace revision the call was admitted at and to the track it was prepared
     // against (the one of the first step when the call knew none).
     FileAttachmentCheck make_check(kui::Window& window, kui::App& app) const {
@@ -265,9 +270,11 @@ class FileAttachment final : public UiPreparation {
             .prepared_track_revision =
                 command_->track_revision.value_or(current_track_generation(app)),
             .fingerprint = {},
-            // The file asks for no channels: nothing depends on the available ones.
-            .extra_channels_revision = std::nullopt,
-            .current_extra_channels_revision = nullptr,
+            // The channels the file brings are prepared against the list as it is now: one
+            // that changes meanwhile refuses the attachment rather than merging into it.
+            .extra_channels_revision = extra_channels_changes(app),
+            .current_extra_channels_revision =
+                [](const kui::App& a) { return extra_channels_changes(a).value_or(0); },
             .channel_requirement = nullptr,
         };
     }
@@ -293,6 +300,7 @@ class FileAttachment final : public UiPreparation {
         if (const auto* channels = app.try_global<AvailableExtraChannels>()) {
             request.channels = *channels;
             read_->channels_from = channels->changes;
+            check_->extra_channels_revision = channels->changes;
         }
         for (const FileAttachmentSnapshot::Outing& outing : outings_.outings)
             request.existing.push_back(

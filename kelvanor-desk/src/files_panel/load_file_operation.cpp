@@ -168,13 +168,14 @@ WorkerImport worker_import(const application::records::workspace_document::LoadF
 application::ChangeOutcome prepare_load_file(
     const Json& document, const application::records::workspace_document::LoadFile& call,
     std::uint64_t admitted, const application::DownloadReceipts* receipts) {
-    if (call.mappings.size() > configure_mapping_limit)
-        return std::unexpected(ApplicationError::invalid_arguments(too_many_mappings_message));
+    // The file is named before its mappings are counted.
     application::records::imports::InspectFile inspect;
     inspect.path = call.path;
     inspect.expected_revision = call.file_revision;
     if (auto checked = application::check_inspect_file(inspect); !checked)
         return std::unexpected(checked.error());
+    if (call.mappings.size() > configure_mapping_limit)
+        return std::unexpected(ApplicationError::invalid_arguments(too_many_mappings_message));
     auto download = named_download(call, receipts);
     if (!download)
         return std::unexpected(download.error());

@@ -104,6 +104,35 @@ TEST(OutingSources, LoadedOutingsArePublishedWithTheirLapsAndClosedWhenTheyLeave
     EXPECT_FALSE(published.sources->read_channel_catalog(source, std::nullopt));
 }
 
+// The catalog is registered away from the UI thread: an outing closed before its registration
+// answers leaves no source behind, and one loaded again is published anew.
+TEST(OutingSources, AnOutingClosedWhileItsCatalogIsRegisteredLeavesNoSource) {
+    PublishedPanel published;
+    auto opened =
+        telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
+    ASSERT_TRUE(opened);
+    auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    auto outing =
+        create_loaded_outing(published.app, file, "amg.ibt",
+                             detect_outing_laps(file, current_track_handle(published.app)));
+    const application::Uuid source = outing.read(published.app).source;
+    published.app.update(published.panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        add_outing(state, cx, outing);
+    });
+    published.app.update(published.panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        close_outing(state, cx, outing.id());
+    });
+    published.test_app.run_until_parked();
+    EXPECT_TRUE(published.listed().empty());
+    EXPECT_FALSE(published.sources->read_channel_catalog(source, std::nullopt));
+
+    auto again = published.load("ibt/amg.ibt");
+    const Json listed = published.listed();
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["id"], again.read(published.app).source.to_string());
+    EXPECT_EQ(listed[0]["download"], nullptr);
+}
+
 // A catalog without room answers busy: the outing is tried again every 100 ms and published
 // once there is room, but no longer once a minute has passed since the first busy answer.
 TEST(OutingSources, AnOutingFoundBusyIsTriedAgainForAMinute) {

@@ -217,7 +217,7 @@ TEST(TableFileAttachment, TheNewOutingsLapsAreComputedBeforeTheFileShows) {
 // What was computed with the file comes with it: at the commit the panel takes over the bests
 // and the optimal lap across the outings with no pass computing them again, and the channel
 // list prepared with the file's channels takes the list's place. A channel offered while the
-// file waits is kept.
+// file waits refuses the attachment: nothing joins, and the list keeps what was offered.
 TEST(TableFileAttachment, TheFileBringsTheBestsAndTheChannelsPreparedWithIt) {
     for (const bool offered_meanwhile : {false, true}) {
         AllLapsWindow w(false);
@@ -229,12 +229,27 @@ TEST(TableFileAttachment, TheFileBringsTheBestsAndTheChannelsPreparedWithIt) {
         const auto ready = w.prepare(**attachment);
         ASSERT_TRUE(ready.ready) << (ready.final && ready.final->error ? ready.final->error->message
                                                                        : "not ready");
+        const std::uint64_t listed = w.app.global<AvailableExtraChannels>().size;
         if (offered_meanwhile)
             w.app.update_global<AvailableExtraChannels>(
                 [](AvailableExtraChannels& channels, kui::App&) {
                     add_available_channels(channels, {{.system = "test", .channel = "Meanwhile"}});
                 });
+        const std::size_t outings_before = w.app.read(*files_panel(w.app)).outings.size();
         const UiCommitStep committed = w.commit(**attachment, request);
+        if (offered_meanwhile) {
+            ASSERT_TRUE(committed.error);
+            EXPECT_EQ(committed.error->code, application::ErrorCode::unavailable);
+            EXPECT_EQ(committed.error->message,
+                      "Available channels changed while preparing the file.");
+            EXPECT_EQ(w.app.read(*files_panel(w.app)).outings.size(), outings_before);
+            const AvailableExtraChannels& channels = w.app.global<AvailableExtraChannels>();
+            EXPECT_EQ(channels.size, listed + 1) << "only the channel offered meanwhile";
+            EXPECT_TRUE(channels.members->contains({"test", "Meanwhile"}));
+            while ((*attachment)->has_steps())
+                (*attachment)->run_step(w.app);
+            continue;
+        }
         ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
             << (committed.error ? committed.error->message : "");
         const FilesPanel& panel = w.app.read(*files_panel(w.app));
@@ -253,7 +268,6 @@ TEST(TableFileAttachment, TheFileBringsTheBestsAndTheChannelsPreparedWithIt) {
         for (const RecordedChannelItem& item : items)
             EXPECT_TRUE(channels.members->contains({item.system, item.channel}))
                 << item.system << " " << item.channel;
-        EXPECT_EQ(channels.members->contains({"test", "Meanwhile"}), offered_meanwhile);
         while ((*attachment)->has_steps())
             (*attachment)->run_step(w.app);
     }

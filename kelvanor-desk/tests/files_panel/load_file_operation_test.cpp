@@ -140,6 +140,13 @@ TEST(LoadFileOperation, AFileRevisionSendsTheFileToTheWorkerWithItsChoices) {
         // One mapping per predefined channel at most: sixteen cannot all be distinct.
         {with("mappings", Json(std::vector<Json>(16, mappings[0]))),
          "Provide at most one mapping per predefined channel."},
+        // The file is checked before the mappings are counted.
+        {[&] {
+             Json arguments = with("mappings", Json(std::vector<Json>(16, mappings[0])));
+             arguments["file_revision"] = "abc";
+             return arguments;
+         }(),
+         "Use the file's SHA-256 revision when reading another channel page."},
     };
     for (const auto& c : cases) {
         const auto refused = load(c.arguments);

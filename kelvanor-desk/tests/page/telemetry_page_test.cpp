@@ -52,6 +52,10 @@ constexpr std::string_view full_page = R"({
         {"type": "track_map", "widget": {"id": "7b1c2d3e-4f5a-4b6c-8d7e-9f0a1b2c3d4e",
                                          "width": 0.25, "name": "Map",
                                          "color_mode": "lap_colors", "channel_layout": "multiple",
+                                         "channel": {"id": "7c1c2d3e-4f5a-4b6c-8d7e-9f0a1b2c3d4e",
+                                                     "channel": null, "fill_opacity": 0,
+                                                     "smoothness": 0, "line_style": "Solid",
+                                                     "show_value": true},
                                          "palette": "sequential", "value_min": 0, "value_max": 1,
                                          "following_car": false, "satellite_visible": false,
                                          "show_legend": true}}]}}

@@ -86,6 +86,35 @@ TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) 
     }
 }
 
+// A widget that lacks its trace fails the whole file it is in: the user is told which member is
+// missing and no page of the file is added.
+TEST(DocumentFiles, AWidgetWithoutItsTraceRefusesItsFileAndAddsNoPage) {
+    const std::string sizes = R"("point_opacity":1.0,"point_radius":1.0,"current_radius":1.0)";
+    const std::string map_keys =
+        R"("color_mode":"lap_colors","channel_layout":"nested","palette":"viridis","value_min":0,)"
+        R"("value_max":1,"following_car":false,"satellite_visible":false,"show_legend":true)";
+    const auto page_with = [](const std::string& type, const std::string& widget) {
+        return R"([{"name":"Good","rows":[]},{"name":"Bad","rows":[{"type":"widgets","row":)"
+               R"({"height":0.5,"widgets":[{"type":")" +
+               type + R"(","widget":{"width":1.0,"name":"W",)" + widget + "}}]}}]}]";
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {page_with("scatter", sizes), "missing field `x_channel`"},
+        {page_with("track_map", map_keys), "missing field `channel`"},
+    };
+    for (const auto& [content, missing] : cases) {
+        RootFixture f;
+        const auto file = f.folder / "traceless.kpg";
+        testing::write_text(file, content);
+        f.open_paths({file});
+        const auto messages = f.notification_messages();
+        ASSERT_EQ(messages.size(), 1U) << missing;
+        EXPECT_TRUE(messages[0].starts_with("Failed to deserialize page: " + missing))
+            << messages[0];
+        EXPECT_TRUE(page_names(f).empty()) << missing;
+    }
+}
+
 TEST(DocumentFiles, ALayoutFileNeedsItsPagesAndAnActivePageThatIsACount) {
     const auto read = root::parse_layout(R"({"pages":[],"active_page":3})");
     ASSERT_TRUE(read.has_value()) << read.error();

@@ -40,7 +40,8 @@ TEST(PersistedWidgetRecords, StintSettingsRefuseUnknownKeysAndSavedWidgetsSkipTh
               "column 62");
     const auto map = application::read_text_value<application::Record<wr::PersistedTrackMapWidget>>(
         R"({"width":1,"name":"M","color_mode":"lap_colors","channel_layout":"multiple",)"
-        R"("palette":"viridis","value_min":0,"value_max":1,"following_car":false,)"
+        R"("channel":{"channel":null,"display_unit_override":null,"fill_opacity":0.0,)"
+        R"("smoothness":0.0,"line_style":"Solid","show_value":true},"palette":"viridis","value_min":0,"value_max":1,"following_car":false,)"
         R"("satellite_visible":false,"show_legend":true,"extra":{"a":1}})");
     EXPECT_TRUE(map) << map.error();
     EXPECT_NE(outcome<application::Record<wr::PersistedStintWidget>>("7").find(

@@ -102,12 +102,9 @@ const RecordSpec<tl::ChannelName>& recorded_channel_spec() {
     static const auto spec = declare_record<tl::ChannelName>(
         {.name = "RecordedChannel",
          .identity = "kelvanor_application::channels::RecordedChannel",
-         .unknown_keys = UnknownKeys::skip,
-         .description = "a recorded channel of the inspected file: its system and its name"},
-        {field<&tl::ChannelName::system, kinds::Text>(
-             "system", {.description = "the recording system, exactly as inspected"}),
-         field<&tl::ChannelName::name, kinds::Text>(
-             "name", {.description = "the channel's name, exactly as inspected"})});
+         .unknown_keys = UnknownKeys::skip},
+        {field<&tl::ChannelName::system, kinds::Text>("system"),
+         field<&tl::ChannelName::name, kinds::Text>("name")});
     return spec;
 }
 

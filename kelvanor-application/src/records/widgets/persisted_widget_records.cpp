@@ -12,14 +12,14 @@ using Axis = Record<plot::AxisSettings>;
 using OptionalF64 = kinds::Optional<kinds::F64>;
 using OptionalBool = kinds::Optional<kinds::Bool>;
 
-// A track map's channel, always written as an object. A map saved before every map carried a
-// channel (the key left out, or null) reads with the empty channel, and is written with it.
-struct MapChannel {
+// A trace every saved scatter and track map must carry, written as an object whose own channel
+// is null while none is chosen. The record must give it, and not as null: a widget without its
+// trace is refused rather than read with a made-up one. A held widget without one is written
+// with the empty trace.
+struct RequiredTrace {
     using Value = std::optional<PersistedTelemetryPlotChannel>;
     static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
-        out = empty_track_map_channel();
-        if (value.is_null())
-            return {};
+        out.emplace();
         return Channel::read(value, *out, context);
     }
     static Json write(const Value& value) {
@@ -27,6 +27,14 @@ struct MapChannel {
     }
     static SchemaType schema_type() { return Channel::schema_type(); }
 };
+
+// The trace member `Member` as a field its record must give, though it is held as optional.
+template <auto Member>
+auto required_trace(std::string_view key) {
+    auto spec = field<Member, RequiredTrace>(key);
+    spec.shape.presence = Presence::required;
+    return spec;
+}
 
 constexpr FieldOptions defaulted = {.defaulted = true};
 // Optional members that a saved table leaves out while they hold nothing.
@@ -254,10 +262,10 @@ const RecordSpec<SavedScatterWidget>& SavedScatterWidget::spec() {
         {.name = "SavedScatterWidget",
          .identity = "kelvanor_desk::scatter::SavedScatterWidget",
          .unknown_keys = UnknownKeys::skip},
-        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
+        {field<&W::id, kinds::UuidText>("id", new_identity),
+         field<&W::width, kinds::F32>("width"),
          field<&W::name, kinds::Text>("name"),
-         // Kept readable as null or absent: a scatter saved before it had a horizontal trace.
-         field<&W::x_channel, OptionalChannel>("x_channel", defaulted),
+         required_trace<&W::x_channel>("x_channel"),
          field<&W::x_axis, kinds::Optional<Axis>>("x_axis", defaulted),
          field<&W::y_axes, kinds::List<Record<PersistedScatterAxis>>>("y_axes", defaulted),
          field<&W::y_channel, OptionalChannel>("y_channel", older_layout),
@@ -301,7 +309,7 @@ const RecordSpec<PersistedTrackMapWidget>& PersistedTrackMapWidget::spec() {
          field<&W::name, kinds::Text>("name"),
          field<&W::color_mode, UnitEnum<TrackMapColorMode>>("color_mode"),
          field<&W::channel_layout, UnitEnum<TrackMapChannelLayout>>("channel_layout"),
-         field<&W::channel, MapChannel>("channel", defaulted),
+         required_trace<&W::channel>("channel"),
          field<&W::palette, UnitEnum<TrackMapPalette>>("palette"),
          field<&W::palette_inverted, kinds::Bool>("palette_inverted", defaulted),
          field<&W::logarithmic, kinds::Bool>("logarithmic", defaulted),

@@ -166,7 +166,9 @@ TEST(PersistedWidgetRecords, TrackMapsKeepTheBoundSwitchesTheyWereGivenAndNeedTh
               written_track_map(R"(,"value_min_auto":false)", "north_up")),
         reads(track_map(R"(,"unknown":[1,{"a":null}])"), written_track_map("")),
         fails(
-            R"({"width":1,"name":"Map","color_mode":"channel","channel_layout":"nested","palette":"viridis","value_min":0,"value_max":1,"following_car":false,"satellite_visible":false})",
+            R"({"width":1,"name":"Map","color_mode":"channel","channel_layout":"nested","channel":)" +
+                trace +
+                R"(,"palette":"viridis","value_min":0,"value_max":1,"following_car":false,"satellite_visible":false})",
             "missing field `show_legend`"),
         fails(
             R"({"width":1,"name":"Map","channel_layout":"nested","palette":"viridis","value_min":0,"value_max":1,"following_car":false,"satellite_visible":false,"show_legend":true})",
@@ -177,28 +179,37 @@ TEST(PersistedWidgetRecords, TrackMapsKeepTheBoundSwitchesTheyWereGivenAndNeedTh
     expect_record_cases<Record<PersistedTrackMapWidget>>(cases);
 }
 
-// A map saved before every map carried a channel, without one or with null, is written back
-// with the empty channel object, never null.
-TEST(PersistedWidgetRecords, ATrackMapWithoutAChannelIsWrittenWithTheEmptyChannel) {
+// A map must carry its channel record, whose own channel is null while none is chosen.
+TEST(PersistedWidgetRecords, ATrackMapMustCarryItsChannelRecord) {
     const std::string head =
         R"({"width":1,"name":"Map","color_mode":"lap_colors","channel_layout":"nested",)";
     const std::string tail =
         R"("palette":"viridis","value_min":0,"value_max":1,"following_car":false,"satellite_visible":false,"show_legend":true})";
-    for (const std::string& channel : {std::string(), std::string(R"("channel":null,)")}) {
-        const auto map =
-            read_value<Record<PersistedTrackMapWidget>>(parse_input(head + channel + tail));
-        ASSERT_TRUE(map.has_value()) << channel << map.error();
-        ASSERT_TRUE(map->channel.has_value()) << channel;
-        EXPECT_FALSE(map->channel->channel.has_value()) << channel;
-        const Json written = Record<PersistedTrackMapWidget>::write(*map);
-        ASSERT_TRUE(written["channel"].is_object()) << channel << written.dump();
-        EXPECT_TRUE(written["channel"]["channel"].is_null()) << channel;
-        EXPECT_EQ(written["channel"]["line_style"], "Solid") << channel;
-        EXPECT_EQ(written["channel"]["show_value"], true) << channel;
+    const std::pair<std::string, std::string> refused[] = {
+        {head + tail, "missing field `channel`"},
+        {head + R"("channel":null,)" + tail,
+         "invalid type: null, expected struct PersistedTelemetryPlotChannel"},
+        {R"(["0b7e3c1a-5d2f-4e6a-9c8b-1a2b3c4d5e6f",1,"Map","lap_colors","nested"])",
+         "invalid length 5, expected struct PersistedTrackMapWidget with 22 elements"},
+    };
+    for (const auto& [text, refusal] : refused) {
+        const auto map = read_text_value<Record<PersistedTrackMapWidget>>(text);
+        ASSERT_FALSE(map.has_value()) << text;
+        EXPECT_TRUE(map.error().starts_with(refusal)) << text << ": " << map.error();
     }
+    // What the program holds without a channel record is written with the empty one, and reads
+    // back.
     PersistedTrackMapWidget none;
     none.channel.reset();
-    EXPECT_TRUE(Record<PersistedTrackMapWidget>::write(none)["channel"].is_object());
+    const Json written = Record<PersistedTrackMapWidget>::write(none);
+    ASSERT_TRUE(written["channel"].is_object()) << written.dump();
+    EXPECT_TRUE(written["channel"]["channel"].is_null());
+    EXPECT_EQ(written["channel"]["line_style"], "Solid");
+    EXPECT_EQ(written["channel"]["show_value"], true);
+    const auto again = read_value<Record<PersistedTrackMapWidget>>(written);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    ASSERT_TRUE(again->channel.has_value());
+    EXPECT_FALSE(again->channel->channel.has_value());
 }
 
 TEST(PersistedWidgetRecords, ATrackMapBoundFollowsItsOwnSwitchThenTheSingleOneThenTheData) {

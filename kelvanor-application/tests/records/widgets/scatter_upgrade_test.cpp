@@ -8,8 +8,15 @@
 namespace kelvanor::application::records::widgets {
 namespace {
 
-// A saved scatter of the given members beside the required width, name and point sizes.
+constexpr const char* unchosen_channel =
+    R"({"channel":null,"display_unit_override":null,"fill_opacity":0.0,)"
+    R"("smoothness":0.0,"line_style":"Solid","show_value":true})";
+
+// A saved scatter of the given members beside the required width, name, horizontal trace and
+// point sizes.
 SavedScatterWidget saved_from(std::string members) {
+    if (!members.contains("\"x_channel\""))
+        members.insert(1, std::string(R"("x_channel":)") + unchosen_channel + ",");
     if (!members.contains("\"width\""))
         members.insert(1, R"("width":1.0,"name":"",)");
     if (!members.contains("\"point_opacity\""))
@@ -117,7 +124,8 @@ TEST(ScatterUpgrade, AScatterWithoutAnyYChannelGetsOneFreshEmptyChannelKeptOnceW
     EXPECT_TRUE(channel.show_value);
     EXPECT_NE(channel.id, second.y_axes[0].channel.id);
     EXPECT_NE(first.id, second.id);
-    EXPECT_FALSE(first.x_channel.has_value());
+    ASSERT_TRUE(first.x_channel.has_value());
+    EXPECT_FALSE(first.x_channel->channel.has_value());
     // Every later read and save keeps the identities drawn at the first read.
     const auto again =
         read_value<Record<SavedScatterWidget>>(write_value<Record<SavedScatterWidget>>(first));
@@ -177,28 +185,48 @@ TEST(ScatterUpgrade, AScatterIsWrittenInItsAxisFormWhateverLayoutItWasReadIn) {
     EXPECT_TRUE(channel_text(folded.y_axes[0].channel).contains("Rpm"));
 }
 
-TEST(ScatterUpgrade, TheSizesOfThePointsAreRequired) {
+TEST(ScatterUpgrade, TheHorizontalTraceAndThePointSizesAreRequired) {
+    const std::string sizes = R"("point_opacity":1.0,"point_radius":1.0,"current_radius":1.0)";
+    const std::string trace = std::string(R"("x_channel":)") + speed_channel + ",";
+    const std::string id = R"("0b7e3c1a-5d2f-4e6a-9c8b-1a2b3c4d5e6f")";
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         const char* refusal;
     };
     const Case cases[] = {
-        {"no point opacity", R"({"width":1.0,"name":"","point_radius":1.0,"current_radius":1.0})",
+        {"no horizontal trace", R"({"width":1.0,"name":"",)" + sizes + "}",
+         "missing field `x_channel`"},
+        {"a null horizontal trace", R"({"width":1.0,"name":"","x_channel":null,)" + sizes + "}",
+         "invalid type: null, expected struct PersistedTelemetryPlotChannel"},
+        {"neither name nor horizontal trace", R"({"width":1.0,)" + sizes + "}",
+         "missing field `name`"},
+        {"no point opacity",
+         R"({"width":1.0,"name":"",)" + trace + R"("point_radius":1.0,"current_radius":1.0})",
          "missing field `point_opacity`"},
-        {"no current radius", R"({"width":1.0,"name":"","point_opacity":1.0,"point_radius":1.0})",
+        {"no current radius",
+         R"({"width":1.0,"name":"",)" + trace + R"("point_opacity":1.0,"point_radius":1.0})",
          "missing field `current_radius`"},
-        {"array form up to the horizontal trace", "",
+        {"array form up to the name", "[" + id + R"(,1.0,""])",
+         "invalid length 3, expected struct SavedScatterWidget with 25 elements"},
+        {"array form up to the horizontal trace", "[" + id + R"(,1.0,"",)" + speed_channel + "]",
          "invalid length 19, expected struct SavedScatterWidget with 25 elements"},
     };
-    const std::string array_form =
-        std::string(R"(["0b7e3c1a-5d2f-4e6a-9c8b-1a2b3c4d5e6f",1.0,"",)") + speed_channel + "]";
     for (const Case& c : cases) {
-        const std::string text = *c.text != '\0' ? std::string(c.text) : array_form;
-        const auto read = read_text_value<Record<SavedScatterWidget>>(text);
+        const auto read = read_text_value<Record<SavedScatterWidget>>(c.text);
         ASSERT_FALSE(read.has_value()) << c.name;
         EXPECT_TRUE(read.error().starts_with(c.refusal)) << c.name << ": " << read.error();
     }
+    // What the program holds without a horizontal trace is written with the empty one, and
+    // reads back.
+    SavedScatterWidget held{.width = 1.0F, .name = "S"};
+    const Json written = write_value<Record<SavedScatterWidget>>(held);
+    ASSERT_TRUE(written["x_channel"].is_object()) << written.dump();
+    EXPECT_TRUE(written["x_channel"]["channel"].is_null());
+    const auto again = read_value<Record<SavedScatterWidget>>(written);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    ASSERT_TRUE(again->x_channel.has_value());
+    EXPECT_FALSE(again->x_channel->channel.has_value());
 }
 
 }  // namespace

@@ -228,6 +228,13 @@ TEST(WorkspaceDocumentRecords, TheLoadFileSchemaNamesTheMappingsRecordedChannel)
     EXPECT_FALSE(defs.contains("ChannelName"));
     EXPECT_EQ(defs["Mapping"].value("additionalProperties", Json(true)), Json(false));
     EXPECT_FALSE(defs["RecordedChannel"].contains("additionalProperties"));
+    // The recorded channel says no more than its two text members, both required.
+    const Json& recorded = defs["RecordedChannel"];
+    EXPECT_FALSE(recorded.contains("description")) << recorded.dump();
+    EXPECT_EQ(recorded["required"], Json({"system", "name"}));
+    EXPECT_EQ(recorded["properties"],
+              Json({{"system", {{"type", "string"}}}, {"name", {{"type", "string"}}}}))
+        << recorded.dump();
 }
 
 TEST(WorkspaceDocumentRecords, SchemasAgreeWithTheReaders) {
