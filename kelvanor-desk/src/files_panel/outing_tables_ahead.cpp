@@ -23,6 +23,14 @@ std::vector<kui::Entity<LoadedOuting>> enabled_outings(const FilesPanel& panel,
 
 }  // namespace
 
+void import_refresh_targets(const std::vector<kui::Entity<TelemetryWidget>>& tables,
+                            const kui::Entity<LoadedOuting>& outing,
+                            std::vector<TableRefreshTarget>& targets) {
+    targets.reserve(targets.size() + tables.size());
+    for (const auto& table : tables)
+        targets.push_back({.table = table, .outing = outing});
+}
+
 std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::begin(
     const kui::Entity<LoadedOuting>& outing, kui::Window& window, kui::App& app) {
     const auto tables = all_lap_tables(window, app);
@@ -57,9 +65,11 @@ std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::start(
         visible += listed_lap_count(app, enabled_outings(app.read(*panel), app));
     if (auto fits = check_file_attachment_caches(visible, channels); !fits)
         return std::unexpected(std::move(fits.error()));
-    ahead.tables_.reserve(tables.size());
-    for (const auto& table : tables) {
-        auto begun = TableFileAttachment::begin(table, laps, app);
+    std::vector<TableRefreshTarget> targets;
+    import_refresh_targets(tables, outing, targets);
+    ahead.tables_.reserve(targets.size());
+    for (const TableRefreshTarget& target : targets) {
+        auto begun = TableFileAttachment::begin(target.table, laps, app);
         if (!begun)
             return std::unexpected(std::move(begun.error()));
         ahead.tables_.push_back(std::move(*begun));

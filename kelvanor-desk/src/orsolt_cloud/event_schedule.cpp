@@ -85,11 +85,15 @@ std::optional<chr::sys_days> utc_date(std::string_view timestamp) {
 
 }  // namespace
 
+void group_index(const std::vector<PublishedScheduleDay>& days, ScheduleDayIndex& index) {
+    for (const PublishedScheduleDay& day : days)
+        index.insert_or_assign(std::string_view(day.date), day.items);
+}
+
 std::vector<ScheduleDay> schedule_days(std::string_view starts_at, std::string_view ends_at,
                                        const std::vector<PublishedScheduleDay>& published) {
-    std::map<std::string, const PublishedScheduleDay*, std::less<>> by_date;
-    for (const PublishedScheduleDay& day : published)
-        by_date[day.date] = &day;  // a later day of the same date wins
+    ScheduleDayIndex by_date;
+    group_index(published, by_date);
     const auto first = utc_date(starts_at);
     const auto last = utc_date(ends_at);
     std::vector<ScheduleDay> days;
@@ -102,7 +106,7 @@ std::vector<ScheduleDay> schedule_days(std::string_view starts_at, std::string_v
     for (chr::sys_days day = *first; day <= *last; day += chr::days(1)) {
         ScheduleDay shown{format_date(day), {}};
         if (const auto found = by_date.find(shown.date); found != by_date.end())
-            shown.items = found->second->items;
+            shown.items = std::move(found->second);
         days.push_back(std::move(shown));
     }
     return days;

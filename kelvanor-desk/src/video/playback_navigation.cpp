@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kelvanor-platform/thread_name.hpp"
+#include "orsolt-ui/animation/transition.hpp"
 
 namespace kelvanor::desk {
 
@@ -53,6 +54,8 @@ NavigationReply step(const NavigationRequest& request, double lap_position,
         forward ? lap.sample_positions(request.axis, lap_position, inf)
                 : lap.sample_positions(request.axis, -inf, lap_position);
     std::optional<telemetry::VideoAt> reference;
+    // A plain step passes one frame.
+    std::uint16_t frames = orsolt::ui::video_step_lookup(0);
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         if (outdated(request, generation, stop))
             return no_position(request);
@@ -66,6 +69,10 @@ NavigationReply step(const NavigationRequest& request, double lap_position,
         }
         if (*video == *reference)
             continue;
+        if (--frames > 0) {
+            reference = video;
+            continue;
+        }
         if (const auto at = lap.axis_value_at(request.axis, sample))
             return moved_to(request, request.lap_start + at->value, at->axis);
     }

@@ -401,6 +401,23 @@ TEST(TableFileAttachment, TheLimitsOfWhatIsComputedAhead) {
     EXPECT_FALSE(check_file_attachment_caches(2, std::numeric_limits<std::uint64_t>::max()));
 }
 
+// Each table becomes a target with the new outing, after those listed already, in table order.
+TEST(TableFileAttachment, EachTableIsPairedWithTheNewOutingInOrder) {
+    AllLapsWindow w;
+    ASSERT_TRUE(w.table);
+    const auto added = testing::make_outing(w.app, "New", {11, 12, 13});
+    std::vector<TableRefreshTarget> targets{{.table = *w.table, .outing = w.outing.outing}};
+    import_refresh_targets({*w.table, *w.table}, added.outing, targets);
+    ASSERT_EQ(targets.size(), 3U);
+    EXPECT_EQ(targets[0].outing.id(), w.outing.outing.id());
+    for (std::size_t i = 1; i < targets.size(); ++i) {
+        EXPECT_EQ(targets[i].table.id(), w.table->id());
+        EXPECT_EQ(targets[i].outing.id(), added.outing.id());
+    }
+    import_refresh_targets({}, added.outing, targets);
+    EXPECT_EQ(targets.size(), 3U) << "no table adds no target";
+}
+
 // The file's rule counts the laps the tables show, and a disabled outing's are in none of them:
 // the two columns take 128 laps, which the shown outing's three, a hidden outing's 126 and the
 // new outing's three overrun only while the hidden outing is shown.

@@ -66,6 +66,23 @@ TEST(EventSchedule, DaysSpanTheEventsUtcDatesAndFallBackToThePublishedOnes) {
     EXPECT_EQ(repeated[0].items[0].id, "second") << "the later day of one date is used";
 }
 
+TEST(EventSchedule, TheDayIndexKeepsWhatItHeldAndTakesTheLaterDayOfADate) {
+    const std::vector<PublishedScheduleDay> earlier = {
+        published("2026-06-07", {entry("a", "09:00")})};
+    const std::vector<PublishedScheduleDay> later = {
+        published("2026-06-08", {entry("b", "09:00")}),
+        published("2026-06-07", {entry("c", "09:00"), entry("d", "10:00")}),
+        published("2026-06-08", {})};
+    ScheduleDayIndex index;
+    group_index(earlier, index);
+    group_index(later, index);
+    ASSERT_EQ(index.size(), 2U);
+    ASSERT_EQ(index.at("2026-06-07").size(), 2U);
+    EXPECT_EQ(index.at("2026-06-07")[0].id, "c");
+    EXPECT_TRUE(index.at("2026-06-08").empty()) << "an empty later day still replaces";
+    EXPECT_EQ(later[1].items.size(), 2U) << "the index copies the entries";
+}
+
 TEST(EventSchedule, ThePickedDayElseTheNearestToTodayIsShown) {
     const std::vector<ScheduleDay> days = {
         {"2026-06-07", {}}, {"2026-06-08", {}}, {"2026-06-09", {}}};

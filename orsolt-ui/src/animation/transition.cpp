@@ -1,6 +1,7 @@
 #include "orsolt-ui/animation/transition.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace orsolt::ui {
 
@@ -31,6 +32,12 @@ kui::StyleRefinement TooltipTransition::apply(kui::StyleRefinement style, float 
 float ease_out_cubic(float t) {
     float u = 1 - std::clamp(t, 0.f, 1.f);
     return 1 - u * u * u;
+}
+
+std::uint16_t video_step_lookup(std::size_t index) {
+    static constexpr std::array<std::uint16_t, 16> frames = {1, 2,  3,  4,  5,  6,  7,  8,
+                                                             9, 10, 11, 12, 13, 14, 15, 16};
+    return frames[std::min(index, frames.size() - 1)];
 }
 
 float ease_in_out_cubic(float t) {

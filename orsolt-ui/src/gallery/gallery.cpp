@@ -99,7 +99,7 @@ Gallery Gallery::make(kui::Window& window, kui::Context<Gallery>& cx) {
         inputs.numeric_text_input, window,
         [](Gallery&, const kui::Entity<InputState>&, const InputEvent& event, kui::Window&,
            kui::Context<Gallery>& c) {
-            if (event.kind == InputEvent::Kind::change)
+            if (event.kind == InputEvent::Kind::focus)
                 c.notify();
         });
     auto select = cx.app().new_entity<SelectState>([&](kui::Context<SelectState>& c) {

@@ -42,6 +42,13 @@ TEST(Transition, TheEaseInOutCurveIsHeldToItsRangeAndPassesNaN) {
     EXPECT_TRUE(std::isnan(ease_in_out_cubic(std::numeric_limits<float>::quiet_NaN())));
 }
 
+TEST(Transition, FrameStepsCountOneToSixteenFramesAndHoldTheLastPastTheTable) {
+    EXPECT_EQ(video_step_lookup(0), 1);
+    EXPECT_EQ(video_step_lookup(7), 8);
+    EXPECT_EQ(video_step_lookup(15), 16);
+    EXPECT_EQ(video_step_lookup(99), 16);
+}
+
 TEST(NotificationSlide, EachPlacementEntersAndLeavesByItsSide) {
     struct Case {
         const char* name;

@@ -110,8 +110,8 @@ TEST_F(GalleryStateTest, TheInputsAndTheCalendarOpenWithTheirSampleValues) {
     EXPECT_EQ(calendar.view_mode, CalendarViewMode::day);
 }
 
-// The validation block follows the text as it is typed: every edit of its field redraws.
-TEST_F(GalleryStateTest, OnlyTheValidationFieldsEditsRedrawTheGallery) {
+// Of the validation field's events only its focus redraws the gallery; edits redraw the field.
+TEST_F(GalleryStateTest, OnlyTheValidationFieldsFocusRedrawsTheGallery) {
     std::optional<kui::Entity<Gallery>> made;
     open_in_root(made);
     int redraws = 0;
@@ -123,10 +123,10 @@ TEST_F(GalleryStateTest, OnlyTheValidationFieldsEditsRedrawTheGallery) {
         int redraws;
     };
     const Case cases[] = {
-        {InputEvent::Kind::change, 1},
+        {InputEvent::Kind::change, 0},
         {InputEvent::Kind::press_enter, 0},
         {InputEvent::Kind::blur, 0},
-        {InputEvent::Kind::focus, 0},
+        {InputEvent::Kind::focus, 1},
     };
     for (const Case& c : cases) {
         redraws = 0;

@@ -18,6 +18,18 @@
 
 namespace kelvanor::desk {
 
+// A table of every outing's laps that has the new outing's laps computed before it shows.
+struct TableRefreshTarget {
+    kui::Entity<TelemetryWidget> table;
+    kui::Entity<LoadedOuting> outing;
+};
+
+// Adds one target per table, each with the new outing, in the tables' order, after the targets
+// the list holds already.
+void import_refresh_targets(const std::vector<kui::Entity<TelemetryWidget>>& tables,
+                            const kui::Entity<LoadedOuting>& outing,
+                            std::vector<TableRefreshTarget>& targets);
+
 class OutingTablesAhead {
   public:
     // Every table of the window's pages that shows every outing's laps takes part; refused when

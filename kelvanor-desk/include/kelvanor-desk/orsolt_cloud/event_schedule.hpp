@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,14 @@ struct ScheduleDay {
     std::string date;  // "%Y-%m-%d" when it came from the event's dates
     std::vector<ScheduleItem> items;
 };
+
+// The entries of each published day by its date text. The keys borrow the days' date texts, so
+// the index lives no longer than the days it was made from.
+using ScheduleDayIndex = std::map<std::string_view, std::vector<ScheduleItem>, std::less<>>;
+
+// Adds a copy of every day's entries under its date; a later day of a date already indexed
+// replaces the entries that date had.
+void group_index(const std::vector<PublishedScheduleDay>& days, ScheduleDayIndex& index);
 
 // Every day from the event's start date to its end date, with the entries published for it; the
 // published days sorted by date text when either timestamp does not parse; none when the event

@@ -8,6 +8,7 @@
 #include "ui-framework/element_id.hpp"
 #include "ui-framework/style.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,6 +55,9 @@ float ease_out_cubic(float t);
 // Progress held to 0..1 (NaN passes through), then a cubic ease in and out: 4t^3 up to the
 // middle, 1 - (2 - 2t)^3 / 2 after it.
 float ease_in_out_cubic(float t);
+// How many video frames a frame step passes for a step index 0..15: index i gives i + 1; an index
+// past the table gives the last entry.
+std::uint16_t video_step_lookup(std::size_t index);
 
 Transition transition_new(kui::Duration duration);
 Transition transition_opacity(Transition transition, float from, float to);
