@@ -493,7 +493,11 @@ void CloudRuntimeHost::run(const WithdrawLapChoice& job) {
     discard_lap_import(pending_laps_, job.token);
     const auto operation = lap_operations_.find(job.token);
     if (operation == lap_operations_.end()) {
-        return;  // already picked or withdrawn: nothing waits for it
+        // Already picked or withdrawn: nothing is deleted, and the withdrawal still ends as a
+        // cancelled transfer of its own, leaving any other upload's offered laps alone.
+        post_(CloudJobEvent(JobFailed{
+            .operation = 0, .text = upload_cancelled_message, .cancelled = true, .upload = false}));
+        return;
     }
     report_upload_failure(operation->second.operation, upload_cancelled_message);
     lap_operations_.erase(operation);

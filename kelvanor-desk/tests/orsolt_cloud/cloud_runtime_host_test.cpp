@@ -330,6 +330,17 @@ TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsI
     EXPECT_EQ(failed.operation, 2U);
     EXPECT_TRUE(failed.cancelled);
 
+    // Withdrawn again, nothing waits for the laps: the withdrawal still ends as cancelled.
+    ASSERT_TRUE(host->post({.session = 0, .command = WithdrawLapChoice{.token = "li-1"}}));
+    ASSERT_TRUE(reports.wait_for([](const CloudRuntimeReport& r) {
+        const auto* job = std::get_if<CloudJobEvent>(&r);
+        const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
+        return failed && failed->operation == 0;
+    }));
+    const auto again = reports.jobs<JobFailed>().at(1);
+    EXPECT_TRUE(again.cancelled);
+    EXPECT_FALSE(again.upload) << "no other upload's offered laps go with it";
+
     // Laps offered to a session that ended since cannot be picked in the next one: the sign-out
     // ends the upload that waited for them, and a pick made anyway finds nothing.
     ASSERT_TRUE(host->post(upload(3)));
