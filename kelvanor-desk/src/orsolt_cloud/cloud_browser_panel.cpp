@@ -302,6 +302,7 @@ kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCl
     const std::string key =
         local ? table_texts(kind).local_filter_key : table_texts(kind).filter_key;
     auto row = kui::div()
+                   .id("cloud-filter-row")
                    .flex()
                    .flex_wrap()
                    .items_center()

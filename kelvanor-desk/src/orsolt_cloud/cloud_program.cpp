@@ -70,6 +70,28 @@ CollectionFilterChoices filter_choices_of(const FilterOptionsLoaded& offered) {
     return choices;
 }
 
+// The tags of listed laps and outings, and the drivers of listed outings (by user id, else by
+// name; a driver without a name is left out).
+template <typename Item>
+void offer_listed_values(OrsoltCloud& cloud, CollectionKind kind, const std::vector<Item>& items) {
+    std::vector<std::string> tags;
+    std::vector<CloudSelectOption> drivers;
+    for (const Item& item : items) {
+        if constexpr (requires { item.tags; })
+            tags.insert(tags.end(), item.tags.begin(), item.tags.end());
+        if constexpr (requires { item.drivers; }) {
+            for (const auto& driver : item.drivers) {
+                std::string name(trim_white_space(driver.display_name));
+                if (name.empty())
+                    continue;
+                std::string value = driver.user_id.value_or(name);
+                drivers.push_back({.value = std::move(value), .label = std::move(name)});
+            }
+        }
+    }
+    cloud.offer_listed_filter_values(kind, tags, drivers);
+}
+
 void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
     if (cloud.team_in_view() != loaded.organization_id) {
         return;  // a page of a team no longer in view
@@ -91,6 +113,7 @@ void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
             append_unlisted_items(rows.rows, std::move(fetched),
                                   [](const CloudResourceRow& row) { return row.id; });
             rows.next_cursor = page.next_cursor;
+            offer_listed_values(cloud, loaded.list.kind, page.items);
         },
         loaded.list.page);
     rows.loading = false;

@@ -6,6 +6,8 @@
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/util/log.hpp"
 
+#include <chrono>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -33,6 +35,9 @@ std::optional<std::string> choice(const std::vector<std::optional<std::string>>&
     }
     return choices[index];
 }
+
+// How long a stopping runtime lets its jobs finish: a quit waits that long at most.
+constexpr std::chrono::seconds stop_grace{3};
 
 // Where the progress of making the picked laps starts: the upload's share ends at 970.
 constexpr std::uint16_t lap_selection_start = 970;
@@ -109,16 +114,19 @@ CloudRuntimeHost::CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls
 CloudRuntimeHost::~CloudRuntimeHost() {
     std::deque<QueuedJob> never_started;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         closing_ = true;
-        // Queued jobs never started: their operations end with the program. A running one stops
-        // at its next cancel check, leaving its destination as it was.
-        never_started.swap(jobs_);
-        if (running_cancel_) {
-            running_cancel_->store(true);
+        wake_.notify_all();
+        // The running job and those queued are finished, for as long as a quit may wait.
+        if (!wake_.wait_for(lock, stop_grace, [&] { return jobs_finished_; })) {
+            // Past it the queued ones end with the program, and the running one stops at its
+            // next cancel check, leaving its destination as it was.
+            never_started.swap(jobs_);
+            if (running_cancel_) {
+                running_cancel_->store(true);
+            }
         }
     }
-    wake_.notify_all();
     remove_exported_files(never_started);
     job_thread_.join();
     loop_.reset();
@@ -254,7 +262,9 @@ void CloudRuntimeHost::run_jobs() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return closing_ || !jobs_.empty(); });
-            if (closing_) {
+            if (jobs_.empty()) {
+                jobs_finished_ = true;
+                wake_.notify_all();
                 return;
             }
             job = std::move(jobs_.front().job);
@@ -493,7 +503,11 @@ void CloudRuntimeHost::run(const WithdrawLapChoice& job) {
     discard_lap_import(pending_laps_, job.token);
     const auto operation = lap_operations_.find(job.token);
     if (operation == lap_operations_.end()) {
-        return;  // already picked or withdrawn: nothing waits for it
+        // Already picked or withdrawn: nothing is deleted, and the withdrawal still ends as a
+        // cancelled transfer of its own, leaving any other upload's offered laps alone.
+        post_(CloudJobEvent(JobFailed{
+            .operation = 0, .text = upload_cancelled_message, .cancelled = true, .upload = false}));
+        return;
     }
     report_upload_failure(operation->second.operation, upload_cancelled_message);
     lap_operations_.erase(operation);

@@ -38,6 +38,25 @@ void OrsoltCloud::take_filter_choices(CollectionKind kind, CollectionFilterChoic
     }
 }
 
+void OrsoltCloud::offer_listed_filter_values(CollectionKind kind,
+                                             const std::vector<std::string>& tags,
+                                             const std::vector<CloudSelectOption>& drivers) {
+    CollectionBrowseState& browse = collections[static_cast<std::size_t>(kind)];
+    if (browse.extra_filter && !tags.empty()) {
+        std::vector<CloudSelectOption> options = browse.extra_filter->options;
+        for (const std::string& tag : tags)
+            push_unique_filter_option(options, tag, tag);
+        browse.extra_filter->options = options;
+        set_sorted_choice_options(browse.extra_filter->state, std::move(options),
+                                  browse.extra_filter->chosen);
+    }
+    if (kind == CollectionKind::outings && !drivers.empty()) {
+        for (const CloudSelectOption& driver : drivers)
+            push_filter_option_by_value(driver_options, driver.value, driver.label);
+        set_sorted_choice_options(driver_choice, driver_options, driver_chosen);
+    }
+}
+
 namespace {
 
 void add_key_part(std::string& key, std::string_view part) {

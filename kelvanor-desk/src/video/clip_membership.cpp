@@ -22,10 +22,10 @@ std::size_t clip_count(const ClipMembership& membership) {
     return count;
 }
 
+// Every lap the panel holds counts, with or without videos: alignment keeps at most four laps
+// and four clips in step.
 bool within_clip_limit(const ClipMembership& membership) {
-    const auto laps_with_clips = std::count_if(membership.begin(), membership.end(),
-                                               [](const auto& lap) { return !lap.second.empty(); });
-    return laps_with_clips <= 4 && clip_count(membership) <= 4;
+    return membership.size() <= 4 && clip_count(membership) <= 4;
 }
 
 std::vector<std::shared_ptr<VideoClip>> clips_in_tile_order(const ClipMembership& membership,

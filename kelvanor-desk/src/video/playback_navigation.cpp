@@ -184,7 +184,9 @@ void run_playback_navigation(NavigationInputs inputs) {
     while (std::optional<NavigationRequest> request = inputs.requests.receive()) {
         NavigationReply reply = navigator.handle(*request, *inputs.generation, *inputs.stop);
         request.reset();  // the lap's view is not kept while the reply waits
-        if (inputs.stop->load(std::memory_order_acquire) || !inputs.replies.try_send(reply))
+        // Every request taken is answered: the reply waits for room while the panel has earlier
+        // answers still to read, and only a panel gone (or stopping) ends the thread.
+        if (inputs.stop->load(std::memory_order_acquire) || !inputs.replies.send(reply))
             break;
     }
     inputs.requests.close();

@@ -373,7 +373,7 @@ void VideoPanel::follow_cursor(kui::Context<VideoPanel>& cx) {
 
 bool VideoPanel::ticking(const kui::App& app) const {
     // A sound still loaded is silenced by the next tick.
-    return navigation_out_ || (playing(app) && !clips_.empty()) || audio_path_.has_value();
+    return navigation_out_ > 0 || (playing(app) && !clips_.empty()) || audio_path_.has_value();
 }
 
 void VideoPanel::schedule_poll(kui::Context<VideoPanel>& cx) {
@@ -390,17 +390,19 @@ void VideoPanel::schedule_poll(kui::Context<VideoPanel>& cx) {
 }
 
 void VideoPanel::poll(kui::Context<VideoPanel>& cx) {
-    if (navigation_) {
-        if (std::optional<NavigationReply> reply = navigation_->replies.try_receive()) {
-            navigation_out_ = false;
-            apply_navigation(*reply, cx);
-        }
+    // Steps asked in quick succession are answered one after another, each in its turn.
+    while (navigation_ && navigation_out_ > 0) {
+        std::optional<NavigationReply> reply = navigation_->replies.try_receive();
+        if (!reply)
+            break;
+        --navigation_out_;
+        apply_navigation(*reply, cx);
     }
     const bool now_playing = playing(cx.app());
     if (now_playing && !was_playing_)
         ++anchor_key_;  // a new play starts its clock where the cursor is
     was_playing_ = now_playing;
-    if (now_playing && !navigation_out_)
+    if (now_playing && navigation_out_ == 0)
         send_navigation(NavigationMode::play, cx);
     drive_audio(cx.app());
     schedule_poll(cx);
@@ -732,8 +734,7 @@ void VideoPanel::step_frame(bool forward, kui::Context<VideoPanel>& cx) {
         // The pause counts before the step is asked for, so the step's answer is kept.
         note_control_change(cx.app());
     }
-    if (navigation_out_)
-        return;
+    // A step the worker's queue cannot take is told as busy, never dropped unseen.
     send_navigation(forward ? NavigationMode::step_forward : NavigationMode::step_back, cx);
     schedule_poll(cx);
 }
@@ -763,11 +764,12 @@ void VideoPanel::send_navigation(NavigationMode mode, kui::Context<VideoPanel>& 
         std::clamp<double>(controls.speed, playback_slowest_speed, playback_fastest_speed);
     request.mode = mode;
     if (navigation_->send(std::move(request))) {
-        navigation_out_ = true;
+        ++navigation_out_;
         navigation_mode_ = mode;
     } else if (navigation_->requests.receiver_gone()) {
         // A worker that has ended answers nothing more: playback stops for good.
         navigation_.reset();
+        navigation_out_ = 0;
         telemetry::module_logger("kelvanor_desk::video_panel")
             ->error("Native playback navigation worker is unavailable");
         PlaybackControls stopped = controls;

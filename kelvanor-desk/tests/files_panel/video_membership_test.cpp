@@ -220,47 +220,63 @@ TEST(VideoMembership, TooManyLapsOrClipsFailTheWholeChangeBeforeAnythingIsApplie
     EXPECT_EQ(too_many.error().code, ErrorCode::limit_exceeded);
 }
 
-// Lap alignment keeps at most four clips in step: selected laps without videos do not count
-// towards it, a fifth clip refuses the realignment.
-TEST(VideoMembership, LapAlignmentCountsClipsNotLapsWithoutVideos) {
+// Lap alignment keeps at most four laps and four clips in step: four filmed laps pass, a fifth
+// lap refuses the realignment whether or not it has a video.
+TEST(VideoMembership, LapAlignmentCountsEveryHeldLapAndClip) {
     MembershipRun r;
     std::vector<LapHandle> laps;
     for (int i = 0; i < 4; ++i)
         laps.push_back(MembershipRun::lap(r.w.app, r.outing(true), 0));
-    for (int i = 0; i < 2; ++i) {
-        const auto plain = r.outing(false);
-        laps.push_back(MembershipRun::lap(r.w.app, plain, 0));
-        laps.push_back(MembershipRun::lap(r.w.app, plain, 1));
-    }
     r.select(laps);
     ASSERT_EQ(clip_count(r.panel().membership()), 4u);
-    ASSERT_EQ(r.panel().membership().size(), 8u) << "laps without videos are held too";
     namespace lp = application::records::lap_presentation;
     const lp::Patch shifted{.time_offset_seconds = 0.5};
     const std::uint64_t prepared = layout_revision_now(r.w.app);
     EXPECT_TRUE(r.panel().within_clip_limit());
     EXPECT_TRUE(root::check_lap_alignment_guard(prepared, shifted, r.w.app));
+    // Holding `held` in place of the four, lap alignment is refused.
+    const auto refused_with = [&](ClipMembership held, const char* what) {
+        r.w.app.update(r.panel_entity(), [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+            p.swap_membership(held, cx);
+        });
+        EXPECT_FALSE(r.panel().within_clip_limit()) << what;
+        const auto refused = root::check_lap_alignment_guard(prepared, shifted, r.w.app);
+        EXPECT_FALSE(refused) << what;
+        if (!refused) {
+            EXPECT_EQ(refused.error().code, ErrorCode::limit_exceeded) << what;
+            EXPECT_EQ(refused.error().message,
+                      "Lap alignment currently supports up to four loaded video clips.")
+                << what;
+        }
+        EXPECT_TRUE(root::check_lap_alignment_guard(prepared, lp::Patch{.color_index = 2}, r.w.app))
+            << "a colour change realigns nothing";
+        r.w.app.update(r.panel_entity(), [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+            p.swap_membership(held, cx);
+        });
+    };
+    const ClipMembership four = r.panel().membership();
+    const auto plain = r.outing(false);
 
-    // A fifth clip held beside the four.
-    ClipMembership five = r.panel().membership();
+    ClipMembership five_laps = four;
+    five_laps[MembershipRun::lap(r.w.app, plain, 0).id()];
+    refused_with(five_laps, "a fifth lap without videos");
+
+    ClipMembership one_clip;
+    one_clip[laps.front().id()] = four.at(laps.front().id());
+    for (std::size_t i = 0; i < 3; ++i)
+        one_clip[MembershipRun::lap(r.w.app, plain, i).id()];
+    one_clip[MembershipRun::lap(r.w.app, r.outing(false), 0).id()];
+    ASSERT_EQ(one_clip.size(), 5u);
+    refused_with(one_clip, "five laps with one clip in all");
+
+    ClipMembership five_clips = four;
+    const std::string name = four.at(laps.front().id()).front().first;
     const LapHandle fifth = MembershipRun::lap(r.w.app, r.outing(true), 0);
-    const std::string name = five.at(laps.front().id()).front().first;
     auto extra = std::make_shared<VideoClip>(fifth, name, 1.0, r.w.app);
-    five[fifth.id()].emplace_back(name, extra);
-    r.w.app.update(r.panel_entity(), [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
-        p.swap_membership(five, cx);
-    });
-    EXPECT_FALSE(r.panel().within_clip_limit());
-    const auto refused = root::check_lap_alignment_guard(prepared, shifted, r.w.app);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().code, ErrorCode::limit_exceeded);
-    EXPECT_EQ(refused.error().message,
-              "Lap alignment currently supports up to four loaded video clips.");
-    EXPECT_TRUE(root::check_lap_alignment_guard(prepared, lp::Patch{.color_index = 2}, r.w.app))
-        << "a colour change realigns nothing";
-    r.w.app.update(r.panel_entity(), [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
-        p.swap_membership(five, cx);
-    });
+    five_clips[laps.front().id()].emplace_back(name + "-2", extra);
+    ASSERT_EQ(five_clips.size(), 4u);
+    refused_with(five_clips, "four laps with five clips");
+    EXPECT_TRUE(r.panel().within_clip_limit()) << "the four are back";
     extra->stop();
 }
 

@@ -308,6 +308,36 @@ TEST(VideoPanel, PlaybackNavigatesTheHighlightedLap) {
     EXPECT_NEAR(step(), 0.1, 1e-6);
 }
 
+// Steps asked faster than the worker answers are queued while its queue has room, and each one
+// queued is answered; one the queue cannot take is told as busy, and stepping goes on afterwards.
+TEST(VideoPanel, StepsBeyondTheNavigationQueueAreToldAsBusyAndEveryQueuedOneIsAnswered) {
+    VideoRun r;
+    r.select(r.filmed_outing(r.onboard_video()), 1);
+    r.move_cursor(10.0);
+    r.run_for(300ms);
+    const double from = r.cursor();
+    // The queue, the worker and its unread answer hold three steps at most: within one update
+    // (no answer read) eight asks leave some told as busy whatever the worker's pace.
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+                       for (int i = 0; i < 8; ++i)
+                           p.step_frame(true, cx);
+                   });
+    r.run_for(20s, [&] { return !VideoPanelProbe::busy(r.panel(), r.w.app); });
+    EXPECT_FALSE(VideoPanelProbe::busy(r.panel(), r.w.app)) << "every queued step is answered";
+    r.w.settle();
+    EXPECT_GT(r.cursor(), from);
+    const auto notices = r.w.notifications();
+    EXPECT_GE(std::ranges::count(notices, "Video navigation is busy. Try again shortly."), 1);
+
+    // The worker is still there: a step asked afterwards is answered.
+    const double later = r.cursor();
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [](VideoPanel& p, kui::Context<VideoPanel>& cx) { p.step_frame(true, cx); });
+    r.run_for(20s, [&] { return r.cursor() > later; });
+    EXPECT_GT(r.cursor(), later) << "a step after the busy ones is answered";
+}
+
 // A frame step moves the cursor as the user's own move does; a play tick moves it as playback.
 TEST(VideoPanel, AFrameStepIsTheUsersMoveOfTheCursorAndAPlayTickIsPlaybacks) {
     constexpr ChangeOrigin user = 0;

@@ -330,6 +330,17 @@ TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsI
     EXPECT_EQ(failed.operation, 2U);
     EXPECT_TRUE(failed.cancelled);
 
+    // Withdrawn again, nothing waits for the laps: the withdrawal still ends as cancelled.
+    ASSERT_TRUE(host->post({.session = 0, .command = WithdrawLapChoice{.token = "li-1"}}));
+    ASSERT_TRUE(reports.wait_for([](const CloudRuntimeReport& r) {
+        const auto* job = std::get_if<CloudJobEvent>(&r);
+        const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
+        return failed && failed->operation == 0;
+    }));
+    const auto again = reports.jobs<JobFailed>().at(1);
+    EXPECT_TRUE(again.cancelled);
+    EXPECT_FALSE(again.upload) << "no other upload's offered laps go with it";
+
     // Laps offered to a session that ended since cannot be picked in the next one: the sign-out
     // ends the upload that waited for them, and a pick made anyway finds nothing.
     ASSERT_TRUE(host->post(upload(3)));
@@ -806,12 +817,65 @@ TEST_F(CloudRuntimeHostTest, AnUploadCancelledWhileARequestRunsEndsAsCancelled) 
     EXPECT_EQ(failed.text, upload_cancelled_message);
 }
 
+// A stopping runtime finishes the job it runs and those queued: none is cancelled or dropped.
+TEST_F(CloudRuntimeHostTest, AStoppingRuntimeFinishesTheRunningJobAndThoseQueued) {
+    CloudTestServer storage({});
+    auto running = std::make_shared<std::atomic<bool>>(false);
+    auto api_routes = routes(storage, {});
+    // The first upload is still being answered when the runtime stops.
+    api_routes["POST /v1/outing-imports"] = {
+        TestReply{.respond = [running](const orsolt::api::testing::RecordedRequest&) {
+            running->store(true);
+            std::this_thread::sleep_for(300ms);
+            return json_reply(500, "{}");
+        }}};
+    CloudTestServer api(std::move(api_routes));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(
+        {.session = 0,
+         .command = StartFilesUpload{
+             .upload_id = 1,
+             .upload = {.kind = upload_kind_outing,
+                        .request = FileUploadRequest{.data_file = file_with("outing", "run.kln"),
+                                                     .further_files = {},
+                                                     .video_choice = std::nullopt},
+                        .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                        .choices = {}},
+             .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    for (int i = 0; i < 1000 && !running->load(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(running->load());
+    // Two uploads that end as soon as they run.
+    for (std::uint64_t id : {2u, 3u})
+        ASSERT_TRUE(
+            host->post({.session = 0,
+                        .command = StartFileUpload{
+                            .upload_id = id,
+                            .kind = upload_kind_outing,
+                            .request = {.file = file_with("track", "ring.ktrck"), .extras = {}},
+                            .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                            .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    host.reset();
+    const auto failures = reports.jobs<JobFailed>();
+    ASSERT_EQ(failures.size(), 3u);
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        EXPECT_EQ(failures[i].operation, i + 1);
+        EXPECT_FALSE(failures[i].cancelled) << failures[i].text;
+    }
+    EXPECT_EQ(failures[1].text,
+              "Only track definition files can be uploaded as a single file in this version.");
+}
+
+// A job still running when the stopping runtime's wait is over is cancelled; those queued then
+// never run, and files exported for them alone go.
 TEST_F(CloudRuntimeHostTest, UploadsStillQueuedWhenTheRuntimeStopsTakeTheirExportedFilesAlong) {
     CloudTestServer storage({});
     auto running_cancel = std::make_shared<std::atomic<bool>>(false);
     auto running = std::make_shared<std::atomic<bool>>(false);
     auto api_routes = routes(storage, {});
-    // The first upload holds the job thread until the stopping runtime cancels it.
+    // The first upload holds the job thread until the stopping runtime cancels it, past the
+    // runtime's wait for its jobs.
     api_routes["POST /v1/outing-imports"] = {TestReply{
         .respond = [running_cancel, running](const orsolt::api::testing::RecordedRequest&) {
             running->store(true);

@@ -297,6 +297,64 @@ TEST_F(CollectionFilters, TheCloudsChoicesBecomeTheFilterOptionsOfTheTeamInView)
     EXPECT_EQ(labels(state().driver_choice.options), std::vector<std::string>{"Ann"});
 }
 
+// The tags and drivers of loaded laps and outings join the filters' options: a tag once however
+// cased, a driver by user id (by name without one), a blank name left out; another team's page
+// offers nothing.
+TEST_F(CollectionFilters, LoadedLapsAndOutingsOfferTheirTagsAndDrivers) {
+    const auto load = [&](std::string team, CollectionPage page, CollectionKind kind) {
+        run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+            apply_runtime_report(c,
+                                 SessionReport{.sign_in = 1,
+                                               .event = CatalogEvent(CollectionLoaded{
+                                                   .list = {.kind = kind, .page = std::move(page)},
+                                                   .organization_id = std::move(team),
+                                                   .fresh = true})},
+                                 cx);
+        });
+    };
+    const auto labels = [](const std::vector<CloudSelectOption>& options) {
+        std::vector<std::string> out;
+        for (const auto& o : options)
+            out.push_back(o.label);
+        return out;
+    };
+    orsolt::api::ResourcePage<orsolt::api::OutingSummary> outings;
+    orsolt::api::OutingSummary first;
+    first.id = "o-1";
+    first.tags = {"wet", "Quali", ""};
+    first.drivers = {{.user_id = "u-1", .display_name = "  Ann "},
+                     {.user_id = std::nullopt, .display_name = "Bo"},
+                     {.user_id = "u-3", .display_name = "   "}};
+    orsolt::api::OutingSummary second = first;
+    second.id = "o-2";
+    second.tags = {"WET", "dry"};
+    second.drivers = {{.user_id = "u-1", .display_name = "Ann B."}};
+    outings.items = {first, second};
+
+    load("team-2", outings, CollectionKind::outings);
+    EXPECT_TRUE(state().driver_options.empty()) << "another team's page";
+
+    load("team-1", outings, CollectionKind::outings);
+    EXPECT_EQ(labels(state().collections[2].extra_filter->state.options),
+              (std::vector<std::string>{"dry", "Quali", "wet"}));
+    ASSERT_EQ(state().driver_options.size(), 2u);
+    EXPECT_EQ(state().driver_options[0].value, "u-1");
+    EXPECT_EQ(state().driver_options[0].label, "Ann");
+    ASSERT_TRUE(state().driver_options[0].avatar);
+    EXPECT_EQ(state().driver_options[0].avatar->text, "Ann");
+    EXPECT_EQ(state().driver_options[1].value, "Bo");
+    EXPECT_EQ(labels(state().driver_choice.options), (std::vector<std::string>{"Ann", "Bo"}));
+
+    orsolt::api::ResourcePage<orsolt::api::LapSummary> laps;
+    orsolt::api::LapSummary lap;
+    lap.id = "l-1";
+    lap.tags = {"pb"};
+    laps.items = {lap};
+    load("team-1", laps, CollectionKind::laps);
+    EXPECT_EQ(labels(state().collections[1].extra_filter->state.options),
+              std::vector<std::string>{"pb"});
+}
+
 // Before the cloud offers track choices, the drawn panel's track filters offer the track names of
 // what is loaded for the team: one option per name however spaced or cased, labelled as first
 // met, blank names passed over. Once the cloud's choices came for a tab, they stay.

@@ -144,6 +144,7 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     PendingLapImports pending_laps_;
     std::map<std::string, WaitingLaps> lap_operations_;
     bool closing_ = false;
+    bool jobs_finished_ = false;  // the job thread has run every job it was given
     std::thread job_thread_;
 };
 

@@ -377,6 +377,9 @@ class OrsoltCloud {
     // track, tag and driver filters, sorted by label; the chosen values stay chosen where they
     // are still offered. Choices for another team are dropped.
     void take_filter_choices(CollectionKind kind, CollectionFilterChoices choices);
+    // The tags and drivers of the laps or outings a loaded page lists join the filters' options.
+    void offer_listed_filter_values(CollectionKind kind, const std::vector<std::string>& tags,
+                                    const std::vector<CloudSelectOption>& drivers);
     // Before each render online: a tab the cloud has offered no track choices for offers the
     // track names of what is loaded for the team (outings: of the outings; the others: of the
     // team's events, track definitions and laps), built again only when those names changed.

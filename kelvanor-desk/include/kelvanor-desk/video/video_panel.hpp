@@ -154,8 +154,8 @@ class VideoPanel {
     std::optional<PlaybackNavigation> navigation_;
     std::shared_ptr<std::atomic<std::uint64_t>> navigation_generation_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
-    bool navigation_out_ = false;
-    NavigationMode navigation_mode_ = NavigationMode::play;  // of the request in flight
+    std::size_t navigation_out_ = 0;  // requests the worker has yet to answer
+    NavigationMode navigation_mode_ = NavigationMode::play;  // of the latest request
     PlaybackControls seen_controls_;  // as the last navigation generation began
     std::optional<ClickSaved> click_saved_;
     bool was_playing_ = false;
