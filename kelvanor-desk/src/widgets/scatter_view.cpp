@@ -284,7 +284,8 @@ bool ScatterView::visit_listed_trace(std::size_t index,
     for (std::size_t i = 0; i < y_axes_.size(); ++i)
         if (slot == 0 || slot == i + 1)
             y_axes_[i].forget_points(cx.app());
-    hover_index_.reset();
+    if (hover_index_)
+        drop_in_background(std::exchange(hover_index_, std::nullopt), cx.app());
     cx.notify();
     if (on_saved_change_)
         on_saved_change_(saved_, cx.app());
