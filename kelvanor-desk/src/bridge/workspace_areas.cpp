@@ -78,22 +78,45 @@ PreparedPublication prepare_workspace(kui::App& app) {
             }};
 }
 
-// The walk once the pages have been quiet for a second: the workspace is captured as it stands
-// then (shared, unchangeable page data, copied on the UI thread) and walked on the background
-// executor, its index published under the revision of that capture.
+// The pages' saved forms as the library script walk reads them, under the workspace revision
+// they stand at.
+Json write_walked_pages(const root::PagesForPublication& pages, std::uint64_t revision) {
+    Json document = {{"revision", revision}, {"pages", Json::array()}};
+    for (const auto& form : pages.pages)
+        if (form)
+            document["pages"].push_back({{"configuration", form->whole()}});
+    return document;
+}
+
+// The walk once the pages have been quiet for a second: the root's entries hand over the pages'
+// saved forms as they stand then (shared and unchangeable, so only their handles are copied on
+// the UI thread), walked on the background executor and published under that revision.
 kui::Task<void> walk_script_usages_after_quiet(
     kui::App* app, std::shared_ptr<application::ScriptUsageCell> usages) {
     co_await app->foreground().timer(script_usage_delay);
-    WorkspaceCapture workspace = capture_workspace_now(*app);
-    if (!workspace.snapshot)
+    auto root = main_root(*app);
+    if (!root)
         co_return;  // the main window is gone
+    const std::uint64_t revision = workspace_revision_now(*app);
     // Named, not a temporary of the awaited expression: GCC destroys such temporaries twice.
-    auto walking = app->background().spawn([usages, workspace = std::move(workspace)] {
-        usages->publish(
-            std::make_shared<const application::ScriptUsageIndex>(application::walk_script_usages(
-                write_workspace_snapshot(workspace.snapshot, workspace.revision))));
-    });
+    auto walking = app->background().spawn(
+        [usages, revision, pages = root->read(*app).snapshot_for_publication()] {
+            usages->publish(std::make_shared<const application::ScriptUsageIndex>(
+                application::walk_script_usages(write_walked_pages(pages, revision))));
+        });
     co_await walking;
+}
+
+// The page's entry in the root view reads the page again: only its summary when it singled out
+// another plot or widget.
+void read_root_entry(kui::EntityId page, bool target_only, kui::App& app) {
+    if (auto root = main_root(app))
+        app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
+            if (target_only)
+                view.refresh_page_target(page, cx.app());
+            else
+                view.rebuild_page_entry(page, cx.app());
+        });
 }
 
 // Page list changes come through the root's notifications, which also come for much else: only
@@ -183,6 +206,7 @@ void follow_pages(kui::App& app) {
             if (change == PageChange::none)
                 return;
             // Commands of the assistant change a page's content without the page's change event.
+            read_root_entry(changed.id(), change == PageChange::target, app);
             if (change == PageChange::content)
                 restart_script_usage_walk(app);
             request_workspace_areas(app);

@@ -81,6 +81,7 @@ std::size_t Root::add_page(Json record, kui::Window& window, kui::Context<Root>&
                       .view = std::move(view),
                       .sequence = next_page_sequence_++,
                       .token = std::move(token)});
+    read_entry(pages_.back(), cx.app());
     return pages_.size() - 1;
 }
 
@@ -319,6 +320,7 @@ void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window
                               .view = built->second,
                               .sequence = next_page_sequence_++,
                               .token = std::move(token)});
+            read_entry(pages_.back(), cx.app());
         } else {
             add_page(record, window, cx);
         }

@@ -13,6 +13,7 @@
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -46,10 +47,20 @@ PersistedTelemetryPage page_from_record(const root::Json& record) {
     return empty;
 }
 
-// The user's edits of the page are changes of the workspace: saved a second later, steps of its
-// history, and walked again for the library scripts they use once the edits settle. Singling out
-// another plot or widget is published with the page but is none of these.
-void page_changed(const PageChanged& change, kui::App& app) {
+// The page's entry in its window's root view reads the page again. The user's edits of the page
+// are changes of the workspace: saved a second later, steps of its history, and walked again for
+// the library scripts they use once the edits settle. Singling out another plot or widget is
+// published with the page but is none of these.
+void page_changed(kui::EntityId page, const PageChanged& change, kui::WindowHandle window,
+                  kui::App& app) {
+    // A page its window no longer lists changes nothing.
+    if (const auto root = root::root_of_window(window, app)) {
+        const bool listed = app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
+            return view.on_page_changed(page, change.target_changed, cx);
+        });
+        if (!listed)
+            return;
+    }
     if (change.target_changed)
         return;
     record_workspace_change(app);
@@ -62,11 +73,14 @@ root::PageLink telemetry_page_link() {
     const auto forms = std::make_shared<SavedPageForms>();
     return {
         .build =
-            [](const root::Json& record, kui::Window&, kui::App& app) {
+            [](const root::Json& record, kui::Window& window, kui::App& app) {
                 auto page = TelemetryPage::from_persisted(page_from_record(record), app);
                 app.subscribe<PageChanged>(
-                       page, [](const kui::Entity<TelemetryPage>&, const PageChanged& change,
-                                kui::App& a) { page_changed(change, a); })
+                       page,
+                       [handle = window.handle()](const kui::Entity<TelemetryPage>& changed,
+                                                  const PageChanged& change, kui::App& a) {
+                           page_changed(changed.id(), change, handle, a);
+                       })
                     .detach();
                 return kui::to_any_view(page);
             },

@@ -134,6 +134,116 @@ TEST(WorkspacePublication, ABurstOfPageEditsIsWalkedOnceAfterTheLast) {
     EXPECT_EQ(w.script_usages->load()->workspace_revision, workspace_revision_now(w.app));
 }
 
+// Each page's entry in the root view holds the page as it last changed: an edit replaces its
+// summary and its saved form, singling out a plot replaces only its summary, and the other
+// pages' entries keep theirs. A page the root no longer lists changes nothing, and the walk of
+// the library scripts reads the pages from the entries, a page added to the list with them.
+TEST(WorkspacePublication, TheRootsEntriesHoldEachPageAsItLastChanged) {
+    ThreePages w;
+    const auto entry = [&](std::size_t index) -> const root::PageEntry& {
+        return w.root().pages().at(index);
+    };
+    for (std::size_t index = 0; index < 3; ++index) {
+        ASSERT_TRUE(entry(index).page_snapshot && entry(index).gated_data);
+        EXPECT_EQ(entry(index).page_snapshot->id, entry(index).id);
+        EXPECT_EQ(entry(index).gated_data->whole()["id"], w.id(index));
+    }
+    EXPECT_EQ(entry(1).gated_data->whole()["name"], "Second");
+    const auto notified = std::make_shared<int>(0);
+    w.app
+        .observe(*root::root_of_window(w.handle, w.app),
+                 [notified](const kui::Entity<root::Root>&, kui::App&) { ++*notified; })
+        .detach();
+
+    // The handles alone: a copy of an entry would keep its page's token alive.
+    const auto first_snapshot = entry(0).page_snapshot;
+    const auto first_data = entry(0).gated_data;
+    const auto third_snapshot = entry(2).page_snapshot;
+    const std::uint64_t third_sequence = entry(2).sequence;
+    const auto second_data = entry(1).gated_data;
+    w.app.update(w.page(1), [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.renaming = true;
+        p.commit_rename("Renamed", cx);
+    });
+    w.settle();
+    EXPECT_GE(*notified, 1);
+    EXPECT_NE(entry(1).gated_data, second_data);
+    EXPECT_EQ(entry(1).gated_data->whole()["name"], "Renamed");
+    EXPECT_EQ(entry(1).page_snapshot->name, "Renamed");
+    EXPECT_EQ(second_data->whole()["name"], "Second") << "a replaced form is never changed";
+    EXPECT_EQ(entry(0).gated_data, first_data);
+    EXPECT_EQ(entry(2).page_snapshot, third_snapshot);
+
+    // Singled out by the page's change event alone, with no redraw of the page.
+    ASSERT_FALSE(w.page(0).read(w.app).rows.empty());
+    ASSERT_FALSE(first_snapshot->expanded);
+    w.app.update(w.page(0), [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.selected_item = p.rows.front().view_id();
+        cx.emit(PageChanged{.target_changed = true});
+    });
+    w.settle();
+    EXPECT_NE(entry(0).page_snapshot, first_snapshot);
+    EXPECT_TRUE(entry(0).page_snapshot->expanded);
+    EXPECT_EQ(entry(0).gated_data, first_data);
+
+    const kui::Entity<TelemetryPage> gone = w.page(2);
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+        a.update(*root::root_of_window(w.handle, a),
+                 [&](root::Root& view, kui::Context<root::Root>& cx) {
+                     view.remove_page(third_sequence, window, cx);
+                 });
+    });
+    w.settle();
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    w.test_app.advance_clock(script_usage_delay);
+    w.settle();
+    const auto query = [&](const char* script) {
+        return application::script_usage_query_result(workspace_revision_now(w.app),
+                                                      *w.script_usages, script);
+    };
+    ASSERT_TRUE(query("events/first.luau")) << query("events/first.luau").error().message;
+    *notified = 0;
+    w.app.update(gone, [](TelemetryPage&, kui::Context<TelemetryPage>& cx) {
+        cx.emit(PageChanged{.target_changed = false});
+    });
+    w.settle();
+    EXPECT_EQ(*notified, 0);
+    EXPECT_TRUE(query("events/first.luau")) << "nothing waits for a walk";
+
+    // A page added with a detector that names its library file is walked from its entry.
+    Json detectors_page = application::write_value<application::Record<PersistedTelemetryPage>>(
+        w.page(0).read(w.app).to_persisted(w.app));
+    detectors_page["name"] = "Detectors";
+    detectors_page["events"]["detectors"].push_back(
+        {{"id", application::Uuid::random_v4().to_string()},
+         {"script_name", "events/first.luau"},
+         {"arguments", Json::object()},
+         {"script",
+          {{"name", "first"},
+           {"description", ""},
+           {"unit", "None"},
+           {"source", "return {}"},
+           {"file_name", "events/first.luau"},
+           {"args", Json::object()}}},
+         {"enabled", true}});
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+        a.update(*root::root_of_window(w.handle, a),
+                 [&](root::Root& view, kui::Context<root::Root>& cx) {
+                     view.add_page(detectors_page, window, cx);
+                     view.layout_changed(window, cx);
+                 });
+    });
+    w.settle();
+    ASSERT_EQ(w.root().pages().size(), 3U);
+    ASSERT_TRUE(entry(2).gated_data);
+    EXPECT_FALSE(entry(2).gated_data->whole()["events"]["detectors"].empty());
+    w.test_app.advance_clock(script_usage_delay);
+    w.settle();
+    const auto found = query("events/first.luau");
+    ASSERT_TRUE(found) << found.error().message;
+    EXPECT_EQ((*found)["count"], 1) << *found;
+}
+
 // The configuration index is written with the publication, away from the UI thread: the
 // revision the UI thread reads is the published one, and the published index finds the same
 // objects as the document the UI thread's commands read.

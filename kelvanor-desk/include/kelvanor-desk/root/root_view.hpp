@@ -54,6 +54,19 @@ struct PageEntry {
     std::uint64_t sequence = 0;
     // Held while the page is listed: lookups by identity accept the page's objects only then.
     PageToken token{};
+    // The page as the root last read it, each replaced whole and never changed: its summary
+    // (with the plot or widget it singles out) and its saved form, which work off the UI thread
+    // reads while the page goes on changing.
+    std::shared_ptr<const application::records::workspace::PublishedPage> page_snapshot{};
+    std::shared_ptr<const PageForm> gated_data{};
+};
+
+// What the walk of the pages' library scripts is handed: each page's saved form in tab order,
+// the active page and the layout revision they stand at.
+struct PagesForPublication {
+    std::vector<std::shared_ptr<const PageForm>> pages;
+    std::size_t active_page = 0;
+    std::uint64_t layout_revision = 0;
 };
 
 // One structural edit of the page list, undone by applying `before` and redone by `after`.
@@ -100,6 +113,14 @@ class Root {
     // read afresh and the window shows the page as it now stands. A page no longer listed is
     // left alone.
     void install_page_upgrade(kui::EntityId page, kui::Window& window, kui::Context<Root>& cx);
+    // A listed page changed: its entry reads only the page's summary again when the page singled
+    // out another plot or widget (or none), else its summary and its saved form. False, and the
+    // root view left unnotified, when the page is not listed.
+    bool on_page_changed(kui::EntityId page, bool target_changed, kui::Context<Root>& cx);
+    void refresh_page_target(kui::EntityId page, kui::App& app);
+    void rebuild_page_entry(kui::EntityId page, kui::App& app);
+    // The entries' saved forms as they stand, shared: copying them is all the UI thread does.
+    PagesForPublication snapshot_for_publication() const;
 
     // ---- page list operations from the tabs, each undoable ----
     void select_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
@@ -240,6 +261,11 @@ class Root {
                              kui::Context<Root>& cx);
     std::optional<kui::FocusHandle> active_page_focus(const kui::App& app) const;
     std::optional<kui::EntityId> active_view_id() const;
+    PageEntry* entry_of_page(kui::EntityId page);
+    // Reads the entry's summary and saved form afresh.
+    void read_entry(PageEntry& entry, kui::App& app);
+    std::shared_ptr<const application::records::workspace::PublishedPage> read_page_snapshot(
+        const PageEntry& entry, const kui::App& app) const;
     // Runs a page list change and keeps its undo record when it changed the list.
     void record_edit(kui::Window& window, kui::Context<Root>& cx,
                      const std::function<bool()>& change);
