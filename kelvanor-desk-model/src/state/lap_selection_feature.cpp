@@ -443,14 +443,35 @@ application::FeatureDescriptor LapSelectionFeature::descriptor() const {
 
 namespace {
 
-// The plan, with the revision of the workspace published beside the selection.
+constexpr const char* incoherent_snapshot_message =
+    "A coherent selection and workspace snapshot is required.";
+
+// A selection is planned only against a snapshot that publishes the workspace beside it.
+bool coherent(const application::PublishedSnapshot& snapshot) {
+    return snapshot.document("workspace").is_object();
+}
+
+// The plan, with the revision of the workspace published beside the selection; a workspace
+// that cannot be laid out again (busy, or past its bounds) refuses the change.
 std::expected<SelectionPlan, ApplicationError> with_workspace(
     std::expected<SelectionPlan, ApplicationError> plan,
     const application::PublishedSnapshot& snapshot) {
-    if (plan)
-        if (auto workspace = published_workspace_revision(snapshot))
-            plan->workspace_revision = *workspace;
+    if (!plan)
+        return plan;
+    auto workspace = published_workspace_revision(snapshot);
+    if (!workspace)
+        return std::unexpected(std::move(workspace.error()));
+    plan->workspace_revision = *workspace;
     return plan;
+}
+
+template <typename Plan>
+std::expected<SelectionPlan, ApplicationError> planned_against(
+    const application::PublishedSnapshot& snapshot, Plan plan) {
+    if (!coherent(snapshot))
+        return std::unexpected(
+            ApplicationError::retry_later(ErrorCode::busy, incoherent_snapshot_message, 250));
+    return with_workspace(plan(snapshot.document(selection_area)), snapshot);
 }
 
 }  // namespace
@@ -458,11 +479,11 @@ std::expected<SelectionPlan, ApplicationError> with_workspace(
 application::ChangeOutcome LapSelectionFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
     // The palette size the selection was published with: the service thread reads no tokens.
-    const Json& published = snapshot.document(selection_area);
-    const std::size_t colors =
-        published.is_object() ? published.value("color_count", std::size_t{0}) : 0;
-    return staged(
-        with_workspace(plan_lap_selection(published, request.arguments, colors), snapshot));
+    return staged(planned_against(snapshot, [&](const Json& published) {
+        const std::size_t colors =
+            published.is_object() ? published.value("color_count", std::size_t{0}) : 0;
+        return plan_lap_selection(published, request.arguments, colors);
+    }));
 }
 
 application::FeatureDescriptor ReferenceFeature::descriptor() const {
@@ -485,20 +506,23 @@ application::FeatureDescriptor ReferenceFeature::descriptor() const {
 
 application::ChangeOutcome LapSelectionFeature::recover(
     const application::PublishedSnapshot& snapshot, application::RecoveryRecord record) const {
-    return staged(with_workspace(
-        plan_selection_recovery(snapshot.document(selection_area), record.recorded), snapshot));
+    return staged(planned_against(snapshot, [&](const Json& published) {
+        return plan_selection_recovery(published, record.recorded);
+    }));
 }
 
 application::ChangeOutcome ReferenceFeature::recover(const application::PublishedSnapshot& snapshot,
                                                      application::RecoveryRecord record) const {
-    return staged_reference(with_workspace(
-        plan_reference_recovery(snapshot.document(selection_area), record.recorded), snapshot));
+    return staged_reference(planned_against(snapshot, [&](const Json& published) {
+        return plan_reference_recovery(published, record.recorded);
+    }));
 }
 
 application::ChangeOutcome ReferenceFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
-    return staged_reference(with_workspace(
-        plan_reference(snapshot.document(selection_area), request.arguments), snapshot));
+    return staged_reference(planned_against(snapshot, [&](const Json& published) {
+        return plan_reference(published, request.arguments);
+    }));
 }
 
 namespace {

@@ -333,43 +333,22 @@ void load_pending(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restor
     hooks.load_outing(app, file, std::move(arrived));
 }
 
+// An outing whose source cannot be opened: a local file that is gone, or a cloud resource that
+// has no downloaded copy here.
+void log_unavailable(const doc::OutingSource& source) {
+    if (std::holds_alternative<doc::CloudRef>(source.value))
+        log().warn("The outing {} of the workspace has not been downloaded; it was skipped",
+                   source_text(source));
+    else
+        log().warn("The outing {} of the workspace is not available; it was skipped",
+                   source_text(source));
+}
+
 void report_unavailable(kui::App& app, const std::vector<std::string>& missing) {
     if (missing.empty())
         return;
-    for (const auto& source : missing)
-        log().warn("The outing {} of the workspace is not available; it was skipped", source);
     if (const auto* hooks = app.try_global<WorkspaceHooks>(); hooks && hooks->report_missing)
         hooks->report_missing(app, missing);
-}
-
-// The cloud outings whose download has not come within the deadline are given up, with the
-// laps that wait for them.
-void give_up_waiting_after_deadline(kui::App& app,
-                                    const std::shared_ptr<WorkspaceRestore>& restore) {
-    std::weak_ptr<WorkspaceRestore> weak = restore;
-    app.foreground().post_after(restore_download_deadline, [&app, weak] {
-        auto still = current_restore(app, weak);
-        if (!still)
-            return;
-        std::vector<std::string> missing;
-        for (PendingOuting& outing : still->outings)
-            if (std::exchange(outing.waiting, false)) {
-                outing.failed = true;
-                missing.push_back(source_text(outing.saved.source));
-            }
-        report_unavailable(app, missing);
-        bind_laps(app, *still);
-    });
-}
-
-// Asks the cloud once for the copy of a waiting cloud outing; asked again on a later change
-// while the cloud could not be asked yet.
-void request_download(kui::App& app, const WorkspaceHooks& hooks, PendingOuting& outing) {
-    if (outing.download_requested || !hooks.request_cloud_copy)
-        return;
-    const auto* cloud = std::get_if<doc::CloudRef>(&outing.saved.source.value);
-    if (cloud != nullptr)
-        outing.download_requested = hooks.request_cloud_copy(app, *cloud);
 }
 
 }  // namespace
@@ -379,44 +358,19 @@ void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> resto
     const auto* hooks = app.try_global<WorkspaceHooks>();
     const bool loads = hooks != nullptr && static_cast<bool>(hooks->load_outing);
     std::vector<std::string> missing;
-    bool waiting = false;
     for (std::size_t position = 0; position < restore->outings.size(); ++position) {
         PendingOuting& outing = restore->outings[position];
         if (auto file = loads ? outing_file(app, *hooks, outing.saved.source) : std::nullopt) {
             load_pending(app, restore, position, *file);
-        } else if (loads && std::holds_alternative<doc::CloudRef>(outing.saved.source.value)) {
-            outing.waiting = true;  // its download may still come
-            waiting = true;
-            request_download(app, *hooks, outing);
         } else {
             outing.failed = true;
+            log_unavailable(outing.saved.source);
             missing.push_back(source_text(outing.saved.source));
         }
     }
     report_unavailable(app, missing);
-    if (waiting)
-        give_up_waiting_after_deadline(app, restore);
     bind_laps(app, *restore);
     watch_global_optimal(app, restore);
-}
-
-void resume_waiting_cloud_outings(kui::App& app) {
-    const auto* state = app.try_global<WorkspaceRestoreState>();
-    const auto* hooks = app.try_global<WorkspaceHooks>();
-    if (state == nullptr || !state->current || hooks == nullptr || !hooks->load_outing)
-        return;
-    const std::shared_ptr<WorkspaceRestore> restore = state->current;
-    for (std::size_t position = 0; position < restore->outings.size(); ++position) {
-        PendingOuting& outing = restore->outings[position];
-        if (!outing.waiting)
-            continue;
-        if (auto file = outing_file(app, *hooks, outing.saved.source)) {
-            outing.waiting = false;
-            load_pending(app, restore, position, *file);
-        } else {
-            request_download(app, *hooks, outing);
-        }
-    }
 }
 
 bool workspace_restore_loads(const kui::App& app, const std::filesystem::path& file) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/state/comparison_axis_feature.hpp"
+#include "kelvanor-desk-model/state/context_capacity.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -34,6 +35,17 @@ Json published() {
                 {"reference", Json{{"id", id(1)}}},
                 {"highlighted", Json{{"id", id(1)}}},
                 {"fullscreen_video", nullptr}};
+}
+
+// A snapshot publishing the selection beside a workspace of `pages` empty pages.
+application::PublishedSnapshot snapshot_of(Json selection, std::size_t pages = 1) {
+    application::PublishedSnapshot snapshot;
+    snapshot.documents["selection"] = std::make_shared<const Json>(std::move(selection));
+    Json workspace{{"revision", 4}, {"pages", Json::array()}};
+    for (std::size_t i = 0; i < pages; ++i)
+        workspace["pages"].push_back(Json{{"items", Json::array()}});
+    snapshot.documents["workspace"] = std::make_shared<const Json>(std::move(workspace));
+    return snapshot;
 }
 
 Json choice(int n) {
@@ -167,8 +179,7 @@ TEST(ReferencePlan, OnlyASelectedEligibleLapBecomesTheReference) {
 TEST(ReferencePlan, TheRecordedChangeNamesTheReferencesAndReplaysWhileNothingMoved) {
     Json both_eligible = published();
     both_eligible["selected"][1]["can_be_reference"] = true;
-    application::PublishedSnapshot snapshot;
-    snapshot.documents["selection"] = std::make_shared<const Json>(both_eligible);
+    const application::PublishedSnapshot snapshot = snapshot_of(both_eligible);
     auto staged = ReferenceFeature{}.prepare_commit(
         snapshot, application::MutationRequest{"reference", "set",
                                                Json{{"expected_revision", 7}, {"lap", id(2)}}});
@@ -223,6 +234,45 @@ TEST(ReferencePlan, TheRecordedChangeNamesTheReferencesAndReplaysWhileNothingMov
         EXPECT_EQ(refused.error().code, c.code) << c.name;
         EXPECT_EQ(refused.error().message, c.message) << c.name;
     }
+}
+
+// Both features plan only against the selection and the workspace published together, and the
+// workspace must be one a change of the selected laps can lay out again.
+TEST(LapSelectionFeatures, ChangesArePlannedOnlyBesideALayableWorkspace) {
+    const application::MutationRequest selection{"lap_selection", "set",
+                                                 set_arguments({choice(2), choice(1)})};
+    const application::MutationRequest reference{"reference", "set",
+                                                 Json{{"expected_revision", 7}, {"lap", id(1)}}};
+    application::PublishedSnapshot alone;
+    alone.documents["selection"] = std::make_shared<const Json>(published());
+    struct Case {
+        const char* name;
+        application::PublishedSnapshot snapshot;
+        ErrorCode code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no workspace beside the selection", alone, ErrorCode::busy,
+         "A coherent selection and workspace snapshot is required."},
+        {"a workspace past its bounds", snapshot_of(published(), context_page_limit + 1),
+         ErrorCode::limit_exceeded, context_limits_message},
+    };
+    for (const Case& c : cases) {
+        for (auto refused : {LapSelectionFeature{}.prepare_commit(c.snapshot, selection),
+                             ReferenceFeature{}.prepare_commit(c.snapshot, reference)}) {
+            ASSERT_FALSE(refused.has_value()) << c.name;
+            EXPECT_EQ(refused.error().code, c.code) << c.name;
+            EXPECT_EQ(refused.error().message, c.message) << c.name;
+        }
+    }
+    auto busy = LapSelectionFeature{}.prepare_commit(alone, selection);
+    EXPECT_EQ(busy.error().retry_after_ms, 250u);
+
+    auto staged = LapSelectionFeature{}.prepare_commit(snapshot_of(published()), selection);
+    ASSERT_TRUE(staged.has_value()) << staged.error().message;
+    const auto plan = staged->attached.as<SelectionPlan>();
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(plan->workspace_revision, std::optional<std::uint64_t>{4});
 }
 
 // A selection change is read back by its record: a selected lap needs every member but its kind.

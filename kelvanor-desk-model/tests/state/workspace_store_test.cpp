@@ -39,10 +39,6 @@ struct StandInPanel {
     std::vector<std::pair<std::string, std::vector<fs::path>>> extended;
     // The managed downloads folder: a cloud outing's copy is the file named by its resource id.
     fs::path cloud_folder;
-    // The resources whose download was asked for, in turn; the cloud takes the asks while it
-    // can be reached.
-    std::vector<std::string> asked;
-    bool cloud_reachable = true;
     // The optimal lap over every outing, as the files panel keeps it.
     std::optional<kui::Entity<OptimalLapEntity>> global_optimal;
 
@@ -78,11 +74,6 @@ struct StandInPanel {
                 const fs::path copy = cloud_folder / cloud.resource_id;
                 return fs::exists(copy) ? std::optional(copy) : std::nullopt;
             },
-            .request_cloud_copy =
-                [this](kui::App&, const auto& cloud) {
-                    asked.push_back(cloud.resource_id);
-                    return cloud_reachable;
-                },
             .cloud_ref_of_copy = [this](const kui::App&, const fs::path& file)
                 -> std::optional<application::records::workspace_document::CloudRef> {
                 if (file.parent_path() != cloud_folder)
@@ -110,12 +101,10 @@ struct StateRun {
     StandInPanel panel;
     std::optional<std::string> refusal;
 
-    explicit StateRun(const fs::path& persistence, bool cloud_reachable = true)
-        : writer([persistence] { return persistence; }) {
+    explicit StateRun(const fs::path& persistence) : writer([persistence] { return persistence; }) {
         init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
         register_state_areas(app);
         panel.cloud_folder = persistence.parent_path() / "cloud";
-        panel.cloud_reachable = cloud_reachable;
         panel.install(app);
         refusal = open_last_workspace(app);
         test_app.run_until_parked();
@@ -502,66 +491,30 @@ std::string cloud_workspace(const std::vector<std::string>& outings) {
            "]}";
 }
 
-// An outing from the cloud loads from its downloaded copy; one not downloaded yet waits, loads
-// once its download has come, and is given up 120 seconds after the restore.
-TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
-    const CloudHome home;
-    const fs::path& persistence = home.persistence;
-    const fs::path& cloud = home.cloud;
-    put_stored_workspace(
-        persistence, cloud_workspace({cloud_outing("here", "Here"), cloud_outing("later", "Later"),
-                                      cloud_outing("never", "Never")}));
-    StateRun run(persistence);
-    EXPECT_EQ(run.panel.loads, 1);
-    EXPECT_TRUE(run.panel.reported.empty());
-    // Its download comes: the waiting outing loads from it.
-    touch(cloud / "later");
-    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "later"));
-    resume_waiting_cloud_outings(run.app);
-    EXPECT_TRUE(workspace_restore_loads(run.app, cloud / "later"));
-    run.test_app.run_until_parked();
-    EXPECT_EQ(run.panel.loads, 2);
-    ASSERT_EQ(run.panel.outings.size(), 2u);
-    EXPECT_EQ(run.panel.outings[1].read(run.app).path, cloud / "later");
-    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "later"));  // it is there now
-    // What still waits stays in the workspace, as its cloud resource; what came from the cloud
-    // is saved as its cloud resource too, not as the copy's file.
-    const auto waiting = capture_workspace_document(run.app)["outings"];
-    ASSERT_EQ(waiting.size(), 3u);
-    EXPECT_EQ(waiting[1]["source"]["cloud"]["resource_id"], "later");
-    EXPECT_EQ(waiting[2]["source"]["cloud"]["resource_id"], "never");
-    run.test_app.advance_clock(restore_download_deadline - 1s);
-    EXPECT_TRUE(run.panel.reported.empty());
-    run.test_app.advance_clock(1s);
-    EXPECT_EQ(run.panel.reported, std::vector<std::string>{"Never"});
-    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
-    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 2u);
-}
-
-// A cloud outing whose copy is not there is downloaded again: asked for at the restore, and
-// again on each later change only until the cloud took the ask.
-TEST(WorkspaceStore, ACloudOutingWithoutItsCopyIsAskedForOnceTheCloudCanTakeTheAsk) {
+// An outing from the cloud loads from its downloaded copy; one without a copy here is given up
+// at once, with its saved laps, and a copy arriving later is not taken in by the restore.
+TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadAndOneNotDownloadedIsGivenUpAtOnce) {
     const CloudHome home;
     const fs::path& persistence = home.persistence;
     const fs::path& cloud = home.cloud;
     put_stored_workspace(
         persistence, cloud_workspace({cloud_outing("here", "Here"), cloud_outing("gone", "Gone")}));
-    StateRun run(persistence, false);  // signed out, or the session still connecting
-    EXPECT_EQ(run.panel.asked, std::vector<std::string>{"gone"}) << "the copy there is not asked";
+    StateRun run(persistence);
     EXPECT_EQ(run.panel.loads, 1);
-
-    run.panel.cloud_reachable = true;  // the session has connected
-    resume_waiting_cloud_outings(run.app);
-    EXPECT_EQ(run.panel.asked, (std::vector<std::string>{"gone", "gone"}));
-    resume_waiting_cloud_outings(run.app);  // the download runs: it is not asked again
-    EXPECT_EQ(run.panel.asked.size(), 2u);
+    EXPECT_EQ(run.panel.reported, std::vector<std::string>{"Gone"});
+    ASSERT_EQ(run.panel.outings.size(), 1u);
+    EXPECT_EQ(run.panel.outings[0].read(run.app).path, cloud / "here");
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
+    // What came from the cloud is saved as its cloud resource, not as the copy's file; the
+    // outing given up is no longer part of the workspace.
+    const auto saved = capture_workspace_document(run.app)["outings"];
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["source"]["cloud"]["resource_id"], "here");
 
     touch(cloud / "gone");
-    resume_waiting_cloud_outings(run.app);
+    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "gone"));
     run.test_app.run_until_parked();
-    EXPECT_EQ(run.panel.loads, 2);
-    EXPECT_EQ(run.panel.asked.size(), 2u);
-    EXPECT_TRUE(run.panel.reported.empty());
+    EXPECT_EQ(run.panel.loads, 1);
 }
 
 TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {

@@ -126,6 +126,16 @@ TEST_F(ChannelSelectConfirmation, AboveInfoNothingIsLoggedAndTheOwnerStillHearsT
     EXPECT_EQ(app.read(*view).changes.size(), 1u);
 }
 
+// A picker's option rows are named by the picker and the item they list, so two pickers of one
+// dialog never share a row's id.
+TEST(ChannelSelectItemText, AnOptionRowIsNamedByItsPickerAndItsItem) {
+    EXPECT_EQ(channel_option_id("add-plot-channel",
+                                RecordedChannelItem{.system = "GPS", .channel = "Velocity"}),
+              "add-plot-channel-option-GPS / Velocity");
+    EXPECT_EQ(channel_option_id("channel-choice", MathChannelItem{.name = "Brake balance"}),
+              "channel-choice-option-Brake balance");
+}
+
 TEST(ChannelSelectItemText, TheDebugFormNamesTheItemOrNone) {
     EXPECT_EQ(debug_form(std::nullopt), "None");
     EXPECT_EQ(debug_form(ChannelSelectItem{"Gear \"x\"", std::nullopt}),

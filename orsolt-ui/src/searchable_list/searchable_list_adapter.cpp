@@ -359,8 +359,10 @@ kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlig
         return kui::AnyElement();
     // Unique within its row's container, which carries the full position.
     Icon mark = check_icon ? *check_icon : Icon(IconName::path(list_item_check_icon));
-    return kui::into_any(SearchableListItemElement(
-                             kui::ElementId(kui::SharedString("searchable-list-item"), index.row))
+    kui::ElementId id = row_ids && *row < row_ids->size()
+                            ? kui::ElementId(kui::SharedString((*row_ids)[*row]))
+                            : kui::ElementId(kui::SharedString("searchable-list-item"), index.row);
+    return kui::into_any(SearchableListItemElement(std::move(id))
                              .check_icon(std::move(mark))
                              .selected(highlighted)
                              .checked(*row_checked(index))

@@ -100,12 +100,6 @@ struct WorkspaceHooks {
     std::function<std::optional<std::filesystem::path>(
         const kui::App&, const application::records::workspace_document::CloudRef&)>
         find_cloud_copy{};
-    // Asks the cloud for a copy of a resource that the managed downloads folder lacks: its
-    // download starts (unless one runs already) and arrives as every download does. False when
-    // nothing could be asked for now: nobody signed in, the session still connecting, or a
-    // resource of another cloud.
-    std::function<bool(kui::App&, const application::records::workspace_document::CloudRef&)>
-        request_cloud_copy{};
     // The cloud resource whose downloaded copy in the managed downloads folder is this file,
     // when it is one of the recorded downloads.
     std::function<std::optional<application::records::workspace_document::CloudRef>(

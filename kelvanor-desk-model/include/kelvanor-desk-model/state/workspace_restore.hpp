@@ -21,14 +21,11 @@
 namespace kelvanor::desk {
 
 inline constexpr std::chrono::seconds restore_lap_deadline{60};
-inline constexpr std::chrono::seconds restore_download_deadline{120};
 
 struct PendingOuting {
     application::records::workspace_document::WorkspaceOuting saved{};
     std::optional<kui::WeakEntity<LoadedOuting>> arrived{};
     bool failed = false;                          // missing or unreadable: its laps are never bound
-    bool waiting = false;                         // from the cloud, not downloaded yet
-    bool download_requested = false;              // its download was asked for
     std::optional<std::filesystem::path> file{};  // what it loads from, once that is known
 };
 
@@ -55,12 +52,8 @@ struct WorkspaceRestoreState {
 // Installs the restore and starts loading its outings (missing files are reported once).
 void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore);
 
-// Loads the cloud outings of the current restore that still wait for their download and whose
-// copy has now arrived in the managed downloads folder; asks for the download of each other one
-// not asked for yet (the cloud may not have been signed in when the restore began).
-void resume_waiting_cloud_outings(kui::App& app);
-// Whether the current restore is loading an outing from the file: a download that a restored
-// outing waited for is not opened a second time.
+// Whether the current restore is loading an outing from the file: a download arriving as that
+// file is not opened a second time.
 bool workspace_restore_loads(const kui::App& app, const std::filesystem::path& file);
 
 // Adds what the restore still waits for to a capture: its outings that have not arrived (unless

@@ -93,6 +93,8 @@ struct ChannelChoiceState {
     std::vector<ChannelPickerItem> items = {};
     std::optional<std::vector<ChannelPickerSection>> sections = std::nullopt;
     std::string query = {};
+    // The select's own id, which names its option rows.
+    std::string picker_id = {};
     kui::Subscription confirmed = {};
 };
 using SharedState = std::shared_ptr<ChannelChoiceState>;
@@ -185,6 +187,7 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
                    kui::Context<SelectState>& cx) {
     std::vector<kui::SharedString> titles;
     std::vector<ChannelRow> rows;
+    auto ids = std::make_shared<std::vector<std::string>>();
     std::vector<orsolt::ui::ItemSection> runs;
     state.items.clear();
     const std::string lowered = orsolt::ui::lower_text(state.query);
@@ -195,6 +198,7 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
                 continue;
             titles.emplace_back(shown_title(item));
             rows.push_back({shown_title(item), channel_description(item, cx.app())});
+            ids->push_back(channel_option_id(state.picker_id, item));
             state.items.push_back(item);
             found += 1;
         }
@@ -208,6 +212,7 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
     s.set_sections(std::move(runs), cx);
     cx.app().update(s.list, [&](orsolt::ui::SelectList& list, auto&) {
         list.delegate.row_element = channel_rows(std::move(rows));
+        list.delegate.row_ids = std::move(ids);
     });
 }
 
@@ -262,6 +267,10 @@ std::optional<Channel> picker_item_channel(const ChannelPickerItem& item, const 
     return std::nullopt;
 }
 
+std::string channel_option_id(std::string_view picker_id, const ChannelPickerItem& item) {
+    return std::string(picker_id) + "-option-" + channel_picker_title(item);
+}
+
 std::string channel_picker_title(const ChannelPickerItem& item) {
     if (const auto* general = std::get_if<GeneralChannelItem>(&item))
         return std::string(display_name(static_cast<BaseChannel>(general->index)));
@@ -279,6 +288,10 @@ kui::AnyElement ChannelChoiceSelect::render(kui::Window& window, kui::App& app) 
     ChannelChoiceState& state = *kept;
     *state.on_change = std::move(on_change);
     *state.value = value;
+    if (std::string picker_id = id.to_string(); picker_id != state.picker_id) {
+        state.picker_id = std::move(picker_id);
+        state.sections.reset();  // the rows are named anew
+    }
     const std::optional<ChannelPickerItem> current =
         value ? channel_picker_item(*value, app) : std::nullopt;
     ChannelPickerState picker =

@@ -86,6 +86,9 @@ struct SearchableListAdapter : UnsectionedRows {
     // When set, the rows alone show this element (a name above a detail line, say), in place of
     // the item's text and of `title_element`; the select's field keeps its one-line title.
     std::shared_ptr<const ItemTitleRenderer> row_element;
+    // When set, each row's element id by item (the owner names its rows); an item past them,
+    // or a list without them, has the kit's id by row.
+    std::shared_ptr<const std::vector<std::string>> row_ids;
     // Further texts by item that a search looks in beside the item's own text (a script's file
     // name under its title); an item past them is searched by its own text alone.
     std::shared_ptr<const std::vector<std::string>> further_search_texts;

@@ -29,6 +29,8 @@ std::optional<telemetry::scripting::Channel> picker_item_channel(const ChannelPi
                                                                  const kui::App& app);
 // The name an item is listed under.
 std::string channel_picker_title(const ChannelPickerItem& item);
+// The element id of an item's row in the picker of this id: the row's content keeps its own.
+std::string channel_option_id(std::string_view picker_id, const ChannelPickerItem& item);
 
 struct ChannelChoiceSelect {
     std::optional<telemetry::scripting::Channel> value = std::nullopt;
