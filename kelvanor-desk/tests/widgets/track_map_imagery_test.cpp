@@ -289,5 +289,43 @@ TEST_F(MapWithoutProxy, OffersOnlyTheFollowToggleWhichFlipsFollowing) {
     EXPECT_EQ(header(), (std::vector<std::string>{"Follow Car"}));
 }
 
+// A page already open when its outing and track arrive: the map is drawn to fit them once both
+// are in, its paths where its panel's transform puts them.
+struct MapOpenBeforeItsOuting : MapWithoutProxy {
+    void SetUp() override {
+        testing::install_plot_state(app);
+        page = TelemetryPage::from_persisted(page_record(), app);
+        handle = testing::open_plot_page_window(app, *page, {1400, 900});
+        draw();
+    }
+};
+
+TEST_F(MapOpenBeforeItsOuting, FitsTheOutingAndTrackThatArriveAfterIt) {
+    // The outing first, its track found after it.
+    outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
+    const GlobalTrack track = app.global<GlobalTrack>();
+    ASSERT_TRUE(track.track);
+    app.set_global(GlobalTrack{});
+    for (int i = 0; i < 10; ++i)
+        draw();
+    app.set_global(track);
+    for (int i = 0; i < 10; ++i)
+        draw();
+    const auto views = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(views.empty());
+    const widgets::TrackMapFrame& frame = views.front().read(app).frame();
+    ASSERT_FALSE(frame.laps.empty());
+    ASSERT_FALSE(frame.panels.empty());
+    const kui::Bounds panel = frame.panels.front().bounds;
+    for (const auto& point : frame.laps.front().path->points)
+        if (point) {
+            const kui::Point at = frame.panels.front().transform.to_screen(*point);
+            ASSERT_TRUE(at.x >= panel.left() && at.x <= panel.right() && at.y >= panel.top() &&
+                        at.y <= panel.bottom())
+                << "the lap lies inside its panel";
+        }
+    EXPECT_TRUE(path_drawn_where_mapped()) << "the painted paths follow the fit";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
