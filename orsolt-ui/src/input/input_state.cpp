@@ -277,14 +277,19 @@ std::size_t InputState::line_of(std::size_t offset) const {
     return static_cast<std::size_t>(it - line_starts_.begin()) - 1;
 }
 
+// A line ending in CR LF keeps its CR: its end lies between the CR and the LF.
 std::size_t InputState::line_end(std::size_t line) const {
-    if (line + 1 < line_starts_.size()) {
-        std::size_t end = line_starts_[line + 1] - 1;  // before the line feed
-        if (end > line_starts_[line] && text_.byte_at(end - 1) == '\r')
-            --end;
-        return end;
-    }
+    if (line + 1 < line_starts_.size())
+        return line_starts_[line + 1] - 1;  // before the line feed
     return text_.len();
+}
+
+std::size_t InputState::drawn_line_end(std::size_t line) const {
+    const std::size_t end = line_end(line);
+    if (line + 1 < line_starts_.size() && end > line_starts_[line] &&
+        text_.byte_at(end - 1) == '\r')
+        return end - 1;
+    return end;
 }
 
 ByteRange InputState::line_range_at(std::size_t offset) const {
@@ -303,13 +308,15 @@ std::optional<FoldRange> InputState::fold_hiding(std::size_t line) const {
     return std::nullopt;
 }
 
+// The place just before a CR is no stop: a step goes over the CR and the character beside it
+// at once, so a CR LF line end stops between the two.
 std::size_t InputState::next_boundary(std::size_t offset) const {
     const std::size_t len = text_.len();
     if (offset >= len)
         return len;
-    std::size_t next = offset + 2;
-    if (text_.byte_at(offset) != '\r' || offset + 1 >= len || text_.byte_at(offset + 1) != '\n')
-        next = snap_offset(text_, offset + 1, SnapSide::after);
+    std::size_t next = snap_offset(text_, offset + 1, SnapSide::after);
+    if (next < len && text_.byte_at(next) == '\r')
+        ++next;
     // A step into the hidden lines of a fold goes on to the start of its last line.
     if (auto fold = fold_hiding(line_of(next)))
         return line_start(static_cast<std::size_t>(fold->end_line));
@@ -320,9 +327,9 @@ std::size_t InputState::previous_boundary(std::size_t offset) const {
     offset = std::min(offset, text_.len());
     if (offset == 0)
         return 0;
-    std::size_t previous = offset - 2;
-    if (offset < 2 || text_.byte_at(offset - 1) != '\n' || text_.byte_at(offset - 2) != '\r')
-        previous = snap_offset(text_, offset - 1, SnapSide::before);
+    std::size_t previous = snap_offset(text_, offset - 1, SnapSide::before);
+    if (previous > 0 && text_.byte_at(previous) == '\r')
+        previous = snap_offset(text_, previous - 1, SnapSide::before);
     // A step back into a fold's hidden lines lands at the end of its first, shown line.
     if (auto fold = fold_hiding(line_of(previous)))
         return line_end(static_cast<std::size_t>(fold->start_line));

@@ -182,7 +182,7 @@ std::vector<std::vector<kui::Pixels>> indent_guide_xs(const TextInputLayout& lay
             continue;
         }
         const std::string text =
-            state.text_in({state.line_start(line.row), state.line_end(line.row)});
+            state.text_in({state.line_start(line.row), state.drawn_line_end(line.row)});
         if (!text.empty()) {
             last.clear();
             const std::size_t columns = indent_width(tab, text);
@@ -328,7 +328,7 @@ VisibleRow visible_row(const InputState& state, std::size_t display_row) {
     const std::size_t first_of_line = state.wrapper.row_starts()[line];
     const ByteRange segment = state.wrapper.row(wrapped);
     const std::size_t line_start = state.line_start(line);
-    const std::size_t line_end = state.line_end(line);  // a CR before the LF is not drawn
+    const std::size_t line_end = state.drawn_line_end(line);
     const std::size_t start = std::min(line_start + segment.start, line_end);
     return {.line = line,
             .line_row = wrapped - first_of_line,

@@ -1,6 +1,6 @@
 // The cursor's vertical moves and the line deletions of a text area, driven by keys and actions
 // through the window: Up and Down keep aiming at one x, pages move by the rows in view, and the
-// line deletions join lines at a line's edge.
+// line deletions join lines at a line's edge; steps across a CR LF line end and word steps.
 
 #include "input/input_fixture.hpp"
 
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace orsolt::ui {
 namespace {
@@ -124,6 +125,72 @@ TEST(CursorMotion, LineDeletionsTakeTheRestOfTheLineOrJoinLinesAtItsEdge) {
             EXPECT_TRUE(dispatch(w, input::DeleteToBeginningOfLine{}));
         EXPECT_EQ(w.s().text(), c.expected);
         EXPECT_EQ(w.s().cursor(), c.cursor);
+    }
+}
+
+// A CR LF line end is one stop, between the CR and the LF, where End lands too; the place
+// before the CR is never reached by a step.
+TEST(CursorMotion, ACarriageReturnLineEndStopsBetweenItsTwoCharacters) {
+    InputWindow w;
+    open_area(w, "ab\r\ncd", {1, 1});
+    EXPECT_TRUE(w.key("right"));
+    EXPECT_EQ(w.s().cursor(), 3u);
+    EXPECT_TRUE(w.key("right"));
+    EXPECT_EQ(w.s().cursor(), 4u);
+    EXPECT_TRUE(w.key("left"));
+    EXPECT_EQ(w.s().cursor(), 3u);
+    EXPECT_TRUE(w.key("left"));
+    EXPECT_EQ(w.s().cursor(), 1u);
+    EXPECT_TRUE(w.key("home"));
+    EXPECT_TRUE(w.key("end"));
+    EXPECT_EQ(w.s().cursor(), 3u);
+
+    InputWindow leading;
+    open_area(leading, "\rab", {1, 1});
+    EXPECT_TRUE(leading.key("left"));
+    EXPECT_EQ(leading.s().cursor(), 0u);
+}
+
+// Word steps follow the text's word boundaries: words joined inside by an apostrophe or a
+// decimal point, katakana runs, flag pairs and joined pictographs are one piece each; each
+// ideograph and each mark is its own piece; combining marks stay with their letter.
+TEST(CursorMotion, WordStepsStopAtTheTextsWordBoundaries) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t from;
+        std::vector<std::size_t> forward;   // the stops of ctrl-right from `from`
+        std::vector<std::size_t> backward;  // the stops of ctrl-left from the text's end
+    };
+    const std::string flag_de = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";             // 8 bytes
+    const std::string flag_fr = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";             // 8 bytes
+    const std::string family = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // 11 bytes
+    const Case cases[] = {
+        {"two words", "abc def", 3, {7}, {4, 0}},
+        {"apostrophe and decimal point", "don't 3.5 a.", 0, {5, 9, 11, 12}, {11, 10, 6, 0}},
+        {"ideographs stand alone", "\xE6\xBC\xA2\xE5\xAD\x97", 0, {3, 6}, {3, 0}},
+        {"a letter beside an ideograph", "a\xE6\xBC\xA2", 0, {1, 4}, {1, 0}},
+        {"a katakana run", "\xE3\x82\xAB\xE3\x82\xBF x", 0, {6, 8}, {7, 0}},
+        {"flags pair up", flag_de + flag_fr, 0, {8, 16}, {8, 0}},
+        {"a joined family is one piece", "a " + family + " b", 0, {1, 13, 15}, {14, 2, 0}},
+        {"a pictograph beside a letter", "a\xF0\x9F\x9A\x97", 0, {1, 5}, {1, 0}},
+        {"a combining mark stays with its letter", "e\xCC\x81t x", 0, {4, 6}, {5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputWindow w;
+        open_area(w, c.text, {c.from, c.from});
+        for (std::size_t stop : c.forward) {
+            (void)w.key("ctrl-right");
+            EXPECT_EQ(w.s().cursor(), stop);
+        }
+        w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+            s.collapse_to(s.text().size(), ScrollStep::wrapped, win, cx);
+        });
+        for (std::size_t stop : c.backward) {
+            (void)w.key("ctrl-left");
+            EXPECT_EQ(w.s().cursor(), stop);
+        }
     }
 }
 

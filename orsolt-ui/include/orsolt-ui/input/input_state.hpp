@@ -269,6 +269,8 @@ class InputState {
     std::size_t line_count() const { return line_starts_.size(); }
     std::size_t line_start(std::size_t line) const { return line_starts_.at(line); }
     std::size_t line_end(std::size_t line) const;
+    // The end of what a line draws: before a CR that ends it.
+    std::size_t drawn_line_end(std::size_t line) const;
     // The fold that hides `line` (a line strictly between a fold's first and last), if any.
     std::optional<FoldRange> fold_hiding(std::size_t line) const;
     std::size_t line_of(std::size_t offset) const;

@@ -1,8 +1,10 @@
 #pragma once
 // Word steps over the editor's text, as Unicode word boundaries split it: a word (letters and
 // digits, joined by an apostrophe or a full stop between letters, or by a comma or a full stop
-// between digits) is one piece, every other mark is a piece of its own, and white space is
-// stepped over.
+// between digits) is one piece, a run of katakana is one, a pair of flag letters is one, and
+// pictographs joined by a zero-width joiner are one; every ideograph and every other mark is a
+// piece of its own; combining marks go with the character before them; white space is stepped
+// over.
 
 #include "orsolt-ui/input/rope.hpp"
 
