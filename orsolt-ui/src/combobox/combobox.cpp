@@ -116,7 +116,8 @@ kui::Div field(const kui::Entity<ComboboxState>& state, kui::Window& window, kui
         .outline_visible = s.open || (focused && !o.disabled),
         .field_shadow = Theme::global(app).small_shadow,
     };
-    if (!o.disabled && !s.open)
+    // The press that closed the popup does not open it again on its release.
+    if (!o.disabled && !s.open && !s.absorbing_press)
         box.on_click = state_handler(state.downgrade(), &ComboboxState::toggle_menu);
     box.record_bounds = [weak = state.downgrade()](kui::Bounds b, kui::App& a) {
         (void)a.update(weak, [&](ComboboxState& st, ComboboxState::Cx&) { st.bounds = b; });
@@ -131,8 +132,10 @@ kui::AnyElement popup(const kui::Entity<ComboboxState>& state, kui::Window& wind
     PopupPanelOptions panel{.menu_width = o.menu_width, .field_bounds = s.bounds};
     if (o.render_footer)
         panel.footer = (*o.render_footer)(window, app);
+    // A press outside closes the popup and still reaches what it lands on, such as the clear
+    // button.
     panel.on_outside_press = state_handler(state.downgrade(), &ComboboxState::dismiss_press);
-    panel.on_release = state_handler(state.downgrade(), &ComboboxState::end_press);
+    panel.outside_press_passes = true;
     return render_popup_panel(kui::into_any(std::move(list)), std::move(panel), window);
 }
 
@@ -186,9 +189,12 @@ kui::AnyElement Combobox::render(kui::Window& window, kui::App& app) && {
         .child(std::move(trigger));
     if (s.open)
         container.child(popup(state, window, app));
-    else if (s.absorbing_press)
-        container.child(
-            render_press_shield(window, nullptr, state_handler(weak, &ComboboxState::end_press)));
+    if (s.open || s.absorbing_press) {
+        container.on_mouse_up(kui::MouseButton::left,
+                              state_handler(weak, &ComboboxState::end_press));
+        container.on_mouse_up_out(kui::MouseButton::left,
+                                  state_handler(weak, &ComboboxState::end_press));
+    }
     return kui::into_any(std::move(container));
 }
 

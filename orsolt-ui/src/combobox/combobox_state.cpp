@@ -186,18 +186,22 @@ ComboboxState::Propagation ComboboxState::dismiss_press(kui::Window& window, Cx&
         (void)dismiss(window, cx);
         absorbing_press = true;
     }
-    return Propagation::stop;
+    return Propagation::go_on;
 }
 
 ComboboxState::Propagation ComboboxState::end_press(kui::Window&, Cx& cx) {
-    absorbing_press = false;
-    cx.notify();
-    return Propagation::stop;
+    if (absorbing_press) {
+        absorbing_press = false;
+        cx.notify();
+    }
+    return Propagation::go_on;
 }
 
 ComboboxState::Propagation ComboboxState::clear(kui::Window&, Cx& cx) {
     if (options.disabled)
         return Propagation::stop;
+    // The click is the release of a press that may have closed the popup.
+    absorbing_press = false;
     selected.clear();
     give_adapter_selection(cx);
     cx.emit(ComboboxEvent{ComboboxEvent::Kind::change, {}});

@@ -127,6 +127,12 @@ struct ComboWindow {
         return false;
     }
     std::size_t open_popups() { return GlobalState::global(app).open_popups.size(); }
+    std::optional<kui::Point> icon_centre(std::string_view path) {
+        for (const kui::SvgPrimitive* icon : window().scene().all<kui::SvgPrimitive>())
+            if (icon->path.str() == path)
+                return icon->bounds.center();
+        return std::nullopt;
+    }
 };
 
 TEST(Combobox, ASingleChoiceReplacesTheOldOneClosesAndReportsChangeThenClose) {
@@ -195,6 +201,25 @@ TEST(Combobox, TheClearButtonShowsOnlyWhileSomethingIsChosenAndEmptiesTheChoice)
     EXPECT_EQ(w.v().events[0], (ComboboxEvent{Kind::change, {}}));
     EXPECT_FALSE(w.icon_drawn("icons/circle-x.svg"));
     EXPECT_TRUE(w.drawn("Please select"));
+}
+
+// The press on the clear button of an open combobox first closes the popup, then clears.
+TEST(Combobox, TheClearButtonOfAnOpenComboboxClosesItThenClears) {
+    ComboWindow w(true, {IndexPath{.row = 3}});
+    w.set_options({.cleanable = true});
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    const std::optional<kui::Point> clear = w.icon_centre("icons/circle-x.svg");
+    ASSERT_TRUE(clear);
+    w.click(*clear);
+    EXPECT_FALSE(w.state().open);
+    EXPECT_TRUE(w.state().selected.empty());
+    ASSERT_EQ(w.v().events.size(), 2u);
+    EXPECT_EQ(w.v().events[0], (ComboboxEvent{Kind::close, {"Steering"}}));
+    EXPECT_EQ(w.v().events[1], (ComboboxEvent{Kind::change, {}}));
+    // The released press leaves the field ready to open again.
+    w.click_field();
+    EXPECT_TRUE(w.state().open);
 }
 
 TEST(Combobox, EscapeClosesAnOpenPopupAndIsLeftToTheParentWhenClosed) {
