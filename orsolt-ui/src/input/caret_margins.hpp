@@ -17,8 +17,8 @@ namespace orsolt::ui {
 // nearly so, a right-aligned one on it.
 inline constexpr float left_aligned_caret_margin_rems = 10.f / 14.f;
 inline constexpr float centred_caret_margin_rems = 2.f / 14.f;
-// Unless told its own number of rows, a code editor showing at least this many rows keeps three
-// rows above and below the caret, a smaller one a single row.
+// A multi-line input that does not grow with its text and shows at least this many rows keeps
+// three rows above and below the caret, a smaller one a single row.
 inline constexpr float tall_editor_rows = 24.f;
 inline constexpr float tall_editor_margin_rows = 3.f;
 
@@ -37,7 +37,8 @@ inline kui::Pixels caret_margin_y_plain(kui::Pixels line_h, kui::Pixels view_h) 
 // caret's row always fits.
 inline kui::Pixels caret_margin_y(const InputState& state, kui::Pixels line_h, kui::Pixels view_h) {
     kui::Pixels margin = line_h;
-    if (state.mode.kind == InputModeKind::code_editor) {
+    // An area that grows with its text keeps a single row.
+    if (state.mode.kind != InputModeKind::multi_line) {
         const float rows = std::floor(view_h / line_h);
         const float margin_rows = state.scroll_margin_rows
                                       ? static_cast<float>(*state.scroll_margin_rows)

@@ -89,7 +89,7 @@ void InputState::scroll_to(std::size_t offset, ScrollStep step, kui::Context<Inp
     kui::Point target = scroll_offset;
     kui::Pixels top = static_cast<float>(row) * h;
     kui::Pixels view_h = l.bounds.size.height;
-    // A move up or down keeps the code editor's band of rows; a jump (a click, a step sideways,
+    // A move up or down keeps the band of rows; a jump (a click, a step sideways,
     // a search that wrapped) only brings its row into sight.
     const kui::Pixels margin = step == ScrollStep::wrapped ? caret_margin_y_plain(h, view_h)
                                                            : caret_margin_y(*this, h, view_h);

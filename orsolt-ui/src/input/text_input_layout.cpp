@@ -424,7 +424,8 @@ kui::LayoutId TextInputElement::request_layout(kui::Window& window, kui::App& ap
     line_height_ = window.line_height();
     kui::StyleRefinement style;
     style.w_full().flex_grow(1).min_w(kui::px(0));
-    if (state.mode.kind == InputModeKind::code_editor)
+    // A text area that does not grow with its text fills what holds it.
+    if (state.mode.kind != InputModeKind::multi_line && state.is_multi_line())
         style.h_full();
     else
         style.h(

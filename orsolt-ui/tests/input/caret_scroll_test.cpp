@@ -177,18 +177,23 @@ TEST(CaretScroll, TurningWrappingOnBringsTheViewBackToTheLeftEdge) {
 }
 
 TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
+    enum class Kind { code_editor, plain, growing };
     struct Case {
         const char* name;
-        bool code_editor;
+        Kind kind;
         float height_px;
         float margin_rows;
-        std::optional<std::size_t> told_rows = std::nullopt;
+        std::optional<std::size_t> scroll_margin_rows = std::nullopt;
     };
     const Case cases[] = {
-        {"code editor of 30 rows", true, 30, 3},
-        {"code editor of 10 rows", true, 10, 1},
-        {"code editor told its margin", true, 12, 4, 4},
-        {"growing field", false, 6, 1},
+        {"code editor of 30 rows", Kind::code_editor, 30, 3},
+        {"code editor of 10 rows", Kind::code_editor, 10, 1},
+        {"plain multi-line input of 30 rows", Kind::plain, 30, 3},
+        {"plain multi-line input of 10 rows", Kind::plain, 10, 1},
+        {"plain input of 12 rows keeping 4", Kind::plain, 12, 4, 4},
+        {"code editor of 30 rows keeping 2", Kind::code_editor, 30, 2, 2},
+        {"growing field", Kind::growing, 6, 1},
+        {"growing field asked to keep 2", Kind::growing, 6, 1, 2},
     };
     std::string text;
     for (int i = 0; i < 100; ++i)
@@ -199,9 +204,13 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
         const float rows = c.height_px;
         w.open(
             [&](InputState s) {
-                s = c.code_editor ? std::move(s).code_editor("lua")
-                                  : std::move(s).multi_line(6, 6, 6);
-                s.scroll_margin_rows = c.told_rows;
+                if (c.kind == Kind::code_editor)
+                    s = std::move(s).code_editor("lua");
+                else if (c.kind == Kind::growing)
+                    s = std::move(s).multi_line(6, 6, 6);
+                else
+                    s.mode.multi_line = true;
+                s.scroll_margin_rows = c.scroll_margin_rows;
                 return std::move(s).default_value(text);
             },
             [&](kui::Entity<InputState> s) {

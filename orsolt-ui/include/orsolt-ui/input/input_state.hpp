@@ -234,13 +234,13 @@ class InputState {
     std::uint8_t text_align = 0;  // 0 left, 1 centre, 2 right
     // The size of the input drawing this state, as it last rendered: the caret follows it.
     SizeStep size;
-    // Rows a code editor keeps between the caret and its top and bottom edges as the caret moves
-    // up and down; none: three in a view of at least 24 rows, else one.
-    std::optional<std::size_t> scroll_margin_rows;
     // Empty rows a code editor scrolls on past its last row; none: three rows or half its view.
     std::optional<std::size_t> scroll_beyond_rows;
     BlinkCursor blink_cursor;
     kui::Point scroll_offset;  // zero or negative
+    // Rows kept between the caret and the top and bottom edges of a multi-line input that does
+    // not grow with its text; none: three rows from 24 visible rows on, else one.
+    std::optional<std::size_t> scroll_margin_rows;
     kui::Size last_viewport_size;
     kui::Size last_content_size;
     InputMode mode;
