@@ -17,6 +17,7 @@
 #include "ui-framework/frame_phases.hpp"
 #include "ui-framework/input_handler.hpp"
 #include "ui-framework/text_system.hpp"
+#include "ui-framework/window_activation.hpp"
 #include "ui-framework/window_bounds.hpp"
 #include "window/window_input.hpp"
 #include "window/window_members.hpp"
@@ -60,6 +61,7 @@ Window::Window(App& app, WindowHandle handle, const WindowOptions& options)
 
 Window::~Window() {
     detail::forget_window_bounds_observers(*this);
+    detail::forget_window_activation_observers(*this);
 }
 
 detail::WindowMembers::WindowMembers(const WindowOptions& options)
@@ -207,12 +209,15 @@ void Window::set_scale_factor(float scale) {
         return;
     m_->scale_ = scale;
     refresh();
+    // Another scale is another display as far as the window's place goes.
+    notify_window_bounds_changed(*this, app_);
 }
 
 void Window::set_active(bool active) {
     if (m_->active_ != active) {
         m_->active_ = active;
         refresh();
+        notify_window_activation_changed(*this, app_);
     }
 }
 
