@@ -101,7 +101,8 @@ class BackgroundTask {
     using MakeWork = std::function<Work(application::JobToken)>;
     // Starts work that runs elsewhere, on the owner's thread, handing it the delivery.
     using StartElsewhere = std::function<void(application::JobToken, BackgroundDelivery<T>)>;
-    // Told on the thread that ended the work (a pool thread) once it has; it may only post.
+    // Told on the thread that ended the work once it has, whether or not the owner still holds
+    // the task; it may only post or count.
     using Completed = std::function<void()>;
 
     static BackgroundTask spawn(kui::BackgroundExecutor& executor, const MakeWork& make_work,
@@ -185,7 +186,6 @@ class BackgroundTask {
         {
             std::lock_guard lock(slot_->mutex);
             slot_->owner_gone = true;
-            slot_->completed = nullptr;
             unclaimed = std::exchange(slot_->value, std::nullopt);
         }
         if (unclaimed)
