@@ -33,13 +33,14 @@ bool run_with_analysis_service(
 
 // `job` against the analysis service, started on its loop now, as a background task of the
 // app's pool: the task's result is the job's answer, offered on the pool, and the task ends
-// without one when the loop drops the job before it answers (the service stopped). Dropping the
-// task cancels its token, which the job is given. None when the program runs no analysis
-// service.
+// without one when the loop drops the job before it answers (the service stopped); `completed`
+// hears of either. Dropping the task cancels its token, which the job is given. None when the
+// program runs no analysis service.
 template <class T>
 std::optional<BackgroundTask<T>> spawn_worker_task(
     kui::App& app,
-    std::function<application::Task<T>(application::AnalysisService, application::JobToken)> job) {
+    std::function<application::Task<T>(application::AnalysisService, application::JobToken)> job,
+    typename BackgroundTask<T>::Completed completed = {}) {
     const std::optional<AnalysisLink> link = analysis_link(app);
     if (!link)
         return std::nullopt;
@@ -56,7 +57,8 @@ std::optional<BackgroundTask<T>> spawn_worker_task(
                     deliver(std::move(answer));
                 },
                 asio::detached);
-        });
+        },
+        std::move(completed));
 }
 
 // The assistant access gate the assistant's worker jobs run under: their waits end once access is
