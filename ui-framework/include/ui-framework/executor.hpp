@@ -206,6 +206,8 @@ class BackgroundExecutor {
     std::multimap<Instant, std::function<void()>> timers_;
     std::size_t in_flight_ = 0;
     bool stopping_ = false;
+    // A timer was set since the timer thread last looked.
+    bool timer_news_ = false;
     std::vector<std::thread> threads_;
     // Started with the first timer.
     std::thread timer_thread_;

@@ -39,6 +39,7 @@ void BackgroundExecutor::run_after(Duration delay, std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
         timers_.emplace(foreground_.clock().now() + delay, std::move(work));
+        timer_news_ = true;
         if (timer_driving_ == BackgroundTimers::own_thread && !timer_thread_.joinable())
             timer_thread_ = std::thread([this] { timer_loop(); });
     }
@@ -74,17 +75,21 @@ bool BackgroundExecutor::queue_due_timers() {
     return queued;
 }
 
-// Sleeps until the earliest deadline, or until an earlier timer is set, and hands what is due
-// to the pool threads.
+// Hands what is due to the pool threads, then sleeps until the earliest deadline, or until a
+// timer is set meanwhile (it may be earlier).
 void BackgroundExecutor::timer_loop() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        if (queue_due_timers())
-            ready_.notify_all();
-        if (timers_.empty())
-            timer_changed_.wait(lock);
+    for (;;) {
+        run_due_timers();
+        const std::optional<Instant> next = next_deadline();
+        std::unique_lock lock(mutex_);
+        const auto news = [this] { return stopping_ || timer_news_; };
+        if (next)
+            timer_changed_.wait_until(lock, *next, news);
         else
-            timer_changed_.wait_until(lock, timers_.begin()->first);
+            timer_changed_.wait(lock, news);
+        if (stopping_)
+            return;
+        timer_news_ = false;
     }
 }
 
