@@ -60,7 +60,9 @@ struct ListBench {
     void set_query(const std::string& text) {
         auto input = t.app().read(list()).query_input;
         t.app().update(input, [&](InputState& q, kui::Context<InputState>& cx) {
-            q.set_value(text, t.window(handle), cx);
+            // Typed over the query, as a person searching does.
+            q.select_all(cx);
+            q.replace_text_in_range(std::nullopt, text, t.window(handle), cx);
         });
         t.run_until_parked();
     }

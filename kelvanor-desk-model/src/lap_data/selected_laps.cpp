@@ -11,6 +11,12 @@ void emit(SelectionContext& cx, SelectedLapsEvent event) {
     cx.emit(event);
 }
 
+// Readers of the selection's keys hold the list they read; a change publishes a new one.
+void publish_lap_keys(SelectedLaps& laps) {
+    laps.lap_keys =
+        std::make_shared<const std::vector<SelectionLapKey>>(selection_lap_keys(laps.entries));
+}
+
 std::size_t highlight_limit(const SelectedLaps& laps) {
     return laps.entries.empty() ? 0 : laps.entries.size() - 1;
 }
@@ -80,6 +86,15 @@ const SelectedLapEntry* SelectedLaps::find(kui::EntityId lap) const {
     return it == entries.end() ? nullptr : &*it;
 }
 
+std::vector<SelectionLapKey> selection_lap_keys(const std::vector<SelectedLapEntry>& entries) {
+    std::vector<SelectionLapKey> keys;
+    keys.reserve(entries.size());
+    for (const SelectedLapEntry& entry : entries)
+        keys.push_back(
+            {.optimal = entry.lap.kind == SelectedLapKind::optimal_lap, .lap = entry.lap});
+    return keys;
+}
+
 void install_selected_laps(kui::App& app) {
     app.set_global(SelectedLapsEntity{app.new_entity_with(SelectedLaps{})});
     app.set_global(LiveLapRoles{});
@@ -90,6 +105,7 @@ void select_lap(SelectedLaps& laps, SelectionContext& cx, const LapHandle& lap,
     if (laps.contains(lap.id()))
         return;
     laps.entries.push_back({.lap = lap, .color_index = next_free_lap_color(laps)});
+    publish_lap_keys(laps);
     emit(cx, SelectedLapsEvent::Added);
     record(cx, origin, lap.outing_id());
     if (!laps.reference && is_usable(cx, lap)) {
@@ -106,6 +122,7 @@ void deselect_lap(SelectedLaps& laps, SelectionContext& cx, kui::EntityId lap,
         return;
     const auto outing = outing_of(*it);
     laps.entries.erase(it);
+    publish_lap_keys(laps);
     emit(cx, SelectedLapsEvent::Removed);
     record(cx, origin, outing);
     if (laps.highlight > highlight_limit(laps)) {
@@ -135,6 +152,7 @@ void replace_selected_lap(SelectedLaps& laps, SelectionContext& cx, kui::EntityI
     if (it == laps.entries.end())
         return;
     it->lap = replacement;
+    publish_lap_keys(laps);
     if (laps.reference && laps.reference->id() == lap && is_usable(cx, replacement)) {
         laps.reference = replacement;
         emit(cx, SelectedLapsEvent::ReferenceChanged);
@@ -154,6 +172,7 @@ void replace_selection(SelectedLaps& laps, SelectionContext& cx,
                        std::size_t highlight, std::optional<LapHandle> fullscreen,
                        ChangeOrigin origin) {
     laps.entries = std::move(entries);
+    publish_lap_keys(laps);
     laps.reference = std::move(reference);
     laps.highlight = highlight;
     laps.fullscreen = std::move(fullscreen);

@@ -13,21 +13,9 @@
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/workspace_store.hpp"
 
 namespace kelvanor::desk {
-namespace {
-
-// Before the workspace store keeps them with its workspaces, the global script settings come
-// from the value an older version persisted under "script-settings" ({"values": {...}}).
-ScriptSettings stored_script_settings(const PersistentStorage& storage) {
-    const Json* stored = storage.launch_value("script-settings");
-    if (stored == nullptr || !stored->is_object() || !stored->contains("values"))
-        return {};
-    auto parsed = parse_script_settings_document((*stored)["values"]);
-    return parsed ? std::move(*parsed) : ScriptSettings{};
-}
-
-}  // namespace
 
 void init_app_globals(kui::App& app, PersistentStorage storage) {
     app.set_global(std::move(storage));
@@ -38,15 +26,16 @@ void init_app_globals(kui::App& app, PersistentStorage storage) {
     install_selected_laps(app);
     install_track_state(app);
     install_last_used_folders(app);
+    // What follows that a workspace keeps starts from the current workspace.
+    WorkspaceStartValues workspace = open_launch_workspace_store(app);
     install_labeled_channel_history(app);
-    install_script_settings(app, stored_script_settings(app.global<PersistentStorage>()));
-    install_script_argument_units(app);
-    install_lap_details_preferences(app);
+    install_script_argument_units(app, std::move(workspace.argument_units));
+    install_script_settings(app, std::move(workspace.script_settings));
+    install_lap_details_preferences(app, std::move(workspace.lap_details));
     install_lap_data_updates(app);
-    install_cursor(app);
+    install_cursor(app, workspace.axis);
     install_playback_controls(app);
 }
-
 void register_state_areas(kui::App& app) {
     register_app_settings_revision(app);
     register_selection_publication(app);

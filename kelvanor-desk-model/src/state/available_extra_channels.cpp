@@ -46,6 +46,21 @@ void offer_outing_channels(const telemetry::TelemetryFile& outing, kui::App& app
     });
 }
 
+std::optional<AvailableExtraChannels> install_prepared_channels(kui::App& app,
+                                                                AvailableExtraChannels prepared,
+                                                                std::uint64_t prepared_from) {
+    if (!app.has_global<AvailableExtraChannels>())
+        return std::nullopt;
+    std::optional<AvailableExtraChannels> replaced;
+    app.update_global<AvailableExtraChannels>([&](AvailableExtraChannels& channels, kui::App&) {
+        if (channels.changes == prepared_from)
+            replaced = std::exchange(channels, std::move(prepared));
+        else
+            add_available_channels(channels, prepared.channels);
+    });
+    return replaced;
+}
+
 bool aggregation_choice_matches(const telemetry::scripting::AggregationChoice& choice,
                                 std::string_view query) {
     const std::string lowered = orsolt::ui::lower_text(query);

@@ -7,6 +7,7 @@
 #include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/lap_selection_feature.hpp"
+#include "kelvanor-desk-model/state/selection_catalog_check.hpp"
 #include "kelvanor-desk-model/state/selection_lap_resolution.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
@@ -258,6 +259,28 @@ std::vector<LapHandle> planned_handles(const std::vector<StagedLap>& staged) {
     return handles;
 }
 
+// What a selection change checks before each of its steps and before its commit: the selection
+// and the workspace as planned, every lap staged so far as it was staged, the source catalog
+// settled, and the program in a state an assistant may change the selection in.
+std::expected<void, ApplicationError> check_selection_staging(const SelectionPlan& plan,
+                                                              const std::vector<StagedLap>& staged,
+                                                              kui::Window& window, kui::App& app) {
+    if (auto same = check_selection_revision(plan, app); !same)
+        return same;
+    if (workspace_moved(plan.workspace_revision, window, app))
+        return std::unexpected(conflict(selection_context_changed_message));
+    if (playback_running(app) || assistant_context_blocked(app))
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, selection_blocked_message, busy_retry_ms));
+    if (!staged.empty())
+        if (auto ready = selection_catalog_ready(app); !ready)
+            return ready;
+    for (const StagedLap& lap : staged)
+        if (staged_lap_moved(lap, app))
+            return std::unexpected(conflict(selection_lap_changed_message));
+    return {};
+}
+
 TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
                                    std::optional<traces::TraceLap> reference,
                                    std::shared_ptr<const std::vector<traces::TraceLap>> laps,
@@ -266,17 +289,7 @@ TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
     return {.builder = {},
             .check = [plan, staged](kui::Window& window,
                                     kui::App& app) -> std::expected<void, ApplicationError> {
-                if (auto same = check_selection_revision(*plan, app); !same)
-                    return same;
-                if (workspace_moved(plan->workspace_revision, window, app))
-                    return std::unexpected(conflict(selection_context_changed_message));
-                for (const StagedLap& lap : *staged)
-                    if (staged_lap_moved(lap, app))
-                        return std::unexpected(conflict(selection_lap_changed_message));
-                if (playback_running(app) || assistant_context_blocked(app))
-                    return std::unexpected(ApplicationError::retry_later(
-                        ErrorCode::busy, selection_blocked_message, busy_retry_ms));
-                return {};
+                return check_selection_staging(*plan, *staged, window, app);
             },
             .write = commit_selection_plan,
             .unchanged = [plan] { return plan->before == plan->after; },
@@ -314,6 +327,115 @@ TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
                 return std::move(planned->entries);
             }};
 }
+
+// One choice of a selection change staged: the source catalog bounded and settled, the lap
+// found again by its published identity and ready to be computed from, and its data's revision
+// noted for the checks that follow.
+std::expected<StagedLap, ApplicationError> stage_lap_choice(const PlannedLap& choice,
+                                                            kui::App& app) {
+    if (auto ready = selection_catalog_ready(app); !ready)
+        return std::unexpected(std::move(ready.error()));
+    auto lap =
+        resolve_selection_lap(app, live_outings(app), choice.source, choice.id, choice.optimal);
+    if (!lap)
+        return std::unexpected(std::move(lap.error()));
+    if (auto prepared = prepare_context_lap(*lap, app); !prepared)
+        return std::unexpected(std::move(prepared.error()));
+    const auto revision = lap_data_revision(*lap, app);
+    if (!revision)
+        return std::unexpected(conflict("The lap revision is unavailable."));
+    return StagedLap{.lap = *lap, .revision = *revision};
+}
+
+// A selection change stages its laps a choice per step, those of the selection as it stands
+// first, then those asked for; its traces are then rebuilt on the staged laps by the trace job it
+// hands on to. A change to the selection as it stands stages nothing.
+class SelectionStagingJob final : public UiPreparation {
+  public:
+    explicit SelectionStagingJob(std::shared_ptr<const SelectionPlan> plan)
+        : plan_(std::move(plan)) {}
+
+    bool waiting() const override { return job_ && job_->waiting(); }
+    void on_replied() override {
+        if (job_)
+            job_->on_replied();
+    }
+    void cancel() override {
+        if (job_)
+            job_->cancel();
+    }
+    std::optional<StepProgress> step_progress() const override {
+        if (job_)
+            return job_->step_progress();
+        return StepProgress{
+            .phase = application::UiStepPhase::validation,
+            .counter = static_cast<std::uint16_t>(std::min<std::size_t>(staged_.size(), 0xffff))};
+    }
+    bool has_steps() const override { return job_ && job_->has_steps(); }
+    void run_step(kui::App& app) override {
+        if (job_)
+            job_->run_step(app);
+    }
+    Advance advance(kui::Window& window, kui::App& app) override {
+        if (job_)
+            return job_->advance(window, app);
+        if (auto checked = check_selection_staging(*plan_, staged_, window, app); !checked)
+            return {.final = UiCommitStep::failed(std::move(checked.error()))};
+        if (plan_->before == plan_->after) {
+            if (auto started = start_traces(app); !started)
+                return {.final = UiCommitStep::failed(std::move(started.error()))};
+            return job_->advance(window, app);
+        }
+        const std::size_t before = plan_->before.entries.size();
+        const std::size_t total = before + plan_->after.entries.size();
+        if (staged_.size() < total) {
+            const std::size_t next = staged_.size();
+            const PlannedLap& choice =
+                next < before ? plan_->before.entries[next] : plan_->after.entries[next - before];
+            auto staged = stage_lap_choice(choice, app);
+            if (!staged)
+                return {.final = UiCommitStep::failed(std::move(staged.error()))};
+            if (next >= before)
+                after_laps_.push_back(
+                    {.kind = traces::TraceLapKind::Recorded, .identity = staged->lap.id()});
+            staged_.push_back(std::move(*staged));
+            return {};
+        }
+        if (auto started = start_traces(app); !started)
+            return {.final = UiCommitStep::failed(std::move(started.error()))};
+        return {};
+    }
+    UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
+                        kui::App& app) override {
+        if (!job_)
+            return UiCommitStep::failed(conflict(missing_selection_preparation_message));
+        return job_->commit(request, window, app);
+    }
+
+  private:
+    std::expected<void, ApplicationError> start_traces(kui::App& app) {
+        auto reference = planned_reference_lap(plan_->after, nullptr, app);
+        if (!reference)
+            return std::unexpected(std::move(reference.error()));
+        auto live = owners(app);
+        if (!live)
+            return std::unexpected(std::move(live.error()));
+        job_ = std::make_unique<TraceReloadJob>(
+            std::move(*live),
+            selection_change(
+                plan_, *reference,
+                std::make_shared<const std::vector<traces::TraceLap>>(std::move(after_laps_)),
+                std::make_shared<const std::vector<StagedLap>>(std::move(staged_))));
+        return {};
+    }
+
+    std::shared_ptr<const SelectionPlan> plan_;
+    // The laps staged so far: the current selection's, then those asked for.
+    std::vector<StagedLap> staged_;
+    // The laps asked for, as the rebuilt traces draw them.
+    std::vector<traces::TraceLap> after_laps_;
+    std::unique_ptr<TraceReloadJob> job_;
+};
 
 }  // namespace
 
@@ -601,38 +723,14 @@ PreparationJob start_axis_change(const application::Payload& prepared, kui::App&
     return std::make_unique<TraceReloadJob>(std::move(*live), axis_change(std::move(preparation)));
 }
 
-PreparationJob start_selection_change(const application::Payload& prepared, kui::App& app) {
+PreparationJob start_selection_change(const application::Payload& prepared, kui::App&) {
     auto plan = prepared.as<SelectionPlan>();
     if (!plan)
         return std::unexpected(conflict(missing_selection_preparation_message));
     if (plan->after.entries.size() > context_change_channel_limit)
         return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, selection_limit_message));
-    auto reference = planned_reference_lap(plan->after, nullptr, app);
-    if (!reference)
-        return std::unexpected(std::move(reference.error()));
-    const auto outings = live_outings(app);
-    auto laps = std::make_shared<std::vector<traces::TraceLap>>();
-    auto staged = std::make_shared<std::vector<StagedLap>>();
-    for (const PlannedLap& planned : plan->after.entries) {
-        auto lap = planned_lap(planned, outings, nullptr, app);
-        if (!lap)
-            return std::unexpected(std::move(lap.error()));
-        laps->push_back(*lap);
-        if (auto handle =
-                resolve_selection_lap(app, outings, planned.source, planned.id, planned.optimal)) {
-            const auto revision = lap_data_revision(*handle, app);
-            if (!revision)
-                return std::unexpected(conflict("The lap revision is unavailable."));
-            staged->push_back({.lap = *handle, .revision = *revision});
-        }
-    }
-    auto live = owners(app);
-    if (!live)
-        return std::unexpected(std::move(live.error()));
-    return std::make_unique<TraceReloadJob>(
-        std::move(*live),
-        selection_change(std::move(plan), *reference, std::move(laps), std::move(staged)));
+    return std::make_unique<SelectionStagingJob>(std::move(plan));
 }
 
 }  // namespace kelvanor::desk

@@ -251,7 +251,7 @@ void apply_coordinates(CursorState& cursor, CursorContext& cx, const Coordinates
     cx.notify();
 }
 
-void install_cursor(kui::App& app) {
+void install_cursor(kui::App& app, CursorAxis axis) {
     auto cursor = app.new_entity<CursorState>([&](CursorContext& cx) {
         const auto& hub = app.global<LapDataUpdatesEntity>().entity;
         cx.subscribe<LapDataUpdate>(hub, [](CursorState& cursor, const auto&,
@@ -267,7 +267,9 @@ void install_cursor(kui::App& app) {
                       schedule_clamp(cursor, cx);
               })
             .detach();
-        return CursorState{};
+        CursorState state;
+        state.axis = axis;
+        return state;
     });
     app.set_global(CursorEntity{cursor});
 }

@@ -2,7 +2,6 @@
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 
 namespace kelvanor::desk {
@@ -27,13 +26,7 @@ std::expected<void, std::string> restore_lap_details_text(kui::App& app, std::st
     return {};
 }
 
-void install_lap_details_preferences(kui::App& app) {
-    SavedLapDetailsPreferences initial;
-    if (app.has_global<PersistentStorage>())
-        if (auto stored =
-                app.global_mut<PersistentStorage>().read_value<SavedLapDetailsPreferences>(
-                    lap_details_settings_key))
-            initial = std::move(*stored);
+void install_lap_details_preferences(kui::App& app, SavedLapDetailsPreferences initial) {
     auto entity = app.new_entity_with(std::move(initial));
     app.observe(entity, [](const kui::Entity<SavedLapDetailsPreferences>&,
                            kui::App& app) { record_workspace_change(app); })

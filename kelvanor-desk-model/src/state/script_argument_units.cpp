@@ -1,17 +1,11 @@
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
 
-#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 
 namespace kelvanor::desk {
 
-void install_script_argument_units(kui::App& app) {
-    ArgumentUnits initial;
-    if (app.has_global<PersistentStorage>())
-        if (auto stored = app.global_mut<PersistentStorage>().read_value<ArgumentUnits>(
-                script_argument_units_key))
-            initial = std::move(*stored);
+void install_script_argument_units(kui::App& app, ArgumentUnits initial) {
     auto entity = app.new_entity_with(std::move(initial));
     app.observe(entity, [](const kui::Entity<ArgumentUnits>&,
                            kui::App& app) { record_workspace_change(app); })

@@ -381,6 +381,19 @@ std::expected<void, std::string> restore_checked_workspace_document(kui::App& ap
     return {};
 }
 
+WorkspaceStartValues workspace_start_values(const Json& document) {
+    auto saved = read_workspace_document_record(document);
+    if (!saved)
+        return {};
+    WorkspaceSettings& settings = saved->settings;
+    WorkspaceStartValues values{.argument_units = std::move(settings.script_argument_units),
+                                .lap_details = std::move(settings.lap_details),
+                                .axis = cursor_axis_of(saved->x_axis)};
+    if (!validate_script_settings(settings.script_settings))
+        values.script_settings = std::move(settings.script_settings);
+    return values;
+}
+
 Json new_workspace_document(const kui::App& app, std::string name) {
     const auto* hooks = app.try_global<WorkspaceHooks>();
     return application::write_value<application::Record<WorkspaceDocumentRecord>>(

@@ -10,6 +10,8 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_document_record.hpp"
+#include "kelvanor-desk-model/state/workspace_file_check.hpp"
 #include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "kelvanor-desk-model/state/workspace_store_opening.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
@@ -19,6 +21,8 @@ namespace kelvanor::desk {
 namespace {
 
 using application::Json;
+
+constexpr std::string_view earlier_script_settings_key = "script-settings";
 
 spdlog::logger& log() {
     static const auto logger = telemetry::module_logger(workspaces_log_target);
@@ -77,16 +81,46 @@ std::optional<Json> earlier_pages(const PersistentStorage& storage) {
     return application::write_value<Layout>(*layout);
 }
 
-WorkspaceStoreStart store_start(const kui::App& app) {
-    const auto* storage = app.try_global<PersistentStorage>();
-    Json initial = capture_workspace_document(app);
-    initial["name"] = default_workspace_name;
-    if (auto pages = storage ? earlier_pages(*storage) : std::nullopt)
-        initial["layout"] = std::move(*pages);
-    return {.folder = workspace_store_folder(app),
-            .earlier_workspace = storage ? storage->launch_value(last_workspace_key) : nullptr,
-            .initial_document = std::move(initial)};
+// Before workspaces held them, the global script settings were persisted under
+// "script-settings" ({"values": {...}}).
+ScriptSettings earlier_script_settings(const PersistentStorage& storage) {
+    const Json* stored = storage.launch_value(earlier_script_settings_key);
+    if (stored == nullptr || !stored->is_object() || !stored->contains("values"))
+        return {};
+    auto parsed = parse_script_settings_document((*stored)["values"]);
+    return parsed ? std::move(*parsed) : ScriptSettings{};
 }
+
+// The first workspace, before any other state is taken from a workspace: the application
+// settings as restored, and what earlier versions persisted on their own (the pages, the script
+// settings, the argument units and the lap details preferences). The earlier track follows as
+// the workspace is restored.
+Json first_workspace_document(kui::App& app) {
+    const AppSettings& app_settings = read_app_settings(app);
+    WorkspaceDocumentRecord first{.format = std::string(workspace_format),
+                                  .version = workspace_document_version,
+                                  .name = std::string(default_workspace_name),
+                                  .settings = {.unit_set = app_settings.unit_set,
+                                               .satellite_view = app_settings.satellite_view}};
+    if (app.has_global<PersistentStorage>()) {
+        auto* storage = &app.global_mut<PersistentStorage>();
+        first.settings.script_settings = earlier_script_settings(*storage);
+        if (auto units = storage->read_value<ArgumentUnits>(script_argument_units_key))
+            first.settings.script_argument_units = std::move(*units);
+        if (auto details =
+                storage->read_value<SavedLapDetailsPreferences>(lap_details_settings_key))
+            first.settings.lap_details = std::move(*details);
+        if (auto pages = earlier_pages(*storage))
+            first.layout = std::move(*pages);
+    }
+    return application::write_value<application::Record<WorkspaceDocumentRecord>>(first);
+}
+
+// What the launch opened, for the restore once the window is there.
+struct LaunchedWorkspaceStore {
+    bool created = false;
+    std::optional<std::string> refusal{};
+};
 
 // A document whose top level reads but whose content does not (settings, outings, laps of the
 // wrong form) is set aside like one that does not read at all, and a new workspace of the
@@ -128,14 +162,16 @@ void take_over_earlier_track(kui::App& app) {
         /*picked_from_list=*/true, /*prepared=*/false, app);
 }
 
-void restore_opened(kui::App& app, const OpenedWorkspaceStore& opened) {
+void restore_opened(kui::App& app, const LaunchedWorkspaceStore& opened) {
     if (opened.created) {
         take_over_earlier_track(app);
         return;  // otherwise the state as it is now
     }
-    if (auto restored = restore_checked_workspace_document(app, opened.document->whole());
-        !restored)
-        replace_unrestorable(app, *opened.active, restored.error());
+    const Workspaces& workspaces = app.global<WorkspacesEntity>().entity.read(app);
+    const std::string active = *workspaces.active;
+    const SharedWorkspaceDocument document = workspaces.current;
+    if (auto restored = restore_checked_workspace_document(app, document->whole()); !restored)
+        replace_unrestorable(app, active, restored.error());
 }
 
 }  // namespace
@@ -161,8 +197,12 @@ void save_workspace_on_quit(kui::App& app) {
         log().error("The workspace was not saved in time on app quit");
 }
 
-std::optional<std::string> open_last_workspace(kui::App& app) {
-    WorkspaceStoreStart start = store_start(app);
+WorkspaceStartValues open_launch_workspace_store(kui::App& app) {
+    const auto* storage = app.try_global<PersistentStorage>();
+    WorkspaceStoreStart start{
+        .folder = workspace_store_folder(app),
+        .earlier_workspace = storage ? storage->launch_value(last_workspace_key) : nullptr,
+        .initial_document = first_workspace_document(app)};
     const auto folder = start.folder;
     OpenedWorkspaceStore opened = open_workspace_store(std::move(start));
     Workspaces workspaces{.entries = opened.entries,
@@ -172,6 +212,14 @@ std::optional<std::string> open_last_workspace(kui::App& app) {
                           .folder = folder};
     workspaces.documents.emplace(*opened.active, opened.document);
     app.set_global(WorkspacesEntity{app.new_entity_with(std::move(workspaces))});
+    app.set_global(LaunchedWorkspaceStore{.created = opened.created, .refusal = opened.refusal});
+    return workspace_start_values(opened.document->whole());
+}
+
+std::optional<std::string> open_last_workspace(kui::App& app) {
+    if (!app.has_global<LaunchedWorkspaceStore>())
+        (void)open_launch_workspace_store(app);
+    const LaunchedWorkspaceStore opened = app.global<LaunchedWorkspaceStore>();
     restore_opened(app, opened);
     app.set_global(WorkspaceSaveTimer{});
     app.set_global(WorkspaceChangeRecorder{.record = record_change});

@@ -349,9 +349,13 @@ TEST(ContextChangeStages, RefusalsCommitNothing) {
         const auto plan = c.axis ? f.axis_plan("distance") : f.selection_plan({1});
         auto job = c.axis ? start_axis_change(plan, f.app) : start_selection_change(plan, f.app);
         ASSERT_TRUE(job) << job.error().message;
-        auto first = *f.app.update_window(
-            f.window, [&](kui::Window& w, kui::App& a) { return (*job)->advance(w, a); });
-        ASSERT_FALSE(first.final);
+        // A selection first stages the lap selected and the one asked for, then starts its
+        // traces' job: its fourth step is the first its traces take.
+        for (int step = 0; step < (c.axis ? 1 : 4); ++step) {
+            auto first = *f.app.update_window(
+                f.window, [&](kui::Window& w, kui::App& a) { return (*job)->advance(w, a); });
+            ASSERT_FALSE(first.final) << first.final->error->message;
+        }
         c.between(f);
         auto [steps, final] = f.run(**job);
         std::optional<UiCommitStep> answer = std::move(final);
@@ -468,13 +472,56 @@ TEST(ContextChangeStages, AJobStartsOnlyFromAPreparedChangeOfItsOwnKind) {
         EXPECT_EQ(c.job.error().code, c.code);
         EXPECT_EQ(c.job.error().message, c.message);
     }
-    // A planned lap whose outing is closed by the time the job starts.
-    const auto plan = f.selection_plan({1});
-    f.outings.pop_back();
-    auto gone = start_selection_change(plan, f.app);
-    ASSERT_FALSE(gone);
-    EXPECT_EQ(gone.error().code, ErrorCode::not_found);
-    EXPECT_EQ(gone.error().message, "The outing is no longer loaded.");
+}
+
+// A selection change stages its laps a choice per step, the selected lap before the one asked
+// for, and checks every lap staged so far before each later step: a lap whose outing closes, or
+// whose data changes, after its plan refuses the change and leaves the selection as it was.
+TEST(ContextChangeStages, ASelectionStagesItsLapsAChoicePerStep) {
+    struct Case {
+        const char* name;
+        std::size_t steps_before;  // taken before `between`
+        std::function<void(StageFixture&)> between;
+        ErrorCode code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the selected lap's outing closing before it is staged", 0,
+         [](StageFixture& f) {
+             f.app.update(f.fixtures[0].outing, [](LoadedOuting& o, auto&) { o.closing = true; });
+         },
+         ErrorCode::conflict, "The outing closed."},
+        {"the lap asked for unloaded before it is staged", 1,
+         [](StageFixture& f) { f.outings.pop_back(); }, ErrorCode::not_found,
+         "The outing is no longer loaded."},
+        {"the selected lap's data changing once staged", 1,
+         [](StageFixture& f) {
+             f.app.update(f.fixtures[0].laps[0], [](RevisionedLap& lap, auto&) { ++lap.revision; });
+         },
+         ErrorCode::conflict, selection_lap_changed_message},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageFixture f;
+        const std::uint64_t revision = f.revision();
+        const auto plan = f.selection_plan({1});
+        auto job = start_selection_change(plan, f.app);
+        ASSERT_TRUE(job) << job.error().message;
+        for (std::size_t step = 0; step < c.steps_before; ++step) {
+            ASSERT_EQ((*job)->step_progress()->counter, step) << "laps staged so far";
+            auto advanced = *f.app.update_window(
+                f.window, [&](kui::Window& w, kui::App& a) { return (*job)->advance(w, a); });
+            ASSERT_FALSE(advanced.final) << advanced.final->error->message;
+        }
+        c.between(f);
+        auto [steps, final] = f.run(**job);
+        ASSERT_TRUE(final && final->kind == UiCommitStep::Kind::failed);
+        EXPECT_EQ(steps, 1U) << "refused at the next step";
+        EXPECT_EQ(final->error->code, c.code);
+        EXPECT_EQ(final->error->message, c.message);
+        EXPECT_EQ(f.revision(), revision);
+        EXPECT_EQ(f.selected().entries.at(0).lap.id(), f.fixtures[0].laps[0].id());
+    }
 }
 
 // Another area's part in a selection change, which needs three steps to gather and holds two

@@ -654,10 +654,17 @@ TEST(LapSelectionCommit, ANamedReferenceThatCannotBeTheReferenceIsRefused) {
     ASSERT_TRUE(plan.has_value()) << plan.error().message;
     EXPECT_TRUE(plan->reference_named);
 
-    // The lap stops being one a reference can be once its caches are being prepared.
+    // The lap stops being one a reference can be once its caches are being prepared: after the
+    // two laps asked for are staged, a step each, and the traces' job has started.
     auto job = start_selection_change(
         application::Payload::of(std::make_shared<const SelectionPlan>(*plan)), f.app);
     ASSERT_TRUE(job) << job.error().message;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(
+            f.app
+                .update_window(f.window,
+                               [&](kui::Window& w, kui::App& a) { return (*job)->advance(w, a); })
+                ->final);
     f.app.update(f.fixtures[1].laps[0],
                  [](RevisionedLap& lap, kui::Context<RevisionedLap>&) { lap.complete = false; });
     std::optional<UiCommitStep> staged;

@@ -25,11 +25,15 @@ class TempFolder {
             (std::filesystem::temp_directory_path() / "kelvanor-state-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        // Inside a folder of its own, so that what the program keeps beside it (the workspace
+        // store beside the persistence folder) is the test's own too.
+        root_ = pattern;
+        path_ = root_ / "t";
+        std::filesystem::create_directory(path_);
     }
     ~TempFolder() {
         std::error_code ignored;  // a test may have removed it already
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(root_, ignored);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -37,6 +41,7 @@ class TempFolder {
     std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
   private:
+    std::filesystem::path root_;
     std::filesystem::path path_;
 };
 

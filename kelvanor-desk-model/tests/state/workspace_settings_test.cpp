@@ -10,6 +10,7 @@
 
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
@@ -154,6 +155,40 @@ TEST(WorkspaceSettings, AFirstRunStartsFromTheValuesPersistedBeforeWorkspacesKep
     run.quit();
     SettingsRun again(persistence.path);
     EXPECT_EQ(lap_details_preferences(again.app).metrics[0].name, "Newer");
+}
+
+// The state a workspace keeps is the current workspace's as soon as the launch has created it,
+// before any window restores the rest: the script settings older versions persisted on their
+// own start only the first workspace.
+TEST(WorkspaceSettings, TheLaunchStateStartsFromTheCurrentWorkspace) {
+    Persistence persistence;
+    persistence.write("script-settings", R"({"values":{"mass":720}})");
+    const auto units = units_of({{"fuel.rate", "l"}});
+    {
+        SettingsRun run(persistence.path);
+        ASSERT_TRUE(script_settings_snapshot(run.app)->contains("mass"));
+        EXPECT_EQ(script_settings_snapshot(run.app)->at("mass").value, 720);
+        auto replaced =
+            run.app.update(run.app.global<ScriptSettingsEntity>().entity,
+                           [](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+                               return store.replace_values({{"mass", {650, std::nullopt}}}, cx);
+                           });
+        ASSERT_TRUE(replaced);
+        replace_script_argument_units(run.app, units);
+        run.app.update(
+            run.app.global<CursorEntity>().entity,
+            [](CursorState& cursor, CursorContext& cx) { set_axis(cursor, cx, CursorAxis::time); });
+        run.quit();
+    }
+    PreferencesWriter writer([path = persistence.path] { return path; });
+    kui::TestApp launched;
+    kui::App& app = launched.app();
+    init_app_globals(app, PersistentStorage::load_from({.own = persistence.path}, writer));
+    ASSERT_TRUE(script_settings_snapshot(app)->contains("mass"));
+    EXPECT_EQ(script_settings_snapshot(app)->at("mass").value, 650);
+    EXPECT_EQ(app.global<ScriptSettingsRevision>().counter->load(), 0u);
+    EXPECT_EQ(script_argument_units(app), units);
+    EXPECT_EQ(app.global<CursorEntity>().entity.read(app).axis, CursorAxis::time);
 }
 
 // The pages an earlier version kept on their own start the first workspace when they hold one

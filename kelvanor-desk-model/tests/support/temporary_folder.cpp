@@ -16,12 +16,16 @@ TemporaryFolder::TemporaryFolder(std::string_view prefix) {
         ADD_FAILURE() << "no temporary folder " << pattern << ": " << std::strerror(errno);
         std::abort();
     }
-    path_ = pattern;
+    // The folder the test sees lies inside one of its own, so that what the program keeps
+    // beside a folder (the workspace store beside the persistence folder) is the test's own too.
+    root_ = pattern;
+    path_ = root_ / "t";
+    std::filesystem::create_directory(path_);
 }
 
 TemporaryFolder::~TemporaryFolder() {
     std::error_code ignored;  // what cannot be removed stays for the system to clean
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(root_, ignored);
 }
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const std::filesystem::path& value)

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything in it at the end
-// of the test.
+// A fresh folder under the system's temporary folder (inside one of its own), removed with
+// everything in it at the end of the test.
 
 #include <filesystem>
 #include <optional>
@@ -20,6 +20,7 @@ class TemporaryFolder {
     const std::filesystem::path& path() const { return path_; }
 
   private:
+    std::filesystem::path root_;
     std::filesystem::path path_;
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "support/test_app.hpp"
@@ -88,6 +89,111 @@ TEST_F(CarryOverFixture, AnotherTraceDataOrLookIsNotCarriedOver) {
     (void)suspended.retire_step();  // as a replaced state is retired
     EXPECT_FALSE(ChannelTrace::carry_over_trace(suspended, speed_record(), environment))
         << "a suspended trace is not carried over";
+}
+
+// A view's link, with the cell it refers to kept alive by the test.
+struct OwnerCell {
+    std::shared_ptr<int> cell = std::make_shared<int>(0);
+    kui::EntityId id = 0;
+
+    TraceOwnerLink link(TraceOwnerLink::Kind kind = TraceOwnerLink::Kind::Plot) const {
+        return {.kind = kind, .view = id, .view_cell = cell, .second = std::nullopt};
+    }
+};
+
+TEST_F(CarryOverFixture, ACarriedTraceBelongsToTheViewRebuildingItNeverToTheOldOne) {
+    const OwnerCell old_plot{.id = 11};
+    const OwnerCell new_plot{.id = 12};
+    ChannelTrace old = loaded(speed_record());
+    old.set_owner(old_plot.link());
+    const std::uint64_t version = old.version();
+
+    auto carried =
+        ChannelTrace::carry_over_trace_for_owner(old, speed_record(), new_plot.link(), environment);
+    ASSERT_TRUE(carried);
+    ASSERT_TRUE(carried->owner());
+    EXPECT_EQ(carried->owner()->view, 12u);
+    EXPECT_EQ(carried->owner()->view_cell.lock(), new_plot.cell);
+    EXPECT_EQ(carried->version(), version + 1);
+    EXPECT_EQ(carried->lap_cache(environment.selected.at(0)),
+              old.lap_cache(environment.selected.at(0)));
+
+    PersistedTelemetryPlotChannel other = speed_record();
+    other.channel = BaseChannel::Heading;
+    ChannelTrace kept = loaded(speed_record());
+    EXPECT_FALSE(
+        ChannelTrace::carry_over_trace_for_owner(kept, other, new_plot.link(), environment));
+    EXPECT_FALSE(kept.owner()) << "a refused carry-over hands the link to no trace";
+}
+
+TEST_F(CarryOverFixture, LapCachesHandedOverReplaceTheCarriedOnesOnlyWhereTheOldTraceHeldSome) {
+    const OwnerCell plot{.id = 21};
+    const TraceLap lap = environment.selected.at(0);
+    // Caches computed elsewhere for the rebuilt trace: the old laps' results, marked apart.
+    const auto handed_over = [&](const ChannelTrace& from) {
+        auto loaded = std::make_shared<LoadedLapCaches>();
+        for (const TraceLap& drawn : from.drawn_laps()) {
+            VersionedChannelCache cache = *from.lap_cache(drawn)->result;
+            cache.script_progress = 99;
+            loaded->emplace_back(drawn, std::move(cache));
+        }
+        return loaded;
+    };
+
+    ChannelTrace old = loaded(speed_record());
+    const LapCacheHandle old_cache = old.lap_cache(lap);
+    const std::uint64_t version = old.version();
+    SharedLapCaches data = handed_over(old);
+    const std::weak_ptr<LoadedLapCaches> data_held = data;
+    auto carried = ChannelTrace::carry_over_trace_with_data(old, speed_record(), plot.link(),
+                                                            std::move(data), environment);
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->version(), version + 2);
+    ASSERT_TRUE(carried->lap_cache(lap) && carried->lap_cache(lap)->result);
+    EXPECT_NE(carried->lap_cache(lap), old_cache);
+    EXPECT_EQ(carried->lap_cache(lap)->result->script_progress, 99u);
+    EXPECT_EQ(carried->cache_version(lap), old_cache->result->version);
+    EXPECT_EQ(carried->owner()->view, 21u);
+    EXPECT_TRUE(data_held.expired()) << "the handed-over caches are now the trace's own";
+    const std::uint64_t computed = carried->computations_started();
+    carried->refresh_series(carried->drawn_laps(), true);
+    app.run_until_parked();
+    EXPECT_EQ(carried->computations_started(), computed) << "the handed-over laps are kept";
+
+    ChannelTrace without = loaded(speed_record());
+    const std::uint64_t plain_version = without.version();
+    auto plain = ChannelTrace::carry_over_trace_with_data(without, speed_record(), plot.link(),
+                                                          nullptr, environment);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->version(), plain_version + 1);
+    EXPECT_EQ(plain->lap_cache(lap), without.lap_cache(lap));
+
+    ChannelTrace refusing = loaded(speed_record());
+    PersistedTelemetryPlotChannel other = speed_record();
+    other.smoothness = 0.5;
+    SharedLapCaches refused_data = handed_over(refusing);
+    const std::weak_ptr<LoadedLapCaches> refused_held = refused_data;
+    EXPECT_FALSE(ChannelTrace::carry_over_trace_with_data(refusing, other, plot.link(),
+                                                          std::move(refused_data), environment));
+    EXPECT_TRUE(refused_held.expired()) << "refused, the handed-over caches are released";
+}
+
+TEST_F(CarryOverFixture, AnOldTraceWithoutLapCachesKeepsNoneWhenCachesAreHandedOver) {
+    const OwnerCell plot{.id = 31};
+    const TraceLap lap = environment.selected.at(0);
+    ChannelTrace source = loaded(speed_record());
+    auto data =
+        std::make_shared<LoadedLapCaches>(LoadedLapCaches{{lap, *source.lap_cache(lap)->result}});
+    const std::weak_ptr<LoadedLapCaches> data_held = data;
+
+    environment.selected.clear();
+    ChannelTrace old = loaded(speed_record());
+    ASSERT_FALSE(old.lap_cache(lap));
+    auto carried = ChannelTrace::carry_over_trace_with_data(old, speed_record(), plot.link(),
+                                                            std::move(data), environment);
+    ASSERT_TRUE(carried);
+    EXPECT_FALSE(carried->lap_cache(lap));
+    EXPECT_TRUE(data_held.expired());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kelvanor-desk/axis/unit_suffix.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/form_fields/color_picker_field.hpp"
+#include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/settings/axis_grid_step.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -28,6 +29,8 @@ using application::records::plot::ShowAxisGrid;
 constexpr const char* zero_line_text = "Zero Line";
 constexpr const char* full_grid_text = "Full Grid";
 constexpr const char* no_grid_text = "Don't show";
+constexpr float reference_lines_inset_x_px = 16;
+constexpr float reference_lines_inset_y_px = 8;
 
 enum class TextField { name, min, max, step };
 
@@ -129,15 +132,14 @@ void toggle_logarithmic(const kui::WeakEntity<TelemetryPlotAxis>& axis,
         rewrite(states->max, now.max);
 }
 
-kui::Div field_row(const char* label, kui::AnyElement control,
-                   std::optional<kui::AnyElement> suffix = std::nullopt) {
+// The control in the form's slot, followed by the unit it is read in when there is one.
+kui::AnyElement suffixed(kui::AnyElement control, std::optional<kui::AnyElement> suffix) {
+    if (!suffix)
+        return settings_form::control_slot(std::move(control));
     auto row = kui::div();
-    row.flex().flex_row().items_center().gap(kui::rems(0.5F));
-    row.child(kui::div().w(kui::rems(7)).child(kui::text(kui::SharedString(label))));
-    row.child(kui::div().w(kui::rems(12)).child(std::move(control)));
-    if (suffix)
-        row.child(std::move(*suffix));
-    return row;
+    row.flex().flex_row().items_center().gap(kui::px(4));
+    row.child(settings_form::control_slot(std::move(control))).child(std::move(*suffix));
+    return kui::into_any(std::move(row));
 }
 
 // The palette position is the colour index itself; an index past the palette from a saved file
@@ -210,9 +212,9 @@ kui::AnyElement text_control(const kui::Entity<kit::InputState>& state, bool val
 
 }  // namespace
 
-kui::Div render_axis_settings(const AxisEntity& axis,
-                              std::optional<telemetry::ConcreteUnit> display_unit,
-                              kui::Window& window, kui::App& app, AxisRowChoice rows) {
+kui::AnyElement render_axis_settings(const AxisEntity& axis,
+                                     std::optional<telemetry::ConcreteUnit> display_unit,
+                                     kui::Window& window, kui::App& app, AxisRowChoice rows) {
     const SharedFieldStates states = window.element_state<SharedFieldStates>(
         kui::ElementId("axis-fields", axis.id()),
         [&] { return make_field_states(axis, window, app); });
@@ -220,38 +222,47 @@ kui::Div render_axis_settings(const AxisEntity& axis,
     const AxisLimitMarks marks = axis_limit_marks(states->min.read(app).text(),
                                                   states->max.read(app).text(), now.logarithmic);
 
-    auto section = kui::div();
-    section.flex().flex_col().gap(kui::rems(0.5F));
-    if (rows.heading)
-        section.child(kui::text(kui::SharedString("Axis")));
+    using settings_form::control_slot;
+    // Each operation changes `section` in place; it is handed on only by the final render.
+    settings_form::Section section(kui::SharedString(rows.heading ? "Axis" : ""));
     if (rows.name)
-        section.child(field_row("Name", text_control(states->name, true, window, app)));
+        std::move(section).field("Name",
+                                 control_slot(text_control(states->name, true, window, app)));
     if (rows.color)
-        section.child(field_row("Color", color_control(axis, now, window, app)));
+        std::move(section).field("Color", color_control(axis, now, window, app));
     if (rows.logarithmic)
-        section.child(field_row(
-            "Logarithmic", kui::into_any(kit::Switch(kui::ElementId("axis-logarithmic", axis.id()))
-                                             .checked(now.logarithmic)
-                                             .on_click([weak = axis.downgrade(), states](
-                                                           bool, kui::Window& w, kui::App& a) {
-                                                 toggle_logarithmic(weak, states, w, a);
-                                             })
-                                             .render(window, app))));
+        std::move(section).field(
+            "Logarithmic",
+            kit::Switch(kui::ElementId("axis-logarithmic", axis.id()))
+                .checked(now.logarithmic)
+                .on_click([weak = axis.downgrade(), states](bool, kui::Window& w, kui::App& a) {
+                    toggle_logarithmic(weak, states, w, a);
+                })
+                .render(window, app));
     const std::optional<kui::SharedString> unit = unit_label(display_unit);
-    section.child(field_row("Min", text_control(states->min, marks.min_valid, window, app),
-                            unit_suffix(unit)));
-    section.child(field_row("Max", text_control(states->max, marks.max_valid, window, app),
-                            unit_suffix(unit)));
-    section.child(field_row("Grid", grid_control(axis, now, window, app)));
+    std::move(section)
+        .field("Min",
+               suffixed(text_control(states->min, marks.min_valid, window, app), unit_suffix(unit)))
+        .field("Max",
+               suffixed(text_control(states->max, marks.max_valid, window, app), unit_suffix(unit)))
+        .field("Grid", control_slot(grid_control(axis, now, window, app)));
     if (now.show_grid == ShowAxisGrid::ShowGrid) {
         const bool step_valid = parse_grid_step(states->step.read(app).text()).has_value();
-        section.child(field_row("Grid values", grid_values_control(axis, now, window, app)));
-        section.child(field_row("Grid step", text_control(states->step, step_valid, window, app),
-                                unit_suffix(unit)));
+        // The step only spaces the grid, so it sits under the grid's own rows.
+        std::move(section)
+            .field("Grid values", grid_values_control(axis, now, window, app))
+            .indented_field(
+                "Grid step",
+                suffixed(text_control(states->step, step_valid, window, app), unit_suffix(unit)));
     }
-    section.child(
-        render_reference_lines(axis, display_unit, rows.line_value_decimals, window, app));
-    return section;
+    // The lines close the axis's card, inset as its field rows are.
+    auto lines = kui::div();
+    lines.w_full()
+        .text_color(kit::design::design_color("foreground"))
+        .py(settings_form::design_px(reference_lines_inset_y_px))
+        .px(settings_form::design_px(reference_lines_inset_x_px))
+        .child(render_reference_lines(axis, display_unit, rows.line_value_decimals, window, app));
+    return std::move(section).row(kui::into_any(std::move(lines))).render();
 }
 
 }  // namespace kelvanor::desk::axis

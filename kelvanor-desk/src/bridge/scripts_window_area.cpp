@@ -183,6 +183,10 @@ std::expected<bool, ApplicationError> select_library_tab(const sn::SelectTab& se
     return true;
 }
 
+ApplicationError editor_staging_failed() {
+    return ApplicationError::make(ErrorCode::internal, "Cannot stage the prepared editor.");
+}
+
 // Inside the scripts window: the prepared editor replaces the library view.
 std::expected<bool, ApplicationError> open_editor_in_window(const PreparedEditor& prepared,
                                                             kui::Entity<MathChannelManager> manager,
@@ -198,9 +202,13 @@ std::expected<bool, ApplicationError> open_editor_in_window(const PreparedEditor
                     changed = std::unexpected(std::move(shown.error()));
             });
         });
-    if (!opened)
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::conflict, "The Scripts window closed."));
+    if (!opened) {
+        // The window that was to receive the editor is gone: the prepared text is let go here
+        // rather than left for a later open.
+        if (prepared.slot)
+            (void)prepared.slot->take();
+        return std::unexpected(editor_staging_failed());
+    }
     return changed;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "bridge/content_revision.hpp"
 #include "bridge/workspace_snapshot.hpp"
@@ -37,8 +39,13 @@ struct PageContribution {
 // for, one observer per live page, and what each page gave when it last asked for one.
 struct WorkspacePublication {
     kui::WindowHandle main_window{};
-    // Where each publication's walk leaves the index of the library scripts the pages use.
+    // Where the walk that follows the pages' changes leaves the index of the library scripts
+    // they use, and that walk while it waits for the changes to settle (at most one).
     std::shared_ptr<application::ScriptUsageCell> script_usages;
+    std::shared_ptr<std::optional<kui::Task<void>>> usage_walk =
+        std::make_shared<std::optional<kui::Task<void>>>();
+    // The root's layout revision the page list was last seen at.
+    std::shared_ptr<std::uint64_t> layout_seen = std::make_shared<std::uint64_t>(0);
     // The revision rises whenever the content changes, a page's rows as much as the page list
     // (whose own revision counts only the latter); a page redrawn unchanged keeps it.
     RecordRevision<std::optional<WorkspaceSnapshot>> revision;
@@ -66,34 +73,77 @@ Json write_indexed_workspace(const WorkspaceCapture& workspace) {
 
 PreparedPublication prepare_workspace(kui::App& app) {
     return {.feature = std::string(workspace_area),
-            .write = [workspace = capture_workspace_now(app),
-                      usages = app.global<WorkspacePublication>().script_usages] {
-                Json document = write_indexed_workspace(workspace);
-                if (usages) {
-                    usages->publish(std::make_shared<const application::ScriptUsageIndex>(
-                        application::walk_script_usages(document)));
-                }
-                return std::expected<Json, std::string>(std::move(document));
+            .write = [workspace = capture_workspace_now(app)] {
+                return std::expected<Json, std::string>(write_indexed_workspace(workspace));
             }};
+}
+
+// The walk once the pages have been quiet for a second: the workspace is captured as it stands
+// then (shared, unchangeable page data, copied on the UI thread) and walked on the background
+// executor, its index published under the revision of that capture.
+kui::Task<void> walk_script_usages_after_quiet(
+    kui::App* app, std::shared_ptr<application::ScriptUsageCell> usages) {
+    co_await app->foreground().timer(script_usage_delay);
+    WorkspaceCapture workspace = capture_workspace_now(*app);
+    if (!workspace.snapshot)
+        co_return;  // the main window is gone
+    // Named, not a temporary of the awaited expression: GCC destroys such temporaries twice.
+    auto walking = app->background().spawn([usages, workspace = std::move(workspace)] {
+        usages->publish(
+            std::make_shared<const application::ScriptUsageIndex>(application::walk_script_usages(
+                write_workspace_snapshot(workspace.snapshot, workspace.revision))));
+    });
+    co_await walking;
+}
+
+// Page list changes come through the root's notifications, which also come for much else: only
+// a new layout revision restarts the walk.
+void follow_layout(const root::Root& view, kui::App& app) {
+    auto& seen = *app.global<WorkspacePublication>().layout_seen;
+    if (view.layout_revision() == seen)
+        return;
+    seen = view.layout_revision();
+    restart_script_usage_walk(app);
+}
+
+// What a page's notification moved of what the publication holds: nothing, only the plot or
+// widget the page singles out, or its content (what the pages' script usages are walked from).
+enum class PageChange : std::uint8_t { none, target, content };
+
+// Rows made again read the same: they are compared by what they hold, not by identity.
+bool same_row_forms(const std::vector<PageForm::Row>& a, const std::vector<PageForm::Row>& b) {
+    return std::ranges::equal(a, b, [](const PageForm::Row& x, const PageForm::Row& y) {
+        return x == y || (x && y && *x == *y);
+    });
+}
+
+// The page now singles out another plot or widget (or none), and nothing else moved.
+bool only_target_moved(const PageContribution& kept, const PageContribution& now) {
+    if (kept.summary.expanded == now.summary.expanded || kept.head != now.head)
+        return false;
+    auto summary = now.summary;
+    summary.expanded = kept.summary.expanded;
+    return same_published_page(kept.summary, summary) && same_row_forms(kept.rows, now.rows) &&
+           same_row_forms(kept.column_rows, now.column_rows);
 }
 
 // Whether the page gives the publication something else than when it last asked for one. A
 // page notifies for more than what is published (a pointer over it, a gutter measured again),
 // and each publication writes every page: only a change of the page's part asks for one.
-bool contribution_changed(const kui::Entity<TelemetryPage>& page, kui::App& app) {
+PageChange contribution_changed(const kui::Entity<TelemetryPage>& page, kui::App& app) {
     auto root = main_root(app);
     if (!root)
-        return true;
+        return PageChange::content;
     const root::Root& view = root->read(app);
     const auto& entries = view.pages();
     const auto entry = std::ranges::find_if(
         entries, [&](const root::PageEntry& e) { return e.view.entity_id() == page.id(); });
     if (entry == entries.end())
-        return true;
+        return PageChange::content;
     const auto forms = view.shared_page_records(app);
     const auto index = static_cast<std::size_t>(entry - entries.begin());
     if (index >= forms.size() || !forms[index])
-        return true;
+        return PageChange::content;
     const PageForm& form = *forms[index];
     PageContribution now{.summary = structural::published_page_record(page.read(app), app),
                          .head = form.head(),
@@ -101,9 +151,11 @@ bool contribution_changed(const kui::Entity<TelemetryPage>& page, kui::App& app)
                          .column_rows = form.column_rows()};
     PageContribution& kept = (*app.global<WorkspacePublication>().contributions)[page.id()];
     if (kept == now)
-        return false;
+        return PageChange::none;
+    const PageChange change =
+        only_target_moved(kept, now) ? PageChange::target : PageChange::content;
     kept = std::move(now);
-    return true;
+    return change;
 }
 
 // A page that changes republishes the workspace; pages that left the list lose their observer.
@@ -127,8 +179,13 @@ void follow_pages(kui::App& app) {
         (void)contribution_changed(*page, app);
         kept.emplace(page->id(), app.observe(*page, [](const kui::Entity<TelemetryPage>& changed,
                                                        kui::App& app) {
-            if (contribution_changed(changed, app))
-                request_workspace_areas(app);
+            const PageChange change = contribution_changed(changed, app);
+            if (change == PageChange::none)
+                return;
+            // Commands of the assistant change a page's content without the page's change event.
+            if (change == PageChange::content)
+                restart_script_usage_walk(app);
+            request_workspace_areas(app);
         }));
     }
     followed = std::move(kept);
@@ -137,6 +194,19 @@ void follow_pages(kui::App& app) {
 }
 
 }  // namespace
+
+void restart_script_usage_walk(kui::App& app) {
+    const auto* published = app.try_global<WorkspacePublication>();
+    if (published == nullptr || !published->script_usages)
+        return;
+    // Until the walk has run, the usages found before this change are no longer current.
+    published->script_usages->raise_pending(workspace_revision_now(app));
+    // Replacing the waiting walk cancels it: a burst of changes costs one walk.
+    std::function<kui::Task<void>()> walk = [app = &app, usages = published->script_usages] {
+        return walk_script_usages_after_quiet(app, usages);
+    };
+    *published->usage_walk = app.foreground().spawn(std::move(walk));
+}
 
 void request_workspace_areas(kui::App& app) {
     request_area_publication(app, workspace_area);
@@ -192,9 +262,9 @@ kui::Task<std::expected<std::string, application::ApplicationError>> script_dele
                 return application::script_delete_confirmation_text(0, unused, script_path,
                                                                     file_revision);
             }
-            // The walk that follows each publication runs only while the assistant may read the
-            // workspace: the program's own prompt walks the workspace it shows when no walk of this
-            // revision is there, so deleting a script never waits on the assistant's access.
+            // The walk that follows the pages' changes waits for them to settle: the program's own
+            // prompt walks the workspace it shows when no walk of this revision is there, so
+            // deleting a script right after an edit counts the usages as they now stand.
             if (!application::current_script_usage_index(workspace.revision, *usages))
                 usages->publish(std::make_shared<const application::ScriptUsageIndex>(
                     application::walk_script_usages(
@@ -223,14 +293,17 @@ void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
         return;
     }
     scheduler.add_recipe(workspace_area, prepare_workspace);
+    *app.global<WorkspacePublication>().layout_seen = root->read(app).layout_revision();
     app.observe(*root,
-                [](const kui::Entity<root::Root>&, kui::App& app) {
+                [](const kui::Entity<root::Root>& changed, kui::App& app) {
+                    follow_layout(changed.read(app), app);
                     follow_pages(app);
                     request_workspace_areas(app);
                 })
         .detach();
     follow_pages(app);
     scheduler.schedule(workspace_area);
+    restart_script_usage_walk(app);
 }
 
 }  // namespace kelvanor::desk

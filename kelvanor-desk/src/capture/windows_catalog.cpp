@@ -8,7 +8,6 @@
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"
-#include "ui-framework/window_activation.hpp"
 #include "ui-framework/window_bounds.hpp"
 
 namespace kelvanor::desk {
@@ -71,7 +70,7 @@ void follow_window_facts(kui::Window& window, std::string_view role, std::string
         register_window_metadata(a, role, title, changed.handle());
     };
     kui::observe_window_bounds(window, again);
-    kui::observe_window_activation(window, again);
+    window.observe_activation(again).detach();
 }
 
 PreparedPublication prepare_windows(kui::App& app) {

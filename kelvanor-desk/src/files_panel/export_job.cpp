@@ -1,12 +1,15 @@
 #include "kelvanor-desk/files_panel/export_job.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk/files_panel/video_export_writers.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/live_telemetry/live_snapshots.hpp"
 #include "telemetry-lib/laps/lap_clipping.hpp"
+#include "telemetry-lib/laps/lap_segments.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -51,12 +54,33 @@ Written write_data_only(const telemetry::FileHandle& file, const std::filesystem
 
 // What an export writes from, read on the UI thread: the outing's file, a live outing's samples
 // as they stand when the export starts (frames arriving while it is written are left out), or
-// the lap (an immutable snapshot) that the background cuts out into a file of its own.
+// the lap (an immutable snapshot) that the background cuts out into a file of its own. A lap of
+// a live outing is cut out of a copy of its samples taken as the export starts (`lap_samples`,
+// from sample `lap_first_sample` of the outing on).
 struct ExportSource {
     telemetry::FileHandle file;
     live_telemetry::SharedLiveSnapshot live;
     std::shared_ptr<const telemetry::LapView> lap;
+    live_telemetry::SharedLiveSnapshot lap_samples{};
+    std::uint64_t lap_first_sample = 0;
 };
+
+// The samples of a live outing's lap, whole samples from its start rounded down to its end
+// rounded up; none for a lap of a recorded outing.
+std::optional<std::pair<live_telemetry::SharedLiveSnapshot, std::uint64_t>> live_lap_samples(
+    kui::App& app, const LapHandle& handle, const telemetry::LapView& data) {
+    const auto* lap = dynamic_cast<const telemetry::Lap*>(&data);
+    const auto outing = handle.outing ? handle.outing->upgrade() : std::nullopt;
+    if (lap == nullptr || !outing || !live_telemetry::live_link(app, *outing) ||
+        !(lap->start >= 0.0) || !(lap->end >= lap->start))
+        return std::nullopt;
+    const auto first = static_cast<std::uint64_t>(std::floor(lap->start));
+    const auto end = static_cast<std::uint64_t>(std::ceil(lap->end)) + 1;
+    auto samples = live_telemetry::live_range_snapshot(app, *outing, handle.id(), first, end);
+    if (!samples)
+        return std::nullopt;
+    return std::pair(std::move(samples), first);
+}
 
 std::expected<ExportSource, std::string> export_source(kui::App& app, const ExportTarget& target) {
     if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target)) {
@@ -66,10 +90,16 @@ std::expected<ExportSource, std::string> export_source(kui::App& app, const Expo
             return ExportSource{.file = std::move(file), .live = nullptr, .lap = nullptr};
         return std::unexpected(std::string(export_failed_message));
     }
-    auto data = lap_data(app, std::get<LapHandle>(target));
+    const LapHandle& handle = std::get<LapHandle>(target);
+    auto data = lap_data(app, handle);
     if (!data)
         return std::unexpected(std::string(export_failed_message));
-    return ExportSource{.file = nullptr, .live = nullptr, .lap = std::move(data)};
+    ExportSource source{.file = nullptr, .live = nullptr, .lap = data};
+    if (auto samples = live_lap_samples(app, handle, *data)) {
+        source.lap_samples = std::move(samples->first);
+        source.lap_first_sample = samples->second;
+    }
+    return source;
 }
 
 // Runs on the pool: the lap is cut out under the export's name, then written.
@@ -79,8 +109,18 @@ Written write_source(const ExportSource& source, const std::optional<std::string
         return write_data_only(source.file, destination, cancelled);
     if (source.live)
         return write_data_only(source.live->file(), destination, cancelled);
+    std::shared_ptr<const telemetry::LapView> lap = source.lap;
+    if (source.lap_samples) {
+        // The live lap moves onto the copy of its samples, which no arriving frame changes.
+        const auto recorded = std::static_pointer_cast<const telemetry::Lap>(source.lap);
+        const telemetry::OutingSegment samples{
+            .source = telemetry::segment_source_of(*recorded->file),
+            .first_sample = source.lap_first_sample,
+            .file = source.lap_samples->file()};
+        lap = telemetry::narrow_lap_onto_segment({samples}, recorded);
+    }
     // A kln file holds no video: the lap's videos are not listed in the cut.
-    auto clipped = telemetry::clip_to_file(*source.lap, name.value_or(""), {}, std::nullopt);
+    auto clipped = telemetry::clip_to_file(*lap, name.value_or(""), {}, std::nullopt);
     if (!clipped)
         return std::unexpected(std::move(clipped.error()));
     return write_data_only(*clipped, destination, cancelled);

@@ -1,8 +1,10 @@
 #include "kelvanor-desk/files_panel/file_attachment.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
@@ -54,6 +56,8 @@ struct AttachmentRead {
     std::optional<BackgroundTask<NativeImportOutcome>> import;
     std::optional<NativeImportOutcome> worker;
     std::uint64_t worker_track_generation = 0;
+    // The state of the channel list the worker's channels were prepared from.
+    std::uint64_t channels_from = 0;
     bool done() const { return worker.has_value(); }
     bool awaited() const { return import && !import->completed(); }
     // Takes the import's answer once it is in; an import that ended without one (the worker's
@@ -140,6 +144,10 @@ class FileAttachment final : public UiPreparation {
             return UiCommitStep::retry();
         if (auto valid = tables_->validate(app); !valid)
             return UiCommitStep::failed(std::move(valid.error()));
+        // The channels prepared with the file take the list's place before the outing joins, so
+        // it offers none anew.
+        replaced_channels_ =
+            install_prepared_channels(app, building_->take_channels(), read_.channels_from);
         auto outing = as_outcome(show_built_outing(app, std::move(*built_)));
         built_.reset();
         if (!outing)
@@ -147,6 +155,8 @@ class FileAttachment final : public UiPreparation {
         tables_->commit(app);
         if (command_->download)
             keep_download_origin(app, *outing, *command_->download);
+        app.update(*outing,
+                   [](LoadedOuting& state, kui::Context<LoadedOuting>&) { state.clear_staged(); });
         return UiCommitStep::committed(true, workspace_revision_now);
     }
 
@@ -155,7 +165,7 @@ class FileAttachment final : public UiPreparation {
     // shown, the pieces of one still being made, and last the worker's prepared data and the
     // outings it was prepared with, dropped on the background executor.
     bool has_steps() const override {
-        return (tables_ && tables_->table_count() > 0) || built_ ||
+        return (tables_ && tables_->table_count() > 0) || built_ || replaced_channels_ ||
                (building_ && building_->holds_anything()) || read_.worker ||
                !outings_.outings.empty();
     }
@@ -164,6 +174,9 @@ class FileAttachment final : public UiPreparation {
             (void)tables_->release_step();
         else if (built_)
             built_.reset();  // the outing frees its data on the background executor
+        else if (replaced_channels_)
+            app.background().run(
+                [old = std::exchange(replaced_channels_, std::nullopt)]() mutable { old.reset(); });
         else if (building_ && building_->holds_anything())
             (void)building_->release_step(app);
         else
@@ -189,7 +202,10 @@ class FileAttachment final : public UiPreparation {
             return false;
         }
         if (!tables_) {
-            built_ = building_->take(app);
+            built_ = building_->take(app, every_outing_enabled());
+            app.update(built_->outing, [](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+                state.staged = true;  // held by the import until it commits
+            });
             auto ahead = OutingTablesAhead::begin_named(built_->outing, command_->table_ids,
                                                         command_->table_channels, window, app);
             if (!ahead)
@@ -200,6 +216,13 @@ class FileAttachment final : public UiPreparation {
         if (ready)
             tables_ready_ = *ready;
         return ready;
+    }
+
+    // The worker's bests and optimal lap across outings count every loaded outing's laps, and
+    // the panel's count the enabled ones': the same only while every outing is enabled.
+    bool every_outing_enabled() const {
+        return std::all_of(outings_.outings.begin(), outings_.outings.end(),
+                           [](const FileAttachmentSnapshot::Outing& o) { return o.enabled; });
     }
 
     // The loaded outings the file joins, held from the first step to the commit.
@@ -262,6 +285,10 @@ class FileAttachment final : public UiPreparation {
                                     .sources = published_outing_sources(app),
                                     .gate = assistant_access_gate(app),
                                     .job = import_job_};
+        if (const auto* channels = app.try_global<AvailableExtraChannels>()) {
+            request.channels = *channels;
+            read_.channels_from = channels->changes;
+        }
         for (const FileAttachmentSnapshot::Outing& outing : outings_.outings)
             request.existing.push_back(
                 {.source = outing.source, .file = outing.storage, .laps = outing.laps});
@@ -290,6 +317,8 @@ class FileAttachment final : public UiPreparation {
     std::optional<BuiltOuting> built_;
     std::optional<OutingTablesAhead> tables_;
     bool tables_ready_ = false;
+    // The channel list the prepared one replaced, let go of after the commit.
+    std::optional<AvailableExtraChannels> replaced_channels_;
     AttachmentRead read_;
     application::JobToken import_job_{};
 };

@@ -153,7 +153,10 @@ void mark_changed(FilesPanel& panel, kui::Context<FilesPanel>& cx) {
     cx.app().defer([weak](kui::App& app) { run_settle_pass(weak, app); });
 }
 
-void add_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::Entity<LoadedOuting> outing) {
+namespace {
+
+void append_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx,
+                   kui::Entity<LoadedOuting> outing) {
     const kui::EntityId id = outing.id();
     if (const auto& file = outing.read(cx.app()).telemetry)
         offer_outing_channels(*file, cx.app());
@@ -163,7 +166,24 @@ void add_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::Entity<Loa
             (void)outing_color_index(laps, id);
             scx.notify();
         });
+}
+
+}  // namespace
+
+void add_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::Entity<LoadedOuting> outing) {
+    append_outing(panel, cx, std::move(outing));
     mark_changed(panel, cx);
+    record_workspace_change(cx.app());
+}
+
+void add_prepared_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx,
+                         kui::Entity<LoadedOuting> outing, PreparedPanelTotals totals) {
+    append_outing(panel, cx, std::move(outing));
+    ++panel.catalog_revision;
+    panel.best_lap_time = totals.best_lap_time;
+    panel.best_sector_times = std::move(totals.best_sector_times);
+    store_optimal_lap(cx.app(), panel.global_optimal_lap, std::move(totals.global_optimal));
+    cx.notify();
     record_workspace_change(cx.app());
 }
 

@@ -256,7 +256,10 @@ LoadFileResult show_built_outing(kui::App& app, BuiltOuting built) {
     if (!panel)
         return std::unexpected(std::string(files_panel_missing_message));
     app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
-        add_outing(state, cx, built.outing);
+        if (built.totals && !built.track_moved)
+            add_prepared_outing(state, cx, built.outing, std::move(*built.totals));
+        else
+            add_outing(state, cx, built.outing);
     });
     // The track changed while the file was read: its laps are detected again for the new one.
     if (built.track_moved)

@@ -5,8 +5,10 @@
 #include "import_staging.hpp"
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/responsiveness/running_work.hpp"
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
+#include "telemetry-lib/laps/lap_summary.hpp"
 
 #include "telemetry-lib/native_import/prepared_import_receiver.hpp"
 #include "telemetry-lib/track/track_json.hpp"
@@ -144,6 +146,27 @@ application::Task<std::expected<telemetry::PreparedImport, ApplicationError>> re
     }
 }
 
+// The new outing with what is computed over it and the loaded outings together: the best times
+// over their laps and the new ones, and the channels offered with the new outing's added.
+PreparedNativeImport finish_import(const NativeImportRequest& request, const Uuid& source,
+                                   telemetry::PreparedImport archive,
+                                   std::vector<telemetry::LapPtr> laps, Json receipt) {
+    const std::size_t sectors = request.track ? request.track->sectors().size() : 0;
+    laps.insert(laps.end(), archive.laps.begin(), archive.laps.end());
+    telemetry::BestTimes bests = telemetry::best_times(laps, sectors);
+    AvailableExtraChannels channels = request.channels;
+    add_available_channels(channels, outing_channel_items(*archive.file));
+    return PreparedNativeImport{.source = source,
+                                .file = std::move(archive.file),
+                                .laps = std::move(archive.laps),
+                                .optimal = std::move(archive.optimal.lap),
+                                .global_optimal = std::move(archive.global_optimal.lap),
+                                .best_lap_time = bests.best_lap,
+                                .best_sector_times = std::move(bests.best_sectors),
+                                .channels = std::move(channels),
+                                .receipt = std::move(receipt)};
+}
+
 }  // namespace
 
 ApplicationError import_failure(std::string_view reason) {
@@ -214,17 +237,13 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
         .gate = request.gate.get(),
         .job = request.job};
     auto archive = co_await read_archive((*staging)->file(), source, request.track, *receipt,
-                                         std::move(existing->laps), transfer);
+                                         existing->laps, transfer);
     if (!archive)
         co_return std::unexpected(archive.error());
     if (auto running = application::ensure_job_not_cancelled(request.job); !running)
         co_return std::unexpected(std::move(running.error()));
-    co_return PreparedNativeImport{.source = source,
-                                   .file = std::move(archive->file),
-                                   .laps = std::move(archive->laps),
-                                   .optimal = std::move(archive->optimal.lap),
-                                   .global_optimal = archive->global_optimal.lap.has_value(),
-                                   .receipt = *result.value};
+    co_return finish_import(request, source, std::move(*archive), std::move(existing->laps),
+                            *result.value);
 }
 
 }  // namespace kelvanor::desk

@@ -48,10 +48,22 @@ bool PreparedOutingBuild::step(kui::App& app) {
     return true;
 }
 
-BuiltOuting PreparedOutingBuild::take(const kui::App& app) {
+BuiltOuting PreparedOutingBuild::take(const kui::App& app, bool totals_as_panel_counts) {
     BuiltOuting built{.outing = std::move(*entry_),
-                      .track_moved = current_track_generation(app) != track_generation_};
+                      .track_moved = current_track_generation(app) != track_generation_,
+                      .totals = std::nullopt};
     entry_.reset();
+    if (totals_as_panel_counts) {
+        PreparedNativeImport& prepared = *prepared_;
+        PreparedPanelTotals totals{.best_lap_time = prepared.best_lap_time,
+                                   .best_sector_times = std::move(prepared.best_sector_times),
+                                   .global_optimal = std::nullopt};
+        if (prepared.global_optimal)
+            totals.global_optimal =
+                std::make_shared<const telemetry::OptimalLap>(std::move(*prepared.global_optimal));
+        prepared.global_optimal.reset();
+        built.totals = std::move(totals);
+    }
     return built;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "kelvanor-desk-model/lap_data/selection_parts.hpp"
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -43,6 +44,11 @@ struct TrackChangeStage {
     std::vector<StagedOuting> outings;
     // The outing a configuration change rebuilt, which replaces its source's data at the commit.
     std::optional<std::pair<application::Uuid, telemetry::FileHandle>> reconfigured{};
+    // The channel list with the reconfigured outing's channels added, prepared from the list's
+    // state `channels_from`; the list it replaces at the commit, let go of afterwards.
+    std::optional<AvailableExtraChannels> prepared_channels{};
+    std::uint64_t channels_from = 0;
+    std::optional<AvailableExtraChannels> replaced_channels{};
     std::uint64_t catalog_revision = 0;
     std::uint64_t track_generation = 0;
     std::size_t next = 0;
@@ -66,6 +72,11 @@ struct TrackChangeStage {
     // The worker found nothing to change: the commit only checks, then tells `on_unchanged`.
     bool changes_nothing = false;
     std::function<void()> on_unchanged{};
+    // Set once the change has committed or ended without committing: what it still holds may go.
+    bool ended = false;
+    // The caller lets go of that through its handle (StageRetention), a piece per call, in
+    // place of the loop's own turns.
+    bool caller_releases = false;
 };
 
 void finish(TrackChangeStage& stage, std::expected<void, ApplicationError> result) {
@@ -93,18 +104,19 @@ void drop_staged_data(TrackChangeStage& stage, kui::App& app) {
     if (stage.reconfigured)
         held.emplace_back(std::move(stage.reconfigured->second), std::nullopt);
     stage.reconfigured.reset();
-    app.background().run([held = std::move(held)]() mutable { held.clear(); });
+    app.background().run(
+        [held = std::move(held), channels = std::exchange(stage.prepared_channels, std::nullopt),
+         replaced = std::exchange(stage.replaced_channels, std::nullopt)]() mutable {
+            held.clear();
+            channels.reset();
+            replaced.reset();
+        });
 }
 
-// Releases one piece of what a change that will not commit still holds: a step of the traces'
-// release, one new lap entity, one outing's optimal lap holder, or at last the outings' data.
-// False once nothing is left.
+// Releases one piece of what an ended change still holds: a step of the traces' release, a
+// step of the selection's other parts, the carried selection, one new lap entity, one new
+// outing, or at last the outings' data. False once nothing is left.
 bool release_one(TrackChangeStage& stage, kui::App& app) {
-    if (stage.parts) {
-        if (!stage.parts->take_apart_step())
-            stage.parts.reset();
-        return true;
-    }
     if (stage.traces) {
         if (stage.traces->batch().released())
             stage.traces.reset();
@@ -112,7 +124,15 @@ bool release_one(TrackChangeStage& stage, kui::App& app) {
             stage.traces->batch().release_step(app);
         return true;
     }
-    stage.carried.reset();
+    if (stage.parts) {
+        if (!stage.parts->take_apart_step())
+            stage.parts.reset();
+        return true;
+    }
+    if (stage.carried) {
+        stage.carried.reset();
+        return true;
+    }
     if (!stage.replacements.empty()) {
         ReplacementOuting& last = stage.replacements.back();
         if (!last.laps.empty()) {
@@ -122,10 +142,17 @@ bool release_one(TrackChangeStage& stage, kui::App& app) {
         stage.replacements.pop_back();
         return true;
     }
-    if (stage.outings.empty() && !stage.reconfigured)
+    if (stage.outings.empty() && !stage.reconfigured && !stage.prepared_channels &&
+        !stage.replaced_channels)
         return false;
     drop_staged_data(stage, app);
     return true;
+}
+
+bool holds_retained(const TrackChangeStage& stage) {
+    return stage.traces || stage.parts || stage.carried || !stage.replacements.empty() ||
+           !stage.outings.empty() || stage.reconfigured || stage.prepared_channels ||
+           stage.replaced_channels;
 }
 
 void release_later(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
@@ -135,8 +162,15 @@ void release_later(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app
     });
 }
 
-// Ends a refused change. What it prepared is released over later turns of the loop, a piece
-// at a time, so that no turn frees hundreds of laps at once.
+// The change has ended: what it still holds goes a piece at a time, so that no turn frees
+// hundreds of laps at once; over later turns of the loop unless its caller lets go of it.
+void release_ended(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    stage->ended = true;
+    if (!stage->caller_releases)
+        release_later(stage, app);
+}
+
+// Ends a refused change.
 void abandon(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app,
              std::expected<void, ApplicationError> result) {
     stage->check = nullptr;
@@ -144,7 +178,7 @@ void abandon(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app,
     stage->on_ready = nullptr;
     stage->on_unchanged = nullptr;
     finish(*stage, std::move(result));
-    release_later(stage, app);
+    release_ended(stage, app);
 }
 
 std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& stage,
@@ -210,8 +244,12 @@ ReplacementOuting unchanged_outing(const kui::Entity<LoadedOuting>& outing, cons
     return same;
 }
 
-// The outings' new laps and optimal laps, and a reconfigured outing's data.
-void install_outings(const TrackChangeStage& stage, kui::App& app) {
+// The outings' new laps and optimal laps, and a reconfigured outing's data with its channels
+// offered.
+void install_outings(TrackChangeStage& stage, kui::App& app) {
+    if (stage.reconfigured && stage.prepared_channels)
+        stage.replaced_channels = install_prepared_channels(
+            app, *std::exchange(stage.prepared_channels, std::nullopt), stage.channels_from);
     for (const auto& replacement : stage.replacements)
         app.update(replacement.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
             if (stage.reconfigured && stage.reconfigured->first == state.source)
@@ -316,6 +354,7 @@ void commit_nothing(const std::shared_ptr<TrackChangeStage>& stage, kui::App& ap
         unchanged();
     finish(*stage, {});
     drop_staged_data(*stage, app);
+    stage->ended = true;
 }
 
 // Runs on the UI thread without yielding: the checks, then the outings' new laps, the rebuilt
@@ -350,6 +389,9 @@ void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     drop_staged_data(*stage, app);
     if (stage->traces && stage->traces->batch().released())
         stage->traces.reset();  // no trace was rebuilt
+    stage->ended = true;
+    if (stage->caller_releases)
+        return;
     if (stage->traces)
         app.foreground().post_after(trace_step_pause,
                                     [stage, &app] { release_traces(stage, app); });
@@ -370,8 +412,47 @@ struct HeldCommit {
     HeldCommit& operator=(const HeldCommit&) = delete;
     ~HeldCommit() {
         if (!ran)
-            release_later(stage, *app);
+            release_ended(stage, *app);
     }
+};
+
+// The caller's handle on what the change keeps once it ended. Dropped while something is
+// still held, the rest goes over later turns of the loop.
+class StageRetention final : public RetainedTrackChange {
+  public:
+    StageRetention(std::shared_ptr<TrackChangeStage> stage, kui::App& app)
+        : stage_(std::move(stage)), app_(&app) {
+        stage_->caller_releases = true;
+    }
+    StageRetention(const StageRetention&) = delete;
+    StageRetention& operator=(const StageRetention&) = delete;
+    ~StageRetention() override {
+        stage_->caller_releases = false;
+        if (stage_->ended && holds_retained(*stage_))
+            release_later(stage_, *app_);
+    }
+
+    std::uint16_t retained_phase() const override {
+        const TrackChangeStage& stage = *stage_;
+        if (stage.traces)
+            return 1;
+        if (stage.parts)
+            return 2;
+        if (stage.carried)
+            return 3;
+        if (!stage.replacements.empty())
+            return 4;
+        return 7;
+    }
+    bool has_retained_work() const override { return stage_->ended && holds_retained(*stage_); }
+    void release() override {
+        if (stage_->ended)
+            (void)release_one(*stage_, *app_);
+    }
+
+  private:
+    std::shared_ptr<TrackChangeStage> stage_;
+    kui::App* app_;
 };
 
 void ready_to_commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
@@ -559,8 +640,11 @@ TrackChangeInputs worker_inputs(const TrackChangeStage& stage, WorkerTrackChange
     else if (stage.track)
         inputs.selection = {{"kind", "definition"},
                             {"track", telemetry::track_to_json_value(*stage.track)}};
-    if (options.configuration)
+    if (options.configuration) {
         inputs.configuration = *options.configuration;
+        if (const auto* channels = app.try_global<AvailableExtraChannels>())
+            inputs.channels = *channels;
+    }
     for (const StagedOuting& staged : stage.outings) {
         const LoadedOuting& state = app.read(staged.outing);
         TrackChangeSource source{
@@ -584,8 +668,10 @@ void take_worker_result(TrackChangeStage& stage, const WorkerTrackChange& option
         if (prepared.track && prepared.track_path)
             stage.request.track->source_path = std::filesystem::path(*prepared.track_path);
     }
-    if (prepared.reconfigured && options.configuration)
+    if (prepared.reconfigured && options.configuration) {
         stage.reconfigured = std::pair(options.configuration->source, *prepared.reconfigured);
+        stage.prepared_channels = std::move(prepared.channels);
+    }
     for (std::size_t i = 0; i < stage.outings.size(); ++i) {
         telemetry::DerivedTrackSource& source = prepared.outings[i];
         DetectedLaps detected{.laps = std::move(source.laps), .optimal = {}, .track_generation = 0};
@@ -719,8 +805,12 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
     auto stage = capture_stage(app, std::move(request), std::move(done));
     if (!stage)
         return;
+    if (options.on_retained)
+        options.on_retained(std::make_shared<StageRetention>(stage, app));
     if (stage->outings.empty() && !options.before_commit)
         return prepare_commit(stage, app);
+    if (const auto* channels = app.try_global<AvailableExtraChannels>())
+        stage->channels_from = channels->changes;
     // The stage holds the worker's task until its answer is taken, here on the UI thread.
     auto task = spawn_worker_task<PreparedOutcome>(
         app,

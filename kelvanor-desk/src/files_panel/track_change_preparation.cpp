@@ -14,8 +14,10 @@
 #include "kelvanor-application/records/worker/transfer_receipts.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-application/responsiveness/running_work.hpp"
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
+#include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/native_import/configured_source_receiver.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
@@ -289,6 +291,19 @@ application::Task<std::expected<telemetry::DerivedTrack, ApplicationError>> read
     }
 }
 
+// The bests over the enabled outings' new laps, for the new track's sectors.
+void take_best_times(PreparedTrackChange& prepared, const std::vector<TrackChangeSource>& sources) {
+    std::vector<telemetry::LapPtr> laps;
+    for (std::size_t i = 0; i < prepared.outings.size() && i < sources.size(); ++i)
+        if (sources[i].enabled)
+            laps.insert(laps.end(), prepared.outings[i].laps.begin(),
+                        prepared.outings[i].laps.end());
+    telemetry::BestTimes bests =
+        telemetry::best_times(laps, prepared.track ? prepared.track->sectors().size() : 0);
+    prepared.best_lap_time = bests.best_lap;
+    prepared.best_sector_times = std::move(bests.best_sectors);
+}
+
 }  // namespace
 
 ApplicationError track_change_failure(std::string_view reason) {
@@ -404,12 +419,19 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
         co_return std::unexpected(derived.error());
     if (auto running = application::ensure_job_not_cancelled(inputs.job); !running)
         co_return std::unexpected(std::move(running.error()));
-    co_return PreparedTrackChange{.outings = std::move(derived->sources),
-                                  .global_optimal = std::move(derived->global_optimal),
-                                  .track = std::move(checked->track),
-                                  .track_path = std::move(checked->track_path),
-                                  .reconfigured = std::move(reconfigured),
-                                  .configuration_change = member(*result.value, "configuration")};
+    PreparedTrackChange prepared{.outings = std::move(derived->sources),
+                                 .global_optimal = std::move(derived->global_optimal),
+                                 .track = std::move(checked->track),
+                                 .track_path = std::move(checked->track_path),
+                                 .reconfigured = std::move(reconfigured),
+                                 .configuration_change = member(*result.value, "configuration"),
+                                 .best_lap_time = std::nullopt,
+                                 .best_sector_times = {},
+                                 .channels = std::move(inputs.channels)};
+    take_best_times(prepared, inputs.sources);
+    if (prepared.channels && prepared.reconfigured)
+        add_available_channels(*prepared.channels, outing_channel_items(**prepared.reconfigured));
+    co_return prepared;
 }
 
 namespace {
@@ -446,6 +468,7 @@ prepare_track_change_in_groups(application::AnalysisService service, Uuid client
         co_return co_await prepare_track_change_with_worker(std::move(service), client,
                                                             std::move(inputs));
     std::optional<PreparedTrackChange> joined;
+    const std::vector<TrackChangeSource> sources = inputs.sources;  // for the bests over all
     for (std::vector<TrackChangeSource>& group : worker_source_groups(std::move(inputs.sources))) {
         TrackChangeInputs part = inputs;
         part.sources = std::move(group);
@@ -460,6 +483,7 @@ prepare_track_change_in_groups(application::AnalysisService service, Uuid client
         for (telemetry::DerivedTrackSource& outing : prepared->outings)
             joined->outings.push_back(std::move(outing));
     }
+    take_best_times(*joined, sources);
     co_return std::move(*joined);
 }
 

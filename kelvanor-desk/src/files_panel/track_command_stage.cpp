@@ -13,6 +13,7 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
+#include "kelvanor-desk/files_panel/track_command_entries.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
@@ -223,19 +224,38 @@ class TrackCommandPreparation : public UiPreparation {
     }
 
     // What the command holds is given up a piece per follow-up step, after the reply and after
-    // a refused or abandoned command alike: the worker's prepared change first, then its answer,
-    // then the snapshot it was prepared against.
-    bool has_steps() const override { return *held_ || result_->has_value() || snapshot_; }
+    // a refused or abandoned command alike: the change's commit if it was not run, the views'
+    // rebuilt channel data and the video panel's clips a step of theirs at a time, the snapshot
+    // it was prepared against, then the change's new laps one at a time and the outings' data,
+    // and last its answer.
+    bool has_steps() const override {
+        return *held_ || result_->has_value() || snapshot_ || retains();
+    }
     void run_step(kui::App&) override {
         if (*held_)
             *held_ = nullptr;
-        else if (result_->has_value())
-            result_->reset();
-        else
+        else if (retains() && (*retained_)->retained_phase() <= 2)
+            (*retained_)->release();
+        else if (snapshot_)
             snapshot_.reset();
+        else if (retains())
+            (*retained_)->release();
+        else
+            result_->reset();
+    }
+    // 1 and 2 the views' channel data and the video panel's clips, 3 the snapshot and the
+    // carried selection, 4 the new outings' laps, 7 the rest.
+    std::uint16_t retirement_location() const override {
+        const std::uint16_t change = retains() ? (*retained_)->retained_phase() : 7;
+        if (change <= 2)
+            return change;
+        return snapshot_ ? 3 : change;
     }
 
   private:
+    // The change's own retained pieces, once it has ended.
+    bool retains() const { return *retained_ && (*retained_)->has_retained_work(); }
+
     void start(kui::App& app) {
         WorkerTrackChange options{
             .allow_distant_track = command_->arguments.allow_distant_track,
@@ -254,6 +274,10 @@ class TrackCommandPreparation : public UiPreparation {
                 -> StageResult { return record_recovery(*command, *snapshot, prepared, app); },
             .on_ready = [held = held_](std::function<void()> commit) { *held = std::move(commit); },
             .on_unchanged = [unchanged = unchanged_] { *unchanged = true; },
+            .on_retained =
+                [retained = retained_](std::shared_ptr<RetainedTrackChange> handle) {
+                    *retained = std::move(handle);
+                },
             .job = job_,
             .client = command_->client};
         if (std::holds_alternative<tracks::FileChoice>(command_->arguments.track.value))
@@ -268,6 +292,8 @@ class TrackCommandPreparation : public UiPreparation {
     std::shared_ptr<std::optional<StageResult>> result_ =
         std::make_shared<std::optional<StageResult>>();
     std::shared_ptr<std::function<void()>> held_ = std::make_shared<std::function<void()>>();
+    std::shared_ptr<std::shared_ptr<RetainedTrackChange>> retained_ =
+        std::make_shared<std::shared_ptr<RetainedTrackChange>>();
     // Set by the commit when the worker found nothing to change.
     std::shared_ptr<bool> unchanged_ = std::make_shared<bool>(false);
     application::JobToken job_{};
@@ -352,6 +378,11 @@ std::expected<TrackCommandSnapshot, ApplicationError> take_track_command_snapsho
         return refuse(ErrorCode::not_found, configured_outing_gone_message);
     if (command.configured_source)
         snapshot.extra_channels_changes = available_channel_changes(app);
+    // Every selected lap must still be what the program published for it; the identities
+    // themselves are not kept, the selection plan carries the laps through the change.
+    const SelectedLaps& selection = app.read(app.global<SelectedLapsEntity>().entity);
+    if (auto resolved = resolve_track_command_entries(*selection.lap_keys, app); !resolved)
+        return std::unexpected(std::move(resolved.error()));
     auto plan = capture_selection_plan(app);
     if (!plan)
         return std::unexpected(std::move(plan.error()));

@@ -23,6 +23,7 @@
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/lap_details/lap_details_title_bar.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
+#include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/radio/radio.hpp"
@@ -417,14 +418,10 @@ kui::Div value_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& f
             if (m < row.metric_values.size())
                 text = row.metric_values[m].text;
         }
-        auto cell = number_text(text, lap_time_tone_color(tone, facts.highlighted, f.app), weight);
-        cell.w(kui::px(f.widths[i]))
-            .flex_none()
-            .items_center()
+        auto cell = kit::table_cell_px(f.widths[i]);
+        cell.min_w(kui::px(f.widths[i]))
             .justify_end()
-            .px(dp(geometry_px("table_padding_x")))
-            .border_r(dp(geometry_px("table_divider_width")))
-            .border_color(design::design_color("table_divider"));
+            .child(number_text(text, lap_time_tone_color(tone, facts.highlighted, f.app), weight));
         // The sector jump closes the table it was clicked in; the settings' copy has none.
         if (i < sectors && i < row.sector_values.size() && row.sector_values[i].value &&
             !f.table.headerless) {
@@ -655,7 +652,10 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
         .child(header_row(f))
         .child(body(f))
         .child(std::move(columns_layer));
-    root.child(std::move(table_part));
+    // The kit's table frame holds the header and the rows, painted black as the table is.
+    auto frame = kit::domain_table_frame();
+    frame.flex_grow().bg(kui::rgb(0x000000)).child(std::move(table_part));
+    root.child(std::move(frame));
     return kui::into_any(std::move(root));
 }
 

@@ -261,6 +261,7 @@ std::optional<ApplicationError> LiveConnectPreparation::stage(kui::App& app) {
         staged_outing_ = create_live_outing(app, outcome_->name, outcome_->handle.events,
                                             outcome_->handle.token, outcome_->origin);
         app.update(*staged_outing_, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            state.staged = true;  // held by the connection until it commits
             state.live->controller.set_connection_id(command_.connection);
             state.live->stream_track =
                 command_.arguments.track_context ==
@@ -294,6 +295,8 @@ UiCommitStep LiveConnectPreparation::commit(const application::UiCommitRequest&,
             add_outing(state, cx, outing);
         });
     add_live_connection(app, outing, command_.arguments.following);
+    app.update(outing,
+               [](LoadedOuting& state, kui::Context<LoadedOuting>&) { state.clear_staged(); });
     outcome_->gate->release();
     outcome_.reset();
     return UiCommitStep::committed(true, live_health_observations);

@@ -51,3 +51,36 @@ SharedLiveSnapshot live_snapshot(kui::App& app, const kui::Entity<LoadedOuting>&
 }
 
 }  // namespace kelvanor::desk::live_telemetry
+
+namespace kelvanor::desk::live_telemetry {
+
+SharedLiveSnapshot live_range_snapshot(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                                       kui::EntityId lap, std::uint64_t start, std::uint64_t end) {
+    SharedLiveSnapshot taken;
+    bool fresh = false;
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+        if (!state.live || !state.live->controller.outing() || start >= end)
+            return;
+        const telemetry::LiveOuting& live = *state.live->controller.outing();
+        const telemetry::TelemetryRevision revision = live.storage().read()->revision;
+        std::deque<LiveRangeSnapshot>& cached = state.live->range_snapshots;
+        for (const LiveRangeSnapshot& entry : cached)
+            if (entry.lap == lap && entry.revision == revision && entry.start == start &&
+                entry.end == end) {
+                taken = entry.snapshot;
+                return;
+            }
+        // A snapshot let go of here is made into a file only if someone still holds it.
+        if (cached.size() == live_range_snapshot_limit)
+            cached.pop_front();
+        taken = std::make_shared<PendingLiveSnapshot>(live.snapshot_range(start, end));
+        cached.push_back(
+            {.lap = lap, .revision = revision, .start = start, .end = end, .snapshot = taken});
+        fresh = true;
+    });
+    if (fresh)
+        make_file_in_background(app, taken);
+    return taken;
+}
+
+}  // namespace kelvanor::desk::live_telemetry

@@ -31,6 +31,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/startup_notices.hpp"
+#include "kelvanor-desk/video/video_panel.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 #include "ui-framework/window.hpp"
@@ -39,6 +40,7 @@ namespace kelvanor::desk {
 namespace {
 
 constexpr std::chrono::seconds quit_flush_deadline{2};
+constexpr std::chrono::seconds video_release_patience{2};
 
 // What the start settles before the UI runs, handed to it as a whole.
 struct DesktopLaunch {
@@ -156,7 +158,10 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
         spdlog::info("Every window was closed: quitting");
     DeviceDownloads::clean_up(app);  // cancels what still downloads and removes its files
     stop_orsolt_cloud(app);          // a quit closes no window: the cloud's threads end here
-    save_workspace_on_quit(app);     // the window may have been closed rather than quit
+    // Each clip's worker lets go of its video file before the program goes on to end.
+    if (!close_video_panel(app, video_release_patience))
+        spdlog::warn("A video worker was still running when the program ended");
+    save_workspace_on_quit(app);  // the window may have been closed rather than quit
     quit_target.set(nullptr);
     receiver.reset();
     stop_application_bridge(app);

@@ -48,7 +48,7 @@ void OrsoltCloud::sign_in(kui::Context<OrsoltCloud>& cx) {
     }
     signing_in = true;
     status_text = starting_sign_in_text;
-    host->session_loop().post(SignIn{});
+    sign_in_begun = host->session_loop().post(SignIn{});
     cx.notify();
 }
 

@@ -540,6 +540,11 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
 void apply_runtime_report(OrsoltCloud& cloud, CloudRuntimeReport report,
                           kui::Context<OrsoltCloud>& cx) {
     if (auto* session = std::get_if<SessionReport>(&report)) {
+        // A command that was running when the person began a sign-in reports for the session
+        // that sign-in replaces. A transfer's own end is always applied: its card is matched by
+        // its operation, and would otherwise stay running.
+        if (session->sign_in < cloud.sign_in_begun)
+            return;
         apply_session_report(cloud, session->event, cx);
     } else {
         apply_job_report(cloud, std::get<CloudJobEvent>(report), cx);

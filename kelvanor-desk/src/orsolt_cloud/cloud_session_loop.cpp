@@ -25,16 +25,18 @@ CloudSessionLoop::~CloudSessionLoop() {
     thread_.join();
 }
 
-void CloudSessionLoop::post(SessionCommand command) {
+std::uint64_t CloudSessionLoop::post(SessionCommand command) {
     std::lock_guard lock(mutex_);
     if (closing_) {
-        return;
+        return sign_in_;
     }
     if (std::holds_alternative<SignIn>(command)) {
         controls_.cancel->store(false);
+        ++sign_in_;
     }
     queue_.push_back({sign_in_, std::move(command)});
     wake_.notify_all();
+    return sign_in_;
 }
 
 void CloudSessionLoop::post(SessionCommand command, std::uint64_t sign_in) {

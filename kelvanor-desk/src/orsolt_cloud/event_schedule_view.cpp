@@ -3,6 +3,8 @@
 #include "kelvanor-desk/orsolt_cloud/event_schedule.hpp"
 #include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
 
+#include "orsolt-ui/composition/composition.hpp"
+#include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/styled/hover_styles.hpp"
 
@@ -212,7 +214,9 @@ kui::AnyElement render_event_schedule(const OrsoltCloudEntity& cloud, const Orso
     }
     section.child(render_day_strip(cloud, days, *chosen, window))
         .child(kui::div().w_full().h(kui::px(1)).bg(design::design_color("border")));
-    auto table = kui::div().flex().flex_col().w_full().child(header_row());
+    // The kit's table frame, outlined in the tertiary colour.
+    auto table = orsolt::ui::domain_table_frame();
+    table.w_full().border_1().border_color(orsolt::ui::tertiary_color()).child(header_row());
     const std::vector<ScheduleItem> entries = ordered_schedule_items(days[*chosen].items);
     if (entries.empty()) {
         table.child(kui::div()

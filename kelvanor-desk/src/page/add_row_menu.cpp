@@ -143,7 +143,7 @@ kui::Div add_row_dropdown(kui::ElementId id, PageHandle page, bool in_column,
     auto wrapper = in_column ? orsolt::ui::DropdownMenuPopover::make(
                                    id, kui::Corner::top_left,
                                    orsolt::ui::compose_button(id, "Add Row"), std::move(entries))
-                             : orsolt::ui::Button(std::move(id))
+                             : orsolt::ui::insertion_button(std::move(id))
                                    .label("Add Row")
                                    .dropdown_menu(kui::Corner::top_left, std::move(entries));
     return std::move(wrapper)

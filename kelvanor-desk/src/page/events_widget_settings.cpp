@@ -135,7 +135,7 @@ struct EventsSettingsEditor {
                 .field("Scope", select_control(panel->scope, widget, with_event_scope, window, app))
                 .field("Source",
                        select_control(panel->source, widget, with_event_source, window, app));
-        auto rules = settings_form::Section("Filters").child(kui::into_any(filters->editor));
+        auto rules = settings_form::Section("Filters").view_child(filters->editor);
         if (filters->refusal) {
             // Rules the checks refuse are not kept: the editor says why, so the edit is not lost
             // without a word.

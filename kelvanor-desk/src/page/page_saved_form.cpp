@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/events/published_filter.hpp"
 #include "kelvanor-desk/page/page_record_head.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
@@ -96,10 +97,14 @@ bool refresh_row_forms(const std::vector<PageRow>& rows, std::vector<KeptRow>& k
         Stamp stamp;
         stamp_row(stamp, rows[i], app);
         PageForm::Row form = kept_form(kept, i, stamp);
-        if (!form)
-            form = std::make_shared<const Json>(
+        if (!form) {
+            const saved::PersistedTelemetryRow persisted = rows[i].to_persisted(app);
+            Json written =
                 application::write_value<application::AdjacentEnum<saved::PersistedTelemetryRow>>(
-                    rows[i].to_persisted(app)));
+                    persisted);
+            publish_events_filters(persisted, written);
+            form = std::make_shared<const Json>(std::move(written));
+        }
         forms.push_back({std::move(stamp), std::move(form)});
     }
     kept = std::move(forms);

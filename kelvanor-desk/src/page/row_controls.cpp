@@ -45,6 +45,7 @@ PlotRowActions plot_row_actions(const PageRef& page, const PageRow& row, bool ex
             [page, plot](kui::App& app) {
                 update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
                     p.selected_item = p.selected_item == plot ? std::nullopt : std::optional(plot);
+                    pcx.emit(PageChanged{.target_changed = true});
                     pcx.notify();
                 });
             },

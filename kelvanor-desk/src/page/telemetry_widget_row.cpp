@@ -28,6 +28,7 @@
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -522,13 +523,13 @@ kui::AnyElement row_handle_column(kui::EntityId self, const kui::WeakEntity<Tele
 // "Add Widget": a dropdown of the widget kinds, each added to this row by the page.
 kui::AnyElement add_widget_column(kui::EntityId self, const kui::WeakEntity<TelemetryPage>& page,
                                   kui::Window& window, kui::App& app) {
+    auto insert = orsolt::ui::insertion_button("widget-row-add");
+    kui::StyleRefinement fill = insert.style_refinement();
+    fill.size_full();
     auto button =
-        orsolt::ui::Button("widget-row-add")
-            .icon(orsolt::ui::Icon(IconName::path(IconName::figma_plus))
-                      .with_color(design::design_color("muted")))
+        std::move(insert)
             .accessible_label("Add Widget")
-            .variant({design::ButtonKind::transparent_icon, {}})
-            .style(kui::StyleRefinement().size_full())
+            .style(std::move(fill))
             .dropdown_menu(kui::Corner::top_left,
                            [page, self](orsolt::ui::PopupMenu menu, kui::Window&, kui::App&) {
                                return add_widget_menu_entries(std::move(menu), page, self);

@@ -68,6 +68,7 @@ void set_row_expanded_widget(const RowHandle& row, std::optional<kui::EntityId> 
         if (p.selected_item == target)
             return;
         p.selected_item = target;
+        cx.emit(PageChanged{.target_changed = true});
         cx.notify();
     });
 }

@@ -47,22 +47,25 @@ traces::ChannelTrace trace_for(const saved_plot::PersistedTelemetryPlotChannel& 
     return plot.make_trace(channel, true, app);
 }
 
-// The held trace of the same identity, carried over into a trace of `channel`; a new trace when
-// none is held or its saved form changed.
+// The held trace of the same identity, carried over into a trace of `channel` for the new plot;
+// a new trace of it when none is held or its saved form changed.
 traces::ChannelTrace carried_trace(const saved_plot::PersistedTelemetryPlotChannel& channel,
-                                   std::vector<HeldTrace>& held, traces::DrawnLaps laps,
-                                   traces::TraceEnvironment& environment, kui::App& app) {
+                                   std::vector<HeldTrace>& held, const traces::TraceOwnerLink& plot,
+                                   traces::DrawnLaps laps, traces::TraceEnvironment& environment,
+                                   kui::App& app) {
     for (HeldTrace& entry : held) {
         if (!entry.trace || entry.trace->style_snapshot().id != channel.id.bytes)
             continue;
         std::optional<traces::ChannelTrace> carried =
-            TelemetryPlot::carry_over_trace(*entry.trace, channel, laps, environment);
+            TelemetryPlot::carry_over_trace(*entry.trace, channel, plot, laps, environment);
         entry.trace.reset();
         if (carried)
             return std::move(*carried);
         break;
     }
-    return TelemetryPlot::new_trace(channel, true, laps, app, environment);
+    traces::ChannelTrace fresh = TelemetryPlot::new_trace(channel, true, laps, app, environment);
+    fresh.set_owner(plot);
+    return fresh;
 }
 
 }  // namespace
@@ -78,14 +81,18 @@ kui::Entity<TelemetryPlot> rebuild_plot(const kui::Entity<TelemetryPlot>& old,
     const traces::DrawnLaps laps = saved.laps == application::records::widgets::DrawnLaps::all
                                        ? traces::DrawnLaps::All
                                        : traces::DrawnLaps::Selected;
-    std::vector<PlotAxisTraces> axes;
-    for (const saved_plot::PersistedTelemetryPlotAxis& saved_axis : saved.axes) {
-        PlotAxisTraces axis{axis::TelemetryPlotAxis::from_persisted(saved_axis), {}};
-        for (const saved_plot::PersistedTelemetryPlotChannel& channel : saved_axis.channels)
-            axis.traces.push_back(carried_trace(channel, held, laps, *environment, app));
-        axes.push_back(std::move(axis));
-    }
-    return TelemetryPlot::create_with_axes(app, saved, std::move(environment), std::move(axes));
+    traces::TraceEnvironment& reads = *environment;
+    return TelemetryPlot::create_with_axes(
+        app, saved, std::move(environment), [&](const traces::TraceOwnerLink& plot) {
+            std::vector<PlotAxisTraces> axes;
+            for (const saved_plot::PersistedTelemetryPlotAxis& saved_axis : saved.axes) {
+                PlotAxisTraces axis{axis::TelemetryPlotAxis::from_persisted(saved_axis), {}};
+                for (const saved_plot::PersistedTelemetryPlotChannel& channel : saved_axis.channels)
+                    axis.traces.push_back(carried_trace(channel, held, plot, laps, reads, app));
+                axes.push_back(std::move(axis));
+            }
+            return axes;
+        });
 }
 
 bool take_saved_form(TelemetryPlot& plot, const PersistedTelemetryPlot& saved, kui::App& app) {

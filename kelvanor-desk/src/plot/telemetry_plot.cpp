@@ -266,6 +266,18 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create(
 kui::Entity<TelemetryPlot> TelemetryPlot::create_with_axes(
     kui::App& app, const PersistedTelemetryPlot& saved,
     std::shared_ptr<traces::TraceEnvironment> environment, std::vector<PlotAxisTraces> axes) {
+    return create_with_axes(app, saved, std::move(environment),
+                            [&axes](const traces::TraceOwnerLink& plot) {
+                                for (PlotAxisTraces& axis : axes)
+                                    for (ChannelTrace& trace : axis.traces)
+                                        trace.set_owner(plot);
+                                return std::move(axes);
+                            });
+}
+
+kui::Entity<TelemetryPlot> TelemetryPlot::create_with_axes(
+    kui::App& app, const PersistedTelemetryPlot& saved,
+    std::shared_ptr<traces::TraceEnvironment> environment, const AxesBuilder& build_axes) {
     auto entity = app.new_entity<TelemetryPlot>([&](kui::Context<TelemetryPlot>& cx) {
         TelemetryPlot plot;
         plot.id_ = saved.id;
@@ -277,7 +289,9 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create_with_axes(
                              ? traces::ColorBy::Outing
                              : traces::ColorBy::Lap;
         plot.environment_ = std::move(environment);
-        plot.axes_ = std::move(axes);
+        plot.owner_link_ =
+            traces::TraceOwnerLink::of(traces::TraceOwnerLink::Kind::Plot, cx.entity());
+        plot.axes_ = build_axes(plot.owner_link_);
         plot.canvas_ = std::make_shared<PlotCanvas>();
         plot.pointer_ = std::make_shared<PlotPointerState>();
         plot.pointer_->plot_id = cx.entity_id();
@@ -327,7 +341,9 @@ traces::ChannelTrace* TelemetryPlot::trace_at(std::size_t index) {
 
 ChannelTrace TelemetryPlot::make_trace(const saved_plot::PersistedTelemetryPlotChannel& channel,
                                        bool load_now, kui::App& app) const {
-    return new_trace(channel, load_now, laps_, app, *environment_);
+    ChannelTrace trace = new_trace(channel, load_now, laps_, app, *environment_);
+    trace.set_owner(owner_link_);
+    return trace;
 }
 
 ChannelTrace TelemetryPlot::new_trace(const saved_plot::PersistedTelemetryPlotChannel& channel,
@@ -341,9 +357,10 @@ ChannelTrace TelemetryPlot::new_trace(const saved_plot::PersistedTelemetryPlotCh
 
 std::optional<ChannelTrace> TelemetryPlot::carry_over_trace(
     ChannelTrace& old, const saved_plot::PersistedTelemetryPlotChannel& channel,
-    traces::DrawnLaps laps, traces::TraceEnvironment& environment) {
+    const traces::TraceOwnerLink& plot, traces::DrawnLaps laps,
+    traces::TraceEnvironment& environment) {
     std::optional<ChannelTrace> trace =
-        ChannelTrace::carry_over_trace(old, trace_record(channel), environment);
+        ChannelTrace::carry_over_trace_for_owner(old, trace_record(channel), plot, environment);
     if (trace) {
         trace->set_laps(laps);
         trace->sync_extra_laps();

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "ui-framework/div.hpp"
@@ -14,15 +12,8 @@ namespace kelvanor::desk {
 namespace design = orsolt::ui::design;
 
 std::string cursor_status_text(const orsolt::ui::InputState& input) {
-    const orsolt::ui::Rope& text = input.rope();
-    const std::size_t cursor = std::min(input.cursor(), text.len());
-    const std::size_t row = text.row_of_offset(cursor);
-    // Columns count characters: the bytes that start a UTF-8 sequence.
-    std::size_t column = 1;
-    for (const char byte : text.slice(text.offset_of_row(row), cursor))
-        if ((static_cast<unsigned char>(byte) & 0xC0U) != 0x80U)
-            ++column;
-    return fmt::format("Ln {}, Col {}", row + 1, column);
+    const orsolt::ui::CharPosition at = input.cursor_position();
+    return fmt::format("Ln {}, Col {}", at.row + 1, at.column + 1);
 }
 
 kui::Entity<CursorStatus> CursorStatus::follow(const kui::Entity<orsolt::ui::InputState>& input,

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -42,19 +43,14 @@ std::vector<telemetry::FileHandle> loaded_outings(const kui::App& app) {
 }
 
 kui::Div small_muted(std::string text) {
-    auto line = kui::div();
-    design::apply_type_spec(std::move(line), design::TypeRole::T2);
-    line.text_color(design::design_color("muted"))
-        .child(kui::text(kui::SharedString(std::move(text))));
-    return line;
+    return kit::muted_caption(kui::SharedString(std::move(text)));
 }
 
+constexpr float field_label_width_rems = 10;
+
+// A labelled field of the form: the label in a box of fixed width, the control taking the rest.
 kui::AnyElement field(std::string label, kui::AnyElement control) {
-    auto row = kui::div();
-    row.flex().flex_row().items_center().gap(kui::rems(0.857F));
-    auto name = kui::div();
-    name.w(kui::rems(10)).child(kui::text(kui::SharedString(std::move(label))));
-    row.child(std::move(name));
+    auto row = kit::labeled_row(kui::SharedString(std::move(label)), field_label_width_rems);
     auto content = kui::div();
     content.flex().flex_col().flex_grow().child(std::move(control));
     row.child(std::move(content));
@@ -203,8 +199,7 @@ kui::AnyElement render_builder_form(const kui::Entity<BuilderState>& entity, kui
                                     kui::App& app) {
     const BuilderState& s = entity.read(app);
     const BuilderWeak weak = entity.downgrade();
-    auto form = kui::div();
-    form.flex().flex_col().gap(kui::rems(0.857F));
+    auto form = kit::form_column();
     form.child(field("Name", kui::into_any(kit::Input(s.name_input).render(window, app))));
     form.child(
         field("File path", kui::into_any(kit::Input(s.file_path_input).render(window, app))));

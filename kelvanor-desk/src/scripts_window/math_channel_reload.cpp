@@ -43,8 +43,8 @@ void apply_math_channel_reload(const kui::WeakEntity<MathChannelEditor>& editor,
     if (!reload.text)
         return root::show_error_notification(window, app, reload.text.error());
     auto text = std::make_shared<const std::string>(std::move(*reload.text));
-    // The new text is set first: its change event marks the editor edited, which the base text
-    // below then clears.
+    // The new text is set first, then taken as the editor's new base: a new content, whose
+    // checks of the old text are dropped, and nothing edited.
     if (reload.differs_from_editor)
         (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
             a.update(*input,
@@ -53,6 +53,10 @@ void apply_math_channel_reload(const kui::WeakEntity<MathChannelEditor>& editor,
                      });
         });
     app.update(*held, [&](MathChannelEditor& state, kui::Context<MathChannelEditor>& cx) {
+        if (reload.differs_from_editor) {
+            ++state.content_generation;
+            state.drop_validation();
+        }
         ++state.source_revision;
         state.base_text = text;
         ++state.edit_counter;

@@ -10,6 +10,7 @@
 #include "kelvanor-desk/scripts_window/preview_input_selection.hpp"
 #include "kelvanor-desk/scripts_window/preview_result_views.hpp"
 #include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -244,13 +245,8 @@ kui::AnyElement status_chip(const std::string& status) {
 // button that hides the pane.
 kui::AnyElement pane_header(const kui::Entity<ScriptPreview>& entity,
                             const ScriptPreview& preview) {
-    auto header = kui::div();
-    header.flex()
-        .flex_row()
-        .items_center()
-        .w_full()
-        .h(kui::rems(design::design_geometry("widget_header")))
-        .gap(kui::rems(design::design_geometry("field_gap")));
+    auto header = orsolt::ui::widget_header_row();
+    header.gap(kui::rems(design::design_geometry("field_gap")));
     auto title = kui::div();
     title.flex_grow().child(orsolt::ui::section_title("Preview"));
     header.child(std::move(title));
@@ -651,14 +647,8 @@ kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, ku
         body.child(reference_section(entity, preview, said, window, app));
     if (!preview.input_controls->empty())
         body.child(inputs_section(entity, preview, window, app));
-    auto pane = kui::div();
-    pane.id("script-preview")
-        .flex()
-        .flex_col()
-        .size_full()
-        .bg(design::design_color("panel"))
-        .rounded(kui::rems(design::design_geometry("radius")))
-        .p(kui::rems(design::design_geometry("widget_padding")));
+    auto pane = orsolt::ui::styled_widget_panel();
+    pane.id("script-preview").size_full();
     pane.child(pane_header(entity, preview)).child(std::move(body));
     return kui::into_any(std::move(pane));
 }

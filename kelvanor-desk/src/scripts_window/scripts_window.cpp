@@ -382,7 +382,7 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
     for (std::size_t position = 0; position < std::size(library_tabs); ++position) {
         const TabEntry& entry = library_tabs[position];
         const bool current = entry.tab == tab;
-        auto button = kit::underline_tab(current, design::design_color("tertiary"), cx.app());
+        auto button = kit::underline_tab(current, kit::tertiary_color(), cx.app());
         button.id(kui::ElementId(kui::SharedString("script-tab"), position))
             .role(kui::AccessRole::tab)
             .aria_selected(current)

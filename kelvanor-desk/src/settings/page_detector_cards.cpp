@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-application/records/script_settings/saved_detector_configuration.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
@@ -77,17 +78,16 @@ SavedDetector record_for_script(const std::string& chosen, const LibraryScripts&
                                 const ts::ScriptSettings& settings) {
     SavedDetector named;
     named.script_name = chosen;
-    SavedDetector record;  // a fresh id
-    record.enabled = true;
     auto script = detector_card_script(named, library, settings);
     if (!script) {
+        SavedDetector record;  // a fresh id
+        record.enabled = true;
         record.script_name = chosen;
         return record;
     }
-    record.script_name = script->file_name.value_or(chosen);
-    record.arguments = *script->args;
-    record.script = std::move(*script);
-    return record;
+    std::optional<std::string> name = script->file_name.value_or(chosen);
+    return application::records::script_settings::saved_detector_from_configuration(
+        {.script_name = std::move(name), .script = std::move(*script)});
 }
 
 // The combobox a card keeps while the library stays the one its choices were built from; a

@@ -48,6 +48,9 @@ void set_search_text(SettingsView& view, std::string text, kui::Window& window, 
     app.update(*view.search, [&](kit::InputState& input, kui::Context<kit::InputState>& cx) {
         input.set_value(std::move(text), window, cx);
     });
+    // A new query starts the result list again at its first result, as typing one does.
+    view.selected_result = 0;
+    view.results_scroll.set_offset({});
 }
 
 void end_editing(SettingsView& view) {

@@ -4,6 +4,7 @@
 
 #include "settings/settings_window_render.hpp"
 
+#include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/components/settings_form/settings_headers.hpp"
 #include "kelvanor-desk/components/settings_rows/space_activation.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
@@ -99,37 +100,23 @@ bool is_highlighted(const SettingsView& view, const SettingsItemKey& key) {
 kui::AnyElement standard_row(const SettingsView& view, const SettingsItemKey& key,
                              std::string label, std::optional<std::string> subtitle,
                              kui::AnyElement control, RowLayout layout) {
-    auto text = kui::div();
-    text.flex()
-        .flex_col()
-        .gap(kui::px(2))
-        .child(text_line(std::move(label), design::TypeRole::T1, "foreground"));
+    std::optional<kui::SharedString> support;
     if (subtitle)
-        text.child(text_line(std::move(*subtitle), design::TypeRole::T2, "support"));
-    auto row = kui::div();
-    row.id(kui::ElementId(kui::SharedString(settings_row_element_id(key))))
-        .flex()
-        .gap(kui::rems(0.5F))
-        .px(kui::rems(0.5F))
-        .py(kui::rems(0.375F))
-        .rounded(kui::rems(0.25F));
+        support = kui::SharedString(std::move(*subtitle));
+    kui::Div row =
+        layout == RowLayout::Block
+            ? settings_form::stacked_field(kui::SharedString(std::move(label)), std::move(support),
+                                           std::nullopt, std::move(control))
+            : settings_form::field_row(kui::SharedString(std::move(label)), std::move(support),
+                                       std::move(control));
+    row.id(kui::ElementId(kui::SharedString(settings_row_element_id(key))));
     if (is_highlighted(view, key))
         row.bg(design::design_color("hover"));
-    if (layout == RowLayout::Block) {
-        row.flex_col().child(std::move(text)).child(std::move(control));
-        return kui::into_any(std::move(row));
-    }
-    // The label takes the room the control leaves; the control keeps its own width.
-    text.flex_1();
-    row.flex_row()
-        .items_center()
-        .justify_between()
-        .child(std::move(text))
-        .child(kui::div().flex_shrink_0().child(std::move(control)));
     return kui::into_any(std::move(row));
 }
 
-struct Section {
+// What a section of the page collects before it is drawn as a form section.
+struct PageSection {
     std::string caption;
     std::optional<std::string> note;
     std::vector<kui::AnyElement> rows;
@@ -138,34 +125,20 @@ struct Section {
     std::vector<kui::AnyElement> header_actions{};
 };
 
-// The caption, with the section's actions at the right edge when it has any.
-std::optional<kui::AnyElement> section_header(std::string caption,
-                                              std::vector<kui::AnyElement> actions) {
-    if (caption.empty() && actions.empty())
-        return std::nullopt;
-    auto header = kui::div();
-    header.flex().flex_row().items_center().justify_between().gap(kui::rems(0.5F));
-    header.child(text_line(std::move(caption), design::TypeRole::L2, "muted"));
-    auto trailing = kui::div();
-    trailing.flex().flex_row().items_center().gap(kui::px(4));
-    for (auto& action : actions)
-        trailing.child(std::move(action));
-    header.child(std::move(trailing));
-    return kui::into_any(std::move(header));
-}
-
-kui::AnyElement section_element(Section section) {
-    auto out = kui::div();
-    out.flex().flex_col().gap(kui::px(4));
-    if (auto header = section_header(std::move(section.caption), std::move(section.header_actions)))
-        out.child(std::move(*header));
-    if (section.note)
-        out.child(text_line(std::move(*section.note), design::TypeRole::T2, "support"));
-    for (auto& row : section.rows)
-        out.child(std::move(row));
-    for (auto& panel : section.panels)
-        out.child(std::move(panel));
-    return kui::into_any(std::move(out));
+// The rows form one card under the caption, the panels follow it and the note closes it.
+kui::AnyElement section_element(PageSection page) {
+    std::optional<kui::SharedString> note;
+    if (page.note)
+        note = kui::SharedString(std::move(*page.note));
+    settings_form::Section section(kui::SharedString(std::move(page.caption)), std::move(note));
+    // Each step changes `section` in place; the final render hands it on.
+    for (auto& action : page.header_actions)
+        std::move(section).header_action(std::move(action));
+    for (auto& row : page.rows)
+        std::move(section).row(std::move(row));
+    for (auto& panel : page.panels)
+        std::move(section).child(std::move(panel));
+    return std::move(section).render();
 }
 
 // ---- a page's rows ----
@@ -192,7 +165,7 @@ kui::AnyElement render_row(const SettingsView& view, const SettingRowSpec& spec,
 
 std::vector<kui::AnyElement> page_sections(const SettingsViewRef& view, kui::Window& window,
                                            kui::App& app) {
-    std::vector<Section> sections;
+    std::vector<PageSection> sections;
     for (const SettingRowSpec& spec : setting_row_table()) {
         if (spec.page != view->page)
             continue;
@@ -205,7 +178,7 @@ std::vector<kui::AnyElement> page_sections(const SettingsViewRef& view, kui::Win
             if (view->page == SettingsPage::Assistants && spec.section == "Setup")
                 sections.back().note = std::string(assistants_setup_note);
         }
-        Section& section = sections.back();
+        PageSection& section = sections.back();
         if (spec.layout == RowLayout::Panel) {
             for (auto& action : control->header_actions)
                 section.header_actions.push_back(std::move(action));
@@ -218,7 +191,7 @@ std::vector<kui::AnyElement> page_sections(const SettingsViewRef& view, kui::Win
     if (sections.empty() && view->page == SettingsPage::Page)
         out.push_back(kui::into_any(
             text_line("This page has been removed.", design::TypeRole::T1, "support")));
-    for (Section& section : sections)
+    for (PageSection& section : sections)
         out.push_back(section_element(std::move(section)));
     return out;
 }
@@ -302,7 +275,8 @@ kui::AnyElement key_area(const SettingsViewRef& view, const ShortcutDefinition& 
 std::optional<kui::AnyElement> render_shortcut_group(const SettingsViewRef& view,
                                                      ShortcutGroup group, kui::Window& window,
                                                      kui::App& app) {
-    Section section{.caption = std::string(shortcut_group_title(group)), .note = {}, .rows = {}};
+    PageSection section{
+        .caption = std::string(shortcut_group_title(group)), .note = {}, .rows = {}};
     for (const SettingRowSpec& spec : setting_row_table())
         if (spec.page == SettingsPage::Shortcuts && spec.section == section.caption)
             if (auto control = settings_row_control(spec.row, view, window, app))
@@ -334,23 +308,15 @@ std::optional<kui::AnyElement> render_shortcut_group(const SettingsViewRef& view
     }
     if (section.rows.empty())
         return std::nullopt;
-    auto out = kui::div();
-    out.flex().flex_col().gap(kui::px(4));
-    auto header = kui::div();
-    header.flex().flex_row().items_center().justify_between().child(
-        text_line(section.caption, design::TypeRole::L2, "muted"));
     if (group == ShortcutGroup::General) {
-        header.child(button("shortcuts-restore-defaults", "Restore defaults",
-                            !has_any_shortcut_override(),
-                            [view](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                                restore_default_shortcuts(view->editor, a);
-                                w.refresh();
-                            }));
+        section.header_actions.push_back(
+            button("shortcuts-restore-defaults", "Restore defaults", !has_any_shortcut_override(),
+                   [view](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                       restore_default_shortcuts(view->editor, a);
+                       w.refresh();
+                   }));
     }
-    out.child(std::move(header));
-    for (auto& row : section.rows)
-        out.child(std::move(row));
-    return kui::into_any(std::move(out));
+    return section_element(std::move(section));
 }
 
 // ---- search results ----
@@ -414,7 +380,7 @@ std::vector<kui::AnyElement> result_sections(const SettingsViewRef& view, kui::W
     }
     std::size_t index = 0;
     for (const SearchResultGroup& group : groups) {
-        Section section{.caption = group.title, .note = {}, .rows = {}};
+        PageSection section{.caption = group.title, .note = {}, .rows = {}};
         for (const SettingsCandidate& item : group.items)
             section.rows.push_back(result_row(view, item, index++));
         out.push_back(section_element(std::move(section)));
@@ -624,11 +590,9 @@ DialogForm dialog_form(const SettingsViewRef& view, bool searching, kui::Window&
         .track_scroll(searching ? view->results_scroll : view->page_scroll)
         .flex()
         .flex_col()
-        .gap(kui::rems(1))
         .flex_1()
-        .overflow_y_scroll();
-    for (auto& element : content)
-        scroll.child(std::move(element));
+        .overflow_y_scroll()
+        .child(settings_form::settings_page(std::move(content)));
     auto main = kui::div();
     main.flex().flex_col().gap(kui::rems(0.75F)).flex_1().track_focus(view->recording_focus);
     main.child(text_line(content_title(*view, searching, window, app), design::TypeRole::H2,

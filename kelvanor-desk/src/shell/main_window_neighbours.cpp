@@ -4,6 +4,7 @@
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/files_panel_link.hpp"
 #include "kelvanor-desk/page/page_export.hpp"
@@ -45,6 +46,16 @@ PersistedTelemetryPage page_from_record(const root::Json& record) {
     return empty;
 }
 
+// The user's edits of the page are changes of the workspace: saved a second later, steps of its
+// history, and walked again for the library scripts they use once the edits settle. Singling out
+// another plot or widget is published with the page but is none of these.
+void page_changed(const PageChanged& change, kui::App& app) {
+    if (change.target_changed)
+        return;
+    record_workspace_change(app);
+    restart_script_usage_walk(app);
+}
+
 }  // namespace
 
 root::PageLink telemetry_page_link() {
@@ -53,11 +64,9 @@ root::PageLink telemetry_page_link() {
         .build =
             [](const root::Json& record, kui::Window&, kui::App& app) {
                 auto page = TelemetryPage::from_persisted(page_from_record(record), app);
-                // The user's edits of the page are changes of the workspace: saved a second
-                // later and steps of its history.
-                app.subscribe<PageChanged>(page,
-                                           [](const kui::Entity<TelemetryPage>&, const PageChanged&,
-                                              kui::App& a) { record_workspace_change(a); })
+                app.subscribe<PageChanged>(
+                       page, [](const kui::Entity<TelemetryPage>&, const PageChanged& change,
+                                kui::App& a) { page_changed(change, a); })
                     .detach();
                 return kui::to_any_view(page);
             },

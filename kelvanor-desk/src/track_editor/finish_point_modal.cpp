@@ -84,8 +84,9 @@ std::optional<telemetry::Lap> fastest_regular_lap(std::vector<telemetry::Lap> la
     for (telemetry::Lap& lap : laps) {
         if (lap.kind.kind != telemetry::LapKind::RegularLap)
             continue;
-        // A NaN duration compares false and never replaces the lap held.
-        if (!fastest || lap.duration() < fastest->duration())
+        // A lap without a real duration gives way to the first later lap that has one.
+        const double held = fastest ? fastest->duration() : 0.0;
+        if (!fastest || lap.duration() < held || (std::isnan(held) && !std::isnan(lap.duration())))
             fastest = std::move(lap);
     }
     return fastest;

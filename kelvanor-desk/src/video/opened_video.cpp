@@ -28,6 +28,7 @@ std::string missing_video_text(const std::filesystem::path& path) {
 std::expected<OpenedVideo, std::string> open_video_handle(const std::string& path_text,
                                                           const std::filesystem::path& path,
                                                           TimelineReplies::Sender replies,
+                                                          media::NotifySender frame_ready,
                                                           const VideoCancelFlag& cancel) {
     // An outing names its videos by file; one that is not where the outing says is named, so
     // that the user can tell which file to put beside it.
@@ -50,7 +51,6 @@ std::expected<OpenedVideo, std::string> open_video_handle(const std::string& pat
     opened.slot = std::make_shared<media::LatestFrameSlot>();
     opened.width = size.width;
     opened.height = size.height;
-    auto [frame_ready, ignored_ready] = media::make_notify_channel();
     auto [exit_sender, exit_receiver] = media::make_notify_channel();
     opened.worker_exit.emplace(std::move(exit_receiver));
     auto started = media::start_video_worker(

@@ -17,7 +17,6 @@ constexpr const char* video_log_target = "kelvanor_desk::video_panel::video";
 
 struct VideoClip::Opening {
     std::optional<std::expected<OpenedVideo, std::string>> result;
-    std::atomic<bool> done{false};
 
     // A clip that went before taking what its open made: the worker started for it ends.
     ~Opening() {
@@ -26,60 +25,143 @@ struct VideoClip::Opening {
     }
 };
 
-VideoClip::VideoClip(LapHandle lap, std::string path, double speed, kui::App& app, bool gated)
-    : lap_(std::move(lap)),
+VideoClip::VideoClip(LapHandle lap, std::string path, double speed, kui::App& app,
+                     std::optional<PlaybackLink> link, std::function<void()> redraw)
+    : app_(&app),
+      lap_(std::move(lap)),
       path_(std::move(path)),
       speed_(speed),
       cancel_(make_video_cancel_flag()),
-      opening_(std::make_shared<Opening>()) {
-    if (gated)
-        private_gate_ = std::make_shared<const ClipGate>();
+      wake_(std::make_shared<UiWake>(app.foreground())),
+      redraw_(std::move(redraw)),
+      opening_(std::make_shared<Opening>()),
+      playback_link_(std::move(link)) {
+    auto [frame_sender, frame_receiver] = media::make_notify_channel();
+    frame_ready_.emplace(std::move(frame_receiver));
     auto [replies, received] = TimelineReplies::make(1);
-    replies_.emplace(std::move(received));
-    app.background().run([opening = opening_, path = path_, cancel = cancel_,
-                          replies = std::move(replies)]() mutable {
-        opening->result.emplace(open_video_handle(path, path, std::move(replies), cancel));
-        opening->done.store(true, std::memory_order_release);
-    });
+    replies_ = std::move(received);
+    // Shared, so that the background part can be handed around as a copyable job.
+    open_task_ = open_file(std::make_shared<media::NotifySender>(std::move(frame_sender)),
+                           std::move(replies));
+    reply_task_ = apply_timeline_replies();
+    frame_task_ = redraw_on_frame_ready();
+    if (playback_link_)
+        link_task_ = follow_playback_link();
+    // Each runs up to its first wait now, on the UI thread.
+    for (kui::Task<void>* task : {&open_task_, &reply_task_, &frame_task_, &link_task_})
+        task->start();
 }
 
 VideoClip::~VideoClip() {
-    shut_down();
+    (void)close();  // nobody is left to wait for the worker: it ends on its own
 }
 
-void VideoClip::shut_down() {
-    stopped_ = true;
-    // The worker waits at its end for the pictures it delivered to be let go.
-    picture_.reset();
-    cancel_->store(true, std::memory_order_release);
-    if (opened_) {
-        opened_->request->cancel_and_wake();
-        opened_->timeline.reset();  // its request channel closes and the thread ends
+kui::Task<void> VideoClip::open_file(std::shared_ptr<media::NotifySender> frame_ready,
+                                     TimelineReplies::Sender replies) {
+    // Held as a function: the frame keeps no closure type of this file.
+    std::function<void()> open = [opening = opening_, path = path_, cancel = cancel_, frame_ready,
+                                  replies] {
+        opening->result.emplace(
+            open_video_handle(path, path, replies, std::move(*frame_ready), cancel));
+    };
+    co_await app_->background().compute(std::move(open));
+    finish_open();
+}
+
+void VideoClip::finish_open() {
+    if (cancelled() || !opening_->result)
+        return;
+    auto result = std::move(*opening_->result);
+    opening_->result.reset();
+    if (!result) {
+        failure_ = result.error();
+        telemetry::module_logger(video_log_target)->error("Failed to load video: {}", *failure_);
+        redraw();
+        return;
+    }
+    apply_opened(std::move(*result));
+}
+
+void VideoClip::apply_opened(OpenedVideo opened) {
+    opened_.emplace(std::move(opened));
+    apply_pacing();
+    if (!playback_link_) {
+        ++sync_generation_;
+        opened_->timeline->set_generation(sync_generation_);
+        request_sync();
+    }
+    redraw();
+}
+
+kui::Task<void> VideoClip::apply_timeline_replies() {
+    while (!cancelled()) {
+        co_await next_change(replies_, wake_);
+        if (cancelled())
+            co_return;
+        while (std::optional<TimelineReply> reply = replies_.try_receive())
+            apply_reply(*reply);
+        if (replies_.closed())
+            co_return;
     }
 }
 
-void VideoClip::open_gate(kui::App& app) {
-    if (!private_gate_)
+kui::Task<void> VideoClip::redraw_on_frame_ready() {
+    while (!cancelled()) {
+        co_await next_change(*frame_ready_, wake_);
+        const std::optional<media::NotifyResult> got = frame_ready_->try_receive();
+        if (cancelled() || got == media::NotifyResult::closed)
+            co_return;
+        if (got == media::NotifyResult::message && !stopped_)
+            redraw();
+    }
+}
+
+kui::Task<void> VideoClip::follow_playback_link() {
+    while (playback_link_ && !cancelled()) {
+        co_await next_change(playback_link_->change_ended, wake_);
+        if (playback_link_ &&
+            playback_link_->change_ended.try_receive() == media::NotifyResult::closed) {
+            release_playback_link();
+            co_return;
+        }
+    }
+}
+
+void VideoClip::release_playback_link() {
+    if (!playback_link_)
         return;
-    private_gate_.reset();
-    follow_cursor(app);
+    playback_link_.reset();
+    follow_cursor();
 }
 
-bool VideoClip::waiting() const {
-    if (failure_ || stopped_)
-        return false;
-    if (!opened_)
-        return true;
-    // A gated clip asks for nothing until its gate opens.
-    return !private_gate_ && (sync_in_flight_ || sync_wanted_ || awaiting_frame_);
+std::optional<media::NotifyReceiver> VideoClip::close() {
+    if (closed_)
+        return std::nullopt;
+    closed_ = true;
+    stopped_ = true;
+    playback_link_.reset();
+    cancel_->store(true, std::memory_order_release);
+    wake_->withdraw();
+    open_task_ = {};
+    link_task_ = {};
+    std::optional<media::NotifyReceiver> worker_exit;
+    if (opened_) {
+        worker_exit = opened_->worker_exit;
+        opened_->request->cancel_and_wake();
+        opened_.reset();  // its timeline's request channel closes and the thread ends
+    }
+    // The worker waits at its end for the pictures it delivered to be let go.
+    picture_.reset();
+    return worker_exit;
 }
 
-void VideoClip::follow_cursor(kui::App& app) {
+void VideoClip::follow_cursor() {
+    if (playback_link_ || cancelled())
+        return;
     ++sync_generation_;
     if (opened_ && opened_->timeline)
         opened_->timeline->set_generation(sync_generation_);
-    sync_wanted_ = true;
-    request_sync(app);
+    request_sync();
 }
 
 void VideoClip::set_speed(double speed) {
@@ -100,14 +182,13 @@ void VideoClip::show_position(std::int64_t position_us) {
         awaiting_frame_ = !opened_->request_position(position_us);
 }
 
-void VideoClip::request_sync(kui::App& app) {
-    if (sync_in_flight_ || !opened_ || !opened_->timeline || private_gate_ || stopped_)
+void VideoClip::request_sync() {
+    if (sync_in_flight_ || !opened_ || !opened_->timeline || playback_link_ || stopped_)
         return;
+    kui::App& app = *app_;
     const auto view = lap_data(app, lap_);
-    if (!view) {
-        sync_wanted_ = false;
+    if (!view)
         return;
-    }
     const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
     const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
     TimelineRequest request;
@@ -119,10 +200,9 @@ void VideoClip::request_sync(kui::App& app) {
         request.exact_sample = view->position_at(telemetry::LapAxis::Time, cursor.anchor->value);
     request.generation = sync_generation_;
     sync_in_flight_ = opened_->timeline->send(std::move(request));
-    sync_wanted_ = !sync_in_flight_;
 }
 
-void VideoClip::apply_reply(const TimelineReply& reply, kui::App& app) {
+void VideoClip::apply_reply(const TimelineReply& reply) {
     sync_in_flight_ = false;
     if (reply.generation != sync_generation_) {
         // The cursor moved on while the answer was found. Playback moves it at every tick, so
@@ -131,53 +211,20 @@ void VideoClip::apply_reply(const TimelineReply& reply, kui::App& app) {
         // that stands still.
         if (reply.found)
             show_position(reply.position_us);
-        request_sync(app);
+        request_sync();
         return;
     }
-    exact_match_ = reply.exact;
+    if (exact_match_ != reply.exact) {
+        exact_match_ = reply.exact;
+        redraw();
+    }
     if (reply.found)
         show_position(reply.position_us);
 }
 
-bool VideoClip::poll(kui::App& app) {
-    bool changed = false;
-    if (stopped_)
-        return false;
-    if (!opened_ && !failure_ && opening_->done.load(std::memory_order_acquire)) {
-        auto result = std::move(*opening_->result);
-        if (!result) {
-            failure_ = result.error();
-            replies_.reset();
-            telemetry::module_logger(video_log_target)
-                ->error("Failed to load video: {}", *failure_);
-            return true;
-        }
-        opened_.emplace(std::move(*result));
-        apply_pacing();
-        ++sync_generation_;
-        opened_->timeline->set_generation(sync_generation_);
-        sync_wanted_ = true;
-    }
-    if (!opened_)
-        return changed;
-    if (sync_wanted_)
-        request_sync(app);
-    if (replies_) {
-        if (std::optional<TimelineReply> reply = replies_->try_receive())
-            apply_reply(*reply, app);
-    }
-    // Read before the picture: a worker that has served the newest target delivered first.
-    const bool served = opened_->request->served();
-    const auto frame = opened_->latest_frame();
-    if (frame && frame->image && frame->image->id != shown_image_id_)
-        changed = true;
-    // The wait ends with a picture near the target, however it was shown, or once the worker
-    // has done all it can for it (a target past the video's end has no picture near it).
-    if (awaiting_frame_ &&
-        (served || (frame && frame->image &&
-                    std::llabs(frame->pts_us - opened_->request->target_us.load()) <= 100'000)))
-        awaiting_frame_ = false;
-    return changed;
+void VideoClip::redraw() const {
+    if (redraw_)
+        redraw_();
 }
 
 std::shared_ptr<const kui::ImageData> VideoClip::picture() {

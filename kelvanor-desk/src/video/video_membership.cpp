@@ -72,6 +72,10 @@ std::expected<PreparedVideoChange, ApplicationError> VideoMembership::prepare_ch
         return std::unexpected(conflict());
     const auto* controls = app.try_global<PlaybackControlsEntity>();
     PreparedVideoChange change{.panel = std::move(panel), .selection = std::move(selection)};
+    auto [link_sender, link_receiver] = media::make_notify_channel();
+    change.link_sender = std::make_unique<media::NotifySender>(std::move(link_sender));
+    change.link.emplace(PlaybackLink{.change_ended = std::move(link_receiver),
+                                     .gate = std::make_shared<const ClipGate>()});
     change.controls_revision = state.controls_revision();
     change.speed = controls ? static_cast<double>(controls->entity.read(app).speed) : 1.0;
     return change;
@@ -112,9 +116,10 @@ std::expected<bool, ApplicationError> VideoMembership::commit_change(PreparedVid
     std::shared_ptr<VideoClip> clip =
         find_clip(change.panel.read(app).membership(), lap.id(), name);
     if (!clip) {
-        clip = std::make_shared<VideoClip>(lap, name, change.speed, app, /*gated=*/true);
+        clip = std::make_shared<VideoClip>(lap, name, change.speed, app, change.link,
+                                           VideoPanel::clip_redraw(change.panel.downgrade(), app));
         change.created_ids.insert(clip.get());
-        change.held_gates.push_back(clip->private_gate());
+        change.held_gates.push_back(*clip->playback_link());
         change.created_clips.push_back(clip);
     }
     change.kept_ids.insert(clip.get());
@@ -133,8 +138,9 @@ void VideoMembership::finish_validated_change(PreparedVideoChange& change, kui::
             if (!change.kept_ids.contains(clip.get()))
                 clip->stop();
     for (const auto& clip : change.created_clips)
-        clip->open_gate(app);
+        clip->release_playback_link();
     change.created_clips.clear();
+    change.link_sender.reset();
     change.finished = true;
 }
 
@@ -156,8 +162,9 @@ void VideoMembership::abandon_step(PreparedVideoChange& change) {
     // unfinished one holds the new clips: only those it made end, the panel's own go on.
     const bool ends = change.finished ? !change.kept_ids.contains(clip.get())
                                       : change.created_ids.contains(clip.get());
+    // Nobody waits for such a clip's file: the panel never showed it, or let it go at the swap.
     if (ends)
-        clip->shut_down();
+        (void)clip->close();
 }
 
 }  // namespace kelvanor::desk

@@ -209,23 +209,62 @@ void VideoPanel::rebuild_clips(kui::Context<VideoPanel>& cx) {
             if (shown == video_panel_most_clips)
                 break;
             std::shared_ptr<VideoClip> clip = find_clip(membership_, lap.id(), name);
-            if (!clip) {
-                clip = std::make_shared<VideoClip>(lap, name, speed, app);
-                clip->follow_cursor(app);
-            }
+            if (!clip)
+                clip = std::make_shared<VideoClip>(lap, name, speed, app, std::nullopt,
+                                                   clip_redraw(cx.weak_entity(), app));
             ++shown;
             lap_clips.emplace_back(std::move(name), std::move(clip));
         }
     }
-    // Clips no longer wanted close here, as their last handle goes.
+    std::vector<std::shared_ptr<VideoClip>> left_out;
+    for (const auto& [lap, clips] : membership_)
+        for (const auto& [name, clip] : clips)
+            if (find_clip(next, lap, name) != clip)
+                left_out.push_back(clip);
     std::vector<std::shared_ptr<VideoClip>> ordered = clips_in_tile_order(next, laps);
     const bool changed = ordered != clips_;
     membership_ = std::move(next);
     clips_ = std::move(ordered);
+    close_left_out(std::move(left_out));
     set_playback_membership_counts(app, membership_.size(), clips_.size());
     if (changed)
         cx.notify();
     schedule_poll(cx);
+}
+
+// A clip no longer wanted closes here when the panel held it last (a staged change may still
+// hold it, to show it again); the panel keeps what tells it the clip's worker has let go of the
+// file.
+void VideoPanel::close_left_out(std::vector<std::shared_ptr<VideoClip>> left_out) {
+    std::erase_if(ending_workers_, [](media::NotifyReceiver& exit) {
+        return exit.try_receive() == media::NotifyResult::closed;
+    });
+    for (auto& clip : left_out)
+        if (clip.use_count() == 1)
+            if (std::optional<media::NotifyReceiver> exit = clip->close())
+                ending_workers_.push_back(std::move(*exit));
+}
+
+std::function<void()> VideoPanel::clip_redraw(kui::WeakEntity<VideoPanel> panel, kui::App& app) {
+    return [panel = std::move(panel), &app] {
+        // On a turn of its own: a clip's task never runs inside the panel's update.
+        app.foreground().post([panel, &app] {
+            (void)app.update(panel, [](VideoPanel&, kui::Context<VideoPanel>& c) { c.notify(); });
+        });
+    };
+}
+
+std::vector<media::NotifyReceiver> VideoPanel::close_clips(kui::Context<VideoPanel>& cx) {
+    std::vector<media::NotifyReceiver> ending = std::move(ending_workers_);
+    ending_workers_.clear();
+    for (auto& clip : clips_)
+        if (std::optional<media::NotifyReceiver> exit = clip->close())
+            ending.push_back(std::move(*exit));
+    membership_.clear();
+    clips_.clear();
+    set_playback_membership_counts(cx.app(), 0, 0);
+    cx.notify();
+    return ending;
 }
 
 void VideoPanel::swap_membership(ClipMembership& other, kui::Context<VideoPanel>& cx) {
@@ -321,25 +360,24 @@ void VideoPanel::follow_resting_clips(const std::function<bool(const VideoClip&)
     if (!playing(cx.app()))
         for (auto& clip : clips_)
             if (concerned(*clip) && !clip->stopped())
-                clip->follow_cursor(cx.app());
+                clip->follow_cursor();
     schedule_poll(cx);
     cx.notify();
 }
 
 void VideoPanel::follow_cursor(kui::Context<VideoPanel>& cx) {
     for (auto& clip : clips_)
-        clip->follow_cursor(cx.app());
+        clip->follow_cursor();
     schedule_poll(cx);
 }
 
-bool VideoPanel::busy(const kui::App& app) const {
-    if (navigation_out_ || (playing(app) && !clips_.empty()))
-        return true;
-    return std::any_of(clips_.begin(), clips_.end(), [](const auto& c) { return c->waiting(); });
+bool VideoPanel::ticking(const kui::App& app) const {
+    // A sound still loaded is silenced by the next tick.
+    return navigation_out_ || (playing(app) && !clips_.empty()) || audio_path_.has_value();
 }
 
 void VideoPanel::schedule_poll(kui::Context<VideoPanel>& cx) {
-    if (poll_scheduled_ || !busy(cx.app()))
+    if (poll_scheduled_ || !ticking(cx.app()))
         return;
     poll_scheduled_ = true;
     kui::App& app = cx.app();
@@ -352,9 +390,6 @@ void VideoPanel::schedule_poll(kui::Context<VideoPanel>& cx) {
 }
 
 void VideoPanel::poll(kui::Context<VideoPanel>& cx) {
-    bool changed = false;
-    for (auto& clip : clips_)
-        changed = clip->poll(cx.app()) || changed;
     if (navigation_) {
         if (std::optional<NavigationReply> reply = navigation_->replies.try_receive()) {
             navigation_out_ = false;
@@ -368,8 +403,6 @@ void VideoPanel::poll(kui::Context<VideoPanel>& cx) {
     if (now_playing && !navigation_out_)
         send_navigation(NavigationMode::play, cx);
     drive_audio(cx.app());
-    if (changed)
-        cx.notify();
     schedule_poll(cx);
 }
 
@@ -773,6 +806,21 @@ void VideoPanel::apply_navigation(const NavigationReply& reply, kui::Context<Vid
 void install_video_panel(kui::App& app) {
     app.set_global(VideoPanelEntity{VideoPanel::create(app)});
     add_video_selection_part(app);
+}
+
+bool close_video_panel(kui::App& app, std::chrono::milliseconds patience) {
+    const auto* panel = app.try_global<VideoPanelEntity>();
+    if (panel == nullptr)
+        return true;
+    std::vector<media::NotifyReceiver> ending;
+    app.update(panel->entity,
+               [&](VideoPanel& p, kui::Context<VideoPanel>& cx) { ending = p.close_clips(cx); });
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    return std::all_of(ending.begin(), ending.end(), [&](media::NotifyReceiver& exit) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return exit.wait_closed_for(std::max(left, std::chrono::milliseconds(0)));
+    });
 }
 
 kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>& cx,

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
@@ -58,8 +59,7 @@ kui::Div reveal(kui::Div element, bool visible, const std::optional<kui::SharedS
 
 kui::Div action_group(const std::vector<HeaderAction>& actions, bool first, kui::Window& window,
                       kui::App& app) {
-    auto group = kui::div();
-    group.flex().flex_row().items_center().flex_none().gap(kui::px(gap_px));
+    auto group = ui::action_row();
     for (std::size_t i = 0; i < actions.size(); ++i) {
         if (actions[i].first_group == first)
             group.child(render_header_item_button(actions[i], i, window, app));
@@ -207,7 +207,7 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
             .flex_shrink(1.0F)
             .overflow_hidden()
             .tooltip(ui::text_tooltip(title))
-            .child(kui::text(title));
+            .child(ui::title_label(title, app));
         left.child(std::move(label));
     }
     const bool has_first =

@@ -71,6 +71,15 @@ const ScatterLayerSet* ScatterPointLayers::shown() const {
     return current_ ? &*current_ : nullptr;
 }
 
+std::vector<ScatterLayerSet> ScatterPointLayers::take_sets() {
+    pending_.clear();  // cancels every build: dropping a task drops its result
+    std::vector<ScatterLayerSet> sets;
+    for (auto* set : {&current_, &previous_})
+        if (auto taken = std::exchange(*set, std::nullopt))
+            sets.push_back(std::move(*taken));
+    return sets;
+}
+
 // While the set is being completed, a change of the ranges alone does not restart it.
 ScatterLayerInputs ScatterPointLayers::target(std::span<const ScatterLayerLap> laps,
                                               const ScatterLayerInputs& next) const {

@@ -68,6 +68,28 @@ std::optional<traces::ChannelTrace> trace_of(const PersistedTelemetryPlotChannel
                                                env);
 }
 
+// Whether `trace` draws `channel` as the saved form asks: the same channel, in the same display
+// unit and smoothing.
+bool draws_alike(const traces::ChannelTrace& trace, const PersistedTelemetryPlotChannel& channel) {
+    const traces::PersistedTelemetryPlotChannel drawn = trace.style_snapshot();
+    return drawn.channel == channel.channel &&
+           drawn.display_unit_override == channel.display_unit_override &&
+           drawn.smoothness == channel.smoothness;
+}
+
+// `held` stays, in the look of `channel`, when it draws the channel alike; otherwise it becomes
+// the channel's new trace.
+void keep_or_build(std::optional<traces::ChannelTrace>& held,
+                   const PersistedTelemetryPlotChannel* channel, kui::App& app,
+                   traces::TraceEnvironment& env) {
+    if (held && channel && channel->channel && draws_alike(*held, *channel)) {
+        const traces::PersistedTelemetryPlotChannel look = trace_record(*channel);
+        held->set_style(look.fill_opacity, look.point_radius, look.line_style, look.show_value);
+        return;
+    }
+    held = trace_of(channel, app, env);
+}
+
 ScatterRangeSettings range_settings(const application::records::plot::AxisSettings& axis,
                                     bool may_be_logarithmic) {
     return {.manual_min = axis.min,
@@ -261,7 +283,7 @@ bool ScatterView::visit_listed_trace(std::size_t index,
     // Every axis's points pair its values with the X channel's: a new X script changes them all.
     for (std::size_t i = 0; i < y_axes_.size(); ++i)
         if (slot == 0 || slot == i + 1)
-            y_axes_[i].forget_points();
+            y_axes_[i].forget_points(cx.app());
     hover_index_.reset();
     cx.notify();
     if (on_saved_change_)
@@ -336,6 +358,19 @@ void ScatterView::set_saved_landing(const SavedScatterWidget& saved,
         traces_built_ = false;
 }
 
+void ScatterView::YAxis::forget_points(kui::App& app) {
+    struct HeldPoints {
+        std::map<std::uint64_t, ScatterLapPoints> entries;
+        std::map<std::uint64_t, ThinnedPoints> thinned;
+        std::vector<ScatterLayerSet> layer_sets;
+    };
+    HeldPoints held{.entries = std::exchange(entries, {}),
+                    .thinned = std::exchange(thinned, {}),
+                    .layer_sets = layers.take_sets()};
+    if (!held.entries.empty() || !held.thinned.empty() || !held.layer_sets.empty())
+        drop_in_background(std::move(held), app);
+}
+
 traces::ChannelTrace ScatterView::install_slot_trace(const SavedScatterWidget& saved,
                                                      std::uint64_t slot,
                                                      traces::ChannelTrace prepared,
@@ -357,37 +392,34 @@ traces::ChannelTrace ScatterView::install_slot_trace(const SavedScatterWidget& s
     }
     if (slot == 0) {
         for (YAxis& axis : y_axes_)
-            axis.forget_points();
+            axis.forget_points(cx.app());
         return install_prepared_trace(x_trace_, std::move(prepared), *record, cx.app(),
                                       *environment_);
     }
     YAxis& axis = y_axes_[slot - 1];
-    axis.forget_points();
+    axis.forget_points(cx.app());
     return install_prepared_trace(axis.trace, std::move(prepared), *record, cx.app(),
                                   *environment_);
 }
 
 void ScatterView::rebuild_traces(kui::App& app) {
-    x_trace_ = trace_of(saved_.x_channel ? &*saved_.x_channel : nullptr, app, *environment_);
+    keep_or_build(x_trace_, saved_.x_channel ? &*saved_.x_channel : nullptr, app, *environment_);
     const auto channels = y_channels_of(saved_);
-    // The axes' traces and their layers (whose pending builds are cancelled here) go on this
-    // thread; the points they held, every lap's on a long outing, are freed on a background one.
-    struct HeldPoints {
-        std::map<std::uint64_t, ScatterLapPoints> entries;
-        std::map<std::uint64_t, ThinnedPoints> thinned;
-    };
-    std::vector<HeldPoints> held;
-    held.reserve(y_axes_.size());
+    // The axes' traces and their layers' pending builds go on this thread; the points, layer sets
+    // and hover index they held, every lap's on a long outing, are freed on a background one.
     for (YAxis& axis : y_axes_)
-        held.push_back({.entries = std::exchange(axis.entries, {}),
-                        .thinned = std::exchange(axis.thinned, {})});
-    if (!held.empty())
-        drop_in_background(std::move(held), app);
-    y_axes_.clear();
-    y_axes_.resize(channels.size());
-    for (std::size_t i = 0; i < channels.size(); ++i)
-        y_axes_[i].trace = trace_of(&channels[i], app, *environment_);
-    hover_index_.reset();
+        axis.forget_points(app);
+    if (hover_index_)
+        drop_in_background(std::exchange(hover_index_, std::nullopt), app);
+    // The axes keep their traces in order, each while it still draws its axis's channel, so an
+    // axis left as it was keeps the laps it has loaded; the others get new traces.
+    std::vector<YAxis> rows(channels.size());
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        if (i < y_axes_.size())
+            rows[i].trace = std::move(y_axes_[i].trace);
+        keep_or_build(rows[i].trace, &channels[i], app, *environment_);
+    }
+    y_axes_ = std::move(rows);
     traces_built_ = true;
 }
 

@@ -13,11 +13,11 @@
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/components/settings_form/setting_rows.hpp"
 #include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
-#include "kelvanor-desk/widgets/settings_form.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "kelvanor-desk/widgets/widget_argument_binding.hpp"
 #include "orsolt-ui/button/button.hpp"
@@ -41,6 +41,9 @@ namespace design = orsolt::ui::design;
 using WeakStint = kui::WeakEntity<StintView>;
 using WeakSettings = kui::WeakEntity<StintSettingsView>;
 using StintEdit = std::function<EditedStint(const StintSaved&)>;
+
+// The channel select leaves room in the row's control column for the remove button after it.
+constexpr float channel_select_width_px = 140;
 
 std::string_view select_title(wr::StintShow show) {
     return show == wr::StintShow::trace ? "Trace" : "Per lap";
@@ -177,9 +180,10 @@ ScriptArgumentChange lap_value_argument_change(const WeakStint& stint, std::size
     };
 }
 
-kui::Div channel_group(const StintSaved& saved, std::size_t a, std::size_t c, std::size_t flat,
-                       kui::EntityId view, const WeakStint& stint, kui::Window& window,
-                       kui::App& app) {
+// One card of rows for the channel, closed so that the next channel starts its own.
+void channel_group(settings_form::Section& section, const StintSaved& saved, std::size_t a,
+                   std::size_t c, std::size_t flat, kui::EntityId view, const WeakStint& stint,
+                   kui::Window& window, kui::App& app) {
     const auto& channel = saved.axes[a].channels[c];
     const std::string prefix = channel_prefix(view, flat);
     const auto held = stint.upgrade();
@@ -195,57 +199,53 @@ kui::Div channel_group(const StintSaved& saved, std::size_t a, std::size_t c, st
                           });
                       })
                       .render(window, app);
-    auto row = settings_form::settings_card_row(kui::into_any(kui::text("Channel")),
-                                                std::move(fields.channel_select),
-                                                kui::into_any(std::move(remove)));
-    auto group = kui::div();
-    group.id(kui::SharedString(prefix))
-        .flex()
-        .flex_col()
-        .gap(kui::px(8))
-        .p(kui::px(8))
-        .border_1()
-        .border_color(design::design_color("border"))
-        .rounded(kui::px(4))
-        .child(std::move(row));
-    group.child(settings_field("Display unit", std::move(fields.display_unit)));
+    auto row = settings_form::settings_card_row(
+        kui::into_any(settings_form::label_column("Channel", std::nullopt)),
+        settings_form::fixed_control_slot(channel_select_width_px,
+                                          std::move(fields.channel_select)),
+        kui::into_any(std::move(remove)));
+    row.id(kui::SharedString(prefix));
+    // Each step changes `section` in place.
+    std::move(section)
+        .row(kui::into_any(std::move(row)))
+        .field("Display unit", settings_form::control_slot(std::move(fields.display_unit)));
     if (saved.show == wr::StintShow::per_lap) {
-        group.child(
-            settings_field("Value", lap_value_select(channel, a, c, prefix, stint, window, app)));
+        std::move(section).field("Value", settings_form::control_slot(lap_value_select(
+                                              channel, a, c, prefix, stint, window, app)));
         if (auto block = aggregation_argument_block(
                 channel.value, channel.channel.channel, prefix + "-value-args",
                 lap_value_argument_change(stint, a, c), window, app))
-            group.child(std::move(*block));
+            std::move(section).row(kui::into_any(std::move(*block)));
     }
-    group.child(settings_field("Smoothness", std::move(fields.smoothness)));
+    std::move(section).field("Smoothness",
+                             settings_form::control_slot(std::move(fields.smoothness)));
+    // The arguments belong to the channel chosen above, so they sit under it.
     if (fields.arguments)
-        group.child(settings_field("Channel arguments", std::move(*fields.arguments)));
-    return group;
+        std::move(section).indented_stacked_field("Channel arguments", std::nullopt,
+                                                  std::move(*fields.arguments));
+    std::move(section).close_group();
 }
 
-kui::Div channels_section(const StintSaved& saved, std::size_t a, kui::EntityId view,
-                          const WeakStint& stint, kui::Window& window, kui::App& app) {
+kui::AnyElement channels_section(const StintSaved& saved, std::size_t a, kui::EntityId view,
+                                 const WeakStint& stint, kui::Window& window, kui::App& app) {
     std::size_t flat = 0;
     for (std::size_t i = 0; i < a; ++i)
         flat += saved.axes[i].channels.size();
-    auto header = kui::div();
-    header.flex().flex_row().items_center().justify_between().w_full();
-    header.child(kui::text("Channels"));
-    header.child(kit::Button(kui::SharedString("stint-add-channel-" + std::to_string(view) + "-" +
-                                               std::to_string(a)))
-                     .icon(IconName::path(IconName::figma_plus))
-                     .label("Add channel")
-                     .on_click([stint, a](const kui::ClickEvent&, kui::Window&, kui::App& ap) {
-                         edit_stint(stint, ap, false, [a](const StintSaved& s) {
-                             return with_stint_channel_added(s, a);
-                         });
-                     })
-                     .render(window, app));
-    auto section = settings_section("");
-    section.child(std::move(header));
+    auto add = kit::Button(kui::SharedString("stint-add-channel-" + std::to_string(view) + "-" +
+                                             std::to_string(a)))
+                   .icon(IconName::path(IconName::figma_plus))
+                   .label("Add channel")
+                   .on_click([stint, a](const kui::ClickEvent&, kui::Window&, kui::App& ap) {
+                       edit_stint(stint, ap, false, [a](const StintSaved& s) {
+                           return with_stint_channel_added(s, a);
+                       });
+                   })
+                   .render(window, app);
+    settings_form::Section section("Channels");
+    std::move(section).header_action(kui::into_any(std::move(add)));
     for (std::size_t c = 0; c < saved.axes[a].channels.size(); ++c)
-        section.child(channel_group(saved, a, c, flat + c, view, stint, window, app));
-    return section;
+        channel_group(section, saved, a, c, flat + c, view, stint, window, app);
+    return std::move(section).render();
 }
 
 kui::Div axis_tabs(const StintSaved& saved, std::size_t selected, kui::EntityId widget,
@@ -377,17 +377,18 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
     const StintSaved saved = stint->read(app).saved();
     const kui::EntityId view = cx.entity_id();
 
-    auto display = settings_section("Display");
-    display.child(settings_field(
-        "Name",
-        kui::into_any(
-            kit::Input(*name_).min_w(kui::px(settings_control_width_px)).render(window, app))));
-    display.child(settings_field(
-        "Show", enum_select("stint-show", {wr::StintShow::trace, wr::StintShow::per_lap},
-                            saved.show, stint_, show_edit, window, app)));
-    display.child(settings_field(
-        "Color by", enum_select("stint-color-by", {wr::ColorBy::lap, wr::ColorBy::outing},
-                                saved.color_by, stint_, color_edit, window, app)));
+    auto display =
+        settings_form::Section("Display")
+            .field("Name",
+                   settings_form::control_slot(
+                       kit::Input(*name_).min_w(kui::Length(kui::relative(1))).render(window, app)))
+            .field("Show", settings_form::control_slot(enum_select(
+                               "stint-show", {wr::StintShow::trace, wr::StintShow::per_lap},
+                               saved.show, stint_, show_edit, window, app)))
+            .field("Color by", settings_form::control_slot(enum_select(
+                                   "stint-color-by", {wr::ColorBy::lap, wr::ColorBy::outing},
+                                   saved.color_by, stint_, color_edit, window, app)))
+            .render();
     body.child(std::move(display));
     if (saved.axes.empty())
         return kui::into_any(std::move(body));

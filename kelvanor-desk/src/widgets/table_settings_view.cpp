@@ -11,10 +11,10 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
-#include "kelvanor-desk/widgets/settings_form.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_edits.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
@@ -242,28 +242,26 @@ kui::Div metric_form(const wr::PersistedTableMetric& metric, std::size_t index,
     };
     auto row = channel_settings_row(metric_prefix(index), metric.channel, quantity,
                                     std::move(setters), window, app);
-    auto form = kui::div();
-    form.id(kui::SharedString(metric_prefix(index)))
-        .flex()
-        .flex_col()
-        .gap(kui::px(8))
-        .child(settings_field("Channel", std::move(row.channel_select)))
-        .child(settings_field(
-            "Column name",
-            kui::into_any(
-                kit::Input(name).min_w(kui::px(settings_control_width_px)).render(window, app))))
-        .child(settings_field("Aggregations", kui::into_any(std::move(aggregations))))
-        .child(settings_field("Better", better_select(metric, index, weak, window, app)))
-        .child(settings_field("Display unit", std::move(row.display_unit)))
-        .child(settings_field("Smoothness", std::move(row.smoothness)));
-    if (row.arguments)
-        form.child(settings_field("Channel arguments", std::move(*row.arguments)));
+    settings_form::MetricColumnFields fields{
+        .channel = std::move(row),
+        .extra_rows = {},
+        .column_name = kui::into_any(
+            kit::Input(name).min_w(kui::Length(kui::relative(1))).render(window, app)),
+        .aggregation_label = kui::SharedString("Aggregations"),
+        .aggregation = kui::into_any(std::move(aggregations)),
+        .better = better_select(metric, index, weak, window, app),
+    };
+    // The argument blocks follow the form, each a card of its own.
+    settings_form::Section section =
+        settings_form::metric_column_fields(settings_form::Section(), std::move(fields));
     for (std::size_t k = 0; k < metric.aggregations.size(); ++k)
         if (auto block = aggregation_argument_block(
                 metric.aggregations[k], metric.channel.channel,
                 metric_prefix(index) + "-aggregation-" + std::to_string(k),
                 argument_change(weak, index, k), window, app))
-            form.child(std::move(*block));
+            std::move(section).close_group().row(kui::into_any(std::move(*block)));
+    auto form = kui::div();
+    form.id(kui::SharedString(metric_prefix(index))).w_full().child(std::move(section).render());
     return form;
 }
 
@@ -445,12 +443,14 @@ kui::AnyElement TableSettingsView::render(kui::Window& window,
         }
     }
 
-    auto display = settings_section("Display");
-    display.child(settings_field(
-        "Name",
-        kui::into_any(
-            kit::Input(*name_).min_w(kui::px(settings_control_width_px)).render(window, app))));
-    display.child(settings_field("Lap scope", scope_select(saved, table_, window, app)));
+    auto display =
+        settings_form::Section("Display")
+            .field("Name",
+                   settings_form::control_slot(
+                       kit::Input(*name_).min_w(kui::Length(kui::relative(1))).render(window, app)))
+            .field("Lap scope",
+                   settings_form::control_slot(scope_select(saved, table_, window, app)))
+            .render();
     body.child(std::move(display));
 
     auto metrics = kui::div();

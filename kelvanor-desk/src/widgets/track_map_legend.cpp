@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "ui-framework/text_element.hpp"
@@ -31,10 +32,11 @@ kui::Div value_box(float unit) {
         .text_color(design::design_color("support"));
 }
 
-kui::Div axis_text(const std::string& text) {
-    return design::apply_type_spec(kui::div(), design::TypeRole::Axis)
-        .whitespace_nowrap()
-        .child(kui::text(kui::SharedString(text)));
+// The kit's axis text, kept on one line so the legend stays as narrow as its gradient allows.
+kui::Div axis_text(const std::string& text, const kui::App& app) {
+    auto label = orsolt::ui::axis_label(kui::SharedString(text), app);
+    label.whitespace_nowrap();
+    return label;
 }
 
 }  // namespace
@@ -46,13 +48,13 @@ std::string format_track_map_legend_value(double value) {
 }
 
 kui::Div track_map_legend(const std::optional<std::string>& channel_name, ValueRange range,
-                          TrackMapPalette palette, bool inverted, float rem) {
+                          TrackMapPalette palette, bool inverted, float rem, const kui::App& app) {
     const float unit = rem / 14.0F;
     const auto& tokens = design::visualization_tokens();
     auto upper = value_box(unit);
     if (channel_name)
-        upper.child(axis_text(*channel_name));
-    upper.child(axis_text(format_track_map_legend_value(range.second)));
+        upper.child(axis_text(*channel_name, app));
+    upper.child(axis_text(format_track_map_legend_value(range.second), app));
     auto gradient =
         kui::div().flex().flex_col().flex_1().min_h(kui::px(tokens.legend_min_height * rem));
     // The map's own colours: the palette as the person's colour vision gives it.
@@ -63,7 +65,7 @@ kui::Div track_map_legend(const std::optional<std::string>& channel_name, ValueR
                 .flex_1()
                 .w(kui::px(tokens.legend_width * rem))
                 .bg(palette_color(palette, inverted, legend_cells - 1 - i, legend_cells, vision)));
-    auto lower = value_box(unit).child(axis_text(format_track_map_legend_value(range.first)));
+    auto lower = value_box(unit).child(axis_text(format_track_map_legend_value(range.first), app));
     auto column = kui::div()
                       .flex()
                       .flex_col()

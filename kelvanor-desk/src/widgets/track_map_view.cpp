@@ -945,7 +945,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
         if (channel_trace_ && channel_trace_->channel())
             name = channel_trace_->channel()->label();
         body.child(track_map_legend(name, *frame_->value_range, saved_.palette,
-                                    saved_.palette_inverted, window.rem_size()));
+                                    saved_.palette_inverted, window.rem_size(), cx.app()));
     }
     // The title and the drag handle are the page widget's header, drawn above this view.
     return kui::into_any(

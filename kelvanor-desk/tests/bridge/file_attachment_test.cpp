@@ -134,6 +134,7 @@ TEST(FileAttachment, AnInspectedFileJoinsThePanelOnlyAtTheCommit) {
     const LoadedOuting& joined = w.app.read(w.app.read(*files_panel(w.app)).outings.back());
     ASSERT_FALSE(joined.laps.empty());
     EXPECT_GE(steps, joined.laps.size() + 2);
+    EXPECT_FALSE(joined.staged) << "the import that held the outing has ended";
     // What the attachment still holds goes a piece per follow-up step, the prepared data last.
     std::size_t releases = 0;
     while ((*attachment)->has_steps() && releases < 1000) {

@@ -359,6 +359,7 @@ TEST(PageEvents, LibraryScriptsAreAddedAsDetectorsAndReplaceADetectorsScript) {
     EXPECT_EQ(detectors[1]["script_name"], "lockups.luau");
     EXPECT_EQ(detectors[1]["enabled"], true);
     EXPECT_EQ(detectors[1]["script"]["source"], event_source);
+    EXPECT_TRUE(detectors[1]["arguments"].contains("gain")) << detectors[1].dump();
     EXPECT_EQ(added.summary["forward"]["invalidate_detectors"], true);
     const Json after = w.record();
     ASSERT_TRUE(w.replay(w.events, "add_detector", added.summary["inverse"]).ok());

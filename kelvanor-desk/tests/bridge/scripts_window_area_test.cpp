@@ -60,7 +60,8 @@ TEST(ScriptsWindowCommit, SwitchesTheTabOfTheOpenLibraryOnly) {
             [&](kui::Window& window, kui::App& a) {
                 a.update(*a.read(*manager).search, [&](orsolt::ui::InputState& input,
                                                        kui::Context<orsolt::ui::InputState>& cx) {
-                    input.set_value(std::string(length, 'x'), window, cx);
+                    input.select_all(cx);
+                    input.replace_text_in_range(std::nullopt, std::string(length, 'x'), window, cx);
                 });
             });
         w.settle();
@@ -105,14 +106,15 @@ TEST(ScriptsWindowCommit, TheRecordCarriesTheSearchTheSelectionAndTheEditorsFlag
         std::string search;
         for (std::size_t i = 0; i < characters; ++i)
             search += wide;
-        (void)w.app.update_window(*w.app.global<MathChannelManagerWindow>().window,
-                                  [&](kui::Window& window, kui::App& a) {
-                                      a.update(*a.read(*manager).search,
-                                               [&](orsolt::ui::InputState& input,
-                                                   kui::Context<orsolt::ui::InputState>& cx) {
-                                                   input.set_value(search, window, cx);
-                                               });
-                                  });
+        (void)w.app.update_window(
+            *w.app.global<MathChannelManagerWindow>().window,
+            [&](kui::Window& window, kui::App& a) {
+                a.update(*a.read(*manager).search, [&](orsolt::ui::InputState& input,
+                                                       kui::Context<orsolt::ui::InputState>& cx) {
+                    input.select_all(cx);
+                    input.replace_text_in_range(std::nullopt, search, window, cx);
+                });
+            });
         w.settle();
         const Json view = w.document("scripts_window");
         EXPECT_EQ(view["search"].get<std::string>().size(), 256 * wide.size()) << characters;
@@ -234,6 +236,32 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     EXPECT_EQ(stale.error().message, "The script library changed during editor preparation.");
     EXPECT_TRUE(w.document("scripts_window")["library_visible"] == true);
     w.library = w.app.global<MathChannelRegistryEntity>().entity.read(w.app).scripts;
+
+    // The window that was to receive the editor gone at the hand-over: the prepared editor is
+    // let go, so a second commit of the same preparation has nothing left to open.
+    auto orphaned = feature.prepare_commit(
+        w.published(),
+        {.feature = "scripts_window", .operation = "open_editor", .arguments = arguments});
+    ASSERT_TRUE(orphaned) << orphaned.error().message;
+    const auto hand_over = [&] {
+        return application::UiCommitRequest{
+            .feature = "scripts_window",
+            .operation = "open_editor",
+            .arguments = arguments,
+            .expected_revision = arguments["expected_revision"].get<std::uint64_t>(),
+            .prepared = *orphaned};
+    };
+    const kui::WindowHandle scripts = *w.app.global<MathChannelManagerWindow>().window;
+    w.app.global_mut<MathChannelManagerWindow>().window = kui::WindowHandle{scripts.id + 1000};
+    const auto lost = w.commit(hand_over());
+    w.app.global_mut<MathChannelManagerWindow>().window = scripts;
+    ASSERT_FALSE(lost.has_value());
+    EXPECT_EQ(lost.error().code, application::ErrorCode::internal);
+    EXPECT_EQ(lost.error().message, "Cannot stage the prepared editor.");
+    const auto again = w.commit(hand_over());
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().message,
+              "This prepared editor was already consumed. Inspect Scripts and retry.");
 
     const auto opened =
         w.run(feature, "open_editor", {{"path", "math/b.luau"}, {"script_revision", revision}});

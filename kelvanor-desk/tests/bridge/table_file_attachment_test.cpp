@@ -14,6 +14,7 @@
 #include "../files_panel/service_thread.hpp"
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
@@ -31,6 +32,7 @@
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "support/file_sha256.hpp"
 #include "support/lap_fixture.hpp"
+#include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
 namespace kelvanor::desk {
@@ -210,6 +212,51 @@ TEST(TableFileAttachment, TheNewOutingsLapsAreComputedBeforeTheFileShows) {
     EXPECT_EQ(w.computations(), computed_ahead) << "no lap computed again once shown";
     while ((*attachment)->has_steps())
         (*attachment)->run_step(w.app);
+}
+
+// What was computed with the file comes with it: at the commit the panel takes over the bests
+// and the optimal lap across the outings with no pass computing them again, and the channel
+// list prepared with the file's channels takes the list's place. A channel offered while the
+// file waits is kept.
+TEST(TableFileAttachment, TheFileBringsTheBestsAndTheChannelsPreparedWithIt) {
+    for (const bool offered_meanwhile : {false, true}) {
+        AllLapsWindow w(false);
+        if (!w.app.has_global<AvailableExtraChannels>())
+            w.app.set_global(AvailableExtraChannels{});
+        const auto request = w.load_request(worker_file());
+        auto attachment = prepare_file_attachment(request);
+        ASSERT_TRUE(attachment);
+        const auto ready = w.prepare(**attachment);
+        ASSERT_TRUE(ready.ready) << (ready.final && ready.final->error ? ready.final->error->message
+                                                                       : "not ready");
+        if (offered_meanwhile)
+            w.app.update_global<AvailableExtraChannels>(
+                [](AvailableExtraChannels& channels, kui::App&) {
+                    add_available_channels(channels, {{.system = "test", .channel = "Meanwhile"}});
+                });
+        const UiCommitStep committed = w.commit(**attachment, request);
+        ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
+            << (committed.error ? committed.error->message : "");
+        const FilesPanel& panel = w.app.read(*files_panel(w.app));
+        EXPECT_FALSE(panel.settling) << "nothing is computed again";
+        const LoadedOuting& added = panel.outings.back().read(w.app);
+        std::vector<telemetry::LapPtr> laps;
+        for (const auto& outing : panel.outings)
+            for (const auto& lap : w.app.read(outing).laps)
+                laps.push_back(*w.app.read(lap).lap);
+        const telemetry::BestTimes bests = telemetry::best_times(laps, 0);
+        EXPECT_EQ(panel.best_lap_time, bests.best_lap);
+        EXPECT_TRUE(panel.best_sector_times.empty()) << "no track, no sectors";
+        const AvailableExtraChannels& channels = w.app.global<AvailableExtraChannels>();
+        const auto items = outing_channel_items(*added.telemetry);
+        ASSERT_FALSE(items.empty());
+        for (const RecordedChannelItem& item : items)
+            EXPECT_TRUE(channels.members->contains({item.system, item.channel}))
+                << item.system << " " << item.channel;
+        EXPECT_EQ(channels.members->contains({"test", "Meanwhile"}), offered_meanwhile);
+        while ((*attachment)->has_steps())
+            (*attachment)->run_step(w.app);
+    }
 }
 
 // A change of the table between two steps refuses the next one, before anything shows.

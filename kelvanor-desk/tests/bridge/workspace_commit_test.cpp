@@ -45,27 +45,93 @@ struct ThreePages : DeskBridgeWindow {
     std::string active_name() { return page_names().at(root().active_page()); }
 };
 
-// Writing a workspace publication also publishes the walk of its pages' library scripts under
-// the same workspace revision, so a usage query or delete prompt is answered for it.
-TEST(WorkspacePublication, EachWrittenPublicationPublishesItsScriptUsages) {
+// The pages' library scripts are walked a second after the workspace last changed, under the
+// revision the workspace is published with: until then a usage query is told to retry, after it
+// the query is answered for that revision.
+TEST(WorkspacePublication, ScriptUsagesArePublishedASecondAfterTheWorkspaceSettles) {
     ThreePages w;
-    std::optional<std::uint64_t> written;
-    while (auto job = w.jobs->try_pop()) {
-        if (job->feature != workspace_area)
-            continue;
-        auto document = job->write();
-        ASSERT_TRUE(document) << document.error();
-        written = (*document)["revision"].get<std::uint64_t>();
-    }
-    ASSERT_TRUE(written) << "a workspace publication was scheduled";
+    const auto query = [&] {
+        return application::script_usage_query_result(workspace_revision_now(w.app),
+                                                      *w.script_usages, "math/missing.luau");
+    };
+    ASSERT_FALSE(query());
+    EXPECT_EQ(query().error().code, application::ErrorCode::busy);
+
+    w.test_app.advance_clock(script_usage_delay);
+    w.settle();
     const auto index = w.script_usages->load();
     ASSERT_TRUE(index);
-    EXPECT_EQ(index->workspace_revision, *written);
+    EXPECT_EQ(index->workspace_revision, workspace_revision_now(w.app));
+    EXPECT_EQ(index->workspace_revision, workspace_document_now(w.app)["revision"]);
     EXPECT_TRUE(index->complete);
-    const auto answer =
-        application::script_usage_query_result(*written, *w.script_usages, "math/missing.luau");
+    const auto answer = query();
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_EQ((*answer)["count"], 0);
+}
+
+// Edits of a page in quick succession are walked once, a second after the last of them; a plot
+// singled out on a page changes the workspace revision yet leaves the usages current and walks
+// nothing; a change of the page's content made without its change event is walked as well.
+TEST(WorkspacePublication, ABurstOfPageEditsIsWalkedOnceAfterTheLast) {
+    ThreePages w;
+    w.test_app.advance_clock(script_usage_delay);
+    w.settle();
+    const auto settled = w.script_usages->load();
+    ASSERT_TRUE(settled);
+    const auto rename = [&](const char* name) {
+        w.app.update(w.page(1), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            p.renaming = true;
+            p.commit_rename(name, cx);
+            p.renaming = false;
+        });
+        w.settle();
+    };
+    const auto query = [&] {
+        return application::script_usage_query_result(workspace_revision_now(w.app),
+                                                      *w.script_usages, "math/missing.luau");
+    };
+    rename("Edited once");
+    w.test_app.advance_clock(std::chrono::milliseconds(500));
+    w.settle();
+    rename("Edited twice");
+    ASSERT_FALSE(query());
+    EXPECT_EQ(query().error().message,
+              "The workspace changed; its script usage metadata is being updated.");
+    w.test_app.advance_clock(std::chrono::milliseconds(900));
+    w.settle();
+    EXPECT_EQ(w.script_usages->load(), settled) << "the first edit's walk was dropped";
+    w.test_app.advance_clock(std::chrono::milliseconds(100));
+    w.settle();
+    const auto walked = w.script_usages->load();
+    ASSERT_NE(walked, settled);
+    EXPECT_EQ(walked->workspace_revision, workspace_revision_now(w.app));
+    ASSERT_TRUE(query()) << query().error().message;
+
+    const std::uint64_t before = workspace_revision_now(w.app);
+    ASSERT_FALSE(w.page(0).read(w.app).rows.empty());
+    w.app.update(w.page(0), [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.selected_item = p.rows.front().view_id();
+        cx.emit(PageChanged{.target_changed = true});
+        cx.notify();
+    });
+    w.settle();
+    EXPECT_GT(workspace_revision_now(w.app), before);
+    w.test_app.advance_clock(2 * script_usage_delay);
+    w.settle();
+    EXPECT_EQ(w.script_usages->load(), walked);
+    EXPECT_TRUE(query()) << query().error().message;
+
+    // A command's change of a page comes without the page's change event, and is walked too.
+    w.app.update(w.page(1), [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.name = "Renamed by a command";
+        cx.notify();
+    });
+    w.settle();
+    ASSERT_FALSE(query());
+    w.test_app.advance_clock(script_usage_delay);
+    w.settle();
+    ASSERT_TRUE(query()) << query().error().message;
+    EXPECT_EQ(w.script_usages->load()->workspace_revision, workspace_revision_now(w.app));
 }
 
 // The configuration index is written with the publication, away from the UI thread: the

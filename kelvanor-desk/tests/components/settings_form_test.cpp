@@ -106,6 +106,17 @@ TEST(SettingsSection, RunsOfRowsBecomeCardsWithOneDividerBetweenRows) {
          },
          1, 0},
         {"only a child", [] { return Section("T").child(kui::into_any(kui::text("free"))); }, 0, 0},
+        {"closing the group splits the run",
+         [] {
+             return Section("T")
+                 .field("A", control(50))
+                 .field("B", control(50))
+                 .close_group()
+                 .field("C", control(50))
+                 .close_group()
+                 .close_group();
+         },
+         2, 1},
     };
     for (const auto& c : cases) {
         FormWindow form([&](kui::Window&, kui::App&) { return c.build().render(); });
@@ -127,6 +138,30 @@ TEST(SettingsSection, FlushSectionsKeepDividersButLoseCardChromeAndSidePadding) 
     auto alpha = form.text_origin("Alpha");
     ASSERT_TRUE(alpha);
     EXPECT_NEAR(alpha->x, 0, 0.5);
+}
+
+TEST(SettingsSection, IndentedRowsSitFurtherInAndKeepTheirIndentWhenFlush) {
+    struct Case {
+        bool flush;
+        float plain_x;  // design pixels from the window's left edge
+        float indented_x;
+    };
+    // A card's border adds one pixel; a flush card has none.
+    for (const Case c : {Case{false, 17, 33}, Case{true, 0, 16}}) {
+        FormWindow form([&](kui::Window&, kui::App&) {
+            return Section("", std::nullopt, c.flush)
+                .field("Plain", control(50))
+                .indented_field("Indented", control(50))
+                .indented_stacked_field("Stacked", std::nullopt, control(50))
+                .render();
+        });
+        const float unit = form.window().rem_size() / 14;
+        ASSERT_TRUE(form.text_origin("Plain") && form.text_origin("Indented") &&
+                    form.text_origin("Stacked"));
+        EXPECT_NEAR(form.text_origin("Plain")->x, c.plain_x * unit, 1) << c.flush;
+        EXPECT_NEAR(form.text_origin("Indented")->x, c.indented_x * unit, 1) << c.flush;
+        EXPECT_NEAR(form.text_origin("Stacked")->x, c.indented_x * unit, 1) << c.flush;
+    }
 }
 
 TEST(SettingsSection, HeaderRowOnlyWithATitleOrActionsAndActionsSitAtTheRight) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kelvanor-desk/components/window_chrome/window_brand.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
@@ -63,6 +65,26 @@ TEST(WindowBrand, SecondaryTitleBarAndDividerAreTheTitleBarTokenHigh) {
     const auto svgs = bar.window().scene().all<kui::SvgPrimitive>();
     ASSERT_EQ(svgs.size(), 1u);
     EXPECT_EQ(svgs.front()->path.view(), "images/kelvanor-mark.svg");
+}
+
+// The line under a secondary window's bar is the navigation line of the main window's page tabs:
+// one solid line along the bar's foot, across the whole window, also at one pixel per design pixel.
+TEST(WindowBrand, SecondaryTitleBarEndsInTheNavigationLine) {
+    BarWindow bar(true);
+    const float foot = design::design_geometry("titlebar") * bar.window().rem_size();
+    const kui::PathPrimitive* line = nullptr;
+    for (const auto* path : bar.window().scene().all<kui::PathPrimitive>())
+        if (path->color == design::design_color("navigation_border"))
+            line = path;
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->stroke);
+    EXPECT_GE(line->stroke->width, 1.F / bar.window().scale_factor());
+    const auto& commands = line->path.commands();
+    ASSERT_EQ(commands.size(), 2U);
+    // Drawn on whole device pixels: the foot is the nearest pixel edge.
+    EXPECT_NEAR(commands[0].p.y, std::round(foot) - line->stroke->width / 2, 0.01);
+    EXPECT_NEAR(commands[0].p.x, 0, 0.01);
+    EXPECT_NEAR(commands[1].p.x, 500, 0.01);
 }
 
 TEST(WindowBrand, BrandColumnKeepsItsWidthBesideWideContent) {

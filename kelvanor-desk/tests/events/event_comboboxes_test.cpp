@@ -178,7 +178,8 @@ struct SettingsWindow {
         const auto input = app.read(app.read(app.read(*view).types).list).query_input;
         (void)app.update_window(handle, [&](kui::Window& win, kui::App& a) {
             a.update(input, [&](kit::InputState& q, kui::Context<kit::InputState>& qcx) {
-                q.set_value(text, win, qcx);
+                q.select_all(qcx);
+                q.replace_text_in_range(std::nullopt, text, win, qcx);
             });
         });
         settle();

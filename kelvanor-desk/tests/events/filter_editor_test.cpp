@@ -95,9 +95,17 @@ struct EditorWindow {
         });
         settle();
     }
-    void type_into(const kui::Entity<kit::InputState>& input, const std::string& text) {
+    // The text of a bound switched off, whose input takes no typing: as the rule was given it.
+    void set_text(const kui::Entity<kit::InputState>& input, const std::string& text) {
         app.update(input, [&](kit::InputState& s, kui::Context<kit::InputState>& cx) {
             s.set_value(text, window(), cx);
+        });
+        settle();
+    }
+    void type_into(const kui::Entity<kit::InputState>& input, const std::string& text) {
+        app.update(input, [&](kit::InputState& s, kui::Context<kit::InputState>& cx) {
+            s.select_all(cx);
+            s.replace_text_in_range(std::nullopt, text, window(), cx);
         });
         settle();
     }
@@ -228,7 +236,7 @@ TEST(FilterEditor, ABoundSwitchedOnTakesItsInputOrZeroAndSwitchedOffIsRemoved) {
     for (const Case& c : {Case{"abc", 0.0}, Case{"inf", 0.0}, Case{"2.5", 2.5}}) {
         SCOPED_TRACE(c.typed);
         EditorWindow w({rule_of({})});
-        w.type_into(*w.rule(0).minimum, c.typed);
+        w.set_text(*w.rule(0).minimum, c.typed);
         w.set_bound(0, FilterBound::minimum, true);
         EXPECT_EQ(w.rule(0).rule.min_value, c.bound);
         EXPECT_EQ(w.read().filters(w.app).at(0).min_value, c.bound);
@@ -256,10 +264,10 @@ TEST(FilterEditor, ABoundTextMovesAPresentBoundOnlyWhenItReadsAsTyped) {
     w.type_into(minimum, "5x");
     EXPECT_EQ(w.read().filters(w.app).at(0).min_value, 5.0) << "the last number that read";
 
-    // An absent bound stays absent, yet the rule tells the editor it changed.
-    w.type_into(*w.rule(0).maximum, "12.5");
+    // An absent bound stays absent whatever its input holds.
+    w.set_text(*w.rule(0).maximum, "12.5");
     EXPECT_FALSE(w.rule(0).rule.max_value);
-    EXPECT_EQ(w.changes, 2);
+    EXPECT_EQ(w.changes, 1);
 }
 
 TEST(FilterEditor, TakingItApartReleasesOneHandlePerStep) {

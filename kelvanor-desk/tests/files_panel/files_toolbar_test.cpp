@@ -116,6 +116,13 @@ TEST(FilesToolbar, EditTrackTakesTheReferenceElseTheFirstCompleteLapOfTheEnabled
     };
     ASSERT_NE(regular_of(first, 1), nullptr);
     ASSERT_NE(regular_of(second, 0), nullptr);
+    // A lap on the track has its sectors; an optimal lap not computed yet and a lap gone have none.
+    EXPECT_TRUE(lap_has_sectors(w.app, LapHandle::of_lap(w.app.read(first).laps.at(1), first)));
+    EXPECT_FALSE(lap_has_sectors(
+        w.app, LapHandle::of_optimal(create_optimal_lap_entity(w.app), std::nullopt)));
+    LapHandle gone = LapHandle::of_lap(w.app.read(first).laps.at(1), first);
+    gone.recorded = w.app.new_entity_with(RevisionedLap{}).downgrade();
+    EXPECT_FALSE(lap_has_sectors(w.app, gone));
     EXPECT_EQ(track_editing_lap(w.app), regular_of(first, 0)) << "not the lap to the line";
 
     set_outing_enabled(w.app, first, false);

@@ -910,6 +910,40 @@ TEST(LapDetailsTable, ItsDialogTakesTheSizeTheTableWantsAndASmallTableNeverScrol
     testing::save_screenshot(w.window, w.app, "lap_details_table_dialog");
 }
 
+// The header and the rows lie in the kit's table frame, inset from its rounded edges, and every
+// value cell ends in the column divider.
+TEST(LapDetailsTable, TheRowsLieInsideTheKitsTableFrameAndEachValueCellEndsInItsDivider) {
+    PanelWindow w{{1200, 900}};
+    prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    const auto table = open_lap_details(w.panel, w.window, w.app);
+    w.settle();
+    w.test_app.draw(w.handle);
+    namespace design = orsolt::ui::design;
+    const float rem = w.window.rem_size();
+    const float radius = design::design_geometry("radius") * rem;
+    const kui::QuadPrimitive* frame = nullptr;
+    for (const auto* quad : w.window.scene().all<kui::QuadPrimitive>())
+        if (quad->background == kui::rgb(0x000000) &&
+            std::abs(quad->radii.top_left - radius) < 0.01)
+            frame = quad;
+    ASSERT_NE(frame, nullptr);
+    const kui::Bounds body = w.app.read(table).rows_scroll.bounds();
+    EXPECT_NEAR(body.left(),
+                frame->bounds.left() + design::design_geometry("domain_table_inset_x") * rem, 0.5);
+    EXPECT_GE(body.top(),
+              frame->bounds.top() + design::design_geometry("domain_table_inset_y") * rem);
+
+    const auto* sector = w.node(kui::AccessRole::button, "lap-details-sort-sector-0");
+    ASSERT_NE(sector, nullptr);
+    std::size_t divided = 0;
+    for (const auto* quad : w.window.scene().all<kui::QuadPrimitive>())
+        if (quad->border_color == design::design_color("table_divider") &&
+            quad->border_widths.right > 0 && quad->bounds.top() >= body.top() &&
+            std::abs(quad->bounds.left() - sector->bounds.left()) < 0.5)
+            ++divided;
+    EXPECT_GE(divided, 3U) << "each lap's first sector cell draws its divider";
+}
+
 // A table wider than the window keeps to the window, and its columns scroll until the last one
 // ends at the body's right edge, never further.
 TEST(LapDetailsTable, AWideTablesColumnsScrollNoFurtherThanTheirEnd) {

@@ -12,12 +12,14 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "files_panel/published_source.hpp"
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/prepared_outing_build.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
+#include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
 #include "telemetry-lib/util/sha256.hpp"
@@ -88,6 +90,12 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
     ASSERT_EQ(prepared->laps.size(), expected.size());
     EXPECT_EQ(prepared->receipt["lap_count"], expected.size());
 
+    EXPECT_EQ(prepared->best_lap_time, telemetry::best_times(prepared->laps, 1).best_lap);
+    EXPECT_EQ(prepared->best_sector_times.size(), 1u);
+    for (const RecordedChannelItem& item : outing_channel_items(*prepared->file))
+        EXPECT_TRUE(prepared->channels.members->contains({item.system, item.channel}));
+    const std::vector<telemetry::LapPtr> prepared_laps = prepared->laps;
+
     PanelWindow w;
     track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false, false,
                            w.app);
@@ -102,10 +110,19 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
         EXPECT_EQ(built->laps_made(), step);
     }
     ASSERT_TRUE(built->step(w.app));
-    auto outing = show_built_outing(w.app, built->take(w.app));
+    // With no outing loaded before it, the bests are the new outing's own, and the channels
+    // offered are its channels.
+    const telemetry::BestTimes bests = telemetry::best_times(prepared_laps, 1);
+    auto outing = show_built_outing(w.app, built->take(w.app, true));
     ASSERT_TRUE(outing) << outing.error();
+    EXPECT_FALSE(w.state().settling) << "the panel takes the bests over";
+    EXPECT_EQ(w.state().best_lap_time, bests.best_lap);
+    EXPECT_EQ(w.state().best_sector_times, bests.best_sectors);
+    w.app.update(*files_panel(w.app),
+                 [](FilesPanel& state, kui::Context<FilesPanel>& cx) { mark_changed(state, cx); });
     w.settle();
     ASSERT_EQ(w.state().outings.size(), 1u);
+    EXPECT_EQ(w.state().best_lap_time, bests.best_lap) << "the panel's own pass agrees";
     const LoadedOuting& loaded = w.app.read(*outing);
     EXPECT_EQ(loaded.source, source);
     ASSERT_EQ(loaded.laps.size(), expected.size());

@@ -183,7 +183,8 @@ void type_text(const kui::Entity<orsolt::ui::InputState>& input, const std::stri
                PanelWindow& w) {
     w.app.update(input,
                  [&](orsolt::ui::InputState& state, kui::Context<orsolt::ui::InputState>& cx) {
-                     state.set_value(text, w.window, cx);
+                     state.select_all(cx);
+                     state.replace_text_in_range(std::nullopt, text, w.window, cx);
                  });
 }
 

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/identity_digest.hpp"
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
@@ -92,10 +94,16 @@ TEST(TrackChangePreparation, TheWorkerReDetectsEveryOutingAgainstTheNewDefinitio
         EXPECT_EQ(prepared->outings[s].identity, inputs.sources[s].source.bytes);
         EXPECT_TRUE(prepared->outings[s].optimal);
     }
-    // Only the enabled outing gives the optimal lap across them.
+    // Only the enabled outing gives the optimal lap across them, and the bests.
     ASSERT_TRUE(prepared->global_optimal);
     for (const telemetry::LapPtr& piece : prepared->global_optimal->pieces)
         EXPECT_EQ(piece->file->storage(), inputs.sources[0].file->storage());
+    const telemetry::BestTimes enabled = telemetry::best_times(prepared->outings[0].laps, 4);
+    ASSERT_TRUE(prepared->best_lap_time);
+    EXPECT_EQ(prepared->best_lap_time, enabled.best_lap);
+    EXPECT_EQ(prepared->best_sector_times, enabled.best_sectors);
+    EXPECT_EQ(prepared->best_sector_times.size(), 4u);
+    EXPECT_FALSE(prepared->channels) << "no channel list was given";
 }
 
 TEST(TrackChangePreparation, TheWorkersRefusalsReachTheCaller) {
@@ -167,9 +175,20 @@ TEST(TrackChangePreparation, AChannelConfigurationChangeComesBackAsTheRebuiltOut
         .expected_configuration_revision =
             telemetry::Configuration::of_file(*changed.file).fingerprint(),
         .patch = patch};
+    AvailableExtraChannels offered;
+    add_available_channels(offered, {{.system = "test", .channel = "Kept"}});
+    inputs.channels = offered;
     auto prepared = rig.prepare(inputs);
     ASSERT_TRUE(prepared) << prepared.error().message;
     ASSERT_TRUE(prepared->reconfigured);
+    // The channel list comes back with the rebuilt outing's channels after those it held.
+    ASSERT_TRUE(prepared->channels);
+    const auto items = outing_channel_items(**prepared->reconfigured);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(prepared->channels->channels.front().channel, "Kept");
+    for (const RecordedChannelItem& item : items)
+        EXPECT_TRUE(prepared->channels->members->contains({item.system, item.channel}))
+            << item.system << " " << item.channel;
     EXPECT_EQ((*prepared->reconfigured)->sample_count(), changed.file->sample_count());
     EXPECT_EQ(prepared->configuration_change["source"], changed.source.to_string());
     ASSERT_EQ(prepared->outings.size(), 2u);

@@ -22,6 +22,7 @@
 #include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/files_panel/track_command_entries.hpp"
 #include "kelvanor-desk/files_panel/track_command_features.hpp"
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
@@ -438,33 +439,52 @@ TEST(TrackCommands, SetActiveTimesTheOutingsInTheWorkerAndUndoRestoresTheSelecti
 }
 
 // What a command holds is given up a piece per follow-up step, after a commit and after a
-// refusal alike, until nothing is left; a stage not yet started holds nothing.
+// refusal alike, until nothing is left; a stage not yet started holds nothing. Each step is
+// filed under what it lets go of: the snapshot (3), the new outings' laps one at a time (4), then
+// the rest (7).
 TEST(TrackCommands, AStageGivesUpWhatItHoldsOnePiecePerFollowUpStep) {
     WorkerPanel p;
     auto outing = p.w.add(circuit_outing(3), "outing");
     const Json definition = {{"kind", "definition"}, {"track", circuit_definition()}};
     EXPECT_FALSE(make_track_command_stage(p.set_active(definition))->has_steps());
     const auto follow_ups = [&](UiPreparation& stage) {
-        int steps = 0;
-        for (; stage.has_steps() && steps < 10; ++steps)
+        std::vector<std::uint16_t> locations;
+        while (stage.has_steps() && locations.size() < 200) {
+            locations.push_back(stage.retirement_location());
             stage.run_step(p.w.app);
-        return steps;
+        }
+        return locations;
     };
 
+    // Refused once the new laps were made: they wait for the follow-up steps, not for the loop.
     p.w.click(*p.w.lap_row(p.w.app.read(outing).laps.at(0).id()));
     std::unique_ptr<UiPreparation> refused;
     ASSERT_FALSE(run_stage(p.w, p.set_active(definition), {}, {}, &refused));
     ASSERT_TRUE(refused);
-    const int refused_steps = follow_ups(*refused);
-    EXPECT_GE(refused_steps, 1) << "the worker's answer and the snapshot are still held";
-    EXPECT_LE(refused_steps, 3);
+    p.w.test_app.run_until_parked();
+    const auto with_track = detect_outing_laps(p.w.app.read(outing).telemetry,
+                                               telemetry::testing::make_circuit_track({}));
+    const auto locations = follow_ups(*refused);
     EXPECT_FALSE(refused->has_steps());
+    ASSERT_GE(locations.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(locations.begin(), locations.end()));
+    EXPECT_EQ(locations.front(), 3) << "the snapshot first";
+    EXPECT_EQ(static_cast<std::size_t>(std::count(locations.begin(), locations.end(), 4)),
+              with_track.laps.size() + 1)
+        << "each new lap, then its outing";
+    EXPECT_EQ(locations.back(), 7);
 
     std::unique_ptr<UiPreparation> committed;
     ASSERT_TRUE(
         run_stage(p.w, p.set_active(definition, {{"selection", "clear"}}), {}, {}, &committed));
     ASSERT_TRUE(committed);
-    EXPECT_EQ(follow_ups(*committed), 2) << "the worker's answer, then the snapshot";
+    const auto after_commit = follow_ups(*committed);
+    EXPECT_TRUE(std::is_sorted(after_commit.begin(), after_commit.end()));
+    ASSERT_GE(after_commit.size(), 2u);
+    EXPECT_LE(after_commit.front(), 3) << "the video panel's clips, then the snapshot";
+    EXPECT_EQ(std::count(after_commit.begin(), after_commit.end(), 4), 0)
+        << "the new laps were installed";
+    EXPECT_EQ(after_commit.back(), 7) << "the worker's answer last";
     EXPECT_FALSE(committed->has_steps());
 }
 
@@ -777,6 +797,54 @@ TEST(TrackCommands, ACommandThatChangesNothingLeavesEveryEntityAndReportsItUncha
     ASSERT_TRUE(cleared.has_value()) << cleared.error().message;
     EXPECT_TRUE(cleared->changed);
     EXPECT_TRUE(p.w.selection().entries.empty());
+}
+
+// The selected laps are matched against what the program publishes for them before anything
+// moves: an outing that lost its identity, or a lap entity that is gone, refuses the command.
+TEST(TrackCommands, SelectedLapsWithoutTheirPublishedIdentitiesRefuseTheCommand) {
+    const Json none = {{"kind", "none"}};
+    struct Case {
+        const char* name;
+        std::function<void(WorkerPanel&, const kui::Entity<LoadedOuting>&)> arrange;
+        const char* message;
+    };
+    auto select = [](WorkerPanel& p, const LapHandle& lap) {
+        p.w.app.update(p.w.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
+                                                                        SelectionContext& cx) {
+            replace_selection(laps, cx, {SelectedLapEntry{.lap = lap}}, lap, 0, std::nullopt, 0);
+        });
+    };
+    const std::vector<Case> cases = {
+        {"the lap's outing has no published identity, its lap still there",
+         [&](WorkerPanel& p, const kui::Entity<LoadedOuting>& outing) {
+             select(p, LapHandle::of_lap(p.w.app.read(outing).laps.at(0), outing));
+             p.w.app.update(outing, [](LoadedOuting& o, kui::Context<LoadedOuting>&) {
+                 o.source = application::Uuid::nil();
+             });
+         },
+         outing_without_identity_message},
+        {"the selected lap entity was released",
+         [&](WorkerPanel& p, const kui::Entity<LoadedOuting>& outing) {
+             {
+                 const auto gone = p.w.app.new_entity_with(
+                     RevisionedLap{.lap = p.w.app.read(p.w.app.read(outing).laps.at(0)).lap});
+                 select(p, LapHandle::of_lap(gone, outing));
+             }
+             p.w.settle();
+         },
+         selected_lap_removed_message},
+    };
+    for (const Case& c : cases) {
+        WorkerPanel p;
+        const auto outing = p.w.add(circuit_outing(2), "outing");
+        c.arrange(p, outing);
+        const auto laps = p.w.app.read(outing).laps;
+        auto result = run_stage(p.w, p.set_active(none, {{"allow_without_track", true}}));
+        ASSERT_FALSE(result.has_value()) << c.name;
+        EXPECT_EQ(result.error().code, ErrorCode::conflict) << c.name;
+        EXPECT_EQ(result.error().message, c.message) << c.name;
+        EXPECT_EQ(p.w.app.read(outing).laps, laps) << c.name;
+    }
 }
 
 TEST(TrackCommands, ACarriedReferenceThatLostItsLapRefusesTheCommit) {

@@ -20,6 +20,7 @@
 #include "kelvanor-media/codec_library.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/test_videos.hpp"
+#include "support/video_panel_probe.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -137,25 +138,23 @@ TEST(VideoMembership, GathersPrivatelySwapsAtOnceAndReusesTheClipsOfLapsThatStay
     // Gathered, not applied: the new clip waits behind its gate and the panel is unchanged.
     ASSERT_EQ(change->created_clips.size(), 1u);
     const std::shared_ptr<VideoClip> made = change->created_clips.front();
-    EXPECT_TRUE(made->private_gate());
+    ASSERT_TRUE(made->playback_link());
+    ASSERT_EQ(change->held_gates.size(), 1u);
+    EXPECT_EQ(change->held_gates.front().gate, made->playback_link()->gate) << "the change's link";
     EXPECT_EQ(find_clip(change->membership, first.id(), r.video.string()), shown) << "reused";
     ASSERT_TRUE(change->membership.contains(unfilmed.id()));
     EXPECT_TRUE(change->membership.at(unfilmed.id()).empty()) << "a lap without videos joins";
     EXPECT_EQ(r.panel().clips().size(), 1u);
-    // Not the panel's yet, so polled here as the panel would.
-    r.run_for(5s, [&] {
-        made->poll(r.w.app);
-        return made->is_open();
-    });
+    r.run_for(5s, [&] { return made->is_open(); });
     ASSERT_TRUE(made->is_open());
-    EXPECT_FALSE(made->waiting()) << "a gated clip asks for no frame";
+    EXPECT_FALSE(VideoPanelProbe::waiting(*made)) << "a gated clip asks for no frame";
     EXPECT_EQ(made->picture(), nullptr);
 
     ASSERT_TRUE(VideoMembership::validate_change(*change, r.w.app).has_value());
     VideoMembership::finish_validated_change(*change, r.w.app);
     EXPECT_EQ(r.panel().membership().size(), 3u);
     EXPECT_EQ(r.panel().clips(), (std::vector<std::shared_ptr<VideoClip>>{shown, made}));
-    EXPECT_FALSE(made->private_gate()) << "finishing opens the gate";
+    EXPECT_FALSE(made->playback_link()) << "finishing takes the link out of the clip";
     MembershipRun::dismantle(*change);
     EXPECT_FALSE(shown->stopped());
     EXPECT_FALSE(made->stopped()) << "taking the finished change apart leaves the panel's clips";
@@ -394,7 +393,7 @@ TEST(VideoMembership, ATrackChangeGathersTheClipsOfItsCarriedLapsWithItsOtherSte
     const std::shared_ptr<VideoClip> made = r.panel().clips().front();
     EXPECT_NE(made, shown);
     EXPECT_TRUE(r.panel().membership().contains(carried.id()));
-    EXPECT_FALSE(made->private_gate()) << "its gate opened at the swap";
+    EXPECT_FALSE(made->playback_link()) << "its link was let go at the swap";
     EXPECT_TRUE(shown->stopped()) << "the clip of the lap left behind";
     r.run_for(5s, [&] { return made->picture() != nullptr; });
     EXPECT_NE(made->picture(), nullptr);

@@ -27,6 +27,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_videos.hpp"
+#include "support/video_panel_probe.hpp"
 #include "ui-framework/drag.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -921,8 +922,8 @@ TEST(VideoPanel, RestsOnceTheClipShowsWhatItCanForTheCursor) {
         };
         r.run_for(5s, shows_it);
         ASSERT_TRUE(shows_it()) << "at " << c.cursor << " s: " << r.shown_frame(0);
-        r.run_for(1s, [&] { return !r.panel().busy(r.w.app); });
-        EXPECT_FALSE(r.panel().busy(r.w.app)) << "at " << c.cursor << " s";
+        r.run_for(1s, [&] { return !VideoPanelProbe::busy(r.panel(), r.w.app); });
+        EXPECT_FALSE(VideoPanelProbe::busy(r.panel(), r.w.app)) << "at " << c.cursor << " s";
     }
 }
 
@@ -934,14 +935,15 @@ TEST(VideoPanel, AnUpdateOfTheClipsLapLooksItsFrameUpAgain) {
     const LapHandle lap = r.select(outing, 1);
     ASSERT_EQ(r.panel().clips().size(), 1u);
     r.move_cursor(10.0);
-    r.run_for(5s, [&] { return r.shown_frame(0) >= 0 && !r.panel().busy(r.w.app); });
-    ASSERT_FALSE(r.panel().busy(r.w.app)) << "the clip rests on its frame";
+    r.run_for(5s,
+              [&] { return r.shown_frame(0) >= 0 && !VideoPanelProbe::busy(r.panel(), r.w.app); });
+    ASSERT_FALSE(VideoPanelProbe::busy(r.panel(), r.w.app)) << "the clip rests on its frame";
     const auto entity = lap.recorded.upgrade();
     ASSERT_TRUE(entity);
     replace_lap(r.w.app, *entity, lap_snapshot(r.w.app, *entity), {});
-    EXPECT_TRUE(r.panel().busy(r.w.app)) << "the clip asks for its frame again";
-    r.run_for(5s, [&] { return !r.panel().busy(r.w.app); });
-    EXPECT_FALSE(r.panel().busy(r.w.app));
+    EXPECT_TRUE(VideoPanelProbe::busy(r.panel(), r.w.app)) << "the clip asks for its frame again";
+    r.run_for(5s, [&] { return !VideoPanelProbe::busy(r.panel(), r.w.app); });
+    EXPECT_FALSE(VideoPanelProbe::busy(r.panel(), r.w.app));
 }
 
 // A pause ends the playback at once: the answer to the playback's last question, still on its
@@ -974,16 +976,17 @@ TEST(VideoPanel, AnOffsetOfTheClipsLapLooksItsFrameUpAgain) {
     const LapHandle lap = r.select(outing, 1);
     ASSERT_EQ(r.panel().clips().size(), 1u);
     r.move_cursor(10.0);
-    r.run_for(5s, [&] { return r.shown_frame(0) >= 0 && !r.panel().busy(r.w.app); });
-    ASSERT_FALSE(r.panel().busy(r.w.app)) << "the clip rests on its frame";
+    r.run_for(5s,
+              [&] { return r.shown_frame(0) >= 0 && !VideoPanelProbe::busy(r.panel(), r.w.app); });
+    ASSERT_FALSE(VideoPanelProbe::busy(r.panel(), r.w.app)) << "the clip rests on its frame";
     const int before = r.shown_frame(0);
     r.w.app.update(
         r.w.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
             set_presentation(laps, cx, lap.id(), laps.find(lap.id())->color_index, 2.0, 0.0);
         });
-    EXPECT_TRUE(r.panel().busy(r.w.app)) << "the clip asks for its frame again";
-    r.run_for(5s, [&] { return !r.panel().busy(r.w.app); });
-    EXPECT_FALSE(r.panel().busy(r.w.app));
+    EXPECT_TRUE(VideoPanelProbe::busy(r.panel(), r.w.app)) << "the clip asks for its frame again";
+    r.run_for(5s, [&] { return !VideoPanelProbe::busy(r.panel(), r.w.app); });
+    EXPECT_FALSE(VideoPanelProbe::busy(r.panel(), r.w.app));
     EXPECT_NE(r.shown_frame(0), before) << "two seconds of the lap away";
 }
 
@@ -1015,6 +1018,63 @@ TEST(VideoPanel, ALapWithTwoVideosHasOneTileShowingItsFirstClipWithAPicture) {
     EXPECT_TRUE(ViewBounds::bounds(r.panel().clips().at(0)->lap().id())) << "the lap's tile";
 }
 
+// How many of the process's open descriptors name the file.
+int descriptors_on(const std::filesystem::path& file) {
+    int count = 0;
+    std::error_code error;
+    const auto wanted = std::filesystem::canonical(file, error);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
+            ++count;
+    }
+    return count;
+}
+
+// The clock stands still here, so no timer of the panel can fire: what draws the panel again is
+// the worker's signal for each picture it delivers.
+TEST(VideoPanel, EachDeliveredPictureDrawsThePanelAgainWithoutATimer) {
+    VideoRun r;
+    const auto video = r.onboard_video(30.0);
+    const auto outing = r.filmed_outing(video);
+    const LapHandle lap = r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+    const double start = r.lap_start_time(lap);
+    int redraws = 0;
+    const auto counting = r.w.app.observe(r.w.app.global<VideoPanelEntity>().entity,
+                                          [&](const auto&, kui::App&) { ++redraws; });
+    for (const double seconds : {10.0, 20.0}) {
+        const int expected = static_cast<int>(std::lround((start + seconds) * frame_rate));
+        const int before = redraws;
+        r.move_cursor(seconds);
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < end &&
+               (r.shown_frame(0) != expected || redraws == before)) {
+            std::this_thread::sleep_for(4ms);
+            r.w.settle();
+        }
+        EXPECT_EQ(r.shown_frame(0), expected) << seconds << " s";
+        EXPECT_GT(redraws, before) << "the delivered picture drew the panel at " << seconds << " s";
+    }
+}
+
+// Closing the panel's clips at the program's end waits until each worker has let go of its video
+// file: none of the process's descriptors names it afterwards.
+TEST(VideoPanel, ClosingTheClipsWaitsUntilTheirWorkersLetGoOfTheFiles) {
+    VideoRun r;
+    const auto video = r.onboard_video(30.0);
+    const auto outing = r.filmed_outing(video);
+    (void)r.select(outing, 1);
+    r.move_cursor(10.0);
+    r.run_for(5s, [&] { return r.shown_frame(0) >= 0; });
+    ASSERT_GE(r.shown_frame(0), 0);
+    EXPECT_GE(descriptors_on(video), 1) << "the worker reads the file";
+    EXPECT_TRUE(close_video_panel(r.w.app, 10s));
+    EXPECT_EQ(descriptors_on(video), 0);
+    EXPECT_TRUE(r.panel().clips().empty());
+    r.w.settle();
+}
+
 TEST(VideoPanel, AClipThatCannotBeOpenedSaysWhyAndThePanelStaysUsable) {
     VideoRun r;
     const auto damaged = r.folder.path() / "damaged.mp4";
@@ -1024,10 +1084,10 @@ TEST(VideoPanel, AClipThatCannotBeOpenedSaysWhyAndThePanelStaysUsable) {
     ASSERT_EQ(r.panel().clips().size(), 1u);
     r.run_for(5s, [&] { return r.panel().clips().at(0)->failure().has_value(); });
     ASSERT_TRUE(r.panel().clips().at(0)->failure());
-    EXPECT_FALSE(r.panel().busy(r.w.app));
+    EXPECT_FALSE(VideoPanelProbe::busy(r.panel(), r.w.app));
     r.move_cursor(5.0);
     r.w.settle();  // no crash, nothing waits
-    EXPECT_FALSE(r.panel().busy(r.w.app));
+    EXPECT_FALSE(VideoPanelProbe::busy(r.panel(), r.w.app));
 }
 
 }  // namespace

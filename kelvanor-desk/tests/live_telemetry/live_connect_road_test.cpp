@@ -220,6 +220,7 @@ TEST_F(LiveConnectRoad, AConnectIsPreparedPrivatelyAndStreamsTheWholeRecordingOn
     EXPECT_TRUE(committed.receipt.changed);
     ASSERT_EQ(w->state().outings.size(), 1u);
     const kui::Entity<LoadedOuting> outing = w->state().outings.front();
+    EXPECT_FALSE(w->app.read(outing).staged) << "the connection that held the outing has ended";
     const lt::LiveController& controller = lt::live_link(w->app, outing)->controller;
     EXPECT_EQ(controller.connection_id(), c.connection) << "the identity the assistant was told";
     EXPECT_TRUE(lt::live_link(w->app, outing)->stream_track)

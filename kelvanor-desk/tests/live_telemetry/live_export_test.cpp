@@ -6,9 +6,11 @@
 #include <mutex>
 
 #include "kelvanor-desk/files_panel/export_job.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/live_telemetry/live_snapshots.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/laps/lap_clipping.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 
 namespace kelvanor::desk::live_telemetry {
@@ -118,6 +120,72 @@ TEST(LiveExport, ASnapshotIsHandedOutAgainUntilTheOutingsDataChanges) {
     EXPECT_EQ(*late->shared_timestamps(),
               *road.outing->read(road.app).telemetry->shared_timestamps());
     EXPECT_EQ(first->file()->sample_count(), first_count) << "a held snapshot keeps its samples";
+}
+
+// The outing hands out a range's snapshot again for the same lap while its data is unchanged,
+// keeps those of its last eight laps and ranges, and lets go of the oldest for a ninth.
+TEST(LiveExport, TheOutingKeepsTheLastEightRangeSnapshots) {
+    LiveRoad road;
+    road.attach();
+    const auto& frames = amg_stream().frames;
+    ASSERT_GE(frames.size(), 6u);
+    ASSERT_TRUE(road.stream({frames.begin(), frames.begin() + 3}));
+    ASSERT_GE(road.samples(), 10u);
+    const auto range = [&](std::uint64_t lap) {
+        return live_range_snapshot(road.app, *road.outing, lap, lap, lap + 2);
+    };
+    const SharedLiveSnapshot first = range(1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(range(1), first);
+    EXPECT_NE(live_range_snapshot(road.app, *road.outing, 1, 1, 4), first) << "another range";
+    EXPECT_FALSE(live_range_snapshot(road.app, *road.outing, 1, 4, 4)) << "an empty range";
+    for (std::uint64_t lap = 2; lap <= 7; ++lap)
+        ASSERT_TRUE(range(lap));
+    EXPECT_EQ(range(1), first) << "eight are kept";
+    ASSERT_TRUE(range(8));
+    EXPECT_NE(range(1), first) << "a ninth lets go of the oldest";
+    EXPECT_EQ(first->file()->sample_count(), 2u) << "a held snapshot keeps its samples";
+
+    const SharedLiveSnapshot before = range(2);
+    ASSERT_TRUE(road.stream({frames.begin() + 3, frames.begin() + 6}));
+    EXPECT_NE(range(2), before) << "the outing's data changed";
+}
+
+// A lap of the live outing is written from a copy of its samples taken as the export starts:
+// the same samples the lap has in the outing.
+TEST(LiveExport, ALapIsWrittenFromTheSamplesItHadWhenTheExportStarted) {
+    LiveRoad road;
+    road.attach();
+    const auto& frames = amg_stream().frames;
+    ASSERT_GE(frames.size(), 6u);
+    ASSERT_TRUE(road.stream({frames.begin(), frames.begin() + 3}));
+    const LoadedOuting& state = road.outing->read(road.app);
+    ASSERT_FALSE(state.laps.empty());
+    const LapHandle handle = LapHandle::of_lap(state.laps.front(), *road.outing);
+    const auto data = lap_data(road.app, handle);
+    ASSERT_TRUE(data);
+    auto expected = telemetry::clip_to_file(*data, "", {}, std::nullopt);
+    ASSERT_TRUE(expected) << expected.error();
+
+    testing::TemporaryFolder folder;
+    const auto path = folder.path() / "lap.kln";
+    auto job = road.app.new_entity_with(ExportJob::make(path));
+    {
+        HeldPool held(road.app, 2);
+        start_export(road.app, handle, ExportOptions::DataOnly, path, job);
+        ASSERT_EQ(live_link(road.app, *road.outing)->range_snapshots.size(), 1u)
+            << "the lap's samples were copied as the export started";
+        EXPECT_EQ(live_link(road.app, *road.outing)->range_snapshots.front().lap, handle.id());
+        ASSERT_TRUE(road.stream({frames.begin() + 3, frames.begin() + 6}));
+    }
+    for (int i = 0; i < 1000 && !road.app.read(job).finished; ++i)
+        road.test_app.run_until_parked();
+    ASSERT_TRUE(road.app.read(job).finished);
+    ASSERT_FALSE(road.app.read(job).failed) << road.app.read(job).status;
+    auto written = telemetry::read_native_file(path);
+    ASSERT_TRUE(written.has_value()) << written.error().text();
+    EXPECT_EQ(written->sample_count(), (*expected)->sample_count());
+    EXPECT_EQ(*written->shared_timestamps(), *(*expected)->shared_timestamps());
 }
 
 }  // namespace

@@ -539,6 +539,45 @@ TEST_F(CloudRuntimeHostTest, TransfersOfAnEndedSignInNeverEndTheNextOne) {
     EXPECT_EQ(reports.count(is_session<SessionExpired>), 0U);
 }
 
+// A sign-in begun while a command runs begins a sign-in of its own: what the running command
+// still reports carries the sign-in it began under, which the cloud browser no longer applies.
+TEST_F(CloudRuntimeHostTest, ACommandRunningWhenASignInBeginsReportsUnderItsOwnSignIn) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> refresh_arrived = false;
+    CloudTestServer storage({});
+    auto routes = this->routes(storage, {});
+    routes["GET /v1/me"] = {json_reply(200, me_json),
+                            TestReply{.respond = [&, released](const auto&) {
+                                refresh_arrived = true;
+                                released.wait();
+                                return json_reply(200, me_json);
+                            }}};
+    CloudTestServer api(routes);
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const std::uint64_t first = host->session_loop().sign_in_counter();
+    ASSERT_TRUE(host->post({.session = 0, .command = LoadTeamResources{.team_id = "org-1"}}));
+    for (int i = 0; i < 1000 && !refresh_arrived; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(refresh_arrived) << "the team refresh reads the account";
+    const std::uint64_t begun = host->session_loop().post(SignIn{});
+    EXPECT_GT(begun, first);
+    release.set_value();
+    const auto signed_in_under = [](std::uint64_t sign_in) {
+        return [sign_in](const CloudRuntimeReport& r) {
+            return is_session<SessionSignedIn>(r) && std::get<SessionReport>(r).sign_in == sign_in;
+        };
+    };
+    ASSERT_TRUE(reports.wait_for([&](const CloudRuntimeReport& r) {
+        const auto* session = std::get_if<SessionReport>(&r);
+        return session && session->sign_in == begun && !is_session<SessionStatusText>(r) &&
+               !is_session<AuthorizationPending>(r);
+    })) << "the new sign-in ends";
+    EXPECT_EQ(reports.count(signed_in_under(first)), 2U) << "the first sign-in and its refresh";
+    EXPECT_EQ(reports.count(signed_in_under(begun)), 0U);
+}
+
 // A download running when its session ends stops as cancelled and keeps no file for the
 // account no longer signed in.
 TEST_F(CloudRuntimeHostTest, ADownloadRunningWhenItsSessionEndsStopsAndKeepsNothing) {

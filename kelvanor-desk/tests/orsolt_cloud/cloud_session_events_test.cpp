@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_reports.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "support/test_app.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -73,6 +75,25 @@ TEST(CloudSessionEvents, ASessionNotRestoredIsOfflineAndASignInEndsIt) {
     EXPECT_TRUE(cloud.connecting);
     EXPECT_FALSE(cloud.offline);
     EXPECT_FALSE(cloud.online());
+}
+
+// What a command begun before the person's latest sign-in reports belongs to the session that
+// sign-in replaces: it is not applied. The sign-in's own reports and a transfer's end are.
+TEST(CloudSessionEvents, ReportsOfCommandsBegunBeforeTheLatestSignInAreNotApplied) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    OrsoltCloud state;
+    state.sign_in_begun = 2;
+    const auto cloud = app.new_entity_with(std::move(state));
+    const auto report = [&](CloudRuntimeReport r) {
+        app.update(cloud, [&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+            apply_runtime_report(c, std::move(r), cx);
+        });
+    };
+    report(SessionReport{.sign_in = 1, .event = CloudSessionEvent(SessionStatusText{"old"})});
+    EXPECT_FALSE(app.read(cloud).status_text.has_value());
+    report(SessionReport{.sign_in = 2, .event = CloudSessionEvent(SessionStatusText{"new"})});
+    EXPECT_EQ(app.read(cloud).status_text, "new");
 }
 
 }  // namespace

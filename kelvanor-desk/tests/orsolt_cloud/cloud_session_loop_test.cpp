@@ -109,14 +109,14 @@ TEST_F(CloudSessionLoopTest, SignsInLoadsAPageSignsOutAndDropsTheEndedSignInsCom
     {
         CloudSessionLoop loop(settings_of(server), quick_controls(),
                               [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
-        loop.post(SignIn{});
+        EXPECT_EQ(loop.post(SignIn{}), 1u) << "a sign-in begins a sign-in of its own";
         orsolt::api::ResourceQuery query;
         query.limit = 100;
         query.organization_id = "org-1";
-        loop.post(LoadCollection{query, false, CollectionKind::outings});
+        EXPECT_EQ(loop.post(LoadCollection{query, false, CollectionKind::outings}), 1u);
         loop.post(SignOut{});
         ASSERT_TRUE(received.wait_for(6));
-        EXPECT_EQ(loop.sign_in_counter(), 1u);
+        EXPECT_EQ(loop.sign_in_counter(), 2u);
         // Posted under the new sign-in, refused because nobody is signed in.
         loop.post(LoadCollection{query, false, CollectionKind::outings});
         ASSERT_TRUE(received.wait_for(7));
@@ -130,9 +130,9 @@ TEST_F(CloudSessionLoopTest, SignsInLoadsAPageSignsOutAndDropsTheEndedSignInsCom
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(std::get<2>(std::get<CollectionLoaded>(*loaded).list.page).items.size(), 3u);
     EXPECT_NE(session_event<SessionSignedOut>(events[5].second), nullptr);
-    EXPECT_EQ(events[5].first, 0u);
+    EXPECT_EQ(events[5].first, 1u);
     // A load with nobody signed in ends that (empty) session as expired.
-    EXPECT_EQ(events[6].first, 1u);
+    EXPECT_EQ(events[6].first, 2u);
     EXPECT_NE(session_event<SessionExpired>(events[6].second), nullptr);
 }
 

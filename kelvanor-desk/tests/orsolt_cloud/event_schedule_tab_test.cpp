@@ -5,10 +5,12 @@
 #include "kelvanor-desk/orsolt_cloud/event_schedule.hpp"
 
 #include "browser_fixture.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/view.hpp"
 
 #include <fmt/format.h>
@@ -107,6 +109,27 @@ TEST_F(ScheduleTab, TodaysEntriesShowInStartOrderAndAnotherDayShowsItsOwn) {
     // Another team forgets the picked day.
     run([](OrsoltCloud& c, auto& cx) { c.switch_team("team-2", cx); });
     EXPECT_FALSE(state().selected_schedule_day);
+}
+
+// The timetable lies in the kit's table frame: a panel outlined in the tertiary colour, its rows
+// inset from the frame's edges.
+TEST_F(ScheduleTab, TheTimetableLiesInTheKitsTableFrame) {
+    show_event(true);
+    namespace design = orsolt::ui::design;
+    const auto* early = w.node(kui::AccessRole::label, "Activity early");
+    ASSERT_NE(early, nullptr);
+    const float rem = w.window.rem_size();
+    const kui::QuadPrimitive* frame = nullptr;
+    for (const auto* quad : w.window.scene().all<kui::QuadPrimitive>())
+        if (quad->background == design::design_color("panel") &&
+            quad->border_color == design::design_color("tertiary") &&
+            quad->bounds.contains(early->bounds.center()))
+            frame = quad;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_GE(early->bounds.left(),
+              frame->bounds.left() + design::design_geometry("domain_table_inset_x") * rem - 0.5F);
+    EXPECT_GE(early->bounds.top(),
+              frame->bounds.top() + design::design_geometry("domain_table_inset_y") * rem - 0.5F);
 }
 
 TEST_F(ScheduleTab, OnlyOnTrackEntriesWithASessionLinkToIt) {

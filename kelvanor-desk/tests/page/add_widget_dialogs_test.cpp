@@ -389,6 +389,50 @@ TEST(AddWidgetDialogs, AMathChannelsInputMustBeBoundBeforeTheWidgetCanBeAdded) {
     }
 }
 
+// Each argument's select answers with the channel as the form holds it now: binding the second
+// input keeps the binding of the first, made after the second select was first drawn.
+TEST(AddWidgetDialogs, BindingASecondInputKeepsTheFirstInputsBinding) {
+    DialogPage p;
+    const std::string source =
+        "return { name = 'paired', inputs = { { name = 'v', kind = 'channel' }, "
+        "{ name = 'w', kind = 'channel' } }, "
+        "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = s.v }) end "
+        "}";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(meta);
+    MathChannelRegistry registry;
+    registry.math_channels.push_back(
+        {.label = "paired",
+         .channel = telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
+                                                                                std::nullopt)});
+    p.w.app.set_global(
+        MathChannelRegistryEntity{.entity = p.w.app.new_entity_with(std::move(registry))});
+    p.open_entry("Value");
+    ASSERT_TRUE(p.click_text("Select a channel"));
+    p.type({"p", "a", "i"});
+    ASSERT_TRUE(p.click_text("\u0192 paired", true));
+    for (int input = 0; input < 2; ++input) {
+        SCOPED_TRACE(input);
+        ASSERT_TRUE(p.click_text("Not bound"));
+        p.type({"s", "p", "e"});
+        ASSERT_TRUE(p.click_text("Speed", true));
+    }
+    EXPECT_FALSE(p.shows("Not bound"));
+    ASSERT_TRUE(p.click_button("Add"));
+    const auto widgets = p.widgets();
+    ASSERT_EQ(widgets.size(), 1u) << "both inputs are bound";
+    const auto* value = std::get_if<wr::PersistedValueWidget>(&widgets[0].value);
+    ASSERT_NE(value, nullptr);
+    const auto* bound = value->channel.channel->math()->scripted_channel();
+    ASSERT_NE(bound, nullptr);
+    for (const char* input : {"v", "w"}) {
+        ASSERT_TRUE(bound->argument(input)) << input;
+        EXPECT_EQ(*bound->argument(input)->channel(),
+                  telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed))
+            << input;
+    }
+}
+
 // The channel search finds a library math channel by its description or its file name as well
 // as by its marked title, whatever the case typed.
 TEST(AddWidgetDialogs, TheChannelSearchFindsAMathChannelByItsDescriptionOrFileName) {

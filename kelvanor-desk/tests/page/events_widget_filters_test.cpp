@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "page/page_window.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/scene.hpp"
@@ -89,6 +90,26 @@ TEST(EventsWidgetFilters, TheScopeAndSourceComeUnderEventsAndTheRulesUnderFilter
     EXPECT_LT(*scope, *source);
     EXPECT_LT(*source, *filters);
     EXPECT_LT(*filters, *rules);
+}
+
+// The bound rows are the kit's setting rows: the label in the support colour at the start, its
+// switch and input at the far end.
+TEST(EventsWidgetFilters, TheBoundLabelsAreSupportTextAndTheirControlsSitAtTheFarEnd) {
+    EventsSettingsPage page;
+    const kui::TextPrimitive* min_label = nullptr;
+    for (const auto* line : page.w.window.scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Min")
+            min_label = line;
+    ASSERT_NE(min_label, nullptr);
+    ASSERT_FALSE(min_label->line.runs().empty());
+    EXPECT_EQ(min_label->line.runs().front().color, orsolt::ui::design::design_color("support"));
+    const auto switches = page.controls(kui::AccessRole::switch_button);
+    const auto inputs = page.controls(kui::AccessRole::text_input);
+    ASSERT_FALSE(switches.empty());
+    ASSERT_FALSE(inputs.empty());
+    EXPECT_GT(switches[0].left(), min_label->origin.x + 100)
+        << "the switch is not beside the label";
+    EXPECT_GT(inputs[0].left(), switches[0].right()) << "the input follows its switch";
 }
 
 TEST(EventsWidgetFilters, ARuleAddedAndBoundedInTheSettingsIsSavedWithTheWidget) {

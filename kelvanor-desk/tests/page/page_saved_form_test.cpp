@@ -15,6 +15,7 @@ namespace kelvanor::desk {
 namespace {
 
 using application::Json;
+namespace saved = application::records::workspace_document;
 using testing::page_record;
 using testing::PageWindow;
 
@@ -117,6 +118,41 @@ TEST(SavedPageForms, OnlyTheRowsThatChangedAreWrittenAgain) {
         EXPECT_EQ(text_of(*after), telemetry::json::write_json(whole)) << c.name;
         before = after;
     }
+}
+
+TEST(SavedPageForms, AnEventsWidgetPublishesItsFilterScopeSourceThenRulesAndReadsBackTheSame) {
+    namespace wr = application::records::widgets;
+    wr::PersistedEventsWidget events;
+    events.width = 1.0F;
+    events.filter.scope = wr::EventScope::SelectedLaps;
+    events.filter.source = 1;  // recorded events only
+    events.filter.event.push_back({.types = {"Pit"}, .text = "lane"});
+    PersistedTelemetryPage record;
+    record.name = "Events";
+    saved::PersistedTelemetryWidgetRow row;
+    row.height = 1.0F;
+    row.widgets.push_back({events});
+    record.rows.push_back({row});
+    PageWindow w(record);
+
+    SavedPageForms forms;
+    const Json whole = forms.form_of(w.page, w.app)->whole();
+    const Json& filter = whole["rows"][0]["row"]["widgets"][0]["widget"]["filter"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : filter.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"scope", "source", "event"}));
+    EXPECT_EQ(filter["scope"], "SelectedLaps");
+    EXPECT_EQ(filter["source"], 1);
+    EXPECT_EQ(filter["event"],
+              application::write_value<application::Record<wr::Filter>>(events.filter)["event"]);
+
+    const auto read = application::read_value<application::Record<PersistedTelemetryPage>>(whole);
+    ASSERT_TRUE(read) << read.error();
+    const auto& widgets = std::get<saved::PersistedTelemetryWidgetRow>(read->rows[0].value);
+    const auto& back = std::get<wr::PersistedEventsWidget>(widgets.widgets[0].value);
+    EXPECT_EQ(application::write_value<application::Record<wr::Filter>>(back.filter),
+              application::write_value<application::Record<wr::Filter>>(events.filter));
 }
 
 }  // namespace

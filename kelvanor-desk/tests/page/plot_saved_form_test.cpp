@@ -42,6 +42,20 @@ struct PlotPage {
             return std::pair{p.trace_at(0)->shared_cells(), p.trace_at(0)->computations_started()};
         });
     }
+    // The plot each trace of the plot belongs to, in trace order (0 for none).
+    std::vector<kui::EntityId> owners() {
+        return app.update(plot(), [](TelemetryPlot& p, auto&) {
+            std::vector<kui::EntityId> views;
+            for (const PlotAxisTraces& axis : p.axes())
+                for (const traces::ChannelTrace& trace : axis.traces)
+                    views.push_back(trace.owner() && trace.owner()->kind ==
+                                                         traces::TraceOwnerLink::Kind::Plot
+                                        ? trace.owner()->view
+                                        : 0);
+            return views;
+        });
+    }
+    std::size_t trace_count() { return owners().size(); }
     bool apply(const saved::PersistedTelemetryPlot& plot) {
         const bool applied = app.update(
             page, [&](TelemetryPage& p, auto& cx) { return p.apply_plot_settings(plot, cx); });
@@ -98,6 +112,8 @@ TEST(PlotSavedForm, ARebuiltPlotsUnchangedTracesKeepTheirLoadedLaps) {
         SCOPED_TRACE(c.name);
         PlotPage f;
         const kui::EntityId view = f.plot().id();
+        ASSERT_GT(f.trace_count(), 0U);
+        EXPECT_EQ(f.owners(), std::vector<kui::EntityId>(f.trace_count(), view));
         const auto [cells, computed] = f.first_trace();
         ASSERT_GT(computed, 0U);
         const traces::TraceLap lap = f.app.update(
@@ -119,6 +135,8 @@ TEST(PlotSavedForm, ARebuiltPlotsUnchangedTracesKeepTheirLoadedLaps) {
             f.plot(), [&](TelemetryPlot& p, auto&) { return p.trace_at(0)->lap_cache(lap); });
         ASSERT_TRUE(now) << "the lap is drawn either way";
         EXPECT_EQ(now == cache, c.kept);
+        EXPECT_EQ(f.owners(), std::vector<kui::EntityId>(f.trace_count(), f.plot().id()))
+            << "every trace, carried over or new, belongs to the new plot";
     }
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "kelvanor-desk/components/settings_form/tinted_chip.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/widget_header_items.hpp"
 #include "kelvanor-desk/page/widget_row_drag_view.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
@@ -14,6 +17,7 @@
 #include "page/page_window.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
+#include "ui-framework/subscription.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -74,9 +78,16 @@ TEST(WidgetHeaderItems, ExpandLeavesMinimizeAloneAndMinimizeGivesThePageBack) {
 
     int notified = 0;
     auto watched = h.w.app.observe(h.w.page, [&](const auto&, kui::App&) { ++notified; });
+    // Giving the page back singles nothing out: a change of the page's target, not its content.
+    std::vector<bool> changes;
+    auto heard = h.w.app.subscribe<PageChanged>(
+        h.w.page, [&](const auto&, const PageChanged& change, kui::App&) {
+            changes.push_back(change.target_changed);
+        });
     h.run(0, "Minimize (Esc)");
     EXPECT_FALSE(h.w.read().selected_item);
     EXPECT_EQ(notified, 1);
+    EXPECT_EQ(changes, std::vector<bool>{true});
     set_row_expanded_widget(h.row().downgrade(), std::nullopt, h.w.app);
     EXPECT_EQ(notified, 1) << "nothing expanded stays so without a notification";
 }

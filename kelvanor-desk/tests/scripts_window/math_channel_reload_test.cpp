@@ -19,7 +19,8 @@ struct EditorWindow {
     void type(std::string text) {
         w.app.update(state().input,
                      [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                         input.set_value(std::move(text), w.window, cx);
+                         input.select_all(cx);
+                         input.replace_text_in_range(std::nullopt, std::move(text), w.window, cx);
                      });
         w.settle();
     }

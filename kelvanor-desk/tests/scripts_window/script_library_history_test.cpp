@@ -28,7 +28,8 @@ TEST(ScriptLibraryHistory, TheWindowsCreateSaveAndDeleteAreUndoStepsOfThePerson)
     const std::string saved = "return { half = function(x) return x / 2 end }\n";
     w.app.update(w.app.read(*w.editor()).input,
                  [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                     input.set_value(saved, w.window(), cx);
+                     input.select_all(cx);
+                     input.replace_text_in_range(std::nullopt, saved, w.window(), cx);
                  });
     ASSERT_TRUE(w.click("Save"));
     ASSERT_TRUE(w.noted("Saved"));

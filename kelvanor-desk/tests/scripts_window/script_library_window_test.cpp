@@ -81,7 +81,9 @@ TEST(ScriptLibraryWindow, ASaveOverAFileChangedOnDiskIsRefused) {
     const auto editor = *w.editor();
     w.app.update(w.app.read(editor).input,
                  [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                     input.set_value("return { kind = 'math' } -- mine", w.window(), cx);
+                     input.select_all(cx);
+                     input.replace_text_in_range(std::nullopt, "return { kind = 'math' } -- mine",
+                                                 w.window(), cx);
                  });
     write_file(w.library / "speed.luau", "return { kind = 'math' } -- theirs\n");
     ASSERT_TRUE(w.click("Save"));
@@ -125,10 +127,13 @@ TEST(ScriptLibraryWindow, ValidateListsTheProblemsOfTheCurrentText) {
         << (first.errors.empty() ? "" : first.errors[0].message)
         << (first.warnings.empty() ? "" : first.warnings[0].message);
 
-    w.app.update(w.app.read(*w.editor()).input, [&](orsolt::ui::InputState& input,
-                                                    kui::Context<orsolt::ui::InputState>& cx) {
-        input.set_value("return {\n  kind = 'math',\n  on_sample = function(\n}\n", w.window(), cx);
-    });
+    w.app.update(w.app.read(*w.editor()).input,
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.select_all(cx);
+                     input.replace_text_in_range(
+                         std::nullopt, "return {\n  kind = 'math',\n  on_sample = function(\n}\n",
+                         w.window(), cx);
+                 });
     EXPECT_TRUE(w.shown("Not validated")) << "an edit drops the report of the old text";
     ASSERT_TRUE(w.click_text("Validate"));
     ASSERT_TRUE(w.run_until([&] { return !w.app.read(*w.editor()).validating; }));
@@ -188,7 +193,8 @@ TEST(ScriptLibraryWindow, LeavingUnsavedEditsAsksFirst) {
     const auto type = [&](std::string text) {
         w.app.update(w.app.read(*w.editor()).input,
                      [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                         input.set_value(std::move(text), w.window(), cx);
+                         input.select_all(cx);
+                         input.replace_text_in_range(std::nullopt, std::move(text), w.window(), cx);
                      });
         w.draw();
     };
@@ -257,7 +263,9 @@ TEST(ScriptLibraryWindow, AFileChangedOnDiskIsShownAndReloadedOnRequest) {
     const auto editor = *w.editor();
     w.app.update(w.app.read(editor).input,
                  [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                     input.set_value("return { kind = 'math' } -- mine", w.window(), cx);
+                     input.select_all(cx);
+                     input.replace_text_in_range(std::nullopt, "return { kind = 'math' } -- mine",
+                                                 w.window(), cx);
                  });
     const std::string theirs = "return { kind = 'math' } -- theirs\n";
     write_file(w.library / "speed.luau", theirs);
@@ -293,7 +301,9 @@ TEST(ScriptLibraryWindow, AFileChangedOnDiskIsShownAndReloadedOnRequest) {
     // A file that now holds exactly the editor's text is taken as saved.
     w.app.update(w.app.read(editor).input,
                  [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                     input.set_value("return { kind = 'math' } -- same", w.window(), cx);
+                     input.select_all(cx);
+                     input.replace_text_in_range(std::nullopt, "return { kind = 'math' } -- same",
+                                                 w.window(), cx);
                  });
     write_file(w.library / "speed.luau", "return { kind = 'math' } -- same");
     MathChannelRegistry::rescan(w.app);
@@ -310,7 +320,8 @@ TEST(ScriptLibraryWindow, TypingBackToTheSavedTextReadsAsSavedAgain) {
     const auto type = [&](const std::string& text) {
         w.app.update(w.app.read(editor).input,
                      [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                         input.set_value(text, w.window(), cx);
+                         input.select_all(cx);
+                         input.replace_text_in_range(std::nullopt, text, w.window(), cx);
                      });
     };
     type(saved + "x");
@@ -477,13 +488,15 @@ TEST(ScriptLibraryWindow, TheSearchNarrowsTheList) {
     auto manager = w.app.global<MathChannelManagerWindow>().manager->upgrade();
     w.app.update(*w.app.read(*manager).search,
                  [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                     input.set_value("BRA", w.window(), cx);
+                     input.select_all(cx);
+                     input.replace_text_in_range(std::nullopt, "BRA", w.window(), cx);
                  });
     EXPECT_FALSE(w.shown("speed.luau"));
     EXPECT_TRUE(w.shown("brakes.luau"));
     w.app.update(*w.app.read(*manager).search,
                  [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                     input.set_value("nothing", w.window(), cx);
+                     input.select_all(cx);
+                     input.replace_text_in_range(std::nullopt, "nothing", w.window(), cx);
                  });
     EXPECT_TRUE(w.shown("No matching scripts"));
 }
@@ -621,6 +634,33 @@ TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader)
     ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
     EXPECT_EQ(w.app.read(w.app.read(*w.editor()).input).text(), written)
         << "the new script opens in the editor";
+}
+
+// The builder's fields are the kit's labelled rows: every label in the support colour, in a box
+// of one width, so the controls line up after them.
+TEST(ScriptLibraryWindow, TheBuildersLabelsAreSupportTextInBoxesOfOneWidth) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click_text("New"));
+    ASSERT_TRUE(w.shown("New Math Channel"));
+    std::vector<const kui::TextPrimitive*> labels;
+    for (const kui::TextPrimitive* text : w.window().scene().all<kui::TextPrimitive>())
+        if (text->line.text() == "Name" || text->line.text() == "Operation")
+            labels.push_back(text);
+    ASSERT_EQ(labels.size(), 2U);
+    for (const kui::TextPrimitive* label : labels) {
+        ASSERT_FALSE(label->line.runs().empty());
+        EXPECT_EQ(label->line.runs().front().color, orsolt::ui::design::design_color("support"))
+            << label->line.text();
+    }
+    EXPECT_NEAR(labels[0]->origin.x, labels[1]->origin.x, 0.5F);
+    const kui::Window::AccessNode* operation = nullptr;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.label.view() == "builder-operation")
+            operation = &node;
+    ASSERT_NE(operation, nullptr);
+    // Ten rems of label box and the row's 12 px gap come before the control.
+    const float rem = w.window().rem_size();
+    EXPECT_NEAR(operation->bounds.left(), labels[0]->origin.x + 10 * rem + 12.F / 14 * rem, 1.0F);
 }
 
 TEST(ScriptLibraryWindow, TheBuilderNamesTheUnitItRecognises) {

@@ -194,7 +194,8 @@ struct PreviewWindow {
         (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
             a.update(a.read(editor()).input,
                      [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                         input.set_value(std::move(text), window, cx);
+                         input.select_all(cx);
+                         input.replace_text_in_range(std::nullopt, std::move(text), window, cx);
                      });
         });
         draw();

@@ -44,7 +44,8 @@ struct ClosingWindow : LibraryWindow {
         ASSERT_TRUE(run_until([&] { return editor().has_value(); }));
         app.update(app.read(*editor()).input,
                    [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                       input.set_value(speed_edited, window(), cx);
+                       input.select_all(cx);
+                       input.replace_text_in_range(std::nullopt, speed_edited, window(), cx);
                    });
         draw();
         ASSERT_TRUE(app.read(*editor()).dirty);

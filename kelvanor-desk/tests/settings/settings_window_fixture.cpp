@@ -5,6 +5,7 @@
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
@@ -129,12 +130,48 @@ bool SettingsWindowFixture::shown(std::string_view text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-bool SettingsWindowFixture::click_text(std::string_view wanted) {
+// Scrolls the settings page, as a user turning the wheel would, until `text` is inside it; false
+// when it already is (or no page is shown).
+bool SettingsWindowFixture::bring_into_page(const kui::TextPrimitive& text) {
+    const SettingsViewRef view = settings_view_of(window(), app);
+    if (!view)
+        return false;
+    const kui::Bounds page = view->page_scroll.bounds();
+    const float top = text.origin.y;
+    const float bottom = top + text.line_height;
+    const kui::Point offset = view->page_scroll.offset();
+    if (page.size.height <= 0 || (top >= page.origin.y && bottom <= page.bottom()))
+        return false;
+    const float shift = top < page.origin.y ? page.origin.y - top : page.bottom() - bottom;
+    view->page_scroll.set_offset({offset.x, offset.y + shift});
+    return true;
+}
+
+void SettingsWindowFixture::scroll_page_to_end() {
     test_app.draw(handle);
-    for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>()) {
-        if (text->line.text() != wanted)
+    if (const SettingsViewRef view = settings_view_of(window(), app)) {
+        view->page_scroll.set_offset({0, -view->page_scroll.max_offset().height});
+        test_app.draw(handle);
+    }
+}
+
+bool SettingsWindowFixture::click_text(std::string_view wanted) {
+    // A text below the page's fold is scrolled to first; the offset is clamped, so a few turns
+    // at most.
+    constexpr int scroll_turns = 3;
+    for (int turn = 0; turn <= scroll_turns; ++turn) {
+        test_app.draw(handle);
+        const kui::TextPrimitive* found = nullptr;
+        for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>())
+            if (text->line.text() == wanted) {
+                found = text;
+                break;
+            }
+        if (found == nullptr)
+            return false;
+        if (turn < scroll_turns && bring_into_page(*found))
             continue;
-        const kui::Point at{text->origin.x + 2, text->origin.y + text->line_height / 2};
+        const kui::Point at{found->origin.x + 2, found->origin.y + found->line_height / 2};
         test_app.simulate_mouse_down(handle, at);
         test_app.simulate_mouse_up(handle, at);
         settle();

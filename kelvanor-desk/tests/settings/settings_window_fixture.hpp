@@ -13,6 +13,10 @@
 #include "support/test_app.hpp"
 #include "ui-framework/window.hpp"
 
+namespace kui {
+struct TextPrimitive;
+}
+
 namespace kelvanor::desk::testing {
 
 struct SettingsWindowFixture {
@@ -35,7 +39,11 @@ struct SettingsWindowFixture {
     bool key(std::string_view keystroke);
     std::vector<std::string> drawn_texts();
     bool shown(std::string_view text);
+    // Clicks the drawn text, scrolling the settings page to it first when it lies outside.
     bool click_text(std::string_view text);
+    bool bring_into_page(const kui::TextPrimitive& text);
+    // Scrolls the settings page to its last section, where a page's events settings stand.
+    void scroll_page_to_end();
     // The button announced under `label` in the last frame (an icon button by its tooltip).
     const kui::Window::AccessNode* button(std::string_view label);
     bool click_button(std::string_view label);

@@ -266,9 +266,10 @@ TEST(SettingsWindow, MovingThroughManyResultsKeepsTheSelectedOneInView) {
     EXPECT_LT(at_last, 0.0F) << "scrolled down to the last result";
     for (std::size_t i = 0; i < count; ++i)
         f.key("up");
-    // The first row's top is at the top: at most its group's caption is out of view.
+    // The first row's top is at the top: at most the page's padding and its group's caption are
+    // out of view.
     EXPECT_GT(view->results_scroll.offset().y, at_last);
-    EXPECT_GE(view->results_scroll.offset().y, -40.0F);
+    EXPECT_GE(view->results_scroll.offset().y, -60.0F);
 }
 
 TEST(SettingsWindow, AQueryWithoutMatchesSaysSoAndEscapeClearsTheSearchBeforeClosing) {
@@ -290,8 +291,10 @@ TEST(SettingsWindow, PageRowsAreFoundForEveryWorkspacePageAndARemovedPageFallsBa
     const kui::EntityId second = f.add_page("Tyres");
     const SettingsViewRef view = f.open();
     const std::string query = "sectors";
-    (void)f.app.update(*view->search,
-                       [&](auto& input, auto& cx) { input.set_value(query, f.window(), cx); });
+    (void)f.app.update(*view->search, [&](auto& input, auto& cx) {
+        input.select_all(cx);
+        input.replace_text_in_range(std::nullopt, query, f.window(), cx);
+    });
     f.settle();
     const auto groups = settings_results(*view, f.window(), f.app);
     ASSERT_EQ(groups.size(), 2u) << "one group per workspace page";
@@ -470,6 +473,7 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
         const auto manager = shown->manager->upgrade();
         return manager ? manager->read(f.app).editor_path : std::nullopt;
     };
+    f.scroll_page_to_end();  // the new detector's card
     ASSERT_TRUE(f.click_button("Edit script")) << "the pencil is named by its tooltip";
     EXPECT_FALSE(edited_path()) << "a disabled pencil opens nothing";
     EXPECT_FALSE(f.shown("Edit")) << "the card's commands are icons, not labels";
@@ -632,7 +636,8 @@ TEST(SettingsWindow, APagesMarkerRulesAreEditedInItsSettings) {
     // Another holder of the page's event configuration, as a running preparation holds it.
     const PageEventConfigHandle held = events->read(f.app).configuration;
     ASSERT_EQ(held->marker_filter.size(), 1U);
-    // The first switch of the page's settings is the rule's Min.
+    // The first switch of the page's settings is the rule's Min, in its last section.
+    f.scroll_page_to_end();
     const auto& nodes = f.window().access_nodes();
     const auto min = std::find_if(nodes.begin(), nodes.end(), [](const auto& node) {
         return node.info.role == kui::AccessRole::switch_button;

@@ -2,6 +2,7 @@
 // What the tests read of a scatter beside what it draws: the trace of its first Y axis.
 
 #include <optional>
+#include <vector>
 
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 
@@ -10,6 +11,8 @@ namespace kelvanor::desk::widgets {
 struct ScatterViewProbe {
     // None before it is built, or without a Y axis.
     static const std::optional<traces::ChannelTrace>& y_trace(const ScatterView& view);
+    // The traces of the Y axes in order.
+    static std::vector<const traces::ChannelTrace*> y_traces(const ScatterView& view);
 };
 
 }  // namespace kelvanor::desk::widgets

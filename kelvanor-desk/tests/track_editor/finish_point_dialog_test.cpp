@@ -131,7 +131,8 @@ struct FinishPointDialogTest : ::testing::Test {
     void type_text(const kui::Entity<orsolt::ui::InputState>& input, const std::string& text) {
         w.app.update(input,
                      [&](orsolt::ui::InputState& state, kui::Context<orsolt::ui::InputState>& cx) {
-                         state.set_value(text, w.window, cx);
+                         state.select_all(cx);
+                         state.replace_text_in_range(std::nullopt, text, w.window, cx);
                      });
         w.test_app.run_until_parked();
     }

@@ -68,7 +68,8 @@ struct PositionFormTest : ::testing::Test {
     void type(PositionInput which, const std::string& value) {
         w.app.update(inputs().input(which),
                      [&](orsolt::ui::InputState& s, kui::Context<orsolt::ui::InputState>& cx) {
-                         s.set_value(value, w.window, cx);
+                         s.select_all(cx);
+                         s.replace_text_in_range(std::nullopt, value, w.window, cx);
                      });
         w.settle();
     }

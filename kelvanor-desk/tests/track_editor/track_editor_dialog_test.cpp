@@ -230,7 +230,8 @@ TEST_F(TrackEditorDialogTest, AFailedOrRefusedSaveKeepsTheDialogOpen) {
     // A name that is blank once trimmed is refused before anything starts.
     w.app.update(*editor.read(w.app).name_input(),
                  [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                     input.set_value(" \t\u00a0", w.window, cx);
+                     input.select_all(cx);
+                     input.replace_text_in_range(std::nullopt, " \t\u00a0", w.window, cx);
                  });
     ASSERT_TRUE(w.click("Save"));
     EXPECT_EQ(save.requests.size(), 1u);

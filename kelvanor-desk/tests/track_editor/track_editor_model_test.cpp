@@ -216,7 +216,8 @@ TEST_F(TrackEditorModelTest, TheSnapshotMatchesUntilTheEditorChanges) {
 
     w.app.update(*self.name_input(),
                  [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                     input.set_value("Straight ", w.window, cx);
+                     input.select_all(cx);
+                     input.replace_text_in_range(std::nullopt, "Straight ", w.window, cx);
                  });
     EXPECT_FALSE(self.matches(snapshot, w.app));
     // The same points in another list are another outline.

@@ -100,7 +100,8 @@ struct HistogramPanel {
         kui::Window& window = test_app.window(handle);
         app.update(input,
                    [&](orsolt::ui::InputState& state, kui::Context<orsolt::ui::InputState>& cx) {
-                       state.set_value(text, window, cx);
+                       state.select_all(cx);
+                       state.replace_text_in_range(std::nullopt, text, window, cx);
                    });
         test_app.run_until_parked();
     }

@@ -14,6 +14,7 @@
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/plot_page_window.hpp"
+#include "support/scatter_view_probe.hpp"
 #include "support/test_app.hpp"
 #include "traces/real_laps_fixture.hpp"
 #include "ui-framework/canvas.hpp"
@@ -205,6 +206,37 @@ TEST_F(ScatterOverALap, AResizeShowsTheOldLayerUntilTheNewOneIsBuilt) {
     EXPECT_NE(lap().batches.front(), first);
     EXPECT_EQ(placed().bounds, view->read(app).plot_area());
     EXPECT_NE(placed().bounds, before);
+}
+
+// A Y axis added keeps the traces of the axes there before, with the laps they loaded; only the
+// new axis gets a trace of its own, with the point radius of a new channel.
+TEST_F(ScatterOverALap, AnAddedAxisKeepsTheTracesOfTheOthers) {
+    const auto before = ScatterViewProbe::y_traces(view->read(app));
+    ASSERT_EQ(before.size(), 1U);
+    ASSERT_TRUE(before[0]);
+    const traces::TraceLap drawn = before[0]->drawn_laps().at(0);
+    const traces::LapCacheHandle loaded = before[0]->lap_cache(drawn);
+    ASSERT_TRUE(loaded);
+
+    auto widened = application::records::widgets::upgrade_saved_scatter(view->read(app).saved());
+    application::records::widgets::PersistedScatterAxis brake;
+    brake.channel.channel = telemetry::scripting::MandatoryChannel::Brake;
+    widened.y_axes.push_back(brake);
+    SavedScatterWidget saved = view->read(app).saved();
+    saved.y_channel.reset();
+    saved.y_axes = widened.y_axes;
+    app.update(*view, [&](ScatterView& v, kui::Context<ScatterView>& cx) {
+        v.set_saved(saved);
+        cx.notify();
+    });
+    settle();
+    const auto after = ScatterViewProbe::y_traces(view->read(app));
+    ASSERT_EQ(after.size(), 2U);
+    ASSERT_TRUE(after[0] && after[1]);
+    EXPECT_EQ(after[0]->lap_cache(drawn), loaded) << "the first axis's trace was kept";
+    EXPECT_EQ(after[1]->channel(), std::optional<telemetry::scripting::Channel>(
+                                       telemetry::scripting::MandatoryChannel::Brake));
+    EXPECT_EQ(after[1]->style_snapshot().point_radius, 1.5F);
 }
 
 // The layers of one axis step by step, their builds finished as soon as they are started: a

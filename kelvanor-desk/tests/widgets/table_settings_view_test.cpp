@@ -207,9 +207,11 @@ TEST(TableSettingsView, AMathChannelsInputIsBoundInTheMetricsChannelArguments) {
     test.simulate_mouse_down(handle, at);
     test.simulate_mouse_up(handle, at);
     test.draw(handle);
+    // Nothing else of the form reads "Speed": the list may open above the select to stay in
+    // the window.
     const kui::TextPrimitive* speed = nullptr;
     for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
-        if (text->line.text() == "Speed" && text->origin.y > unbound->origin.y)
+        if (text->line.text() == "Speed")
             speed = text;
     ASSERT_TRUE(speed) << "the list of channels is open";
     const kui::Point choice{speed->origin.x + 4, speed->origin.y + speed->line_height / 2};

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace kelvanor::media {
@@ -37,10 +39,20 @@ class NotifySender {
 
 enum class NotifyResult { message, timeout, closed };
 
-// Held by the video panel for as long as a clip's worker may run; the tests wait on it.
+// Held by the video panel for as long as a clip's worker may run. Copies share one channel: a
+// message is taken by whichever copy asks first, and every copy sees the close.
 class NotifyReceiver {
   public:
     explicit NotifyReceiver(std::shared_ptr<NotifyChannelState> state);
+
+    // Takes the message waiting; `closed` once every sender has gone and nothing waits; none
+    // while neither.
+    std::optional<NotifyResult> try_receive();
+    // Calls `wake` once, from the thread that next sends or closes the channel; at once when a
+    // message waits or the channel is closed already. It must not wait for anything.
+    void wake_on_change(std::function<void()> wake);
+    // Waits until every sender has gone or the time has passed; whether it has.
+    bool wait_closed_for(std::chrono::milliseconds patience);
 
   private:
     friend struct testing::NotifyReceiverProbe;

@@ -42,21 +42,44 @@ kui::Bounds snapped_to_device_pixels(kui::Bounds b, float scale) {
                                     {snap(b.right()), snap(b.bottom())});
 }
 
+// Lines end on the box's edges, not half a stroke short of them: the borders of neighbouring
+// tabs and of the bar's rest then join without a gap.
+kui::Path border_centre_lines(kui::Bounds bounds, float stroke, bool bottom_only) {
+    float half = stroke * 0.5f;
+    float left = bounds.left() + half;
+    float right = bounds.right() - half;
+    float top = bounds.top() + half;
+    float bottom = bounds.bottom() - half;
+    kui::Path path;
+    if (bottom_only) {
+        path.move_to({bounds.left(), bottom}).line_to({bounds.right(), bottom});
+    } else {
+        // Open towards the page below: left, top and right edges only.
+        path.move_to({left, bounds.bottom()})
+            .line_to({left, top})
+            .line_to({right, top})
+            .line_to({right, bounds.bottom()});
+    }
+    return path;
+}
+
 void paint_navigation_border(bool bottom_only, kui::Bounds bounds, kui::Window& window) {
+    const float scale = window.scale_factor();
+    const kui::Bounds snapped = snapped_to_device_pixels(bounds, scale);
+    // Whether there is a border at all is decided at the token's own width: a zero token or a
+    // box too small for it shows nothing.
+    const float token_stroke = design::design_geometry("navigation_border") * window.rem_size();
+    if (!navigation_border_path(snapped, token_stroke, bottom_only))
+        return;
     // The token's border is thinner than a pixel at the usual sizes: drawn as it stands it would
     // fade to nothing where it falls between pixels. It is drawn at least one device pixel wide,
-    // on whole device pixels.
-    float scale = window.scale_factor();
-    float stroke =
-        std::max(design::design_geometry("navigation_border") * window.rem_size(), 1.f / scale);
-    stroke = std::round(stroke * scale) / scale;
-    auto path =
-        navigation_border_path(snapped_to_device_pixels(bounds, scale), stroke, bottom_only);
-    if (!path)
-        return;
+    // on whole device pixels, and never wider than the box, so a one-pixel rule is one solid line.
+    float stroke = std::round(std::max(token_stroke, 1.f / scale) * scale) / scale;
+    stroke = std::min({stroke, snapped.size.width, snapped.size.height});
     kui::StrokeStyle style;
     style.width = stroke;
-    window.paint_stroke(std::move(*path), design::design_color("navigation_border"), style);
+    window.paint_stroke(border_centre_lines(snapped, stroke, bottom_only),
+                        design::design_color("navigation_border"), style);
 }
 
 kui::Canvas navigation_canvas(bool bottom_only) {
@@ -71,24 +94,7 @@ std::optional<kui::Path> navigation_border_path(kui::Bounds bounds, float stroke
                                                 bool bottom_only) {
     if (!(stroke > 0) || !(bounds.size.width > stroke) || !(bounds.size.height > stroke))
         return std::nullopt;
-    float half = stroke * 0.5f;
-    float left = bounds.left() + half;
-    float right = bounds.right() - half;
-    float top = bounds.top() + half;
-    float bottom = bounds.bottom() - half;
-    // Lines end on the box's edges, not half a stroke short of them: the borders of neighbouring
-    // tabs and of the bar's rest then join without a gap.
-    kui::Path path;
-    if (bottom_only) {
-        path.move_to({bounds.left(), bottom}).line_to({bounds.right(), bottom});
-    } else {
-        // Open towards the page below: left, top and right edges only.
-        path.move_to({left, bounds.bottom()})
-            .line_to({left, top})
-            .line_to({right, top})
-            .line_to({right, bounds.bottom()});
-    }
-    return path;
+    return border_centre_lines(bounds, stroke, bottom_only);
 }
 
 kui::Div domain_table_frame() {

@@ -4,6 +4,7 @@
 #include "gallery/gallery_parts.hpp"
 #include "gallery/gallery_samples.hpp"
 #include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
 #include "orsolt-ui/popover/popover.hpp"
@@ -26,7 +27,6 @@ using design::ButtonKind;
 using design::TypeRole;
 
 constexpr float icon_button_px = 32;
-constexpr float popover_padding_px = 12;
 constexpr float popover_width_px = 220;
 constexpr float popover_height_px = 96;
 
@@ -179,10 +179,6 @@ struct PopoverNote {
     kui::AnyElement render(kui::Window&, kui::Context<PopoverNote>&) {
         kui::Div body = kui::div();
         body.track_focus(focus)
-            .flex()
-            .flex_col()
-            .gap(kui::px(4))
-            .p(kui::px(popover_padding_px))
             .on_key_down(
                 [state = popover](const kui::KeyDownEvent& e, kui::Window& w, kui::App& a) {
                     if (e.keystroke.key != "escape" || e.keystroke.modifiers.any())
@@ -192,9 +188,7 @@ struct PopoverNote {
                     });
                     w.stop_propagation();
                 })
-            .child(gallery_role_text("Popover", TypeRole::L1))
-            .child(
-                gallery_role_text("Outside click and Escape dismiss this surface.", TypeRole::T2));
+            .child(dialog_heading("Popover", "Outside click and Escape dismiss this surface."));
         return kui::into_any(std::move(body));
     }
 };

@@ -3,6 +3,7 @@
 #include "gallery/gallery_parts.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/combobox/combobox.hpp"
+#include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/number_input.hpp"
@@ -181,10 +182,8 @@ kui::Div selection_field_row(const Gallery& gallery, kui::Window& window, kui::A
 kui::Div field_samples(const Gallery& gallery, kui::Window& window, kui::App& app) {
     kui::StyleRefinement full;
     full.w_full();
-    auto caption = gallery_role_text(
-        "Hover long chips for their full name. Search and selections remain independent.",
-        design::TypeRole::T2);
-    caption.text_color(design::design_color("muted"));
+    auto caption = muted_caption(
+        "Hover long chips for their full name. Search and selections remain independent.");
     auto fields = kui::div();
     fields.flex()
         .flex_col()

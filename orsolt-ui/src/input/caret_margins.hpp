@@ -17,8 +17,8 @@ namespace orsolt::ui {
 // nearly so, a right-aligned one on it.
 inline constexpr float left_aligned_caret_margin_rems = 10.f / 14.f;
 inline constexpr float centred_caret_margin_rems = 2.f / 14.f;
-// A code editor showing at least this many rows keeps three rows above and below the caret, a
-// smaller one a single row.
+// Unless told its own number of rows, a code editor showing at least this many rows keeps three
+// rows above and below the caret, a smaller one a single row.
 inline constexpr float tall_editor_rows = 24.f;
 inline constexpr float tall_editor_margin_rows = 3.f;
 
@@ -39,7 +39,9 @@ inline kui::Pixels caret_margin_y(const InputState& state, kui::Pixels line_h, k
     kui::Pixels margin = line_h;
     if (state.mode.kind == InputModeKind::code_editor) {
         const float rows = std::floor(view_h / line_h);
-        const float margin_rows = rows >= tall_editor_rows ? tall_editor_margin_rows : 1.f;
+        const float margin_rows = state.scroll_margin_rows
+                                      ? static_cast<float>(*state.scroll_margin_rows)
+                                      : (rows >= tall_editor_rows ? tall_editor_margin_rows : 1.f);
         margin = std::min(margin_rows * line_h, rows * line_h * 0.5f);
     }
     return std::min(margin, std::max(0.f, (view_h - line_h) / 2));

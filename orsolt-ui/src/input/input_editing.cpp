@@ -127,7 +127,7 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
                                    : replace_bytes(target, inserted, cx.app());
     if (masked)
         selected_range = {masked->cursor, masked->cursor};
-    if (highlighting) {
+    if (highlighting && !replacing_document_) {
         highlighting->edited(edit, text_, cx.app(), [weak = cx.weak_entity(), &app = cx.app()] {
             (void)app.update(weak, [](InputState& s, kui::Context<InputState>& c) {
                 s.refresh_foldable();
@@ -149,7 +149,8 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
     // the committed text is searched.
     if (!composing_) {
         follow_search(cx);
-        cx.emit(InputEvent{.kind = InputEvent::Kind::change});
+        if (change_notifications)
+            cx.emit(InputEvent{.kind = InputEvent::Kind::change});
     }
     cx.notify();
     return true;
@@ -231,28 +232,41 @@ void InputState::redo(kui::Window& window, kui::Context<InputState>& cx) {
 
 void InputState::set_value(std::string value, kui::Window& window, kui::Context<InputState>& cx) {
     apply_unrecorded(*this, [&] {
-        bool was_disabled = disabled;
+        const bool was_disabled = disabled;
         disabled = false;
-        // A value from outside is taken as it is, whatever the mask says.
-        taking_value_ = true;
+        change_notifications = false;
+        replacing_document_ = true;
         (void)replace_text_in_range(kui::Utf16Range{0, text_.len_utf16()}, value, window, cx);
-        taking_value_ = false;
+        replacing_document_ = false;
+        reset_syntax_state(cx);
         disabled = was_disabled;
+        change_notifications = true;
     });
     // A new value is read from its start: a text area shows its first line with the cursor
     // before it, a field keeps the cursor after what it holds.
     const std::size_t at = is_multi_line() ? 0 : text_.len();
     selected_range = {at, at};
     selection_reversed = false;
-    scroll_offset = {};
+    reset_scroll(cx);
     history.clear();
+    cx.notify();
+}
+
+void InputState::reset_syntax_state(kui::Context<InputState>& cx) {
+    if (highlighting) {
+        highlighting->reset(text_);
+        refresh_foldable();
+    }
     cx.notify();
 }
 
 void InputState::clean(kui::Window& window, kui::Context<InputState>& cx) {
     bool was_disabled = disabled;
     disabled = false;
+    replacing_document_ = true;
     (void)replace_text_in_range(kui::Utf16Range{0, text_.len_utf16()}, "", window, cx);
+    replacing_document_ = false;
+    reset_syntax_state(cx);
     disabled = was_disabled;
     selected_range = ByteRange{0, 0};
     selection_reversed = false;

@@ -168,6 +168,21 @@ std::optional<kui::Hsla> code_editor_fill(const InputState& state, const kui::Ap
     return design::design_color("selected");
 }
 
+// The text's own box: it takes the room the prefix, suffix and search bar leave, the whole
+// height of a multi-line input, and never lets a long line push the box wider.
+kui::Div input_state_view(const kui::Entity<InputState>& state, bool multi_line, std::size_t rows) {
+    auto view = kui::div();
+    view.id("input-state")
+        .flex_grow(1)
+        .flex_shrink(1)
+        .flex_basis(kui::relative(0))
+        .overflow_x_hidden()
+        .child(TextInputElement(state, rows));
+    if (multi_line)
+        view.h_full();
+    return view;
+}
+
 float field_height_rems(SizeStep size) {
     return size.kind == SizeStep::Kind::xsmall ? design::design_geometry("compact_tile")
                                                : design::design_geometry("control");
@@ -180,6 +195,8 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     if (text_align_ && !state.is_multi_line() && state.text_align != *text_align_)
         (void)app.update(
             state_, [&](InputState& s, kui::Context<InputState>&) { s.text_align = *text_align_; });
+    if (state.size != size_)
+        (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) { s.size = size_; });
     if (disabled_ && *disabled_ != state.disabled)
         (void)app.update(
             state_, [&](InputState& s, kui::Context<InputState>&) { s.disabled = *disabled_; });
@@ -282,7 +299,7 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
             .flex_shrink(1)
             .flex_basis(kui::relative(0))
             .w_full()
-            .child(TextInputElement(state_, rows));
+            .child(input_state_view(state_, true, rows));
         row.child(kui::div()
                       .flex()
                       .flex_col()
@@ -291,7 +308,7 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
                       .child(*state.search_panel)
                       .child(std::move(text_box)));
     } else {
-        row.child(TextInputElement(state_, rows));
+        row.child(input_state_view(state_, state.is_multi_line(), rows));
     }
     if (state.is_multi_line()) {
         // Over the box, covering it; drawn only where the lines overflow.

@@ -124,6 +124,14 @@ void InputState::update_scroll_offset(std::optional<kui::Point> offset,
     cx.notify();
 }
 
+void InputState::reset_scroll(kui::Context<InputState>& cx) {
+    scroll_offset = {};
+    // A field's cursor may sit past its right edge: the view stays at the start all the same.
+    if (!is_multi_line())
+        followed_selection = selected_range;
+    cx.notify();
+}
+
 void InputState::on_select_right(kui::Window&, kui::Context<InputState>& cx) {
     select_to(next_boundary(cursor()), cx);
 }

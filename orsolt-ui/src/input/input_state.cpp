@@ -39,6 +39,13 @@ InputState InputState::make(kui::Window& window, kui::Context<InputState>& cx) {
             (void)app.update(weak,
                              [&](InputState& s, kui::Context<InputState>& c) { s.on_blur(w, c); });
         }));
+    state.activation_subscription_ = std::make_shared<kui::Subscription>(
+        window.observe_activation([weak](kui::Window& w, kui::App& app) {
+            (void)app.update(weak, [&](InputState& s, kui::Context<InputState>& c) {
+                if (w.is_active() && s.focus_handle.is_focused(w))
+                    s.blink_cursor.start(c);
+            });
+        }));
     return state;
 }
 
@@ -238,6 +245,19 @@ std::size_t InputState::cursor() const {
     if (marked_range)
         return marked_range->end;
     return selection_reversed ? selected_range.start : selected_range.end;
+}
+
+CharPosition InputState::cursor_position() const {
+    const std::size_t at = std::min(cursor(), text_.len());
+    const std::size_t row = line_of(at);
+    // Only the cursor's line is read: characters are the bytes that start a UTF-8 sequence.
+    std::size_t column = 0;
+    text_.for_each_chunk(line_start(row), at, [&](std::string_view piece) {
+        for (const char byte : piece)
+            if ((static_cast<unsigned char>(byte) & 0xC0U) != 0x80U)
+                ++column;
+    });
+    return {static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)};
 }
 
 bool InputState::is_multi_line() const {

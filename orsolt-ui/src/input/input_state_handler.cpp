@@ -79,8 +79,8 @@ class InputStateHandler final : public kui::InputHandler {
         (void)app.update(state_,
                          [&](InputState& s, kui::Context<InputState>& cx) { s.unmark_text(cx); });
     }
-    // One line tall on the start's row, from the start's x to the end's x: where the input
-    // method places its candidate window. An end off the start's row, or not shown, ends at the
+    // One line tall on the start's row, from the start's x to the end's x (on whichever row the
+    // end lies): where the input method places its candidate window. An end not shown ends at the
     // start.
     std::optional<kui::Bounds> bounds_for_range(kui::Utf16Range r, kui::Window&,
                                                 kui::App& app) override {
@@ -103,8 +103,7 @@ class InputStateHandler final : public kui::InputHandler {
         if (!start)
             return std::nullopt;
         float end_x = start->second;
-        if (const auto end = shown_x(st.offset_of_utf16(std::max(r.start, r.end)));
-            end && end->first == start->first)
+        if (const auto end = shown_x(st.offset_of_utf16(std::max(r.start, r.end))))
             end_x = end->second;
         const float y =
             l.text_origin.y + static_cast<float>(start->first - l.first_row) * l.line_height;

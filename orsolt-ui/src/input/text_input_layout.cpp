@@ -27,10 +27,15 @@ namespace {
 
 // The gap between the line numbers and the text, at the design root size.
 constexpr float gutter_gap_rems = 10.f / 14.f;
-// The caret's width in pixels.
-// The caret: 2 px wide at the 14 px root size, 85 % of the line's height, centred on the line.
+// The caret: 2 px wide at the 14 px root size, centred on the line and as tall as a share of it
+// that grows with the input's size.
 constexpr float caret_width_rems = 2.F / 14;
-constexpr float caret_height_share = 0.85F;
+
+float caret_height_share(SizeStep size) {
+    if (size.kind == SizeStep::Kind::small)
+        return 0.75F;
+    return size.kind == SizeStep::Kind::large ? 1.F : 0.85F;
+}
 // The least width of a row's selection or match outline, as a share of its size (6 px for a
 // selection at the 14 px root size).
 constexpr float outline_min_width_share = 6.f / 14.f;
@@ -267,6 +272,47 @@ void add_search_matches(TextInputLayout& layout, const InputState& state, kui::P
     }
 }
 
+// The display rows laid out for a view scrolled `top` pixels down: those in sight and the one
+// row wholly above them, so that the caret moving up from the top row finds its row laid out.
+// Only these are shaped: a long script costs its visible rows.
+std::pair<std::size_t, std::size_t> laid_out_rows(std::size_t total_rows, kui::Pixels top,
+                                                  kui::Pixels view_h, kui::Pixels line_h) {
+    if (line_h <= 0)
+        return {0, 1};
+    top = std::max(top, 0.f);
+    const auto above = static_cast<std::size_t>(top / line_h);
+    const std::size_t first = std::min(above > 0 ? above - 1 : 0, total_rows - 1);
+    const auto bottom = static_cast<std::size_t>(std::ceil((top + view_h) / line_h));
+    return {first, std::clamp(bottom, first + 1, total_rows)};
+}
+
+// The width of the text's longest line as shown (bullets for hidden text); lines are shaped
+// once and kept by the text system, so a frame that shows other lines costs nothing more.
+kui::Pixels longest_line_width(const InputState& state, const kui::TextStyle& style,
+                               kui::Window& window, kui::App& app) {
+    const std::size_t line = state.wrapper.longest_line().line;
+    if (state.text_empty() || line >= state.line_count())
+        return 0;
+    std::string scratch;
+    std::string bullets;
+    std::string_view text =
+        state.rope().view(state.line_start(line), state.line_end(line), scratch);
+    if (state.is_masked)
+        text = masked_text(text, bullets);
+    return shape_text(text, style.color, style, window, app).width();
+}
+
+// The room a code editor scrolls on past its last row: the rows it is told, else three rows or
+// half its view, the larger.
+kui::Pixels code_editor_space_below(const InputState& state, kui::Pixels line_h,
+                                    kui::Pixels view_h) {
+    if (state.mode.kind != InputModeKind::code_editor)
+        return 0;
+    if (state.scroll_beyond_rows)
+        return static_cast<float>(*state.scroll_beyond_rows) * line_h;
+    return std::max(editor_rows_below_last * line_h, view_h * editor_view_below_last);
+}
+
 // One display row: the line it belongs to and its bytes in the text.
 struct VisibleRow {
     std::size_t line = 0;
@@ -331,6 +377,30 @@ constexpr std::size_t most_coloured_line_bytes = 10000;
 
 bool too_long_to_colour(const InputState& state, std::size_t line) {
     return state.line_end(line) - state.line_start(line) > most_coloured_line_bytes;
+}
+
+// The syntax colours of the visible rows, asked for once per run of rows on lines short enough
+// to colour: a long line between them is never handed to the highlighter.
+std::vector<StyledRun> visible_code_runs(const InputState& state,
+                                         const std::vector<VisibleRow>& rows,
+                                         const HighlightTheme& theme) {
+    std::vector<StyledRun> runs;
+    for (std::size_t i = 0; i < rows.size();) {
+        if (too_long_to_colour(state, rows[i].line)) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < rows.size() && !too_long_to_colour(state, rows[j + 1].line))
+            ++j;
+        std::vector<StyledRun> group =
+            state.highlighting->styles(static_cast<std::uint32_t>(rows[i].start),
+                                       static_cast<std::uint32_t>(rows[j].end), theme);
+        runs.insert(runs.end(), std::make_move_iterator(group.begin()),
+                    std::make_move_iterator(group.end()));
+        i = j + 1;
+    }
+    return runs;
 }
 
 void keep_wrapped(const kui::Entity<InputState>& entity, const kui::TextStyle& style,
@@ -466,13 +536,8 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
     if (const auto grown = auto_grow_rows(state); grown && *grown != rows_)
         (void)app.update(state_, [](InputState&, kui::Context<InputState>& c) { c.notify(); });
     const std::size_t total_rows = std::max<std::size_t>(state.display_row_count(), 1);
-    // Only the rows inside the element are shaped: a long script costs its visible rows.
-    std::size_t first =
-        h > 0 ? static_cast<std::size_t>(std::max(0.f, -state.scroll_offset.y / h)) : 0;
-    first = std::min(first, total_rows - 1);
-    std::size_t visible =
-        h > 0 ? static_cast<std::size_t>(std::ceil(bounds.size.height / h)) + 1 : 1;
-    std::size_t last = std::min(total_rows, first + visible);
+    const auto [first, last] =
+        laid_out_rows(total_rows, -state.scroll_offset.y, bounds.size.height, h);
     layout.first_line_top = static_cast<float>(first) * h + state.scroll_offset.y;
     layout.first_row = first;
 
@@ -489,11 +554,8 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
             (void)app.update(weak, [](InputState&, kui::Context<InputState>& c) { c.notify(); });
         });
     }
-    if (highlighted && !rows.empty()) {
-        visible_runs = state.highlighting->styles(static_cast<std::uint32_t>(rows.front().start),
-                                                  static_cast<std::uint32_t>(rows.back().end),
-                                                  *theme.highlight_theme);
-    }
+    if (highlighted)
+        visible_runs = visible_code_runs(state, rows, *theme.highlight_theme);
     if (state.show_whitespace && !show_placeholder && !state.is_masked)
         layout.whitespace_indicators = whitespace_indicators(theme, text_style_, window, app);
     const CodeRunLook code_look{.disabled = state.disabled, .marked = state.marked_range};
@@ -558,12 +620,16 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
             std::min(state.shown_column(line.start, cursor), line.shape.len());
         kui::Pixels x = show_placeholder ? 0 : line.shape.x_for_index(column);
         layout.caret_text_x = x;
-        const kui::Pixels caret_h = h * caret_height_share;
+        const kui::Pixels caret_h = h * caret_height_share(state.size);
+        const kui::Pixels caret_w = caret_width_rems * rem;
+        kui::Pixels caret_x = layout.text_origin.x + layout.gutter_width + align_shift + x;
+        // A right-aligned caret after the last character stays inside the box.
+        if (state.text_align == 2)
+            caret_x = std::min(caret_x, bounds.right() - caret_w);
         layout.caret = CaretShape{
-            .bounds = {{layout.text_origin.x + layout.gutter_width + align_shift + x,
-                        layout.text_origin.y + layout.first_line_top +
-                            h * static_cast<float>(caret_row - first) + (h - caret_h) / 2},
-                       {caret_width_rems * window.rem_size(), caret_h}},
+            .bounds = {{caret_x, layout.text_origin.y + layout.first_line_top +
+                                     h * static_cast<float>(caret_row - first) + (h - caret_h) / 2},
+                       {caret_w, caret_h}},
             .y_offset = 0};
     }
 
@@ -599,16 +665,19 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
         layout.gutter_hitbox = window.insert_hitbox(
             kui::Bounds{bounds.origin, {layout.gutter_width, bounds.size.height}});
 
-    // The sizes the scroll clamp works with; the content width is that of the visible lines. A
-    // left-aligned text wider than the view scrolls on past its end by the caret's margin, and a
-    // code editor scrolls its last line up into the view, so typing at the end is not on the edge.
-    kui::Pixels content_width = widest + layout.gutter_width;
+    // The sizes the scroll clamp works with. The content is as wide as the wrap width or the
+    // text's longest line, wherever the view is; a left-aligned text wider than the view scrolls
+    // on past its end by the caret's margin, and a code editor scrolls its last line up into the
+    // view, so typing at the end is not on the edge.
+    // The longest line is kept by bytes, so a visible row of wider glyphs may be wider still.
+    const kui::Pixels content =
+        state.wrapper.wrap_width()
+            ? *state.wrapper.wrap_width()
+            : std::max(widest, longest_line_width(state, text_style_, window, app));
+    kui::Pixels content_width = content + layout.gutter_width;
     if (state.text_align == 0 && content_width + gutter_gap_rems * rem > bounds.size.width)
         content_width += gutter_gap_rems * rem;
-    const kui::Pixels below_last =
-        state.mode.kind == InputModeKind::code_editor
-            ? std::max(editor_rows_below_last * h, bounds.size.height * editor_view_below_last)
-            : 0.f;
+    const kui::Pixels below_last = code_editor_space_below(state, h, bounds.size.height);
     (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
         s.last_viewport_size = bounds.size;
         s.last_content_size = {

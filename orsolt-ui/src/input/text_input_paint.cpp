@@ -4,6 +4,7 @@
 
 #include "orsolt-ui/input/text_input_element.hpp"
 
+#include "input/range_outline.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -24,9 +25,11 @@ constexpr std::size_t editor_background = 0;
 constexpr std::size_t editor_active_line = 2;
 constexpr std::size_t editor_gutter = 6;
 
+// A range's rows are filled as one outline, so a see-through colour never doubles where two
+// rows meet.
 void fill_shape(const TextInputShape& shape, kui::Hsla color, kui::Window& window) {
-    for (const kui::Bounds& r : shape.rects)
-        window.fill(r, color);
+    if (!shape.rects.empty())
+        window.paint_path(range_outline_path(shape.rects), color);
 }
 
 std::optional<kui::Hsla> band_color(const Theme& theme, bool disabled) {
@@ -119,6 +122,8 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
     window.record_text_input({.state = state_.id(), .focused = focused});
     kui::Pixels h = window.line_height();
     kui::Pixels gutter_fill_width = layout.gutter_width - gutter_gap_rems * window.rem_size();
+    // The row laid out above the view, and a row cut by an edge, show only inside the element.
+    window.push_content_mask(bounds);
 
     // Every input bands its caret's line across the text area, a plain field as well as an
     // editor; the gutter's part of the band is drawn with the line numbers below.
@@ -200,6 +205,8 @@ void TextInputElement::paint_layout(kui::Bounds bounds, TextInputLayout& layout,
         if (gutter_hovered || on_cursor_row || marker.always_visible)
             layout.fold_buttons[i].paint(window, app);
     }
+
+    window.pop_content_mask();
 
     InputLayoutSummary summary{.bounds = bounds,
                                .text_origin = {layout.text_origin.x + layout.gutter_width + a,

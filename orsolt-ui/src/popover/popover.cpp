@@ -8,6 +8,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 #include "window_chrome/chrome_metrics.hpp"
 
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/overlay.hpp"
 #include "ui-framework/window.hpp"
 
@@ -26,32 +27,50 @@ bool top_corner(kui::Corner c) {
     return c == kui::Corner::top_left || c == kui::Corner::top_right ||
            c == kui::Corner::top_center;
 }
-bool centre_point(kui::Corner c) {
-    return c == kui::Corner::top_center || c == kui::Corner::bottom_center;
-}
-bool right_corner(kui::Corner c) {
-    return c == kui::Corner::top_right || c == kui::Corner::bottom_right;
+
+// The point of the measured box the surface's anchor lies on. The box is the trigger's moved
+// down by its height, so its top is the trigger's bottom edge and its top less its height the
+// trigger's top edge.
+kui::Point anchor_point(kui::Corner anchor, kui::Bounds measured) {
+    const float x = measured.origin.x;
+    const float y = measured.origin.y;
+    const float w = measured.size.width;
+    const float h = measured.size.height;
+    switch (anchor) {
+        case kui::Corner::top_left:
+            return {x, y};
+        case kui::Corner::top_right:
+            return {x + w, y};
+        case kui::Corner::bottom_left:
+            return {x, y - h};
+        case kui::Corner::bottom_right:
+            return {x + w, y - h};
+        case kui::Corner::top_center:
+            return {x + w / 2, y};
+        case kui::Corner::bottom_center:
+            return {x + w / 2, y - h};
+    }
+    return {x, y};
 }
 
-// What the surface hangs from: a box as wide as the window whose left edge is the trigger's left
-// (or right) edge, or its middle for a centred surface, and whose top is the trigger's bottom (or
-// top) edge, leaving the gap. The surface takes its own width however narrow the trigger; the box
-// paints nothing.
-kui::Div surface_hanger(kui::Corner anchor, kui::Window& window) {
-    const float gap = surface_gap_rems * window.rem_size();
-    auto hanger = kui::div();
-    hanger.absolute().w(kui::px(window.viewport_size().width));
-    if (top_corner(anchor))
-        hanger.top(kui::relative(1)).mt(kui::px(gap));
-    else
-        hanger.top(kui::px(-gap));
-    if (right_corner(anchor))
-        hanger.left(kui::relative(1));
-    else if (centre_point(anchor))
-        hanger.left(kui::relative(0.5f));
-    else
-        hanger.left(kui::px(0));
-    return hanger;
+// An empty box the trigger's size just below it, that remembers where it was laid out. The
+// first measurement asks for another frame, so a popover open from its start shows in the next
+// one; a trigger that moved under an open surface does too, so the surface follows it.
+kui::AnyElement trigger_measure(const kui::Entity<PopoverState>& state) {
+    auto measure = kui::canvas(
+        [state](kui::Bounds bounds, kui::Window& window, kui::App& app) {
+            app.update(state, [&](PopoverState& s, kui::Context<PopoverState>&) {
+                const bool first = !s.bounds_measured;
+                const bool moved = s.trigger_bounds != bounds;
+                s.trigger_bounds = bounds;
+                s.bounds_measured = true;
+                if (first || (moved && s.open))
+                    window.refresh();
+            });
+        },
+        nullptr);
+    measure.absolute().top(kui::relative(1)).left(kui::px(0)).w_full().h_full();
+    return kui::into_any(std::move(measure));
 }
 
 }  // namespace
@@ -184,17 +203,37 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
             kui::into_any(std::move(*trigger_button_).selected(selected).render(window, app));
     }
     anchor.child(std::move(*trigger_));
+    anchor.child(trigger_measure(state));
     listen_for_trigger_presses(anchor, state);
     const PopoverState& s = app.read(state);
-    if (s.open && content_)
-        anchor.child(kui::deferred(surface_hanger(anchor_, window)
-                                       .child(kui::anchored()
-                                                  .anchor(anchor_)
-                                                  .margin(window.rem_size() * window_margin_rems)
-                                                  .child(surface(state, window, app))))
-                         .priority(1));
+    if (s.open && s.bounds_measured && content_)
+        anchor.child(placed_surface(state, s.trigger_bounds, window, app));
     root.child(std::move(anchor));
     return kui::into_any(std::move(root));
+}
+
+// The surface in the window's top layer, its anchor corner on the trigger's edge a gap away,
+// moved inside the window by the margin where it would cross an edge.
+kui::AnyElement Popover::placed_surface(const kui::Entity<PopoverState>& state,
+                                        kui::Bounds measured, kui::Window& window, kui::App& app) {
+    const float gap = surface_gap_rems * window.rem_size();
+    kui::Div panel = surface(state, window, app);
+    if (top_corner(anchor_))
+        panel.mt(kui::px(gap));
+    else
+        panel.mb(kui::px(gap));
+    // Laid out in a box as wide as the window, so the surface takes its own width however
+    // narrow the trigger; the box paints nothing.
+    auto room = kui::div();
+    room.absolute().left(kui::px(0)).top(kui::px(0)).w(kui::px(window.viewport_size().width));
+    return kui::into_any(
+        kui::deferred(std::move(room).child(
+                          kui::anchored()
+                              .position(anchor_point(anchor_, measured))
+                              .anchor(anchor_)
+                              .margin(window.rem_size() * window_margin_rems)
+                              .child(kui::div().relative_position().child(std::move(panel)))))
+            .priority(1));
 }
 
 void Popover::listen_for_trigger_presses(kui::Div& anchor, const kui::Entity<PopoverState>& state) {

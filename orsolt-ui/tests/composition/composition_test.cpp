@@ -1,5 +1,7 @@
 #include "orsolt-ui/composition/composition.hpp"
 
+#include "orsolt-ui/button/button.hpp"
+
 #include "orsolt-ui/assets/embedded_assets.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -30,8 +32,10 @@ struct Sample {
     std::function<kui::Div(const kui::App&)> build;
     float width = 300;
     bool marker_inside = false;
-    kui::AnyElement render(kui::Window&, kui::Context<Sample>& cx) {
-        kui::Div element = build(cx.app());
+    // For a builder that gives a kit button, drawn in the window.
+    std::function<kui::Div(kui::Window&, kui::App&)> build_in_window = {};
+    kui::AnyElement render(kui::Window& window, kui::Context<Sample>& cx) {
+        kui::Div element = build ? build(cx.app()) : build_in_window(window, cx.app());
         if (marker_inside)
             element.child(marker_block());
         auto box = kui::div();
@@ -145,7 +149,11 @@ TEST_F(CompositionTest, PanelsAndInsertionButtonsTakeTheirFills) {
     testing::expect_rgb(panel, 0, 0, kui::to_rgba(page));
 
     kui::FrameImage button =
-        draw({[](const kui::App&) { return insertion_button("add-telemetry-row"); }},
+        draw({.build = {},
+              .build_in_window =
+                  [](kui::Window& w, kui::App& a) {
+                      return insertion_button("add-telemetry-row").render(w, a);
+                  }},
              "insertion_button");
     EXPECT_EQ(marker_at(button).second, 32);  // the "icon_tile" size
     kui::Hsla floating = design::design_color("floating");

@@ -130,6 +130,34 @@ TEST(PageTabs, ThinBordersShowWholeAtTheUsualSize) {
     EXPECT_TRUE(row_is_line(35, 604, 700)) << "the rest of the bar's line";
 }
 
+// A lone rule under a bar of the page's colour, then the page below it.
+struct RuleSample {
+    kui::AnyElement render(kui::Window&, kui::Context<RuleSample>&) {
+        auto column = kui::div();
+        column.flex().flex_col().size_full().bg(design::design_color("app"));
+        column.child(kui::div().w_full().h(kui::px(20)).flex_none()).child(navigation_rule());
+        return kui::into_any(std::move(column));
+    }
+};
+
+// One design pixel high, the rule is no higher than the pixel its widened stroke takes: it still
+// shows as one solid line, and nothing spills above or below it.
+TEST(NavigationRule, ALoneRuleIsOneSolidLineAtTheUsualSize) {
+    kui::TestApp t{kui::TestAppOptions{.platform_windows = true}};
+    init(t.app());
+    auto handle = t.open_window<RuleSample>(
+        {200, 40}, [](kui::Window&, kui::Context<RuleSample>&) { return RuleSample{}; });
+    kui::Window& w = t.window(handle);
+    w.set_rem_size(14);
+    t.draw(handle);
+    kui::FrameImage frame = w.capture_frame(t.app());
+    kui::Hsla line = design::design_color("navigation_border");
+    for (int x : {0, 100, 199})
+        EXPECT_TRUE(near(frame, x, 20, line, 0.08f)) << x;
+    EXPECT_FALSE(near(frame, 100, 19, line, 0.08f));
+    EXPECT_FALSE(near(frame, 100, 21, line, 0.08f));
+}
+
 struct TableSample {
     kui::AnyElement render(kui::Window&, kui::Context<TableSample>&) {
         auto frame = domain_table_frame();

@@ -42,6 +42,31 @@ TEST(BlinkCursor, TheCaretBlinksFromTheFocusOnAndHoldsWhileTyping) {
     EXPECT_TRUE(shown());
 }
 
+TEST(BlinkCursor, AFocusedInputBlinksAgainWhenItsWindowComesToTheFront) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("abc"); });
+    w.focus();
+    const auto activate = [&](bool active) {
+        (void)w.app.update_window(w.handle,
+                                  [&](kui::Window& win, kui::App&) { win.set_active(active); });
+    };
+    activate(false);
+    w.update([](InputState& s, kui::Window&, auto& cx) { s.blink_cursor.stop(cx); });
+    w.t.advance_clock(milliseconds(600));
+    const std::size_t stopped = w.s().blink_cursor.epoch;
+    activate(true);
+    EXPECT_NE(w.s().blink_cursor.epoch, stopped);
+    EXPECT_TRUE(w.s().blink_cursor.timer);
+    // An input without the focus stays still.
+    w.update([](InputState& s, kui::Window& win, auto& cx) {
+        s.blink_cursor.stop(cx);
+        win.blur();
+    });
+    activate(false);
+    activate(true);
+    EXPECT_EQ(w.s().blink_cursor.epoch, 0u);
+}
+
 TEST(BlinkCursor, AStepLeftFromBeforeAStopOnlyShowsTheCaret) {
     InputWindow w;
     w.open([](InputState s) { return std::move(s).default_value("abc"); });

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace orsolt::ui {
@@ -56,17 +57,23 @@ TEST(CaretScroll, TypingPastTheRightEdgeKeepsTheCaretShortOfItByTheAlignmentsMar
     }
 }
 
-// A code editor scrolls on past its last line by three lines or half its view, the larger; a
-// text area stops at its last line.
+// A code editor scrolls on past its last line by the rows it is told, else by three lines or
+// half its view, the larger; a text area stops at its last line.
 TEST(CaretScroll, ACodeEditorScrollsItsLastLineUpIntoTheView) {
     std::string ten_lines;
     for (int i = 0; i < 10; ++i)
         ten_lines += "x = 1\n";
-    for (const bool editor : {true, false}) {
+    struct Case {
+        bool editor;
+        std::optional<std::size_t> beyond_rows;
+    };
+    for (const Case c : {Case{true, std::nullopt}, Case{true, 1}, Case{false, std::nullopt}}) {
+        SCOPED_TRACE(c.editor);
         InputWindow w;
         w.open(
             [&](InputState s) {
-                s = editor ? std::move(s).code_editor("lua") : std::move(s).multi_line(4, 4, 4);
+                s = c.editor ? std::move(s).code_editor("lua") : std::move(s).multi_line(4, 4, 4);
+                s.scroll_beyond_rows = c.beyond_rows;
                 return std::move(s).default_value(ten_lines);
             },
             [](kui::Entity<InputState> s) {
@@ -82,9 +89,55 @@ TEST(CaretScroll, ACodeEditorScrollsItsLastLineUpIntoTheView) {
         const InputLayoutSummary& l = *w.s().last_layout;
         const float view = l.bounds.size.height;
         const float rows = static_cast<float>(w.s().display_row_count()) * l.line_height;
-        const float below = editor ? std::max(3 * l.line_height, view / 2) : 0.f;
-        EXPECT_NEAR(w.s().scroll_offset.y, view - rows - below, 0.5) << editor;
+        float below = c.editor ? std::max(3 * l.line_height, view / 2) : 0.f;
+        if (c.beyond_rows)
+            below = static_cast<float>(*c.beyond_rows) * l.line_height;
+        EXPECT_NEAR(w.s().scroll_offset.y, view - rows - below, 0.5);
     }
+}
+
+// A view scrolled so that its top falls inside row 7 lays out from row 6, the row wholly above
+// it, down to the row its bottom edge cuts.
+TEST(CaretScroll, TheRowAboveTheViewIsLaidOutToo) {
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "row " + std::to_string(i) + "\n";
+    InputWindow w;
+    w.open([&](InputState s) { return std::move(s).multi_line(6, 6, 6).default_value(text); },
+           [](kui::Entity<InputState> s) {
+               return kui::into_any(
+                   kui::div()
+                       .line_height(kui::px(20))
+                       .child(Input(std::move(s)).style(kui::StyleRefinement().w(kui::px(300)))));
+           });
+    w.update([](InputState& s, kui::Window&, Ctx&) { s.scroll_offset = {0, -150}; });
+    w.draw();
+    const InputLayoutSummary& l = *w.s().last_layout;
+    ASSERT_EQ(l.line_height, 20.f);
+    EXPECT_EQ(l.first_row, 6u);
+    EXPECT_EQ(l.lines.front().index, 6u);
+    // 120 px from y = 150: rows 7 to 13 are in sight, row 13 cut by the bottom edge.
+    EXPECT_EQ(l.first_row + l.lines.size(), 14u);
+    EXPECT_FLOAT_EQ(l.text_origin.y - l.bounds.origin.y, 6 * 20.f - 150);
+}
+
+// The text scrolls sideways as far as its longest line, also while only short lines are shown.
+TEST(CaretScroll, TheContentIsAsWideAsTheLongestLineOutOfSight) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "x\n";
+    text += std::string(300, 'm');
+    InputWindow w;
+    w.open([&](InputState s) {
+        s = std::move(s).code_editor("lua").default_value(text);
+        s.mode.soft_wrap = false;
+        return s;
+    });
+    w.draw();
+    const InputLayoutSummary& l = *w.s().last_layout;
+    ASSERT_EQ(l.first_row, 0u);
+    ASSERT_LT(l.lines.size(), 40u) << "the long line is out of sight";
+    EXPECT_GT(w.s().last_content_size.width, 300 * 5.f);
 }
 
 TEST(CaretScroll, LinesThatWrapNeverScrollSideways) {
@@ -129,10 +182,12 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
         bool code_editor;
         float height_px;
         float margin_rows;
+        std::optional<std::size_t> told_rows = std::nullopt;
     };
     const Case cases[] = {
         {"code editor of 30 rows", true, 30, 3},
         {"code editor of 10 rows", true, 10, 1},
+        {"code editor told its margin", true, 12, 4, 4},
         {"growing field", false, 6, 1},
     };
     std::string text;
@@ -146,6 +201,7 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
             [&](InputState s) {
                 s = c.code_editor ? std::move(s).code_editor("lua")
                                   : std::move(s).multi_line(6, 6, 6);
+                s.scroll_margin_rows = c.told_rows;
                 return std::move(s).default_value(text);
             },
             [&](kui::Entity<InputState> s) {

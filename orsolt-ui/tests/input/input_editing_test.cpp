@@ -178,16 +178,74 @@ TEST(InputEditing, TypingQuicklyUndoesAsOneGroupAndAPauseSplitsGroups) {
     EXPECT_EQ(w.s().selected_range, (ByteRange{9, 9}));
 }
 
-TEST(InputEditing, AValueSetFromOutsideIsNotRecordedAndClearsTheHistory) {
+TEST(InputEditing, AValueSetFromOutsideIsNotRecordedNorToldAsAChange) {
     InputWindow w;
     w.open();
     w.focus();
     w.type("abc");
+    int changes = 0;
+    kui::Subscription counted = w.app.subscribe<InputEvent>(
+        *w.state, [&](const kui::Entity<InputState>&, const InputEvent& event, kui::App&) {
+            changes += event.kind == InputEvent::Kind::change ? 1 : 0;
+        });
     w.update([](InputState& s, kui::Window& win, Ctx& c) { s.set_value("xyz", win, c); });
     EXPECT_EQ(w.s().text(), "xyz");
+    EXPECT_EQ(changes, 0);
     EXPECT_TRUE(w.s().history.undos.empty());
     w.key("ctrl-z");
     EXPECT_EQ(w.s().text(), "xyz");
+    // Typing afterwards is told again.
+    w.type("!");
+    EXPECT_EQ(changes, 1);
+}
+
+// A value from outside passes the checks typing does: the validator may refuse it and the mask
+// writes it; a disabled input takes it and stays disabled.
+TEST(InputEditing, AValueSetFromOutsideIsCheckedAndWrittenAsTyping) {
+    struct Case {
+        const char* name;
+        bool disabled;
+        InputMask mask;
+        const char* value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a refused value leaves the text", false, InputMask::none(), "x1", "ab"},
+        {"an accepted value replaces it", false, InputMask::none(), "cd", "cd"},
+        {"the mask writes the value", false, InputMask::number(U','), "1234", "1,234"},
+        {"a disabled input takes the value", true, InputMask::none(), "cd", "cd"},
+    };
+    for (const Case& c : cases) {
+        InputWindow w;
+        w.open([&](InputState s) {
+            s = std::move(s).default_value("ab");
+            s.validate = [](std::string_view t) { return t.find('x') == std::string_view::npos; };
+            s.input_mask = c.mask;
+            s.disabled = c.disabled;
+            return s;
+        });
+        w.update([&](InputState& s, kui::Window& win, Ctx& cx) { s.set_value(c.value, win, cx); });
+        EXPECT_EQ(w.s().text(), c.shown) << c.name;
+        EXPECT_EQ(w.s().disabled, c.disabled) << c.name;
+        EXPECT_EQ(w.s().cursor(), w.s().text_len()) << c.name;
+    }
+}
+
+// The cursor's line and its column in characters, whatever bytes those characters take.
+TEST(InputEditing, TheCursorPositionCountsLinesAndCharacters) {
+    InputWindow w;
+    w.open([](InputState s) {
+        return std::move(s).multi_line(3, 1, 3).default_value("ab\n\u00e9\u00e9\u00e9z");
+    });
+    const auto at = [&](std::size_t offset) {
+        w.update([&](InputState& s, kui::Window&, Ctx&) { s.selected_range = {offset, offset}; });
+        return w.s().cursor_position();
+    };
+    EXPECT_EQ(at(0), (CharPosition{0, 0}));
+    EXPECT_EQ(at(2), (CharPosition{0, 2}));
+    EXPECT_EQ(at(3), (CharPosition{1, 0}));
+    EXPECT_EQ(at(9), (CharPosition{1, 3}));
+    EXPECT_EQ(at(10), (CharPosition{1, 4}));
 }
 
 // A text area given a value shows it from its first line with the cursor before it; a field
@@ -207,6 +265,13 @@ TEST(InputEditing, AValueSetFromOutsideIsShownFromItsStart) {
     field.focus();
     field.update([](InputState& s, kui::Window& win, Ctx& c) { s.set_value("lap", win, c); });
     EXPECT_EQ(field.s().selected_range, (ByteRange{3, 3}));
+    // A value wider than the field shows its start although the cursor is past the edge.
+    field.type(std::string(80, 'm'));
+    ASSERT_LT(field.s().scroll_offset.x, 0.f);
+    field.update(
+        [](InputState& s, kui::Window& win, Ctx& c) { s.set_value(std::string(90, 'w'), win, c); });
+    field.draw();
+    EXPECT_EQ(field.s().scroll_offset.x, 0.f);
 }
 
 TEST(InputEditing, ACompositionAndItsCommitUndoTogether) {
@@ -318,13 +383,9 @@ TEST(InputEditing, TheValidatorTakesBackRefusedEditsOfASingleLineInputOnly) {
             if (c.multi_line)
                 s = std::move(s).multi_line(3, 1, 3);
             s.validate = no_x;
-            return s;
+            return std::move(s).default_value(c.before);
         });
-        w.update([&](InputState& s, kui::Window& win, Ctx& cx) { s.set_value(c.before, win, cx); });
         w.focus();
-        w.update([](InputState& s, kui::Window&, Ctx&) {
-            s.selected_range = {s.text().size(), s.text().size()};
-        });
         w.type(c.typed);
         EXPECT_EQ(w.s().text(), c.shown) << c.name;
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -58,6 +60,24 @@ TEST(InputMethod, ARangesBoundsRunFromItsStartToItsEndOnOneLine) {
     ASSERT_TRUE(empty);
     EXPECT_FLOAT_EQ(empty->origin.x, x_at(6));
     EXPECT_FLOAT_EQ(empty->size.width, 0);
+}
+
+// A range over two lines is one line tall on its start's line, as wide as the way to its end's x.
+TEST(InputMethod, ARangeOverTwoLinesIsBoxedOnItsFirstLine) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).multi_line(3, 3, 3).default_value("lap\nx"); });
+    w.focus();
+    const InputLayoutSummary& l = *w.s().last_layout;
+    const auto b = w.app.update_window(w.handle, [](kui::Window& win, kui::App& a) {
+        return win.input_handler()->bounds_for_range({1, 5}, win, a);
+    });
+    ASSERT_TRUE(b && *b);
+    const float start_x = l.text_origin.x + l.lines[0].shape.x_for_index(1);
+    const float end_x = l.text_origin.x + l.lines[1].shape.x_for_index(1);
+    EXPECT_FLOAT_EQ((*b)->origin.y, l.text_origin.y);
+    EXPECT_FLOAT_EQ((*b)->size.height, l.line_height);
+    EXPECT_FLOAT_EQ((*b)->origin.x, std::min(start_x, end_x));
+    EXPECT_FLOAT_EQ((*b)->size.width, std::abs(end_x - start_x));
 }
 
 TEST(InputMethod, APointOutsideTheTextNamesNoCharacter) {

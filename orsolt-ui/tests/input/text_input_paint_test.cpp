@@ -2,6 +2,7 @@
 // highlights, selection, caret, text alignment, the gutter and its fold markers.
 
 #include "input/input_fixture.hpp"
+#include "input/range_outline.hpp"
 #include "support/kit_screen.hpp"
 
 #include "orsolt-ui/design/design_color.hpp"
@@ -264,13 +265,37 @@ TEST(TextInputPaint, CentredTextShiftsRightOnlyWhenNarrowerThanItsBox) {
     }
 }
 
-// The caret is 2/14 rem wide and 85 % of the line tall, centred on its line, at every root size.
+// The caret is 2/14 rem wide at every root size and centred on its line: 85 % of the line tall
+// at the medium size, 75 % at the small and the whole line at the large. A right-aligned caret
+// after the last character stays inside the box.
 TEST(TextInputPaint, TheCaretIsAThinBarCentredOnItsLine) {
-    for (const float root : {14.F, 18.F}) {
-        SCOPED_TRACE(root);
+    struct Case {
+        float root;
+        SizeStep size;
+        float share;
+        std::uint8_t align = 0;
+    };
+    const Case cases[] = {{14.F, SizeStep::medium(), 0.85F},
+                          {18.F, SizeStep::medium(), 0.85F},
+                          {14.F, SizeStep::small(), 0.75F},
+                          {14.F, SizeStep::large(), 1.F},
+                          {14.F, SizeStep::medium(), 0.85F, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        SCOPED_TRACE(c.share);
         InputWindow w;
-        w.open([](InputState s) { return std::move(s).default_value("Lap 7"); });
-        w.window().set_rem_size(root);
+        w.open([](InputState s) { return std::move(s).default_value("Lap 7"); },
+               [&](kui::Entity<InputState> s) {
+                   return kui::into_any(
+                       kui::div()
+                           .key_context("Host")
+                           .p(kui::px(10))
+                           .child(Input(std::move(s))
+                                      .size(c.size)
+                                      .text_align(c.align)
+                                      .style(kui::StyleRefinement().w(kui::px(300)))));
+               });
+        w.window().set_rem_size(c.root);
         w.focus();
         w.draw();
         const kui::Hsla caret = Theme::global(w.app).colors.values[theme_entry::caret];
@@ -280,9 +305,13 @@ TEST(TextInputPaint, TheCaretIsAThinBarCentredOnItsLine) {
                 bar = quad;
         ASSERT_NE(bar, nullptr);
         const InputLayoutSummary& l = *w.s().last_layout;
-        EXPECT_FLOAT_EQ(bar->bounds.size.width, 2.F / 14 * root);
-        EXPECT_FLOAT_EQ(bar->bounds.size.height, 0.85F * l.line_height);
-        EXPECT_NEAR(bar->bounds.origin.y - l.text_origin.y, 0.075F * l.line_height, 0.01);
+        EXPECT_FLOAT_EQ(bar->bounds.size.width, 2.F / 14 * c.root);
+        EXPECT_FLOAT_EQ(bar->bounds.size.height, c.share * l.line_height);
+        EXPECT_NEAR(bar->bounds.origin.y - l.text_origin.y, (1 - c.share) / 2 * l.line_height,
+                    0.01);
+        if (c.align == 2) {
+            EXPECT_LE(bar->bounds.right(), l.bounds.right() + 0.01F);
+        }
     }
 }
 
@@ -367,10 +396,10 @@ TEST(TextInputPaint, ASelectedLineBreakShowsAsRoomAfterTheLine) {
     });
     const kui::Hsla selection = Theme::global(w.app).colors.values[theme_entry::selection];
     std::vector<kui::Bounds> drawn;
-    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
-        if (quad->background == selection)
-            drawn.push_back(quad->bounds);
-    ASSERT_EQ(drawn.size(), 1u);
+    for (const kui::PathPrimitive* path : w.window().scene().all<kui::PathPrimitive>())
+        if (path->color == selection && !path->stroke)
+            drawn.push_back(path->path.bounds());
+    ASSERT_EQ(drawn.size(), 1u) << "one outline";
     EXPECT_NEAR(drawn[0].size.width, 6.f / 14 * w.window().rem_size(), 0.01);
     EXPECT_NEAR(drawn[0].origin.y, w.s().last_layout->text_origin.y, 0.5) << "on the first line";
 }
@@ -503,6 +532,21 @@ namespace orsolt::ui {
 namespace {
 
 // The selection shows only in the focused input, and not while a composition is under way.
+// A range over three rows of a wrapped line, from mid-row 0 to mid-row 2, is one outline:
+// down the right edges, then back up the left edges with a step where row 0 starts further right.
+TEST(TextInputSelection, ARangeOverSeveralRowsIsOneOutline) {
+    const std::vector<kui::Bounds> rows{
+        {{30, 0}, {70, 20}}, {{0, 20}, {100, 20}}, {{0, 40}, {50, 20}}};
+    const std::vector<kui::Point> expected{{100, 0}, {100, 20}, {30, 20}, {100, 20}, {100, 40},
+                                           {0, 40},  {50, 40},  {50, 60}, {0, 60},   {0, 40},
+                                           {0, 20},  {30, 20},  {30, 0}};
+    EXPECT_EQ(range_outline_points(rows), expected);
+    // A rectangle given right to left is taken left to right.
+    EXPECT_EQ(range_outline_points({{{40, 0}, {-10, 20}}}),
+              (std::vector<kui::Point>{{40, 0}, {40, 20}, {30, 20}, {30, 0}}));
+    EXPECT_TRUE(range_outline_path({}).empty());
+}
+
 TEST(TextInputSelection, OnlyTheFocusedInputShowsItsSelection) {
     InputWindow w;
     w.open([](InputState s) { return std::move(s).default_value("brake pressure"); });

@@ -67,9 +67,11 @@ struct ListWindow {
     void draw() { test_app.draw(handle); }
     bool key(const char* keystroke) { return test_app.simulate_keystroke(handle, keystroke); }
     std::optional<IndexPath> selected() { return state().selected_index; }
+    // The whole query typed over what the search box held.
     void type_query(const std::string& text) {
         app.update(state().query_input, [&](InputState& q, kui::Context<InputState>& cx) {
-            q.set_value(text, window(), cx);
+            q.select_all(cx);
+            q.replace_text_in_range(std::nullopt, text, window(), cx);
         });
         test_app.run_until_parked();
         draw();

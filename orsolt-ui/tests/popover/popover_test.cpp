@@ -377,6 +377,41 @@ TEST(PopoverElement, TheSurfaceHangsByItsAnchorCornerAndPadsItsContent) {
     }
 }
 
+// The surface is placed where the trigger lay in the frame before: a popover open from its
+// first frame measures its trigger then and shows its surface from the second, and a surface
+// whose trigger moved follows it in the next frame.
+TEST(PopoverElement, TheSurfaceIsPlacedFromTheTriggerMeasuredTheFrameBefore) {
+    float left = 20;
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(
+                kui::div()
+                    .absolute()
+                    .left(kui::px(left))
+                    .top(kui::px(20))
+                    .child(Popover("laps")
+                               .default_open(true)
+                               .trigger(kui::into_any(kui::div().w(kui::px(60)).h(kui::px(24))))
+                               .content(laps_content)));
+        }};
+    EXPECT_FALSE(drawn_surface(w.window())) << "the first frame measures the trigger";
+    EXPECT_TRUE(w.window().needs_draw()) << "and asks for the next";
+    w.draw();
+    auto surface = drawn_surface(w.window());
+    ASSERT_TRUE(surface);
+    EXPECT_NEAR(surface->left(), 20, 0.5);
+    EXPECT_NEAR(surface->top(), 20 + 24 + 4, 0.5);
+
+    left = 100;
+    w.window().refresh();
+    w.draw();
+    ASSERT_TRUE(w.window().needs_draw()) << "the trigger moved under the open surface";
+    w.draw();
+    surface = drawn_surface(w.window());
+    ASSERT_TRUE(surface);
+    EXPECT_NEAR(surface->left(), 100, 0.5);
+}
+
 // A popover without a trigger draws nothing, even when told it is open.
 TEST(PopoverElement, APopoverWithoutATriggerShowsNothing) {
     ChromeWindow w{{400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {

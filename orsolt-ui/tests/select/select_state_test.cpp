@@ -275,7 +275,7 @@ TEST_F(SelectTest, ASearchNarrowsThePopupAndConfirmingTakesTheMatchedItem) {
     ASSERT_TRUE(first().open);
     EXPECT_EQ(window().focused(), app.read(first_list().query_input).focus_handle);
     app.update(first_list().query_input, [&](InputState& q, kui::Context<InputState>& cx) {
-        q.set_value("4", window(), cx);
+        q.replace_text_in_range(std::nullopt, "4", window(), cx);
     });
     settle();
     EXPECT_EQ(first_list().delegate.items_count(0, app), 1u);
@@ -345,9 +345,8 @@ TEST_F(SelectTest, TypingInAnOwnersSearchHighlightsTheFirstRowFoundAndEnterTakes
             key("escape");
         }
         // The next case starts from an empty query.
-        app.update(first_list().query_input, [&](InputState& q, kui::Context<InputState>& cx) {
-            q.set_value("", window(), cx);
-        });
+        app.update(first_list().query_input,
+                   [&](InputState& q, kui::Context<InputState>& cx) { q.clean(window(), cx); });
         settle();
     }
 }

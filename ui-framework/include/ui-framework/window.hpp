@@ -99,6 +99,8 @@ class Window {
     void set_scale_factor(float scale);
     // The platform reports activation and the maximised state.
     void set_active(bool active);
+    // Runs `cb` after each change of the window's activation, until the subscription ends.
+    Subscription observe_activation(std::function<void(Window&, App&)> cb);
     void set_maximized(bool maximized);
     bool is_fullscreen() const;
     void set_fullscreen(bool fullscreen);

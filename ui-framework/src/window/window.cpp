@@ -17,7 +17,6 @@
 #include "ui-framework/frame_phases.hpp"
 #include "ui-framework/input_handler.hpp"
 #include "ui-framework/text_system.hpp"
-#include "ui-framework/window_activation.hpp"
 #include "ui-framework/window_bounds.hpp"
 #include "window/window_input.hpp"
 #include "window/window_members.hpp"
@@ -61,7 +60,6 @@ Window::Window(App& app, WindowHandle handle, const WindowOptions& options)
 
 Window::~Window() {
     detail::forget_window_bounds_observers(*this);
-    detail::forget_window_activation_observers(*this);
 }
 
 detail::WindowMembers::WindowMembers(const WindowOptions& options)
@@ -214,11 +212,27 @@ void Window::set_scale_factor(float scale) {
 }
 
 void Window::set_active(bool active) {
-    if (m_->active_ != active) {
-        m_->active_ = active;
-        refresh();
-        notify_window_activation_changed(*this, app_);
-    }
+    if (m_->active_ == active)
+        return;
+    m_->active_ = active;
+    refresh();
+    // An observer may end its own or another's subscription while it runs.
+    auto& observers = m_->activation_observers_;
+    std::erase_if(observers, [](const auto& o) { return !o->live; });
+    const auto told = observers;
+    for (const auto& o : told)
+        if (o->live)
+            o->fn(*this, app_);
+}
+
+Subscription Window::observe_activation(std::function<void(Window&, App&)> cb) {
+    auto observer = std::make_shared<detail::WindowMembers::ActivationObserver>(
+        detail::WindowMembers::ActivationObserver{.fn = std::move(cb), .live = true});
+    m_->activation_observers_.push_back(observer);
+    return Subscription([weak = std::weak_ptr(observer)] {
+        if (auto o = weak.lock())
+            o->live = false;
+    });
 }
 
 void Window::set_maximized(bool maximized) {

@@ -134,6 +134,12 @@ struct WindowMembers {
     std::unique_ptr<detail::WindowPlatform> platform_;
     std::vector<std::function<void(Window&, App&)>> close_handlers_;
     std::vector<std::function<bool(Window&, App&)>> close_request_handlers_;
+    // Told every change of the window's activation; an ended subscription clears its slot.
+    struct ActivationObserver {
+        std::function<void(Window&, App&)> fn;
+        bool live = true;
+    };
+    std::vector<std::shared_ptr<ActivationObserver>> activation_observers_;
     // Ends with the window, so results arriving later are dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

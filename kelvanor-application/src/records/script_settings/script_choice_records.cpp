@@ -1,5 +1,7 @@
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
 
+#include "kelvanor-application/records/script_settings/saved_detector_configuration.hpp"
+
 namespace kelvanor::application::records::script_settings {
 
 using application::field;
@@ -150,18 +152,23 @@ const RecordSpec<DetectorConfiguration>& DetectorConfiguration::spec() {
 namespace {
 
 // Older pages kept a detector's script inline and named no library script:
-// the script's file names the library script, its arguments become the
-// detector's unless the record gives its own, and its declaration is read
-// again from its source.
+// it is made again as a new detector of that script (the script's file names
+// the library script, its bindings are the arguments) whose declaration is
+// read again from its source; the record's identity, enabled state and, when
+// it gives them, arguments stay.
 void convert_inline_detector(SavedDetector& detector, const GivenFields& given) {
     if (detector.script_name || !detector.script) {
         return;
     }
-    detector.script_name = detector.script->file_name;
-    if (!given.has("arguments")) {
-        detector.arguments = *detector.script->args;
+    SavedDetector converted = saved_detector_from_configuration(
+        {.script_name = detector.script->file_name, .script = *detector.script});
+    converted.script = converted.script->refresh_declaration();
+    converted.id = detector.id;
+    converted.enabled = detector.enabled;
+    if (given.has("arguments")) {
+        converted.arguments = std::move(detector.arguments);
     }
-    detector.script = detector.script->refresh_declaration();
+    detector = std::move(converted);
 }
 
 }  // namespace

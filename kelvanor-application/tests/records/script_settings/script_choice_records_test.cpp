@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/script_settings/saved_detector_configuration.hpp"
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
 #include "records/record_table.hpp"
 
@@ -241,6 +242,29 @@ TEST(ScriptChoiceRecords, ADetectorNamingItsScriptOrWithAnUnreadableOneIsTakenAs
     EXPECT_EQ(argument_names(unreadable->arguments), std::vector<std::string>{"threshold"});
     EXPECT_EQ(unreadable->script->name, "stale name");
     EXPECT_EQ(*unreadable->script->source, "return { kind = ");
+}
+
+TEST(ScriptChoiceRecords, EachDetectorMadeOfAScriptIsNewAndEnabledWithTheScriptsBindings) {
+    ts::ScriptedMathChannel script;
+    script.source = std::make_shared<const std::string>(braking_source);
+    script.args = std::make_shared<const ts::ScriptArgs>(ts::ScriptArgs{{"threshold", {2.5}}});
+    const SavedDetector first =
+        saved_detector_from_configuration({.script_name = "events/braking.luau", .script = script});
+    const SavedDetector second =
+        saved_detector_from_configuration({.script_name = "events/braking.luau", .script = script});
+    EXPECT_NE(first.id, second.id);
+    EXPECT_EQ(first.id.to_string()[14], '4');
+    for (const SavedDetector& made : {first, second}) {
+        EXPECT_TRUE(made.enabled);
+        EXPECT_EQ(made.script_name, "events/braking.luau");
+        EXPECT_EQ(argument_names(made.arguments), std::vector<std::string>{"threshold"});
+        ASSERT_TRUE(made.script.has_value());
+        EXPECT_EQ(*made.script->source, braking_source);
+    }
+    const SavedDetector bare = saved_detector_from_configuration({});
+    EXPECT_FALSE(bare.script_name.has_value());
+    EXPECT_TRUE(bare.arguments.empty());
+    EXPECT_TRUE(bare.enabled);
 }
 
 TEST(ScriptChoiceRecords, AListOfDetectorsIsRefusedWholeAtItsFirstBadRecord) {

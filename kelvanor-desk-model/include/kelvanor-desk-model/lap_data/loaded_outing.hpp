@@ -66,6 +66,13 @@ struct LoadedOuting {
     // A live outing's connection: it grows from the frames its link receives. None for
     // recorded data.
     std::shared_ptr<live_telemetry::LiveOutingLink> live{};
+    // Made or taken by a staged command that has not ended yet (an import, a live connection
+    // being set up, a track change): its content may still be replaced before it commits.
+    bool staged = false;
+
+    // The staged command that held the outing ended well. Nothing the outing shows changes, so
+    // it is not marked changed.
+    void clear_staged() { staged = false; }
 };
 
 }  // namespace kelvanor::desk

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,10 +55,23 @@ struct SelectedLapEntry {
     double distance_offset_meters = 0;
 };
 
+// A selected lap as the selection's readers know it: whether it is an optimal lap, its lap and
+// its outing, held weakly.
+struct SelectionLapKey {
+    bool optimal = false;
+    LapHandle lap{};
+};
+using SelectionLapKeys = std::shared_ptr<const std::vector<SelectionLapKey>>;
+
+// One key per entry, in selection order; nothing is left out.
+std::vector<SelectionLapKey> selection_lap_keys(const std::vector<SelectedLapEntry>& entries);
+
 struct SelectedLaps {
     std::optional<LapHandle> reference{};
     std::optional<LapHandle> fullscreen{};
-    std::vector<SelectedLapEntry> entries{};                               // selection order
+    std::vector<SelectedLapEntry> entries{};  // selection order
+    // The entries' keys, published anew by every change of the members.
+    SelectionLapKeys lap_keys = std::make_shared<const std::vector<SelectionLapKey>>();
     std::vector<std::pair<kui::EntityId, std::uint64_t>> outing_colors{};  // first assignment order
     std::size_t highlight = 0;                                             // into the display order
 
@@ -166,6 +180,9 @@ bool is_usable(const kui::App& app, const LapHandle& lap);
 // The lap's current data; none once its entity is released or while an optimal lap is not
 // computed.
 std::shared_ptr<const telemetry::LapView> lap_data(const kui::App& app, const LapHandle& lap);
+// Whether the lap is divided into sectors: those of its track (for an optimal lap, the track of
+// its first piece). A lap released, or an optimal lap not computed yet, has none.
+bool lap_has_sectors(const kui::App& app, const LapHandle& lap);
 std::optional<LapChangeRange> live_lap_changes_since(const kui::App& app, const LapHandle& lap,
                                                      std::uint64_t revision);
 std::optional<std::uint64_t> lap_version(const kui::App& app, const LapHandle& lap);

@@ -4,8 +4,13 @@
 // restored from it), then the state that later steps read.
 //
 //   storage, interaction changes, application settings ("app-settings"), selected laps and
-//   live lap roles, current track, last used folders, labelled channel history
-//   ("labeled-channel-history"), script settings, lap data updates, cursor
+//   live lap roles, current track, last used folders, the workspace store (which selects the
+//   current workspace), labelled channel history ("labeled-channel-history"), and then, from
+//   the current workspace, script argument units, script settings, lap details preferences,
+//   lap data updates and the cursor on the workspace's axis
+//
+// The current workspace's pages and outings are restored once the main window exists
+// (open_last_workspace).
 //
 // register_state_areas is the bridge's part: it makes settings and selection changes count
 // and be published from then on, with the laps' published identities.

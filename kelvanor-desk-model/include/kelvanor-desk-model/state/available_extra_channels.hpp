@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -28,6 +29,14 @@ std::vector<RecordedChannelItem> outing_channel_items(const telemetry::Telemetry
 
 // Adds the outing's channels to the app's list, when the app keeps one.
 void offer_outing_channels(const telemetry::TelemetryFile& outing, kui::App& app);
+
+// Installs channels prepared from an earlier state of the app's list (its `changes` count given)
+// with more added. While the list is still that state, the prepared one takes its place and the
+// replaced state is handed back, for the caller to let go of away from the UI thread; when
+// channels were added meanwhile, the prepared channels join the list as it is now.
+std::optional<AvailableExtraChannels> install_prepared_channels(kui::App& app,
+                                                                AvailableExtraChannels prepared,
+                                                                std::uint64_t prepared_from);
 
 // The choice's display text holds the query (for a script, also its description).
 bool aggregation_choice_matches(const telemetry::scripting::AggregationChoice& choice,

@@ -167,7 +167,8 @@ PreparationJob start_reference_change(const application::Payload& prepared, kui:
 PreparationJob start_axis_change(const application::Payload& prepared, kui::App& app);
 // The lap selection: an owner that follows the selection gets every trace rebuilt on the new
 // laps and reference; any other owner only its reference-measured traces, when the reference
-// moves. Every lap of the new selection must be ready when the job starts.
+// moves. First the laps of the selection as it stands, then those of the new one, are staged a
+// choice per step; each must be ready to be computed from when its turn comes.
 PreparationJob start_selection_change(const application::Payload& prepared, kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -85,8 +85,8 @@ struct CursorTarget {
 enum class CursorTargetKind : std::uint8_t { value = 0, visible = 1, comparison = 2 };
 
 // Creates the cursor (after the selection, the lap data hub and the track state) and its
-// re-clamp subscriptions.
-void install_cursor(kui::App& app);
+// re-clamp subscriptions, on the axis of the current workspace.
+void install_cursor(kui::App& app, CursorAxis axis = CursorAxis::track_distance);
 
 // The extent of the current axis: (0, longest lap duration or distance of the selected laps),
 // or (0, track length) on track distance; none when nothing yields a finite value.

@@ -23,7 +23,8 @@ struct LapDetailsPreferencesEntity {
     kui::Entity<SavedLapDetailsPreferences> entity;
 };
 
-void install_lap_details_preferences(kui::App& app);
+// With the preferences of the current workspace.
+void install_lap_details_preferences(kui::App& app, SavedLapDetailsPreferences initial = {});
 
 // The current preferences; the defaults without the global.
 SavedLapDetailsPreferences lap_details_preferences(const kui::App& app);

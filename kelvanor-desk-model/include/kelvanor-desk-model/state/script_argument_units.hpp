@@ -21,7 +21,8 @@ struct ArgumentUnitsEntity {
     kui::Entity<ArgumentUnits> entity;
 };
 
-void install_script_argument_units(kui::App& app);
+// With the map of the current workspace.
+void install_script_argument_units(kui::App& app, ArgumentUnits initial = {});
 
 // The current map; empty without the global.
 ArgumentUnits script_argument_units(const kui::App& app);

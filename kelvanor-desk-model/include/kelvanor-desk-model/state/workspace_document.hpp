@@ -25,6 +25,10 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk-model/persistence/workspace_writer.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/lap_details_preferences.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "ui-framework/app.hpp"
 
@@ -125,6 +129,17 @@ SharedWorkspaceDocument share_captured(CapturedWorkspace captured);
 // A new workspace of the name: the built-in layout, default settings, the track distance axis,
 // no track, no outings and no laps.
 application::Json new_workspace_document(const kui::App& app, std::string name);
+
+// What the app-wide state takes from the current workspace as it is created at launch, before
+// the window restores the rest. A document that does not read gives the defaults (the restore
+// then sets it aside); script settings that are not valid give none.
+struct WorkspaceStartValues {
+    ScriptSettings script_settings{};
+    ArgumentUnits argument_units{};
+    SavedLapDetailsPreferences lap_details{};
+    CursorAxis axis = CursorAxis::track_distance;
+};
+WorkspaceStartValues workspace_start_values(const application::Json& document);
 
 // Applies a document that check_workspace_file has already accepted; the error says what in it
 // is not a workspace (nothing is changed then).

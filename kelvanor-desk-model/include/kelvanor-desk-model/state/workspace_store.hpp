@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -27,8 +28,13 @@ inline constexpr std::chrono::milliseconds workspace_quit_deadline{5000};
 // `<persistence folder>/../workspaces`; none without persistent storage.
 std::optional<std::filesystem::path> workspace_store_folder(const kui::App& app);
 
-// Opens the store, restores the workspace that was open last (when there is one) and keeps it
-// saved from now on. After the state and the main window exist (the views' WorkspaceHooks
+// Opens the store at launch and selects the workspace that was open last (a first one is made of
+// what earlier versions persisted on their own), before the state that starts from it: gives
+// what that state takes from it. Its pages and outings wait for the main window.
+WorkspaceStartValues open_launch_workspace_store(kui::App& app);
+
+// Restores the workspace the store opened at launch (opening the store first when the launch did
+// not) and keeps it saved from now on. After the main window exists (the views' WorkspaceHooks
 // installed). Gives the refusal the user is to be shown: the last workspace needs a newer
 // program (it is kept as it is and another one opens).
 std::optional<std::string> open_last_workspace(kui::App& app);

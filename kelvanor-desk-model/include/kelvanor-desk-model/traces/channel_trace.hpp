@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "kelvanor-desk-model/traces/lap_cache.hpp"
@@ -22,6 +23,7 @@
 #include "kelvanor-desk-model/traces/readiness_gate.hpp"
 #include "kelvanor-desk-model/traces/settings_sync.hpp"
 #include "kelvanor-desk-model/traces/trace_environment.hpp"
+#include "kelvanor-desk-model/traces/trace_owner_link.hpp"
 #include "kelvanor-desk-model/traces/trace_style.hpp"
 #include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 #include "ui-framework/app.hpp"
@@ -99,6 +101,11 @@ struct TraceSnapshot {
 // Whether a trace's channel can give values in the laps it draws: unavailable without a channel,
 // when every drawn lap has loaded without holding it, or when it needs a track none of them has.
 enum class TraceChannelState : std::uint8_t { available = 0, unavailable = 7 };
+
+// Lap caches computed for a trace away from it, handed over whole: they replace every lap
+// cache the trace held.
+using LoadedLapCaches = std::vector<std::pair<TraceLap, VersionedChannelCache>>;
+using SharedLapCaches = std::shared_ptr<LoadedLapCaches>;
 
 // A trace drawing all laps in a plot draws at most this many besides the selected ones.
 inline constexpr std::size_t plot_extra_lap_limit = 128;
@@ -234,6 +241,18 @@ class ChannelTrace {
     static std::optional<ChannelTrace> carry_over_trace(ChannelTrace& old,
                                                         const PersistedTelemetryPlotChannel& record,
                                                         TraceEnvironment& environment);
+    // The carry-over above for the view `owner` rebuilding its trace: the carried trace belongs
+    // to `owner`, never to old's view. Nothing when the carry-over refuses; the link is dropped.
+    static std::optional<ChannelTrace> carry_over_trace_for_owner(
+        ChannelTrace& old, const PersistedTelemetryPlotChannel& record,
+        std::optional<TraceOwnerLink> owner, TraceEnvironment& environment);
+    // The same, with lap caches computed elsewhere for the rebuilt trace: when old held lap
+    // caches, `data` replaces those the carried trace took over and the data version rises once
+    // more (two above old's); when old held none, `data` is dropped and the trace holds none.
+    // Refused, both the link and `data` are dropped.
+    static std::optional<ChannelTrace> carry_over_trace_with_data(
+        ChannelTrace& old, const PersistedTelemetryPlotChannel& record,
+        std::optional<TraceOwnerLink> owner, SharedLapCaches data, TraceEnvironment& environment);
     // A hidden trace that computes `laps` ahead for this one, as this one would compute them
     // (same generation, reference lap, axis and units, sharing its cells), to be handed over by
     // adopt_lap_caches; nothing when this trace is suspended or no longer unchanged since the
@@ -268,6 +287,9 @@ class ChannelTrace {
     LapFocusSnapshot page_gate_snapshot() const;
     const std::optional<std::vector<TraceLap>>& fixed_laps() const { return fixed_laps_; }
     bool suspended() const { return suspended_; }
+    // The view the trace belongs to; none until a view takes it.
+    const std::optional<TraceOwnerLink>& owner() const { return owner_; }
+    void set_owner(std::optional<TraceOwnerLink> owner) { owner_ = std::move(owner); }
     // Takes a new page-gate mark. When the old mark held refreshes back and the new one does
     // not, the refresh it held back runs now; the same mark again changes nothing.
     void set_page_gate(std::shared_ptr<RefreshDeadline> gate);
@@ -379,11 +401,13 @@ class ChannelTrace {
                            const telemetry::scripting::Channel& channel,
                            const std::optional<LapData>& reference, UiStepTimer& timer);
     void install_lap_cache(const TraceLap& lap, LapCacheHandle cache);
+    void install_loaded_caches(LoadedLapCaches loaded);
     void set_aside(const TraceLap& lap);
     void restore_set_aside(const TraceLap& lap, const ChannelCacheVersion& version);
 
     kui::App* app_;
     TraceEnvironment* environment_;
+    std::optional<TraceOwnerLink> owner_;
     std::array<std::uint8_t, 16> id_{};
     std::optional<telemetry::scripting::Channel> channel_;
     double fill_opacity_ = 0.0;

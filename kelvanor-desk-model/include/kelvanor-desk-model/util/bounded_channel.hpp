@@ -2,11 +2,13 @@
 // A channel between threads with a fixed capacity: senders block while it is full, the one
 // receiver blocks while it is empty. It closes for the receiver when every sender has gone (and
 // what was sent is taken), and for the senders when the receiver has gone, so each side can tell
-// that the other stopped listening without a flag of its own.
+// that the other stopped listening without a flag of its own. A receiver that must not block
+// (the UI thread) asks to be woken by the next value or close instead.
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,7 +25,16 @@ class BoundedChannel {
         std::size_t capacity = 1;
         std::size_t senders = 0;
         bool receiving = true;
+        std::function<void()> waker;  // called once by the next value or close, unlocked
+
+        // Under the lock: what to call once it is let go.
+        std::function<void()> take_waker() { return std::exchange(waker, nullptr); }
     };
+
+    static void wake(const std::function<void()>& waker) {
+        if (waker)
+            waker();
+    }
 
   public:
     class Sender {
@@ -48,7 +59,10 @@ class BoundedChannel {
             if (!shared_->receiving)
                 return false;
             shared_->items.push_back(std::move(value));
+            const auto waker = shared_->take_waker();
+            lock.unlock();
             shared_->changed.notify_all();
+            wake(waker);
             return true;
         }
         // Puts the value in without waiting; false (the value left with the caller) when the
@@ -56,11 +70,14 @@ class BoundedChannel {
         bool try_send(T& value) {
             if (!shared_)
                 return false;
-            std::lock_guard lock(shared_->mutex);
+            std::unique_lock lock(shared_->mutex);
             if (!shared_->receiving || shared_->items.size() >= shared_->capacity)
                 return false;
             shared_->items.push_back(std::move(value));
+            const auto waker = shared_->take_waker();
+            lock.unlock();
             shared_->changed.notify_all();
+            wake(waker);
             return true;
         }
         bool receiver_gone() const {
@@ -73,12 +90,15 @@ class BoundedChannel {
         void close() {
             if (!shared_)
                 return;
+            std::function<void()> waker;
             {
                 std::lock_guard lock(shared_->mutex);
-                --shared_->senders;
+                if (--shared_->senders == 0)
+                    waker = shared_->take_waker();
             }
             shared_->changed.notify_all();
             shared_.reset();
+            wake(waker);
         }
 
       private:
@@ -122,15 +142,36 @@ class BoundedChannel {
             std::unique_lock lock(shared_->mutex);
             return take(lock);
         }
+        // Whether every sender has gone and nothing is left to take.
+        bool closed() const {
+            if (!shared_)
+                return true;
+            std::lock_guard lock(shared_->mutex);
+            return shared_->items.empty() && shared_->senders == 0;
+        }
+        // Calls `wake` once, from the thread that next sends or closes the channel; at once when
+        // a value waits or the channel is closed already. It must not wait for anything.
+        void wake_on_change(std::function<void()> waker) {
+            if (shared_) {
+                std::lock_guard lock(shared_->mutex);
+                if (shared_->items.empty() && shared_->senders > 0) {
+                    shared_->waker = std::move(waker);
+                    return;
+                }
+            }
+            waker();
+        }
         // Stops listening: waiting senders wake and later sends fail. What was sent is dropped.
         void close() {
             if (!shared_)
                 return;
             std::deque<T> dropped;
+            std::function<void()> forgotten;
             {
                 std::lock_guard lock(shared_->mutex);
                 shared_->receiving = false;
                 dropped.swap(shared_->items);
+                forgotten = shared_->take_waker();
             }
             shared_->changed.notify_all();
             shared_.reset();

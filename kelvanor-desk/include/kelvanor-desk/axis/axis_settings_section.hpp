@@ -1,13 +1,14 @@
 #pragma once
-// The axis part of a plot's settings: the fields of one axis (Name, Logarithmic, Min, Max and,
-// with the full grid, Grid step), each change applied to the axis at once through its settings.
-// The text fields keep their state per axis in the window's element states, so typing is never
-// overwritten by the axis; only the logarithmic switch rewrites the Min and Max texts, with the
-// limits it repaired. Text that does not read as the field's value changes nothing and is shown
-// in the "danger" colour; a change the axis refuses is dropped. The reference lines follow.
+// The axis part of a plot's settings: the fields of one axis (Name, Color, Logarithmic, Min, Max,
+// Grid and, with the full grid, Grid values and the indented Grid step) as one card of a form
+// section, each change applied to the axis at once through its settings. The text fields keep their
+// state per axis in the window's element states, so typing is never overwritten by the axis; only
+// the logarithmic switch rewrites the Min and Max texts, with the limits it repaired. Text that
+// does not read as the field's value changes nothing and is shown in the "danger" colour; a change
+// the axis refuses is dropped. The reference lines follow.
 
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
-#include "ui-framework/div.hpp"
+#include "ui-framework/element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::axis {
@@ -30,8 +31,8 @@ struct AxisRowChoice {
 
 // The fields of `axis` and its reference lines, drawn for the window's current frame;
 // `display_unit` is the unit the axis shows.
-kui::Div render_axis_settings(const kui::Entity<TelemetryPlotAxis>& axis,
-                              std::optional<telemetry::ConcreteUnit> display_unit,
-                              kui::Window& window, kui::App& app, AxisRowChoice rows = {});
+kui::AnyElement render_axis_settings(const kui::Entity<TelemetryPlotAxis>& axis,
+                                     std::optional<telemetry::ConcreteUnit> display_unit,
+                                     kui::Window& window, kui::App& app, AxisRowChoice rows = {});
 
 }  // namespace kelvanor::desk::axis

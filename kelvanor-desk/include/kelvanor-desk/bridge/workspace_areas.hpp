@@ -4,6 +4,7 @@
 // that finds them, the active page and a revision that rises whenever that content changes),
 // published at start and after every change of the page list or of a page.
 
+#include <chrono>
 #include <expected>
 #include <string>
 
@@ -19,12 +20,20 @@ inline constexpr std::string_view workspace_area = "workspace";
 // The pages' geometry, drawn from the workspace and requested with it.
 inline constexpr std::string_view layout_area = "layout";
 
+// How long the pages stay unchanged before the library scripts they use are walked again.
+inline constexpr std::chrono::milliseconds script_usage_delay{1000};
+
 // The recipe, the observers that schedule it and its first publication; nothing without a root
-// view in the main window. Each publication also walks the pages for the library scripts they
-// use and publishes that index into `script_usages` (when given).
+// view in the main window. A second after the last change of the page list or of a page's
+// content, the pages are walked for the library scripts they use and that index is published
+// into `script_usages` (when given); until then the usages are answered as being updated.
 void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
                                kui::WindowHandle main_window,
                                std::shared_ptr<application::ScriptUsageCell> script_usages = {});
+
+// A page's content changed (or the page list did): the walk of the pages' library scripts waits
+// a second from now, the one waiting is dropped.
+void restart_script_usage_walk(kui::App& app);
 
 // Asks for the areas drawn from the pages: the workspace itself and its layout (unknown areas
 // are ignored, so a program without a layout publication asks for nothing more).
@@ -35,9 +44,9 @@ void request_workspace_areas(kui::App& app);
 std::uint64_t workspace_revision_now(const kui::App& app);
 
 // The text that confirms deleting a library script: the script with its file revision and its
-// usages in the open workspace, as the publications' walks found them; when none of the current
-// workspace has landed (none runs while the assistant has no access), the workspace is walked
-// on the background executor. Without a workspace publication nothing uses the script.
+// usages in the open workspace, as the last walk found them; when none of the current workspace
+// has landed (a walk waits for the pages to settle), the workspace is walked on the background
+// executor. Without a workspace publication nothing uses the script.
 kui::Task<std::expected<std::string, application::ApplicationError>> script_delete_confirmation(
     kui::App& app, std::string script_path, std::string file_revision);
 

@@ -10,6 +10,7 @@
 // result is applied only when the revision did not move meanwhile, else the pass runs again.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,18 @@ bool has_lap_details(const FilesPanel& panel, const kui::App& app);
 
 // Appends an outing, gives it its colour slot in the selection and marks the catalog changed.
 void add_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::Entity<LoadedOuting> outing);
+// What was computed together with an outing prepared ahead, over the loaded outings' laps and
+// its own: the bests and the global optimal lap.
+struct PreparedPanelTotals {
+    std::optional<double> best_lap_time{};
+    std::vector<std::optional<double>> best_sector_times{};
+    std::optional<std::shared_ptr<const telemetry::OptimalLap>> global_optimal{};
+};
+// The same as add_outing for such an outing: the panel takes the totals over at once, with the
+// global optimal lap stored in its own entity (which the selection and the tables hold), and
+// computes nothing again. A pass computing them already runs again for the new catalog.
+void add_prepared_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx,
+                         kui::Entity<LoadedOuting> outing, PreparedPanelTotals totals);
 // Removes the outing and its selected laps. An id not in the list still drops its selected laps
 // and marks the catalog changed.
 void close_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::EntityId outing);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -78,6 +79,8 @@ struct BuiltOuting {
     kui::Entity<LoadedOuting> outing;
     // The track changed since the file was read: its laps are detected again once it shows.
     bool track_moved = false;
+    // The panel's totals computed with the outing, taken over as it joins; none to compute them.
+    std::optional<PreparedPanelTotals> totals{};
 };
 using BuildOutingResult = std::expected<BuiltOuting, std::string>;
 BuildOutingResult build_read_outing(kui::App& app, ReadTelemetryOuting read,

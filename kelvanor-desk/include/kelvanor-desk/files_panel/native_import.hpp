@@ -23,6 +23,7 @@
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk-model/state/background_task.hpp"
+#include "kelvanor-desk-model/state/channel_picker_sections.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/track/track.hpp"
 #include "ui-framework/app.hpp"
@@ -57,6 +58,9 @@ struct NativeImportRequest {
     // Cancelled when the caller gives the import up: the worker's job is cancelled with it and
     // no archive is read afterwards.
     application::JobToken job{};
+    // The channels the loaded outings offer, as the caller saw them; the import hands them back
+    // with the new outing's channels added.
+    AvailableExtraChannels channels{};
 };
 
 struct PreparedNativeImport {
@@ -64,7 +68,14 @@ struct PreparedNativeImport {
     telemetry::FileHandle file;
     std::vector<telemetry::LapPtr> laps;
     std::optional<telemetry::OptimalLap> optimal;
-    bool global_optimal = false;  // whether the archive carries an optimal lap across outings
+    // The optimal lap across the loaded outings and the new one, as the archive carries it.
+    std::optional<telemetry::OptimalLap> global_optimal;
+    // The shortest lap and the best time of each of the track's sectors over the loaded
+    // outings' laps and the new outing's.
+    std::optional<double> best_lap_time;
+    std::vector<std::optional<double>> best_sector_times;
+    // The request's channels with every channel of the new outing added.
+    AvailableExtraChannels channels;
     // The worker's description of the file, with the archive's receipt.
     application::Json receipt;
 };

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelvanor-desk/files_panel/load_file.hpp"
@@ -37,8 +38,13 @@ class PreparedOutingBuild {
     // The lap entities made so far.
     std::size_t laps_made() const { return laps_made_; }
     // The outing, once made; taken out, so the build no longer holds it. When the track changed
-    // since the file was read, its laps are detected again once it shows.
-    BuiltOuting take(const kui::App& app);
+    // since the file was read, its laps are detected again once it shows. With
+    // `totals_as_panel_counts` (the import counted the laps the panel counts: every loaded
+    // outing is enabled) it carries the bests and the global optimal lap computed with it.
+    BuiltOuting take(const kui::App& app, bool totals_as_panel_counts);
+
+    // The channels the loaded outings offer with the new outing's added, taken out.
+    AvailableExtraChannels take_channels() { return std::exchange(prepared_->channels, {}); }
 
     // Gives up one piece of what the build holds; false once nothing is left.
     bool release_step(kui::App& app);

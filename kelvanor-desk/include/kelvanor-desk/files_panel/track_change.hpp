@@ -9,6 +9,7 @@
 // changed, while the laps were detected or the traces rebuilt, ends the change with a conflict
 // and leaves the workspace as it was.
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -59,6 +60,21 @@ void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone don
 // without a recorded finish line) end the change with the workspace as it was.
 struct PreparedTrackChange;
 struct SourceConfigurationChange;
+
+// What a change keeps once it has committed or ended without committing (the views' rebuilt
+// channel data, the video panel's clips, the carried selection, the new outings' lap entities,
+// the outings' data it read), let go of by its caller a piece per call.
+class RetainedTrackChange {
+  public:
+    virtual ~RetainedTrackChange() = default;
+    // Which piece the next call lets go of: 1 the views' channel data, 2 the video panel's
+    // clips, 3 the carried selection, 4 the new outings' laps, 7 the rest.
+    virtual std::uint16_t retained_phase() const = 0;
+    // False while the change still runs, and once nothing is left.
+    virtual bool has_retained_work() const = 0;
+    virtual void release() = 0;
+};
+
 struct WorkerTrackChange {
     bool allow_distant_track = false;
     bool allow_without_track = false;
@@ -90,6 +106,10 @@ struct WorkerTrackChange {
     // every outing's laps as they are, the selection kept) builds no lap entity: its commit only
     // checks, tells this in place of installing anything, and then reaches `done`.
     std::function<void()> on_unchanged{};
+    // Given, it is handed at once the change's retained handle: what the change keeps once it
+    // ended is then let go of only through it (the rest over the loop's turns should the handle
+    // go first).
+    std::function<void(std::shared_ptr<RetainedTrackChange>)> on_retained{};
     // Cancelled when the caller gives the change up: the worker's preparation stops.
     application::JobToken job{};
     // The assistant client the worker's job runs for; nil for the program itself.

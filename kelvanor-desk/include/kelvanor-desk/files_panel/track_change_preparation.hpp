@@ -21,6 +21,7 @@
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-desk-model/state/channel_picker_sections.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
 #include "telemetry-lib/track/track.hpp"
 
@@ -61,6 +62,9 @@ struct TrackChangeInputs {
     // The assistant access gate: the waits and steps end once access is switched off. None for
     // a change the assistant did not ask for.
     std::shared_ptr<const application::Responsiveness> gate{};
+    // The channels the loaded outings offer, when the caller keeps a list of them: a
+    // reconfigured outing's channels are added to it.
+    std::optional<AvailableExtraChannels> channels{};
 };
 
 struct PreparedTrackChange {
@@ -73,6 +77,12 @@ struct PreparedTrackChange {
     // after, as the worker wrote them.
     std::optional<telemetry::FileHandle> reconfigured{};
     application::Json configuration_change = nullptr;
+    // The shortest lap and the best time of each of the new track's sectors (none without a
+    // track) over the enabled outings' new laps.
+    std::optional<double> best_lap_time{};
+    std::vector<std::optional<double>> best_sector_times{};
+    // The inputs' channel list, with a reconfigured outing's channels added.
+    std::optional<AvailableExtraChannels> channels{};
 };
 
 // unavailable "Cannot prepare the track change: <reason>".

@@ -7,6 +7,7 @@
 // completed as the live laps are.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ struct LiveOutingLink {
     bool stream_track = false;
     // The last whole snapshot handed out, reused while the outing's data is unchanged.
     std::optional<LiveSnapshotCache> snapshot_cache{};
+    // The last range snapshots handed out for its laps, the oldest first.
+    std::deque<LiveRangeSnapshot> range_snapshots{};
 };
 
 // The empty in-memory outing of a new connection: five empty channels of the system "kln".

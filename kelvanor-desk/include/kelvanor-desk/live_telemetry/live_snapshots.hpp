@@ -3,6 +3,7 @@
 // own (an export): a snapshot taken on the UI thread, made into a file on the background
 // executor, and handed out again while the outing's data has not changed.
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -41,10 +42,27 @@ struct LiveSnapshotCache {
     SharedLiveSnapshot snapshot;
 };
 
+// A snapshot of the samples [start, end) of the outing, taken for one of its laps.
+struct LiveRangeSnapshot {
+    kui::EntityId lap = 0;
+    telemetry::TelemetryRevision revision = 0;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    SharedLiveSnapshot snapshot;
+};
+inline constexpr std::size_t live_range_snapshot_limit = 8;
+
 // The whole outing as a pending file: the cached one while the outing's data revision is the
 // one it was taken at, else a new one, made into a file in the background. A snapshot the cache
 // lets go of is made into a file only if someone still holds it. None when the outing is not
 // live or its stream has not started.
 SharedLiveSnapshot live_snapshot(kui::App& app, const kui::Entity<LoadedOuting>& outing);
+
+// The samples [start, end) of the outing as a pending file, for one of its laps: the cached one
+// taken for that lap and range while the outing's data revision is unchanged, else a new one.
+// The outing keeps the last 8 such snapshots; a ninth lets go of the one taken first. None when
+// the outing is not live, its stream has not started or the range holds no sample.
+SharedLiveSnapshot live_range_snapshot(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                                       kui::EntityId lap, std::uint64_t start, std::uint64_t end);
 
 }  // namespace kelvanor::desk::live_telemetry

@@ -88,13 +88,16 @@ class CloudSessionLoop {
     CloudSessionLoop(const CloudSessionLoop&) = delete;
     CloudSessionLoop& operator=(const CloudSessionLoop&) = delete;
 
-    // Queues the command under the current sign-in; a sign-in clears an earlier cancel.
-    void post(SessionCommand command);
+    // Queues the command under the current sign-in and returns that sign-in. A sign-in clears
+    // an earlier cancel and begins a sign-in of its own: nothing queued before it runs any more,
+    // and what a command already running reports belongs to the sign-in it began under.
+    std::uint64_t post(SessionCommand command);
     // Queues the command under the given sign-in: dropped unrun once that sign-in has ended.
     void post(SessionCommand command, std::uint64_t sign_in);
     // Stops a sign-in that waits for the user's approval.
     void cancel_sign_in();
-    // The sign-in that commands are posted under now: it moves on when a session ends.
+    // The sign-in that commands are posted under now: it moves on when a sign-in begins and
+    // when a session ends.
     std::uint64_t sign_in_counter() const;
     // The session the loop runs now, for jobs on other threads; a session that ends afterwards
     // refuses their calls with the expired text. Null while none could be made.

@@ -166,6 +166,9 @@ class OrsoltCloud {
     std::shared_ptr<CloudRuntimeHost> host;
     // A browser sign-in runs: the panel shows its progress and no sign-in button.
     bool signing_in = false;
+    // The sign-in the person began last: what commands begun before it still report belongs to
+    // the session it replaces, and is not applied.
+    std::uint64_t sign_in_begun = 0;
     std::optional<CloudAccount> account;
     std::optional<std::string> switching_team_id;  // a team switch still loading
     // No usable session (signed out, expired or unreadable) until the runtime reports a

@@ -57,8 +57,11 @@ inline constexpr std::string_view column_widths_invalid_text =
     "Column widths must be finite, positive and at most 4096 rem.";
 inline constexpr std::string_view item_gone_text = "The plot or widget no longer exists.";
 
-// The page's change event.
-struct PageChanged {};
+// The page's change event: `target_changed` when the page singled out another plot or widget
+// (or none), otherwise a change of its content.
+struct PageChanged {
+    bool target_changed = false;
+};
 
 // A plot or widget named by its identity.
 struct ItemTarget {

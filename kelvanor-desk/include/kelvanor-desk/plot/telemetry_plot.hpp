@@ -50,9 +50,17 @@ class TelemetryPlot {
     static kui::Entity<TelemetryPlot> create(kui::App& app, const PersistedTelemetryPlot& saved);
     // The plot of a saved record over axes built beforehand (their traces made with
     // `environment`, in the record's order); the record gives everything else.
+    // Every trace of the plot belongs to it (`ChannelTrace::owner`).
     static kui::Entity<TelemetryPlot> create_with_axes(
         kui::App& app, const PersistedTelemetryPlot& saved,
         std::shared_ptr<traces::TraceEnvironment> environment, std::vector<PlotAxisTraces> axes);
+    // The same with the axes built once the plot exists, by a builder given the plot's link for
+    // traces that are to belong to it.
+    using AxesBuilder =
+        std::function<std::vector<PlotAxisTraces>(const traces::TraceOwnerLink& plot)>;
+    static kui::Entity<TelemetryPlot> create_with_axes(
+        kui::App& app, const PersistedTelemetryPlot& saved,
+        std::shared_ptr<traces::TraceEnvironment> environment, const AxesBuilder& build_axes);
 
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPlot>& cx);
     // The row's overlay of controls and range readouts, to lie over the plot box's bounds;
@@ -108,13 +116,14 @@ class TelemetryPlot {
     static traces::ChannelTrace new_trace(
         const application::records::plot::PersistedTelemetryPlotChannel& channel, bool load_now,
         traces::DrawnLaps laps, kui::App& app, traces::TraceEnvironment& environment);
-    // The trace of one saved channel for a plot drawing `laps` over `environment`, keeping what
-    // `old` (the trace it rebuilds) has loaded when its saved form is unchanged
-    // (`ChannelTrace::carry_over_trace`); nothing when it is not.
+    // The trace of one saved channel for the plot `plot` drawing `laps` over `environment`,
+    // keeping what `old` (the trace it rebuilds) has loaded when its saved form is unchanged
+    // (`ChannelTrace::carry_over_trace_for_owner`); nothing when it is not.
     static std::optional<traces::ChannelTrace> carry_over_trace(
         traces::ChannelTrace& old,
         const application::records::plot::PersistedTelemetryPlotChannel& channel,
-        traces::DrawnLaps laps, traces::TraceEnvironment& environment);
+        const traces::TraceOwnerLink& plot, traces::DrawnLaps laps,
+        traces::TraceEnvironment& environment);
     // What the plot's traces read; a trace built for the plot keeps it alive with this handle.
     const std::shared_ptr<traces::TraceEnvironment>& trace_environment() const {
         return environment_;
@@ -170,6 +179,8 @@ class TelemetryPlot {
     traces::DrawnLaps laps_ = traces::DrawnLaps::Selected;
     traces::ColorBy color_by_ = traces::ColorBy::Lap;
     std::shared_ptr<traces::TraceEnvironment> environment_;
+    // What the plot's traces know of the plot: the traces it makes belong to it.
+    traces::TraceOwnerLink owner_link_;
     std::shared_ptr<PlotCanvas> canvas_;
     std::shared_ptr<PlotPointerState> pointer_;
     bool recheck_scheduled_ = false;

@@ -39,11 +39,13 @@ inline constexpr const char* video_player_log_target = "kelvanor_desk::video_pan
 std::string missing_video_text(const std::filesystem::path& path);
 
 // Opens the clip's file (a file that is not there gives `missing_video_text`), measures its
-// pictures and starts its worker and timeline threads; the timeline answers into `replies`.
-// Cancelling ends the open and every thread it started.
+// pictures and starts its worker and timeline threads; the timeline answers into `replies`, the
+// worker signals each picture it delivers through `frame_ready`. Cancelling ends the open and
+// every thread it started.
 std::expected<OpenedVideo, std::string> open_video_handle(const std::string& path_text,
                                                           const std::filesystem::path& path,
                                                           TimelineReplies::Sender replies,
+                                                          media::NotifySender frame_ready,
                                                           const VideoCancelFlag& cancel);
 
 }  // namespace kelvanor::desk

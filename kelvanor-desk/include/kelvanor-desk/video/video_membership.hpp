@@ -2,7 +2,7 @@
 // The video panel's part in a staged change of the lap selection: the clips of the laps the
 // change will select are gathered privately, one clip per step so that many laps never hold up
 // a frame, and replace the panel's clips in one swap when the change commits. Clips of laps
-// that stay selected are reused as they are; clips made for the change hold a private gate and
+// that stay selected are reused as they are; clips made for the change hold its playback link and
 // ask for no frame before the swap; clips left out by the swap are stopped, and shut down when
 // the finished change is taken apart. Every step first checks that the panel was not started,
 // popped out or given other controls since the preparation. An abandoned change shuts down the
@@ -33,7 +33,8 @@ inline constexpr const char* video_membership_conflict_message =
 
 struct PreparedVideoChange {
     std::vector<std::shared_ptr<VideoClip>> created_clips{};
-    std::vector<std::shared_ptr<const ClipGate>> held_gates{};
+    // A copy of the link of every clip the change made.
+    std::vector<PlaybackLink> held_gates{};
     kui::Entity<VideoPanel> panel;
     std::shared_ptr<const std::vector<SelectedLapEntry>> selection;
     // The membership being built; once finished, the panel's previous one.
@@ -46,6 +47,10 @@ struct PreparedVideoChange {
     std::size_t clip_index = 0;
     std::size_t clip_total = 0;
     bool finished = false;
+    // The link the change gives the clips it makes, and its sending end: a clip still linked
+    // when the change lets go of it lets go of its link too.
+    std::optional<PlaybackLink> link{};
+    std::unique_ptr<media::NotifySender> link_sender{};
 
     // Nothing is left to take apart.
     bool empty() const { return created_clips.empty() && membership.empty(); }

@@ -1,11 +1,12 @@
 #pragma once
 // The video panel: the clips attached to the outings of the selected laps, each shown at the
 // cursor. Play moves the cursor along a play clock at the playback speed, the frame steps move it
-// to the neighbouring video frame; both are worked out on the panel's navigation thread. While a
-// clip waits for an answer or playback runs, the panel looks at its clips once a frame; otherwise
-// it does nothing at all. The first clip's sound plays while the panel plays, at its speed and
-// volume, told every frame where the video is.
+// to the neighbouring video frame; both are worked out on the panel's navigation thread. While
+// playback runs or a frame step is asked for, the panel ticks once a frame; each clip draws
+// itself again when its worker delivers a picture; otherwise nothing runs at all. The first clip's
+// sound plays while the panel plays, at its speed and volume, told every frame where the video is.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,10 +69,12 @@ class VideoPanel {
     void toggle_fullscreen_at(std::optional<kui::Point> pointer, kui::App& app);
     // Whether a selected lap's video is shown full screen.
     bool fullscreen(const kui::App& app) const;
-    // Takes what the clips and the navigation thread answered (the panel's timer calls it).
+    // Takes what the navigation thread answered and plays on (the panel's tick calls it).
     void poll(kui::Context<VideoPanel>& cx);
-    // Whether anything waits for an answer.
-    bool busy(const kui::App& app) const;
+    // What a clip made for this panel calls to be drawn again.
+    static std::function<void()> clip_redraw(kui::WeakEntity<VideoPanel> panel, kui::App& app);
+    // Closes every clip; what closes once each closed clip's worker has let go of its file.
+    std::vector<media::NotifyReceiver> close_clips(kui::Context<VideoPanel>& cx);
     // Back to normal speed.
     void reset_speed(kui::App& app);
     // Moves the cursor to the place of the progress track under x.
@@ -103,6 +106,7 @@ class VideoPanel {
     std::optional<kui::WindowHandle> suspend_popout(kui::Context<VideoPanel>& cx);
 
   private:
+    friend struct VideoPanelProbe;
     struct ClickSaved {
         bool playing = false;
         double cursor = 0.0;
@@ -124,6 +128,9 @@ class VideoPanel {
     void follow_controls_in_sliders(kui::App& app);
     void read_open_sliders();
     void schedule_poll(kui::Context<VideoPanel>& cx);
+    // Whether playback, a frame step or a sound to silence needs the panel's tick.
+    bool ticking(const kui::App& app) const;
+    void close_left_out(std::vector<std::shared_ptr<VideoClip>> left_out);
     // A change of the controls (play or pause, speed, volume, mute) starts a new generation of
     // navigation: answers to what was asked before it are dropped.
     void note_control_change(const kui::App& app);
@@ -141,6 +148,8 @@ class VideoPanel {
 
     std::vector<std::shared_ptr<VideoClip>> clips_;
     ClipMembership membership_;
+    // Of clips closed while their worker may still hold the file.
+    std::vector<media::NotifyReceiver> ending_workers_;
     std::uint64_t controls_revision_ = 0;
     std::optional<PlaybackNavigation> navigation_;
     std::shared_ptr<std::atomic<std::uint64_t>> navigation_generation_ =
@@ -180,5 +189,8 @@ struct VideoPanelEntity {
 
 // The panel of the main window, created once after the app's state.
 void install_video_panel(kui::App& app);
+// At the program's end: closes the panel's clips and waits, at most `patience`, until every
+// clip's worker has let go of its file; whether they all did.
+bool close_video_panel(kui::App& app, std::chrono::milliseconds patience);
 
 }  // namespace kelvanor::desk

@@ -119,6 +119,10 @@ class ScatterPointLayers {
     // The set to paint: the previous one while it is held, else the current one; none before
     // the first update.
     const ScatterLayerSet* shown() const;
+    // Cancels the pending builds (on the calling thread, which owns their tasks) and hands over
+    // the built sets, which hold only data, so that the caller may free them on another thread.
+    // The layers start again empty.
+    std::vector<ScatterLayerSet> take_sets();
 
   private:
     struct PendingBuild {

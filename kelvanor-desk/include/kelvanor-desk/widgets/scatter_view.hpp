@@ -209,12 +209,9 @@ class ScatterView {
         std::map<std::uint64_t, ScatterLapPoints> entries;  // by lap identity
         std::map<std::uint64_t, ThinnedPoints> thinned;
         ScatterPointLayers layers;
-        // Everything held of the laps' points, when the channels that pair them change.
-        void forget_points() {
-            entries.clear();
-            thinned.clear();
-            layers = {};
-        }
+        // Everything held of the laps' points, when the channels that pair them change: every
+        // lap's of a long outing, so it is freed on a background thread.
+        void forget_points(kui::App& app);
     };
     struct HoverIndex {
         kui::Bounds area{};

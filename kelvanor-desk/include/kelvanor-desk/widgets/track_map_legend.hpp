@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk/widgets/track_map_palette.hpp"
 #include "kelvanor-desk/widgets/track_map_value_range.hpp"
+#include "ui-framework/app.hpp"
 #include "ui-framework/div.hpp"
 
 namespace kelvanor::desk::widgets {
@@ -15,6 +16,6 @@ namespace kelvanor::desk::widgets {
 std::string format_track_map_legend_value(double value);
 
 kui::Div track_map_legend(const std::optional<std::string>& channel_name, ValueRange range,
-                          TrackMapPalette palette, bool inverted, float rem);
+                          TrackMapPalette palette, bool inverted, float rem, const kui::App& app);
 
 }  // namespace kelvanor::desk::widgets

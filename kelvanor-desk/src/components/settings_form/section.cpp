@@ -67,6 +67,11 @@ Section&& Section::field_with_support(kui::SharedString label, kui::SharedString
         std::move(label), std::move(support), std::move(control), row_padding(false, flush_))));
 }
 
+Section&& Section::indented_field(kui::SharedString label, kui::AnyElement control) && {
+    return std::move(*this).row(kui::into_any(
+        field_row(std::move(label), std::nullopt, std::move(control), row_padding(true, flush_))));
+}
+
 Section&& Section::stacked_field(kui::SharedString label, std::optional<kui::AnyElement> trailing,
                                  kui::AnyElement body) && {
     return std::move(*this).row(kui::into_any(
@@ -80,9 +85,26 @@ Section&& Section::channel_arguments_field(std::optional<kui::AnyElement> traili
                                           std::move(trailing), std::move(arguments));
 }
 
+Section&& Section::indented_stacked_field(kui::SharedString label,
+                                          std::optional<kui::AnyElement> trailing,
+                                          kui::AnyElement arguments) && {
+    return std::move(*this).row(kui::into_any(
+        settings_form::stacked_field(std::move(label), std::nullopt, std::move(trailing),
+                                     std::move(arguments), row_padding(true, flush_))));
+}
+
 Section&& Section::child(kui::AnyElement element) && {
     close_pending_rows();
     children_.push_back(std::move(element));
+    return std::move(*this);
+}
+
+Section&& Section::view_child(kui::AnyView view) && {
+    return std::move(*this).child(kui::into_any(std::move(view)));
+}
+
+Section&& Section::close_group() && {
+    close_pending_rows();
     return std::move(*this);
 }
 

@@ -1,10 +1,9 @@
 #include "kelvanor-desk/components/settings_form/setting_rows.hpp"
 
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
-#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk::settings_form {
 namespace {
@@ -69,18 +68,9 @@ kui::Div setting_row(std::string label, kui::AnyElement control,
         .max_w(kui::Length(kui::relative(setting_column_max_share)))
         .flex_shrink(1.0F)
         .child(std::move(controls));
-    auto label_text = kui::div();
-    label_text.text_color(orsolt::ui::design::design_color("support"))
-        .child(kui::text(kui::SharedString(std::move(label))));
-    auto row = kui::div();
-    row.flex()
-        .flex_row()
-        .w_full()
-        .items_center()
-        .justify_between()
-        .gap(design_px(12))
-        .child(std::move(label_text))
-        .child(std::move(column));
+    // The kit's support-text row: label at the start, the column spread to the far end.
+    auto row = orsolt::ui::support_text(kui::SharedString(std::move(label)));
+    row.child(std::move(column));
     return row;
 }
 

@@ -135,7 +135,7 @@ kui::AnyElement TabList::render(kui::Window& window, kui::App& app) && {
         const bool current = selected_ == n;
         const kui::FocusHandle& handle = (*handles)[n];
         const bool focused = handle.is_focused(window);
-        auto tab = orsolt::ui::underline_tab(current, design::design_color("tertiary"), app);
+        auto tab = orsolt::ui::underline_tab(current, orsolt::ui::tertiary_color(), app);
         tab.id(kui::ElementId(tab_name, n))
             .group(kui::SharedString(tab_group))
             .role(kui::AccessRole::tab)

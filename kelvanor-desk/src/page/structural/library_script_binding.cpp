@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kelvanor-application/records/script_settings/saved_detector_configuration.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/structural/channel_choice.hpp"
 #include "telemetry-lib/util/sha256.hpp"
@@ -132,12 +133,8 @@ std::expected<ss::SavedDetector, ApplicationError> bind_detector_script(
                                        ts::ScriptKind::Events, library);
     if (!binding)
         return std::unexpected(binding.error());
-    ss::SavedDetector detector;
-    detector.script_name = script.script;
-    detector.arguments = binding->arguments;
-    detector.script = bound_definition(*binding);
-    detector.enabled = true;
-    return detector;
+    return ss::saved_detector_from_configuration(
+        {.script_name = script.script, .script = bound_definition(*binding)});
 }
 
 LibraryScripts published_script_library(const application::PublishedSnapshot& snapshot) {

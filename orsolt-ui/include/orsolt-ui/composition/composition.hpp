@@ -12,6 +12,8 @@
 
 namespace orsolt::ui {
 
+class Button;
+
 // ---- texts ----
 // A full-width row, label at the start and the caller's control at the far end.
 kui::Div support_text(kui::SharedString label);
@@ -42,8 +44,10 @@ kui::Hsla tertiary_color();
 kui::Hsla table_row_background(bool striped, bool selected, bool hovered);
 
 // ---- buttons ----
-// The small "plus" button that inserts rows and widgets into a telemetry page.
-kui::Div insertion_button(kui::ElementId id);
+// The small "plus" button that inserts rows and widgets into a telemetry page: a kit button in the
+// insertion colours over a see-through floating fill. Its fill and border width are the button's
+// style, so a caller that sets a style of its own starts from `style_refinement()`.
+Button insertion_button(kui::ElementId id);
 // A secondary button of one control's height holding `label`, announced as a button of that name.
 kui::Div compose_button(kui::ElementId id, kui::SharedString label);
 // The opacity token by name, clamped to 0..1; a missing name stops the program.

@@ -10,6 +10,7 @@
 #include "orsolt-ui/input/rope.hpp"
 #include "orsolt-ui/input/text_wrapper.hpp"
 #include "orsolt-ui/scroll/auto_scroll.hpp"
+#include "orsolt-ui/styled/size_step.hpp"
 
 #include "ui-framework/context.hpp"
 #include "ui-framework/focus.hpp"
@@ -88,6 +89,13 @@ struct InputAutoScroll {
     InputAutoScroll(InputAutoScroll&&) = default;
     InputAutoScroll& operator=(InputAutoScroll&&) = default;
     ~InputAutoScroll() = default;
+};
+
+// Where a caret is, counted from 0: its line, and its column in characters on that line.
+struct CharPosition {
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+    friend bool operator==(const CharPosition&, const CharPosition&) = default;
 };
 
 // How a scroll towards an offset moves: pointer placement uses `wrapped`.
@@ -189,6 +197,8 @@ class InputState {
     InputAutoScroll auto_scroll;
     std::optional<kui::Point> drag_position;
     bool disabled = false;
+    // Whether an edit tells subscribers of the change; a value set from outside never does.
+    bool change_notifications = true;
     bool loading = false;  // the field shows a spinner in place of its clear button and glyph
     // The text is drawn as bullets and never leaves through the clipboard.
     bool is_masked = false;
@@ -222,6 +232,13 @@ class InputState {
     InputMask input_mask;
     bool keeps_own_mask = false;
     std::uint8_t text_align = 0;  // 0 left, 1 centre, 2 right
+    // The size of the input drawing this state, as it last rendered: the caret follows it.
+    SizeStep size;
+    // Rows a code editor keeps between the caret and its top and bottom edges as the caret moves
+    // up and down; none: three in a view of at least 24 rows, else one.
+    std::optional<std::size_t> scroll_margin_rows;
+    // Empty rows a code editor scrolls on past its last row; none: three rows or half its view.
+    std::optional<std::size_t> scroll_beyond_rows;
     BlinkCursor blink_cursor;
     kui::Point scroll_offset;  // zero or negative
     kui::Size last_viewport_size;
@@ -243,6 +260,8 @@ class InputState {
 
     // ---- queries ----
     std::size_t cursor() const;
+    // The cursor's line and character column, without copying the text.
+    CharPosition cursor_position() const;
     bool is_multi_line() const;
     // Whether long lines break at the text's width (so nothing scrolls sideways). Hidden text
     // keeps its lines whole: breaks found in the real text would show its widths.
@@ -309,7 +328,10 @@ class InputState {
     void push_history(ByteRange range, std::string_view replacement, kui::App& app);
     void undo(kui::Window& window, kui::Context<InputState>& cx);
     void redo(kui::Window& window, kui::Context<InputState>& cx);
-    // Sets the text from outside: not recorded, and the history is cleared.
+    // Sets the text from outside, also while the input is disabled: checked and written by a
+    // single-line input's validator and mask as typing is, but not recorded (the history is
+    // cleared) and not told as a change. The new value is shown from its start, with the cursor
+    // at its start in a multi-line input and at its end in a field.
     void set_value(std::string value, kui::Window& window, kui::Context<InputState>& cx);
     void step(bool increment, kui::Window& window, kui::Context<InputState>& cx);
     // Indent or outdent by one unit: at the cursor (`block` false and nothing selected), else
@@ -330,6 +352,9 @@ class InputState {
     void select_all(kui::Context<InputState>& cx);
     void scroll_to(std::size_t offset, ScrollStep step, kui::Context<InputState>& cx);
     void update_scroll_offset(std::optional<kui::Point> offset, kui::Context<InputState>& cx);
+    // Shows the text from its start; a field also keeps that view rather than following its
+    // cursor to the end.
+    void reset_scroll(kui::Context<InputState>& cx);
     void update_cursor_context();
 
     // ---- handlers of actions, focus and the pointer ----
@@ -411,12 +436,17 @@ class InputState {
     mutable std::string text_copy_;
     mutable bool text_copy_stale_ = false;
     std::vector<std::size_t> line_starts_{0};
+    // A code editor's new document: parsed afresh rather than as an edit of the old one.
+    void reset_syntax_state(kui::Context<InputState>& cx);
     bool taking_value_ = false;
+    bool replacing_document_ = false;
     // While text is being composed the mask checks it but does not write it yet.
     bool composing_ = false;
     // Keep the focus-in and focus-out subscriptions alive as long as the state.
     std::shared_ptr<kui::Subscription> focus_subscription_;
     std::shared_ptr<kui::Subscription> blur_subscription_;
+    // Starts the caret blinking again when the window comes back to the front.
+    std::shared_ptr<kui::Subscription> activation_subscription_;
 };
 
 // The input method seam: routes the platform's text input calls to an input state.

@@ -51,6 +51,11 @@ class PopoverState {
     // Whether the popover was open when the press on its trigger began: that press closes it as
     // any press outside the surface does, and its click must not open it again.
     bool open_at_press = false;
+    // Where the trigger's box lay in the last frame, moved down by its own height (the surface
+    // hangs from its bottom edge); the surface is placed from it, so it shows from the frame after
+    // the first measurement.
+    kui::Bounds trigger_bounds;
+    bool bounds_measured = false;
 
     // Opens a closed popover and closes an open one.
     void toggle_open(kui::Window& window, kui::Context<PopoverState>& cx);
@@ -107,6 +112,8 @@ class Popover {
 
   private:
     void listen_for_trigger_presses(kui::Div& anchor, const kui::Entity<PopoverState>& state);
+    kui::AnyElement placed_surface(const kui::Entity<PopoverState>& state, kui::Bounds measured,
+                                   kui::Window& window, kui::App& app);
     kui::Div surface(const kui::Entity<PopoverState>& state, kui::Window& window, kui::App& app);
 
     kui::SharedString id_;

@@ -73,9 +73,12 @@ void TextWrapper::update(LinedText text, std::size_t first_old, std::size_t last
         first_old = std::min(first_old, old_lines - 1);
         last_old = std::clamp(last_old, first_old, old_lines - 1);
     }
-    // The longest line is measured again only where the edit was.
+    // The longest line is measured again only where the edit was; one after the edit keeps its
+    // length and moves with the lines the edit added or took.
     if (longest_.line >= first_old && longest_.line <= last_old)
         longest_ = {};
+    else if (longest_.line > last_old && old_lines > 0)
+        longest_.line = longest_.line + (last_new - first_new) - (last_old - first_old);
     std::vector<ByteRange> fresh;
     fresh.reserve(last_new - first_new + 1);
     std::vector<std::size_t> counts;

@@ -75,6 +75,9 @@ void SearchPanel::show(std::string_view prefill, kui::Window& window,
             s.set_value(std::string(prefill), window, c);
         s.select_all(c);
     });
+    // A query set here is no typing the query's subscription hears of: it is searched now.
+    if (!prefill.empty())
+        update_search(window, cx);
     cx.notify();
 }
 

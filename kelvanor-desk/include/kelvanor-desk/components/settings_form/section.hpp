@@ -13,6 +13,7 @@
 #include "ui-framework/entity.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/shared_string.hpp"
+#include "ui-framework/view.hpp"
 
 #include <optional>
 #include <string>
@@ -33,15 +34,26 @@ class Section {
     Section&& field(kui::SharedString label, kui::AnyElement control) &&;
     Section&& field_with_support(kui::SharedString label, kui::SharedString support,
                                  kui::AnyElement control) &&;
+    // A sub-option of the row above it, set in further from the left edge.
+    Section&& indented_field(kui::SharedString label, kui::AnyElement control) &&;
     Section&& stacked_field(kui::SharedString label, std::optional<kui::AnyElement> trailing,
                             kui::AnyElement body) &&;
     // A stacked field labelled "Channel arguments" whose body is the arguments editor.
     Section&& channel_arguments_field(std::optional<kui::AnyElement> trailing,
                                       kui::AnyElement arguments) &&;
+    // A stacked field set in like `indented_field`, whose body is an arguments editor.
+    Section&& indented_stacked_field(kui::SharedString label,
+                                     std::optional<kui::AnyElement> trailing,
+                                     kui::AnyElement arguments) &&;
 
     template <class C>
     Section&& field(kui::SharedString label, C&& control) && {
         return std::move(*this).field(std::move(label), kui::into_any(std::forward<C>(control)));
+    }
+    template <class C>
+    Section&& indented_field(kui::SharedString label, C&& control) && {
+        return std::move(*this).indented_field(std::move(label),
+                                               kui::into_any(std::forward<C>(control)));
     }
 
     // A prepared row of the panel's own, joining the pending rows.
@@ -49,6 +61,14 @@ class Section {
 
     // Closes the pending rows into a card, then appends `element` after it.
     Section&& child(kui::AnyElement element) &&;
+    // Closes the pending rows into a card, then appends the view drawn by `view`.
+    Section&& view_child(kui::AnyView view) &&;
+    template <class V>
+    Section&& view_child(const kui::Entity<V>& view) && {
+        return std::move(*this).view_child(kui::to_any_view(view));
+    }
+    // Closes the pending rows into a card of their own, so the next rows start another card.
+    Section&& close_group() &&;
 
     kui::AnyElement render() &&;
 

@@ -1,0 +1,14 @@
+#pragma once
+// What the tests read of the video panel beside what it draws: whether it or any of its clips
+// still waits for an answer (the file's open, a timeline answer, a frame asked for) or ticks.
+
+#include "kelvanor-desk/video/video_panel.hpp"
+
+namespace kelvanor::desk {
+
+struct VideoPanelProbe {
+    static bool waiting(const VideoClip& clip);
+    static bool busy(const VideoPanel& panel, const kui::App& app);
+};
+
+}  // namespace kelvanor::desk
