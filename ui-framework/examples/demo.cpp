@@ -19,13 +19,13 @@ namespace {
 
 class DemoAssets final : public AssetSource {
   public:
-    std::optional<std::vector<std::uint8_t>> load(std::string_view path) const override {
+    std::expected<std::optional<AssetBytes>, UiError> load(std::string_view path) const override {
         if (path != "icons/star.svg")
             return std::nullopt;
         static const char star[] =
             "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'><path fill='black' "
             "d='M12 2l3 7h7l-5.5 4.5 2 7.5-6.5-4.5-6.5 4.5 2-7.5L2 9h7z'/></svg>";
-        return std::vector<std::uint8_t>(star, star + std::strlen(star));
+        return asset_bytes_of(star);
     }
     std::vector<std::string> list(std::string_view) const override { return {"icons/star.svg"}; }
 };

@@ -64,7 +64,7 @@ const std::array<Image, 8>& image_table() {
 
 std::optional<AssetBytes> inline_document(std::string_view path) {
     if (path == "images/kelvanor-mark.svg")
-        return AssetBytes(reinterpret_cast<const unsigned char*>(mark_svg.data()), mark_svg.size());
+        return kui::asset_bytes_of(mark_svg);
     if (path == "images/orsolt-icon-white.png")
         return bytes_of(kelvanor_desk_icon_white, kelvanor_desk_icon_white_end);
     return std::nullopt;
@@ -100,11 +100,12 @@ std::vector<std::string> list_desktop_assets(std::string_view prefix) {
     return paths;
 }
 
-std::optional<std::vector<std::uint8_t>> DesktopAssetSource::load(std::string_view path) const {
+std::expected<std::optional<kui::AssetBytes>, kui::UiError> DesktopAssetSource::load(
+    std::string_view path) const {
     auto loaded = load_desktop_asset(path);
-    if (!loaded || !*loaded)
-        return std::nullopt;
-    return std::vector<std::uint8_t>((*loaded)->begin(), (*loaded)->end());
+    if (!loaded)
+        return std::unexpected(kui::UiError{std::move(loaded.error())});
+    return *loaded;
 }
 
 std::vector<std::string> DesktopAssetSource::list(std::string_view prefix) const {

@@ -5,20 +5,22 @@
 namespace kelvanor::desk::traces {
 namespace {
 
-void schedule_tick(kui::ForegroundExecutor& ui,
-                   std::shared_ptr<application::ActivationWatcher> watcher) {
-    ui.post_after(application::activation_watch_period, [&ui, watcher] {
-        if (watcher->tick())
-            schedule_tick(ui, watcher);
-    });
+// One look at the gate on a pool thread, then the next one a period later on the pool's timer:
+// an unopened gate never wakes the UI thread.
+void look_at(kui::BackgroundExecutor& pool,
+             std::shared_ptr<application::ActivationWatcher> watcher) {
+    if (watcher->tick())
+        pool.run_after(application::activation_watch_period,
+                       [&pool, watcher] { look_at(pool, watcher); });
 }
 
 }  // namespace
 
 ReadinessHandle start_activation_gate(kui::App& app) {
     auto parts = application::Activation::create();
-    schedule_tick(app.foreground(),
-                  std::make_shared<application::ActivationWatcher>(std::move(parts.watcher)));
+    kui::BackgroundExecutor& pool = app.background();
+    pool.run([&pool, watcher = std::make_shared<application::ActivationWatcher>(
+                         std::move(parts.watcher))] { look_at(pool, watcher); });
     return ReadinessHandle(std::move(parts.owner),
                            ReadinessGate(std::move(parts.waiter), app.foreground()));
 }

@@ -46,6 +46,26 @@ TEST(DesktopAssets, PathsAreExactExceptForBackslashesInTheImages) {
     EXPECT_TRUE(kit_icon && *kit_icon) << "the kit's own assets pass through";
 }
 
+// What the UI framework asks of the source: the same borrowed bytes, absence for the empty
+// path and a failure, as a failure, for a path no stage knows.
+TEST(DesktopAssets, TheFrameworkGetsBorrowedBytesAndFailuresAsFailures) {
+    const DesktopAssetSource source;
+    const kui::AssetSource& framework_view = source;
+    for (const char* path :
+         {"images/kelvanor-mark.svg", "images/tracks/monza-banking.webp", "icons/inbox.svg"}) {
+        const auto served = framework_view.load(path);
+        ASSERT_TRUE(served && *served) << path;
+        EXPECT_EQ((*served)->data(), (*load_desktop_asset(path))->data()) << path;
+    }
+    const auto empty = framework_view.load("");
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_FALSE(empty->has_value());
+    const auto unknown = framework_view.load("images\\kelvanor-mark.svg");
+    ASSERT_FALSE(unknown.has_value());
+    EXPECT_EQ(unknown.error().message,
+              R"(could not find asset at path "images\kelvanor-mark.svg")");
+}
+
 TEST(DesktopAssets, EveryCircuitPictureDecodes) {
     for (const std::string& path : list_desktop_assets("images/tracks/")) {
         const auto bytes = load_desktop_asset(path);

@@ -104,5 +104,61 @@ TEST(BackgroundTask, AnUntakenResultIsFreedOffTheUiThreadWhenTheHandleIsReplaced
     EXPECT_NE(where.get(), std::this_thread::get_id());
 }
 
+// Work that runs elsewhere (a thread standing for the worker's loop) answers through its
+// delivery: the answer is taken as from the pool, the owner is told once the work has ended, and
+// a delivery dropped unused closes the task.
+TEST(BackgroundTask, WorkElsewhereDeliversThroughThePoolOrClosesWhenItsDeliveryGoes) {
+    kui::TestApp test_app;
+    auto& pool = test_app.app().background();
+    std::atomic<int> told{0};
+    std::thread elsewhere;
+    auto answered = BackgroundTask<int>::spawn_elsewhere(
+        pool,
+        [&](application::JobToken, BackgroundDelivery<int> deliver) {
+            elsewhere = std::thread([deliver] {
+                deliver(7);
+                deliver(8);  // a second answer is ignored
+            });
+        },
+        [&told] { ++told; });
+    elsewhere.join();
+    EXPECT_EQ(wait_for(answered), 7);
+    EXPECT_EQ(answered.try_take().error(), BackgroundPoll::closed) << "taken once";
+    EXPECT_EQ(told.load(), 1);
+
+    std::optional<BackgroundDelivery<int>> held;
+    auto dropped = BackgroundTask<int>::spawn_elsewhere(
+        pool, [&](application::JobToken, BackgroundDelivery<int> deliver) { held = deliver; });
+    EXPECT_EQ(dropped.try_take().error(), BackgroundPoll::empty);
+    held.reset();  // the loop went with the work before it answered
+    EXPECT_TRUE(dropped.completed());
+    EXPECT_EQ(dropped.try_take().error(), BackgroundPoll::closed);
+}
+
+// An answer delivered after the owner let go is dropped on the pool, not on the thread that
+// delivered it nor on the UI thread.
+TEST(BackgroundTask, AnAnswerNobodyWantsIsDroppedOnThePool) {
+    kui::TestApp test_app;
+    auto& pool = test_app.app().background();
+    std::optional<BackgroundDelivery<Tracked>> held;
+    std::optional<BackgroundTask<Tracked>> task = BackgroundTask<Tracked>::spawn_elsewhere(
+        pool, [&](application::JobToken, BackgroundDelivery<Tracked> deliver) { held = deliver; });
+    const application::JobToken token = task->token();
+    task.reset();
+    EXPECT_TRUE(token.cancel_state());
+    auto freed = std::make_shared<std::promise<std::thread::id>>();
+    std::thread::id delivering;
+    std::thread elsewhere([&] {
+        delivering = std::this_thread::get_id();
+        (*held)(Tracked(freed));
+    });
+    elsewhere.join();
+    auto where = freed->get_future();
+    ASSERT_EQ(where.wait_for(5s), std::future_status::ready);
+    const std::thread::id freed_on = where.get();
+    EXPECT_NE(freed_on, std::this_thread::get_id());
+    EXPECT_NE(freed_on, delivering);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -35,6 +35,8 @@ TEST(ReadinessGate, OpensForEveryWaiterAtTheWatchersNextLookAfterOpening) {
     Waiting second(test_app.app(), gate);
     test_app.advance_clock(activation_watch_period);
     EXPECT_FALSE(first.opened.has_value()) << "still pending: nothing to wake for";
+    EXPECT_FALSE(test_app.app().foreground().next_deadline()) << "the UI thread is never woken";
+    EXPECT_TRUE(test_app.app().background().next_deadline()) << "the pool looks again";
 
     handle.open();
     EXPECT_FALSE(handle.gate().has_value());
@@ -46,7 +48,7 @@ TEST(ReadinessGate, OpensForEveryWaiterAtTheWatchersNextLookAfterOpening) {
     Waiting late(test_app.app(), gate);
     test_app.run_until_parked();
     EXPECT_EQ(late.opened, true) << "once open, it stays open";
-    EXPECT_FALSE(test_app.app().foreground().next_deadline()) << "the watcher has ended";
+    EXPECT_FALSE(test_app.app().background().next_deadline()) << "the watcher has ended";
 }
 
 TEST(ReadinessGate, ADroppedOrReplacedHandleAbandonsItsGate) {

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/bridge/service_host.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -10,6 +11,7 @@
 #include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-platform/signals.hpp"
 #include "kelvanor-platform/thread_name.hpp"
+#include "kelvanor-platform/thread_priority.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -124,6 +126,21 @@ Task<void> watch_ui_commits(std::shared_ptr<ApplicationServiceContext> context,
     }
 }
 
+// The service's loop on its worker threads, below normal priority so the service gives way to
+// the UI thread; returns once the loop was stopped and both have ended.
+void run_service_workers(asio::io_context& io) {
+    auto guard = asio::make_work_guard(io);
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < service_worker_threads; ++i)
+        workers.emplace_back([&io] {
+            platform::set_current_thread_name(service_worker_thread_name);
+            platform::lower_current_thread_priority();
+            io.run();
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 }  // namespace
 
 std::chrono::milliseconds rebind_delay(std::uint32_t failures_before) {
@@ -140,24 +157,24 @@ void ApplicationServiceHost::run(std::shared_ptr<ApplicationServiceContext> cont
                                  std::optional<std::string> endpoint_name, UiPoster post_to_ui,
                                  ServiceHostLinks links) {
     context_ = context;
-    asio::co_spawn(io_, context->publication->run(), asio::detached);
-    asio::co_spawn(io_, forward_ui_work(context, std::move(post_to_ui)), asio::detached);
+    asio::co_spawn(strand_, context->publication->run(), asio::detached);
+    asio::co_spawn(strand_, forward_ui_work(context, std::move(post_to_ui)), asio::detached);
     if (links.publication_jobs) {
-        asio::co_spawn(io_,
+        asio::co_spawn(strand_,
                        finish_publications(links.publication_jobs, context->publication,
                                            std::move(links.publication_room)),
                        asio::detached);
     }
     if (links.commits_waiting) {
-        asio::co_spawn(io_, watch_ui_commits(context, std::move(links.commits_waiting)),
+        asio::co_spawn(strand_, watch_ui_commits(context, std::move(links.commits_waiting)),
                        asio::detached);
     }
     if (links.native_prompt) {
-        asio::co_spawn(io_, forward_native_prompts(context, std::move(links.native_prompt)),
+        asio::co_spawn(strand_, forward_native_prompts(context, std::move(links.native_prompt)),
                        asio::detached);
     }
     if (endpoint_name) {
-        asio::co_spawn(io_, supervise_ipc_endpoint(std::move(*endpoint_name), context),
+        asio::co_spawn(strand_, supervise_ipc_endpoint(std::move(*endpoint_name), context),
                        asio::detached);
     }
     thread_ = std::thread([io = &io_, capture = std::move(links.capture)] {
@@ -165,8 +182,7 @@ void ApplicationServiceHost::run(std::shared_ptr<ApplicationServiceContext> cont
         // Captures run on a runtime of their own, built here before the service answers.
         if (capture)
             install_capture_executor(*capture);
-        auto guard = asio::make_work_guard(*io);
-        io->run();
+        run_service_workers(*io);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"
+#include "ui-framework/window_bounds.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -62,19 +63,14 @@ void follow_modal_state(kui::App& app, kui::WindowHandle handle) {
         .detach();
 }
 
-void check_window_metadata(kui::App& app) {
-    if (!app.has_global<WindowsCatalog>())
-        return;
-    const auto views = app.global<WindowsCatalog>().views;
-    for (const auto& [id, view] : *views)
-        register_window_metadata(app, view.role, view.title, kui::WindowHandle{id});
-}
-
-void schedule_metadata_checks(kui::App& app) {
-    app.foreground().post_after(window_metadata_check_interval, [&app] {
-        check_window_metadata(app);
-        schedule_metadata_checks(app);
-    });
+// A window's moves, resizes, scale and activation come from the window itself: each one
+// registers the window again with the role and title it was catalogued with.
+void follow_window_facts(kui::Window& window, std::string_view role, std::string_view title) {
+    auto again = [role, title](kui::Window& changed, kui::App& a) {
+        register_window_metadata(a, role, title, changed.handle());
+    };
+    kui::observe_window_bounds(window, again);
+    window.observe_activation(again).detach();
 }
 
 PreparedPublication prepare_windows(kui::App& app) {
@@ -111,7 +107,6 @@ Json view_json(const CatalogView& view) {
 void install_windows_catalog(kui::App& app, kui::WindowHandle main_window) {
     app.set_global(WindowsCatalog{});
     register_window_metadata(app, workspace_window_role, workspace_window_title, main_window);
-    schedule_metadata_checks(app);
 }
 
 void add_windows_publication(kui::App& app, PublicationScheduler& scheduler) {
@@ -155,6 +150,7 @@ void register_window_metadata(kui::App& app, std::string_view role, std::string_
     store(app, std::move(views));
     if (is_new) {
         follow_modal_state(app, handle);
+        follow_window_facts(*window, role, title);
         window->on_close(
             [](kui::Window& closing, kui::App& a) { forget_window(a, closing.handle()); });
     }

@@ -51,34 +51,30 @@ static_assert(static_cast<int>(application::UiStepPhase::validation) == 1 &&
 constexpr int table_steps_per_advance = 8;
 
 // What was read for the attachment and waits for the commit: the worker's prepared import, or
-// its refusal.
+// its refusal, once the import's task has answered.
 struct AttachmentRead {
-    std::optional<std::expected<PreparedNativeImport, ApplicationError>> worker;
+    std::optional<BackgroundTask<NativeImportOutcome>> import;
+    std::optional<NativeImportOutcome> worker;
     std::uint64_t worker_track_generation = 0;
     // The state of the channel list the worker's channels were prepared from.
     std::uint64_t channels_from = 0;
-    // Raised, from any thread, when the worker's import was dropped without calling back.
-    std::shared_ptr<std::atomic<bool>> worker_gone = std::make_shared<std::atomic<bool>>(false);
     bool done() const { return worker.has_value(); }
-    // Turns an import that will never answer into its refusal, so nothing waits for it.
-    void settle_dropped_import() {
-        if (!done() && worker_gone->load())
+    bool awaited() const { return import && !import->completed(); }
+    // Takes the import's answer once it is in; an import that ended without one (the worker's
+    // loop dropped it) is refused as such, so nothing waits for it.
+    void take_answer() {
+        if (done() || !import)
+            return;
+        auto answer = import->try_take();
+        if (!answer && answer.error() == BackgroundPoll::empty)
+            return;
+        import.reset();
+        if (answer)
+            worker = std::move(*answer);
+        else
             worker = std::unexpected(ApplicationError::make(ErrorCode::unavailable,
                                                             import_closed_without_result_message));
     }
-};
-
-// Held by the import's callback: the callback is dropped with the job, so one that goes
-// before it was called tells the preparation that no answer will come.
-class DroppedImportWatch {
-  public:
-    explicit DroppedImportWatch(std::shared_ptr<std::atomic<bool>> gone) : gone_(std::move(gone)) {}
-    DroppedImportWatch(const DroppedImportWatch&) = delete;
-    DroppedImportWatch& operator=(const DroppedImportWatch&) = delete;
-    ~DroppedImportWatch() { gone_->store(true); }
-
-  private:
-    std::shared_ptr<std::atomic<bool>> gone_;
 };
 
 class FileAttachment final : public UiPreparation {
@@ -91,9 +87,7 @@ class FileAttachment final : public UiPreparation {
     // worker's import; once committed there is nothing left to stop.
     ~FileAttachment() override { import_job_.cancel(); }
 
-    bool waiting() const override {
-        return started_ && !read_->done() && !read_->worker_gone->load();
-    }
+    bool waiting() const override { return started_ && !read_.done() && read_.awaited(); }
 
     // The label of the next step in the step timings: the checks while the worker's import is
     // awaited, the making of the outing once it is in by the lap entities made so far, then the
@@ -101,7 +95,7 @@ class FileAttachment final : public UiPreparation {
     // has the laps.
     std::optional<StepProgress> step_progress() const override {
         using application::UiStepPhase;
-        if (!read_->done())
+        if (!read_.done())
             return StepProgress{.phase = UiStepPhase::validation, .counter = 0};
         if (!tables_)
             return StepProgress{
@@ -129,8 +123,8 @@ class FileAttachment final : public UiPreparation {
             started_ = true;
             start_read(app);
         }
-        read_->settle_dropped_import();
-        if (!read_->done())
+        read_.take_answer();
+        if (!read_.done())
             return {.ready = false};
         auto prepared = prepare_tables(window, app);
         if (!prepared)
@@ -139,7 +133,8 @@ class FileAttachment final : public UiPreparation {
     }
 
     UiCommitStep commit(const application::UiCommitRequest&, kui::Window&, kui::App& app) override {
-        if (!read_->done())
+        read_.take_answer();
+        if (!read_.done())
             return UiCommitStep::retry();
         if (auto checked = validate_file_attachment(*check_, app); !checked)
             return UiCommitStep::failed(std::move(checked.error()));
@@ -152,7 +147,7 @@ class FileAttachment final : public UiPreparation {
         // The channels prepared with the file take the list's place before the outing joins, so
         // it offers none anew.
         replaced_channels_ =
-            install_prepared_channels(app, building_->take_channels(), read_->channels_from);
+            install_prepared_channels(app, building_->take_channels(), read_.channels_from);
         auto outing = as_outcome(show_built_outing(app, std::move(*built_)));
         built_.reset();
         if (!outing)
@@ -171,7 +166,7 @@ class FileAttachment final : public UiPreparation {
     // outings it was prepared with, dropped on the background executor.
     bool has_steps() const override {
         return (tables_ && tables_->table_count() > 0) || built_ || replaced_channels_ ||
-               (building_ && building_->holds_anything()) || read_->worker ||
+               (building_ && building_->holds_anything()) || read_.worker ||
                !outings_.outings.empty();
     }
     void run_step(kui::App& app) override {
@@ -185,7 +180,7 @@ class FileAttachment final : public UiPreparation {
         else if (building_ && building_->holds_anything())
             (void)building_->release_step(app);
         else
-            app.background().run([prepared = std::exchange(read_->worker, std::nullopt),
+            app.background().run([prepared = std::exchange(read_.worker, std::nullopt),
                                   outings = std::exchange(outings_, {})]() mutable {
                 prepared.reset();
                 outings.outings.clear();
@@ -283,7 +278,7 @@ class FileAttachment final : public UiPreparation {
         // The worker's refusals (a changed file, missing choices, a distant track) reach the
         // assistant as the worker gave them.
         const WorkerImport& worker = command_->worker;
-        read_->worker_track_generation = current_track_generation(app);
+        read_.worker_track_generation = current_track_generation(app);
         NativeImportRequest request{.path = command_->path,
                                     .file_revision = worker.file_revision,
                                     .mappings = worker.mappings,
@@ -299,27 +294,24 @@ class FileAttachment final : public UiPreparation {
                                     .job = import_job_};
         if (const auto* channels = app.try_global<AvailableExtraChannels>()) {
             request.channels = *channels;
-            read_->channels_from = channels->changes;
+            read_.channels_from = channels->changes;
             check_->extra_channels_revision = channels->changes;
         }
         for (const FileAttachmentSnapshot::Outing& outing : outings_.outings)
             request.existing.push_back(
                 {.source = outing.source, .file = outing.storage, .laps = outing.laps});
-        // The watch is raised only once the callback has gone; after a call the answer is in.
-        auto watch = std::make_shared<DroppedImportWatch>(read_->worker_gone);
-        start_native_import(
-            app, std::move(request),
-            [read = read_, watch](std::expected<PreparedNativeImport, ApplicationError> prepared) {
-                read->worker = std::move(prepared);
-            });
+        read_.import = spawn_native_import(app, std::move(request));
+        if (!read_.import)
+            read_.worker = std::unexpected(
+                ApplicationError::make(ErrorCode::unavailable, analysis_unavailable_message));
     }
 
     // The worker's refusal, or the making of its outing begun.
     std::expected<PreparedOutingBuild, ApplicationError> begin_build(kui::App& app) {
-        if (!*read_->worker)
-            return std::unexpected(read_->worker->error());
-        auto begun = PreparedOutingBuild::begin(app, std::move(**read_->worker), command_->path,
-                                                read_->worker_track_generation);
+        if (!*read_.worker)
+            return std::unexpected(read_.worker->error());
+        auto begun = PreparedOutingBuild::begin(app, std::move(**read_.worker), command_->path,
+                                                read_.worker_track_generation);
         if (!begun)
             return std::unexpected(as_error(begun.error()));
         return std::move(*begun);
@@ -335,7 +327,7 @@ class FileAttachment final : public UiPreparation {
     bool tables_ready_ = false;
     // The channel list the prepared one replaced, let go of after the commit.
     std::optional<AvailableExtraChannels> replaced_channels_;
-    std::shared_ptr<AttachmentRead> read_ = std::make_shared<AttachmentRead>();
+    AttachmentRead read_;
     application::JobToken import_job_{};
 };
 

@@ -11,7 +11,6 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
 #include "kelvanor-desk/files_panel/track_change_traces.hpp"
-#include "kelvanor-desk/files_panel/worker_job_watch.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -34,6 +33,8 @@ struct StagedOuting {
 constexpr kui::Duration trace_step_pause = std::chrono::milliseconds(1);
 constexpr kui::Duration trace_computation_poll = std::chrono::milliseconds(4);
 
+using PreparedOutcome = std::expected<PreparedTrackChange, ApplicationError>;
+
 struct TrackChangeStage {
     TrackChangeRequest request;
     TrackChangeDone done;
@@ -52,6 +53,8 @@ struct TrackChangeStage {
     std::uint64_t track_generation = 0;
     std::size_t next = 0;
     std::size_t in_flight = 0;
+    // The worker's preparation while it runs; dropping it with the stage cancels it.
+    std::optional<BackgroundTask<PreparedOutcome>> worker{};
     std::size_t finished = 0;
     std::size_t rebuilt = 0;  // outings whose new lap entities are all built
     // Set once a detection finds that something moved: the change ends when none is left.
@@ -782,6 +785,19 @@ void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
     prepare_commit(stage, app);  // checks again that nothing moved meanwhile
 }
 
+// The worker's answer, or its refusal when its loop went before it answered.
+void take_prepared(const std::shared_ptr<TrackChangeStage>& stage, const WorkerTrackChange& options,
+                   kui::App& app) {
+    if (!stage->worker)
+        return;
+    auto answer = stage->worker->try_take();
+    stage->worker.reset();
+    if (!answer)
+        return finish(*stage, std::unexpected(ApplicationError::make(
+                                  ErrorCode::unavailable, track_preparation_closed_message)));
+    worker_prepared(stage, options, std::move(*answer), app);
+}
+
 }  // namespace
 
 void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerTrackChange options,
@@ -793,29 +809,24 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
         options.on_retained(std::make_shared<StageRetention>(stage, app));
     if (stage->outings.empty() && !options.before_commit)
         return prepare_commit(stage, app);
-    using Outcome = std::expected<PreparedTrackChange, ApplicationError>;
     if (const auto* channels = app.try_global<AvailableExtraChannels>())
         stage->channels_from = channels->changes;
-    auto ticket = watch_worker_job(app, [stage] {
-        finish(*stage, std::unexpected(ApplicationError::make(ErrorCode::unavailable,
-                                                              track_preparation_closed_message)));
-    });
-    const bool started = run_with_analysis_service(
+    // The stage holds the worker's task until its answer is taken, here on the UI thread.
+    auto task = spawn_worker_task<PreparedOutcome>(
         app,
-        [&app, stage, options, ticket, inputs = worker_inputs(*stage, options, app)](
-            application::AnalysisService service) -> application::Task<void> {
-            auto prepared = std::make_shared<Outcome>(co_await prepare_once_published(
-                service, options.client, inputs, options.wait_for_publication));
-            ticket->answered();
-            app.foreground().post([stage, options, prepared, &app] {
-                worker_prepared(stage, options, std::move(*prepared), app);
-            });
+        [options, inputs = worker_inputs(*stage, options, app)](
+            application::AnalysisService service,
+            application::JobToken) -> application::Task<PreparedOutcome> {
+            co_return co_await prepare_once_published(service, options.client, inputs,
+                                                      options.wait_for_publication);
+        },
+        [stage, options, &app] {
+            app.foreground().post([stage, options, &app] { take_prepared(stage, options, app); });
         });
-    if (!started) {
-        ticket->answered();
-        finish(*stage, std::unexpected(ApplicationError::make(ErrorCode::unavailable,
-                                                              analysis_unavailable_message)));
-    }
+    if (!task)
+        return finish(*stage, std::unexpected(ApplicationError::make(
+                                  ErrorCode::unavailable, analysis_unavailable_message)));
+    stage->worker.emplace(std::move(*task));
 }
 
 namespace {

@@ -37,21 +37,14 @@ bool run_with_analysis_service(
     return true;
 }
 
-void start_native_import(kui::App& app, NativeImportRequest request, NativeImportDone done) {
-    using Outcome = std::expected<PreparedNativeImport, application::ApplicationError>;
-    auto shared_done = std::make_shared<NativeImportDone>(std::move(done));
-    const bool started = run_with_analysis_service(
+std::optional<BackgroundTask<NativeImportOutcome>> spawn_native_import(
+    kui::App& app, NativeImportRequest request) {
+    return spawn_worker_task<NativeImportOutcome>(
         app,
-        [&app, request = std::move(request),
-         shared_done](application::AnalysisService service) -> application::Task<void> {
-            auto prepared =
-                std::make_shared<Outcome>(co_await prepare_native_import(service, request));
-            app.foreground().post(
-                [prepared, shared_done] { (*shared_done)(std::move(*prepared)); });
+        [request = std::move(request)](application::AnalysisService service, application::JobToken)
+            -> application::Task<NativeImportOutcome> {
+            co_return co_await prepare_native_import(service, request);
         });
-    if (!started)
-        (*shared_done)(std::unexpected(application::ApplicationError::make(
-            application::ErrorCode::unavailable, analysis_unavailable_message)));
 }
 
 }  // namespace kelvanor::desk

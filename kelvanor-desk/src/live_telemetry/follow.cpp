@@ -123,26 +123,23 @@ const SelectedLaps* selection_of(const kui::App& app) {
 // What the job hands back on the UI thread, and what its result is checked against. A result
 // nobody took (the preparation was dropped first) holds laps and their telemetry: it is freed
 // on the background executor, not where the last holder lets go.
-struct LiveFollowPreparation::LiveContextJob {
+// The frozen context as the worker answered, with the live outings as they were asked for once
+// their confirmed prefixes were read.
+struct FrozenAnswer {
     std::vector<LiveSourceSelection> asked;
-    application::JobToken token;
-    kui::BackgroundExecutor* background = nullptr;
-    std::optional<FrozenContext> result{};
-
-    ~LiveContextJob() {
-        if (result && background)
-            background->run([held = std::make_shared<std::optional<FrozenContext>>(
-                                 std::exchange(result, std::nullopt))]() mutable { held.reset(); });
-    }
+    FrozenContext context;
 };
 
-LiveFollowPreparation::~LiveFollowPreparation() {
-    if (live_job_)
-        live_job_->token.cancel();
-}
+// The worker's freezing of the planned live laps; dropping it cancels the job, and an answer
+// never taken is freed on the background executor.
+struct LiveFollowPreparation::LiveContextJob {
+    BackgroundTask<FrozenAnswer> task;
+};
+
+LiveFollowPreparation::~LiveFollowPreparation() = default;
 
 bool LiveFollowPreparation::waiting() const {
-    return (live_job_ && !live_job_->result) ||
+    return (live_job_ && !live_job_->task.completed()) ||
            (channel_stage_ && !channels_done_ && channel_stage_->computing());
 }
 
@@ -320,15 +317,18 @@ std::optional<ApplicationError> LiveFollowPreparation::freeze_live_laps(kui::App
         return std::nullopt;
     if (!live_job_)
         return start_live_context_job(app);
-    if (!live_job_->result)
+    auto answer = live_job_->task.try_take();
+    if (!answer && answer.error() == BackgroundPoll::empty)
         return std::nullopt;
-    FrozenContext result = std::move(*std::exchange(live_job_->result, std::nullopt));
-    const std::shared_ptr<LiveContextJob> job = std::exchange(live_job_, nullptr);
-    if (!result)
-        return std::move(result.error());
-    if (auto changed = check_frozen(job->asked, *result))
+    live_job_.reset();
+    // The worker's loop went before it answered.
+    if (!answer)
+        return ApplicationError::make(ErrorCode::unavailable, analysis_unavailable_message);
+    if (!answer->context)
+        return std::move(answer->context.error());
+    if (auto changed = check_frozen(answer->asked, *answer->context))
         return changed;
-    frozen_ = std::move(*result);
+    frozen_ = std::move(*answer->context);
     return std::nullopt;
 }
 
@@ -342,34 +342,28 @@ std::optional<ApplicationError> LiveFollowPreparation::start_live_context_job(ku
         asked.push_back(std::move(selection->selection));
         files.push_back(std::move(selection->file));
     }
-    if (!analysis_link(app))
-        return busy("The analysis service is starting.");
-    auto job = std::make_shared<LiveContextJob>();
-    job->background = &app.background();
     // A resume is the assistant's command: its waits end once assistant access is switched off.
     std::shared_ptr<const application::Responsiveness> gate = assistant_access_gate(app);
-    run_with_analysis_service(
+    auto task = spawn_worker_task<FrozenAnswer>(
         app,
-        [&app, job, gate, client = plan_.client, asked = std::move(asked),
-         files = std::move(files)](
-            application::AnalysisService service) mutable -> application::Task<void> {
+        [gate, client = plan_.client, asked = std::move(asked), files = std::move(files)](
+            application::AnalysisService service,
+            application::JobToken token) mutable -> application::Task<FrozenAnswer> {
             read_confirmed_prefixes(asked, files);
-            auto held = std::make_shared<std::vector<LiveSourceSelection>>(asked);
+            FrozenAnswer answer{.asked = asked, .context = {}};
             LiveContextServices services{.service = std::move(service),
                                          .sources = live_archive_sources(),
                                          .gate = gate.get(),
-                                         .job = job->token,
+                                         .job = token,
                                          .client = client};
-            auto result = std::make_shared<FrozenContext>(
-                co_await prepare_live_context(std::move(asked), std::move(services)));
+            answer.context = co_await prepare_live_context(std::move(asked), std::move(services));
             // The files are let go here, off the UI thread, with the rest of the job's inputs.
             files.clear();
-            app.foreground().post([job, result, held] {
-                job->asked = std::move(*held);
-                job->result = std::move(*result);
-            });
+            co_return answer;
         });
-    live_job_ = std::move(job);
+    if (!task)
+        return busy("The analysis service is starting.");
+    live_job_ = std::make_shared<LiveContextJob>(LiveContextJob{.task = std::move(*task)});
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/background_task.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/events/event_filter_checks.hpp"
@@ -122,60 +123,28 @@ DetectorScriptChoices prepare_detector_card(const SavedDetector& detector,
     return card;
 }
 
-// The job's shared state: its inputs, the cards made so far, its answer and whether it was
-// cancelled. It runs one detector per turn on the pool and submits the next turn, so other
-// background work interleaves with a long page.
+using EventSettingsAnswer = std::expected<EventSettingsJobOutput, ApplicationError>;
+
+// The cards of every detector and the filter alternatives, made on the pool; a cancelled job
+// stops between two detectors.
+EventSettingsAnswer prepare_event_settings(const PageEventConfig& configuration,
+                                           const LibraryScripts& library,
+                                           const application::JobToken& token) {
+    if (auto checked = check_job_inputs(configuration, library); !checked)
+        return std::unexpected(std::move(checked.error()));
+    EventSettingsJobOutput output{.alternatives = configuration.marker_filter, .cards = {}};
+    for (const auto& detector : configuration.detectors) {
+        if (auto running = application::ensure_job_not_cancelled(token); !running)
+            return std::unexpected(std::move(running.error()));
+        output.cards.push_back(prepare_detector_card(detector, library));
+    }
+    return output;
+}
+
+// The preparation's background task, shared with what lets go of it after the reply.
 struct EventSettingsPreparation::Job {
-    PageEventConfig configuration;
-    LibraryScripts library;
-    std::vector<DetectorScriptChoices> cards;
-    std::atomic<bool> cancelled{false};
-    std::mutex mutex;
-    std::optional<std::expected<EventSettingsJobOutput, ApplicationError>> answer;
-    // The bridge's count of running background work, when there is a bridge.
-    std::shared_ptr<std::atomic<std::uint64_t>> running;
-
-    void deliver(std::expected<EventSettingsJobOutput, ApplicationError> result) {
-        {
-            std::scoped_lock lock(mutex);
-            answer = std::move(result);
-        }
-        // Counted out only once its answer is there: a job seen running is still counted.
-        if (running)
-            std::exchange(running, nullptr)->fetch_sub(1);
-    }
-    std::optional<std::expected<EventSettingsJobOutput, ApplicationError>> take() {
-        std::scoped_lock lock(mutex);
-        return std::exchange(answer, std::nullopt);
-    }
-    bool delivered() {
-        std::scoped_lock lock(mutex);
-        return answer.has_value();
-    }
-
-    static void turn(const std::shared_ptr<Job>& job, kui::BackgroundExecutor& pool) {
-        if (job->cancelled) {
-            job->deliver(std::unexpected(application::job_cancelled_error()));
-            return;
-        }
-        const std::size_t next = job->cards.size();
-        if (next < job->configuration.detectors.size()) {
-            job->cards.push_back(
-                prepare_detector_card(job->configuration.detectors[next], job->library));
-            pool.run([job, &pool] { turn(job, pool); });
-            return;
-        }
-        job->deliver(EventSettingsJobOutput{.alternatives = job->configuration.marker_filter,
-                                            .cards = std::move(job->cards)});
-    }
-
-    static void run(const std::shared_ptr<Job>& job, kui::BackgroundExecutor& pool) {
-        if (auto checked = check_job_inputs(job->configuration, job->library); !checked) {
-            job->deliver(std::unexpected(std::move(checked.error())));
-            return;
-        }
-        turn(job, pool);
-    }
+    BackgroundTask<EventSettingsAnswer> task;
+    bool delivered() const { return task.completed(); }
 };
 
 std::expected<EventSettingsPreparation, ApplicationError> EventSettingsPreparation::start(
@@ -190,23 +159,30 @@ std::expected<EventSettingsPreparation, ApplicationError> EventSettingsPreparati
     if (held.events_state)
         state.configuration_handle_ = held.events_state->read(app).configuration;
     state.library_ = current_library_scripts(app);
-    state.job_ = std::make_shared<Job>();
-    state.job_->configuration = held.events;
-    state.job_->library = state.library_;
+    // The bridge counts the job among its running background work until the job has ended.
+    std::shared_ptr<std::atomic<std::uint64_t>> running;
     if (const auto* bridge = app.try_global<ApplicationBridge>();
         bridge && bridge->running_background_work) {
-        state.job_->running = bridge->running_background_work;
-        state.job_->running->fetch_add(1);
+        running = bridge->running_background_work;
+        running->fetch_add(1);
     }
-    kui::BackgroundExecutor& pool = app.background();
-    pool.run([job = state.job_, &pool] { Job::run(job, pool); });
+    state.job_ = std::make_shared<Job>(Job{
+        .task = BackgroundTask<EventSettingsAnswer>::spawn(
+            app.background(),
+            [configuration = held.events, library = state.library_](application::JobToken token) {
+                return [configuration, library, token] {
+                    return prepare_event_settings(configuration, library, token);
+                };
+            },
+            [running] {
+                if (running)
+                    running->fetch_sub(1);
+            })});
     return state;
 }
 
-EventSettingsPreparation::~EventSettingsPreparation() {
-    if (job_)
-        job_->cancelled = true;
-}
+// Dropping the job's task cancels it.
+EventSettingsPreparation::~EventSettingsPreparation() = default;
 
 bool EventSettingsPreparation::job_running() const {
     return !output_ && job_ && !job_->delivered();
@@ -235,10 +211,13 @@ std::expected<bool, ApplicationError> EventSettingsPreparation::step(kui::App& a
     if (view_)
         return true;
     if (!output_) {
-        auto answer = job_->take();
-        if (!answer)
+        auto answer = job_->task.try_take();
+        if (!answer && answer.error() == BackgroundPoll::empty)
             return std::unexpected(busy("Page controls are still being prepared."));
         job_.reset();
+        if (!answer)
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::unavailable, "Page controls were not prepared."));
         if (!*answer)
             return std::unexpected(std::move(answer->error()));
         output_ = std::move(**answer);
@@ -305,7 +284,7 @@ PreparedEventSettings EventSettingsPreparation::finish() {
 
 EventSettingsPreparation::SharedParts EventSettingsPreparation::take_shared_parts() {
     if (job_)
-        job_->cancelled = true;
+        job_->task.token().cancel();
     std::shared_ptr<Job> job = std::exchange(job_, nullptr);
     std::function<bool()> delivered = [weak = std::weak_ptr<Job>(job)] {
         const auto job = weak.lock();

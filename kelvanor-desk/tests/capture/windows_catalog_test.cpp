@@ -85,7 +85,7 @@ TEST(WindowsCatalog, TheMainWindowIsCataloguedAtStartWithItsRoleAndNoDialogs) {
     EXPECT_EQ(window_for_identity(c.app, *window_identity(c.app, main)), main);
 }
 
-TEST(WindowsCatalog, AResizeOrActivationChangesOnlyThatAndAnUnchangedOneNothing) {
+TEST(WindowsCatalog, AResizeActivationOrScaleChangeRegistersAtOnceAndAnUnchangedOneNothing) {
     CatalogApp c;
     const auto main = c.open_window({800, 600});
     install_windows_catalog(c.app, main);
@@ -97,8 +97,8 @@ TEST(WindowsCatalog, AResizeOrActivationChangesOnlyThatAndAnUnchangedOneNothing)
     EXPECT_EQ(c.document()["revision"], revision) << "nothing changed";
     EXPECT_EQ(c.publications, published);
 
+    EXPECT_FALSE(c.app.foreground().next_deadline()) << "no look at the windows is scheduled";
     c.test_app.window(main).resize({1024, 700});
-    c.test_app.advance_clock(window_metadata_check_interval);
     Json after = c.view_of(main);
     EXPECT_EQ(after["id"], before["id"]);
     EXPECT_EQ(after["bounds"], Json::array({0.0, 0.0, 1024.0, 700.0}));
@@ -106,11 +106,14 @@ TEST(WindowsCatalog, AResizeOrActivationChangesOnlyThatAndAnUnchangedOneNothing)
     EXPECT_EQ(c.publications, published + 1);
 
     c.test_app.window(main).set_active(!before["active"].get<bool>());
-    c.test_app.advance_clock(window_metadata_check_interval);
     after = c.view_of(main);
     EXPECT_EQ(after["active"], !before["active"].get<bool>());
     EXPECT_EQ(after["id"], before["id"]);
     EXPECT_EQ(c.document()["revision"], revision + 2);
+
+    c.test_app.window(main).set_scale_factor(2);
+    EXPECT_EQ(c.view_of(main)["scale_factor"], 2.0);
+    EXPECT_EQ(c.document()["revision"], revision + 3);
 }
 
 TEST(WindowsCatalog, DialogsGiveIdentitiesOfTheirWindowAndStrangersChangeNothing) {

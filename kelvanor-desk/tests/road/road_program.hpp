@@ -5,6 +5,7 @@
 // program over the same home is the same user starting the program again.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -73,6 +74,10 @@ class RoadProgram {
     void stop_services();
     // The set-once slot the service side fills with the executor frame captures run on.
     std::shared_ptr<CaptureExecutorSlot> capture_slot();
+    // The catalog of the program's windows as the service side publishes it (JSON text), and
+    // its revision counter.
+    std::string windows_document();
+    std::uint64_t windows_revision();
 
     // Opens files as `kelvanor_desk FILE...` does.
     void launch_with(const std::vector<std::filesystem::path>& files);

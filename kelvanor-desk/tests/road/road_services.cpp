@@ -3,6 +3,7 @@
 
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "road/road_program.hpp"
 
 namespace kelvanor::desk::testing {
@@ -17,6 +18,15 @@ void RoadProgram::start_services() {
 
 std::shared_ptr<CaptureExecutorSlot> RoadProgram::capture_slot() {
     return app().global<ApplicationBridge>().capture;
+}
+
+std::string RoadProgram::windows_document() {
+    const auto& catalog = app().global<WindowsCatalog>();
+    return desk::windows_document(*catalog.views, catalog.revision->load()).dump();
+}
+
+std::uint64_t RoadProgram::windows_revision() {
+    return app().global<WindowsCatalog>().revision->load();
 }
 
 void RoadProgram::stop_services() {

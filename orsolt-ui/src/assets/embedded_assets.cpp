@@ -29,11 +29,9 @@ std::vector<kui::SharedString> list_kit_assets(std::string_view prefix) {
     return paths;
 }
 
-std::optional<std::vector<std::uint8_t>> KitAssetSource::load(std::string_view path) const {
-    auto bytes = load_kit_asset(path);
-    if (!bytes)
-        return std::nullopt;
-    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+std::expected<std::optional<kui::AssetBytes>, kui::UiError> KitAssetSource::load(
+    std::string_view path) const {
+    return load_kit_asset(path);
 }
 
 std::vector<std::string> KitAssetSource::list(std::string_view prefix) const {

@@ -12,137 +12,134 @@ namespace {
 
 TypeSpec read_type_spec(RecordReader& r, const Json& j) {
     TypeSpec spec;
-    if (!r.record(j, "TypeSpec",
-                  {"font_family", "size_px", "line_height_px", "weight", "tracking_em",
-                   "implemented_tracking_em"}))
-        return spec;
-    spec.font_family = r.string(r.member(j, "font_family"));
-    spec.size_px = r.f32(r.member(j, "size_px"));
-    spec.line_height_px = r.f32(r.member(j, "line_height_px"));
-    spec.weight = r.f32(r.member(j, "weight"));
-    spec.tracking_em = r.f32(r.member(j, "tracking_em"));
-    spec.implemented_tracking_em = r.f32(r.member(j, "implemented_tracking_em"));
+    r.record(j, "TypeSpec",
+             {{"font_family", [&](const Json& v) { spec.font_family = r.string(v); }},
+              {"size_px", [&](const Json& v) { spec.size_px = r.f32(v); }},
+              {"line_height_px", [&](const Json& v) { spec.line_height_px = r.f32(v); }},
+              {"weight", [&](const Json& v) { spec.weight = r.f32(v); }},
+              {"tracking_em", [&](const Json& v) { spec.tracking_em = r.f32(v); }},
+              {"implemented_tracking_em",
+               [&](const Json& v) { spec.implemented_tracking_em = r.f32(v); }}});
     return spec;
 }
 
 ControlState read_control_state(RecordReader& r, const Json& j) {
     ControlState state;
-    if (!r.record(j, "ControlState", {"background", "foreground", "border"}))
-        return state;
-    state.background = r.string(r.member(j, "background"));
-    state.foreground = r.string(r.member(j, "foreground"));
-    state.border = r.string(r.member(j, "border"));
+    r.record(j, "ControlState",
+             {{"background", [&](const Json& v) { state.background = r.string(v); }},
+              {"foreground", [&](const Json& v) { state.foreground = r.string(v); }},
+              {"border", [&](const Json& v) { state.border = r.string(v); }}});
     return state;
 }
 
 Colors read_colors(RecordReader& r, const Json& j) {
     Colors colors;
-    if (r.failed())
-        return colors;
-    if (!j.is_object()) {
-        r.fail("invalid type: " + describe_json(j) + ", expected struct Colors");
-        return colors;
-    }
-    // Forty-two members are too many to spell out as a list; the names table is the list.
-    for (const auto& [key, item] : j.items()) {
-        if (std::find(color_names.begin(), color_names.end(), key) == color_names.end()) {
-            std::string list = "one of ";
-            for (std::size_t i = 0; i < color_names.size(); ++i)
-                list += (i ? ", `" : "`") + std::string(color_names[i]) + "`";
-            r.fail("unknown field `" + key + "`, expected " + list);
-            return colors;
-        }
-    }
-    for (std::size_t i = 0; i < color_names.size(); ++i) {
-        if (!j.contains(color_names[i])) {
-            r.fail("missing field `" + std::string(color_names[i]) + "`");
-            return colors;
-        }
-        colors.texts[i] = r.string(j.at(std::string(color_names[i])));
-    }
+    // Forty-two fields are too many to spell out: the names table is the list.
+    std::vector<RecordField> fields;
+    fields.reserve(color_names.size());
+    for (std::size_t i = 0; i < color_names.size(); ++i)
+        fields.push_back(
+            {color_names[i], [&r, &colors, i](const Json& v) { colors.texts[i] = r.string(v); }});
+    r.record(j, "Colors", fields);
     return colors;
 }
 
 ColorVisionOverrides read_overrides(RecordReader& r, const Json& j) {
     ColorVisionOverrides out;
-    if (!r.record(j, "ColorVisionOverrides", {"colors", "lap_colors"}))
-        return out;
-    out.colors =
-        r.map<std::string>(r.member(j, "colors"), [&](const Json& v) { return r.string(v); });
-    out.lap_colors = r.string_list(r.member(j, "lap_colors"));
+    r.record(j, "ColorVisionOverrides",
+             {{"colors",
+               [&](const Json& v) {
+                   out.colors = r.map<std::string>(v, [&](const Json& c) { return r.string(c); });
+               }},
+              {"lap_colors", [&](const Json& v) { out.lap_colors = r.string_list(v); }}});
     return out;
 }
 
 ColorVisionTokens read_color_vision(RecordReader& r, const Json& j) {
     ColorVisionTokens out;
-    if (!r.record(j, "ColorVisionTokens", {"red_green", "blue_yellow"}))
-        return out;
-    out.red_green = read_overrides(r, r.member(j, "red_green"));
-    out.blue_yellow = read_overrides(r, r.member(j, "blue_yellow"));
+    r.record(j, "ColorVisionTokens",
+             {{"red_green", [&](const Json& v) { out.red_green = read_overrides(r, v); }},
+              {"blue_yellow", [&](const Json& v) { out.blue_yellow = read_overrides(r, v); }}});
     return out;
 }
 
 DataTokens read_data(RecordReader& r, const Json& j) {
     DataTokens out;
-    if (!r.record(j, "DataTokens", {"lap_colors"}))
-        return out;
-    out.lap_colors = r.string_list(r.member(j, "lap_colors"));
+    r.record(j, "DataTokens",
+             {{"lap_colors", [&](const Json& v) { out.lap_colors = r.string_list(v); }}});
     return out;
 }
 
 VisualizationTokens read_visualization(RecordReader& r, const Json& j) {
-    VisualizationTokens v;
-    if (!r.record(j, "VisualizationTokens",
-                  {"trace_width", "grid_width", "cursor_width", "cursor_dash", "hover_width",
-                   "sector_width", "sector_dash", "range_outline_width", "legend_width",
-                   "legend_height_fraction", "legend_min_height", "legend_padding"}))
-        return v;
-    v.trace_width = r.f32(r.member(j, "trace_width"));
-    v.grid_width = r.f32(r.member(j, "grid_width"));
-    v.cursor_width = r.f32(r.member(j, "cursor_width"));
-    v.cursor_dash = r.f32_pair(r.member(j, "cursor_dash"));
-    v.hover_width = r.f32(r.member(j, "hover_width"));
-    v.sector_width = r.f32(r.member(j, "sector_width"));
-    v.sector_dash = r.f32_pair(r.member(j, "sector_dash"));
-    v.range_outline_width = r.f32(r.member(j, "range_outline_width"));
-    v.legend_width = r.f32(r.member(j, "legend_width"));
-    v.legend_height_fraction = r.f32(r.member(j, "legend_height_fraction"));
-    v.legend_min_height = r.f32(r.member(j, "legend_min_height"));
-    v.legend_padding = r.f32(r.member(j, "legend_padding"));
-    return v;
+    VisualizationTokens t;
+    // Each field's reader keeps the field's address: a reference parameter captured by
+    // reference would outlive the call that made it.
+    auto number = [&r](float& field) {
+        return [&r, at = &field](const Json& v) { *at = r.f32(v); };
+    };
+    auto dash = [&r](std::array<float, 2>& field) {
+        return [&r, at = &field](const Json& v) { *at = r.f32_pair(v); };
+    };
+    r.record(j, "VisualizationTokens",
+             {{"trace_width", number(t.trace_width)},
+              {"grid_width", number(t.grid_width)},
+              {"cursor_width", number(t.cursor_width)},
+              {"cursor_dash", dash(t.cursor_dash)},
+              {"hover_width", number(t.hover_width)},
+              {"sector_width", number(t.sector_width)},
+              {"sector_dash", dash(t.sector_dash)},
+              {"range_outline_width", number(t.range_outline_width)},
+              {"legend_width", number(t.legend_width)},
+              {"legend_height_fraction", number(t.legend_height_fraction)},
+              {"legend_min_height", number(t.legend_min_height)},
+              {"legend_padding", number(t.legend_padding)}});
+    return t;
+}
+
+std::map<std::string, std::map<std::string, ControlState>> read_controls(RecordReader& r,
+                                                                         const Json& j) {
+    return r.map<std::map<std::string, ControlState>>(j, [&](const Json& kind) {
+        return r.map<ControlState>(kind, [&](const Json& v) { return read_control_state(r, v); });
+    });
 }
 
 DesignTokens read_tokens(RecordReader& r, const Json& j) {
     DesignTokens t;
-    if (!r.record(j, "DesignTokens",
-                  {"$schema", "metadata", "syntax", "version", "root_size_px", "root_sizes_px",
-                   "colors", "typography", "spacing", "geometry", "controls", "opacity", "motion",
-                   "data", "color_vision", "visualization"}))
-        return t;
-    t.schema = r.string(r.member(j, "$schema"));
-    t.metadata = r.member(j, "metadata");
-    const Json& syntax = r.member(j, "syntax");
-    if (!r.failed() && !syntax.is_object())
-        r.fail("invalid type: " + describe_json(syntax) + ", expected a map");
-    t.syntax = syntax;
-    t.version = r.u32(r.member(j, "version"));
-    t.root_size_px = r.f32(r.member(j, "root_size_px"));
-    t.root_sizes_px = r.f32_list(r.member(j, "root_sizes_px"));
-    t.colors = read_colors(r, r.member(j, "colors"));
-    t.typography = r.map<TypeSpec>(r.member(j, "typography"),
-                                   [&](const Json& v) { return read_type_spec(r, v); });
-    t.spacing = r.f32_list(r.member(j, "spacing"));
-    t.geometry = r.map<float>(r.member(j, "geometry"), [&](const Json& v) { return r.f32(v); });
-    t.controls =
-        r.map<std::map<std::string, ControlState>>(r.member(j, "controls"), [&](const Json& kind) {
-            return r.map<ControlState>(kind,
-                                       [&](const Json& v) { return read_control_state(r, v); });
-        });
-    t.opacity = r.map<float>(r.member(j, "opacity"), [&](const Json& v) { return r.f32(v); });
-    t.motion = r.map<std::uint64_t>(r.member(j, "motion"), [&](const Json& v) { return r.u64(v); });
-    t.data = read_data(r, r.member(j, "data"));
-    t.color_vision = read_color_vision(r, r.member(j, "color_vision"));
-    t.visualization = read_visualization(r, r.member(j, "visualization"));
+    auto f32_map = [&r](std::map<std::string, float>& field) {
+        return [&r, at = &field](const Json& v) {
+            *at = r.map<float>(v, [&r](const Json& n) { return r.f32(n); });
+        };
+    };
+    r.record(
+        j, "DesignTokens",
+        {{"$schema", [&](const Json& v) { t.schema = r.string(v); }},
+         {"metadata", [&](const Json& v) { t.metadata = v; }},
+         {"syntax",
+          [&](const Json& v) {
+              if (!v.is_object())
+                  r.fail("invalid type: " + describe_json(v) + ", expected a map");
+              t.syntax = v;
+          }},
+         {"version", [&](const Json& v) { t.version = r.u32(v); }},
+         {"root_size_px", [&](const Json& v) { t.root_size_px = r.f32(v); }},
+         {"root_sizes_px", [&](const Json& v) { t.root_sizes_px = r.f32_list(v); }},
+         {"colors", [&](const Json& v) { t.colors = read_colors(r, v); }},
+         {"typography",
+          [&](const Json& v) {
+              t.typography =
+                  r.map<TypeSpec>(v, [&](const Json& s) { return read_type_spec(r, s); });
+          }},
+         {"spacing", [&](const Json& v) { t.spacing = r.f32_list(v); }},
+         {"geometry", f32_map(t.geometry)},
+         {"controls", [&](const Json& v) { t.controls = read_controls(r, v); }},
+         {"opacity", f32_map(t.opacity)},
+         {"motion",
+          [&](const Json& v) {
+              t.motion = r.map<std::uint64_t>(v, [&](const Json& n) { return r.u64(n); });
+          }},
+         {"data", [&](const Json& v) { t.data = read_data(r, v); }},
+         {"color_vision", [&](const Json& v) { t.color_vision = read_color_vision(r, v); }},
+         {"visualization", [&](const Json& v) { t.visualization = read_visualization(r, v); }}});
     return t;
 }
 

@@ -8,32 +8,25 @@ namespace orsolt::ui::design {
 
 namespace {
 
-const Json& null_json() {
-    static const Json null;
-    return null;
-}
-
 std::string backquoted(std::string_view name) {
     return "`" + std::string(name) + "`";
 }
 
-std::string expected_list(std::initializer_list<std::string_view> fields) {
-    std::string out;
-    if (fields.size() == 0)
+std::string expected_list(std::span<const RecordField> fields) {
+    if (fields.empty())
         return "no fields";
     if (fields.size() == 1)
-        return backquoted(*fields.begin());
+        return backquoted(fields[0].name);
     if (fields.size() == 2)
-        return backquoted(*fields.begin()) + " or " + backquoted(*(fields.begin() + 1));
-    out = "one of ";
-    bool first = true;
-    for (auto field : fields) {
-        if (!first)
-            out += ", ";
-        out += backquoted(field);
-        first = false;
-    }
+        return backquoted(fields[0].name) + " or " + backquoted(fields[1].name);
+    std::string out = "one of ";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        out += (i ? ", " : "") + backquoted(fields[i].name);
     return out;
+}
+
+std::string elements(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " element" : " elements");
 }
 
 }  // namespace
@@ -75,28 +68,44 @@ bool RecordReader::expect_object(const Json& value, std::string_view expected) {
 }
 
 bool RecordReader::record(const Json& value, std::string_view name,
-                          std::initializer_list<std::string_view> fields) {
+                          std::span<const RecordField> fields) {
+    if (failed())
+        return false;
+    if (value.is_array()) {
+        if (value.size() < fields.size()) {
+            fail("invalid length " + std::to_string(value.size()) + ", expected struct " +
+                 std::string(name) + " with " + elements(fields.size()));
+            return false;
+        }
+        for (std::size_t i = 0; i < fields.size() && !failed(); ++i)
+            fields[i].read(value[i]);
+        if (!failed() && value.size() > fields.size())
+            fail("invalid length " + std::to_string(value.size()) +
+                 ", expected fewer elements in array");
+        return !failed();
+    }
     if (!expect_object(value, "struct " + std::string(name)))
         return false;
+    std::vector<bool> seen(fields.size(), false);
     for (const auto& [key, item] : value.items()) {
-        if (std::find(fields.begin(), fields.end(), key) == fields.end()) {
+        const auto field = std::find_if(fields.begin(), fields.end(),
+                                        [&](const RecordField& f) { return f.name == key; });
+        if (field == fields.end()) {
             fail("unknown field " + backquoted(key) + ", expected " + expected_list(fields));
             return false;
         }
+        seen[static_cast<std::size_t>(field - fields.begin())] = true;
+        field->read(item);
+        if (failed())
+            return false;
     }
-    for (auto field : fields) {
-        if (!value.contains(field)) {
-            fail("missing field " + backquoted(field));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!seen[i]) {
+            fail("missing field " + backquoted(fields[i].name));
             return false;
         }
     }
     return true;
-}
-
-const Json& RecordReader::member(const Json& object, std::string_view name) {
-    if (failed() || !object.is_object() || !object.contains(name))
-        return null_json();
-    return object.at(std::string(name));
 }
 
 std::string RecordReader::string(const Json& value) {

@@ -1,7 +1,9 @@
 #pragma once
 // Reads typed values out of a JSON tree with the document's rules: every member required, unknown
-// members refused, numbers checked against their type. The first error is kept; later reads return
-// defaults, so a record reader can read all its members and ask once whether it failed.
+// members refused, numbers checked against their type. A record is an object read entry by entry
+// in document order, or an array of its field values in field order. The first error is kept;
+// later reads return defaults, so a record reader can read all its members and ask once whether
+// it failed.
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +12,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,17 +21,28 @@ namespace orsolt::ui::design {
 
 using Json = nlohmann::ordered_json;
 
+// One field of a record: its key and what reads its value.
+struct RecordField {
+    std::string_view name;
+    std::function<void(const Json&)> read;
+};
+
 class RecordReader {
   public:
     bool failed() const { return error_.has_value(); }
     const std::string& error() const { return *error_; }
     void fail(std::string message);
 
-    // Checks that `value` is an object holding exactly `fields`; returns false (and fails) if not.
+    // Reads the record `name` from an object, entry by entry: a known key's value goes to its
+    // field's reader, an unknown key is refused naming every field, and the first entry at fault
+    // ends the read; then the first field that never appeared is named as missing. From an array
+    // each element goes to the field in its place: too few elements name the record's length,
+    // too many are "fewer elements in array". False (and failed) when the read failed.
+    bool record(const Json& value, std::string_view name, std::span<const RecordField> fields);
     bool record(const Json& value, std::string_view name,
-                std::initializer_list<std::string_view> fields);
-    // The member `name` of an object that `record` accepted.
-    const Json& member(const Json& object, std::string_view name);
+                std::initializer_list<RecordField> fields) {
+        return record(value, name, std::span<const RecordField>(fields.begin(), fields.size()));
+    }
 
     std::string string(const Json& value);
     float f32(const Json& value);

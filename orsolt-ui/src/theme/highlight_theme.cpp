@@ -35,6 +35,20 @@ std::string found(const Json& v) {
     }
 }
 
+// A record written as an array holds its fields in order: too few name the record's length,
+// too many are refused as such.
+std::expected<void, std::string> positional_length(const Json& value, std::size_t fields,
+                                                   std::string_view record) {
+    if (value.size() < fields)
+        return std::unexpected("invalid length " + std::to_string(value.size()) +
+                               ", expected struct " + std::string(record) + " with " +
+                               std::to_string(fields) + " elements");
+    if (value.size() > fields)
+        return std::unexpected("invalid length " + std::to_string(value.size()) +
+                               ", expected fewer elements in array");
+    return {};
+}
+
 template <std::size_t N>
 std::optional<std::size_t> index_of(const std::array<std::string_view, N>& names,
                                     std::string_view key) {
@@ -117,9 +131,8 @@ std::expected<ThemeStyle, std::string> ThemeStyle::from_json_value(const Json& v
         if (value.contains("font_weight"))
             font_weight = &value.at("font_weight");
     } else if (value.is_array()) {
-        if (value.size() != 3)
-            return std::unexpected("invalid length " + std::to_string(value.size()) +
-                                   ", expected struct ThemeStyle with 3 elements");
+        if (auto length = positional_length(value, 3, "ThemeStyle"); !length)
+            return std::unexpected(length.error());
         color = &value[0];
         font_style = &value[1];
         font_weight = &value[2];
@@ -205,9 +218,9 @@ std::expected<SyntaxColors, std::string> SyntaxColors::from_json_value(const Jso
         return out;
     }
     if (value.is_array()) {
-        if (value.size() != syntax_capture_names.size())
-            return std::unexpected("invalid length " + std::to_string(value.size()) +
-                                   ", expected struct SyntaxColors with 41 elements");
+        if (auto length = positional_length(value, syntax_capture_names.size(), "SyntaxColors");
+            !length)
+            return std::unexpected(length.error());
         for (std::size_t i = 0; i < value.size(); ++i)
             if (auto r = read_entry(i, value[i]); !r)
                 return std::unexpected(r.error());

@@ -87,9 +87,12 @@ TEST(EmbeddedAssets, EveryIconIsAnSvgDrawingInTheTextColour) {
 TEST(EmbeddedAssets, AssetSourceServesTheSameFiles) {
     KitAssetSource source;
     auto bytes = source.load("icons/inbox.svg");
-    ASSERT_TRUE(bytes);
-    EXPECT_EQ(bytes->size(), load_kit_asset("icons/inbox.svg")->size());
-    EXPECT_FALSE(source.load("images/logo.png"));
+    ASSERT_TRUE(bytes && *bytes);
+    EXPECT_EQ((*bytes)->data(), load_kit_asset("icons/inbox.svg")->data())
+        << "borrowed, not copied";
+    const auto missing = source.load("images/logo.png");
+    ASSERT_TRUE(missing.has_value()) << "an unknown path is no failure of the kit";
+    EXPECT_FALSE(missing->has_value());
     EXPECT_EQ(source.list("fonts/").size(), 4u);
 }
 

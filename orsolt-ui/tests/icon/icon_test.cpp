@@ -18,13 +18,15 @@ namespace {
 // Kit icons, and one block drawn in the text colour so that tinting shows as solid pixels.
 class IconTestAssets final : public kui::AssetSource {
   public:
-    std::optional<std::vector<std::uint8_t>> load(std::string_view path) const override {
+    std::expected<std::optional<kui::AssetBytes>, kui::UiError> load(
+        std::string_view path) const override {
         if (path != "test/block.svg")
             return kit.load(path);
-        std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="26" height="26" )"
-                          R"(viewBox="0 0 26 26"><rect width="26" height="26" )"
-                          R"(fill="currentColor"/></svg>)";
-        return std::vector<std::uint8_t>(svg.begin(), svg.end());
+        static constexpr std::string_view svg =
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="26" height="26" )"
+            R"(viewBox="0 0 26 26"><rect width="26" height="26" )"
+            R"(fill="currentColor"/></svg>)";
+        return kui::asset_bytes_of(svg);
     }
     std::vector<std::string> list(std::string_view prefix) const override {
         return kit.list(prefix);

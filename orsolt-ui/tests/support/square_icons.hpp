@@ -12,13 +12,14 @@ namespace orsolt::ui::testing {
 
 class SquareIcons final : public kui::AssetSource {
   public:
-    std::optional<std::vector<std::uint8_t>> load(std::string_view path) const override {
+    std::expected<std::optional<kui::AssetBytes>, kui::UiError> load(
+        std::string_view path) const override {
         std::lock_guard lock(mutex_);
         asked_.insert(std::string(path));
         static const std::string svg =
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)"
             R"(<rect width="16" height="16" fill="black"/></svg>)";
-        return std::vector<std::uint8_t>(svg.begin(), svg.end());
+        return kui::asset_bytes_of(svg);
     }
     std::vector<std::string> list(std::string_view) const override { return {}; }
     bool was_asked(const std::string& path) const {

@@ -126,8 +126,12 @@ TEST(HighlightTheme, StyleValues) {
               (ThemeStyle{hex("#fff"), ThemeFontStyle::italic, 400}));
     EXPECT_EQ(ThemeStyle::from_json_value(Json::array({"#fff"})).error(),
               "invalid length 1, expected struct ThemeStyle with 3 elements");
+    EXPECT_EQ(ThemeStyle::from_json_value(Json::array({"#fff", "italic", 400, 1})).error(),
+              "invalid length 4, expected fewer elements in array");
     EXPECT_EQ(SyntaxColors::from_json_value(Json::array({nullptr})).error(),
               "invalid length 1, expected struct SyntaxColors with 41 elements");
+    EXPECT_EQ(SyntaxColors::from_json_value(Json(std::vector<Json>(42))).error(),
+              "invalid length 42, expected fewer elements in array");
     auto nulls = SyntaxColors::from_json_value(Json{{"keyword", nullptr}});
     ASSERT_TRUE(nulls);
     EXPECT_FALSE(*nulls->find("keyword"));

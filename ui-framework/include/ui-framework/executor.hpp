@@ -106,15 +106,29 @@ class ForegroundExecutor {
     std::uint64_t next_timer_id_ = 1;
 };
 
+// Who fires the background executor's timers: a thread of its own, waiting on a clock that moves
+// with time, or the caller of `run_due_timers`, for a clock that moves only when told to.
+enum class BackgroundTimers { own_thread, when_asked };
+
 class BackgroundExecutor {
   public:
-    BackgroundExecutor(ForegroundExecutor& foreground, unsigned threads = 0);
+    BackgroundExecutor(ForegroundExecutor& foreground, unsigned threads = 0,
+                       BackgroundTimers timers = BackgroundTimers::own_thread);
     ~BackgroundExecutor();
     BackgroundExecutor(const BackgroundExecutor&) = delete;
     BackgroundExecutor& operator=(const BackgroundExecutor&) = delete;
 
     // Runs `work` on a pool thread with no result (a detached background task).
     void run(std::function<void()> work);
+    // Runs `work` on a pool thread once `delay` has passed on the foreground's clock, without
+    // waking the UI thread. A timer counts as in flight only once it is due; one still waiting
+    // when the executor is destroyed is dropped unrun.
+    void run_after(Duration delay, std::function<void()> work);
+    // The deadline of the earliest timer still waiting.
+    std::optional<Instant> next_deadline() const;
+    // Hands every due timer to the pool (with `BackgroundTimers::when_asked`, after moving the
+    // clock).
+    void run_due_timers();
     // Jobs submitted whose result has not yet been handed to the foreground queue.
     std::size_t in_flight() const;
 
@@ -179,14 +193,24 @@ class BackgroundExecutor {
     }
     void submit(std::function<void()> job);
     void worker_loop();
+    void timer_loop();
+    // Called with the lock held; whether any timer was due.
+    bool queue_due_timers();
 
     ForegroundExecutor& foreground_;
+    const BackgroundTimers timer_driving_;
     mutable std::mutex mutex_;
     std::condition_variable ready_;
+    std::condition_variable timer_changed_;
     std::deque<std::function<void()>> jobs_;
+    std::multimap<Instant, std::function<void()>> timers_;
     std::size_t in_flight_ = 0;
     bool stopping_ = false;
+    // A timer was set since the timer thread last looked.
+    bool timer_news_ = false;
     std::vector<std::thread> threads_;
+    // Started with the first timer.
+    std::thread timer_thread_;
 };
 
 }  // namespace kui

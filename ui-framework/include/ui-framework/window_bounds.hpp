@@ -1,8 +1,8 @@
 #pragma once
 // Observers of a window's place: they run after every change of the window's position, size,
-// mode or display, as the platform (or a test) reports it: a move, a resize, maximising, full
-// screen, another screen. They run on the UI thread in the order they were added, for as long as
-// the window lives.
+// mode, display or scale factor, as the platform (or a test) reports it: a move, a resize,
+// maximising, full screen, another screen. They run on the UI thread in the order they were added,
+// for as long as the window lives.
 
 #include <functional>
 

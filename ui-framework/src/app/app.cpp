@@ -23,7 +23,10 @@ App::App(AppOptions options) : options_(options) {
         clock_ = std::make_unique<SystemClock>();
     }
     foreground_ = std::make_unique<ForegroundExecutor>(*clock_);
-    background_ = std::make_unique<BackgroundExecutor>(*foreground_, options_.background_threads);
+    // A clock that moves only when told to fires the pool's timers as it moves.
+    background_ = std::make_unique<BackgroundExecutor>(
+        *foreground_, options_.background_threads,
+        options_.manual_clock ? BackgroundTimers::when_asked : BackgroundTimers::own_thread);
     text_system_ = std::make_unique<TextSystem>();
     text_system_->add_builtin_fonts();
     svg_renderer_ = std::make_unique<SvgRenderer>();

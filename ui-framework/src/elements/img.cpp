@@ -99,9 +99,9 @@ LayoutId Img::request_layout(Window& window, App& app) {
         };
         Decoded& d = window.element_state<Decoded>(ElementId(path), [&] {
             auto bytes = assets->load(path.view());
-            if (!bytes)
-                return Decoded{};
-            auto image = decode_image(*bytes);
+            if (!bytes || !*bytes)
+                return Decoded{};  // a failed or missing asset draws nothing
+            auto image = decode_image(**bytes);
             return Decoded{image ? *image : nullptr};
         });
         image_ = d.image;

@@ -24,10 +24,11 @@ QImage SvgRenderer::render(const std::string& path, QSize size, Hsla color) {
     if (doc == documents_.end()) {
         auto bytes = source_->load(path);
         std::unique_ptr<QSvgRenderer> renderer;
-        if (bytes) {
+        // A failed or missing asset draws nothing. The document is read where the source keeps it.
+        if (bytes && *bytes) {
             renderer = std::make_unique<QSvgRenderer>(
-                QByteArray(reinterpret_cast<const char*>(bytes->data()),
-                           static_cast<qsizetype>(bytes->size())));
+                QByteArray::fromRawData(reinterpret_cast<const char*>((*bytes)->data()),
+                                        static_cast<qsizetype>((*bytes)->size())));
             if (!renderer->isValid())
                 renderer.reset();
         }

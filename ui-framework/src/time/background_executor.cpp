@@ -5,8 +5,9 @@
 
 namespace kui {
 
-BackgroundExecutor::BackgroundExecutor(ForegroundExecutor& foreground, unsigned threads)
-    : foreground_(foreground) {
+BackgroundExecutor::BackgroundExecutor(ForegroundExecutor& foreground, unsigned threads,
+                                       BackgroundTimers timers)
+    : foreground_(foreground), timer_driving_(timers) {
     if (threads == 0)
         threads = std::clamp(kelvanor::platform::usable_cpu_count() / 2, 2u, 8u);
     for (unsigned i = 0; i < threads; ++i)
@@ -14,17 +15,82 @@ BackgroundExecutor::BackgroundExecutor(ForegroundExecutor& foreground, unsigned 
 }
 
 BackgroundExecutor::~BackgroundExecutor() {
+    std::multimap<Instant, std::function<void()>> unrun;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        unrun.swap(timers_);
     }
     ready_.notify_all();
+    timer_changed_.notify_all();
+    if (timer_thread_.joinable())
+        timer_thread_.join();
     for (auto& t : threads_)
         t.join();
+    // Dropped outside the lock: what a timer held may hand work to the executor as it goes.
+    unrun.clear();
 }
 
 void BackgroundExecutor::run(std::function<void()> work) {
     submit(std::move(work));
+}
+
+void BackgroundExecutor::run_after(Duration delay, std::function<void()> work) {
+    {
+        std::lock_guard lock(mutex_);
+        timers_.emplace(foreground_.clock().now() + delay, std::move(work));
+        timer_news_ = true;
+        if (timer_driving_ == BackgroundTimers::own_thread && !timer_thread_.joinable())
+            timer_thread_ = std::thread([this] { timer_loop(); });
+    }
+    timer_changed_.notify_one();
+}
+
+std::optional<Instant> BackgroundExecutor::next_deadline() const {
+    std::lock_guard lock(mutex_);
+    if (timers_.empty())
+        return std::nullopt;
+    return timers_.begin()->first;
+}
+
+void BackgroundExecutor::run_due_timers() {
+    bool queued = false;
+    {
+        std::lock_guard lock(mutex_);
+        queued = queue_due_timers();
+    }
+    if (queued)
+        ready_.notify_all();
+}
+
+bool BackgroundExecutor::queue_due_timers() {
+    const Instant now = foreground_.clock().now();
+    bool queued = false;
+    while (!timers_.empty() && timers_.begin()->first <= now) {
+        jobs_.push_back(std::move(timers_.begin()->second));
+        timers_.erase(timers_.begin());
+        ++in_flight_;
+        queued = true;
+    }
+    return queued;
+}
+
+// Hands what is due to the pool threads, then sleeps until the earliest deadline, or until a
+// timer is set meanwhile (it may be earlier).
+void BackgroundExecutor::timer_loop() {
+    for (;;) {
+        run_due_timers();
+        const std::optional<Instant> next = next_deadline();
+        std::unique_lock lock(mutex_);
+        const auto news = [this] { return stopping_ || timer_news_; };
+        if (next)
+            timer_changed_.wait_until(lock, *next, news);
+        else
+            timer_changed_.wait(lock, news);
+        if (stopping_)
+            return;
+        timer_news_ = false;
+    }
 }
 
 std::size_t BackgroundExecutor::in_flight() const {

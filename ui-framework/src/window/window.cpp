@@ -207,6 +207,8 @@ void Window::set_scale_factor(float scale) {
         return;
     m_->scale_ = scale;
     refresh();
+    // Another scale is another display as far as the window's place goes.
+    notify_window_bounds_changed(*this, app_);
 }
 
 void Window::set_active(bool active) {

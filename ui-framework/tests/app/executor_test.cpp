@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -170,6 +172,55 @@ TEST(Tasks, BackgroundSpawnDeliversOnTheForeground) {
     t.run_until_parked();
     ASSERT_TRUE(task.is_ready());
     EXPECT_EQ(task.result(), "done");
+}
+
+// The pool's timers fire on pool threads, in deadline order, as the clock reaches them; the UI
+// thread has no timer meanwhile.
+TEST(Background, TimersRunOnThePoolWhenTheClockReachesThem) {
+    TestApp t;
+    auto& pool = t.app().background();
+    const std::thread::id ui = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<int> order;
+    std::atomic<bool> off_the_ui_thread{true};
+    auto note = [&](int value) {
+        return [&, value] {
+            if (std::this_thread::get_id() == ui)
+                off_the_ui_thread = false;
+            std::lock_guard lock(mutex);
+            order.push_back(value);
+        };
+    };
+    pool.run_after(30ms, note(30));
+    pool.run_after(10ms, note(10));
+    EXPECT_FALSE(t.app().foreground().next_deadline());
+    t.run_until_parked();
+    EXPECT_TRUE(order.empty()) << "a waiting timer is not work in flight";
+    t.advance_clock(15ms);
+    EXPECT_EQ(order, (std::vector<int>{10}));
+    t.advance_clock(15ms);
+    EXPECT_EQ(order, (std::vector<int>{10, 30}));
+    EXPECT_TRUE(off_the_ui_thread);
+    EXPECT_FALSE(pool.next_deadline());
+}
+
+// On a clock that moves with time the pool's own timer thread fires them; one still waiting
+// when the pool goes is dropped unrun.
+TEST(Background, TimersFireByThemselvesOnTheSystemClock) {
+    SystemClock clock;
+    ForegroundExecutor foreground(clock);
+    std::promise<Instant> fired;
+    bool late_ran = false;
+    const Instant set = std::chrono::steady_clock::now();
+    {
+        BackgroundExecutor pool(foreground, 1);
+        pool.run_after(20ms, [&] { fired.set_value(std::chrono::steady_clock::now()); });
+        auto when = fired.get_future();
+        ASSERT_EQ(when.wait_for(10s), std::future_status::ready);
+        EXPECT_GE(when.get() - set, 20ms);
+        pool.run_after(1h, [&] { late_ran = true; });
+    }
+    EXPECT_FALSE(late_ran);
 }
 
 TEST(Animation, ProgressIsEasedClampedAndRepeats) {

@@ -15,13 +15,13 @@ namespace {
 // A horizontal bar across the middle of a 20x20 icon.
 class BarIcon final : public AssetSource {
   public:
-    std::optional<std::vector<std::uint8_t>> load(std::string_view path) const override {
+    std::expected<std::optional<AssetBytes>, UiError> load(std::string_view path) const override {
         if (path != "icons/bar.svg")
             return std::nullopt;
-        const char* svg =
+        static constexpr std::string_view svg =
             "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 20 20'>"
             "<rect x='0' y='8' width='20' height='4' fill='#000'/></svg>";
-        return std::vector<std::uint8_t>(svg, svg + std::strlen(svg));
+        return asset_bytes_of(svg);
     }
     std::vector<std::string> list(std::string_view) const override { return {"icons/bar.svg"}; }
 };

@@ -15,13 +15,13 @@ std::vector<const TextPrimitive*> texts(Window& w) {
 
 class OneIcon final : public AssetSource {
   public:
-    std::optional<std::vector<std::uint8_t>> load(std::string_view path) const override {
+    std::expected<std::optional<AssetBytes>, UiError> load(std::string_view path) const override {
         if (path != "icons/square.svg")
             return std::nullopt;
-        const char* svg =
+        static constexpr std::string_view svg =
             "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
             "<rect x='0' y='0' width='10' height='10' fill='#123456'/></svg>";
-        return std::vector<std::uint8_t>(svg, svg + std::strlen(svg));
+        return asset_bytes_of(svg);
     }
     std::vector<std::string> list(std::string_view) const override { return {"icons/square.svg"}; }
 };

@@ -2,6 +2,7 @@
 #include "ui-framework/app_hooks.hpp"
 #include "ui-framework/keystroke.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 
@@ -47,21 +48,36 @@ void TestApp::run_until_parked() {
     }
 }
 
+namespace {
+
+// The earlier of the UI thread's and the pool's next timers.
+std::optional<Instant> next_deadline(App& app) {
+    const auto foreground = app.foreground().next_deadline();
+    const auto background = app.background().next_deadline();
+    if (!foreground || !background)
+        return foreground ? foreground : background;
+    return std::min(*foreground, *background);
+}
+
+}  // namespace
+
 void TestApp::advance_clock(Duration by) {
     TestClock* clock = app_.test_clock();
     Instant end = clock->now() + by;
     run_until_parked();
     // Step from deadline to deadline so each timer sees the time it asked for.
     for (;;) {
-        auto next = app_.foreground().next_deadline();
+        auto next = next_deadline(app_);
         if (!next || *next > end)
             break;
         if (*next > clock->now())
             clock->advance(*next - clock->now());
+        app_.background().run_due_timers();
         run_until_parked();
     }
     if (end > clock->now())
         clock->advance(end - clock->now());
+    app_.background().run_due_timers();
     run_until_parked();
 }
 

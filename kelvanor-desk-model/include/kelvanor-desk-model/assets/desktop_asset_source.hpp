@@ -15,7 +15,7 @@
 
 namespace kelvanor::desk {
 
-using AssetBytes = std::span<const unsigned char>;
+using kui::AssetBytes;
 
 // The bytes of the asset; none for the empty path; "could not find asset at path \"...\"" for a
 // path no stage knows.
@@ -26,7 +26,9 @@ std::vector<std::string> list_desktop_assets(std::string_view prefix);
 
 class DesktopAssetSource final : public kui::AssetSource {
   public:
-    std::optional<std::vector<std::uint8_t>> load(std::string_view path) const override;
+    // The answer of load_desktop_asset, its failure reported as one.
+    std::expected<std::optional<kui::AssetBytes>, kui::UiError> load(
+        std::string_view path) const override;
     std::vector<std::string> list(std::string_view prefix) const override;
 };
 

@@ -2,8 +2,9 @@
 // The gate a trace built ahead of being shown puts in front of its computations: each of them
 // waits on it, runs once the trace is swapped in (the gate opens) and gives no result when the
 // trace is dropped first (the gate is abandoned). The gate is a one-shot latch whose watcher
-// looks at it every 25 ms on a UI timer, so every waiter wakes at the same tick, within 25 ms of
-// the change; the waits never block the UI thread and resume on its executor.
+// looks at it on a pool thread, at once and then every 25 ms on the pool's timer, so every
+// waiter wakes at the same look, within 25 ms of the change; the UI thread pays nothing while
+// the gate stays shut, and the waits never block it and resume on its executor.
 
 #include <coroutine>
 #include <optional>
@@ -84,8 +85,8 @@ class ReadinessHandle {
     std::optional<ReadinessGate> gate_;
 };
 
-// A new pending gate for background work a view starts, its watcher ticking on the app's UI
-// timer until the gate is opened or abandoned.
+// A new pending gate for background work a view starts, its watcher looking at it on the app's
+// background executor until the gate is opened or abandoned.
 ReadinessHandle start_activation_gate(kui::App& app);
 
 }  // namespace kelvanor::desk::traces

@@ -1,7 +1,9 @@
 #pragma once
-// The application service's host: the thread "kelvanor-application-service", whose event loop
-// runs the publication task, finishes the publications the UI thread prepared, hands the
-// service's UI work to the UI thread and keeps the IPC endpoint bound. When the listener fails it
+// The application service's host: the thread "kelvanor-application-service" builds the capture
+// executor and starts the service's event loop on two worker threads of below-normal priority,
+// which run the publication task, finish the publications the UI thread prepared, hand the
+// service's UI work to the UI thread and keep the IPC endpoint bound. The service's tasks take
+// turns on one strand: they share state written for one task at a time. When the listener fails it
 // binds again after a back-off (100 ms doubling to 5 s; a generation that served 5 s or more starts
 // the series again), logging "Assistant service stopped: {message}; listening again" at most once a
 // minute.
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include <asio/io_context.hpp>
+#include <asio/strand.hpp>
 
 #include "kelvanor-application/service/application_service.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
@@ -26,6 +29,8 @@ inline constexpr std::chrono::milliseconds first_rebind_delay{100};
 inline constexpr std::chrono::milliseconds longest_rebind_delay{5000};
 inline constexpr std::chrono::seconds stable_generation{5};
 inline constexpr std::chrono::seconds service_stop_log_interval{60};
+inline constexpr unsigned service_worker_threads = 2;
+inline constexpr const char* service_worker_thread_name = "kelvanor-service";
 
 // The wait before binding again after `failures_before` earlier failures in a row.
 std::chrono::milliseconds rebind_delay(std::uint32_t failures_before);
@@ -52,7 +57,7 @@ class ApplicationServiceHost {
     // service, the telemetry sources) are started on its executor before the registry that
     // needs them is built, then `run` starts the thread.
     static std::unique_ptr<ApplicationServiceHost> create();
-    asio::any_io_executor executor() { return io_.get_executor(); }
+    asio::any_io_executor executor() { return strand_; }
     // Without an endpoint name no listener is ever bound; the rest runs all the same.
     void run(std::shared_ptr<application::ApplicationServiceContext> context,
              std::optional<std::string> endpoint_name, UiPoster post_to_ui,
@@ -62,7 +67,8 @@ class ApplicationServiceHost {
 
   private:
     ApplicationServiceHost() = default;
-    asio::io_context io_{1};
+    asio::io_context io_{static_cast<int>(service_worker_threads)};
+    asio::strand<asio::io_context::executor_type> strand_{asio::make_strand(io_)};
     std::shared_ptr<application::ApplicationServiceContext> context_;
     std::thread thread_;
 };

@@ -6,9 +6,8 @@
 // one and asks for one publication; a re-registration or modal report that changes nothing does
 // neither. A publication shares the catalog's current map, which is replaced, never changed.
 //
-// The UI layer tells nothing of moves or activation, so the catalog looks at its windows' bounds,
-// scale and activation every 250 ms and registers again what moved; dialogs and sheets are
-// followed through each window's kit root.
+// A catalogued window's moves, resizes, scale and activation reach the catalog as the window
+// reports them; dialogs and sheets are followed through each window's kit root.
 
 #include <array>
 #include <atomic>
@@ -25,7 +24,6 @@
 namespace kelvanor::desk {
 
 inline constexpr std::size_t published_window_limit = 128;
-inline constexpr auto window_metadata_check_interval = std::chrono::milliseconds(250);
 
 inline constexpr std::string_view workspace_window_role = "workspace";
 inline constexpr std::string_view workspace_window_title = "Kelvanor";

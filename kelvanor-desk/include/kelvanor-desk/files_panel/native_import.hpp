@@ -22,6 +22,7 @@
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-desk-model/state/background_task.hpp"
 #include "kelvanor-desk-model/state/channel_picker_sections.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/track/track.hpp"
@@ -95,11 +96,11 @@ std::expected<ImportReceipt, application::ApplicationError> check_import_receipt
 application::Task<std::expected<PreparedNativeImport, application::ApplicationError>>
 prepare_native_import(application::AnalysisService service, NativeImportRequest request);
 
-using NativeImportDone =
-    std::function<void(std::expected<PreparedNativeImport, application::ApplicationError>)>;
+using NativeImportOutcome = std::expected<PreparedNativeImport, application::ApplicationError>;
 
-// Runs the import on the application service's loop, for the request's client, and hands the
-// outcome to `done` on the UI thread; unavailable when the program runs no analysis service.
-void start_native_import(kui::App& app, NativeImportRequest request, NativeImportDone done);
+// Runs the import on the application service's loop, for the request's client, as a background
+// task whose result is the outcome; none when the program runs no analysis service.
+std::optional<BackgroundTask<NativeImportOutcome>> spawn_native_import(kui::App& app,
+                                                                       NativeImportRequest request);
 
 }  // namespace kelvanor::desk

@@ -31,7 +31,8 @@ std::vector<kui::SharedString> list_kit_assets(std::string_view prefix);
 // The kit's files as an asset source for the app.
 class KitAssetSource final : public kui::AssetSource {
   public:
-    std::optional<std::vector<std::uint8_t>> load(std::string_view path) const override;
+    std::expected<std::optional<kui::AssetBytes>, kui::UiError> load(
+        std::string_view path) const override;
     std::vector<std::string> list(std::string_view prefix) const override;
 };
 
