@@ -75,10 +75,18 @@ TEST(TheServiceSide, RunsOnTwoWorkersBelowNormalAndCapturesInTheBackground) {
     program.start_services();
     const auto slot = program.capture_slot();
     ASSERT_TRUE(program.settle_until([&] { return slot->get() != nullptr; }));
-    const auto threads = process_threads();
     // Measured from the test's own priority: a test run under `nice` starts every thread there.
     const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     const int below_normal = std::max(base, platform::below_normal_nice);
+    // Each thread names itself and lowers its priority as it starts, which on a busy machine can
+    // come after the capture slot is filled.
+    std::vector<ProcessThread> threads;
+    (void)program.settle_until([&] {
+        threads = process_threads();
+        return nice_values_of(threads, "kelvanor-service") ==
+                   std::vector<int>{below_normal, below_normal} &&
+               nice_values_of(threads, capture_thread_name) == std::vector<int>{19};
+    });
     EXPECT_EQ(nice_values_of(threads, "kelvanor-service"),
               (std::vector<int>{below_normal, below_normal}));
     EXPECT_EQ(nice_values_of(threads, "kelvanor-application-service"), (std::vector<int>{base}))
