@@ -229,10 +229,19 @@ void read_next(kui::App& app, const std::shared_ptr<FileReads>& reads) {
                         });
 }
 
+// The worker times files only against a track its analysis takes (a bounded outline, sector
+// count and name lengths). A track made here can hold more outline points than that, from a
+// long lap's samples; files opened under it are read and timed here, as a track change times
+// them, rather than refused.
+bool worker_takes_current_track(const kui::App& app) {
+    const telemetry::TrackHandle track = current_track_handle(app);
+    return !track || track->validate_for_analysis().has_value();
+}
+
 }  // namespace
 
 void read_telemetry_file(kui::App& app, fs::path path, WorkerReadDone done) {
-    if (!analysis_link(app))
+    if (!analysis_link(app) || !worker_takes_current_track(app))
         return read_in_program(app, std::move(path), std::nullopt, std::move(done));
     app.background().run([&app, path = std::move(path), done = std::move(done)]() mutable {
         auto revision =

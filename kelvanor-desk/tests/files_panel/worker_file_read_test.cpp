@@ -22,6 +22,7 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "files_panel/service_thread.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -29,6 +30,7 @@
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/track/track.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -103,6 +105,40 @@ TEST(WorkerFileRead, AFileOpenedFromTheWindowJoinsWithTheLapsTheLibraryFinds) {
         EXPECT_DOUBLE_EQ(lap_snapshot(rig.w.app, outing.laps[i])->duration(),
                          expected[i]->duration());
     EXPECT_EQ(rig.outing_count(), 1u);
+}
+
+// A track made from a long lap's samples can hold more outline points than the worker times
+// against; a file opened under it is timed here against the whole track instead of refused.
+TEST(WorkerFileRead, AFileOpenedUnderATrackBeyondTheWorkersOutlineLimitIsTimedInTheWindow) {
+    const fs::path run = testing::testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    auto opened = telemetry::open_telemetry_file(run);
+    ASSERT_TRUE(opened);
+    const auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    std::vector<telemetry::Point> outline;
+    for (std::uint64_t i = 0; i < file->sample_count(); ++i)
+        if (auto position = file->position_at_sample(i))
+            outline.push_back(*position);
+    ASSERT_GT(outline.size(), 4096u);
+    ASSERT_TRUE(file->finish_point());
+    const telemetry::Point finish = *file->finish_point();
+    auto track = std::make_shared<const telemetry::Track>(
+        finish.lat, finish.lon, outline,
+        std::vector<telemetry::Sector>{{.name = std::nullopt, .start_point = outline.front()}},
+        "Long outline");
+    ASSERT_FALSE(track->validate_for_analysis());
+
+    WorkerWindow rig;
+    track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false, false,
+                           rig.w.app);
+    auto loaded = rig.load(run);
+    ASSERT_TRUE(loaded) << loaded.error();
+    const auto expected = detect_outing_laps(file, track).laps;
+    ASSERT_FALSE(expected.empty());
+    const LoadedOuting& outing = rig.w.app.read(*loaded);
+    ASSERT_EQ(outing.laps.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_DOUBLE_EQ(lap_snapshot(rig.w.app, outing.laps[i])->duration(),
+                         expected[i]->duration());
 }
 
 TEST(WorkerFileRead, AFileWhoseSourceRecordsNoUnitsIsReadForItsChannelsToBeConfigured) {

@@ -9,8 +9,9 @@
 // A file beyond what the worker's import takes (over its 32 MiB inspection limit, or more storage
 // or laps than its archive holds) is read here, on the background executor, as the worker's own
 // refusal directs, while it holds the revision the worker was asked for (for a file over the
-// size limit, the revision of its first 32 MiB). So does a program that runs no analysis service
-// (a library's own views without the service).
+// size limit, the revision of its first 32 MiB). So is a file opened under a current track the
+// worker's analysis does not take (more outline points than it times against), and every file of
+// a program that runs no analysis service (a library's own views without the service).
 
 #include <filesystem>
 #include <functional>
