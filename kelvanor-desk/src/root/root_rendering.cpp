@@ -371,11 +371,14 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
         .relative_position()
         .h(kui::rems(design::design_geometry("titlebar")))
         .child(add_page_button(cx.weak_entity()))
-        .child(orsolt::ui::navigation_fill()
+        // The navigation line along the box's foot runs on under the room the brand row leaves
+        // after the button.
+        .child(kui::div()
                    .absolute()
-                   .inset(kui::px(0))
-                   // The line runs on under the room the brand row leaves after the button.
-                   .right(kui::rems(-brand_row_padding_right_px / design::design_px_per_rem)));
+                   .left(kui::px(0))
+                   .bottom(kui::px(0))
+                   .right(kui::rems(-brand_row_padding_right_px / design::design_px_per_rem))
+                   .child(orsolt::ui::navigation_rule()));
     // Of a fixed width, so a new readout repaints only its own box.
     auto fps = kui::div();
     // The readout is painted in the style it inherits from here.

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "kelvanor-desk/components/window_chrome/window_brand.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
@@ -67,24 +65,23 @@ TEST(WindowBrand, SecondaryTitleBarAndDividerAreTheTitleBarTokenHigh) {
     EXPECT_EQ(svgs.front()->path.view(), "images/kelvanor-mark.svg");
 }
 
-// The line under a secondary window's bar is the navigation line of the main window's page tabs:
-// one solid line along the bar's foot, across the whole window, also at one pixel per design pixel.
-TEST(WindowBrand, SecondaryTitleBarEndsInTheNavigationLine) {
+// The line under a secondary window's bar is the kit's 1 px divider across the whole window,
+// not the navigation line of the main window's page tabs.
+TEST(WindowBrand, SecondaryTitleBarEndsInTheKitsDivider) {
     BarWindow bar(true);
     const float foot = design::design_geometry("titlebar") * bar.window().rem_size();
-    const kui::PathPrimitive* line = nullptr;
+    const float one_px = bar.window().rem_size() / 14;
+    const kui::QuadPrimitive* divider = nullptr;
+    for (const auto* quad : bar.window().scene().all<kui::QuadPrimitive>())
+        if (quad->background && *quad->background == design::design_color("border"))
+            divider = quad;
+    ASSERT_NE(divider, nullptr);
+    EXPECT_NEAR(divider->bounds.top(), foot - one_px, 0.01);
+    EXPECT_NEAR(divider->bounds.size.height, one_px, 0.01);
+    EXPECT_NEAR(divider->bounds.left(), 0, 0.01);
+    EXPECT_NEAR(divider->bounds.size.width, 500, 0.01);
     for (const auto* path : bar.window().scene().all<kui::PathPrimitive>())
-        if (path->color == design::design_color("navigation_border"))
-            line = path;
-    ASSERT_NE(line, nullptr);
-    ASSERT_TRUE(line->stroke);
-    EXPECT_GE(line->stroke->width, 1.F / bar.window().scale_factor());
-    const auto& commands = line->path.commands();
-    ASSERT_EQ(commands.size(), 2U);
-    // Drawn on whole device pixels: the foot is the nearest pixel edge.
-    EXPECT_NEAR(commands[0].p.y, std::round(foot) - line->stroke->width / 2, 0.01);
-    EXPECT_NEAR(commands[0].p.x, 0, 0.01);
-    EXPECT_NEAR(commands[1].p.x, 500, 0.01);
+        EXPECT_NE(path->color, design::design_color("navigation_border"));
 }
 
 TEST(WindowBrand, BrandColumnKeepsItsWidthBesideWideContent) {

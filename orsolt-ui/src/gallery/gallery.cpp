@@ -31,12 +31,6 @@ constexpr std::array<std::string_view, gallery_section_count> section_titles = {
     "Calendar",
     "Lap colors",
     "Lua editor",
-    "Lists",
-    "Scrolling",
-    "Resizable panels",
-    "Tables, tags and page tabs",
-    "Title bar and window controls",
-    "Hover, drop and section styles",
 };
 
 }  // namespace

@@ -8,8 +8,6 @@
 //   Menus and floating    the dropdown menu, the right-click menu area, the popover, the avatars
 //   Calendar              the calendar beside the typography panel
 //   Lua editor            the code editor
-// and the building blocks' own sections (lists, scrolling, resizable panels, tables, window
-// chrome, styled looks) follow them.
 #include "gallery/gallery_samples.hpp"
 
 #include "orsolt-ui/gallery/gallery.hpp"
@@ -19,8 +17,6 @@ namespace orsolt::ui {
 void add_kit_gallery_samples(kui::App& app) {
     add_control_gallery_samples(app);
     add_selection_gallery_samples(app);
-    add_list_gallery_samples(app);
-    add_layout_gallery_samples(app);
 }
 
 }  // namespace orsolt::ui

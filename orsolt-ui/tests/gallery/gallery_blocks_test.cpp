@@ -1,5 +1,7 @@
-// The sections and samples the kit's building blocks add to the gallery, each drawn, saved as a
-// PNG under the build tree, checked at key pixels and worked with the mouse and the keyboard.
+// The gallery's sections with the samples the kit's modules add, and the samples of the kit's
+// building blocks on a gallery panel, each drawn, saved as a PNG under the build tree, checked
+// at key pixels and worked with the mouse and the keyboard.
+#include "gallery/block_samples.hpp"
 #include "gallery/gallery_fixture.hpp"
 #include "gallery/list_sample.hpp"
 #include "orsolt-ui/design/design_color.hpp"
@@ -60,18 +62,33 @@ TEST_F(GalleryBlocks, EachSectionDrawsItsSamplesOnItsPanel) {
          design::design_color("primary"), 40},
         {GallerySection::menus_and_floating_controls, "gallery_floating.png",
          button_fill(design::ButtonKind::secondary), 200},
-        {GallerySection::lists, "gallery_lists.png", design::design_color("floating"), 1000},
-        {GallerySection::scrolling, "gallery_scrolling.png", design::design_color("hover"), 500},
-        {GallerySection::resizable_panels, "gallery_panels.png", design::design_color("app"), 4000},
-        {GallerySection::tables_and_navigation, "gallery_tables.png",
-         design::design_color("selected"), 40},
-        {GallerySection::window_chrome, "gallery_title_bar.png", design::design_color("border"),
-         100},
-        {GallerySection::styled_looks, "gallery_styles.png", design::design_color("hover"), 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.png);
         kui::FrameImage frame = shoot_section(c.section, c.png, {1000, 560});
+        testing::expect_token(frame, 6, 6, design::design_color("panel"));
+        EXPECT_GE(count_color(frame, c.shows), c.at_least);
+    }
+}
+
+TEST_F(GalleryBlocks, EachBlockSampleDrawsOnItsPanel) {
+    struct Case {
+        GallerySampleFactory make;
+        const char* png;
+        kui::Hsla shows;  // a colour only the sample draws on the panel
+        int at_least;     // sampled pixels of it (every second row and column)
+    };
+    const Case cases[] = {
+        {testing::lists_sample, "gallery_lists.png", design::design_color("floating"), 1000},
+        {testing::scrolling_sample, "gallery_scrolling.png", design::design_color("hover"), 500},
+        {testing::panels_sample, "gallery_panels.png", design::design_color("app"), 4000},
+        {testing::tables_sample, "gallery_tables.png", design::design_color("selected"), 40},
+        {testing::chrome_sample, "gallery_title_bar.png", design::design_color("border"), 100},
+        {testing::styles_sample, "gallery_styles.png", design::design_color("hover"), 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.png);
+        kui::FrameImage frame = testing::shoot(test_app, open_block(c.make, {1000, 560}), c.png);
         testing::expect_token(frame, 6, 6, design::design_color("panel"));
         EXPECT_GE(count_color(frame, c.shows), c.at_least);
     }
@@ -175,16 +192,17 @@ namespace {
 
 // The list sample alone at the top left of a window.
 struct ListSampleHost {
-    std::shared_ptr<ListSample> sample;
+    std::shared_ptr<testing::ListSample> sample;
     kui::AnyElement render(kui::Window&, kui::Context<ListSampleHost>& cx) {
-        return kui::into_any(kui::div().size_full().child(list_sample_box(*sample, cx.app())));
+        return kui::into_any(
+            kui::div().size_full().child(testing::list_sample_box(*sample, cx.app())));
     }
 };
 
 TEST_F(GalleryBlocks, TheListSearchesAsOneTypesThenConfirmsOrCancelsByKey) {
-    std::shared_ptr<ListSample> sample;
+    std::shared_ptr<testing::ListSample> sample;
     kui::WindowHandle handle = *app.open_window({}, [&](kui::Window& w, kui::App& a) {
-        sample = make_list_sample(w, a);
+        sample = testing::make_list_sample(w, a);
         return kui::to_any_view(a.new_entity_with(ListSampleHost{sample}));
     });
     test_app.draw(handle);
@@ -225,8 +243,7 @@ TEST_F(GalleryBlocks, TheListSearchesAsOneTypesThenConfirmsOrCancelsByKey) {
 }
 
 TEST_F(GalleryBlocks, DraggingADividerResizesThePanelsWithinTheirRanges) {
-    std::optional<kui::Entity<Gallery>> gallery;
-    kui::WindowHandle handle = open_in_root(gallery, GallerySection::resizable_panels, {1000, 400});
+    kui::WindowHandle handle = open_block(testing::panels_sample, {1000, 400});
     kui::Window& window = test_app.window(handle);
     kui::Hsla plot = design::design_color("app");
     kui::Hsla panel = design::design_color("panel");
@@ -269,8 +286,7 @@ TEST_F(GalleryBlocks, DraggingADividerResizesThePanelsWithinTheirRanges) {
 }
 
 TEST_F(GalleryBlocks, ADraggedLapLightsTheDropZoneWhileOverIt) {
-    std::optional<kui::Entity<Gallery>> gallery;
-    kui::WindowHandle handle = open_in_root(gallery, GallerySection::styled_looks, {900, 400});
+    kui::WindowHandle handle = open_block(testing::styles_sample, {900, 400});
     kui::Window& window = test_app.window(handle);
     // The drag source is the tile filled with the hover colour; the drop zone sits right of it.
     std::optional<kui::Point> chip =
@@ -315,9 +331,7 @@ std::optional<kui::Point> first_run_at_padding(const kui::FrameImage& frame, int
 }
 
 TEST_F(GalleryBlocks, PageTabsOpenByClickAndByKey) {
-    std::optional<kui::Entity<Gallery>> gallery;
-    kui::WindowHandle handle =
-        open_in_root(gallery, GallerySection::tables_and_navigation, {1000, 400});
+    kui::WindowHandle handle = open_block(testing::tables_sample, {1000, 400});
     kui::Window& window = test_app.window(handle);
     // The tab bar is the first run of the app colour that starts at the panel's padding (the
     // table above sits on the panel colour); its caption ("Page tabs: <page> open") sits just
@@ -345,8 +359,7 @@ TEST_F(GalleryBlocks, PageTabsOpenByClickAndByKey) {
 }
 
 TEST_F(GalleryBlocks, TheSampleTitleBarsCloseControlReportsAndKeepsTheWindow) {
-    std::optional<kui::Entity<Gallery>> gallery;
-    kui::WindowHandle handle = open_in_root(gallery, GallerySection::window_chrome, {900, 300});
+    kui::WindowHandle handle = open_block(testing::chrome_sample, {900, 300});
     kui::Window& window = test_app.window(handle);
     // The close control is the last of the three window controls, at the bar's right end.
     const kui::Window::AccessNode* close = nullptr;
@@ -365,8 +378,7 @@ TEST_F(GalleryBlocks, TheSampleTitleBarsCloseControlReportsAndKeepsTheWindow) {
 }
 
 TEST_F(GalleryBlocks, TheLapColumnScrollsUnderTheWheelInsideItsBox) {
-    std::optional<kui::Entity<Gallery>> gallery;
-    kui::WindowHandle handle = open_in_root(gallery, GallerySection::scrolling, {900, 400});
+    kui::WindowHandle handle = open_block(testing::scrolling_sample, {900, 400});
     kui::Window& window = test_app.window(handle);
     // The lap rows alternate the panel and app colours; the first app-coloured row is lap 2.
     std::optional<kui::Point> row = first_run_at_padding(window.capture_frame(app), 120);
@@ -387,35 +399,61 @@ TEST_F(GalleryBlocks, TheLapColumnScrollsUnderTheWheelInsideItsBox) {
 namespace orsolt::ui {
 namespace {
 
-TEST_F(GalleryBlocks, TheWholeGalleryShowsItsListRowsOnceScrolledToThem) {
+// The top of the first drawn line of exactly `text`, or none when it is not drawn.
+std::optional<float> line_top(kui::Window& window, std::string_view text) {
+    for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
+        if (line->line.text() == text)
+            return line->origin.y;
+    return std::nullopt;
+}
+
+// The nine sections in their fixed order, and none of the building blocks' samples.
+TEST_F(GalleryBlocks, TheWholeGalleryShowsItsNineSectionsInOrder) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, std::nullopt, {1280, 4000});
+    kui::Window& window = test_app.window(handle);
+    const char* titles[] = {"Orsolt design system",
+                            "Buttons",
+                            "Fields",
+                            "Selection controls",
+                            "Sliders and progress",
+                            "Menus and floating controls",
+                            "Calendar",
+                            "Lap colors",
+                            "Lua editor"};
+    float above = -1;
+    for (const char* title : titles) {
+        std::optional<float> top = line_top(window, title);
+        ASSERT_TRUE(top) << title;
+        EXPECT_GT(*top, above) << title;
+        above = *top;
+    }
+    for (const char* block :
+         {"Lists", "Scrolling", "Resizable panels", "Tables, tags and page tabs",
+          "Title bar and window controls", "Hover, drop and section styles", "Searchable list",
+          "Side by side: drag a divider"})
+        EXPECT_FALSE(line_top(window, block)) << block;
+}
+
+// Taller than its window, the gallery scrolls inside its root: the wheel brings the last
+// section into view and takes the header out of it.
+TEST_F(GalleryBlocks, TheWholeGalleryScrollsToItsLastSection) {
     std::optional<kui::Entity<Gallery>> gallery;
     kui::WindowHandle handle = open_in_root(gallery, std::nullopt, {1280, 900});
     kui::Window& window = test_app.window(handle);
-    // The list's box: its search row, then the rows in light text on the floating colour.
-    // The box is the first run of the floating colour at the panel's left padding (the item
-    // rows beside it are on the floating colour too). The gallery is scrolled until the box is
-    // in the upper half of the window.
-    auto find_box = [](const kui::FrameImage& frame) -> std::optional<kui::Point> {
-        for (int y = 0; y < frame.height; ++y)
-            for (int x = 16; x < 40; ++x)
-                if (testing::near_color(frame.pixel(x, y), design::design_color("floating")) &&
-                    testing::run_length(frame, x, y, design::design_color("floating")) >= 200)
-                    return kui::Point{static_cast<float>(x), static_cast<float>(y)};
-        return std::nullopt;
+    auto shown = [&](const char* text) {
+        std::optional<float> top = line_top(window, text);
+        return top && *top >= 0 && *top < 900;
     };
-    std::optional<kui::Point> box;
-    for (int i = 0; i < 16 && !(box && box->y < 450); ++i) {
+    ASSERT_TRUE(shown("Orsolt design system"));
+    ASSERT_FALSE(shown("Lua editor"));
+    for (int i = 0; i < 16 && !shown("Lua editor"); ++i) {
         window.dispatch_scroll_wheel({{640, 450}, kui::ScrollDelta::pixels({0, -300}), {}});
         test_app.draw(handle);
-        box = find_box(window.capture_frame(app));
     }
-    kui::FrameImage frame = testing::shoot(test_app, handle, "gallery_whole_lists.png");
-    ASSERT_TRUE(box);
-    int lit = 0;
-    for (int y = static_cast<int>(box->y) + 40; y < static_cast<int>(box->y) + 180; ++y)
-        for (int x = static_cast<int>(box->x); x < static_cast<int>(box->x) + 200; ++x)
-            lit += frame.pixel(x, y).r > 0.5 ? 1 : 0;
-    EXPECT_GT(lit, 100) << "the rows are drawn where the scrolled box is";
+    testing::shoot(test_app, handle, "gallery_whole_end.png");
+    EXPECT_TRUE(shown("Lua editor"));
+    EXPECT_FALSE(shown("Orsolt design system"));
 }
 
 }  // namespace

@@ -19,6 +19,28 @@
 
 namespace orsolt::ui::testing {
 
+// `content` at the top left of a window's view, with the root's layers over it.
+inline kui::AnyElement top_left_with_layers(kui::AnyElement content, kui::Window& window,
+                                            kui::App& app) {
+    auto root = kui::div();
+    root.size_full()
+        .relative_position()
+        .flex()
+        .flex_col()
+        .items_start()
+        .bg(design::design_color("app"))
+        .text_color(design::design_color("foreground"));
+    if (!content.empty())
+        root.child(std::move(content));
+    if (auto sheet = Root::render_sheet_layer(window, app))
+        root.child(std::move(*sheet));
+    if (auto dialogs = Root::render_dialog_layer(window, app))
+        root.child(std::move(*dialogs));
+    if (auto notes = Root::render_notification_layer(window, app))
+        root.child(std::move(*notes));
+    return kui::into_any(std::move(root));
+}
+
 // One section of a gallery, drawn alone at the top left of a window, with the root's layers.
 struct OneSection {
     kui::Entity<Gallery> gallery;
@@ -27,23 +49,21 @@ struct OneSection {
         kui::AnyElement section = cx.app().update(
             gallery,
             [&](Gallery& g, kui::Context<Gallery>& c) { return g.section(which, window, c); });
-        auto root = kui::div();
-        root.size_full()
-            .relative_position()
-            .flex()
-            .flex_col()
-            .items_start()
-            .bg(design::design_color("app"))
-            .text_color(design::design_color("foreground"));
-        if (!section.empty())
-            root.child(std::move(section));
-        if (auto sheet = Root::render_sheet_layer(window, cx.app()))
-            root.child(std::move(*sheet));
-        if (auto dialogs = Root::render_dialog_layer(window, cx.app()))
-            root.child(std::move(*dialogs));
-        if (auto notes = Root::render_notification_layer(window, cx.app()))
-            root.child(std::move(*notes));
-        return kui::into_any(std::move(root));
+        return top_left_with_layers(std::move(section), window, cx.app());
+    }
+};
+
+// A sample made like a gallery's, drawn on a gallery panel at the top left of a window, with
+// the root's layers.
+struct OneBlock {
+    kui::Entity<Gallery> gallery;
+    GallerySampleRenderer sample;
+    kui::AnyElement render(kui::Window& window, kui::Context<OneBlock>& cx) {
+        kui::AnyElement drawn = cx.app().update(
+            gallery, [&](Gallery& g, kui::Context<Gallery>& c) { return sample(g, window, c); });
+        kui::Div panel = Gallery::render_section("Sample");
+        panel.child(std::move(drawn));
+        return top_left_with_layers(kui::into_any(std::move(panel)), window, cx.app());
     }
 };
 
@@ -72,6 +92,21 @@ struct GalleryFixture : ::testing::Test {
                 only ? kui::to_any_view(a.new_entity_with(OneSection{*gallery, *only}))
                      : kui::to_any_view(*gallery);
             return kui::to_any_view(Root::make(content, w, a));
+        });
+        test_app.window(handle).set_rem_size(14);
+        test_app.draw(handle);
+        return handle;
+    }
+    // The sample `make` builds, on a panel in a window whose root is the kit's Root.
+    kui::WindowHandle open_block(const GallerySampleFactory& make, kui::Size size) {
+        kui::WindowOptions options;
+        options.size = size;
+        kui::WindowHandle handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+            auto gallery = a.new_entity<Gallery>(
+                [&](kui::Context<Gallery>& c) { return Gallery::make(w, c); });
+            GallerySampleRenderer sample = make(w, a);
+            return kui::to_any_view(Root::make(
+                kui::to_any_view(a.new_entity_with(OneBlock{gallery, std::move(sample)})), w, a));
         });
         test_app.window(handle).set_rem_size(14);
         test_app.draw(handle);

@@ -1,7 +1,7 @@
 #include "kelvanor-desk/components/window_chrome/window_brand.hpp"
 
-#include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/separator/separator.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -17,8 +17,6 @@ constexpr const char* brand_mark = "images/kelvanor-mark.svg";
 constexpr float mark_width_px = 24.75F;
 constexpr float mark_height_px = 22.0F;
 constexpr float row_padding_left_px = 8;
-// The navigation rule is one design pixel high.
-constexpr float rule_height_rems = 1.f / 14;
 
 kui::AbsoluteLength design_px(float px) {
     return kui::rems(px / design::design_px_per_rem);
@@ -61,19 +59,26 @@ kui::AnyElement brand_row(std::vector<kui::AnyElement> content) {
     return kui::into_any(brand_row_box().children(std::move(content)));
 }
 
-kui::AnyElement secondary_title_bar(kui::Window&, kui::App&) {
+kui::AnyElement secondary_title_bar(kui::Window& window, kui::App& app) {
+    // The divider takes its own height out of the title bar's, so the two are the title bar
+    // token high.
+    const float divider = design::design_geometry("border");
+    kui::StyleRefinement divider_box;
+    divider_box.size_value.width = kui::Length(kui::relative(1));
+    divider_box.size_value.height = kui::Length(kui::rems(divider));
     auto bar = kui::div();
     bar.w_full()
-        .h(kui::rems(design::design_geometry("titlebar") - rule_height_rems))
+        .h(kui::rems(design::design_geometry("titlebar") - divider))
         .bg(design::design_color("app"))
         .flex()
         .child(brand_row_box().flex_grow(1).flex_shrink(1));
     auto holder = kui::div();
     holder.flex().flex_col().w_full().flex_grow(0).flex_shrink(0);
-    // The rule under the bar is the navigation line the main window draws under its page tabs;
-    // its height comes out of the bar's, so the two are the title bar token high.
-    return kui::into_any(
-        std::move(holder).child(std::move(bar)).child(orsolt::ui::navigation_rule()));
+    return kui::into_any(std::move(holder)
+                             .child(std::move(bar))
+                             .child(orsolt::ui::Separator::horizontal()
+                                        .style(std::move(divider_box))
+                                        .render(window, app)));
 }
 
 }  // namespace kelvanor::desk

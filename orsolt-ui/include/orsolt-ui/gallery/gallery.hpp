@@ -42,15 +42,8 @@ enum class GallerySection : std::uint8_t {
     calendar,  // the first panel of the row beside the typography panel
     lap_colors,
     lua_editor,
-    // The kit's building blocks that the controls above are made of, each on its own panel.
-    lists,
-    scrolling,
-    resizable_panels,
-    tables_and_navigation,
-    window_chrome,
-    styled_looks,
 };
-inline constexpr std::size_t gallery_section_count = 15;
+inline constexpr std::size_t gallery_section_count = 9;
 std::string_view gallery_section_title(GallerySection section);
 
 class Gallery;
@@ -106,8 +99,7 @@ struct GalleryInputs {
 
 class Gallery {
   public:
-    // The gallery redraws at every edit of the validation field, so that its verdict follows
-    // the text while the user types.
+    // The gallery redraws when the validation field takes the focus.
     std::vector<kui::Subscription> subscriptions;
     kui::Entity<InputState> name_input;
     kui::Entity<InputState> unavailable_input;

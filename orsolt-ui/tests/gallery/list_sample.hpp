@@ -1,5 +1,5 @@
 #pragma once
-// The gallery's searchable-list sample: a list of channel names with a search field, and the
+// The searchable-list sample: a list of channel names with a search field, and the
 // name last confirmed in it.
 
 #include "list/text_list_delegate.hpp"
@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace orsolt::ui {
+namespace orsolt::ui::testing {
 
 using ChannelList = ListState<TextListDelegate>;
 
@@ -26,4 +26,4 @@ std::shared_ptr<ListSample> make_list_sample(kui::Window& window, kui::App& app)
 // The list in its bordered box, 240 by 220 px.
 kui::AnyElement list_sample_box(const ListSample& sample, kui::App& app);
 
-}  // namespace orsolt::ui
+}  // namespace orsolt::ui::testing

@@ -1,7 +1,7 @@
 // Samples of the searchable list with its item rows, and of the scroll areas with the kit's
-// scrollbars.
+// scrollbars, drawn on a gallery panel as the tests of those blocks show them.
+#include "gallery/block_samples.hpp"
 #include "gallery/gallery_parts.hpp"
-#include "gallery/gallery_samples.hpp"
 #include "gallery/list_sample.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace orsolt::ui {
+namespace orsolt::ui::testing {
 
 namespace {
 
@@ -115,6 +115,8 @@ kui::AnyElement item_rows() {
     return kui::into_any(std::move(column));
 }
 
+}  // namespace
+
 GallerySampleRenderer lists_sample(kui::Window& window, kui::App& app) {
     std::shared_ptr<ListSample> sample = make_list_sample(window, app);
     return [sample](Gallery&, kui::Window&, kui::Context<Gallery>& cx) {
@@ -128,6 +130,8 @@ GallerySampleRenderer lists_sample(kui::Window& window, kui::App& app) {
         return kui::into_any(std::move(row));
     };
 }
+
+namespace {
 
 std::string lap_time(int lap) {
     int thousandths = 92418 + (lap * 7919) % 2400;
@@ -175,6 +179,8 @@ kui::Div sector_strip() {
     return strip;
 }
 
+}  // namespace
+
 GallerySampleRenderer scrolling_sample(kui::Window&, kui::App&) {
     return [](Gallery&, kui::Window&, kui::Context<Gallery>&) {
         kui::Div row = gallery_row();
@@ -189,11 +195,4 @@ GallerySampleRenderer scrolling_sample(kui::Window&, kui::App&) {
     };
 }
 
-}  // namespace
-
-void add_list_gallery_samples(kui::App& app) {
-    add_gallery_sample(app, GallerySection::lists, lists_sample);
-    add_gallery_sample(app, GallerySection::scrolling, scrolling_sample);
-}
-
-}  // namespace orsolt::ui
+}  // namespace orsolt::ui::testing

@@ -1,8 +1,8 @@
 // Samples of the kit's layout blocks: resizable panels, tables with tags, page tabs over the
 // navigation border, the title bar with its window controls, and the hover, drop and section
-// looks.
+// looks, drawn on a gallery panel as the tests of those blocks show them.
+#include "gallery/block_samples.hpp"
 #include "gallery/gallery_parts.hpp"
-#include "gallery/gallery_samples.hpp"
 #include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
@@ -19,7 +19,7 @@
 #include <array>
 #include <string>
 
-namespace orsolt::ui {
+namespace orsolt::ui::testing {
 
 namespace {
 
@@ -41,6 +41,8 @@ kui::Div panel_label(const char* text) {
     body.p(kui::px(8)).child(gallery_role_text(text, TypeRole::L1));
     return body;
 }
+
+}  // namespace
 
 GallerySampleRenderer panels_sample(kui::Window&, kui::App& app) {
     auto across = app.new_entity_with(ResizableState{});
@@ -100,6 +102,8 @@ GallerySampleRenderer panels_sample(kui::Window&, kui::App& app) {
     };
 }
 
+namespace {
+
 kui::Div lap_table() {
     struct Lap {
         const char* lap;
@@ -130,6 +134,8 @@ kui::Div lap_table() {
         frame.child(line(l.lap, l.time, l.top_speed, l.tag, TypeRole::TableNumber));
     return frame;
 }
+
+}  // namespace
 
 GallerySampleRenderer tables_sample(kui::Window&, kui::App& app) {
     auto active = app.new_entity_with(std::size_t{0});
@@ -193,6 +199,8 @@ GallerySampleRenderer chrome_sample(kui::Window&, kui::App&) {
     };
 }
 
+namespace {
+
 // The payload the drop sample drags: a lap number.
 struct DraggedLap {
     int lap = 12;
@@ -224,6 +232,8 @@ kui::Div hover_tile(const char* id, kui::SharedString text) {
         .child(gallery_role_text(std::move(text), TypeRole::L2));
     return tile;
 }
+
+}  // namespace
 
 GallerySampleRenderer styles_sample(kui::Window&, kui::App& app) {
     auto dropped = app.new_entity_with(0);
@@ -269,13 +279,4 @@ GallerySampleRenderer styles_sample(kui::Window&, kui::App& app) {
     };
 }
 
-}  // namespace
-
-void add_layout_gallery_samples(kui::App& app) {
-    add_gallery_sample(app, GallerySection::resizable_panels, panels_sample);
-    add_gallery_sample(app, GallerySection::tables_and_navigation, tables_sample);
-    add_gallery_sample(app, GallerySection::window_chrome, chrome_sample);
-    add_gallery_sample(app, GallerySection::styled_looks, styles_sample);
-}
-
-}  // namespace orsolt::ui
+}  // namespace orsolt::ui::testing
