@@ -279,6 +279,18 @@ bool Window::last_input_was_keyboard() const {
     return m_->input_->last_input_was_keyboard;
 }
 
+namespace {
+
+// A keystroke that puts a character into a text field: one printable key or space, with no
+// command modifier (shift still types).
+bool types_text(const Keystroke& k) {
+    const Modifiers& m = k.modifiers;
+    return k.key_char && !m.control && !m.alt && !m.platform && !m.function &&
+           (k.key.size() == 1 || k.key == "space");
+}
+
+}  // namespace
+
 bool Window::dispatch_keystroke(const KeyDownEvent& event) {
     run_input_hook(app_);
     m_->input_->last_input_was_keyboard = true;
@@ -296,8 +308,13 @@ bool Window::dispatch_keystroke(const KeyDownEvent& event) {
     contexts.reserve(path.size());
     for (int n : path)
         contexts.push_back(tree.nodes[n].context ? &*tree.nodes[n].context : nullptr);
+    // A text field keeps the keys that type: a binding that holds only around the focused field
+    // (a window-wide space for play and pause, say) does not take the field's space or letters.
+    const std::size_t typing_depth =
+        types_text(event.keystroke) && input_handler() != nullptr ? path.size() : 0;
     for (const Keymap::Match& m : app_.keymap().matches(event.keystroke, contexts))
-        if (dispatch_action(*m.binding->action))
+        if (static_cast<std::size_t>(m.depth) >= typing_depth &&
+            dispatch_action(*m.binding->action))
             return true;
     m_->input_->stopped = false;
     // A key that reached a key listener was handled by it, whether or not the listener let the

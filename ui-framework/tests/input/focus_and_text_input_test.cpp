@@ -232,6 +232,43 @@ TEST(TextInput, TypedKeysGoToTheFocusedHandlerOnly) {
     EXPECT_EQ(f.field.utf8(), "ab") << "without focus the field gets nothing";
 }
 
+struct Play : ActionOf<Play> {
+    static constexpr std::string_view action_name = "root::Play";
+};
+
+// Keys bound around a focused field (a window-wide space for play and pause, say) leave it the
+// keys that type; command keys and keys that type nothing still reach those bindings, and
+// without a focused field the typing keys do too.
+TEST(TextInput, AFocusedFieldKeepsTheKeysThatTypeFromTheBindingsAroundIt) {
+    FieldWindow f;
+    int plays = 0;
+    f.t.app().bind_keys({key_binding("space", Play{}, "Root"), key_binding("a", Play{}, "Root"),
+                         key_binding("secondary-p", Play{}, "Root"),
+                         key_binding("f5", Play{}, "Root")});
+    f.open({300, 100}, [&](Window&, App&) {
+        FieldWindow::Probe p;
+        p.owner = &f;
+        return into_any(div()
+                            .key_context("Root")
+                            .on_action<Play>([&plays](const Play&, Window&, App&) { ++plays; })
+                            .child(div().track_focus(f.focus).child(std::move(p))));
+    });
+    f.focus.focus(f.window());
+    f.draw();
+    for (const char* typing : {"space", "a", "shift-a"})
+        f.t.simulate_keystroke(f.handle, typing);
+    EXPECT_EQ(f.field.utf8(), " aA");
+    EXPECT_EQ(plays, 0);
+    for (const char* command : {"secondary-p", "f5"})
+        f.t.simulate_keystroke(f.handle, command);
+    EXPECT_EQ(plays, 2);
+    f.window().blur();
+    f.draw();
+    f.t.simulate_keystroke(f.handle, "space");
+    EXPECT_EQ(plays, 3);
+    EXPECT_EQ(f.field.utf8(), " aA");
+}
+
 // A test's keystroke types what the same key typed on the keyboard types.
 TEST(TextInput, TestKeystrokesTypeAsRealKeyPressesDo) {
     struct Case {
