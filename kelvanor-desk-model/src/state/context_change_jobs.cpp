@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/background_task.hpp"
 #include "kelvanor-desk-model/state/comparison_axis_command.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
@@ -110,8 +111,9 @@ std::optional<LapHandle> drawn_lap_handle(std::uint64_t identity,
 // resolves: `missing` when given, else what moved.
 std::expected<traces::TraceLap, ApplicationError> planned_lap(
     const PlannedLap& planned, const std::vector<kui::Entity<LoadedOuting>>& outings,
-    const char* missing, kui::App& app) {
-    auto lap = resolve_selection_lap(app, outings, planned.source, planned.id, planned.optimal);
+    const char* missing, ProvenanceCheck provenance, kui::App& app) {
+    auto lap = resolve_selection_lap(app, outings, planned.source, planned.id, planned.optimal,
+                                     provenance);
     if (!lap)
         return std::unexpected(missing ? conflict(missing) : std::move(lap.error()));
     if (auto ready = prepare_context_lap(*lap, app); !ready)
@@ -120,7 +122,8 @@ std::expected<traces::TraceLap, ApplicationError> planned_lap(
 }
 
 std::expected<std::optional<traces::TraceLap>, ApplicationError> planned_reference_lap(
-    const PlannedSelection& selection, const char* missing, kui::App& app) {
+    const PlannedSelection& selection, const char* missing, ProvenanceCheck provenance,
+    kui::App& app) {
     if (!selection.reference)
         return std::nullopt;
     const PlannedLap* target = nullptr;
@@ -129,7 +132,7 @@ std::expected<std::optional<traces::TraceLap>, ApplicationError> planned_referen
             target = &lap;
     if (target == nullptr)
         return std::unexpected(conflict("The target lap is no longer selected."));
-    return planned_lap(*target, live_outings(app), missing, app);
+    return planned_lap(*target, live_outings(app), missing, provenance, app);
 }
 
 std::expected<void, ApplicationError> check_selection_revision(const SelectionPlan& plan,
@@ -320,23 +323,39 @@ TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
                 },
             .planned_selection = [plan](const kui::App& app)
                 -> std::expected<std::vector<SelectedLapEntry>, ApplicationError> {
-                auto planned =
-                    planned_selection(*plan, "The requested reference is not eligible.", app);
+                auto planned = planned_selection(*plan, "The requested reference is not eligible.",
+                                                 app, ProvenanceCheck::confirmed_elsewhere);
                 if (!planned)
                     return std::unexpected(std::move(planned.error()));
                 return std::move(planned->entries);
             }};
 }
 
+// A staged choice, with the confirmation of an optimal lap's provenance while it runs.
+struct StagedChoice {
+    StagedLap staged;
+    std::optional<BackgroundTask<bool>> confirmation{};
+};
+
+// Whether the optimal lap is still made of the laps the choice was published for: what its
+// identity is worked out from is read now, the digests are taken on the background pool.
+BackgroundTask<bool> confirm_provenance(const LapHandle& lap, const application::Uuid& id,
+                                        kui::App& app) {
+    return BackgroundTask<bool>::spawn(
+        app.background(), [input = lap_identity_input(app, lap), id](application::JobToken) {
+            return [input, id] { return lap_identity_matches(input, id); };
+        });
+}
+
 // One choice of a selection change staged: the source catalog bounded and settled, the lap
 // found again by its published identity and ready to be computed from, and its data's revision
-// noted for the checks that follow.
-std::expected<StagedLap, ApplicationError> stage_lap_choice(const PlannedLap& choice,
-                                                            kui::App& app) {
+// noted for the checks that follow. An optimal lap's provenance is confirmed in the background.
+std::expected<StagedChoice, ApplicationError> stage_lap_choice(const PlannedLap& choice,
+                                                               kui::App& app) {
     if (auto ready = selection_catalog_ready(app); !ready)
         return std::unexpected(std::move(ready.error()));
-    auto lap =
-        resolve_selection_lap(app, live_outings(app), choice.source, choice.id, choice.optimal);
+    auto lap = resolve_selection_lap(app, live_outings(app), choice.source, choice.id,
+                                     choice.optimal, ProvenanceCheck::confirmed_elsewhere);
     if (!lap)
         return std::unexpected(std::move(lap.error()));
     if (auto prepared = prepare_context_lap(*lap, app); !prepared)
@@ -344,7 +363,10 @@ std::expected<StagedLap, ApplicationError> stage_lap_choice(const PlannedLap& ch
     const auto revision = lap_data_revision(*lap, app);
     if (!revision)
         return std::unexpected(conflict("The lap revision is unavailable."));
-    return StagedLap{.lap = *lap, .revision = *revision};
+    StagedChoice staged{.staged = StagedLap{.lap = *lap, .revision = *revision}};
+    if (choice.optimal)
+        staged.confirmation = confirm_provenance(*lap, choice.id, app);
+    return staged;
 }
 
 // A selection change stages its laps a choice per step, those of the selection as it stands
@@ -355,12 +377,18 @@ class SelectionStagingJob final : public UiPreparation {
     explicit SelectionStagingJob(std::shared_ptr<const SelectionPlan> plan)
         : plan_(std::move(plan)) {}
 
-    bool waiting() const override { return job_ && job_->waiting(); }
+    bool waiting() const override {
+        if (job_)
+            return job_->waiting();
+        return std::any_of(confirmations_.begin(), confirmations_.end(),
+                           [](const BackgroundTask<bool>& task) { return !task.completed(); });
+    }
     void on_replied() override {
         if (job_)
             job_->on_replied();
     }
     void cancel() override {
+        confirmations_.clear();
         if (job_)
             job_->cancel();
     }
@@ -381,6 +409,8 @@ class SelectionStagingJob final : public UiPreparation {
             return job_->advance(window, app);
         if (auto checked = check_selection_staging(*plan_, staged_, window, app); !checked)
             return {.final = UiCommitStep::failed(std::move(checked.error()))};
+        if (auto confirming = take_confirmations())
+            return *confirming;
         if (plan_->before == plan_->after) {
             if (auto started = start_traces(app); !started)
                 return {.final = UiCommitStep::failed(std::move(started.error()))};
@@ -397,8 +427,10 @@ class SelectionStagingJob final : public UiPreparation {
                 return {.final = UiCommitStep::failed(std::move(staged.error()))};
             if (next >= before)
                 after_laps_.push_back(
-                    {.kind = traces::TraceLapKind::Recorded, .identity = staged->lap.id()});
-            staged_.push_back(std::move(*staged));
+                    {.kind = traces::TraceLapKind::Recorded, .identity = staged->staged.lap.id()});
+            staged_.push_back(std::move(staged->staged));
+            if (staged->confirmation)
+                confirmations_.push_back(std::move(*staged->confirmation));
             return {};
         }
         if (auto started = start_traces(app); !started)
@@ -413,8 +445,25 @@ class SelectionStagingJob final : public UiPreparation {
     }
 
   private:
+    // The staged optimal laps' confirmations, in turn: a confirmed one is let go, a running one
+    // is waited for, and one that tells of other laps, or ended without telling, refuses the
+    // change. Nothing while none is left.
+    std::optional<Advance> take_confirmations() {
+        while (!confirmations_.empty()) {
+            auto confirmed = confirmations_.front().try_take();
+            if (!confirmed && confirmed.error() == BackgroundPoll::empty)
+                return Advance{};
+            if (!confirmed || !*confirmed)
+                return Advance{
+                    .final = UiCommitStep::failed(conflict(optimal_provenance_changed_message))};
+            confirmations_.erase(confirmations_.begin());
+        }
+        return std::nullopt;
+    }
+
     std::expected<void, ApplicationError> start_traces(kui::App& app) {
-        auto reference = planned_reference_lap(plan_->after, nullptr, app);
+        auto reference =
+            planned_reference_lap(plan_->after, nullptr, ProvenanceCheck::confirmed_elsewhere, app);
         if (!reference)
             return std::unexpected(std::move(reference.error()));
         auto live = owners(app);
@@ -434,6 +483,8 @@ class SelectionStagingJob final : public UiPreparation {
     std::vector<StagedLap> staged_;
     // The laps asked for, as the rebuilt traces draw them.
     std::vector<traces::TraceLap> after_laps_;
+    // The provenance confirmations of the optimal laps staged, still to be taken.
+    std::vector<BackgroundTask<bool>> confirmations_;
     std::unique_ptr<TraceReloadJob> job_;
 };
 
@@ -702,8 +753,9 @@ PreparationJob start_reference_change(const application::Payload& prepared, kui:
     auto plan = prepared.as<SelectionPlan>();
     if (!plan || !is_reference_plan(*plan))
         return std::unexpected(conflict(missing_reference_preparation_message));
-    auto reference = planned_reference_lap(
-        plan->after, "The target lap is no longer eligible as a reference.", app);
+    auto reference =
+        planned_reference_lap(plan->after, "The target lap is no longer eligible as a reference.",
+                              ProvenanceCheck::now, app);
     if (!reference)
         return std::unexpected(std::move(reference.error()));
     auto live = owners(app);

@@ -37,14 +37,20 @@ struct TrackIdentity {
     std::optional<Uuid> id;
     bool usable = true;
 };
-TrackIdentity track_identity(const kui::App& app, const Uuid& source) {
-    const auto* global = app.try_global<GlobalTrack>();
-    if (global == nullptr || !global->track || !global->track->track)
+TrackIdentity track_identity(const telemetry::TrackHandle& track, const Uuid& source) {
+    if (!track)
         return {};
-    const std::string& text = track_text(global->track->track);
+    const std::string& text = track_text(track);
     if (text.size() > track_json_limit)
         return {.id = std::nullopt, .usable = false};
     return {.id = analysis::identity_digest(source, "track", text)};
+}
+
+telemetry::TrackHandle current_track(const kui::App& app) {
+    const auto* global = app.try_global<GlobalTrack>();
+    if (global == nullptr || !global->track)
+        return nullptr;
+    return global->track->track;
 }
 
 // The id of the lap's first whole sample in its file, as the lap catalog names it.
@@ -57,6 +63,16 @@ std::optional<std::uint64_t> first_sample_id(const telemetry::FileHandle& file,
     if (!(start < static_cast<double>(file->sample_count())))
         return std::nullopt;
     return file->sample_id_at(static_cast<std::uint64_t>(start));
+}
+
+// The identity of one lap of a file the source publishes, on the track given.
+std::optional<Uuid> piece_identity(const telemetry::TrackHandle& current, const Uuid& source,
+                                   const telemetry::FileHandle& file, const telemetry::Lap& lap) {
+    const TrackIdentity track = track_identity(current, source);
+    if (!track.usable)
+        return std::nullopt;
+    return analysis::lap_identity_key(source, track.id, first_sample_id(file, lap),
+                                      telemetry::lap_start_time(lap));
 }
 
 // The identity of one lap of the outing's file.
@@ -88,11 +104,7 @@ std::vector<kui::Entity<LoadedOuting>> loaded_outings(const kui::App& app) {
 std::optional<Uuid> lap_identity_in_source(const kui::App& app, const Uuid& source,
                                            const telemetry::FileHandle& file,
                                            const telemetry::Lap& lap) {
-    const TrackIdentity track = track_identity(app, source);
-    if (!track.usable)
-        return std::nullopt;
-    return analysis::lap_identity_key(source, track.id, first_sample_id(file, lap),
-                                      telemetry::lap_start_time(lap));
+    return piece_identity(current_track(app), source, file, lap);
 }
 
 std::optional<Uuid> recorded_identity(const kui::App& app, const LoadedOuting& outing,
@@ -141,8 +153,69 @@ PublicIdentity lap_identity(const kui::App& app, const LapHandle& lap) {
     return identity;
 }
 
+LapIdentityInput lap_identity_input(const kui::App& app, const LapHandle& lap) {
+    LapIdentityInput input{.optimal = lap.kind == SelectedLapKind::optimal_lap,
+                           .track = current_track(app)};
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    if (lap.outing) {
+        outing = lap.outing->upgrade();
+        if (!outing)
+            return input;
+    }
+    if (input.optimal) {
+        const auto entity = lap.optimal.upgrade();
+        if (!entity)
+            return input;
+        const OptimalLapEntity& optimal = entity->read(app);
+        const auto outings = outing ? std::vector{*outing} : loaded_outings(app);
+        if (optimal.lap && *optimal.lap)
+            for (const telemetry::LapPtr& piece : (**optimal.lap).pieces) {
+                const LoadedOuting* owner = piece ? outing_holding(app, outings, *piece) : nullptr;
+                if (owner == nullptr)
+                    return input;
+                input.pieces.push_back(
+                    {.source = owner->source, .file = owner->telemetry, .lap = piece});
+            }
+        input.available = true;
+        return input;
+    }
+    const auto recorded = lap.recorded.upgrade();
+    if (!recorded || !outing)
+        return input;
+    const auto& data = recorded->read(app).lap;
+    if (!data || !*data)
+        return input;
+    const LoadedOuting& loaded = outing->read(app);
+    input.pieces.push_back({.source = loaded.source, .file = loaded.telemetry, .lap = *data});
+    input.available = true;
+    return input;
+}
+
+std::optional<Uuid> identity_from_input(const LapIdentityInput& input) {
+    if (!input.available)
+        return std::nullopt;
+    std::vector<std::pair<Uuid, Uuid>> pairs;
+    for (const LapIdentityPiece& piece : input.pieces) {
+        auto id = piece_identity(input.track, piece.source, piece.file, *piece.lap);
+        if (!id)
+            return std::nullopt;
+        pairs.emplace_back(piece.source, *id);
+    }
+    if (input.optimal)
+        return analysis::optimal_lap_identity(pairs);
+    return pairs.empty() ? std::nullopt : std::optional(pairs.front().second);
+}
+
+bool lap_identity_matches(const LapIdentityInput& input, const Uuid& expected) {
+    return identity_from_input(input) == expected;
+}
+
 void install_lap_identities(kui::App& app) {
-    app.set_global(LapIdentityResolver{.resolve = lap_identity});
+    app.set_global(LapIdentityResolver{
+        .resolve = lap_identity, .defer = [](const kui::App& a, const LapHandle& lap) {
+            return DeferredIdentity(
+                [input = lap_identity_input(a, lap)] { return identity_from_input(input); });
+        }});
 }
 
 }  // namespace kelvanor::desk

@@ -550,14 +550,15 @@ std::expected<void, ApplicationError> check_live_context(std::string_view featur
 }  // namespace
 
 std::expected<PlannedSelectionEntries, ApplicationError> planned_selection(
-    const SelectionPlan& plan, const char* unusable_reference, const kui::App& app) {
+    const SelectionPlan& plan, const char* unusable_reference, const kui::App& app,
+    ProvenanceCheck provenance) {
     const auto outings = loaded_outings(app);
     PlannedSelectionEntries planned;
     std::optional<std::size_t> reference_entry;
     std::optional<std::size_t> highlighted_entry;
     for (const PlannedLap& lap_plan : plan.after.entries) {
-        auto lap =
-            resolve_selection_lap(app, outings, lap_plan.source, lap_plan.id, lap_plan.optimal);
+        auto lap = resolve_selection_lap(app, outings, lap_plan.source, lap_plan.id,
+                                         lap_plan.optimal, provenance);
         if (!lap)
             return std::unexpected(std::move(lap.error()));
         if (plan.after.reference == lap_plan.id) {
@@ -602,11 +603,12 @@ UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, 
         return UiCommitStep::failed(std::move(live.error()));
     if (auto ready = selection_catalog_ready(app); !ready)
         return UiCommitStep::failed(std::move(ready.error()));
-    auto planned = planned_selection(*plan,
-                                     request.feature == "reference"
-                                         ? "The target lap is no longer eligible as a reference."
-                                         : "The reference is no longer eligible.",
-                                     app);
+    const bool reference = request.feature == "reference";
+    auto planned = planned_selection(
+        *plan,
+        reference ? "The target lap is no longer eligible as a reference."
+                  : "The reference is no longer eligible.",
+        app, reference ? ProvenanceCheck::now : ProvenanceCheck::confirmed_elsewhere);
     if (!planned)
         return UiCommitStep::failed(std::move(planned.error()));
     const bool changed = plan->before != plan->after;

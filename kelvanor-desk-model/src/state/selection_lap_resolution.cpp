@@ -24,7 +24,8 @@ std::optional<kui::Entity<LoadedOuting>> outing_of(
 }
 
 std::expected<LapHandle, ApplicationError> global_optimal(
-    const kui::App& app, const std::vector<kui::Entity<LoadedOuting>>& outings, const Uuid& id) {
+    const kui::App& app, const std::vector<kui::Entity<LoadedOuting>>& outings, const Uuid& id,
+    ProvenanceCheck provenance) {
     for (const auto& outing : outings) {
         const LoadedOuting& loaded = outing.read(app);
         if (loaded.enabled && !enabled_completed_recorded(loaded))
@@ -34,7 +35,8 @@ std::expected<LapHandle, ApplicationError> global_optimal(
     auto entity = source && source->entity ? source->entity(app) : std::nullopt;
     if (!entity)
         return refused(ErrorCode::conflict, selection_moved_message);
-    if (optimal_identity(app, entity->read(app), outings) != id)
+    if (provenance == ProvenanceCheck::now &&
+        optimal_identity(app, entity->read(app), outings) != id)
         return refused(ErrorCode::conflict, optimal_provenance_changed_message);
     return LapHandle::of_optimal(*entity, std::nullopt);
 }
@@ -48,9 +50,9 @@ bool enabled_completed_recorded(const LoadedOuting& outing) {
 
 std::expected<LapHandle, ApplicationError> resolve_selection_lap(
     const kui::App& app, const std::vector<kui::Entity<LoadedOuting>>& outings,
-    const std::optional<Uuid>& source, const Uuid& id, bool optimal) {
+    const std::optional<Uuid>& source, const Uuid& id, bool optimal, ProvenanceCheck provenance) {
     if (optimal && !source)
-        return global_optimal(app, outings, id);
+        return global_optimal(app, outings, id, provenance);
     if (!source)
         return refused(ErrorCode::conflict, "A recorded lap requires an outing source.");
     auto outing = source ? outing_of(app, outings, *source) : std::nullopt;
@@ -66,7 +68,8 @@ std::expected<LapHandle, ApplicationError> resolve_selection_lap(
     if (optimal) {
         if (!loaded.optimal)
             return refused(ErrorCode::conflict, selection_moved_message);
-        if (optimal_identity(app, loaded.optimal->read(app), {*outing}) != id)
+        if (provenance == ProvenanceCheck::now &&
+            optimal_identity(app, loaded.optimal->read(app), {*outing}) != id)
             return refused(ErrorCode::conflict, optimal_provenance_changed_message);
         return LapHandle::of_optimal(*loaded.optimal, *outing);
     }

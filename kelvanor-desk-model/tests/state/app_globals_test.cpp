@@ -5,11 +5,14 @@
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/channel_picker_sections.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/labeled_channel_history.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/persisted_entities.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "state/state_fixture.hpp"
@@ -258,6 +261,47 @@ TEST(TrackState, GenerationsAndThePreparedFlag) {
     EXPECT_FALSE(track_state::is_prepared(app));
     EXPECT_EQ(app.app().global<GlobalTrack>().generation, 3u);
     EXPECT_EQ(recorded, 3);
+}
+
+// Each step the program hands in runs where it belongs: it finds what came before it and
+// nothing of what comes after.
+TEST_F(RestartTest, TheProgramsStepsRunInTheirPlacesOfTheSequence) {
+    struct Seen {
+        std::string step;
+        std::vector<bool> present;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&seen](std::string step) {
+        return [&seen, step](kui::App& app) {
+            seen.push_back(
+                {step,
+                 {app.has_global<PersistentStorage>(), app.has_global<InteractionChangesEntity>(),
+                  app.has_global<AppSettingsEntity>(), app.has_global<LastUsedFolders>(),
+                  app.has_global<WorkspacesEntity>(), app.has_global<CursorEntity>()}});
+        };
+    };
+    kui::TestApp app;
+    init_app_globals(
+        app, PersistentStorage::load_from({.own = root.path(), .installed = std::nullopt}, writer),
+        {.keyboard_shortcuts = look("shortcuts"),
+         .maps = look("maps"),
+         .managed_downloads = look("downloads"),
+         .live_coordinator = look("coordinator"),
+         .math_channels = look("math channels")});
+    // storage, interaction changes, settings, last used folders, workspaces, cursor
+    const std::vector<std::pair<std::string, std::vector<bool>>> expected = {
+        {"shortcuts", {true, false, false, false, false, false}},
+        {"maps", {true, true, false, false, false, false}},
+        {"downloads", {true, true, true, true, false, false}},
+        {"coordinator", {true, true, true, true, true, true}},
+        {"math channels", {true, true, true, true, true, true}}};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].step, expected[i].first);
+        EXPECT_EQ(seen[i].present, expected[i].second) << expected[i].first;
+    }
+    EXPECT_TRUE(app.app().has_global<AvailableExtraChannels>());
+    EXPECT_TRUE(app.app().global_mut<PersistentStorage>().flush_with_deadline(flush_wait));
 }
 
 TEST(InteractionChanges, OnlyTheRecordedOriginsBecomeEvents) {

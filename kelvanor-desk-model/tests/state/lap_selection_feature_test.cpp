@@ -663,17 +663,6 @@ TEST(LapSelectionCommit, ALapThatCannotBeSelectedSaysWhatMoved) {
              f.app.update(f.outings[1], [](LoadedOuting& o, auto&) { o.closing = true; });
          },
          ErrorCode::unavailable, "Optimal selection requires enabled, completed recorded outings."},
-        {"the global optimal lap made of other laps than when it was published",
-         [](CommitFixture&) {
-             return Json{{"id", "55555555-5555-4555-8555-555555555555"}, {"kind", "optimal_lap"}};
-         },
-         [](CommitFixture& f) {
-             auto global = f.app.new_entity_with(OptimalLapEntity{});
-             f.app.set_global(GlobalOptimalLapSource{
-                 .entity = [global](const kui::App&) { return std::optional(global); }});
-         },
-         ErrorCode::conflict,
-         "Optimal-lap provenance changed. Refresh the optimal-lap query before selecting it."},
     };
     for (const Case& c : cases) {
         CommitFixture f;
@@ -689,6 +678,51 @@ TEST(LapSelectionCommit, ALapThatCannotBeSelectedSaysWhatMoved) {
         EXPECT_EQ(step.error->message, c.message) << c.name;
         EXPECT_TRUE(f.app.global<SelectedLapsEntity>().entity.read(f.app).entries.empty())
             << c.name;
+    }
+}
+
+// A staged selection has an optimal lap's provenance confirmed on the background pool: the
+// staging waits for the answer, goes on when the lap is still made of the laps the choice was
+// published for, and refuses the change when it is made of others.
+TEST(LapSelectionStaging, AnOptimalLapsProvenanceIsConfirmedBeforeTheStagingGoesOn) {
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "the same laps" : "other laps");
+        CommitFixture f;
+        auto global = f.app.new_entity_with(
+            OptimalLapEntity{.lap = std::make_shared<const telemetry::OptimalLap>()});
+        f.app.set_global(GlobalOptimalLapSource{
+            .entity = [global](const kui::App&) { return std::optional(global); }});
+        const std::string id =
+            same ? optimal_identity(f.app, global.read(f.app), f.outings)->to_string()
+                 : "55555555-5555-4555-8555-555555555555";
+        Json published = f.published_now();
+        auto plan = plan_lap_selection(published,
+                                       Json{{"expected_revision", published["revision"]},
+                                            {"laps", {Json{{"id", id}, {"kind", "optimal_lap"}}}}},
+                                       9);
+        ASSERT_TRUE(plan.has_value()) << plan.error().message;
+        auto job = start_selection_change(
+            application::Payload::of(std::make_shared<const SelectionPlan>(*plan)), f.app);
+        ASSERT_TRUE(job) << job.error().message;
+        auto advance = [&] {
+            return *f.app.update_window(
+                f.window, [&](kui::Window& w, kui::App& a) { return (*job)->advance(w, a); });
+        };
+        const auto staged = advance();
+        ASSERT_FALSE(staged.final) << staged.final->error->message;
+        f.test_app.run_until_parked();
+        EXPECT_FALSE((*job)->waiting()) << "the confirmation has answered";
+        const auto confirmed = advance();
+        if (same) {
+            EXPECT_FALSE(confirmed.final) << confirmed.final->error->message;
+        } else {
+            ASSERT_TRUE(confirmed.final);
+            EXPECT_EQ(confirmed.final->error->code, ErrorCode::conflict);
+            EXPECT_EQ(confirmed.final->error->message,
+                      "Optimal-lap provenance changed. Refresh the optimal-lap query before "
+                      "selecting it.");
+        }
+        EXPECT_TRUE(f.app.global<SelectedLapsEntity>().entity.read(f.app).entries.empty());
     }
 }
 

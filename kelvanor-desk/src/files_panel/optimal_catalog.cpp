@@ -374,8 +374,23 @@ std::expected<void, std::string> register_optimal_catalog_operations(
     return {};
 }
 
+namespace {
+
+// The same identity worked out elsewhere: the sector count is read with the laps, the digests
+// wait.
+DeferredIdentity defer_published_selection_identity(const kui::App& app, const LapHandle& handle) {
+    LapIdentityInput input = lap_identity_input(app, handle);
+    if (input.optimal && (!files_panel(app) || input.pieces.empty() ||
+                          input.pieces.size() > optimal_catalog_sector_limit))
+        input.available = false;
+    return [input = std::move(input)] { return identity_from_input(input); };
+}
+
+}  // namespace
+
 void install_published_selection_identities(kui::App& app) {
-    app.set_global(LapIdentityResolver{.resolve = published_selection_identity});
+    app.set_global(LapIdentityResolver{.resolve = published_selection_identity,
+                                       .defer = defer_published_selection_identity});
 }
 
 void add_optimal_catalog_publication(kui::App& app, PublicationScheduler& scheduler) {

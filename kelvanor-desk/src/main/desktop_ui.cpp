@@ -96,29 +96,33 @@ void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
     });  // the window has just opened
 }
 
+// The desk's own steps of the launch sequence, run by it in their places.
+LaunchSteps desktop_launch_steps(const GlobalMapsConfig& maps) {
+    return {.keyboard_shortcuts = install_keyboard_shortcuts,
+            .maps = [maps](kui::App& a) { a.set_global(maps); },
+            .managed_downloads = [](kui::App& a) { (void)init_managed_downloads(a); },
+            .live_coordinator = live_telemetry::install_live_coordinator,
+            .math_channels = [](kui::App& a) { install_math_channel_registry(a); }};
+}
+
 }  // namespace
 
 std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
                                                               PersistentStorage storage,
                                                               const GlobalMapsConfig& maps) {
-    init_app_globals(app, std::move(storage));
-    live_telemetry::install_live_coordinator(app);
-    install_math_channel_registry(app);
+    init_app_globals(app, std::move(storage), desktop_launch_steps(maps));
     install_current_channel_definitions(app);
     install_plot_rows(app);
     install_video_panel(app);
     install_page_add_dialogs(app);
     app.set_asset_source(std::make_shared<DesktopAssetSource>());
     orsolt::ui::init_widget_kit(app);
-    register_shortcut_bindings(app);
-    load_shortcut_overrides(app);
     install_lap_highlight_actions(app);
     install_pointer_held(app);
     apply_appearance_settings(app);
     install_application_menu(app);
     install_settings_window(app);
     install_qt_file_dialogs(app);
-    app.set_global(maps);
     register_files_panel_actions(app);
     auto opened = open_main_window(app, main_window_neighbours(app));
     if (!opened) {

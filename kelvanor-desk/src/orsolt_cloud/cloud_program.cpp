@@ -614,6 +614,20 @@ CloudProgramSettings default_cloud_program_settings() {
     return settings;
 }
 
+kui::Entity<ManagedDownloads> init_managed_downloads(kui::App& app) {
+    if (const auto* opened = app.try_global<ManagedDownloadsEntity>())
+        return opened->entity;
+    const CloudProgramSettings* given = app.try_global<CloudProgramSettings>();
+    const CloudRuntimeSettings runtime =
+        given ? given->runtime : default_cloud_program_settings().runtime;
+    auto store = open_managed_downloads(app, runtime.downloads_folder, runtime.data_folder,
+                                        runtime.cache_instance);
+    app.set_global(ManagedDownloadsEntity{store});
+    clean_incomplete_downloads(app, store,
+                               std::chrono::system_clock::now() - download_cleanup_clock_lag);
+    return store;
+}
+
 void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
                           OpenDownloadedFile open) {
     const CloudProgramSettings* given = app.try_global<CloudProgramSettings>();
@@ -628,11 +642,7 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
     if (settings.poll_wait) {
         controls.wait = settings.poll_wait;
     }
-    auto store =
-        open_managed_downloads(app, settings.runtime.downloads_folder, settings.runtime.data_folder,
-                               settings.runtime.cache_instance);
-    clean_incomplete_downloads(app, store,
-                               std::chrono::system_clock::now() - download_cleanup_clock_lag);
+    const kui::Entity<ManagedDownloads> store = init_managed_downloads(app);
     auto started = start_runtime_host(settings.runtime, controls, mailbox);
     std::shared_ptr<CloudRuntimeHost> host = started ? *started : nullptr;
     OrsoltCloud state;

@@ -124,6 +124,11 @@ void load_shortcut_overrides(kui::App& app) {
     rebind_shortcuts(app);
 }
 
+void install_keyboard_shortcuts(kui::App& app) {
+    register_shortcut_bindings(app);
+    load_shortcut_overrides(app);
+}
+
 void store_shortcut_overrides(ShortcutOverrides overrides, kui::App& app) {
     if (app.has_global<PersistentStorage>())
         app.global_mut<PersistentStorage>().write_value<Json, RawJsonForm>(keyboard_shortcuts_key,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/lap_presentation_feature.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
@@ -21,16 +24,26 @@ using testing::DeskBridgeWindow;
 struct TwoSelectedLaps : DeskBridgeWindow {
     testing::FixtureOuting outing = testing::make_outing(app, "Outing", {11, 12});
     std::map<kui::EntityId, Uuid> identities;
+    // Where the identity of the lap a change names was last worked out.
+    std::atomic<std::thread::id> worked_out_on{};
 
     TwoSelectedLaps() {
         register_selection_publication(app);
         add_lap_presentation_commit_adapter(app);
         for (std::size_t lap = 0; lap < 2; ++lap)
             identities[outing.handle(lap).id()] = Uuid::random_v4();
-        app.set_global(
-            LapIdentityResolver{.resolve = [this](const kui::App&, const LapHandle& lap) {
-                return PublicIdentity{.id = identities.at(lap.id()), .source = std::nullopt};
-            }});
+        app.set_global(LapIdentityResolver{
+            .resolve =
+                [this](const kui::App&, const LapHandle& lap) {
+                    return PublicIdentity{.id = identities.at(lap.id()), .source = std::nullopt};
+                },
+            .defer =
+                [this](const kui::App&, const LapHandle& lap) {
+                    return DeferredIdentity([this, id = identities.at(lap.id())] {
+                        worked_out_on = std::this_thread::get_id();
+                        return std::optional(id);
+                    });
+                }});
         app.update(app.global<SelectedLapsEntity>().entity,
                    [&](SelectedLaps& laps, SelectionContext& cx) {
                        select_lap(laps, cx, outing.handle(0), ChangeOrigin{0});
@@ -60,6 +73,9 @@ TEST(LapPresentationCommit, ChangesTheNamedLapAndUndoRestoresIt) {
     EXPECT_EQ(w.entry(1).color_index, color_after);
     EXPECT_EQ(w.entry(1).time_offset_seconds, 1.5);
     EXPECT_EQ(w.entry(0).time_offset_seconds, 0.0) << "the other lap stays";
+    ASSERT_NE(w.worked_out_on.load(), std::thread::id{}) << "the lap's identity was checked";
+    EXPECT_NE(w.worked_out_on.load(), std::this_thread::get_id())
+        << "the lap's identity is worked out off the UI thread";
 
     const auto undone = w.replay(feature, "configure", done.summary["inverse"]);
     ASSERT_TRUE(undone.ok()) << undone.message();

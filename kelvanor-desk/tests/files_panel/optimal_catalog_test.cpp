@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-analysis-core/laps/optimal_lap_description.hpp"
 #include "kelvanor-application/publication/publication.hpp"
@@ -121,6 +123,33 @@ TEST(OptimalCatalog, ASelectedOptimalLapIsPublishedWithItsSectorSources) {
     EXPECT_EQ(published["id"], catalog["id"]);
     ASSERT_FALSE(catalog["sector_sources"].empty());
     EXPECT_EQ(published["sector_sources"], catalog["sector_sources"]);
+}
+
+// The identity worked out off the UI thread, from what was read on it, is the one the selection
+// publishes: for a recorded lap, an outing's optimal lap, and each once the track changed.
+TEST(OptimalCatalog, AnIdentityWorkedOutElsewhereIsThePublishedOne) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    const LoadedOuting& loaded = w.app.read(outing);
+    ASSERT_TRUE(loaded.optimal && w.app.read(*loaded.optimal).lap);
+    ASSERT_FALSE(loaded.laps.empty());
+    install_published_selection_identities(w.app);
+    const LapIdentityResolver& resolver = w.app.global<LapIdentityResolver>();
+    ASSERT_TRUE(resolver.defer);
+    const std::vector<LapHandle> laps = {LapHandle::of_lap(loaded.laps[0], outing),
+                                         LapHandle::of_optimal(*loaded.optimal, outing)};
+    for (const double radius : {400.0, 420.0}) {
+        set_circuit_track(w.app, radius);
+        for (const LapHandle& lap : laps) {
+            const auto published = resolver.resolve(w.app, lap).id;
+            ASSERT_TRUE(published);
+            DeferredIdentity deferred = resolver.defer(w.app, lap);
+            std::optional<application::Uuid> worked_out;
+            std::thread([&] { worked_out = deferred(); }).join();
+            EXPECT_EQ(worked_out, published) << "radius " << radius;
+        }
+    }
 }
 
 TEST(OptimalCatalog, SaysWhyAnEntryCannotBeSelected) {

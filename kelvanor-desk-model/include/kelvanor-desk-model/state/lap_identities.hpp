@@ -34,6 +34,26 @@ std::optional<application::Uuid> optimal_identity(
     const kui::App& app, const OptimalLapEntity& optimal,
     const std::vector<kui::Entity<LoadedOuting>>& outings);
 
+// What a lap's identity is worked out from, read on the UI thread, so that the digests can be
+// taken on another: the laps it is made of (the lap itself, or an optimal lap's sector laps in
+// order) with the source of each one's outing, and the current track. Not available when the
+// lap's data, its outing or an optimal lap's sector outing is gone.
+struct LapIdentityPiece {
+    application::Uuid source;
+    telemetry::FileHandle file;
+    telemetry::LapPtr lap;
+};
+struct LapIdentityInput {
+    bool available = false;
+    bool optimal = false;
+    std::vector<LapIdentityPiece> pieces{};
+    telemetry::TrackHandle track{};
+};
+LapIdentityInput lap_identity_input(const kui::App& app, const LapHandle& lap);
+// The identity lap_identity gives for the same lap; on any thread.
+std::optional<application::Uuid> identity_from_input(const LapIdentityInput& input);
+bool lap_identity_matches(const LapIdentityInput& input, const application::Uuid& expected);
+
 // Installs lap_identity as the selection's identity resolver.
 void install_lap_identities(kui::App& app);
 

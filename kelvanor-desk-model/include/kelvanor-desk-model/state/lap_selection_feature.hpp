@@ -16,6 +16,7 @@
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk-model/lap_data/planned_selection.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/selection_lap_resolution.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
@@ -87,9 +88,11 @@ struct PlannedSelectionEntries {
 };
 // `unusable_reference` is the refusal of a named reference that cannot be the reference now.
 std::expected<PlannedSelectionEntries, application::ApplicationError> planned_selection(
-    const SelectionPlan& plan, const char* unusable_reference, const kui::App& app);
+    const SelectionPlan& plan, const char* unusable_reference, const kui::App& app,
+    ProvenanceCheck provenance = ProvenanceCheck::now);
 
-// UI thread: commits a prepared SelectionPlan (both features share it).
+// UI thread: commits a prepared SelectionPlan (both features share it). A selection change's
+// optimal laps were confirmed as it was staged; a reference change's are compared now.
 UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, kui::Window&,
                                    kui::App& app);
 

@@ -37,10 +37,16 @@ struct GlobalOptimalLapSource {
 // Not closing, not live, and enabled.
 bool enabled_completed_recorded(const LoadedOuting& outing);
 
+// Whether an optimal lap found is compared with its identity at once, or was (or is being)
+// confirmed elsewhere: a staged selection confirms each optimal lap on the background pool and
+// then holds it by its data's revision.
+enum class ProvenanceCheck { now, confirmed_elsewhere };
+
 // The lap with this identity: an outing's optimal lap (any source), the global optimal lap (an
 // optimal lap without source) or a recorded lap of the outing `source` names.
 std::expected<LapHandle, application::ApplicationError> resolve_selection_lap(
     const kui::App& app, const std::vector<kui::Entity<LoadedOuting>>& outings,
-    const std::optional<application::Uuid>& source, const application::Uuid& id, bool optimal);
+    const std::optional<application::Uuid>& source, const application::Uuid& id, bool optimal,
+    ProvenanceCheck provenance = ProvenanceCheck::now);
 
 }  // namespace kelvanor::desk

@@ -93,8 +93,12 @@ struct SelectionSnapshot {
 
 // How a lap's published identity is found (the identity service installs it); without it every
 // lap is published as unavailable.
+// The identity of `resolve` in two halves: what it is worked out from is read at once, on the UI
+// thread, and the work returned digests it on any thread.
+using DeferredIdentity = std::function<std::optional<application::Uuid>()>;
 struct LapIdentityResolver {
     std::function<PublicIdentity(const kui::App&, const LapHandle&)> resolve;
+    std::function<DeferredIdentity(const kui::App&, const LapHandle&)> defer{};
 };
 
 SelectionSnapshot capture_selection_snapshot(const kui::App& app);

@@ -40,6 +40,17 @@ struct CloudProgramSettings {
 
 CloudProgramSettings default_cloud_program_settings();
 
+struct ManagedDownloads;
+struct ManagedDownloadsEntity {
+    kui::Entity<ManagedDownloads> entity;
+};
+
+// The app's managed downloads, opened once: read from "managed-cloud-downloads" over the
+// downloads folder of the cloud settings (the `CloudProgramSettings` global, else the program's
+// own), with what an earlier run left half downloaded cleaned up. The launch opens them before
+// the workspace store; the cloud state keeps the same list.
+kui::Entity<ManagedDownloads> init_managed_downloads(kui::App& app);
+
 struct OrsoltCloudGlobal {
     OrsoltCloudEntity entity;
 };

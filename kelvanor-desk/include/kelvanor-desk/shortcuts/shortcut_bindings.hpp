@@ -41,6 +41,9 @@ void rebind_shortcuts(kui::App& app);
 // Reads "keyboard-shortcuts" from the persisted values and rebinds when the saved overrides
 // differ from the current ones.
 void load_shortcut_overrides(kui::App& app);
+// The shortcuts at launch: every shortcut bound, with the overrides saved under
+// "keyboard-shortcuts" in effect.
+void install_keyboard_shortcuts(kui::App& app);
 // Persists the overrides, makes them current, rebinds and asks for the "app_settings" area to
 // be published again.
 void store_shortcut_overrides(ShortcutOverrides overrides, kui::App& app);

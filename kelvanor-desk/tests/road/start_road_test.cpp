@@ -1,0 +1,92 @@
+// What the program sets up before its main window opens: every app-wide state a view may ask
+// for is there once the window shows, and what the user kept from the last run is in effect.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/channel_picker_sections.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/labeled_channel_history.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/main/global_maps_config.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "road/road_program.hpp"
+#include "road/road_views.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::ProgramHome;
+using testing::RoadProgram;
+
+struct Named {
+    const char* name;
+    bool present;
+};
+
+std::vector<Named> app_wide_state(const kui::App& app) {
+    return {{"storage", app.has_global<PersistentStorage>()},
+            {"keyboard shortcuts", app.has_global<ShortcutBindingRange>()},
+            {"interaction changes", app.has_global<InteractionChangesEntity>()},
+            {"maps", app.has_global<GlobalMapsConfig>()},
+            {"app settings", app.has_global<AppSettingsEntity>()},
+            {"selected laps", app.has_global<SelectedLapsEntity>()},
+            {"live lap roles", app.has_global<LiveLapRoles>()},
+            {"track", app.has_global<GlobalTrack>()},
+            {"prepared track", app.has_global<Prepared>()},
+            {"last used folders", app.has_global<LastUsedFolders>()},
+            {"managed downloads", app.has_global<ManagedDownloadsEntity>()},
+            {"workspace store", app.has_global<WorkspacesEntity>()},
+            {"labeled channel history", app.has_global<LabeledChannelHistoryEntity>()},
+            {"argument units", app.has_global<ArgumentUnitsEntity>()},
+            {"script settings", app.has_global<ScriptSettingsEntity>()},
+            {"extra channels", app.has_global<AvailableExtraChannels>()},
+            {"lap data updates", app.has_global<LapDataUpdatesEntity>()},
+            {"cursor", app.has_global<CursorEntity>()},
+            {"live coordinator", app.has_global<live_telemetry::LiveCoordinatorEntity>()},
+            {"math channel registry", app.has_global<MathChannelRegistryEntity>()}};
+}
+
+TEST(TheProgramsStart, SetsUpEveryAppWideStateWithTheSavedShortcutsBeforeTheWindowShows) {
+    ProgramHome home;
+    std::filesystem::create_directories(home.persistence());
+    std::ofstream(home.persistence() / "keyboard-shortcuts.json")
+        << R"({"other":{"pages.add":"alt-n"}})";
+    {
+        RoadProgram program(home);
+        for (const Named& state : app_wide_state(program.app()))
+            EXPECT_TRUE(state.present) << state.name;
+        // The cloud keeps the list of downloads the launch opened, not one of its own.
+        const auto cloud = orsolt_cloud_entity(program.app());
+        ASSERT_TRUE(cloud);
+        const auto& kept = cloud->read(program.app()).managed_downloads;
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->id(), program.app().global<ManagedDownloadsEntity>().entity.id());
+
+        // The saved chord adds a page; the default one no longer does.
+        const std::size_t pages = testing::pages_and_rows(program).size();
+        program.key(Qt::Key_T, Qt::ControlModifier);
+        EXPECT_EQ(testing::pages_and_rows(program).size(), pages);
+        program.key(Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(testing::pages_and_rows(program).size(), pages + 1);
+    }
+    // The overrides are the process's; the next program in this process starts from none.
+    replace_shortcut_overrides({});
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
