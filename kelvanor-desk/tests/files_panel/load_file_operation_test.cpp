@@ -365,6 +365,14 @@ TEST(LoadFileOperation, ThePublishedArgumentsNameTheirRequiredMembersAndTheirSou
               "Exact recorded system/name, or null to leave an optional label unmapped.");
     EXPECT_EQ(mapping["properties"]["source_unit"]["description"],
               "An allowed source-unit value from imports.inspect_file, when needed.");
+    // The recorded channel is published once, and lets other members through.
+    ASSERT_TRUE(schema["$defs"].contains("RecordedChannel")) << schema["$defs"].dump();
+    const Json& channel = schema["$defs"]["RecordedChannel"];
+    EXPECT_EQ(channel["required"], Json({"system", "name"}));
+    EXPECT_NE(channel.value("additionalProperties", Json()), false);
+    EXPECT_NE(mapping["properties"]["channel"].dump().find("#/$defs/RecordedChannel"),
+              std::string::npos)
+        << mapping["properties"]["channel"].dump();
 }
 
 // A mapping's label and unit are published in place: the 15 labels in order, and every unit some
