@@ -44,7 +44,8 @@ struct WorkspacePublication {
     std::shared_ptr<application::ScriptUsageCell> script_usages;
     std::shared_ptr<std::optional<kui::Task<void>>> usage_walk =
         std::make_shared<std::optional<kui::Task<void>>>();
-    // The root's layout revision the page list was last seen at.
+    // The root's layout revision, less the moves of pages' singled-out items, the pages were
+    // last walked for.
     std::shared_ptr<std::uint64_t> layout_seen = std::make_shared<std::uint64_t>(0);
     // The revision rises whenever the content changes, a page's rows as much as the page list
     // (whose own revision counts only the latter); a page redrawn unchanged keeps it.
@@ -120,12 +121,12 @@ void read_root_entry(kui::EntityId page, bool target_only, kui::App& app) {
 }
 
 // Page list changes come through the root's notifications, which also come for much else: only
-// a new layout revision restarts the walk.
+// a new layout revision restarts the walk, and not one that only singled out another plot.
 void follow_layout(const root::Root& view, kui::App& app) {
     auto& seen = *app.global<WorkspacePublication>().layout_seen;
-    if (view.layout_revision() == seen)
+    if (view.walked_layout_revision() == seen)
         return;
-    seen = view.layout_revision();
+    seen = view.walked_layout_revision();
     restart_script_usage_walk(app);
 }
 
@@ -317,7 +318,7 @@ void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
         return;
     }
     scheduler.add_recipe(workspace_area, prepare_workspace);
-    *app.global<WorkspacePublication>().layout_seen = root->read(app).layout_revision();
+    *app.global<WorkspacePublication>().layout_seen = root->read(app).walked_layout_revision();
     app.observe(*root,
                 [](const kui::Entity<root::Root>& changed, kui::App& app) {
                     follow_layout(changed.read(app), app);

@@ -167,7 +167,7 @@ WorkerImport worker_import(const application::records::workspace_document::LoadF
 
 application::ChangeOutcome prepare_load_file(
     const Json& document, const application::records::workspace_document::LoadFile& call,
-    std::uint64_t admitted, const application::DownloadReceipts* receipts) {
+    std::optional<std::uint64_t> recorded, const application::DownloadReceipts* receipts) {
     // The file is named before its mappings are counted.
     application::records::imports::InspectFile inspect;
     inspect.path = call.path;
@@ -183,8 +183,10 @@ application::ChangeOutcome prepare_load_file(
     const auto revision = published_revision(document);
     if (!revision)
         return std::unexpected(revision.error());
-    if (admitted != *revision)
-        return std::unexpected(ApplicationError::revision_conflict(admitted, *revision));
+    // The call's own revision and the one its request was admitted under must both be current.
+    if (call.expected_revision != *revision || (recorded && *recorded != *revision))
+        return std::unexpected(
+            ApplicationError::revision_conflict(call.expected_revision, *revision));
     auto tables = attachment_tables(document);
     if (!tables)
         return std::unexpected(tables.error());
@@ -200,7 +202,7 @@ application::ChangeOutcome prepare_load_file(
                                                 .download = std::move(*download),
                                                 .worker = worker_import(call),
                                                 .source = source,
-                                                .layout_revision = admitted,
+                                                .layout_revision = *revision,
                                                 .table_ids = std::move(tables->ids),
                                                 .table_channels = tables->channels}))};
 }
@@ -232,8 +234,7 @@ application::ChangeOutcome DeskImportsFeature::prepare_commit(
     if (!call)
         return std::unexpected(std::move(call.error()));
     auto staged = prepare_load_file(snapshot.document("workspace"), *call,
-                                    request.expected_revision.value_or(call->expected_revision),
-                                    receipts_.get());
+                                    request.expected_revision, receipts_.get());
     if (!staged)
         return staged;
     // A file timed against a track the caller did not inspect would get other laps than asked.

@@ -57,11 +57,19 @@ struct TrackChangeStage {
     std::optional<BackgroundTask<PreparedOutcome>> worker{};
     std::size_t finished = 0;
     std::size_t rebuilt = 0;  // outings whose new lap entities are all built
+    // The worker's global optimal lap over the new laps, until its holder is made.
+    std::shared_ptr<const telemetry::OptimalLap> prepared_global_optimal{};
     // Set once a detection finds that something moved: the change ends when none is left.
     std::optional<ApplicationError> refused{};
     // Once every outing's laps are known: the new laps, the selection carried onto them and the
     // traces rebuilt against them, all installed together by the commit.
     std::vector<ReplacementOuting> replacements{};
+    // The lap entities built so far for the outing being rebuilt, handed to that outing once
+    // its last lap is built.
+    std::vector<kui::Entity<RevisionedLap>> lap_buffer{};
+    // The global optimal lap's new holder, made once every outing is rebuilt; the files panel
+    // takes it over at the commit.
+    std::optional<kui::Entity<OptimalLapEntity>> global_optimal{};
     std::optional<CarriedSelection> carried{};
     std::optional<traces::ChannelContextPreparation> traces{};
     // The other areas' parts in the carried selection (the video panel's clips of its laps).
@@ -106,16 +114,19 @@ void drop_staged_data(TrackChangeStage& stage, kui::App& app) {
     stage.reconfigured.reset();
     app.background().run(
         [held = std::move(held), channels = std::exchange(stage.prepared_channels, std::nullopt),
-         replaced = std::exchange(stage.replaced_channels, std::nullopt)]() mutable {
+         replaced = std::exchange(stage.replaced_channels, std::nullopt),
+         optimal = std::exchange(stage.prepared_global_optimal, nullptr)]() mutable {
             held.clear();
             channels.reset();
             replaced.reset();
+            optimal.reset();
         });
 }
 
 // Releases one piece of what an ended change still holds: a step of the traces' release, a
 // step of the selection's other parts, the carried selection, one new lap entity, one new
-// outing, or at last the outings' data. False once nothing is left.
+// outing, one lap of the outing being rebuilt, the global optimal lap's new holder (whose lap is
+// freed on the background executor), or at last the outings' data. False once nothing is left.
 bool release_one(TrackChangeStage& stage, kui::App& app) {
     if (stage.traces) {
         if (stage.traces->batch().released())
@@ -142,8 +153,16 @@ bool release_one(TrackChangeStage& stage, kui::App& app) {
         stage.replacements.pop_back();
         return true;
     }
+    if (!stage.lap_buffer.empty()) {
+        stage.lap_buffer.pop_back();
+        return true;
+    }
+    if (stage.global_optimal) {
+        stage.global_optimal.reset();
+        return true;
+    }
     if (stage.outings.empty() && !stage.reconfigured && !stage.prepared_channels &&
-        !stage.replaced_channels)
+        !stage.replaced_channels && !stage.prepared_global_optimal)
         return false;
     drop_staged_data(stage, app);
     return true;
@@ -151,8 +170,9 @@ bool release_one(TrackChangeStage& stage, kui::App& app) {
 
 bool holds_retained(const TrackChangeStage& stage) {
     return stage.traces || stage.parts || stage.carried || !stage.replacements.empty() ||
-           !stage.outings.empty() || stage.reconfigured || stage.prepared_channels ||
-           stage.replaced_channels;
+           !stage.lap_buffer.empty() || stage.global_optimal || !stage.outings.empty() ||
+           stage.reconfigured || stage.prepared_channels || stage.replaced_channels ||
+           stage.prepared_global_optimal;
 }
 
 void release_later(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
@@ -202,31 +222,58 @@ std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& st
     return {};
 }
 
-// Builds one piece of the new laps: the next lap entity of the outing being rebuilt, or its
-// optimal lap holder once its laps are built. True once every staged outing is rebuilt.
-bool build_one(TrackChangeStage& stage, kui::App& app) {
-    if (stage.rebuilt == stage.outings.size())
-        return true;
-    StagedOuting& staged = stage.outings[stage.rebuilt];
-    if (stage.replacements.size() == stage.rebuilt)
-        stage.replacements.push_back({.outing = staged.outing});
-    ReplacementOuting& replacement = stage.replacements.back();
+// The global optimal lap's new holder: the worker's lap over the new laps, or else the one the
+// panel shows now, which the panel's settle pass over the new laps replaces after the commit.
+kui::Entity<OptimalLapEntity> make_global_optimal(TrackChangeStage& stage, kui::App& app) {
+    auto holder = create_optimal_lap_entity(app);
+    std::optional<std::shared_ptr<const telemetry::OptimalLap>> lap;
+    if (stage.prepared_global_optimal)
+        lap = std::exchange(stage.prepared_global_optimal, nullptr);
+    else if (auto panel = files_panel(app))
+        lap = app.read(app.read(*panel).global_optimal_lap).lap;
+    store_optimal_lap(app, holder, std::move(lap));
+    return holder;
+}
+
+// The outing being rebuilt once its last lap entity is built: it takes the lap buffer's laps
+// and a new optimal lap holder.
+ReplacementOuting rebuilt_outing(TrackChangeStage& stage, StagedOuting& staged, kui::App& app) {
     DetectedLaps& detected = *staged.detected;
-    if (replacement.laps.size() < detected.laps.size()) {
-        telemetry::LapPtr& lap = detected.laps[replacement.laps.size()];
-        replacement.boundaries.push_back({.start = lap->start, .end = lap->end});
-        auto entity = create_outing_lap(app, std::move(lap), staged.outing.id());
-        mark_complete(app, entity);
-        replacement.laps.push_back(std::move(entity));
-        return false;
+    ReplacementOuting replacement{.outing = staged.outing,
+                                  .laps = std::exchange(stage.lap_buffer, {}),
+                                  .has_optimal = detected.optimal.has_value(),
+                                  .far_from_track = detected.far_from_track};
+    for (const auto& lap : replacement.laps) {
+        const auto& data = lap_snapshot(app, lap);
+        replacement.boundaries.push_back({.start = data->start, .end = data->end});
     }
-    replacement.has_optimal = detected.optimal.has_value();
-    replacement.far_from_track = detected.far_from_track;
     auto optimal = create_optimal_lap_entity(app);
     store_optimal_lap(app, optimal, std::move(detected.optimal));
     replacement.optimal = optimal;
+    return replacement;
+}
+
+// Builds one piece of the new laps: the next lap entity of the outing being rebuilt (into the
+// lap buffer), that outing once its laps are built, and last the global optimal lap's holder.
+// True once all of them are built.
+bool build_one(TrackChangeStage& stage, kui::App& app) {
+    if (stage.rebuilt == stage.outings.size()) {
+        if (!stage.global_optimal)
+            stage.global_optimal = make_global_optimal(stage, app);
+        return true;
+    }
+    StagedOuting& staged = stage.outings[stage.rebuilt];
+    DetectedLaps& detected = *staged.detected;
+    if (stage.lap_buffer.size() < detected.laps.size()) {
+        telemetry::LapPtr& lap = detected.laps[stage.lap_buffer.size()];
+        auto entity = create_outing_lap(app, std::move(lap), staged.outing.id());
+        mark_complete(app, entity);
+        stage.lap_buffer.push_back(std::move(entity));
+        return false;
+    }
+    stage.replacements.push_back(rebuilt_outing(stage, staged, app));
     ++stage.rebuilt;
-    return stage.rebuilt == stage.outings.size();
+    return false;
 }
 
 // An outing the change leaves as it is: its laps are carried onto themselves.
@@ -244,9 +291,14 @@ ReplacementOuting unchanged_outing(const kui::Entity<LoadedOuting>& outing, cons
     return same;
 }
 
-// The outings' new laps and optimal laps, and a reconfigured outing's data with its channels
-// offered.
-void install_outings(TrackChangeStage& stage, kui::App& app) {
+// The outings' new laps and optimal laps, the global optimal lap's new holder, and a
+// reconfigured outing's data with its channels offered.
+void install_outings(TrackChangeStage& stage, const kui::Entity<FilesPanel>& panel, kui::App& app) {
+    if (stage.global_optimal)
+        app.update(panel, [&](FilesPanel& state, kui::Context<FilesPanel>&) {
+            state.global_optimal_lap =
+                std::move(*std::exchange(stage.global_optimal, std::nullopt));
+        });
     if (stage.reconfigured && stage.prepared_channels)
         stage.replaced_channels = install_prepared_channels(
             app, *std::exchange(stage.prepared_channels, std::nullopt), stage.channels_from);
@@ -370,7 +422,7 @@ void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
         return commit_nothing(stage, app);
     auto panel = files_panel(app);  // checked just before
     timer.record(UiTimingCategory::track_commit_checks);
-    install_outings(*stage, app);
+    install_outings(*stage, *panel, app);
     timer.record(UiTimingCategory::track_commit_outings);
     if (stage->traces)
         stage->traces->batch().commit(/*laps_changed=*/true, app);
@@ -442,6 +494,10 @@ class StageRetention final : public RetainedTrackChange {
             return 3;
         if (!stage.replacements.empty())
             return 4;
+        if (!stage.lap_buffer.empty())
+            return 5;
+        if (stage.global_optimal)
+            return 6;
         return 7;
     }
     bool has_retained_work() const override { return stage_->ended && holds_retained(*stage_); }
@@ -506,10 +562,9 @@ void carry_selection_and_traces(const std::shared_ptr<TrackChangeStage>& stage, 
     const bool global_optimal_stays = std::any_of(
         every_outing.begin(), every_outing.end(),
         [&](const ReplacementOuting& r) { return r.has_optimal && app.read(r.outing).enabled; });
-    auto carried = carry_selection(
-        stage->plan, every_outing,
-        global_optimal_stays ? std::optional(app.read(*panel).global_optimal_lap) : std::nullopt,
-        stage->request.selection);
+    auto carried = carry_selection(stage->plan, every_outing,
+                                   global_optimal_stays ? stage->global_optimal : std::nullopt,
+                                   stage->request.selection);
     if (!carried)
         return abandon(stage, app, std::unexpected(carried.error()));
     stage->carried = std::move(*carried);
@@ -680,6 +735,9 @@ void take_worker_result(TrackChangeStage& stage, const WorkerTrackChange& option
                 std::make_shared<const telemetry::OptimalLap>(std::move(*source.optimal));
         stage.outings[i].detected = std::move(detected);
     }
+    if (prepared.global_optimal)
+        stage.prepared_global_optimal =
+            std::make_shared<const telemetry::OptimalLap>(std::move(*prepared.global_optimal));
 }
 
 // The origin the commit would install the track with.
@@ -807,8 +865,13 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
         return;
     if (options.on_retained)
         options.on_retained(std::make_shared<StageRetention>(stage, app));
-    if (stage->outings.empty() && !options.before_commit)
+    if (stage->outings.empty() && !options.before_commit) {
+        // Nothing for the worker to time: the selection is carried onto itself, checked and
+        // handed over all the same.
+        stage->check = options.check;
+        stage->on_ready = options.on_ready;
         return prepare_commit(stage, app);
+    }
     if (const auto* channels = app.try_global<AvailableExtraChannels>())
         stage->channels_from = channels->changes;
     // The stage holds the worker's task until its answer is taken, here on the UI thread.

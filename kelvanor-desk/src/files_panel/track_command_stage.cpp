@@ -223,11 +223,18 @@ class TrackCommandPreparation : public UiPreparation {
             true, [](const kui::App& app) { return current_track_generation(app); });
     }
 
+    // Given up before its commit, the change stops at its next step; its worker's preparation
+    // stops at once.
+    void cancel() override {
+        *cancelled_ = true;
+        job_.cancel();
+    }
+
     // What the command holds is given up a piece per follow-up step, after the reply and after
     // a refused or abandoned command alike: the change's commit if it was not run, the views'
     // rebuilt channel data and the video panel's clips a step of theirs at a time, the snapshot
-    // it was prepared against, then the change's new laps one at a time and the outings' data,
-    // and last its answer.
+    // it was prepared against, then the change's new laps one at a time, the global optimal
+    // lap's holder it made and the outings' data, and last its answer.
     bool has_steps() const override {
         return *held_ || result_->has_value() || snapshot_ || retains();
     }
@@ -244,7 +251,8 @@ class TrackCommandPreparation : public UiPreparation {
             result_->reset();
     }
     // 1 and 2 the views' channel data and the video panel's clips, 3 the snapshot and the
-    // carried selection, 4 the new outings' laps, 7 the rest.
+    // carried selection, 4 the new outings' laps, 5 the laps built for an outing the change
+    // ended within, 6 the global optimal lap's holder it made, 7 the rest.
     std::uint16_t retirement_location() const override {
         const std::uint16_t change = retains() ? (*retained_)->retained_phase() : 7;
         if (change <= 2)
@@ -263,10 +271,12 @@ class TrackCommandPreparation : public UiPreparation {
             .file_choice = std::nullopt,
             .configuration = configuration_change(*command_),
             .target = command_->target_selection,
-            .check =
-                [command = command_, snapshot = snapshot_, &app]() {
-                    return check_track_command_context(*command, snapshot.get(), app);
-                },
+            .check = [command = command_, snapshot = snapshot_, cancelled = cancelled_,
+                      &app]() -> StageResult {
+                if (*cancelled)
+                    return std::unexpected(application::job_cancelled_error());
+                return check_track_command_context(*command, snapshot.get(), app);
+            },
             // The commit has just run `check` and compared the selection: what is left is to
             // record the action for undo.
             .before_commit = [command = command_, snapshot = snapshot_, &app](
@@ -296,6 +306,7 @@ class TrackCommandPreparation : public UiPreparation {
         std::make_shared<std::shared_ptr<RetainedTrackChange>>();
     // Set by the commit when the worker found nothing to change.
     std::shared_ptr<bool> unchanged_ = std::make_shared<bool>(false);
+    std::shared_ptr<bool> cancelled_ = std::make_shared<bool>(false);
     application::JobToken job_{};
 };
 

@@ -71,10 +71,13 @@ void Root::read_entry(PageEntry& entry, kui::App& app) {
 bool Root::on_page_changed(kui::EntityId page, bool target_changed, kui::Context<Root>& cx) {
     if (entry_of_page(page) == nullptr)
         return false;
-    if (target_changed)
+    if (target_changed) {
         refresh_page_target(page, cx.app());
-    else
+        ++target_moves_;
+    } else {
         rebuild_page_entry(page, cx.app());
+    }
+    ++layout_revision_;
     cx.notify();
     return true;
 }

@@ -70,8 +70,9 @@ TEST(WorkspacePublication, ScriptUsagesArePublishedASecondAfterTheWorkspaceSettl
 }
 
 // Edits of a page in quick succession are walked once, a second after the last of them; a plot
-// singled out on a page changes the workspace revision yet leaves the usages current and walks
-// nothing; a change of the page's content made without its change event is walked as well.
+// singled out on a page changes the workspace and layout revisions yet leaves the usages current
+// and walks nothing; a change of the page's content made without its change event is walked as
+// well.
 TEST(WorkspacePublication, ABurstOfPageEditsIsWalkedOnceAfterTheLast) {
     ThreePages w;
     w.test_app.advance_clock(script_usage_delay);
@@ -90,7 +91,9 @@ TEST(WorkspacePublication, ABurstOfPageEditsIsWalkedOnceAfterTheLast) {
         return application::script_usage_query_result(workspace_revision_now(w.app),
                                                       *w.script_usages, "math/missing.luau");
     };
+    const std::uint64_t layout_before = w.root().layout_revision();
     rename("Edited once");
+    EXPECT_EQ(w.root().layout_revision(), layout_before + 1) << "an edit changes the layout";
     w.test_app.advance_clock(std::chrono::milliseconds(500));
     w.settle();
     rename("Edited twice");
@@ -107,6 +110,7 @@ TEST(WorkspacePublication, ABurstOfPageEditsIsWalkedOnceAfterTheLast) {
     EXPECT_EQ(walked->workspace_revision, workspace_revision_now(w.app));
     ASSERT_TRUE(query()) << query().error().message;
 
+    EXPECT_EQ(w.root().layout_revision(), layout_before + 2);
     const std::uint64_t before = workspace_revision_now(w.app);
     ASSERT_FALSE(w.page(0).read(w.app).rows.empty());
     w.app.update(w.page(0), [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
@@ -116,6 +120,7 @@ TEST(WorkspacePublication, ABurstOfPageEditsIsWalkedOnceAfterTheLast) {
     });
     w.settle();
     EXPECT_GT(workspace_revision_now(w.app), before);
+    EXPECT_EQ(w.root().layout_revision(), layout_before + 3) << "a plot singled out is counted";
     w.test_app.advance_clock(2 * script_usage_delay);
     w.settle();
     EXPECT_EQ(w.script_usages->load(), walked);
@@ -203,11 +208,13 @@ TEST(WorkspacePublication, TheRootsEntriesHoldEachPageAsItLastChanged) {
     };
     ASSERT_TRUE(query("events/first.luau")) << query("events/first.luau").error().message;
     *notified = 0;
+    const std::uint64_t layout = w.root().layout_revision();
     w.app.update(gone, [](TelemetryPage&, kui::Context<TelemetryPage>& cx) {
         cx.emit(PageChanged{.target_changed = false});
     });
     w.settle();
     EXPECT_EQ(*notified, 0);
+    EXPECT_EQ(w.root().layout_revision(), layout);
     EXPECT_TRUE(query("events/first.luau")) << "nothing waits for a walk";
 
     // A page added with a detector that names its library file is walked from its entry.

@@ -38,13 +38,14 @@ application::PublishedSnapshot published_with(const Json& workspace) {
 
 application::ChangeOutcome load_into(
     const Json& workspace, Json arguments, std::string operation = "load_file",
-    std::shared_ptr<const application::DownloadReceipts> receipts = nullptr) {
+    std::shared_ptr<const application::DownloadReceipts> receipts = nullptr,
+    std::optional<std::uint64_t> recorded = std::nullopt) {
     DeskImportsFeature feature{nullptr, std::move(receipts)};
     return feature.prepare_commit(published_with(workspace),
                                   MutationRequest{.feature = "imports",
                                                   .operation = std::move(operation),
                                                   .arguments = std::move(arguments),
-                                                  .expected_revision = std::nullopt});
+                                                  .expected_revision = recorded});
 }
 
 application::ChangeOutcome load(
@@ -191,6 +192,36 @@ TEST(LoadFileOperation, RefusesBadPathsAndStaleRevisions) {
     EXPECT_EQ(no_service.error().message, "The analysis service is unavailable.");
 }
 
+// The call names the workspace revision it was prepared against, and the pipeline records the
+// one its request was admitted under: either one behind the published workspace (revision 3) is a
+// conflict that reports the call's own revision.
+TEST(LoadFileOperation, BothTheCallsAndTheRequestsRevisionMustBeCurrent) {
+    struct Case {
+        std::uint64_t named;
+        std::optional<std::uint64_t> recorded;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {3, std::nullopt, true}, {3, 3, true},  {2, std::nullopt, false},
+        {2, 3, false},           {3, 2, false}, {4, 4, false},
+    };
+    for (const Case& c : cases) {
+        const auto staged = load_into({{"revision", 3}, {"pages", Json::array()}},
+                                      call_for("/a.ibt", {{"expected_revision", c.named}}),
+                                      "load_file", nullptr, c.recorded);
+        const std::string name = std::to_string(c.named) + "/" +
+                                 (c.recorded ? std::to_string(*c.recorded) : std::string("none"));
+        ASSERT_EQ(staged.has_value(), c.accepted) << name;
+        if (c.accepted) {
+            EXPECT_EQ(staged->attached.as<LoadFileCommand>()->layout_revision, 3U) << name;
+            continue;
+        }
+        EXPECT_EQ(staged.error().code, ErrorCode::conflict) << name;
+        EXPECT_EQ(staged.error().details.at("expected_revision"), c.named) << name;
+        EXPECT_EQ(staged.error().details.at("actual_revision"), 3) << name;
+    }
+}
+
 // The new laps join every all-lap table of the workspace at once: the published pages bound that
 // work before the file is read.
 TEST(LoadFileOperation, TheAllLapTablesOfTheWorkspaceBoundTheAttachment) {
@@ -334,6 +365,14 @@ TEST(LoadFileOperation, ThePublishedArgumentsNameTheirRequiredMembersAndTheirSou
               "Exact recorded system/name, or null to leave an optional label unmapped.");
     EXPECT_EQ(mapping["properties"]["source_unit"]["description"],
               "An allowed source-unit value from imports.inspect_file, when needed.");
+    // The recorded channel is published once, and lets other members through.
+    ASSERT_TRUE(schema["$defs"].contains("RecordedChannel")) << schema["$defs"].dump();
+    const Json& channel = schema["$defs"]["RecordedChannel"];
+    EXPECT_EQ(channel["required"], Json({"system", "name"}));
+    EXPECT_NE(channel.value("additionalProperties", Json()), false);
+    EXPECT_NE(mapping["properties"]["channel"].dump().find("#/$defs/RecordedChannel"),
+              std::string::npos)
+        << mapping["properties"]["channel"].dump();
 }
 
 // A mapping's label and unit are published in place: the 15 labels in order, and every unit some

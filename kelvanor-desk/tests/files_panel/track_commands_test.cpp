@@ -440,8 +440,8 @@ TEST(TrackCommands, SetActiveTimesTheOutingsInTheWorkerAndUndoRestoresTheSelecti
 
 // What a command holds is given up a piece per follow-up step, after a commit and after a
 // refusal alike, until nothing is left; a stage not yet started holds nothing. Each step is
-// filed under what it lets go of: the snapshot (3), the new outings' laps one at a time (4), then
-// the rest (7).
+// filed under what it lets go of: the snapshot (3), the new outings' laps one at a time (4), the
+// global optimal lap's holder the change made (6), then the rest (7).
 TEST(TrackCommands, AStageGivesUpWhatItHoldsOnePiecePerFollowUpStep) {
     WorkerPanel p;
     auto outing = p.w.add(circuit_outing(3), "outing");
@@ -472,6 +472,9 @@ TEST(TrackCommands, AStageGivesUpWhatItHoldsOnePiecePerFollowUpStep) {
     EXPECT_EQ(static_cast<std::size_t>(std::count(locations.begin(), locations.end(), 4)),
               with_track.laps.size() + 1)
         << "each new lap, then its outing";
+    EXPECT_EQ(std::count(locations.begin(), locations.end(), 5), 0) << "the outing was built";
+    EXPECT_EQ(std::count(locations.begin(), locations.end(), 6), 1)
+        << "the global optimal lap's holder, which the panel never took";
     EXPECT_EQ(locations.back(), 7);
 
     std::unique_ptr<UiPreparation> committed;
@@ -484,8 +487,136 @@ TEST(TrackCommands, AStageGivesUpWhatItHoldsOnePiecePerFollowUpStep) {
     EXPECT_LE(after_commit.front(), 3) << "the video panel's clips, then the snapshot";
     EXPECT_EQ(std::count(after_commit.begin(), after_commit.end(), 4), 0)
         << "the new laps were installed";
+    EXPECT_EQ(std::count(after_commit.begin(), after_commit.end(), 6), 0)
+        << "the panel took the global optimal lap's holder";
     EXPECT_EQ(after_commit.back(), 7) << "the worker's answer last";
     EXPECT_FALSE(committed->has_steps());
+}
+
+// A command given up before its commit (the loop cancels it) stops: its worker's preparation
+// ends, no lap is installed, and what it holds is let go of by its follow-up steps.
+TEST(TrackCommands, ACancelledCommandStopsAndLetsGoOfWhatItHolds) {
+    WorkerPanel p;
+    auto outing = p.w.add(circuit_outing(3), "outing");
+    const auto laps = p.w.app.read(outing).laps;
+    p.w.settle();
+    auto stage = make_track_command_stage(
+        p.set_active({{"kind", "definition"}, {"track", circuit_definition()}}));
+    ASSERT_FALSE(stage->advance(p.w.window, p.w.app).final);
+    stage->cancel();
+    for (int i = 0; i < 2000 && stage->waiting(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        p.w.settle();
+    }
+    EXPECT_FALSE(stage->waiting()) << "the change ended";
+    for (int i = 0; i < 500 && stage->has_steps(); ++i)
+        stage->run_step(p.w.app);
+    EXPECT_FALSE(stage->has_steps());
+    p.w.settle();
+    EXPECT_EQ(p.w.app.read(outing).laps, laps);
+    EXPECT_EQ(current_track_handle(p.w.app), nullptr);
+}
+
+// The files panel's track change builds an outing's lap entities one per step into a buffer
+// that the outing takes once its last lap is built, and then the global optimal lap's holder,
+// which the panel takes at the commit. A change ended within an outing lets go of the laps built
+// for it one per call (5), one ended after the last outing lets go of the outing's laps and the
+// outing (4), and then of the holder (6); the outing and the panel keep what they had.
+TEST(TrackCommands, AChangeEndedMidwayGivesUpItsBufferedLapsAndItsGlobalOptimalOnePerCall) {
+    WorkerPanel p;
+    auto outing = p.w.add(circuit_outing(3), "outing");
+    p.w.settle();
+    const auto track = telemetry::testing::make_circuit_track({});
+    const std::size_t new_laps =
+        detect_outing_laps(p.w.app.read(outing).telemetry, track).laps.size();
+    ASSERT_GE(new_laps, 2u);
+    const auto laps_before = p.w.app.read(outing).laps;
+    const auto panel = *files_panel(p.w.app);
+    const auto holder_before = p.w.app.read(panel).global_optimal_lap;
+    const auto count = [](const std::vector<std::uint16_t>& codes, std::uint16_t code) {
+        return static_cast<std::size_t>(std::count(codes.begin(), codes.end(), code));
+    };
+
+    struct Case {
+        const char* name;
+        int refuse_at;  // the check call that refuses; checks come one per step
+        std::size_t buffered, outing_pieces, holders;
+    };
+    const int last_lap_step = static_cast<int>(new_laps);
+    const Case cases[] = {
+        {"before the first lap", 1, 0, 0, 0},
+        {"after one lap", 2, 1, 0, 0},
+        {"after every lap of the outing", last_lap_step + 1, new_laps, 0, 0},
+        {"after the outing took its laps", last_lap_step + 2, 0, new_laps + 1, 0},
+        {"after the holder was made", last_lap_step + 3, 0, new_laps + 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int checks = 0;
+        std::shared_ptr<RetainedTrackChange> retained;
+        std::optional<std::expected<void, ApplicationError>> result;
+        change_track_with_worker(
+            p.w.app, {.track = CurrentTrack{.track = track}},
+            {.check = [&checks,
+                       refuse_at = c.refuse_at]() -> std::expected<void, ApplicationError> {
+                 if (++checks == refuse_at)
+                     return std::unexpected(ApplicationError::make(ErrorCode::conflict, "moved"));
+                 return {};
+             },
+             .on_retained =
+                 [&](std::shared_ptr<RetainedTrackChange> handle) {
+                     retained = std::move(handle);
+                 }},
+            [&](std::expected<void, ApplicationError> r) { result = std::move(r); });
+        for (int i = 0; i < 2000 && !result; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            p.w.settle();
+        }
+        ASSERT_TRUE(result.has_value());
+        ASSERT_FALSE(result->has_value());
+        EXPECT_EQ(result->error().message, "moved");
+        EXPECT_EQ(p.w.app.read(outing).laps, laps_before);
+        EXPECT_EQ(p.w.app.read(panel).global_optimal_lap, holder_before);
+        ASSERT_TRUE(retained);
+        p.w.settle();
+        std::vector<std::uint16_t> codes;
+        while (retained->has_retained_work() && codes.size() < 200) {
+            codes.push_back(retained->retained_phase());
+            retained->release();
+        }
+        EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+        EXPECT_EQ(count(codes, 5), c.buffered);
+        EXPECT_EQ(count(codes, 4), c.outing_pieces);
+        EXPECT_EQ(count(codes, 6), c.holders);
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.back(), 7) << "the outings' data last";
+    }
+
+    // Committed, the outing holds the laps built for it and the panel the new holder.
+    std::shared_ptr<RetainedTrackChange> retained;
+    std::optional<std::expected<void, ApplicationError>> result;
+    change_track_with_worker(
+        p.w.app, {.track = CurrentTrack{.track = track}},
+        {.on_retained =
+             [&](std::shared_ptr<RetainedTrackChange> handle) { retained = std::move(handle); }},
+        [&](std::expected<void, ApplicationError> r) { result = std::move(r); });
+    for (int i = 0; i < 2000 && !result; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        p.w.settle();
+    }
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(result->has_value()) << result->error().message;
+    EXPECT_EQ(p.w.app.read(outing).laps.size(), new_laps);
+    EXPECT_NE(p.w.app.read(panel).global_optimal_lap, holder_before);
+    ASSERT_TRUE(retained);
+    while (retained->has_retained_work()) {
+        EXPECT_NE(retained->retained_phase(), 5);
+        EXPECT_NE(retained->retained_phase(), 6);
+        retained->release();
+    }
+    p.w.settle();
+    EXPECT_TRUE(p.w.app.read(p.w.app.read(panel).global_optimal_lap).lap.has_value())
+        << "the panel settles its global optimal lap into the holder it took";
 }
 
 // An assistant's command has the worker time the outings for that assistant: the program cannot
@@ -847,6 +978,10 @@ TEST(TrackCommands, SelectedLapsWithoutTheirPublishedIdentitiesRefuseTheCommand)
     }
 }
 
+// A command carries a selected global optimal lap onto the holder it made from the worker's
+// answer, which the panel takes at the commit: the panel's former holder losing its lap meanwhile
+// changes nothing. A carried reference that lost its lap by the commit (an outing's optimal lap
+// the change left in place) refuses the commit.
 TEST(TrackCommands, ACarriedReferenceThatLostItsLapRefusesTheCommit) {
     WorkerPanel p;
     auto outing = p.w.add(circuit_outing(3), "outing");
@@ -868,15 +1003,46 @@ TEST(TrackCommands, ACarriedReferenceThatLostItsLapRefusesTheCommit) {
     const auto laps = p.w.app.read(outing).laps;
     const std::uint64_t track = current_track_generation(p.w.app);
     auto command = p.set_active({{"kind", "definition"}, {"track", renamed}});
-    auto refused = run_stage(p.w, command, {}, [&] {
+    auto carried = run_stage(p.w, command, {}, [&] {
         p.w.app.update(global_optimal, [](OptimalLapEntity& held, auto&) { held.lap.reset(); });
     });
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
-    EXPECT_EQ(refused.error().message, prepared_reference_ineligible_message);
-    EXPECT_EQ(p.w.app.read(outing).laps, laps);
-    EXPECT_EQ(current_track_generation(p.w.app), track);
-    EXPECT_FALSE(command->recovery->contents());  // a refused commit records no action
+    ASSERT_TRUE(carried.has_value()) << carried.error().message;
+    EXPECT_NE(p.w.app.read(outing).laps, laps);
+    EXPECT_NE(current_track_generation(p.w.app), track);
+    const auto taken = p.w.state().global_optimal_lap;
+    EXPECT_NE(taken, global_optimal);
+    EXPECT_TRUE(p.w.app.read(taken).lap.has_value());
+    ASSERT_TRUE(p.w.selection().reference);
+    EXPECT_TRUE(p.w.selection().reference->same_lap(LapHandle::of_optimal(taken, std::nullopt)));
+
+    // The outings already follow the track: nothing is timed again, and the reference (the
+    // outing's optimal lap) is carried onto itself.
+    p.w.settle();
+    const auto outing_optimal = p.w.app.read(outing).optimal;
+    ASSERT_TRUE(outing_optimal && p.w.app.read(*outing_optimal).lap.has_value());
+    const LapHandle own = LapHandle::of_optimal(*outing_optimal, outing);
+    p.w.app.update(
+        p.w.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+            replace_selection(laps, cx, {SelectedLapEntry{.lap = own}}, own, 0, std::nullopt, 0);
+        });
+    const auto timed = p.w.app.read(outing).laps;
+    std::function<void()> held_commit;
+    std::optional<std::expected<void, ApplicationError>> result;
+    change_track_with_worker(
+        p.w.app, {.track = std::nullopt, .install_track = false},
+        {.on_ready = [&](std::function<void()> commit) { held_commit = std::move(commit); }},
+        [&](std::expected<void, ApplicationError> r) { result = std::move(r); });
+    p.w.settle();
+    ASSERT_FALSE(result.has_value()) << (*result ? "committed" : result->error().message);
+    ASSERT_TRUE(held_commit);
+    p.w.app.update(*outing_optimal, [](OptimalLapEntity& held, auto&) { held.lap.reset(); });
+    held_commit();
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error().code, ErrorCode::conflict);
+    EXPECT_EQ(result->error().message, prepared_reference_ineligible_message);
+    EXPECT_EQ(p.w.app.read(outing).laps, timed);
+    EXPECT_EQ(p.w.state().global_optimal_lap, taken) << "the panel keeps its holder";
 }
 
 // Without a track an outing has no regular laps, so no optimal lap and no global one: a selected
@@ -908,10 +1074,13 @@ TEST(TrackCommands, ASelectedGlobalOptimalLapCarriesOnlyToATrackThatYieldsOne) {
     // Another track that times the laps again yields a global optimal lap, which stays selected.
     Json renamed = circuit_definition();
     renamed["name"] = "renamed";
+    // The lap is carried onto the holder the command made, which the panel now keeps.
     auto carried = run_stage(p.w, p.set_active({{"kind", "definition"}, {"track", renamed}}));
     ASSERT_TRUE(carried.has_value()) << carried.error().message;
     ASSERT_EQ(p.w.selection().entries.size(), 1u);
-    EXPECT_TRUE(p.w.selection().entries[0].lap.same_lap(selected));
+    EXPECT_FALSE(p.w.selection().entries[0].lap.same_lap(selected));
+    EXPECT_TRUE(p.w.selection().entries[0].lap.same_lap(
+        LapHandle::of_optimal(p.w.state().global_optimal_lap, std::nullopt)));
 }
 
 }  // namespace

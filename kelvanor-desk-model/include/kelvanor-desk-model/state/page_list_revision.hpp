@@ -1,8 +1,8 @@
 #pragma once
 // The revision of a window's page list, as its root view counts it (every added, removed, moved
-// or renamed page raises it). The root view installs the reading when it is made, so the changes
-// the model prepares against a workspace can be checked without reaching into the view; a window
-// without a root view has none.
+// or renamed page raises it, and every change a listed page tells of). The root view installs the
+// reading when it is made, so the changes the model prepares against a workspace can be checked
+// without reaching into the view; a window without a root view has none.
 
 #include <cstdint>
 #include <functional>

@@ -63,12 +63,14 @@ struct SourceConfigurationChange;
 
 // What a change keeps once it has committed or ended without committing (the views' rebuilt
 // channel data, the video panel's clips, the carried selection, the new outings' lap entities,
-// the outings' data it read), let go of by its caller a piece per call.
+// the global optimal lap's new holder, the outings' data it read), let go of by its caller a
+// piece per call.
 class RetainedTrackChange {
   public:
     virtual ~RetainedTrackChange() = default;
     // Which piece the next call lets go of: 1 the views' channel data, 2 the video panel's
-    // clips, 3 the carried selection, 4 the new outings' laps, 7 the rest.
+    // clips, 3 the carried selection, 4 the new outings' laps, 5 the laps built for an outing
+    // the change ended within, 6 the global optimal lap's new holder, 7 the rest.
     virtual std::uint16_t retained_phase() const = 0;
     // False while the change still runs, and once nothing is left.
     virtual bool has_retained_work() const = 0;

@@ -89,7 +89,11 @@ class Root {
     // Gives the keyboard to the active page's view, away from a field or tab that held it; the
     // root keeps it while no page is active.
     void focus_active_page(kui::Window& window, const kui::App& app) const;
+    // Rises with every change of the page list and every change a listed page tells of.
     std::uint64_t layout_revision() const { return layout_revision_; }
+    // The layout revision less the changes that only singled out another plot or widget: the
+    // pages' library scripts are walked again only when this moves.
+    std::uint64_t walked_layout_revision() const { return layout_revision_ - target_moves_; }
     // The files panel the window shows beside its pages.
     const FilesPanelLink& files_panel() const { return files_panel_; }
     // Builds the page from its record (under a fresh id when a listed page has its id) and
@@ -114,8 +118,9 @@ class Root {
     // left alone.
     void install_page_upgrade(kui::EntityId page, kui::Window& window, kui::Context<Root>& cx);
     // A listed page changed: its entry reads only the page's summary again when the page singled
-    // out another plot or widget (or none), else its summary and its saved form. False, and the
-    // root view left unnotified, when the page is not listed.
+    // out another plot or widget (or none), else its summary and its saved form; either way the
+    // layout revision rises. False, and the root view left unnotified, when the page is not
+    // listed.
     bool on_page_changed(kui::EntityId page, bool target_changed, kui::Context<Root>& cx);
     void refresh_page_target(kui::EntityId page, kui::App& app);
     void rebuild_page_entry(kui::EntityId page, kui::App& app);
@@ -291,6 +296,8 @@ class Root {
     std::size_t active_page_ = 0;
     std::uint64_t next_page_sequence_ = 0;
     std::uint64_t layout_revision_ = 0;
+    // How many of the layout revisions only moved a page's singled-out plot or widget.
+    std::uint64_t target_moves_ = 0;
     // Shared with the readout's own repaints, which count as frames too.
     std::shared_ptr<std::deque<kui::Instant>> frame_instants_ =
         std::make_shared<std::deque<kui::Instant>>();
