@@ -102,7 +102,7 @@ TEST(PopupMenuItems, AHeadingIsShorterThanADisabledEntry) {
                                  .label("Display")
                                  .item("Unavailable action", false, true)
                                  .item("Show lap times", true, false)
-                                 .render(win, a, nullptr));
+                                 .render(win, a));
     });
     std::vector<float> heights;
     for (const auto& node : w.window().access_nodes())
@@ -167,7 +167,7 @@ TEST(PopupMenuItems, LabelsFollowTheirIconsAndTheArrowSitsAtTheRowsEnd) {
         for (std::size_t i = 0; i < 2; ++i)
             menu.items()[i] = PopupMenuItem::icon_of(std::move(menu.items()[i]),
                                                      Icon("icons/chart-line-plus.svg"));
-        return kui::into_any(std::move(menu).render(win, a, nullptr));
+        return kui::into_any(std::move(menu).render(win, a));
     });
     // The row's padding and gap are 8 px and 4 px at 14 px per rem.
     const float rem = w.window().rem_size();
@@ -188,7 +188,7 @@ TEST(PopupMenuItems, LabelsFollowTheirIconsAndTheArrowSitsAtTheRowsEnd) {
         return kui::into_any(PopupMenu()
                                  .item("Basic Telemetry", false, false)
                                  .item("Lap Comparison", false, false)
-                                 .render(win, a, nullptr));
+                                 .render(win, a));
     });
     rows = row_layouts(plain.window(), {"Basic Telemetry", "Lap Comparison"});
     ASSERT_EQ(rows.size(), 2u);
@@ -212,7 +212,7 @@ TEST(PopupMenuItems, TheMenuWidensToItsLongestRow) {
                              });
             menu.items()[0] = PopupMenuItem::icon_of(std::move(menu.items()[0]),
                                                      Icon("icons/chart-line-plus.svg"));
-            return kui::into_any(std::move(menu).render(win, a, nullptr));
+            return kui::into_any(std::move(menu).render(win, a));
         },
         {600, 200});
     std::vector<kui::Bounds> rows;
