@@ -749,6 +749,31 @@ TEST(PopupMenuSubmenus, EscapeOnASubmenuEntryLeavesTheMenuOpen) {
     EXPECT_TRUE(w.chosen.empty());
 }
 
+// Enter chooses only commands: on a submenu entry it neither opens the submenu nor closes the
+// menu. Escape in an open submenu closes that submenu alone and gives the keys back to its parent.
+TEST(PopupMenuSubmenus, EnterOnASubmenuEntryDoesNothingAndEscapeInTheSubmenuReturnsToIt) {
+    MenuWithSubmenu w;
+    w.open_menu();
+    auto drawn_entries = [&w] {
+        w.t.draw(w.handle);
+        std::size_t n = 0;
+        for (const auto& node : w.window().access_nodes())
+            n += node.info.role == kui::AccessRole::menu_item;
+        return n;
+    };
+    for (const char* key : {"down", "down", "enter"})  // "Channel", then enter
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_EQ(drawn_entries(), 2u) << "the submenu stays closed and the menu open";
+    for (const char* key : {"right", "down", "escape"})  // into it, to "Throttle", escape
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_EQ(drawn_entries(), 2u) << "escape closed the submenu only";
+    EXPECT_TRUE(w.chosen.empty());
+    for (const char* key : {"up", "enter"})  // the parent has the keys: "Show lap times"
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_EQ(w.chosen, (std::vector<std::string>{"Show lap times"}));
+    EXPECT_EQ(drawn_entries(), 0u);
+}
+
 TEST(PopupMenuSubmenus, ThePointerOpensASubmenuAndAClickInItChooses) {
     MenuWithSubmenu w;
     w.open_menu();
