@@ -104,6 +104,53 @@ TEST(OutingMenu, ListsItsEntriesInOrderAndExtendsOnlyWithACandidate) {
         << "the workspace saves what the outing was extended by";
 }
 
+// The outing's right-click menu keeps its "Extend by" submenu from frame to frame: the keys move
+// into it and stay on its row however many frames pass, escape takes them back to the outing's
+// menu, and the submenu opens again on the same row.
+TEST(OutingMenu, TheExtendSubmenuKeepsItsRowAcrossFramesAndEscapeReturnsToTheMenu) {
+    PanelWindow w;
+    auto first = w.add(circuit_outing(2), "first");
+    auto second = w.add(circuit_outing(2), "second");
+    ASSERT_EQ(extend_candidates(first, w.state(), w.app).size(), 1u);
+    // The first outing's header, at its left where its submenus open to the right.
+    const auto* actions = w.node(kui::AccessRole::button, "Outing actions");
+    ASSERT_NE(actions, nullptr);
+    kui::MouseDownEvent press;
+    press.button = kui::MouseButton::right;
+    press.position = {20, actions->bounds.origin.y + actions->bounds.size.height / 2};
+    w.window.dispatch_mouse_down(press);
+    w.settle();
+    const auto shown_entries = [&w] {
+        w.test_app.draw(w.handle);
+        std::size_t n = 0;
+        for (const auto& node : w.window.access_nodes())
+            n += node.info.role == kui::AccessRole::menu_item;
+        return n;
+    };
+    const std::size_t menu_only = shown_entries();
+    ASSERT_GE(menu_only, 6u) << "the outing's menu is open";
+
+    for (const char* key : {"up", "up", "right"})  // "Close", "Extend by", into its submenu
+        w.test_app.simulate_keystroke(w.handle, key);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(shown_entries(), menu_only + 1) << "the submenu beside its row";
+    w.test_app.simulate_keystroke(w.handle, "escape");
+    EXPECT_EQ(shown_entries(), menu_only) << "escape closes the submenu only";
+    w.test_app.simulate_keystroke(w.handle, "enter");
+    EXPECT_EQ(shown_entries(), menu_only)
+        << "the keys are back on \"Extend by\", which runs nothing";
+
+    const auto before = w.app.read(first).telemetry->sample_count();
+    w.test_app.simulate_keystroke(w.handle, "right");
+    for (int frame = 0; frame < 3; ++frame)
+        (void)shown_entries();
+    w.test_app.simulate_keystroke(w.handle, "enter");  // the submenu's row, chosen frames later
+    w.settle();
+    EXPECT_EQ(w.app.read(first).telemetry->sample_count(),
+              before + w.app.read(second).telemetry->sample_count());
+    EXPECT_EQ(shown_entries(), 0u) << "choosing in the submenu closes the whole menu";
+}
+
 // An outing goes up with the file of the current track, so the entry waits for a saved track and
 // a ready cloud session; an outing that came from the cloud is not offered back to it.
 TEST(OutingMenu, UploadOutingNeedsASavedCurrentTrackAReadyCloudAndAnOutingNotFromTheCloud) {

@@ -1,6 +1,7 @@
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/menu/element_id_text.hpp"
 
+#include "ui-framework/context.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/overlay.hpp"
@@ -13,13 +14,11 @@ namespace orsolt::ui {
 namespace {
 
 // Where the menu is open and the keyboard's hold on it, kept under the wrapper's id from frame to
-// frame.
+// frame. The hold makes the menu once per right click, in the first frame after it (so that its
+// entries see what the same press changed, a row it selected).
 struct OpenMenu {
     std::optional<kui::Point> at;
     std::shared_ptr<PopupMenuNavigation> navigation;
-    // The entries, built once per right click, in the first frame after it (so that they see
-    // what the same press changed, a row it selected).
-    std::optional<PopupMenu> menu;
 };
 
 struct OpenAt {
@@ -34,7 +33,6 @@ void open_menu_at(const std::shared_ptr<OpenMenu>& open, kui::Point at, kui::Win
         if (auto o = weak.lock()) {
             o->at.reset();
             o->navigation.reset();
-            o->menu.reset();
         }
     });
 }
@@ -83,10 +81,31 @@ ContextMenu context_menu(kui::AnyElement element, PopupMenuBuilder builder) {
         .menu(std::move(builder));
 }
 
-std::optional<kui::Div> closing_menu_surface(PopupMenu menu,
-                                             std::shared_ptr<PopupMenuNavigation> navigation,
+const kui::Entity<PopupMenu>& held_menu(const std::shared_ptr<PopupMenuNavigation>& navigation,
+                                        const PopupMenuBuilder& builder, std::uint64_t menu_id,
+                                        kui::Window& window, kui::App& app) {
+    if (navigation->menu)
+        return *navigation->menu;
+    kui::Entity<PopupMenu> menu = PopupMenu::build(window, app, builder, menu_id);
+    std::weak_ptr<PopupMenuNavigation> weak = navigation;
+    (void)app.update(menu, [&](PopupMenu& m, kui::Context<PopupMenu>&) {
+        m.focus_handle = navigation->focus;
+        // Held while it closes: closing drops the hold's own reference.
+        m.on_dismiss = [weak](kui::Window& w, kui::App& a) {
+            if (auto held = weak.lock())
+                held->close(w, a);
+        };
+    });
+    navigation->action_context = menu.read(app).action_context;
+    navigation->menu = std::move(menu);
+    return *navigation->menu;
+}
+
+std::optional<kui::Div> closing_menu_surface(std::shared_ptr<PopupMenuNavigation> navigation,
                                              kui::Window& window, kui::App& app) {
-    if (!menu_holds_focus(navigation->focus, window)) {
+    if (!navigation->menu)
+        return std::nullopt;
+    if (!menu_holds_focus(*navigation, window, app)) {
         // Closed after this frame: closing drops what the caller is drawing from.
         app.defer([navigation, handle = window.handle()](kui::App& a) {
             (void)a.update_window(handle,
@@ -94,24 +113,11 @@ std::optional<kui::Div> closing_menu_surface(PopupMenu menu,
         });
         return std::nullopt;
     }
-    menu.bind_actions();
-    navigation->action_context = menu.action_context;
-    for (PopupMenuItem& item : menu.items()) {
-        if (!item.handler)
-            continue;
-        auto handler = item.handler;
-        item = PopupMenuItem::on_click(
-            std::move(item),
-            [handler, navigation](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
-                (*handler)(e, w, a);
-                navigation->close(w, a);
-            });
-    }
-    auto surface = std::move(menu).render(window, app, navigation);
+    auto surface = PopupMenu::render_open(*navigation->menu, window, app);
     // A press on an open submenu lies outside the surface's own box, yet on the menu.
     surface.on_mouse_down_out(
         [navigation](const kui::MouseDownEvent& e, kui::Window& w, kui::App& a) {
-            if (!menu_contains(*navigation, e.position))
+            if (!menu_contains(*navigation, e.position, a))
                 navigation->close(w, a);
         });
     return surface;
@@ -130,16 +136,14 @@ kui::Div ContextMenu::render(kui::Window& window, kui::App& app) && {
     if (!open->at || !open->navigation || !builder_)
         return wrapper;
     std::shared_ptr<PopupMenuNavigation> nav = open->navigation;
-    if (!open->menu)
-        open->menu = (*builder_)(PopupMenu(id_.hash()), window, app);
-    if (open->menu->items().empty()) {
+    if (held_menu(nav, *builder_, id_.hash(), window, app).read(app).items().empty()) {
         // Nothing to choose: no menu and no layer, and the focus goes back after this frame.
         app.defer([nav, handle = window.handle()](kui::App& a) {
             (void)a.update_window(handle, [&](kui::Window& w, kui::App& in) { nav->close(w, in); });
         });
         return wrapper;
     }
-    auto surface = closing_menu_surface(*open->menu, nav, window, app);
+    auto surface = closing_menu_surface(nav, window, app);
     if (surface) {
         wrapper.child(wheel_shield(window));
         const kui::Pixels margin = window.rem_size() * window_margin_rems;

@@ -145,8 +145,8 @@ kui::Div DropdownMenuPopover::render(kui::Window& window, kui::App& app) && {
         root.child(std::move(drawn_trigger_->on_click(std::move(toggle))));
     if (!nav)
         return root;
-    std::optional<kui::Div> surface =
-        closing_menu_surface((*builder_)(PopupMenu(id_.hash()), window, app), nav, window, app);
+    (void)held_menu(nav, *builder_, id_.hash(), window, app);
+    std::optional<kui::Div> surface = closing_menu_surface(nav, window, app);
     if (surface)
         root.child(
             hanging_box(anchor_, window)

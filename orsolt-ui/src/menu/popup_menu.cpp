@@ -1,4 +1,5 @@
 #include "orsolt-ui/menu/popup_menu.hpp"
+#include "menu/popup_menu_state.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -12,6 +13,7 @@
 
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/canvas.hpp"
+#include "ui-framework/context.hpp"
 #include "ui-framework/overlay.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
@@ -42,6 +44,7 @@ PopupMenu PopupMenu::label(kui::SharedString text) && {
                                    .icon = std::nullopt,
                                    .handler = nullptr,
                                    .submenu = nullptr,
+                                   .submenu_menu = std::nullopt,
                                    .danger = false,
                                    .external_link = false,
                                    .action = nullptr,
@@ -58,6 +61,7 @@ PopupMenu PopupMenu::item(kui::SharedString text, bool checked, bool disabled,
                         .icon = std::nullopt,
                         .handler = nullptr,
                         .submenu = nullptr,
+                        .submenu_menu = std::nullopt,
                         .danger = false,
                         .external_link = false,
                         .action = nullptr,
@@ -83,6 +87,7 @@ PopupMenu PopupMenu::submenu(kui::SharedString text, PopupMenuBuilder builder) &
                       .icon = std::nullopt,
                       .handler = nullptr,
                       .submenu = std::make_shared<const PopupMenuBuilder>(std::move(builder)),
+                      .submenu_menu = std::nullopt,
                       .danger = false,
                       .external_link = false,
                       .action = nullptr,
@@ -195,6 +200,19 @@ bool menu_holds_focus(const kui::FocusHandle& menu_focus, const kui::Window& win
     return menu_focus.is_focused(window) || menu_focus.contains_focused(window);
 }
 
+bool menu_holds_focus(const PopupMenuNavigation& navigation, const kui::Window& window,
+                      const kui::App& app) {
+    if (menu_holds_focus(navigation.focus, window))
+        return true;
+    if (!navigation.menu)
+        return false;
+    for (std::optional<MenuEntity> level = navigation.menu; level;
+         level = shown_submenu(level->read(app)))
+        if (level->read(app).focus_handle.is_focused(window))
+            return true;
+    return false;
+}
+
 std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
                                                      std::function<void()> closed) {
     auto nav = std::make_shared<PopupMenuNavigation>();
@@ -203,7 +221,8 @@ std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
     kui::FocusHandle own = nav->focus;
     std::weak_ptr<PopupMenuNavigation> weak = nav;
     nav->close = [restore, own, weak, closed = std::move(closed)](kui::Window& w, kui::App& a) {
-        if (auto held = weak.lock(); held && held->action_context) {
+        auto held = weak.lock();
+        if (held && held->action_context) {
             w.focus(*held->action_context);
             w.refresh();
             closed();
@@ -211,7 +230,7 @@ std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
         }
         // A focus that moved on while the menu was open (to a dialog, say) stays where it went,
         // and the dialog gives back the focus from before the menu when it closes.
-        if (menu_holds_focus(own, w)) {
+        if (held ? menu_holds_focus(*held, w, a) : menu_holds_focus(own, w)) {
             if (auto h = restore.upgrade())
                 w.focus(*h);
             else
@@ -227,11 +246,42 @@ std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
     return nav;
 }
 
-bool menu_contains(const PopupMenuNavigation& navigation, kui::Point at) {
-    for (const PopupMenuNavigation* level = &navigation; level; level = level->submenu.get())
-        if (level->surface_bounds.contains(at))
+bool menu_contains(const PopupMenuNavigation& navigation, kui::Point at, const kui::App& app) {
+    for (std::optional<MenuEntity> level = navigation.menu; level;
+         level = shown_submenu(level->read(app)))
+        if (level->read(app).bounds.contains(at))
             return true;
     return false;
+}
+
+kui::Entity<PopupMenu> PopupMenu::build(kui::Window& window, kui::App& app,
+                                        const PopupMenuBuilder& builder, std::uint64_t menu_id) {
+    kui::Entity<PopupMenu> menu = app.new_entity<PopupMenu>([&](kui::Context<PopupMenu>&) {
+        PopupMenu filled = builder(PopupMenu(menu_id), window, app);
+        filled.bind_actions();
+        return filled;
+    });
+    // Each submenu is a menu of its own, made now and kept with its entry, so what it holds
+    // (the row the keys reached) lasts while the menu is open.
+    const std::vector<PopupMenuItem> items = menu.read(app).items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind != PopupMenuItem::Kind::submenu || !items[i].submenu)
+            continue;
+        kui::Entity<PopupMenu> sub = build(window, app, *items[i].submenu, menu_id * 31 + i + 1);
+        link_to_parent(sub, menu, app);
+        (void)app.update(
+            menu, [&](PopupMenu& m, kui::Context<PopupMenu>&) { m.items_[i].submenu_menu = sub; });
+    }
+    return menu;
+}
+
+void PopupMenu::link_to_parent(const kui::Entity<PopupMenu>& submenu,
+                               const kui::Entity<PopupMenu>& parent, kui::App& app) {
+    const bool flat = parent.read(app).flat_frame;
+    (void)app.update(submenu, [&](PopupMenu& m, kui::Context<PopupMenu>&) {
+        m.parent_menu = parent.downgrade();
+        m.flat_frame = flat;
+    });
 }
 
 namespace {
@@ -243,179 +293,47 @@ constexpr float default_min_width_rems = 8;
 // Above the menus that open submenus (a menu itself is drawn at priority 1).
 constexpr int submenu_draw_priority = 2;
 
-PopupMenuNavigation& deepest_level(PopupMenuNavigation& navigation) {
-    PopupMenuNavigation* level = &navigation;
-    while (level->submenu)
-        level = level->submenu.get();
-    return *level;
-}
-
-// Opens the submenu of row `index`; `select_first` puts the keyboard on its first entry.
-void open_submenu(PopupMenuNavigation& level, std::size_t index, bool select_first,
-                  kui::Window& window, kui::App& app) {
-    if (level.open_submenu == index && level.submenu)
-        return;
-    auto child = std::make_shared<PopupMenuNavigation>();
-    child->close = level.close;
-    if (select_first && level.items && index < level.items->size()) {
-        const PopupMenuItem& row = (*level.items)[index];
-        if (row.submenu) {
-            PopupMenu sub = (*row.submenu)(PopupMenu(), window, app);
-            if (!sub.items().empty())
-                child->selected = 0;
-        }
-    }
-    level.open_submenu = index;
-    level.submenu = std::move(child);
-}
-
-void close_submenu(PopupMenuNavigation& level) {
-    level.open_submenu.reset();
-    level.submenu.reset();
-}
-
-// Whether a menu opens its submenus to its left: where one as wide as the menu would leave the
-// window on the right.
-bool opens_left(const PopupMenuNavigation& level, const kui::Window& window) {
-    const kui::Bounds& box = level.surface_bounds;
-    return box.size.width > 0 && box.right() + box.size.width > window.viewport_size().width;
-}
-
-// The level whose submenu is the deepest open one, if any submenu is open.
-PopupMenuNavigation* parent_of_deepest(PopupMenuNavigation& navigation) {
-    PopupMenuNavigation* level = &navigation;
-    if (!level->submenu)
-        return nullptr;
-    while (level->submenu->submenu)
-        level = level->submenu.get();
-    return level;
-}
-
-// The arrow keys, enter and escape on an open menu: they act on its deepest open submenu.
-void listen_for_keys(kui::Div& surface, std::shared_ptr<PopupMenuNavigation> nav) {
-    surface.track_focus(nav->focus).key_context("PopupMenu");
-    auto move = [nav](bool down) {
-        return [nav, down](const auto&, kui::Window& w, kui::App&) {
-            PopupMenuNavigation& level = deepest_level(*nav);
-            if (level.items)
-                level.selected = next_selectable(*level.items, level.selected, down);
-            // Every entry is one child of the scrolled list, so its index names its row there.
-            if (level.selected)
-                level.scroll.scroll_to_item(*level.selected);
-            w.refresh();
+// The arrow keys, enter and escape act on the menu that holds the keys: the one a control
+// shows, or a submenu the keys moved into.
+void listen_for_keys(kui::Div& surface, const WeakMenu& menu, const kui::FocusHandle& focus) {
+    surface.track_focus(focus).key_context("PopupMenu");
+    auto move = [menu](bool down) {
+        return [menu, down](const auto&, kui::Window& w, kui::App& a) {
+            move_selection(menu, down, w, a);
         };
     };
     surface.on_action<ui::SelectDown>(move(true));
     surface.on_action<ui::SelectUp>(move(false));
-    auto enter_submenu = [nav](kui::Window& w, kui::App& a) {
-        PopupMenuNavigation& level = deepest_level(*nav);
-        if (!level.selected || !level.items)
-            return false;
-        if ((*level.items)[*level.selected].kind != PopupMenuItem::Kind::submenu)
-            return false;
-        open_submenu(level, *level.selected, true, w, a);
-        w.refresh();
-        return true;
-    };
-    // The arrow towards the side a menu opens its submenus on opens the selected one; the arrow
-    // back towards its parent returns there. A root menu leaves an arrow it has no use for to
-    // the views around it.
-    auto horizontal = [nav, enter_submenu](bool rightwards) {
-        return [nav, enter_submenu, rightwards](const auto&, kui::Window& w, kui::App& a) {
-            PopupMenuNavigation& level = deepest_level(*nav);
-            if (opens_left(level, w) != rightwards && enter_submenu(w, a))
-                return;
-            PopupMenuNavigation* parent = parent_of_deepest(*nav);
-            if (parent && opens_left(*parent, w) == rightwards) {
-                close_submenu(*parent);
-                w.refresh();
-                return;
-            }
-            if (!parent)
-                w.propagate();
+    auto sideways = [menu](bool rightwards) {
+        return [menu, rightwards](const auto&, kui::Window& w, kui::App& a) {
+            move_sideways(menu, rightwards, w, a);
         };
     };
-    surface.on_action<ui::SelectRight>(horizontal(true));
-    surface.on_action<ui::SelectLeft>(horizontal(false));
+    surface.on_action<ui::SelectRight>(sideways(true));
+    surface.on_action<ui::SelectLeft>(sideways(false));
     surface.on_action<ui::Confirm>(
-        [nav, enter_submenu](const ui::Confirm&, kui::Window& w, kui::App& a) {
-            if (enter_submenu(w, a))
-                return;
-            PopupMenuNavigation& level = deepest_level(*nav);
-            if (!level.selected || !level.items)
-                return;
-            if (*level.selected >= level.items->size())
-                return;
-            // A disabled entry reached by the pointer or the wrap to row 0 runs nothing.
-            const PopupMenuItem& item = (*level.items)[*level.selected];
-            if (item.handler && !item.disabled)
-                (*item.handler)(kui::ClickEvent{}, w, a);
-        });
-    surface.on_action<ui::Cancel>([nav](const ui::Cancel&, kui::Window& w, kui::App& a) {
-        // A submenu entry under the keyboard keeps the menu open, as its submenu would.
-        const PopupMenuNavigation& level = deepest_level(*nav);
-        if (level.selected && level.items && *level.selected < level.items->size() &&
-            (*level.items)[*level.selected].kind == PopupMenuItem::Kind::submenu)
-            return;
-        if (nav->close)
-            nav->close(w, a);
-    });
-}
-
-// A submenu's entries close the whole menu once their own handlers ran.
-void close_after_choosing(PopupMenu& menu, const std::shared_ptr<PopupMenuNavigation>& level) {
-    std::weak_ptr<PopupMenuNavigation> weak = level;
-    for (PopupMenuItem& item : menu.items()) {
-        if (!item.handler)
-            continue;
-        auto handler = item.handler;
-        item = PopupMenuItem::on_click(
-            std::move(item),
-            [handler, weak](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
-                (*handler)(e, w, a);
-                if (auto l = weak.lock(); l && l->close)
-                    l->close(w, a);
-            });
-    }
-}
-
-// The pointer and the keyboard share one selection: the row under the pointer is the one that
-// "enter" runs, and leaving it clears the selection. A submenu row stays selected when the
-// pointer leaves it (on its way into the submenu) and opens its submenu; coming to another row
-// closes any open one.
-kui::HoverHandler hover_selects_row(std::weak_ptr<PopupMenuNavigation> weak, std::size_t index,
-                                    bool is_submenu) {
-    return [weak, index, is_submenu](bool over, kui::Window& w, kui::App& a) {
-        auto level = weak.lock();
-        if (!level)
-            return;
-        if (!over) {
-            if (!is_submenu && level->selected == index)
-                level->selected.reset();
-            w.refresh();
-            return;
-        }
-        level->selected = index;
-        if (is_submenu)
-            open_submenu(*level, index, false, w, a);
-        else if (level->submenu)
-            close_submenu(*level);
-        w.refresh();
-    };
+        [menu](const ui::Confirm&, kui::Window& w, kui::App& a) { confirm_selected(menu, w, a); });
+    surface.on_action<ui::Cancel>(
+        [menu](const ui::Cancel&, kui::Window& w, kui::App& a) { dismiss(menu, w, a); });
 }
 
 }  // namespace
 
-kui::Div PopupMenu::render(kui::Window& window, kui::App& app,
-                           std::shared_ptr<PopupMenuNavigation> navigation) && {
-    kui::Div surface = std::move(*this).render_level(window, app, navigation);
-    if (navigation)
-        listen_for_keys(surface, std::move(navigation));
+kui::Div PopupMenu::render(kui::Window& window, kui::App& app) && {
+    return std::move(*this).render_level(window, app, nullptr);
+}
+
+kui::Div PopupMenu::render_open(const kui::Entity<PopupMenu>& menu, kui::Window& window,
+                                kui::App& app) {
+    PopupMenu shown = menu.read(app);
+    const kui::FocusHandle focus = shown.focus_handle;
+    kui::Div surface = std::move(shown).render_level(window, app, &menu);
+    listen_for_keys(surface, menu.downgrade(), focus);
     return surface;
 }
 
 kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
-                                 const std::shared_ptr<PopupMenuNavigation>& navigation) && {
+                                 const kui::Entity<PopupMenu>* open) && {
     auto surface = kui::div();
     if (flat_frame) {
         surface.bg(design::design_color("floating"))
@@ -439,8 +357,12 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
             height_cap,
             max_height.value_or(std::min(rem * (450.f / 14), window.viewport_size().height / 2)));
     }
-    const kui::ScrollHandle scroll = window.element_state<kui::ScrollHandle>(
-        kui::ElementId("popup-menu-scroll", menu_id_), [] { return kui::ScrollHandle(); });
+    // An open menu keeps its scroll position itself; a picture of one keeps it under its id.
+    const kui::ScrollHandle scroll = open ? scroll_handle
+                                          : window.element_state<kui::ScrollHandle>(
+                                                kui::ElementId("popup-menu-scroll", menu_id_),
+                                                [] { return kui::ScrollHandle(); });
+    const WeakMenu weak = open ? open->downgrade() : WeakMenu();
     auto list = kui::div();
     // The rows widen the list to the longest of them, between the two widths.
     list.id("items")
@@ -472,23 +394,31 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         // below it still reads as a row of the menu.
         if (entry.kind == PopupMenuItem::Kind::label)
             r.style = kui::div().py(kui::px(0)).style();
-        r.selected = navigation && navigation->selected == i;
+        r.selected = open && selected_index == i;
         r.danger = entry.danger && entry.is_clickable();
-        if (entry.handler) {
+        if (entry.handler && !open) {
             auto handler = entry.handler;
             r.on_click = [handler](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
                 (*handler)(e, w, a);
             };
         }
-        if (navigation)
-            r.on_hover = hover_selects_row(navigation, i, is_submenu && !r.disabled);
-        if (navigation && !r.disabled) {
-            std::weak_ptr<PopupMenuNavigation> weak = navigation;
+        if (open) {
+            const bool submenu_row = is_submenu && !r.disabled;
+            r.on_hover = [weak, i, submenu_row](bool over, kui::Window& w, kui::App& a) {
+                hover_row(weak, i, submenu_row, over, w, a);
+            };
+        }
+        if (open && !r.disabled) {
             if (is_submenu)
                 r.on_click = [weak, i](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                    if (auto level = weak.lock())
-                        open_submenu(*level, i, false, w, a);
-                    w.refresh();
+                    (void)open_submenu_at(weak, i, false, w, a);
+                };
+            else if (entry.is_clickable())
+                r.on_click = [weak, i](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                    (void)a.update(weak, [i](PopupMenu& m, kui::Context<PopupMenu>&) {
+                        m.selected_index = i;
+                    });
+                    confirm_selected(weak, w, a);
                 };
         }
         const bool leading_check = entry.checked && entry.is_clickable() && !check_on_right;
@@ -523,15 +453,11 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         if (is_submenu)
             r.children.push_back(muted_icon(IconName::path(submenu_icon), window, app));
         kui::Div drawn = std::move(r).render(window, app);
-        if (navigation && navigation->open_submenu == i && navigation->submenu && entry.submenu) {
-            PopupMenu sub = (*entry.submenu)(PopupMenu(menu_id_ * 31 + i + 1), window, app);
-            sub.flat_frame = flat_frame;
-            sub.bind_actions();
-            close_after_choosing(sub, navigation->submenu);
+        if (open && open_submenu == i && entry.submenu_menu) {
             // A submenu opens to the right of its row, or to the left where a menu as wide as
             // this one would leave the window; it is drawn above the menu (outside its scrolled
             // box) and shifted up as far as its rows need to stay inside the window.
-            const bool leftwards = opens_left(*navigation, window);
+            const bool leftwards = opens_left(*this, window);
             auto holder = kui::div();
             holder.absolute().top(kui::rems(submenu_shift_rems));
             if (leftwards)
@@ -543,21 +469,19 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
                               .anchor(leftwards ? kui::Corner::top_right : kui::Corner::top_left)
                               .margin(rem * design::design_geometry("menu_padding"));
             drawn.child(std::move(holder).child(
-                kui::deferred(std::move(placed).child(
-                                  std::move(sub).render_level(window, app, navigation->submenu)))
+                kui::deferred(
+                    std::move(placed).child(render_open(*entry.submenu_menu, window, app)))
                     .priority(submenu_draw_priority)));
         }
         list.child(std::move(drawn));
     }
     surface.child(std::move(list));
-    if (navigation) {
-        navigation->scroll = scroll;
-        navigation->items = std::make_shared<const std::vector<PopupMenuItem>>(std::move(items_));
-        // The surface's box, kept for presses that land on an open submenu beside it.
-        std::weak_ptr<PopupMenuNavigation> weak = navigation;
-        auto box = kui::canvas([weak](kui::Bounds bounds, kui::Window&, kui::App&) {
-            if (auto level = weak.lock())
-                level->surface_bounds = bounds;
+    if (open) {
+        // The surface's box, kept for where its submenus open and for presses that land on an
+        // open submenu beside it.
+        auto box = kui::canvas([weak](kui::Bounds bounds, kui::Window&, kui::App& a) {
+            (void)a.update(weak,
+                           [bounds](PopupMenu& m, kui::Context<PopupMenu>&) { m.bounds = bounds; });
         });
         box.absolute().top(kui::px(0)).left(kui::px(0)).size_full();
         surface.relative_position().child(std::move(box));

@@ -102,7 +102,7 @@ TEST(PopupMenuItems, AHeadingIsShorterThanADisabledEntry) {
                                  .label("Display")
                                  .item("Unavailable action", false, true)
                                  .item("Show lap times", true, false)
-                                 .render(win, a, nullptr));
+                                 .render(win, a));
     });
     std::vector<float> heights;
     for (const auto& node : w.window().access_nodes())
@@ -167,7 +167,7 @@ TEST(PopupMenuItems, LabelsFollowTheirIconsAndTheArrowSitsAtTheRowsEnd) {
         for (std::size_t i = 0; i < 2; ++i)
             menu.items()[i] = PopupMenuItem::icon_of(std::move(menu.items()[i]),
                                                      Icon("icons/chart-line-plus.svg"));
-        return kui::into_any(std::move(menu).render(win, a, nullptr));
+        return kui::into_any(std::move(menu).render(win, a));
     });
     // The row's padding and gap are 8 px and 4 px at 14 px per rem.
     const float rem = w.window().rem_size();
@@ -188,7 +188,7 @@ TEST(PopupMenuItems, LabelsFollowTheirIconsAndTheArrowSitsAtTheRowsEnd) {
         return kui::into_any(PopupMenu()
                                  .item("Basic Telemetry", false, false)
                                  .item("Lap Comparison", false, false)
-                                 .render(win, a, nullptr));
+                                 .render(win, a));
     });
     rows = row_layouts(plain.window(), {"Basic Telemetry", "Lap Comparison"});
     ASSERT_EQ(rows.size(), 2u);
@@ -212,7 +212,7 @@ TEST(PopupMenuItems, TheMenuWidensToItsLongestRow) {
                              });
             menu.items()[0] = PopupMenuItem::icon_of(std::move(menu.items()[0]),
                                                      Icon("icons/chart-line-plus.svg"));
-            return kui::into_any(std::move(menu).render(win, a, nullptr));
+            return kui::into_any(std::move(menu).render(win, a));
         },
         {600, 200});
     std::vector<kui::Bounds> rows;
@@ -747,6 +747,31 @@ TEST(PopupMenuSubmenus, EscapeOnASubmenuEntryLeavesTheMenuOpen) {
         w.t.simulate_keystroke(w.handle, key);
     EXPECT_EQ(drawn_entries(), 0u) << "escape on a command closes the menu";
     EXPECT_TRUE(w.chosen.empty());
+}
+
+// Enter chooses only commands: on a submenu entry it neither opens the submenu nor closes the
+// menu. Escape in an open submenu closes that submenu alone and gives the keys back to its parent.
+TEST(PopupMenuSubmenus, EnterOnASubmenuEntryDoesNothingAndEscapeInTheSubmenuReturnsToIt) {
+    MenuWithSubmenu w;
+    w.open_menu();
+    auto drawn_entries = [&w] {
+        w.t.draw(w.handle);
+        std::size_t n = 0;
+        for (const auto& node : w.window().access_nodes())
+            n += node.info.role == kui::AccessRole::menu_item;
+        return n;
+    };
+    for (const char* key : {"down", "down", "enter"})  // "Channel", then enter
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_EQ(drawn_entries(), 2u) << "the submenu stays closed and the menu open";
+    for (const char* key : {"right", "down", "escape"})  // into it, to "Throttle", escape
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_EQ(drawn_entries(), 2u) << "escape closed the submenu only";
+    EXPECT_TRUE(w.chosen.empty());
+    for (const char* key : {"up", "enter"})  // the parent has the keys: "Show lap times"
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_EQ(w.chosen, (std::vector<std::string>{"Show lap times"}));
+    EXPECT_EQ(drawn_entries(), 0u);
 }
 
 TEST(PopupMenuSubmenus, ThePointerOpensASubmenuAndAClickInItChooses) {

@@ -39,7 +39,7 @@ struct DrawnMenu {
         init(app);
         handle = t.open_window<EntriesHost>(size, [fill](kui::Window&, kui::Context<EntriesHost>&) {
             return EntriesHost{[fill](kui::Window& w, kui::App& a) {
-                return kui::into_any(fill(PopupMenu(7)).render(w, a, nullptr));
+                return kui::into_any(fill(PopupMenu(7)).render(w, a));
             }};
         });
         t.draw(handle);

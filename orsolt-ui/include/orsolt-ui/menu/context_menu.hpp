@@ -10,17 +10,23 @@
 #include "ui-framework/element_id.hpp"
 #include "ui-framework/style.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace orsolt::ui {
 
-// The surface of an open menu whose entries close it after their own handlers ran, as does a
+// The menu a control shows while `navigation` holds it open: made by `builder` the first time it
+// is asked for, then kept until the menu closes. Closing it as a whole closes the hold.
+const kui::Entity<PopupMenu>& held_menu(const std::shared_ptr<PopupMenuNavigation>& navigation,
+                                        const PopupMenuBuilder& builder, std::uint64_t menu_id,
+                                        kui::Window& window, kui::App& app);
+
+// The surface of the held menu, whose entries close it after their own handlers ran, as does a
 // press outside it: what every menu opened from a control draws. Once the keyboard focus has
 // left the menu (a dialog opened over it) the menu closes instead and nothing is drawn.
-std::optional<kui::Div> closing_menu_surface(PopupMenu menu,
-                                             std::shared_ptr<PopupMenuNavigation> navigation,
+std::optional<kui::Div> closing_menu_surface(std::shared_ptr<PopupMenuNavigation> navigation,
                                              kui::Window& window, kui::App& app);
 
 class ContextMenu {

@@ -10,6 +10,8 @@
 #include "orsolt-ui/menu/menu_item.hpp"
 
 #include "ui-framework/action.hpp"
+#include "ui-framework/entity.hpp"
+#include "ui-framework/focus.hpp"
 #include "ui-framework/interactivity.hpp"
 #include "ui-framework/scroll_handle.hpp"
 #include "ui-framework/shared_string.hpp"
@@ -37,6 +39,9 @@ struct PopupMenuItem {
     std::optional<Icon> icon;
     std::shared_ptr<const kui::ClickHandler> handler;
     std::shared_ptr<const PopupMenuBuilder> submenu;
+    // The submenu's own menu, made once with the menu that holds this entry and kept as long as
+    // the entry.
+    std::optional<kui::Entity<PopupMenu>> submenu_menu;
     // Drawn in the danger colour; followed by the external-link icon (labelled entries).
     bool danger = false;
     bool external_link = false;
@@ -53,27 +58,18 @@ struct PopupMenuItem {
     static PopupMenuItem on_click(PopupMenuItem item, kui::ClickHandler handler);
 };
 
-// The keyboard's hold on an open menu: the focus it takes, the row the arrow keys have reached,
-// and how the menu closes (escape, a chosen row).
+// The hold of the control that shows a menu: the focus the menu takes, how the whole menu closes
+// (escape, a chosen row, a press outside), and the open menu itself, made once when it opens.
 struct PopupMenuNavigation {
     kui::FocusHandle focus;
-    std::optional<std::size_t> selected;
     std::function<void(kui::Window&, kui::App&)> close;
-    // The submenu open beside row `open_submenu` and the hold on it (its close closes the whole
-    // menu); the entries this menu drew last and its surface's box, for the keys and for presses.
-    std::optional<std::size_t> open_submenu;
-    std::shared_ptr<PopupMenuNavigation> submenu;
-    std::shared_ptr<const std::vector<PopupMenuItem>> items;
-    kui::Bounds surface_bounds;
-    // The drawn menu's scrolled list of entries: a move by the keys scrolls the row it selects
-    // into view.
-    kui::ScrollHandle scroll;
-    // The drawn menu's action context: the focus goes there when the menu closes.
+    std::optional<kui::Entity<PopupMenu>> menu;
+    // The shown menu's action context: the focus goes there when the menu closes.
     std::optional<kui::FocusHandle> action_context;
 };
 
 // Whether `at` lies on the menu's surface or on one of its open submenus.
-bool menu_contains(const PopupMenuNavigation& navigation, kui::Point at);
+bool menu_contains(const PopupMenuNavigation& navigation, kui::Point at, const kui::App& app);
 
 // Opens a menu's hold on the keyboard: the window's focus moves to the navigation's, and its
 // close gives the focus back to what held it before (or clears it) and then runs `closed`, which
@@ -84,6 +80,9 @@ std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
 
 // Whether the keyboard focus is still the menu's own (or within it).
 bool menu_holds_focus(const kui::FocusHandle& menu_focus, const kui::Window& window);
+// The same for an open menu, whose open submenus hold the focus for it while the keys are in them.
+bool menu_holds_focus(const PopupMenuNavigation& navigation, const kui::Window& window,
+                      const kui::App& app);
 
 // The row the arrow keys go to from `from` (none: nothing selected). Only enabled clickable
 // entries and submenus are stepped to, except that down from the last of them (or from nothing)
@@ -113,6 +112,31 @@ class PopupMenu {
     // A flat bordered frame instead of the floating surface (a submenu takes its parent's).
     bool flat_frame = false;
 
+    // What an open menu keeps from frame to frame: the row the keys or the pointer reached, the
+    // submenu shown beside its row, the focus the keys reach the menu through, its scrolled list,
+    // and its box as laid out in the last frame (where its submenus open, where presses land).
+    std::optional<std::size_t> selected_index;
+    std::optional<std::size_t> open_submenu;
+    kui::FocusHandle focus_handle;
+    kui::ScrollHandle scroll_handle;
+    kui::Bounds bounds;
+    // Set on a submenu: the menu that holds its entry.
+    kui::WeakEntity<PopupMenu> parent_menu;
+    // Run when the menu closes as a whole (set on the menu a control shows).
+    std::function<void(kui::Window&, kui::App&)> on_dismiss;
+
+    // Makes an open menu: `builder` fills it once, and every submenu it lists becomes a menu of
+    // its own, linked to this one as its parent.
+    static kui::Entity<PopupMenu> build(kui::Window& window, kui::App& app,
+                                        const PopupMenuBuilder& builder, std::uint64_t menu_id);
+    // Links a new submenu to the menu that holds its entry; it takes the parent's frame.
+    static void link_to_parent(const kui::Entity<PopupMenu>& submenu,
+                               const kui::Entity<PopupMenu>& parent, kui::App& app);
+    // An open menu as drawn this frame, with its keys (key context "PopupMenu"), its rows'
+    // pointer handling and the submenu open beside its row.
+    static kui::Div render_open(const kui::Entity<PopupMenu>& menu, kui::Window& window,
+                                kui::App& app);
+
     // Gives each labelled entry that has an action but no handler the handler that dispatches
     // the action (to `action_context` when set, else to the focus of the moment) after the
     // current update.
@@ -133,16 +157,14 @@ class PopupMenu {
     kui::SharedString group_name(std::size_t index) const;
     // The row of entry `index`, before the menu adds its content.
     MenuItemElement row(std::size_t index) const;
-    // The menu's rows on a floating surface; with `navigation`, the surface takes the menu's keys
-    // (key context "PopupMenu"), shows the row they reached as selected, and opens a submenu
-    // beside its row when the pointer rests on the row, on a click, or on the right arrow (the
-    // left arrow closes it again).
-    kui::Div render(kui::Window& window, kui::App& app,
-                    std::shared_ptr<PopupMenuNavigation> navigation = nullptr) &&;
+    // The menu's rows on a floating surface, as a picture of the menu: nothing selected, no
+    // keys and no submenus.
+    kui::Div render(kui::Window& window, kui::App& app) &&;
 
   private:
+    // `open` is the open menu this value was read from, whose state the rows show and change.
     kui::Div render_level(kui::Window& window, kui::App& app,
-                          const std::shared_ptr<PopupMenuNavigation>& navigation) &&;
+                          const kui::Entity<PopupMenu>* open) &&;
 
     std::uint64_t menu_id_ = 0;
     std::vector<PopupMenuItem> items_;
