@@ -9,7 +9,9 @@
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk::settings_form {
+namespace {
 
+// The titles of the plots with at least one trace whose value is shown, in the view's order.
 std::vector<std::string> plots_showing_values(const ShownValuesChip& view) {
     std::vector<std::string> titles;
     for (const ShownValuesPlot& plot : view.plots)
@@ -17,6 +19,8 @@ std::vector<std::string> plots_showing_values(const ShownValuesChip& view) {
             titles.push_back(plot.title);
     return titles;
 }
+
+}  // namespace
 
 kui::AnyElement shown_values_chip(const ShownValuesChip& view, kui::App&) {
     namespace design = orsolt::ui::design;

@@ -25,9 +25,6 @@ struct ShownValuesChip {
     std::vector<ShownValuesPlot> plots;
 };
 
-// The titles of the plots with at least one trace whose value is shown, in the view's order.
-std::vector<std::string> plots_showing_values(const ShownValuesChip& view);
-
 kui::AnyElement shown_values_chip(const ShownValuesChip& view, kui::App& app);
 
 }  // namespace kelvanor::desk::settings_form
