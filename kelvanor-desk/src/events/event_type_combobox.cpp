@@ -13,7 +13,7 @@ namespace {
 
 namespace kit = orsolt::ui;
 
-constexpr float menu_width_rems = 340.f / 14;
+constexpr float type_menu_width_rems = 340.f / 14;
 
 std::vector<ChosenEventType> chosen_types(const std::vector<kit::SelectedEntry>& selected) {
     std::vector<ChosenEventType> out;
@@ -85,7 +85,7 @@ kit::Combobox event_type_combobox(kui::Entity<kit::ComboboxState> state) {
     kit::ComboboxOptions options;
     options.style.w_full();
     options.size = kit::SizeStep::small();
-    options.menu_width = kui::Length(kui::rems(menu_width_rems));
+    options.menu_width = kui::Length(kui::rems(type_menu_width_rems));
     options.placeholder = kui::SharedString("All types");
     options.search_placeholder = kui::SharedString("Search event types");
     options.render_trigger = std::make_shared<const kit::ComboboxTriggerRenderer>(

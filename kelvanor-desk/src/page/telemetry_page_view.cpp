@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/components/fractional_stack/fractional_stack.hpp"
+#include "kelvanor-desk/components/settings_form/shown_values_chip.hpp"
 #include "kelvanor-desk/events/detector_refresh.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
@@ -18,6 +19,7 @@
 #include "kelvanor-desk/page/sector_bar.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
+#include "kelvanor-desk/plot/plot_shown_values.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/styled/drop_indicator.hpp"
@@ -353,6 +355,29 @@ void prepare_page_events(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
     }
 }
 
+// The page's plots in the order it hands them out, the main rows' before the side column's.
+settings_form::ShownValuesChip page_shown_values(const TelemetryPage& page, const kui::App& app) {
+    settings_form::ShownValuesChip view;
+    for (const auto* rows : {&page.rows, &page.column_rows})
+        for (const PageRow& row : *rows)
+            if (row.kind == RowKind::Plot)
+                if (auto plot = row.plot.view.downcast<TelemetryPlot>())
+                    view.plots.push_back(plot_shown_values(plot->read(app)));
+    return view;
+}
+
+// Which of the page's plots show their traces' values at the cursor, in a chip laid over the
+// page's lower left corner so that the rows keep the room they are given.
+kui::Div shown_values_corner(const TelemetryPage& page, kui::App& app) {
+    auto corner = kui::div();
+    corner.id("page-shown-values")
+        .absolute()
+        .left(kui::rems(widget_row_handle_column_rems))
+        .bottom(kui::rems(2.0F / 14.0F))
+        .child(settings_form::shown_values_chip(page_shown_values(page, app), app));
+    return corner;
+}
+
 }  // namespace
 
 kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<TelemetryPage>& cx) {
@@ -391,6 +416,7 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
         frame.child(*event_lane);
     }
     frame.child(render_main_area(window, cx));
+    frame.relative_position().child(shown_values_corner(*this, cx.app()));
     return mark_capture_target(id, kui::into_any(std::move(frame)));
 }
 

@@ -95,14 +95,16 @@ std::string channel_label(const std::optional<BuilderChannel>& channel) {
     return channel->predefined.value_or("None");
 }
 
-// The standard channels, then the first loaded outing's recorded ones.
+// The standard channels, then the first loaded outing's recorded ones. The channels that carry
+// its speed, heading and position are chosen through their standard names, so they are not
+// offered a second time under their recorded names.
 kui::AnyElement channel_dropdown(std::string id, const std::optional<BuilderChannel>& shown,
                                  BuilderWeak weak, bool second, kui::Window& window,
                                  kui::App& app) {
     std::vector<telemetry::ChannelName> recorded;
     for (const auto& outing : loaded_outings(app))
         if (outing) {
-            recorded = outing->channels();
+            recorded = outing->additional_channel_names();
             break;
         }
     auto set = [second](BuilderState& s, std::optional<BuilderChannel> channel) {

@@ -10,10 +10,12 @@
 #include <map>
 #include <thread>
 
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/scripts_window/library_script_text.hpp"
 #include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
@@ -29,6 +31,7 @@
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/kit/script_kit.hpp"
+#include "telemetry_files/small_files.hpp"
 #include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
@@ -634,6 +637,46 @@ TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader)
     ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
     EXPECT_EQ(w.app.read(w.app.read(*w.editor()).input).text(), written)
         << "the new script opens in the editor";
+}
+
+// The operand menu offers the standard channels and then the recorded channels of the first
+// loaded outing, less those that carry its speed, heading and position: those are chosen by
+// their standard names. Its distance and the channels of the other roles stay on offer.
+TEST(ScriptLibraryWindow, TheBuilderOffersTheOutingsChannelsBesidesItsSpeedHeadingAndPosition) {
+    LibraryWindow w;
+    using telemetry::testing::named;
+    auto samples = telemetry::testing::samples_with(
+        {0, 1}, {telemetry::testing::float_channel("Oil Temp", {90, 91}),
+                 telemetry::testing::float_channel("Engine", {4000, 4100})});
+    const std::array<std::pair<telemetry::LabeledChannel, const char*>, 6> roles = {{
+        {telemetry::LabeledChannel::Speed, "GPS Speed"},
+        {telemetry::LabeledChannel::Heading, "GPS Heading"},
+        {telemetry::LabeledChannel::Latitude, "GPS Lat"},
+        {telemetry::LabeledChannel::Longitude, "GPS Lon"},
+        {telemetry::LabeledChannel::Distance, "Odometer"},
+        {telemetry::LabeledChannel::Rpm, "Engine"},
+    }};
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        if (i < 5)
+            samples.channels[i].name = named(roles[i].second);
+        ASSERT_TRUE(samples.mandatory_channel_names.set(roles[i].first, named(roles[i].second)));
+    }
+    auto panel = create_files_panel(w.app);
+    auto outing = w.app.new_entity_with(
+        LoadedOuting{.name = "outing",
+                     .telemetry = std::make_shared<const telemetry::TelemetryFile>(
+                         telemetry::testing::build(std::move(samples)))});
+    w.app.update(panel,
+                 [&](FilesPanel& p, kui::Context<FilesPanel>& cx) { add_outing(p, cx, outing); });
+
+    ASSERT_TRUE(w.click_text("New"));
+    ASSERT_TRUE(w.shown("New Math Channel"));
+    ASSERT_TRUE(w.click("builder-operand-a"));
+    ASSERT_TRUE(w.shown("speed")) << "the standard channels come first";
+    for (const char* offered : {"Odometer", "Oil Temp", "Engine"})
+        EXPECT_TRUE(w.shown(offered)) << offered;
+    for (const char* left_out : {"GPS Speed", "GPS Heading", "GPS Lat", "GPS Lon"})
+        EXPECT_FALSE(w.shown(left_out)) << left_out;
 }
 
 // The builder's fields are the kit's labelled rows: every label in the support colour, in a box
