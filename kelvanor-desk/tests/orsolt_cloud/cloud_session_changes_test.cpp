@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
@@ -40,14 +41,26 @@ const std::string session_user_me_json =
 
 // The program's cloud state in a window of its own, its sign-in polling every 10 ms, with every
 // session change it announces recorded in order.
+CloudSessionSettings session_settings(const CloudTestServer& server) {
+    return {.api_base_url = server.url(),
+            .sign_in_base_url = server.url("auth/"),
+            .client_id = "kelvanor-desktop",
+            .ca_file = orsolt::api::testing::test_certificates().authority};
+}
+
+// A sign-in an earlier test left in the process's keyring for an address like this one goes, so
+// that the start finds none.
+void forget_stored_sign_in(const CloudTestServer& server) {
+    auto session = CloudSession::create(session_settings(server));
+    ASSERT_TRUE(session.has_value()) << session.error();
+    ASSERT_TRUE((*session)->remove_refresh_token().has_value());
+}
+
 class AnnouncedSession {
   public:
     AnnouncedSession(const CloudTestServer& server, const std::filesystem::path& downloads) {
         CloudProgramSettings settings;
-        settings.runtime.session = {.api_base_url = server.url(),
-                                    .sign_in_base_url = server.url("auth/"),
-                                    .client_id = "kelvanor-desktop",
-                                    .ca_file = orsolt::api::testing::test_certificates().authority};
+        settings.runtime.session = session_settings(server);
         settings.runtime.downloads_folder = downloads;
         settings.open_url = [](const std::string&) {};
         settings.poll_wait = [](std::chrono::seconds) { std::this_thread::sleep_for(10ms); };
@@ -101,6 +114,7 @@ TEST_F(CloudSessionChanges, ACancelledSignInIsAnnouncedAtOnceAndItsEndWhenTheRun
     // The user never approves: the sign-in waits with its code until it is cancelled.
     CloudTestServer server({{device_route, {json_reply(200, device_authorization_json(1))}},
                             {token_route, {oauth_error_reply("authorization_pending")}}});
+    forget_stored_sign_in(server);
     AnnouncedSession s(server, downloads);
     ASSERT_TRUE(s.announced(1)) << "the start looks for a stored session";
     EXPECT_TRUE(std::holds_alternative<session_change::SignedOut>(s.changes[0]));
@@ -138,6 +152,7 @@ TEST_F(CloudSessionChanges, ARefusedSignInCarriesItsTextAndAnApprovedOneTheUserA
                             {"GET /v1/me", {json_reply(200, session_user_me_json)}},
                             {events_route, {no_events_reply()}},
                             {"DELETE /v1/connection", {TestReply{.status = 204}}}});
+    forget_stored_sign_in(server);
     {
         AnnouncedSession s(server, downloads);
         ASSERT_TRUE(s.announced(1));
