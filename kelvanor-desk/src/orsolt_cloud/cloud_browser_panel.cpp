@@ -98,40 +98,17 @@ kui::AnyElement render_user(const UserSummary& user) {
                               "cloud-user-name", 180);
 }
 
-// Signed out, the user of the offline snapshot is still named.
-kui::AnyElement render_account(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                               const std::optional<CachedCloudScope>& snapshot) {
-    auto row = kui::div().flex().flex_row().items_center().gap(kui::px(8));
+// The signed-in user, else the user of the offline snapshot; nobody while neither is known.
+// Signing in and out is the sign-in view's and the Settings' business, not the panel's.
+kui::AnyElement render_user_block(const OrsoltCloud& state,
+                                  const std::optional<CachedCloudScope>& snapshot) {
+    auto block = kui::div().id("cloud-user-block");
     if (state.account) {
-        return kui::into_any(
-            std::move(row)
-                .child(render_user(state.account->user))
-                .child(button("cloud-sign-out", "Sign out", ButtonKind::secondary, false,
-                              on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) {
-                                  s.sign_out(cx);
-                              }))));
+        block.child(render_user(state.account->user));
+    } else if (snapshot) {
+        block.child(render_user(snapshot->user));
     }
-    if (snapshot) {
-        row.child(render_user(snapshot->user));
-    }
-    if (state.signing_in) {
-        if (state.authorization_pending) {
-            row.child(label_text("Enter code", design::TypeRole::L2, "muted"))
-                .child(kui::div()
-                           .id("cloud-user-code")
-                           .child(label_text(state.authorization_pending->user_code,
-                                             design::TypeRole::H2)))
-                .child(label_text("at " + state.authorization_pending->verification_uri,
-                                  design::TypeRole::L2, "muted"));
-        }
-        return kui::into_any(std::move(row).child(button(
-            "cloud-cancel-sign-in", "Cancel", ButtonKind::secondary, false,
-            on_cloud(cloud,
-                     [](OrsoltCloud& s, kui::Window&, auto& cx) { s.cancel_sign_in(cx); }))));
-    }
-    return kui::into_any(std::move(row).child(
-        button("cloud-sign-in", "Sign in", ButtonKind::primary, !state.host,
-               on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) { s.sign_in(cx); }))));
+    return kui::into_any(std::move(block));
 }
 
 // The team's avatar and name, and the selector when there are teams to switch to.
@@ -192,7 +169,7 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
             .items_start()
             .w_full()
             .child(std::move(title))
-            .child(render_account(cloud, state, state.account ? std::nullopt : snapshot)));
+            .child(render_user_block(state, state.account ? std::nullopt : snapshot)));
 }
 
 // What the managed downloads take on this computer together, 0 bytes with none.

@@ -49,14 +49,20 @@ void OrsoltCloud::sign_in(kui::Context<OrsoltCloud>& cx) {
     signing_in = true;
     status_text = starting_sign_in_text;
     sign_in_begun = host->session_loop().post(SignIn{});
+    cx.emit(CloudSessionChanged{session_change::AuthorizationChanged{}});
     cx.notify();
 }
 
+// The sign-in ends here and now: the runtime stops polling when it next looks, and what it still
+// reports of that sign-in comes after the prompt has gone.
 void OrsoltCloud::cancel_sign_in(kui::Context<OrsoltCloud>& cx) {
-    if (!host || !signing_in) {
-        return;
+    if (host) {
+        host->session_loop().cancel_sign_in();
     }
-    host->session_loop().cancel_sign_in();
+    authorization_pending.reset();
+    signing_in = false;
+    status_text.reset();
+    cx.emit(CloudSessionChanged{session_change::AuthorizationChanged{}});
     cx.notify();
 }
 

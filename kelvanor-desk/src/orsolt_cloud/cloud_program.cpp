@@ -269,12 +269,43 @@ void take_signed_in_events(OrsoltCloud& cloud, const SessionSignedIn& signed_in,
     cloud.request_current_event_detail(cx);
 }
 
+// What a session report changed, for whoever shows the session; none for a status text and for
+// the account a team refresh read again.
+std::optional<CloudSessionChange> session_change_of(const CloudSessionEvent& event) {
+    using namespace session_change;
+    return std::visit(
+        [](const auto& e) -> std::optional<CloudSessionChange> {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, SessionSignedOut>)
+                return SignedOut{};
+            else if constexpr (std::is_same_v<E, SessionExpired>)
+                return Expired{};
+            else if constexpr (std::is_same_v<E, SessionNotRestored>)
+                return NotRestored{e.text};
+            else if constexpr (std::is_same_v<E, SessionUnreadable>)
+                return Unreadable{};  // the text stays in the log
+            else if constexpr (std::is_same_v<E, kelvanor::desk::SignInFailed>)
+                return session_change::SignInFailed{e.text};
+            else if constexpr (std::is_same_v<E, AuthorizationPending>)
+                return AuthorizationChanged{};
+            else if constexpr (std::is_same_v<E, SessionSignedIn>) {
+                if (e.requested_team)
+                    return std::nullopt;
+                return Authenticated{e.account.user.id, e.account.user.display_name, e.restored};
+            } else
+                return std::nullopt;
+        },
+        event);
+}
+
 void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
                           kui::Context<OrsoltCloud>& cx) {
     if (const auto* session = std::get_if<CloudSessionEvent>(&event)) {
         if (!apply_session_event(cloud, *session)) {
             return;
         }
+        if (std::optional<CloudSessionChange> change = session_change_of(*session))
+            cx.emit(CloudSessionChanged{std::move(*change)});
         if (std::holds_alternative<SessionExpired>(*session)) {
             cloud.fail_operations_of_expired_session(cx);
         }

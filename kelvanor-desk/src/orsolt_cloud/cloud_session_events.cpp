@@ -51,9 +51,11 @@ bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
             } else if constexpr (std::is_same_v<E, SessionExpired>) {
                 end_sign_in(cloud, std::string(session_expired_message));
             } else if constexpr (std::is_same_v<E, SignInFailed>) {
-                // A failed sign-in leaves an earlier session as it was.
+                // A failed sign-in leaves an earlier session as it was. Its text goes with the
+                // session change to whoever shows the sign-in: the status line is for work under
+                // way.
                 cloud.authorization_pending.reset();
-                cloud.status_text = e.text;
+                cloud.status_text.reset();
             } else if constexpr (std::is_same_v<E, SessionNotRestored>) {
                 // The stored session may still be good: the cloud could not be reached. Only
                 // local content is shown until a sign-in or a reload gets through.

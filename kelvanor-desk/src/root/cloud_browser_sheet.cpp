@@ -83,17 +83,6 @@ void toggle_cloud_browser(kui::Window& window, kui::App& app) {
     set_open(window, app, !open);
 }
 
-void open_cloud_sign_in(kui::Window& window, kui::App& app) {
-    const auto view = root_of_window(window, app);
-    const auto cloud = orsolt_cloud_entity(app);
-    if (!view || !cloud)
-        return;
-    if (!cloud_browser_shown(*view, window, app))
-        toggle_cloud_browser(window, app);
-    app.update(*cloud,
-               [](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) { state.sign_in(cx); });
-}
-
 void Root::set_cloud_browser_open(bool open, kui::Context<Root>& cx) {
     if (cloud_browser_open_ == open)
         return;

@@ -2,8 +2,8 @@
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_sign_in_view.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
-#include "kelvanor-desk/root/cloud_browser_sheet.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
@@ -22,11 +22,11 @@ kui::AnyElement account_name(std::string name) {
     return kui::into_any(std::move(line));
 }
 
-// The sign-in shows in the cloud browser's sheet, which lies below the dialogs: the Settings
-// close first, so that the code to approve is in sight.
-void start_sign_in(kui::Window& window, kui::App& app) {
-    close_settings_window(window, app);
-    root::open_cloud_sign_in(window, app);
+void sign_out(kui::App& app) {
+    if (const auto cloud = orsolt_cloud_entity(app)) {
+        app.update(*cloud,
+                   [](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) { state.sign_out(cx); });
+    }
 }
 
 }  // namespace
@@ -37,16 +37,31 @@ bool account_row_shown(const kui::App& app) {
 
 RowControl account_control(const kui::App& app) {
     const OrsoltCloud& cloud = orsolt_cloud_entity(app)->read(app);
-    if (cloud.account)
-        return {account_name(cloud.account->user.display_name), std::nullopt};
-    return {
-        render_dialog_button(DialogButton{.id = std::string(sign_in_button_id),
-                                          .label = "Sign in",
-                                          .style = ButtonKind::primary,
-                                          .disabled = !cloud.host,
-                                          .on_click = [](const kui::ClickEvent&, kui::Window& w,
-                                                         kui::App& a) { start_sign_in(w, a); }}),
-        std::nullopt};
+    if (cloud.account) {
+        return {kui::into_any(kui::div()
+                                  .flex()
+                                  .flex_row()
+                                  .items_center()
+                                  .gap(kui::px(8))
+                                  .child(account_name(cloud.account->user.display_name))
+                                  .child(render_dialog_button(DialogButton{
+                                      .id = std::string(sign_out_button_id),
+                                      .label = "Sign out",
+                                      .style = ButtonKind::secondary,
+                                      .disabled = !cloud.host,
+                                      .on_click = [](const kui::ClickEvent&, kui::Window&,
+                                                     kui::App& a) { sign_out(a); }}))),
+                std::nullopt};
+    }
+    // The sign-in opens over the Settings: once signed in, the row names the user.
+    return {render_dialog_button(
+                DialogButton{.id = std::string(sign_in_button_id),
+                             .label = "Sign in",
+                             .style = ButtonKind::primary,
+                             .disabled = !cloud.host,
+                             .on_click = [](const kui::ClickEvent&, kui::Window& w,
+                                            kui::App& a) { open_cloud_sign_in(w, a); }}),
+            std::nullopt};
 }
 
 }  // namespace kelvanor::desk

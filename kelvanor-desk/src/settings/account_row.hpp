@@ -1,12 +1,13 @@
 #pragma once
-// The account row of the Settings window: signed out, the "Sign in" button, which closes the
-// Settings and starts the cloud sign-in over the window's root; signed in, the user's name.
+// The account row of the Settings window: signed out, the "Sign in" button, which opens the
+// cloud sign-in over the window's root; signed in, the user's name and "Sign out".
 
 #include "settings/settings_row_controls.hpp"
 
 namespace kelvanor::desk {
 
 inline constexpr std::string_view sign_in_button_id = "settings-sign-in";
+inline constexpr std::string_view sign_out_button_id = "settings-sign-out";
 inline constexpr std::string_view account_name_id = "settings-account-name";
 
 // Shown only where the program runs the cloud.

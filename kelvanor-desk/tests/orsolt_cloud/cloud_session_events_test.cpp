@@ -32,10 +32,12 @@ TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     ASSERT_TRUE(cloud.account.has_value());
     EXPECT_EQ(cloud.account->active_team_id, "org-1");
 
-    // A failed second sign-in leaves the session; an expiry ends it with its text.
+    // A failed second sign-in leaves the session, and no work under way in the status line (its
+    // text is the sign-in's to tell); an expiry ends the session with its text.
+    cloud.status_text = requesting_authorization_text;
     apply_session_event(cloud, SignInFailed{"authorization was denied"});
     EXPECT_TRUE(cloud.account.has_value());
-    EXPECT_EQ(cloud.status_text, "authorization was denied");
+    EXPECT_FALSE(cloud.status_text.has_value());
     apply_session_event(cloud, SessionExpired{});
     EXPECT_TRUE(cloud.connecting);
     EXPECT_FALSE(cloud.account.has_value());

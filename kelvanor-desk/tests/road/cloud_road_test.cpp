@@ -1,9 +1,9 @@
 // The road of the cloud browser in the program's window: a person opens the browser, signs in
-// by device authorization against a cloud on the loopback (the code shown while the browser
-// approves), sees the team's laps and outings, imports a lap into the files panel and uploads
-// an outing file in parts; a second start restores the session from the keyring, and signing
-// out there leaves nobody signed in. A workspace's cloud outing whose copy was deleted is given up
-// at the next start, and the user told.
+// from the Settings by device authorization against a cloud on the loopback (the code shown in
+// the sign-in while the browser approves), sees the team's laps and outings, imports a lap into the
+// files panel and uploads an outing file in parts; a second start restores the session from the
+// keyring, and signing out there leaves nobody signed in. A workspace's cloud outing whose copy was
+// deleted is given up at the next start, and the user told.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_sign_in_view.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "road/road_views.hpp"
 #include "support/catalog_fixtures.hpp"
@@ -473,17 +474,30 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
     {
         RoadProgram program(home, cloud.settings(home));
         open_browser(program);
-        ASSERT_TRUE(
-            program.settle_until([&] { return buttons_labelled(program, "Sign in") == 1; }));
+        // Signed out, the browser shows local content; signing in is the Settings' business.
+        ASSERT_TRUE(program.settle_until(
+            [&] { return program.app().read(*orsolt_cloud_entity(program.app())).connecting; }));
+        EXPECT_EQ(buttons_labelled(program, "Sign in"), 0U);
+        EXPECT_EQ(buttons_labelled(program, "Sign out"), 0U);
         program.screenshot("cloud_0_signed_out");
 
-        // The code the browser asks for is shown until the approval comes.
-        ASSERT_TRUE(click_button(program, "Sign in"));
+        // The Settings' Sign in opens the sign-in over them: the code the browser asks for is
+        // shown there until the approval comes, and then the sign-in goes by itself.
+        ASSERT_TRUE(testing::open_settings_from_menu(program));
+        ASSERT_TRUE(program.settle_until([&] { return click_button(program, "Sign in"); }));
         const bool code_shown =
             program.settle_until([&] { return program.shows_text("WDJB-MJHT"); });
         ASSERT_TRUE(code_shown);
+        EXPECT_TRUE(program.shows_text(sign_in_dialog_title));
+        EXPECT_EQ(buttons_labelled(program, "Cancel"), 1U);
         program.screenshot("cloud_1_code_shown");
+        ASSERT_TRUE(program.settle_until([&] {
+            return !program.shows_text(sign_in_dialog_title) && program.shows_text("Ann Driver");
+        }));
+        EXPECT_EQ(buttons_labelled(program, "Sign out"), 1U) << "the Settings' account row";
+        ASSERT_TRUE(testing::close_dialogs_by_escape(program));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
+        EXPECT_EQ(buttons_labelled(program, "Sign out"), 0U) << "the browser names the user only";
         // The browser opens on the Current Event; the team's outings are a tab away.
         ASSERT_TRUE(program.settle_until(
             [&] { return click_button(program, "Outings") && program.shows_text("Run 0"); }));
@@ -731,10 +745,8 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         open_browser(program);
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
         program.screenshot("cloud_6_restored");
-        ASSERT_TRUE(click_button(program, "Sign out"));
-        ASSERT_TRUE(
-            program.settle_until([&] { return buttons_labelled(program, "Sign in") == 1; }));
-        EXPECT_FALSE(program.shows_text("Ann Driver"));
+        ASSERT_TRUE(testing::sign_out_from_settings(program));
+        ASSERT_TRUE(program.settle_until([&] { return !program.shows_text("Ann Driver"); }));
         program.screenshot("cloud_7_signed_out");
     }
     // The tokens stay out of every log record, whatever went on.
@@ -755,8 +767,8 @@ TEST(ACloudRoad, APersonFiltersTheOutingsByAnEventPickedFromTheCloudsPagesOfEven
     ProgramHome home;
     RoadCloud cloud;
     RoadProgram program(home, cloud.settings(home));
+    ASSERT_TRUE(testing::sign_in_from_settings(program, "Ann Driver"));
     open_browser(program);
-    ASSERT_TRUE(click_button(program, "Sign in"));
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
     ASSERT_TRUE(program.settle_until(
         [&] { return click_button(program, "Outings") && program.shows_text("Run 0"); }));
@@ -817,10 +829,8 @@ TEST(ACloudRoad, AWorkspacesCloudOutingWhoseCopyWasDeletedIsGivenUpAtTheNextStar
     const std::string lap = "/v1/laps/lap-1";
     {
         RoadProgram program(home, cloud.settings(home));
+        ASSERT_TRUE(testing::sign_in_from_settings(program, "Ann Driver"));
         open_browser(program);
-        ASSERT_TRUE(
-            program.settle_until([&] { return buttons_labelled(program, "Sign in") == 1; }));
-        ASSERT_TRUE(click_button(program, "Sign in"));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
         // The tab lists the team's laps once the team's resources have loaded.
         ASSERT_TRUE(program.settle_until([&] {
@@ -916,10 +926,7 @@ TEST(ACloudRoad, AnAssistantReadsTheCloudWithTheWindowsSignInUntilThePersonSigns
               "Orsolt Cloud authorization is unavailable or needs refreshing. Open Orsolt Cloud "
               "in Kelvanor and sign in or refresh the connection.");
 
-    open_browser(program);
-    ASSERT_TRUE(program.settle_until([&] { return buttons_labelled(program, "Sign in") == 1; }));
-    ASSERT_TRUE(click_button(program, "Sign in"));
-    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
+    ASSERT_TRUE(testing::sign_in_from_settings(program, "Ann Driver"));
 
     const auto status = assistant.status();
     EXPECT_EQ(status["available"], true) << status.dump();
@@ -945,9 +952,8 @@ TEST(ACloudRoad, AnAssistantReadsTheCloudWithTheWindowsSignInUntilThePersonSigns
                   request.headers.at("authorization") == "Bearer access-secret-1";
     EXPECT_EQ(bearer, 1U);
 
-    ASSERT_TRUE(click_button(program, "Sign out"));
-    ASSERT_TRUE(program.settle_until([&] { return buttons_labelled(program, "Sign in") == 1; }));
-    EXPECT_EQ(assistant.status()["available"], false);
+    ASSERT_TRUE(testing::sign_out_from_settings(program));
+    ASSERT_TRUE(program.settle_until([&] { return assistant.status()["available"] == false; }));
     const auto refused = assistant.call("list", {{"resource", "laps"}});
     EXPECT_EQ(refused["code"], "unavailable") << refused.dump();
     EXPECT_EQ(refused["message"],

@@ -232,10 +232,10 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
         ASSERT_TRUE(program.settle_until([&] { return loaded_finish(program).has_value(); }));
         EXPECT_NEAR(loaded_finish(program)->lat, track->finish_point().lat, 1e-9);
 
+        ASSERT_TRUE(testing::sign_in_from_settings(program, "Ann Driver"));
         ASSERT_TRUE(click_button(program, "Orsolt Cloud")) << "the toolbar's cloud button";
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text(cloud_panel_title); }));
         program.let_time_pass(std::chrono::seconds(1));  // the sheet slides in
-        ASSERT_TRUE(program.settle_until([&] { return click_button(program, "Sign in"); }));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
         // The browser opens on the Current Event; the devices are a tab away.
         ASSERT_TRUE(program.settle_until([&] {

@@ -6,9 +6,11 @@
 
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "support/telemetry_plot_probe.hpp"
 #include "support/track_from_outing.hpp"
 #include "ui-framework/scene.hpp"
@@ -271,6 +273,52 @@ kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program,
         return !outings(program).empty() && laps_of(program, outings(program).back()).size() >= 2;
     })) << "the VBO's outing with two regular laps";
     return outings(program).back();
+}
+
+namespace {
+
+std::size_t dialogs_open(RoadProgram& program) {
+    return orsolt::ui::Root::read(program.window(), program.app()).dialog_count();
+}
+
+bool button_shown(RoadProgram& program, std::string_view label) {
+    for (const auto* node : program.nodes(kui::AccessRole::button, label))
+        if (node->info.label.view() == label)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool open_settings_from_menu(RoadProgram& program) {
+    if (!program.window().dispatch_action(actions::OpenSettings{}))
+        return false;
+    return program.settle_until([&] { return program.shows_text("Account"); });
+}
+
+bool close_dialogs_by_escape(RoadProgram& program) {
+    for (std::size_t left = dialogs_open(program); left > 0; left = dialogs_open(program)) {
+        program.key(Qt::Key_Escape);
+        if (!program.settle_until([&] { return dialogs_open(program) < left; }))
+            return false;
+    }
+    return true;
+}
+
+bool sign_in_from_settings(RoadProgram& program, std::string_view user) {
+    return open_settings_from_menu(program) && program.settle_until([&] {
+        return click_button(program, "Sign in");
+    }) && program.settle_until([&] {
+        return dialogs_open(program) == 1 && program.shows_text(user) &&
+               button_shown(program, "Sign out");
+    }) && close_dialogs_by_escape(program);
+}
+
+bool sign_out_from_settings(RoadProgram& program) {
+    return open_settings_from_menu(program) &&
+           program.settle_until([&] { return click_button(program, "Sign out"); }) &&
+           program.settle_until([&] { return button_shown(program, "Sign in"); }) &&
+           close_dialogs_by_escape(program);
 }
 
 }  // namespace kelvanor::desk::testing

@@ -1,6 +1,6 @@
-// The account row of the Settings window: signed out, its "Sign in" button closes the Settings
-// and starts the cloud sign-in in the browser's sheet over the window's root; signed in, it
-// names the user.
+// The account row of the Settings window: signed out, its "Sign in" button opens the cloud
+// sign-in over the Settings, against a cloud on the loopback; signed in, it names the user and
+// offers "Sign out". What the sign-in shows follows the session changes the cloud announces.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_sign_in_view.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
-#include "kelvanor-desk/root/root_view.hpp"
-#include "orsolt-ui/root/root.hpp"
 #include "settings/settings_window_fixture.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
@@ -37,7 +37,59 @@ void set_cloud(SettingsWindowFixture& f, OrsoltCloud state) {
     f.app.set_global(OrsoltCloudGlobal{f.app.new_entity_with(std::move(state))});
 }
 
-TEST(SettingsAccountRow, SignedOutItsButtonClosesTheSettingsAndStartsTheSignInOverTheRoot) {
+// The program's cloud against `server`, its sign-in polling every 20 ms, with every session
+// change it announces recorded.
+struct CloudOnLoopback {
+    SettingsWindowFixture f;
+    std::vector<CloudSessionChange> changes;
+    kui::Subscription recording;
+
+    explicit CloudOnLoopback(const CloudTestServer& server) {
+        CloudProgramSettings settings;
+        settings.runtime.session = {.api_base_url = server.url(),
+                                    .sign_in_base_url = server.url("auth/"),
+                                    .client_id = "kelvanor-desktop",
+                                    .ca_file = orsolt::api::testing::test_certificates().authority};
+        // A sign-in an earlier test left in the process's keyring for an address like this one
+        // goes, so that the start finds none.
+        if (auto stale = CloudSession::create(settings.runtime.session))
+            (void)(*stale)->remove_refresh_token();
+        settings.runtime.downloads_folder = f.folder.path() / "downloads";
+        settings.open_url = [](const std::string&) {};
+        settings.poll_wait = [](std::chrono::seconds) { std::this_thread::sleep_for(20ms); };
+        f.app.set_global(std::move(settings));
+        install_orsolt_cloud(f.app, f.handle, {});
+        recording = f.app.subscribe<CloudSessionChanged>(
+            cloud(), [this](const OrsoltCloudEntity&, const CloudSessionChanged& changed,
+                            kui::App&) { changes.push_back(changed.change); });
+    }
+    ~CloudOnLoopback() { stop_orsolt_cloud(f.app); }
+
+    OrsoltCloudEntity cloud() { return *orsolt_cloud_entity(f.app); }
+    const OrsoltCloud& state() { return cloud().read(f.app); }
+    // Settles the window until `done`; false after 10 s.
+    template <class F>
+    bool settle_until(F done) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            f.settle();
+            std::this_thread::sleep_for(10ms);
+        }
+        f.settle();
+        return true;
+    }
+    template <class C>
+    std::size_t count_of() const {
+        std::size_t n = 0;
+        for (const CloudSessionChange& change : changes)
+            n += std::holds_alternative<C>(change);
+        return n;
+    }
+};
+
+TEST(SettingsAccountRow, SignedOutItsButtonOpensTheSignInOverTheSettingsWhereItCanBeCancelled) {
     std::string why;
     if (!platform::testing::use_private_keyring(why))
         GTEST_SKIP() << "no keyring daemon: " << why;
@@ -45,51 +97,94 @@ TEST(SettingsAccountRow, SignedOutItsButtonClosesTheSettingsAndStartsTheSignInOv
     // The user never approves: the sign-in waits, showing its code.
     CloudTestServer server({{device_route, {json_reply(200, device_authorization_json(1))}},
                             {token_route, {oauth_error_reply("authorization_pending")}}});
-    SettingsWindowFixture f;
-    CloudProgramSettings settings;
-    settings.runtime.session = {.api_base_url = server.url(),
-                                .sign_in_base_url = server.url("auth/"),
-                                .client_id = "kelvanor-desktop",
-                                .ca_file = test_certificates().authority};
-    settings.runtime.downloads_folder = f.folder.path() / "downloads";
-    settings.open_url = [](const std::string&) {};
-    settings.poll_wait = [](std::chrono::seconds) { std::this_thread::sleep_for(20ms); };
-    f.app.set_global(std::move(settings));
-    install_orsolt_cloud(f.app, f.handle, {});
-    const OrsoltCloudEntity cloud = *orsolt_cloud_entity(f.app);
+    CloudOnLoopback c(server);
+    SettingsWindowFixture& f = c.f;
 
     ASSERT_TRUE(f.open());
     EXPECT_TRUE(f.shown("Account"));
     EXPECT_TRUE(f.shown("Orsolt Cloud"));
     // As at the program's start, the stored session (none) is looked for first.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!cloud.read(f.app).connecting) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the restore never answered";
-        f.settle();
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(c.settle_until([&] { return c.state().connecting; }));
     const auto* button = f.button("Sign in");
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->info.state.disabled);
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_account_signed_out.png"));
     ASSERT_TRUE(f.click_button("Sign in"));
 
-    EXPECT_EQ(f.dialog_count(), 0U) << "the Settings stay over the sign-in";
-    const auto root = root::root_of_window(f.window(), f.app);
-    ASSERT_TRUE(root);
-    EXPECT_TRUE(f.app.read(*root).cloud_browser_open());
-    EXPECT_TRUE(orsolt::ui::Root::read(f.window(), f.app).sheet_open());
-    while (!cloud.read(f.app).authorization_pending) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the sign-in showed no code";
-        f.settle();
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(cloud.read(f.app).signing_in);
+    EXPECT_EQ(f.dialog_count(), 2U) << "the sign-in opens over the Settings";
+    EXPECT_TRUE(f.shown(sign_in_dialog_title));
+    EXPECT_TRUE(c.state().signing_in);
+    ASSERT_TRUE(c.settle_until([&] { return f.shown("WDJB-MJHT"); })) << "the code to approve";
     EXPECT_TRUE(requested(server, device_route));
-    stop_orsolt_cloud(f.app);
+    EXPECT_TRUE(f.shown("Waiting for approval in your browser\u2026"));
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_sign_in_code.png"));
+
+    // Cancel ends the sign-in at once and takes the sign-in away; the Settings stay.
+    ASSERT_TRUE(f.click_button("Cancel"));
+    EXPECT_EQ(f.dialog_count(), 1U);
+    EXPECT_FALSE(c.state().signing_in);
+    EXPECT_FALSE(c.state().authorization_pending);
+    EXPECT_FALSE(c.state().status_text);
+    EXPECT_NE(f.button("Sign in"), nullptr);
+    EXPECT_FALSE(f.shown("WDJB-MJHT"));
+    // The runtime stops polling and reports the sign-in it ended, which nothing shows now.
+    ASSERT_TRUE(c.settle_until([&] { return c.count_of<session_change::SignInFailed>() == 1; }));
+    EXPECT_EQ(f.dialog_count(), 1U);
+    EXPECT_FALSE(f.shown("authorization was cancelled"));
 }
 
-TEST(SettingsAccountRow, SignedInItNamesTheUserAndOffersNoSignIn) {
+// A refused sign-in is told in the sign-in, which offers to try again; the panel's status line
+// is left clear. Approved the second time, the sign-in goes by itself and the Settings name the
+// user, whose "Sign out" ends the session.
+TEST(SettingsAccountRow, AFailedSignInIsToldInTheSignInAndTheNextOneSignsInAndOut) {
+    std::string why;
+    if (!platform::testing::use_private_keyring(why))
+        GTEST_SKIP() << "no keyring daemon: " << why;
+    using namespace orsolt::api::testing;
+    const std::string me =
+        R"({"user":{"id":"u-1","email":"ann@example.com","displayName":"Ann Lee"},)"
+        R"("connection":{"clientId":"kelvanor-desktop","scopes":[],"connectedAt":"",)"
+        R"("lastUsedAt":""},"organizations":[{"id":"org-1","name":"Team"}],)"
+        R"("uploadOrganizations":[]})";
+    CloudTestServer server(
+        {{device_route,
+          {json_reply(200, device_authorization_json(1)),
+           json_reply(200, device_authorization_json(1))}},
+         {token_route, {oauth_error_reply("access_denied"), token_reply("access-1", "refresh-1")}},
+         {"GET /v1/me", {json_reply(200, me)}},
+         {events_route, {no_events_reply()}},
+         {"DELETE /v1/connection", {TestReply{.status = 204}}}});
+    CloudOnLoopback c(server);
+    SettingsWindowFixture& f = c.f;
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(c.settle_until([&] { return c.state().connecting; }));
+    ASSERT_TRUE(f.click_button("Sign in"));
+
+    ASSERT_TRUE(c.settle_until([&] { return c.count_of<session_change::SignInFailed>() == 1; }));
+    EXPECT_EQ(std::get<session_change::SignInFailed>(c.changes.back()).message,
+              "authorization was denied");
+    EXPECT_TRUE(f.shown("authorization was denied"));
+    EXPECT_FALSE(c.state().status_text) << "no work is under way";
+    EXPECT_FALSE(c.state().signing_in);
+    EXPECT_EQ(f.dialog_count(), 2U) << "the sign-in stays to tell why";
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_sign_in_failed.png"));
+
+    // The sign-in's own Sign in tries again: the failure goes, and the approval closes it.
+    const std::size_t before = f.dialog_count();
+    ASSERT_TRUE(f.click_button("Sign in"));
+    EXPECT_EQ(f.dialog_count(), before) << "tried again in the sign-in itself";
+    EXPECT_FALSE(f.shown("authorization was denied"));
+    ASSERT_TRUE(c.settle_until([&] { return c.count_of<session_change::Authenticated>() == 1; }));
+    ASSERT_TRUE(c.settle_until([&] { return f.dialog_count() == 1 && f.shown("Ann Lee"); }));
+    EXPECT_FALSE(f.shown(sign_in_dialog_title));
+
+    ASSERT_TRUE(f.click_button("Sign out"));
+    ASSERT_TRUE(c.settle_until([&] { return c.count_of<session_change::SignedOut>() == 2; }));
+    ASSERT_TRUE(c.settle_until([&] { return f.button("Sign in") != nullptr; }));
+    EXPECT_FALSE(f.shown("Ann Lee"));
+}
+
+TEST(SettingsAccountRow, SignedInItNamesTheUserAndOffersSignOutInPlaceOfSignIn) {
     SettingsWindowFixture f;
     OrsoltCloud state;
     state.account = CloudAccount{.user = {"u-1", "ann@example.com", "Ann Lee", std::nullopt},
@@ -99,6 +194,9 @@ TEST(SettingsAccountRow, SignedInItNamesTheUserAndOffersNoSignIn) {
     ASSERT_TRUE(f.open());
     EXPECT_TRUE(f.shown("Ann Lee"));
     EXPECT_EQ(f.button("Sign in"), nullptr);
+    const auto* sign_out = f.button("Sign out");
+    ASSERT_NE(sign_out, nullptr);
+    EXPECT_TRUE(sign_out->info.state.disabled) << "no runtime to sign out through";
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_account_signed_in.png"));
 }
 

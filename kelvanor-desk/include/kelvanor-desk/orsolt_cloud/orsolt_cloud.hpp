@@ -32,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace orsolt::api {
@@ -93,7 +94,32 @@ struct CollectionFilterChoices {
 struct CloudUploadFinished {
     CloudResourceIdentity resource;
 };
-struct CloudSessionChanged {};
+// What changed of the session, as the cloud state announces it to whoever shows the session.
+namespace session_change {
+struct SignedOut {};
+struct Expired {};
+struct NotRestored {
+    std::string message;
+};
+struct Unreadable {};
+struct SignInFailed {
+    std::string message;
+};
+// A browser sign-in began, waits for approval with a new code, or was cancelled.
+struct AuthorizationChanged {};
+struct Authenticated {
+    std::string user_id;
+    std::string display_name;
+    bool restored = false;  // from the stored session, not a sign-in of now
+};
+}  // namespace session_change
+using CloudSessionChange =
+    std::variant<session_change::SignedOut, session_change::Expired, session_change::NotRestored,
+                 session_change::Unreadable, session_change::SignInFailed,
+                 session_change::AuthorizationChanged, session_change::Authenticated>;
+struct CloudSessionChanged {
+    CloudSessionChange change;
+};
 
 struct CloudOperationNotice {
     CloudNotificationContent content;

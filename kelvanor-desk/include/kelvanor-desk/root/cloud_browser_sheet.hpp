@@ -26,8 +26,5 @@ orsolt::ui::Sheet cloud_browser_sheet(orsolt::ui::Sheet sheet, kui::Window& wind
 
 // Opens the cloud browser's sheet, or closes it when the browser is open.
 void toggle_cloud_browser(kui::Window& window, kui::App& app);
-// Shows the cloud browser's sheet over the window's root (where the sign-in's code and progress
-// show) and starts the browser sign-in; a sign-in already running goes on.
-void open_cloud_sign_in(kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk::root
