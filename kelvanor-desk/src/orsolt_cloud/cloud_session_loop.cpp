@@ -112,47 +112,8 @@ void CloudSessionLoop::run() {
     }
 }
 
-std::optional<std::string> CloudSessionLoop::find_live_devices(const LoadLiveDevices& search,
-                                                               std::uint64_t tag) {
-    auto listed = with_cloud_token(*session_, [&](const orsolt::api::ApiClient& client) {
-        return client.list_live_devices(search.organization_id);
-    });
-    LiveDevicesFound found{.organization_id = search.organization_id,
-                           .generation = search.generation,
-                           .devices = std::vector<application::LiveDevice>{}};
-    if (!listed) {
-        if (listed.error() == session_expired_message) {
-            return listed.error();  // the session ends as for any command
-        }
-        found.devices = std::unexpected(listed.error());
-    } else if (!*listed) {
-        log_cloud_failure(api_error_type_name);
-        found.devices = std::unexpected(listed->error().text());
-    } else {
-        for (const auto& device : (*listed)->items) {
-            found.devices->push_back({.device_id = device.device_id,
-                                      .device_name = device.device_name,
-                                      .telemetry_stream_id = device.telemetry_stream_id,
-                                      .logical_session_id = device.logical_session_id,
-                                      .epoch_id = device.epoch_id,
-                                      .started_at = device.started_at,
-                                      .last_activity_at = device.last_activity_at});
-        }
-    }
-    post_event_(tag, std::move(found));
-    return std::nullopt;
-}
-
 void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
     if (!session_ && !new_session()) {
-        // A search that cannot run still ends, so that the tab stops looking.
-        if (const auto* search = std::get_if<LoadLiveDevices>(&command)) {
-            post_event_(tag, LiveDevicesFound{.organization_id = search->organization_id,
-                                              .generation = search->generation,
-                                              .devices = std::unexpected(
-                                                  std::string(live_discovery_stopped_message))});
-            return;
-        }
         post_event_(tag, CommandFailed{"Orsolt Cloud is not available in this build."});
         return;
     }
@@ -181,8 +142,6 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
                 loads_->forget_filter_options();
                 return refresh_account_and_team(*session_, {.requested = std::move(c.team_id)},
                                                 selected_team_, session_sink);
-            } else if constexpr (std::is_same_v<C, LoadLiveDevices>) {
-                return find_live_devices(c, tag);
             } else if constexpr (std::is_same_v<C, LoadEvents>) {
                 return loads_->load_events(std::move(c.query), catalog_sink);
             } else if constexpr (std::is_same_v<C, LoadEvent>) {

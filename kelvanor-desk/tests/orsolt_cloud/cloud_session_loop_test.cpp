@@ -136,9 +136,8 @@ TEST_F(CloudSessionLoopTest, SignsInLoadsAPageSignsOutAndDropsTheEndedSignInsCom
     EXPECT_NE(session_event<SessionExpired>(events[6].second), nullptr);
 }
 
-// A search for live devices that cannot run still ends with its own text, so that the tab stops
-// looking; any other command fails as unavailable.
-TEST_F(CloudSessionLoopTest, ASearchWithoutACloudSessionEndsAsStoppedUnexpectedly) {
+// A command that cannot run for want of a cloud session fails as unavailable.
+TEST_F(CloudSessionLoopTest, ACommandWithoutACloudSessionFailsAsUnavailable) {
     Received received;
     {
         CloudSessionLoop loop({.api_base_url = "not an address",
@@ -147,18 +146,13 @@ TEST_F(CloudSessionLoopTest, ASearchWithoutACloudSessionEndsAsStoppedUnexpectedl
                                .ca_file = std::nullopt},
                               quick_controls(),
                               [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
-        loop.post(LoadLiveDevices{.organization_id = "org-1", .generation = 7});
         loop.post(SelectTeam{});
-        ASSERT_TRUE(received.wait_for(2));
+        ASSERT_TRUE(received.wait_for(1));
     }
     const auto events = received.events();
-    const auto* found = std::get_if<LiveDevicesFound>(&events[0].second);
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->organization_id, "org-1");
-    EXPECT_EQ(found->generation, 7u);
-    ASSERT_FALSE(found->devices.has_value());
-    EXPECT_EQ(found->devices.error(), "Live device discovery stopped unexpectedly");
-    EXPECT_NE(std::get_if<CommandFailed>(&events[1].second), nullptr);
+    const auto* failed = std::get_if<CommandFailed>(&events[0].second);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text, "Orsolt Cloud is not available in this build.");
 }
 
 TEST_F(CloudSessionLoopTest, ASignInWaitingForTheUserIsCancelledAndTheLoopStopsPromptly) {

@@ -51,31 +51,15 @@ struct SelectTeam {
 };
 // A job found the session expired: it ends as an expired command's would.
 struct ExpireSession {};
-// The team's devices that publish live telemetry now; `generation` is the browser's search.
-struct LoadLiveDevices {
-    std::string organization_id;
-    std::uint64_t generation = 0;
-};
-using SessionCommand =
-    std::variant<RestoreSession, SignIn, SignOut, LoadEvents, LoadEvent, LoadEventResources,
-                 LoadCollection, ExpireSession, LoadLiveDevices, SelectTeam>;
+using SessionCommand = std::variant<RestoreSession, SignIn, SignOut, LoadEvents, LoadEvent,
+                                    LoadEventResources, LoadCollection, ExpireSession, SelectTeam>;
 
 struct CommandFailed {
     std::string text;
     // The event whose details the failed command was loading, when it was a detail load.
     std::optional<std::string> event_id{};
 };
-// What a search for live devices that could not run or ended abnormally says.
-inline constexpr const char* live_discovery_stopped_message =
-    "Live device discovery stopped unexpectedly";
-// The outcome of one live device search: the devices, or why there are none.
-struct LiveDevicesFound {
-    std::string organization_id;
-    std::uint64_t generation = 0;
-    std::expected<std::vector<application::LiveDevice>, std::string> devices;
-};
-using SessionLoopEvent =
-    std::variant<CloudSessionEvent, CatalogEvent, CommandFailed, LiveDevicesFound>;
+using SessionLoopEvent = std::variant<CloudSessionEvent, CatalogEvent, CommandFailed>;
 
 class CloudSessionLoop {
   public:
@@ -110,7 +94,6 @@ class CloudSessionLoop {
     };
     void run();
     void run_command(SessionCommand& command, std::uint64_t tag);
-    std::optional<std::string> find_live_devices(const LoadLiveDevices& search, std::uint64_t tag);
     // Ends the session: the tokens go, and the next sign-in gets a new session. `expired` for a
     // session that can no longer renew, else a sign-out.
     void end_session(bool expired);
