@@ -15,14 +15,21 @@ CloudSessionLoop::CloudSessionLoop(CloudSessionSettings settings, SignInControls
       thread_([this] { run(); }) {}
 
 CloudSessionLoop::~CloudSessionLoop() {
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-        queue_.clear();
+    finish_by(std::chrono::steady_clock::now() + session_loop_stop_grace);
+    thread_.join();
+}
+
+void CloudSessionLoop::finish_by(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    if (closing_) {
+        return;  // finishing already
     }
+    closing_ = true;
     controls_.cancel->store(true);
     wake_.notify_all();
-    thread_.join();
+    if (!wake_.wait_until(lock, deadline, [&] { return ended_; })) {
+        queue_.clear();  // what is still queued ends with the program
+    }
 }
 
 std::uint64_t CloudSessionLoop::post(SessionCommand command) {
@@ -99,13 +106,18 @@ void CloudSessionLoop::run() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-            if (closing_) {
+            if (queue_.empty()) {
+                ended_ = true;  // closing, and nothing is left to run
+                wake_.notify_all();
                 return;
             }
             next = std::move(queue_.front());
             queue_.pop_front();
             if (next.sign_in != sign_in_) {
                 continue;  // posted under a sign-in that has ended
+            }
+            if (closing_ && std::holds_alternative<SignIn>(next.command)) {
+                continue;  // a sign-in needs the person, who is leaving
             }
         }
         run_command(next.command, next.sign_in);

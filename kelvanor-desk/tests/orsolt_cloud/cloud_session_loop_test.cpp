@@ -30,6 +30,7 @@ using orsolt::api::testing::no_events_reply;
 using orsolt::api::testing::oauth_error_reply;
 using orsolt::api::testing::outing_page_json;
 using orsolt::api::testing::problem_reply;
+using orsolt::api::testing::TestReply;
 using orsolt::api::testing::token_reply;
 using orsolt::api::testing::token_route;
 
@@ -319,6 +320,50 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshCarriesTheTeamsEventsAndThoseRunningNow
     const auto* failed = std::get_if<CommandFailed>(&failed_events[7].second);
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->text, "no access to the events");
+}
+
+// A loop that stops runs the commands still queued, within the grace a quit waits: a sign-out
+// asked for just before the quit still ends the session at the cloud, unless the command before
+// it outlasts the grace; a sign-in still queued is never begun, for nobody is there to approve it.
+TEST_F(CloudSessionLoopTest, AStoppingLoopRunsTheQueuedCommandsWithinItsGrace) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds slow;  // how long the command before the queued one takes
+        SessionCommand queued;
+        std::string route;
+        std::size_t requests;  // to `route` once the loop has stopped
+    };
+    const Case cases[] = {
+        {"a queued sign-out runs", 300ms, SignOut{}, "DELETE /v1/connection", 1},
+        {"a sign-out past the grace is dropped", session_loop_stop_grace + 1s, SignOut{},
+         "DELETE /v1/connection", 0},
+        {"a queued sign-in is not begun", 300ms, SignIn{}, device_route, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestReply slow_me = json_reply(200, me_json);
+        slow_me.delay = c.slow;
+        CloudTestServer server({
+            {device_route, {json_reply(200, device_authorization_json(1))}},
+            {token_route, {token_reply("access-1", "refresh-1")}},
+            {"GET /v1/me", {json_reply(200, me_json), slow_me}},
+            {events_route, {no_events_reply()}},
+            {"DELETE /v1/connection", {json_reply(204, "")}},
+        });
+        Received received;
+        {
+            CloudSessionLoop loop(settings_of(server), quick_controls(),
+                                  [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
+            loop.post(SignIn{});
+            ASSERT_TRUE(received.wait_for(4));
+            loop.post(SelectTeam{});
+            loop.post(c.queued);
+        }
+        std::size_t count = 0;
+        for (const auto& request : server.requests())
+            count += request.method + " " + request.target == c.route;
+        EXPECT_EQ(count, c.requests);
+    }
 }
 
 }  // namespace
