@@ -1,6 +1,7 @@
 // The Live Devices tab of the cloud browser in the program's window asks the cloud on the
 // loopback for the team's live devices on a road of its own: a collection that the cloud is
-// slow to give, still loading when the tab is chosen, does not hold the devices back.
+// slow to give, still loading when the tab is chosen, does not hold the devices back. A later
+// search that fails shows its error above the devices found before.
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,10 @@ TEST(ALiveDiscoveryRoad, TheDevicesComeWhileASlowCollectionStillLoads) {
             {token_route, {token_reply("access-1", "refresh-1")}},
             {"GET /v1/me", {json_reply(200, discovery_me_json)}},
             {"GET /v1/live-devices?organizationId=org-1",
-             {json_reply(200, discovery_devices_json)}},
+             {json_reply(200, discovery_devices_json),
+              problem_reply(403, R"({"type":"about:blank","title":"Forbidden","status":403,)"
+                                 R"("code":"forbidden","detail":"no access to live devices",)"
+                                 R"("requestId":"t"})")}},
             {"GET /v1/laps*", {laps.reply(discovery_empty_page)}},
             {"GET /v1/resource-filter-options/*",
              {json_reply(200, json_of(orsolt::api::ResourceFilterOptions{}))}},
@@ -119,6 +123,12 @@ TEST(ALiveDiscoveryRoad, TheDevicesComeWhileASlowCollectionStillLoads) {
             << "the search waited behind the laps";
         program.screenshot("live_discovery_0_devices");
         laps.let_go();
+
+        // The browser's ticker searches again once 5 seconds have passed; the cloud refuses.
+        program.let_time_pass(std::chrono::seconds(6));
+        EXPECT_TRUE(
+            program.settle_until([&] { return program.shows_text("no access to live devices"); }));
+        EXPECT_TRUE(program.shows_text("Car 7 logger")) << "the devices found before stay";
     }
     laps.let_go();
 }
