@@ -16,7 +16,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace kelvanor::desk {
 namespace {
@@ -35,10 +39,12 @@ const std::string discovery_me_json =
     R"("lastUsedAt":""},"organizations":[{"id":"org-1","name":"Northern Racing"}],)"
     R"("uploadOrganizations":[{"id":"org-1","name":"Northern Racing"}]})";
 
-const std::string discovery_devices_json =
-    R"({"items":[{"deviceId":"dev-1","deviceName":"Car 7 logger","telemetryStreamId":"s-1",)"
-    R"("logicalSessionId":"l-1","epochId":"e-1","startedAt":"2026-12-28T10:00:00Z",)"
-    R"("lastActivityAt":"2026-12-28T10:05:00Z"}]})";
+// The team's one live device, by its name.
+std::string discovery_devices_json(const std::string& name) {
+    return R"({"items":[{"deviceId":"dev-1","deviceName":")" + name +
+           R"(","telemetryStreamId":"s-1","logicalSessionId":"l-1","epochId":"e-1",)"
+           R"("startedAt":"2026-12-28T10:00:00Z","lastActivityAt":"2026-12-28T10:05:00Z"}]})";
+}
 const std::string discovery_empty_page = R"({"items":[],"revision":"r"})";
 
 // A reply the cloud holds back until the test lets it go (or a while has passed, so that a
@@ -70,67 +76,86 @@ class HeldCloudReply {
     bool let_go_ = false;
 };
 
-TEST(ALiveDiscoveryRoad, TheDevicesComeWhileASlowCollectionStillLoads) {
-    std::string why;
-    if (!platform::testing::use_private_keyring(why))
-        GTEST_SKIP() << "no keyring daemon: " << why;
-    (void)orsolt::api::testing::test_certificates();  // made before the home takes the temp folder
-    ProgramHome home;
-    HeldCloudReply laps;
-    using namespace orsolt::api::testing;
-    CloudTestServer api(
-        {
+// The team's cloud on the loopback, answering side by side, with the live devices' replies
+// given and every other list empty; the program signed in there with the browser open.
+class DiscoveryRoad : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!platform::testing::use_private_keyring(why))
+            GTEST_SKIP() << "no keyring daemon: " << why;
+        (void)orsolt::api::testing::test_certificates();  // made before the home's temp folder
+    }
+    void TearDown() override { held.let_go(); }
+
+    std::map<std::string, std::vector<TestReply>> routes(std::vector<TestReply> devices,
+                                                         TestReply laps) {
+        using namespace orsolt::api::testing;
+        return {
             {device_route, {json_reply(200, device_authorization_json(1))}},
             {token_route, {token_reply("access-1", "refresh-1")}},
             {"GET /v1/me", {json_reply(200, discovery_me_json)}},
-            {"GET /v1/live-devices?organizationId=org-1",
-             {json_reply(200, discovery_devices_json),
-              problem_reply(403, R"({"type":"about:blank","title":"Forbidden","status":403,)"
-                                 R"("code":"forbidden","detail":"no access to live devices",)"
-                                 R"("requestId":"t"})")}},
-            {"GET /v1/laps*", {laps.reply(discovery_empty_page)}},
+            {"GET /v1/live-devices?organizationId=org-1", std::move(devices)},
+            {"GET /v1/laps*", {std::move(laps)}},
             {"GET /v1/resource-filter-options/*",
              {json_reply(200, json_of(orsolt::api::ResourceFilterOptions{}))}},
             {"GET /v1/outings*", {json_reply(200, discovery_empty_page)}},
             {"GET /v1/track-definitions*", {json_reply(200, discovery_empty_page)}},
             {"GET /v1/events*", {json_reply(200, discovery_empty_page)}},
             {"DELETE /v1/connection", {TestReply{.status = 204}}},
-        },
-        CloudTestServer::Mode::tls, CloudTestServer::Answering::side_by_side);
-    {
-        RoadProgram program(home, [&](kui::App& app) {
+        };
+    }
+    std::function<void(kui::App&)> settings(const CloudTestServer& api) {
+        return [&api, folder = home.root.path() / "downloads"](kui::App& app) {
             CloudProgramSettings settings;
-            settings.runtime.session = {.api_base_url = api.url(),
-                                        .sign_in_base_url = api.url("auth/"),
-                                        .client_id = "kelvanor-desktop",
-                                        .ca_file = test_certificates().authority};
-            settings.runtime.downloads_folder = home.root.path() / "downloads";
+            settings.runtime.session = {
+                .api_base_url = api.url(),
+                .sign_in_base_url = api.url("auth/"),
+                .client_id = "kelvanor-desktop",
+                .ca_file = orsolt::api::testing::test_certificates().authority};
+            settings.runtime.downloads_folder = folder;
             settings.open_url = [](const std::string&) {};
             settings.poll_wait = [](std::chrono::seconds) {};
             app.set_global(std::move(settings));
-        });
-        ASSERT_TRUE(click_button(program, "Orsolt Cloud"));
-        ASSERT_TRUE(program.settle_until([&] { return program.shows_text(cloud_panel_title); }));
-        program.let_time_pass(std::chrono::seconds(1));  // the sheet slides in
-        ASSERT_TRUE(program.settle_until([&] { return click_button(program, "Sign in"); }));
-        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
-
-        // The Laps tab's first page is asked for and held back by the cloud.
-        ASSERT_TRUE(click_button(program, "Laps"));
-        ASSERT_TRUE(program.settle_until([&] { return laps.held(); }));
-        ASSERT_TRUE(click_button(program, "Live Devices"));
-        EXPECT_TRUE(program.settle_until([&] { return program.shows_text("Car 7 logger"); }))
-            << "the search waited behind the laps";
-        program.screenshot("live_discovery_0_devices");
-        laps.let_go();
-
-        // The browser's ticker searches again once 5 seconds have passed; the cloud refuses.
-        program.let_time_pass(std::chrono::seconds(6));
-        EXPECT_TRUE(
-            program.settle_until([&] { return program.shows_text("no access to live devices"); }));
-        EXPECT_TRUE(program.shows_text("Car 7 logger")) << "the devices found before stay";
+        };
     }
-    laps.let_go();
+    static bool signed_in_with_the_browser_open(RoadProgram& program) {
+        return click_button(program, "Orsolt Cloud") &&
+               program.settle_until([&] { return program.shows_text(cloud_panel_title); }) &&
+               (program.let_time_pass(std::chrono::seconds(1)), true) &&  // the sheet slides in
+               program.settle_until([&] { return click_button(program, "Sign in"); }) &&
+               program.settle_until([&] { return program.shows_text("Ann Driver"); });
+    }
+
+    ProgramHome home;
+    HeldCloudReply held;
+};
+
+TEST_F(DiscoveryRoad, TheDevicesComeWhileASlowCollectionStillLoads) {
+    using orsolt::api::testing::problem_reply;
+    CloudTestServer api(
+        routes({json_reply(200, discovery_devices_json("Car 7 logger")),
+                problem_reply(403, R"({"type":"about:blank","title":"Forbidden","status":403,)"
+                                   R"("code":"forbidden","detail":"no access to live devices",)"
+                                   R"("requestId":"t"})")},
+               held.reply(discovery_empty_page)),
+        CloudTestServer::Mode::tls, CloudTestServer::Answering::side_by_side);
+    RoadProgram program(home, settings(api));
+    ASSERT_TRUE(signed_in_with_the_browser_open(program));
+    // The Laps tab's first page is asked for and held back by the cloud.
+    ASSERT_TRUE(click_button(program, "Laps"));
+    ASSERT_TRUE(program.settle_until([&] { return held.held(); }));
+    ASSERT_TRUE(click_button(program, "Live Devices"));
+    EXPECT_TRUE(program.settle_until([&] { return program.shows_text("Car 7 logger"); }))
+        << "the search waited behind the laps";
+    program.screenshot("live_discovery_0_devices");
+    held.let_go();
+
+    // The browser's ticker searches again once 5 seconds have passed; the cloud refuses.
+    program.let_time_pass(std::chrono::seconds(6));
+    EXPECT_TRUE(
+        program.settle_until([&] { return program.shows_text("no access to live devices"); }));
+    EXPECT_TRUE(program.shows_text("Car 7 logger")) << "the devices found before stay";
 }
 
 }  // namespace
