@@ -5,6 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_filter_selector.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
+#include "kelvanor-desk/orsolt_cloud/live_device_search.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
 #include <ctime>
@@ -168,8 +169,24 @@ void OrsoltCloud::start_live_device_discovery(kui::Context<OrsoltCloud>& cx) {
     ++discovery_generation;
     discovery_running = true;
     discovery_started_at = std::chrono::steady_clock::now();
-    host->session_loop().post(
-        LoadLiveDevices{.organization_id = *team, .generation = discovery_generation});
+    CloudSessionLoop& loop = host->session_loop();
+    // The sign-in is read before the session: a session replaced in between moves the sign-in
+    // on, and the answer is dropped.
+    LiveDiscoveryStart start{.generation = discovery_generation,
+                             .team = *team,
+                             .session_generation = loop.sign_in_counter()};
+    kui::App& app = cx.app();
+    auto search = app.background().spawn([session = loop.current_session(), team = *team] {
+        return find_live_devices(session, team);
+    });
+    // Neither the search nor its task is kept: both run to their end, and a newer search only
+    // makes this one's answer stale.
+    app.foreground()
+        .spawn([panel = cx.weak_entity(), search = std::move(search), start = std::move(start),
+                &app]() mutable {
+            return live_discovery_task(panel, std::move(search), std::move(start), app);
+        })
+        .detach();
     cx.notify();
 }
 

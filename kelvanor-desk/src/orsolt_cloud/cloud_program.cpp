@@ -119,23 +119,6 @@ void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
     rows.loading = false;
 }
 
-// A search that the browser has moved on from, or of another team, changes nothing.
-void apply_live_devices(OrsoltCloud& cloud, const LiveDevicesFound& found) {
-    if (found.generation != cloud.discovery_generation ||
-        cloud.team_in_view() != found.organization_id) {
-        return;
-    }
-    cloud.discovery_running = false;
-    if (!found.devices) {
-        cloud.live_devices_error = found.devices.error();
-        return;
-    }
-    telemetry::module_logger("kelvanor_desk::orsolt_cloud")
-        ->info("Live device discovery returned {} accessible publishers", found.devices->size());
-    cloud.live_devices = *found.devices;
-    cloud.live_devices_error.reset();
-}
-
 const CachedCurrentEvent* find_current_event(const std::vector<CachedCurrentEvent>& events,
                                              const std::string& id) {
     for (const CachedCurrentEvent& event : events) {
@@ -358,8 +341,6 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             apply_event_resources(cloud, *resources);
             cloud.store_cloud_scope(cx, std::chrono::system_clock::now());
         }
-    } else if (const auto* found = std::get_if<LiveDevicesFound>(&event)) {
-        apply_live_devices(cloud, *found);
     } else if (const auto* failed = std::get_if<CommandFailed>(&event)) {
         apply_command_failure(cloud, *failed, cx);
     }

@@ -112,13 +112,14 @@ CloudRuntimeHost::CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls
 }
 
 CloudRuntimeHost::~CloudRuntimeHost() {
+    const auto deadline = std::chrono::steady_clock::now() + stop_grace;
     std::deque<QueuedJob> never_started;
     {
         std::unique_lock lock(mutex_);
         closing_ = true;
         wake_.notify_all();
         // The running job and those queued are finished, for as long as a quit may wait.
-        if (!wake_.wait_for(lock, stop_grace, [&] { return jobs_finished_; })) {
+        if (!wake_.wait_until(lock, deadline, [&] { return jobs_finished_; })) {
             // Past it the queued ones end with the program, and the running one stops at its
             // next cancel check, leaving its destination as it was.
             never_started.swap(jobs_);
@@ -129,6 +130,9 @@ CloudRuntimeHost::~CloudRuntimeHost() {
     }
     remove_exported_files(never_started);
     job_thread_.join();
+    // The session commands still queued, follow-ups of the jobs among them, run within the
+    // same wait.
+    loop_->finish_by(deadline);
     loop_.reset();
 }
 

@@ -15,14 +15,21 @@ CloudSessionLoop::CloudSessionLoop(CloudSessionSettings settings, SignInControls
       thread_([this] { run(); }) {}
 
 CloudSessionLoop::~CloudSessionLoop() {
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-        queue_.clear();
+    finish_by(std::chrono::steady_clock::now() + session_loop_stop_grace);
+    thread_.join();
+}
+
+void CloudSessionLoop::finish_by(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    if (closing_) {
+        return;  // finishing already
     }
+    closing_ = true;
     controls_.cancel->store(true);
     wake_.notify_all();
-    thread_.join();
+    if (!wake_.wait_until(lock, deadline, [&] { return ended_; })) {
+        queue_.clear();  // what is still queued ends with the program
+    }
 }
 
 std::uint64_t CloudSessionLoop::post(SessionCommand command) {
@@ -99,7 +106,9 @@ void CloudSessionLoop::run() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-            if (closing_) {
+            if (queue_.empty()) {
+                ended_ = true;  // closing, and nothing is left to run
+                wake_.notify_all();
                 return;
             }
             next = std::move(queue_.front());
@@ -107,52 +116,16 @@ void CloudSessionLoop::run() {
             if (next.sign_in != sign_in_) {
                 continue;  // posted under a sign-in that has ended
             }
+            if (closing_ && std::holds_alternative<SignIn>(next.command)) {
+                continue;  // a sign-in needs the person, who is leaving
+            }
         }
         run_command(next.command, next.sign_in);
     }
 }
 
-std::optional<std::string> CloudSessionLoop::find_live_devices(const LoadLiveDevices& search,
-                                                               std::uint64_t tag) {
-    auto listed = with_cloud_token(*session_, [&](const orsolt::api::ApiClient& client) {
-        return client.list_live_devices(search.organization_id);
-    });
-    LiveDevicesFound found{.organization_id = search.organization_id,
-                           .generation = search.generation,
-                           .devices = std::vector<application::LiveDevice>{}};
-    if (!listed) {
-        if (listed.error() == session_expired_message) {
-            return listed.error();  // the session ends as for any command
-        }
-        found.devices = std::unexpected(listed.error());
-    } else if (!*listed) {
-        log_cloud_failure(api_error_type_name);
-        found.devices = std::unexpected(listed->error().text());
-    } else {
-        for (const auto& device : (*listed)->items) {
-            found.devices->push_back({.device_id = device.device_id,
-                                      .device_name = device.device_name,
-                                      .telemetry_stream_id = device.telemetry_stream_id,
-                                      .logical_session_id = device.logical_session_id,
-                                      .epoch_id = device.epoch_id,
-                                      .started_at = device.started_at,
-                                      .last_activity_at = device.last_activity_at});
-        }
-    }
-    post_event_(tag, std::move(found));
-    return std::nullopt;
-}
-
 void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
     if (!session_ && !new_session()) {
-        // A search that cannot run still ends, so that the tab stops looking.
-        if (const auto* search = std::get_if<LoadLiveDevices>(&command)) {
-            post_event_(tag, LiveDevicesFound{.organization_id = search->organization_id,
-                                              .generation = search->generation,
-                                              .devices = std::unexpected(
-                                                  std::string(live_discovery_stopped_message))});
-            return;
-        }
         post_event_(tag, CommandFailed{"Orsolt Cloud is not available in this build."});
         return;
     }
@@ -181,8 +154,6 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
                 loads_->forget_filter_options();
                 return refresh_account_and_team(*session_, {.requested = std::move(c.team_id)},
                                                 selected_team_, session_sink);
-            } else if constexpr (std::is_same_v<C, LoadLiveDevices>) {
-                return find_live_devices(c, tag);
             } else if constexpr (std::is_same_v<C, LoadEvents>) {
                 return loads_->load_events(std::move(c.query), catalog_sink);
             } else if constexpr (std::is_same_v<C, LoadEvent>) {

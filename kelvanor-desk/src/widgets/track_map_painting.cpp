@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -184,11 +185,17 @@ std::uint64_t float_bits(float value) {
     return bits;
 }
 
-// The cached image of a panel's paths: its content, place, size, lap and widths.
+// The cached image of a panel's paths: its content, place, size, lap, widths and the transform it
+// is drawn with (a fit follows the laps' and the track's extent, which the content does not say).
 std::uint64_t panel_layer_key(const TrackMapFrame& frame, std::size_t panel, kui::Bounds bounds,
-                              const MapPaintStyle& style) {
+                              const MapTransform& transform, const MapPaintStyle& style) {
     std::uint64_t key = frame.paths_key;
     mix_into(key, panel);
+    for (const double v :
+         {transform.scale, transform.map_centre.x, transform.map_centre.y, transform.rotation_deg})
+        mix_into(key, std::bit_cast<std::uint64_t>(v));
+    mix_into(key, float_bits(transform.screen_centre.x));
+    mix_into(key, float_bits(transform.screen_centre.y));
     for (const float v :
          {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height, style.channel_px,
           style.band_px, style.band_opacity, style.nested ? style.nested_step_px : 0.0F,
@@ -204,7 +211,7 @@ std::uint64_t panel_layer_key(const TrackMapFrame& frame, std::size_t panel, kui
 void paint_panel(kui::Window& window, const TrackMapFrame& frame, std::size_t panel,
                  std::optional<std::size_t> only, kui::Bounds bounds, const MapTransform& transform,
                  const MapPaintStyle& style, kui::App& app) {
-    window.paint_layer(panel_layer_key(frame, panel, bounds, style), bounds,
+    window.paint_layer(panel_layer_key(frame, panel, bounds, transform, style), bounds,
                        [&] { paint_paths(window, frame, only, transform, style); });
     paint_offset_lines(frame, only, transform, bounds, window);
     paint_cars(window, frame, only, transform, bounds, style);

@@ -700,6 +700,11 @@ bool TrackMapView::refit() {
 }
 
 void TrackMapView::prepare_viewport() {
+    if (!frame_->panels.empty())
+        prepare_viewport(frame_->panels.front().transform);
+}
+
+void TrackMapView::prepare_viewport(const MapTransform& fitted) {
     const std::vector<TrackMapPanel>& panels = frame_->panels;
     if (panels.empty())
         return;
@@ -717,7 +722,7 @@ void TrackMapView::prepare_viewport() {
     viewport_.rows = grid.rows;
     // The first zoom or pan starts from what the automatic fit showed.
     if (viewport_.fit_to_track)
-        viewport_.take_fit(panels.front().transform, panels.front().bounds);
+        viewport_.take_fit(fitted, panels.front().bounds);
 }
 
 std::optional<std::size_t> TrackMapView::followed_lap(const kui::App& app) const {
@@ -746,13 +751,18 @@ std::optional<std::size_t> TrackMapView::followed_lap(const kui::App& app) const
     return reference ? index_of(reference->identity) : std::nullopt;
 }
 
-void TrackMapView::centre_on_car(const kui::App& app) {
+void TrackMapView::centre_on_car(const kui::App& app, float inset) {
     if (!saved_.following_car || frame_->panels.empty())
         return;
     const auto followed = followed_lap(app);
     if (!followed || !frame_->laps[*followed].car)
         return;
-    prepare_viewport();
+    // Following keeps the scale the fit gives the laps drawn now: the map as last painted may
+    // have been fitted to less, before the outing's laps or its track came in.
+    const kui::Bounds cell = frame_->panels.front().bounds;
+    prepare_viewport(frame_->extent.empty
+                         ? frame_->panels.front().transform
+                         : fit_map(frame_->extent, cell, inset, viewport_.rotation));
     viewport_.centre_on(*frame_->laps[*followed].car);
 }
 
@@ -773,7 +783,12 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
         seen_track_ = std::move(track);
         viewport_.fit_to_track = true;
     }
-    centre_on_car(app);
+    const auto drawn = static_cast<std::size_t>(std::count_if(
+        frame_->laps.begin(), frame_->laps.end(), [](const TrackMapLap& l) { return l.painted; }));
+    MapPaintStyle style = map_paint_style(saved_, window.rem_size(), drawn);
+    if (const auto* settings = app.try_global<AppSettingsEntity>())
+        style.car_width_m = settings->entity.read(app).satellite_view.car_width_m;
+    centre_on_car(app, style.inset_px);
     frame_->viewport = viewport_;
     add_channel_pieces(*frame_);
     add_reference_offsets(*frame_, app);
@@ -787,11 +802,6 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     const std::size_t count = per_lap ? frame_->laps.size() : 1;
     frame_->panels.assign(count, TrackMapPanel{});
     const PanelGrid grid = panel_grid(count);
-    const auto drawn = static_cast<std::size_t>(std::count_if(
-        frame_->laps.begin(), frame_->laps.end(), [](const TrackMapLap& l) { return l.painted; }));
-    MapPaintStyle style = map_paint_style(saved_, window.rem_size(), drawn);
-    if (const auto* settings = app.try_global<AppSettingsEntity>())
-        style.car_width_m = settings->entity.read(app).satellite_view.car_width_m;
     const kui::WeakEntity<TrackMapView> weak = cx.weak_entity();
     MapUnderlay imagery;
     if (shows_imagery(app) && plane_) {

@@ -30,6 +30,7 @@ using orsolt::api::testing::no_events_reply;
 using orsolt::api::testing::oauth_error_reply;
 using orsolt::api::testing::outing_page_json;
 using orsolt::api::testing::problem_reply;
+using orsolt::api::testing::TestReply;
 using orsolt::api::testing::token_reply;
 using orsolt::api::testing::token_route;
 
@@ -136,9 +137,8 @@ TEST_F(CloudSessionLoopTest, SignsInLoadsAPageSignsOutAndDropsTheEndedSignInsCom
     EXPECT_NE(session_event<SessionExpired>(events[6].second), nullptr);
 }
 
-// A search for live devices that cannot run still ends with its own text, so that the tab stops
-// looking; any other command fails as unavailable.
-TEST_F(CloudSessionLoopTest, ASearchWithoutACloudSessionEndsAsStoppedUnexpectedly) {
+// A command that cannot run for want of a cloud session fails as unavailable.
+TEST_F(CloudSessionLoopTest, ACommandWithoutACloudSessionFailsAsUnavailable) {
     Received received;
     {
         CloudSessionLoop loop({.api_base_url = "not an address",
@@ -147,18 +147,13 @@ TEST_F(CloudSessionLoopTest, ASearchWithoutACloudSessionEndsAsStoppedUnexpectedl
                                .ca_file = std::nullopt},
                               quick_controls(),
                               [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
-        loop.post(LoadLiveDevices{.organization_id = "org-1", .generation = 7});
         loop.post(SelectTeam{});
-        ASSERT_TRUE(received.wait_for(2));
+        ASSERT_TRUE(received.wait_for(1));
     }
     const auto events = received.events();
-    const auto* found = std::get_if<LiveDevicesFound>(&events[0].second);
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->organization_id, "org-1");
-    EXPECT_EQ(found->generation, 7u);
-    ASSERT_FALSE(found->devices.has_value());
-    EXPECT_EQ(found->devices.error(), "Live device discovery stopped unexpectedly");
-    EXPECT_NE(std::get_if<CommandFailed>(&events[1].second), nullptr);
+    const auto* failed = std::get_if<CommandFailed>(&events[0].second);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text, "Orsolt Cloud is not available in this build.");
 }
 
 TEST_F(CloudSessionLoopTest, ASignInWaitingForTheUserIsCancelledAndTheLoopStopsPromptly) {
@@ -325,6 +320,50 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshCarriesTheTeamsEventsAndThoseRunningNow
     const auto* failed = std::get_if<CommandFailed>(&failed_events[7].second);
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->text, "no access to the events");
+}
+
+// A loop that stops runs the commands still queued, within the grace a quit waits: a sign-out
+// asked for just before the quit still ends the session at the cloud, unless the command before
+// it outlasts the grace; a sign-in still queued is never begun, for nobody is there to approve it.
+TEST_F(CloudSessionLoopTest, AStoppingLoopRunsTheQueuedCommandsWithinItsGrace) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds slow;  // how long the command before the queued one takes
+        SessionCommand queued;
+        std::string route;
+        std::size_t requests;  // to `route` once the loop has stopped
+    };
+    const Case cases[] = {
+        {"a queued sign-out runs", 300ms, SignOut{}, "DELETE /v1/connection", 1},
+        {"a sign-out past the grace is dropped", session_loop_stop_grace + 1s, SignOut{},
+         "DELETE /v1/connection", 0},
+        {"a queued sign-in is not begun", 300ms, SignIn{}, device_route, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestReply slow_me = json_reply(200, me_json);
+        slow_me.delay = c.slow;
+        CloudTestServer server({
+            {device_route, {json_reply(200, device_authorization_json(1))}},
+            {token_route, {token_reply("access-1", "refresh-1")}},
+            {"GET /v1/me", {json_reply(200, me_json), slow_me}},
+            {events_route, {no_events_reply()}},
+            {"DELETE /v1/connection", {json_reply(204, "")}},
+        });
+        Received received;
+        {
+            CloudSessionLoop loop(settings_of(server), quick_controls(),
+                                  [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
+            loop.post(SignIn{});
+            ASSERT_TRUE(received.wait_for(4));
+            loop.post(SelectTeam{});
+            loop.post(c.queued);
+        }
+        std::size_t count = 0;
+        for (const auto& request : server.requests())
+            count += request.method + " " + request.target == c.route;
+        EXPECT_EQ(count, c.requests);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
@@ -52,6 +53,7 @@ struct MapWithProxy : WidgetRowOnRealLaps {
             .status = 200, .headers = {}, .body = testing::png_tile(tile_colour)};
     }};
     bool with_proxy = true;
+    bool following_car = false;
 
     PersistedTelemetryPage page_record() override {
         // Set before the page builds its map, which makes its imagery layer then; no disk cache,
@@ -68,6 +70,7 @@ struct MapWithProxy : WidgetRowOnRealLaps {
         wr::PersistedTrackMapWidget map;
         map.name = "Map";
         map.color_mode = wr::TrackMapColorMode::lap_colors;
+        map.following_car = following_car;
         row.widgets.push_back({map});
         record.rows.insert(record.rows.begin(), {row});
         return record;
@@ -325,6 +328,49 @@ TEST_F(MapOpenBeforeItsOuting, FitsTheOutingAndTrackThatArriveAfterIt) {
                 << "the lap lies inside its panel";
         }
     EXPECT_TRUE(path_drawn_where_mapped()) << "the painted paths follow the fit";
+}
+
+// A map that follows the car, open before its outing's laps and track come in, follows at the
+// scale the fit gives those laps: the lap spans most of its panel and no more, wherever the car
+// puts it, rather than keeping the scale of the empty map drawn before them.
+struct FollowingMapOpenBeforeItsOuting : MapOpenBeforeItsOuting {
+    void SetUp() override {
+        following_car = true;
+        MapOpenBeforeItsOuting::SetUp();
+    }
+};
+
+TEST_F(FollowingMapOpenBeforeItsOuting, FollowsAtTheScaleOfTheFitOfTheLapsThatArrive) {
+    outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
+    const GlobalTrack track = app.global<GlobalTrack>();
+    app.set_global(GlobalTrack{});
+    for (int i = 0; i < 10; ++i)
+        draw();
+    app.set_global(track);
+    for (int i = 0; i < 10; ++i)
+        draw();
+    const auto views = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(views.empty());
+    const widgets::TrackMapFrame& frame = views.front().read(app).frame();
+    ASSERT_FALSE(frame.viewport.fit_to_track) << "the map follows a car";
+    ASSERT_FALSE(frame.laps.empty());
+    ASSERT_FALSE(frame.panels.empty());
+    const widgets::TrackMapPanel& panel = frame.panels.front();
+    float left = std::numeric_limits<float>::max(), right = -left, top = left, bottom = -left;
+    for (const auto& lap : frame.laps)
+        for (const auto& point : lap.path->points)
+            if (point) {
+                const kui::Point at = panel.transform.to_screen(*point);
+                left = std::min(left, at.x);
+                right = std::max(right, at.x);
+                top = std::min(top, at.y);
+                bottom = std::max(bottom, at.y);
+            }
+    const float width = right - left, height = bottom - top;
+    EXPECT_LE(width, panel.bounds.size.width + 0.5F);
+    EXPECT_LE(height, panel.bounds.size.height + 0.5F);
+    EXPECT_GT(std::max(width / panel.bounds.size.width, height / panel.bounds.size.height), 0.5F)
+        << "the laps fill the panel on one side";
 }
 
 }  // namespace

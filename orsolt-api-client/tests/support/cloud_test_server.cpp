@@ -166,8 +166,9 @@ TestReply problem_reply(int status, std::string body) {
                      .body = std::move(body)};
 }
 
-CloudTestServer::CloudTestServer(std::map<std::string, std::vector<TestReply>> routes, Mode mode)
-    : mode_(mode), routes_(std::move(routes)) {
+CloudTestServer::CloudTestServer(std::map<std::string, std::vector<TestReply>> routes, Mode mode,
+                                 Answering answering)
+    : mode_(mode), answering_(answering), routes_(std::move(routes)) {
     std::signal(SIGPIPE, SIG_IGN);  // a client that gives up must not end the test
     if (mode_ == Mode::tls) {
         tls_context_ = server_context();
@@ -180,6 +181,9 @@ CloudTestServer::~CloudTestServer() {
     stopping_ = true;
     ::shutdown(listener_, SHUT_RDWR);  // an accept still waiting returns
     thread_.join();
+    for (std::thread& answer : answers_) {
+        answer.join();
+    }
     ::close(listener_);
     SSL_CTX_free(static_cast<SSL_CTX*>(tls_context_));
 }
@@ -200,7 +204,11 @@ void CloudTestServer::serve() {
         if (connection < 0) {
             return;
         }
-        answer(connection);
+        if (answering_ == Answering::side_by_side) {
+            answers_.emplace_back([this, connection] { answer(connection); });
+        } else {
+            answer(connection);
+        }
     }
 }
 

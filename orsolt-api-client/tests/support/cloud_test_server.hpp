@@ -43,9 +43,12 @@ struct RecordedRequest {
 class CloudTestServer {
   public:
     enum class Mode { tls, plain_http };
+    // Side by side, each connection is answered on a thread of its own: a reply that is slow
+    // to come holds up no other request.
+    enum class Answering { one_at_a_time, side_by_side };
 
     explicit CloudTestServer(std::map<std::string, std::vector<TestReply>> routes,
-                             Mode mode = Mode::tls);
+                             Mode mode = Mode::tls, Answering answering = Answering::one_at_a_time);
     ~CloudTestServer();
     CloudTestServer(const CloudTestServer&) = delete;
     CloudTestServer& operator=(const CloudTestServer&) = delete;
@@ -61,6 +64,7 @@ class CloudTestServer {
     TestReply reply_for(const RecordedRequest& request);
 
     Mode mode_;
+    Answering answering_;
     int listener_ = -1;
     int port_ = 0;
     void* tls_context_ = nullptr;
@@ -70,6 +74,7 @@ class CloudTestServer {
     std::vector<RecordedRequest> requests_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+    std::vector<std::thread> answers_;  // side by side only; joined at the end
 };
 
 // A loopback port on which nothing listens (bound and closed at once).

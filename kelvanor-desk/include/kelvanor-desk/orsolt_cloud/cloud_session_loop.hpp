@@ -11,6 +11,7 @@
 
 #include "kelvanor-application/jobs/cloud_catalog_requests.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -51,31 +52,19 @@ struct SelectTeam {
 };
 // A job found the session expired: it ends as an expired command's would.
 struct ExpireSession {};
-// The team's devices that publish live telemetry now; `generation` is the browser's search.
-struct LoadLiveDevices {
-    std::string organization_id;
-    std::uint64_t generation = 0;
-};
-using SessionCommand =
-    std::variant<RestoreSession, SignIn, SignOut, LoadEvents, LoadEvent, LoadEventResources,
-                 LoadCollection, ExpireSession, LoadLiveDevices, SelectTeam>;
+using SessionCommand = std::variant<RestoreSession, SignIn, SignOut, LoadEvents, LoadEvent,
+                                    LoadEventResources, LoadCollection, ExpireSession, SelectTeam>;
 
 struct CommandFailed {
     std::string text;
     // The event whose details the failed command was loading, when it was a detail load.
     std::optional<std::string> event_id{};
 };
-// What a search for live devices that could not run or ended abnormally says.
-inline constexpr const char* live_discovery_stopped_message =
-    "Live device discovery stopped unexpectedly";
-// The outcome of one live device search: the devices, or why there are none.
-struct LiveDevicesFound {
-    std::string organization_id;
-    std::uint64_t generation = 0;
-    std::expected<std::vector<application::LiveDevice>, std::string> devices;
-};
-using SessionLoopEvent =
-    std::variant<CloudSessionEvent, CatalogEvent, CommandFailed, LiveDevicesFound>;
+using SessionLoopEvent = std::variant<CloudSessionEvent, CatalogEvent, CommandFailed>;
+
+// How long a loop that stops runs the commands still queued: a quit waits that long at most for
+// them (and for the command running then, to its end).
+inline constexpr std::chrono::seconds session_loop_stop_grace{3};
 
 class CloudSessionLoop {
   public:
@@ -83,7 +72,8 @@ class CloudSessionLoop {
     // hands them to the UI thread. The loop starts at once.
     CloudSessionLoop(CloudSessionSettings settings, SignInControls controls,
                      std::function<void(std::uint64_t sign_in, SessionLoopEvent)> post);
-    // Stops taking commands, cancels a sign-in that waits, and joins the thread.
+    // Stops as `finish_by` does, within the grace when no finish was asked for, and joins the
+    // thread.
     ~CloudSessionLoop();
     CloudSessionLoop(const CloudSessionLoop&) = delete;
     CloudSessionLoop& operator=(const CloudSessionLoop&) = delete;
@@ -96,6 +86,12 @@ class CloudSessionLoop {
     void post(SessionCommand command, std::uint64_t sign_in);
     // Stops a sign-in that waits for the user's approval.
     void cancel_sign_in();
+    // Takes no further commands and runs those still queued (a sign-out asked for just before
+    // a quit still ends the session) until `deadline`; past it the rest are dropped unrun. A
+    // sign-in waiting for approval is cancelled, and one still queued is never begun: nobody is
+    // there to approve it. Returns once the queue is empty or dropped; a command running then
+    // still ends on the loop's thread.
+    void finish_by(std::chrono::steady_clock::time_point deadline);
     // The sign-in that commands are posted under now: it moves on when a sign-in begins and
     // when a session ends.
     std::uint64_t sign_in_counter() const;
@@ -110,7 +106,6 @@ class CloudSessionLoop {
     };
     void run();
     void run_command(SessionCommand& command, std::uint64_t tag);
-    std::optional<std::string> find_live_devices(const LoadLiveDevices& search, std::uint64_t tag);
     // Ends the session: the tokens go, and the next sign-in gets a new session. `expired` for a
     // session that can no longer renew, else a sign-out.
     void end_session(bool expired);
@@ -128,7 +123,8 @@ class CloudSessionLoop {
     std::condition_variable wake_;
     std::deque<Tagged> queue_;
     std::uint64_t sign_in_ = 0;
-    bool closing_ = false;
+    bool closing_ = false;  // no further commands are taken
+    bool ended_ = false;    // the loop's thread has run its last command
     std::thread thread_;
 };
 

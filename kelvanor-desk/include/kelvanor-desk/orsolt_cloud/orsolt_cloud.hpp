@@ -13,6 +13,7 @@
 #include "kelvanor-desk/orsolt_cloud/collection_browse_state.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_file_ready.hpp"
+#include "kelvanor-desk/orsolt_cloud/live_device_search.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_requests.hpp"
 
@@ -432,6 +433,11 @@ class OrsoltCloud {
     void reload_tab(kui::Context<OrsoltCloud>& cx);
     // Asks the cloud which devices publish live telemetry for the team in view now.
     void start_live_device_discovery(kui::Context<OrsoltCloud>& cx);
+    // A search's answer, shown only when no newer search started, the team in view is still the
+    // one searched for, and the sign-in has not moved on; the last devices found stay below a
+    // failure.
+    void apply_live_discovery_result(LiveDeviceSearchResult result, const LiveDiscoveryStart& start,
+                                     kui::Context<OrsoltCloud>& cx);
     // The same query with the next page's cursor; the page is appended.
     void load_more(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
     // The next page of a current event's track definitions or reference laps, once at a time

@@ -198,9 +198,12 @@ class TrackMapView {
     std::optional<kui::AnyElement> imagery_attribution(kui::Window& window) const;
     // Lays the viewport over the map as last drawn (the first change starts from the fit).
     void prepare_viewport();
+    // The same, a view still fitted starting from `fitted`.
+    void prepare_viewport(const MapTransform& fitted);
     // With "follow car" on, centres the viewport on the followed lap's car, once the map has
-    // been drawn (its first frame is the fit).
-    void centre_on_car(const kui::App& app);
+    // been drawn; a view still fitted keeps the scale of the fit of the laps drawn now, within
+    // `inset` of the panel's edges.
+    void centre_on_car(const kui::App& app, float inset);
     TrackMapView() = default;
     void rebuild_trace(kui::App& app);
     std::shared_ptr<const LapPath> path_of(const traces::TraceLap& lap, const traces::LapData& data,
