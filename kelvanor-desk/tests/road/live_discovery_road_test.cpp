@@ -119,12 +119,12 @@ class DiscoveryRoad : public ::testing::Test {
             app.set_global(std::move(settings));
         };
     }
+    // Signed in from the Settings, then the browser opened.
     static bool signed_in_with_the_browser_open(RoadProgram& program) {
-        return click_button(program, "Orsolt Cloud") &&
+        return testing::sign_in_from_settings(program, "Ann Driver") &&
+               click_button(program, "Orsolt Cloud") &&
                program.settle_until([&] { return program.shows_text(cloud_panel_title); }) &&
-               (program.let_time_pass(std::chrono::seconds(1)), true) &&  // the sheet slides in
-               program.settle_until([&] { return click_button(program, "Sign in"); }) &&
-               program.settle_until([&] { return program.shows_text("Ann Driver"); });
+               (program.let_time_pass(std::chrono::seconds(1)), true);  // the sheet slides in
     }
 
     ProgramHome home;
