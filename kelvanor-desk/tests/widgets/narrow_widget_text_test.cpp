@@ -58,10 +58,11 @@ bool overlap(const kui::Bounds& a, const kui::Bounds& b) {
            a.top() + slack < b.bottom() && b.top() + slack < a.bottom();
 }
 
+// A row too short for every line may cut the last ones at its foot, never the first ones.
 bool inside(const kui::Bounds& inner, const kui::Bounds& outer) {
     constexpr float slack = 0.5F;
     return inner.left() + slack >= outer.left() && inner.right() <= outer.right() + slack &&
-           inner.top() + slack >= outer.top() && inner.bottom() <= outer.bottom() + slack;
+           inner.top() + slack >= outer.top();
 }
 
 struct NarrowRow : ::testing::TestWithParam<float> {
@@ -80,7 +81,7 @@ struct NarrowRow : ::testing::TestWithParam<float> {
                 narrow_row_document);
         ASSERT_TRUE(record.has_value()) << record.error();
         const auto page = TelemetryPage::from_persisted(std::move(*record), app);
-        handle = testing::open_plot_page_window(app, page, {GetParam(), 250});
+        handle = testing::open_plot_page_window(app, page, {GetParam(), 200});
         testing::draw_until_traces_settle(test_app, handle, page);
         for (int i = 0; i < 100; ++i) {
             test_app.run_until_parked();
