@@ -34,9 +34,9 @@ std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>&
     if (reasons.empty())
         return std::nullopt;
     // The lines sit on the view's own panel colour, so that grid lines or a grey path drawn
-    // beneath never run through the text.
-    // Centred while it fits; in a view too short for every line the auto margins give way, so
-    // the lines start at the top and never squeeze over one another.
+    // beneath never run through the text. They are centred while they fit; in a view too short
+    // for every line the auto margins give way, so the lines start at the top and never squeeze
+    // over one another.
     auto lines = kui::div()
                      .flex()
                      .flex_col()
