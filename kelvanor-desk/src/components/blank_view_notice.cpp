@@ -34,10 +34,15 @@ std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>&
     if (reasons.empty())
         return std::nullopt;
     // The lines sit on the view's own panel colour, so that grid lines or a grey path drawn
-    // beneath never run through the text.
+    // beneath never run through the text. They are centred while they fit; in a view too short
+    // for every line the auto margins give way, so the lines start at the top and never squeeze
+    // over one another.
     auto lines = kui::div()
                      .flex()
                      .flex_col()
+                     .flex_shrink_0()
+                     .my_auto()
+                     .max_w(kui::relative(1.0F))
                      .items_center()
                      .gap(kui::px(2))
                      .px(kui::px(8))
@@ -45,14 +50,16 @@ std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>&
                      .rounded(kui::px(4))
                      .bg(design::design_color("panel"));
     for (const std::string& reason : reasons)
-        lines.child(kui::text(kui::SharedString(reason)));
+        lines.child(
+            kui::div().flex_shrink_0().text_center().child(kui::text(kui::SharedString(reason))));
     return kui::into_any(kui::div()
                              .id(kui::ElementId(kui::SharedString(std::string(id))))
                              .absolute()
                              .inset(kui::px(0))
                              .flex()
+                             .flex_col()
                              .items_center()
-                             .justify_center()
+                             .overflow_hidden()
                              .text_color(design::design_color("muted"))
                              .child(std::move(lines)));
 }

@@ -216,10 +216,15 @@ kui::AnyElement render_event_table_header(kui::Window&, kui::App&) {
         .border_color(design::design_color("border"))
         .text_color(design::design_color("support"))
         .child(kui::div().w(kui::px(time_width_px)).child(kui::text("Time")))
+        // The header keeps to its one line in a narrow table: the title is cut, not wrapped
+        // over the rows below.
         .child(kui::div()
                    .flex_grow()
                    .flex_shrink()
                    .min_w(kui::px(0))
+                   .overflow_hidden()
+                   .whitespace_nowrap()
+                   .text_ellipsis()
                    .child(kui::text("Event / Message")))
         .child(
             kui::div().w(kui::px(value_width_px)).flex().justify_end().child(kui::text("Value")));

@@ -112,6 +112,10 @@ kui::AnyElement TelemetryPage::render_tab(bool active, bool highlighted, kui::Wi
     label.whitespace_nowrap()
         .opacity(renaming ? 0.0F : 1.0F)
         .child(kui::text(kui::SharedString(name)));
+    // While renaming, the hidden name keeps the room and widens it by the field's own padding,
+    // so the field laid over it shows the whole name.
+    if (renaming)
+        label.px(kui::rems(design::design_geometry("input_padding")));
     auto name_area = kui::div();
     name_area.relative_position().child(std::move(label));
     if (renaming && rename_input) {
@@ -120,7 +124,7 @@ kui::AnyElement TelemetryPage::render_tab(bool active, bool highlighted, kui::Wi
             .left(kui::px(0))
             .top(kui::px(0))
             .w_full()
-            .child(orsolt::ui::Input(*rename_input));
+            .child(orsolt::ui::Input(*rename_input).style(kui::StyleRefinement{}.w_full()));
         name_area.child(std::move(input));
     }
     auto title = kui::div();

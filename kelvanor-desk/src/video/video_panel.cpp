@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <set>
 
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -79,11 +78,11 @@ float picture_aspect(VideoClip& clip) {
 // by its width (a column), the other side from the tile's aspect.
 enum class TileFit : std::uint8_t { whole_box, height, width };
 
-// The lap's tile, showing `clip`, its place recorded as the lap's on screen. `failure_told`: the
-// failure was already said in the tile of another lap of the same video.
+// The lap's tile, showing `clip`, its place recorded as the lap's on screen. A clip that cannot
+// be shown says why in every tile, also where laps of one outing share the video.
 kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
                           const kui::WeakEntity<VideoPanel>& panel, const kui::App& app,
-                          bool failure_told, TileFit fit, std::optional<kui::AnyElement> shade) {
+                          TileFit fit, std::optional<kui::AnyElement> shade) {
     auto tile = kui::div();
     tile.id(kui::ElementId("video-tile", index))
         .relative_position()
@@ -110,8 +109,11 @@ kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
             });
         });
     if (clip.failure()) {
-        if (!failure_told)
-            tile.child(kui::text(kui::SharedString("Failed to load video: " + *clip.failure())));
+        tile.child(
+            kui::div()
+                .p(kui::px(8))
+                .text_center()
+                .child(kui::text(kui::SharedString("Failed to load video: " + *clip.failure()))));
     } else if (auto picture = clip.picture()) {
         // The tile has the picture's proportions: the picture fills it.
         auto image = kui::img(std::move(picture));
@@ -882,22 +884,16 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         tiles.gap(kui::px(8 * unit)).p(kui::px(4 * unit));
     }
     const TileFit fit = full ? TileFit::whole_box : box.row ? TileFit::height : TileFit::width;
-    // The laps of one outing share its video: a failure to open it is said once, in the first
-    // of their tiles.
-    std::set<std::string> failures_told;
     const bool overlay_shown = overlay_.visibility != OverlayVisibility::hidden;
     const float overlay_inset = clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F);
     const float opacity = overlay_opacity(overlay_, app.clock().now(), disclosure_duration(),
                                           design::design_reduced_motion(app));
     for (const std::size_t i : shown_clips) {
-        const auto& failure = clips_[i]->failure();
-        const bool told =
-            failure && !failures_told.insert(clips_[i]->path() + '\n' + *failure).second;
         // The bar records where it lies before anything paints: each tile shades its own part.
         std::optional<kui::AnyElement> shade;
         if (overlay_shown)
             shade = tile_shade(bar_laid_out_, opacity, overlay_inset);
-        tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, told, fit, std::move(shade)));
+        tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, fit, std::move(shade)));
     }
     if (clips_.empty()) {
         tiles.justify_center().child(design::apply_type_spec(kui::div(), design::TypeRole::T1)

@@ -347,7 +347,9 @@ kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetVi
     const ValueDisplay shown = display(app);
 
     auto primary = kui::div();
+    // A number too wide for a narrow widget breaks after the number, each line centred.
     primary.id("primary-value")
+        .text_center()
         .text_color(shown.primary_colour(design::design_color("foreground")))
         .child(kui::text(shown.primary_text()));
     auto secondary = kui::div();
@@ -362,6 +364,7 @@ kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetVi
         .flex_1()
         .w_full()
         .min_h(kui::px(0))
+        .px(kui::px(8))
         .items_center()
         .justify_center()
         .gap(kui::px(6))

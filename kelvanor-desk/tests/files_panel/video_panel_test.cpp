@@ -1048,6 +1048,28 @@ TEST(VideoPanel, ALapWithTwoVideosHasOneTileShowingItsFirstClipWithAPicture) {
     EXPECT_TRUE(ViewBounds::bounds(r.panel().clips().at(0)->lap().id())) << "the lap's tile";
 }
 
+// Two laps of one outing share its video: when it cannot be opened, each of their tiles says why.
+TEST(VideoPanel, EveryTileOfAVideoThatCannotBeOpenedSaysWhy) {
+    VideoRun r;
+    const auto outing = r.filmed_outing(r.folder.path() / "missing.mp4");
+    for (const std::size_t index : {1U, 2U}) {
+        const auto lap = LapHandle::of_lap(r.w.app.read(outing).laps.at(index), outing);
+        r.w.app.update(r.w.app.global<SelectedLapsEntity>().entity,
+                       [&](SelectedLaps& s, SelectionContext& cx) { select_lap(s, cx, lap, 0); });
+    }
+    r.w.settle();
+    ASSERT_EQ(r.panel().clips().size(), 2u);
+    r.run_for(5s, [&] {
+        return r.panel().clips().at(0)->failure().has_value() &&
+               r.panel().clips().at(1)->failure().has_value();
+    });
+    r.w.settle();
+    std::size_t told = 0;
+    for (const std::string& text : r.w.texts())
+        told += text.find("Failed to load video") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 2u) << "one reason in each lap's tile";
+}
+
 // How many of the process's open descriptors name the file.
 int descriptors_on(const std::filesystem::path& file) {
     int count = 0;

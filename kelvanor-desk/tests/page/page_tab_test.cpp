@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -119,6 +122,34 @@ TEST(PageTab, ABlankNameKeepsTheTabRenamingWithTheTypedText) {
     tab.start_rename();
     EXPECT_EQ(tab.page.read(tab.app).rename_input->read(tab.app).text(), "   ")
         << "starting again while renaming keeps the typed text";
+}
+
+TEST(PageTab, TheNameFieldIsAsWideAsTheNameAndShowsAllOfIt) {
+    for (const std::string name : {"Laps", "Basic Telemetry", "Qualifying long run comparison"}) {
+        SCOPED_TRACE(name);
+        TabWindow tab;
+        tab.app.update(tab.page, [&](TelemetryPage& p, auto& cx) {
+            p.name = name;
+            cx.notify();
+        });
+        tab.start_rename();
+        tab.test_app.draw(tab.handle);
+        const orsolt::ui::InputState& input = tab.page.read(tab.app).rename_input->read(tab.app);
+        ASSERT_EQ(input.text(), name);
+        ASSERT_TRUE(input.last_layout.has_value()) << "the field is drawn";
+        ASSERT_FALSE(input.last_layout->lines.empty());
+        const kui::Bounds box = input.last_layout->bounds;
+        const float text_width = input.last_layout->lines.front().shape.width();
+        EXPECT_GE(box.size.width + 0.5F, text_width) << "the text box holds the whole name";
+        EXPECT_GE(input.last_layout->text_origin.x + 0.5F, box.origin.x)
+            << "the name is not scrolled out of sight";
+        const auto& nodes = tab.window().access_nodes();
+        const auto field = std::find_if(nodes.begin(), nodes.end(), [](const auto& n) {
+            return n.info.role == kui::AccessRole::text_input;
+        });
+        ASSERT_NE(field, nodes.end());
+        EXPECT_GT(field->bounds.size.width, text_width) << "the field's chrome is around the name";
+    }
 }
 
 }  // namespace

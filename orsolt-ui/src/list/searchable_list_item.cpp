@@ -25,8 +25,10 @@ kui::AnyElement SearchableListItemElement::render(kui::Window& window, kui::App&
     const Theme& theme = Theme::global(app);
     kui::Hsla text = theme.colors.at(theme_text_position);
     auto row = design::apply_type_spec(centred_row(), design::TypeRole::T1);
+    // The row spans its list, so that its highlight and hover light the whole row.
     row.id(id_)
         .relative_position()
+        .w_full()
         .gap_x(kui::rems(gap_rems))
         .min_h(kui::rems(design::design_geometry("menu_row")))
         .rounded(kui::rems(design::design_geometry("radius")))

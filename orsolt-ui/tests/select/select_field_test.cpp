@@ -211,6 +211,25 @@ TEST(SelectField, ThePopupIsTwoFourteenthsOfTheRootWiderThanTheField) {
     EXPECT_TRUE(found);
 }
 
+// The highlight lies across the whole row of the popup, not only under the option's text.
+TEST(SelectField, TheHighlightedOptionIsLitAcrossThePopup) {
+    for (const std::optional<IndexPath> highlighted :
+         {std::optional(IndexPath{.row = 0}), std::optional(IndexPath{.row = 3})}) {
+        FieldWindow w(highlighted);
+        w.click_field();
+        ASSERT_TRUE(w.state().open);
+        const std::string text = highlighted->row == 0 ? "Fill" : "16:9";
+        const auto row = w.popup_row(text);
+        ASSERT_TRUE(row.has_value());
+        const kui::QuadPrimitive* lit = nullptr;
+        for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+            if (quad->background == design::design_color("selected") && quad->bounds.contains(*row))
+                lit = quad;
+        ASSERT_NE(lit, nullptr) << text << " is highlighted";
+        EXPECT_GT(lit->bounds.size.width, 0.9F * w.state().bounds.size.width) << text;
+    }
+}
+
 // The field and its popup follow the person's root size: the field's border, the panel's gap
 // below it and the panel's border are fourteenths of the root. The field casts no shadow (the
 // theme's field shadows are off) and the panel is drawn on the popover background, "app".

@@ -1,0 +1,159 @@
+// Widgets squeezed side by side in one row keep their texts apart and inside their panels: the
+// scatter's reasons, the events table's header and the value widget's number.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "support/plot_page_window.hpp"
+#include "support/screenshot.hpp"
+#include "traces/real_laps_fixture.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace rec = application::records;
+
+// The recording has no g-forces, so the scatter says why for both of its channels.
+constexpr std::string_view narrow_row_document = R"({
+  "name": "Narrow",
+  "layout": {"column_widths_rems": [20.0, 40.0, 20.0],
+             "files_collapsed": true, "video_collapsed": true},
+  "rows": [
+    {"type": "widgets", "row": {"height": 1.0, "widgets": [
+      {"type": "scatter", "widget": {"width": 1.0, "name": "G-Forces",
+        "x_channel": {"channel": {"Mandatory": "LateralG"}, "display_unit_override": null,
+                      "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                      "show_value": true},
+        "y_channel": {"channel": {"Mandatory": "LongitudinalG"}, "display_unit_override": null,
+                      "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                      "show_value": true},
+        "x_min": 0.0, "x_max": 1.0, "x_min_auto": true, "x_max_auto": true,
+        "y_min": 0.0, "y_max": 1.0, "y_min_auto": true, "y_max_auto": true,
+        "aspect_ratio": "square", "show_grid": "ShowGrid",
+        "point_opacity": 0.5, "point_radius": 1.0, "current_radius": 5.0}},
+      {"type": "value", "widget": {"width": 1.0, "name": "Speed", "aggregation": "current",
+        "channel": {"channel": {"Base": "Speed"}, "display_unit_override": null,
+                    "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                    "show_value": true}}},
+      {"type": "events", "widget": {"width": 1.0}}
+    ]}}
+  ]
+})";
+
+struct TextBox {
+    std::string text;
+    kui::Bounds bounds;
+};
+
+bool overlap(const kui::Bounds& a, const kui::Bounds& b) {
+    constexpr float slack = 0.5F;
+    return a.left() + slack < b.right() && b.left() + slack < a.right() &&
+           a.top() + slack < b.bottom() && b.top() + slack < a.bottom();
+}
+
+// A row too short for every line may cut the last ones at its foot, never the first ones.
+bool inside(const kui::Bounds& inner, const kui::Bounds& outer) {
+    constexpr float slack = 0.5F;
+    return inner.left() + slack >= outer.left() && inner.right() <= outer.right() + slack &&
+           inner.top() + slack >= outer.top();
+}
+
+struct NarrowRow : ::testing::TestWithParam<float> {
+    traces::test::RealLaps run = traces::test::vbo_laps();
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    kui::WindowHandle handle;
+
+    void SetUp() override {
+        ASSERT_FALSE(run.laps.empty());
+        testing::install_plot_state(app);
+        outing = testing::select_recorded_laps(app, {run.laps.front()});
+        auto record =
+            application::read_text_value<application::Record<rec::pages::PersistedTelemetryPage>>(
+                narrow_row_document);
+        ASSERT_TRUE(record.has_value()) << record.error();
+        const auto page = TelemetryPage::from_persisted(std::move(*record), app);
+        handle = testing::open_plot_page_window(app, page, {GetParam(), 200});
+        testing::draw_until_traces_settle(test_app, handle, page);
+        for (int i = 0; i < 100; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    std::optional<kui::Bounds> card(std::string_view label) {
+        for (const auto& node : window().access_nodes())
+            if (node.info.label.view() == label)
+                return node.bounds;
+        return std::nullopt;
+    }
+    std::vector<TextBox> texts_in(const kui::Bounds& area) {
+        std::vector<TextBox> out;
+        for (const kui::TextPrimitive* t : window().scene().all<kui::TextPrimitive>()) {
+            const kui::Bounds b{t->origin, {t->line.width(), t->line_height}};
+            const kui::Point centre{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+            if (area.contains(centre) && !t->line.text().empty())
+                out.push_back({std::string(t->line.text()), b});
+        }
+        return out;
+    }
+};
+
+TEST_P(NarrowRow, EveryWidgetsTextsStayApartAndInsideItsPanel) {
+    EXPECT_TRUE(testing::save_screenshot(
+        window(), app, "narrow_widgets_" + std::to_string(static_cast<int>(GetParam())) + ".png"));
+    for (const std::string_view name : {"G-Forces", "Speed", "0 events"}) {
+        SCOPED_TRACE(name);
+        const auto panel = card(name);
+        ASSERT_TRUE(panel.has_value()) << "the widget is drawn";
+        const std::vector<TextBox> texts = texts_in(*panel);
+        ASSERT_FALSE(texts.empty());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_TRUE(inside(texts[i].bounds, *panel)) << '"' << texts[i].text << "\" is cut";
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(overlap(texts[i].bounds, texts[j].bounds))
+                    << '"' << texts[i].text << "\" lies over \"" << texts[j].text << '"';
+        }
+    }
+}
+
+TEST_P(NarrowRow, TheEventsTableHeadsEachColumnOnOneLine) {
+    const auto panel = card("0 events");
+    ASSERT_TRUE(panel.has_value());
+    std::vector<TextBox> heads;
+    for (const TextBox& t : texts_in(*panel))
+        if (t.text.rfind("Time", 0) == 0 || t.text.rfind("Ev", 0) == 0 ||
+            t.text.rfind("Message", 0) == 0 || t.text.rfind("Value", 0) == 0)
+            heads.push_back(t);
+    ASSERT_EQ(heads.size(), 3U) << "Time, Event / Message and Value, one line each";
+    for (const TextBox& t : heads)
+        EXPECT_FLOAT_EQ(t.bounds.top(), heads.front().bounds.top()) << t.text;
+}
+
+TEST_P(NarrowRow, TheValueKeepsAMarginFromItsPanelsBorder) {
+    const auto panel = card("Speed");
+    ASSERT_TRUE(panel.has_value());
+    bool found = false;
+    for (const TextBox& t : texts_in(*panel)) {
+        if (t.text.find("km/h") == std::string::npos)
+            continue;
+        found = true;
+        EXPECT_GE(t.bounds.left(), panel->left() + 4.0F) << t.text;
+        EXPECT_LE(t.bounds.right(), panel->right() - 4.0F) << t.text;
+    }
+    EXPECT_TRUE(found) << "the speed is shown with its unit";
+}
+
+// As wide as a row of five in a common window, and narrower still.
+INSTANTIATE_TEST_SUITE_P(Widths, NarrowRow, ::testing::Values(620.0F, 520.0F, 440.0F));
+
+}  // namespace
+}  // namespace kelvanor::desk
