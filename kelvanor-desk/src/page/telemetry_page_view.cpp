@@ -366,16 +366,24 @@ settings_form::ShownValuesChip page_shown_values(const TelemetryPage& page, cons
     return view;
 }
 
-// Which of the page's plots show their traces' values at the cursor, in a chip laid over the
-// page's lower left corner so that the rows keep the room they are given.
-kui::Div shown_values_corner(const TelemetryPage& page, kui::App& app) {
-    auto corner = kui::div();
-    corner.id("page-shown-values")
-        .absolute()
-        .left(kui::rems(widget_row_handle_column_rems))
-        .bottom(kui::rems(2.0F / 14.0F))
+// Which of the page's plots show their traces' values at the cursor, in a chip on a strip of
+// its own at the head of the page: laid over the rows it would hide part of a row's drawing and
+// texts, and at the foot it would sit where the pointer reveals "Add Row". The sector strip and
+// the event lane stay right above the plots they line up with. A chip longer than the page is
+// clipped at the page's edge.
+kui::Div shown_values_strip(const TelemetryPage& page, kui::App& app) {
+    auto strip = kui::div();
+    strip.id("page-shown-values")
+        .flex()
+        .flex_row()
+        .items_center()
+        .w_full()
+        .flex_shrink_0()
+        .overflow_hidden()
+        .pl(kui::rems(widget_row_handle_column_rems))
+        .py(kui::rems(2.0F / 14.0F))
         .child(settings_form::shown_values_chip(page_shown_values(page, app), app));
-    return corner;
+    return strip;
 }
 
 }  // namespace
@@ -401,6 +409,7 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
                     pcx.notify();
             });
         });
+    frame.child(shown_values_strip(*this, cx.app()));
     if (show_sectors)
         frame.child(render_sector_bar(row_axis_gutter(), window, cx.app()));
     hand_out_widget_drags(page, rows, cx.app());
@@ -416,7 +425,6 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
         frame.child(*event_lane);
     }
     frame.child(render_main_area(window, cx));
-    frame.relative_position().child(shown_values_corner(*this, cx.app()));
     return mark_capture_target(id, kui::into_any(std::move(frame)));
 }
 

@@ -1,4 +1,4 @@
-// The chip at the foot of a page names, in row order, the plots that show a trace's value at
+// The chip at the head of a page names, in row order, the plots that show a trace's value at
 // the cursor. Turning a trace's value on or off goes through the same style change the plot
 // settings and the assistant use; a page whose plots show no value keeps a blank chip of the
 // same height.
@@ -10,6 +10,7 @@
 #include "kelvanor-desk/components/settings_form/tinted_chip.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/plot/trace_style_change.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -65,6 +66,28 @@ struct ShownValuesPage {
         test_app.draw(handle);
     }
 
+    // Where the page's stack of rows, each plot row and each widget were last painted.
+    std::vector<kui::Bounds> row_and_widget_bounds() {
+        std::vector<kui::Bounds> painted;
+        const TelemetryPage& p = page->read(app);
+        if (const auto& rows = p.reveal->rows)
+            painted.push_back({{rows->x, rows->y}, {rows->width, rows->height}});
+        const auto add = [&](kui::EntityId view) {
+            const auto bounds = ViewBounds::bounds(view);
+            EXPECT_TRUE(bounds) << "every plot and widget is painted";
+            if (bounds)
+                painted.push_back(*bounds);
+        };
+        for (const PageRow& row : p.rows) {
+            if (row.kind == RowKind::Plot)
+                add(row.view_id());
+            else if (row.widgets)
+                for (const auto& widget : row.widgets->read(app).widgets)
+                    add(widget.id());
+        }
+        return painted;
+    }
+
     struct Chip {
         kui::Bounds bounds;
         std::vector<std::string> texts;  // left to right
@@ -101,6 +124,12 @@ TEST(PageShownValues, TheChipNamesThePlotsThatShowAValueInRowOrder) {
     ASSERT_TRUE(chip);
     EXPECT_EQ(chip->texts, every_plot) << "every trace of the built-in page shows its value";
     const float full_height = chip->bounds.size.height;
+    const auto covered = w.row_and_widget_bounds();
+    EXPECT_EQ(covered.size(), 1U + 7U + 3U) << "the rows, seven plots and three widgets";
+    for (const kui::Bounds& view : covered)
+        EXPECT_TRUE(chip->bounds.intersect(view).empty())
+            << "the chip at y " << chip->bounds.top() << ".." << chip->bounds.bottom()
+            << " covers a row or widget at y " << view.top() << ".." << view.bottom();
 
     for (const std::string& name : every_plot)
         if (name != "Speed" && name != "Gear")

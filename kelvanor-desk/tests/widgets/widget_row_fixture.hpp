@@ -41,7 +41,7 @@ struct WidgetRowOnRealLaps : ::testing::Test {
         testing::install_plot_state(app);
         outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
         page = TelemetryPage::from_persisted(page_record(), app);
-        handle = testing::open_plot_page_window(app, *page, {1400, 900});
+        handle = testing::open_plot_page_window(app, *page, window_size());
         testing::draw_until_traces_settle(test_app, handle, *page);
         // The widgets' own traces start with their first frame.
         for (int i = 0; i < 200 && !widgets_ready(); ++i) {
@@ -50,6 +50,7 @@ struct WidgetRowOnRealLaps : ::testing::Test {
         }
     }
     virtual PersistedTelemetryPage page_record() { return basic_telemetry_page_record(); }
+    virtual kui::Size window_size() { return {1400, 900}; }
     bool widgets_ready() {
         const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
         return !scatters.empty() && !scatters.front().read(app).frame().laps.empty();
