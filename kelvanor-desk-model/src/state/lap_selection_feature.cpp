@@ -85,6 +85,33 @@ ApplicationError pending() {
                                          selection_retry_after_ms);
 }
 
+// A lap the published selection marks (its reference, highlighted or video lap): null, or an
+// object whose `id` names the lap.
+struct PublishedMark {
+    Uuid id{};
+    static const application::RecordSpec<PublishedMark>& spec() {
+        static const auto spec = application::declare_record<PublishedMark>(
+            {.name = "PublishedMark",
+             .identity = "kelvanor_desk::globals::selection::PublishedMark",
+             .unknown_keys = application::UnknownKeys::skip},
+            {field<&PublishedMark::id, kinds::UuidText>("id")});
+        return spec;
+    }
+};
+
+// A mark that does not read is refused with the reader's words: taking it for none would plan
+// the change over a selection other than the one shown.
+std::expected<std::optional<Uuid>, ApplicationError> read_mark(const Json& published,
+                                                               const char* key) {
+    if (!published.contains(key) || published[key].is_null())
+        return std::nullopt;
+    auto mark =
+        application::decode_operation_arguments<application::Record<PublishedMark>>(published[key]);
+    if (!mark)
+        return std::unexpected(std::move(mark.error()));
+    return mark->id;
+}
+
 std::optional<Uuid> read_id(const Json& value) {
     if (!value.is_object() || !value.contains("id") || !value["id"].is_string())
         return std::nullopt;
@@ -137,9 +164,14 @@ std::expected<std::pair<std::uint64_t, PlannedSelection>, ApplicationError> read
                                  .time_offset_seconds = entry->time_offset_seconds,
                                  .distance_offset_meters = entry->distance_offset_meters});
     }
-    state.reference = read_id(published.value("reference", Json(nullptr)));
-    state.highlighted = read_id(published.value("highlighted", Json(nullptr)));
-    state.fullscreen = read_id(published.value("fullscreen_video", Json(nullptr)));
+    for (auto [key, mark] :
+         {std::pair{"reference", &state.reference}, std::pair{"highlighted", &state.highlighted},
+          std::pair{"fullscreen_video", &state.fullscreen}}) {
+        auto id = read_mark(published, key);
+        if (!id)
+            return std::unexpected(std::move(id.error()));
+        *mark = *id;
+    }
     return std::pair{published["revision"].get<std::uint64_t>(), std::move(state)};
 }
 

@@ -85,6 +85,12 @@ TEST(LapSelectionPlan, RefusalsNameWhatIsWrong) {
     other_reference["reference"] = id(5);
     Json colourless = published();
     colourless["selected"][1].erase("color_index");
+    Json unreadable_reference = published();
+    unreadable_reference["reference"]["id"] = "not-a-lap";
+    Json unreadable_highlight = published();
+    unreadable_highlight["highlighted"] = Json{{"id", 12}};
+    Json unreadable_video = published();
+    unreadable_video["fullscreen_video"] = id(1);
     struct Case {
         const char* name;
         Json published;
@@ -110,6 +116,15 @@ TEST(LapSelectionPlan, RefusalsNameWhatIsWrong) {
          "Selection publication is pending."},
         {"a published lap that does not read", colourless, set_arguments({choice(1)}),
          ErrorCode::invalid_arguments, "missing field `color_index`"},
+        {"a published reference that does not read", unreadable_reference,
+         set_arguments({choice(1)}), ErrorCode::invalid_arguments,
+         "UUID parsing failed: invalid group count: expected 5, found 3"},
+        {"a published highlighted lap that does not read", unreadable_highlight,
+         set_arguments({choice(1)}), ErrorCode::invalid_arguments,
+         "invalid type: integer `12`, expected a formatted UUID string"},
+        {"a published video lap that does not read", unreadable_video, set_arguments({choice(1)}),
+         ErrorCode::invalid_arguments,
+         "invalid type: string \"" + id(1) + "\", expected struct PublishedMark"},
     };
     for (const Case& c : cases) {
         auto plan = plan_lap_selection(c.published, c.arguments, 9);

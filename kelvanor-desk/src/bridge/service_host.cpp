@@ -1,6 +1,7 @@
 #include "kelvanor-desk/bridge/service_host.hpp"
 
 #include <algorithm>
+#include <future>
 #include <vector>
 
 #include <asio/co_spawn.hpp>
@@ -127,18 +128,35 @@ Task<void> watch_ui_commits(std::shared_ptr<ApplicationServiceContext> context,
 }
 
 // The service's loop on its worker threads, below normal priority so the service gives way to
-// the UI thread; returns once the loop was stopped and both have ended.
+// the UI thread; returns once the loop was stopped and both have ended. The workers wait until
+// both are up: a loop that cannot get its workers serves nothing, and this thread ends with the
+// failure logged while the rest of the program runs on without the service.
 void run_service_workers(asio::io_context& io) {
     auto guard = asio::make_work_guard(io);
+    std::promise<bool> all_started;
+    std::shared_future<bool> start = all_started.get_future().share();
     std::vector<std::thread> workers;
-    for (unsigned i = 0; i < service_worker_threads; ++i)
-        workers.emplace_back([&io] {
-            platform::set_current_thread_name(service_worker_thread_name);
-            platform::lower_current_thread_priority();
-            io.run();
-        });
+    workers.reserve(service_worker_threads);
+    std::optional<std::string> failure;
+    try {
+        for (unsigned i = 0; i < service_worker_threads; ++i)
+            workers.emplace_back([&io, start] {
+                if (!start.get())
+                    return;
+                platform::set_current_thread_name(service_worker_thread_name);
+                platform::lower_current_thread_priority();
+                io.run();
+            });
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    all_started.set_value(!failure);
     for (std::thread& worker : workers)
         worker.join();
+    if (failure) {
+        telemetry::module_logger("kelvanor_desk::application")
+            ->error("Unhandled panic: {}: {}", service_runtime_failure, *failure);
+    }
 }
 
 }  // namespace

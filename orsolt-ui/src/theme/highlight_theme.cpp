@@ -116,48 +116,49 @@ std::expected<std::optional<std::uint16_t>, std::string> read_font_weight(const 
     return std::optional(static_cast<std::uint16_t>(w));
 }
 
-}  // namespace
-
-std::expected<ThemeStyle, std::string> ThemeStyle::from_json_value(const Json& value) {
-    ThemeStyle style;
-    const Json* color = nullptr;
-    const Json* font_style = nullptr;
-    const Json* font_weight = nullptr;
-    if (value.is_object()) {
-        if (value.contains("color"))
-            color = &value.at("color");
-        if (value.contains("font_style"))
-            font_style = &value.at("font_style");
-        if (value.contains("font_weight"))
-            font_weight = &value.at("font_weight");
-    } else if (value.is_array()) {
-        if (auto length = positional_length(value, 3, "ThemeStyle"); !length)
-            return std::unexpected(length.error());
-        color = &value[0];
-        font_style = &value[1];
-        font_weight = &value[2];
-    } else {
-        return std::unexpected("invalid type: " + found(value) + ", expected struct ThemeStyle");
-    }
-    if (color) {
-        auto c = read_color(*color);
+// Reads one member of a style into it; members that are no field are left alone.
+std::expected<void, std::string> read_style_member(ThemeStyle& style, std::string_view key,
+                                                   const Json& v) {
+    if (key == "color") {
+        auto c = read_color(v);
         if (!c)
             return std::unexpected(c.error());
         style.color = *c;
-    }
-    if (font_style) {
-        auto s = read_font_style(*font_style);
+    } else if (key == "font_style") {
+        auto s = read_font_style(v);
         if (!s)
             return std::unexpected(s.error());
         style.font_style = *s;
-    }
-    if (font_weight) {
-        auto w = read_font_weight(*font_weight);
+    } else if (key == "font_weight") {
+        auto w = read_font_weight(v);
         if (!w)
             return std::unexpected(w.error());
         style.font_weight = *w;
     }
-    return style;
+    return {};
+}
+
+}  // namespace
+
+std::expected<ThemeStyle, std::string> ThemeStyle::from_json_value(const Json& value) {
+    ThemeStyle style;
+    if (value.is_object()) {
+        // Members are read as they stand, so the first that does not read is the one named.
+        for (const auto& [key, v] : value.items())
+            if (auto r = read_style_member(style, key, v); !r)
+                return std::unexpected(r.error());
+        return style;
+    }
+    if (value.is_array()) {
+        if (auto length = positional_length(value, 3, "ThemeStyle"); !length)
+            return std::unexpected(length.error());
+        constexpr std::array<std::string_view, 3> fields = {"color", "font_style", "font_weight"};
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (auto r = read_style_member(style, fields[i], value[i]); !r)
+                return std::unexpected(r.error());
+        return style;
+    }
+    return std::unexpected("invalid type: " + found(value) + ", expected struct ThemeStyle");
 }
 
 const std::optional<ThemeStyle>* SyntaxColors::find(std::string_view capture) const {
@@ -235,32 +236,31 @@ std::expected<HighlightThemeStyle, std::string> HighlightThemeStyle::from_json_v
         return std::unexpected("invalid type: " + found(value) +
                                ", expected struct HighlightThemeStyle");
     HighlightThemeStyle out;
+    // Members are read as they stand, the status colours beside the editor's own, so the first
+    // member that does not read is the one named.
     for (const auto& [key, v] : value.items()) {
         if (key == "syntax") {
             auto syntax = SyntaxColors::from_json_value(v);
             if (!syntax)
                 return std::unexpected(syntax.error());
             out.syntax = *syntax;
-        } else if (auto i = index_of(editor_color_keys, key)) {
-            auto c = read_color(v);
-            if (!c)
-                return std::unexpected(c.error());
-            out.editor[*i] = *c;
+            continue;
         }
-    }
-    // The syntax styles are the one member a theme must have.
-    if (!value.contains("syntax"))
-        return std::unexpected(std::string("missing field `syntax`"));
-    // Status colours stand beside the editor keys; every other member is ignored.
-    for (const auto& [key, v] : value.items()) {
-        auto i = index_of(status_color_keys, key);
-        if (!i)
+        std::optional<kui::Hsla>* color = nullptr;
+        if (auto i = index_of(editor_color_keys, key))
+            color = &out.editor[*i];
+        else if (auto j = index_of(status_color_keys, key))
+            color = &out.status.colors[*j];
+        if (!color)
             continue;
         auto c = read_color(v);
         if (!c)
             return std::unexpected(c.error());
-        out.status.colors[*i] = *c;
+        *color = *c;
     }
+    // The syntax styles are the one member a theme must have.
+    if (!value.contains("syntax"))
+        return std::unexpected(std::string("missing field `syntax`"));
     return out;
 }
 

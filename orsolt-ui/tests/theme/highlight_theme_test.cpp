@@ -137,6 +137,46 @@ TEST(HighlightTheme, StyleValues) {
     EXPECT_FALSE(*nulls->find("keyword"));
 }
 
+// Of two members that do not read, the one written first is named, whatever record holds it.
+TEST(HighlightTheme, TheFirstMemberThatDoesNotReadIsNamed) {
+    const std::string bad_colour =
+        "invalid RGBA hex color: '#12'. Expected #rgb, #rgba, #rrggbb, or #rrggbbaa";
+    const std::string bad_weight =
+        "invalid value: 650, expected one of: 100, 200, 300, 400, 500, 600, 700, 800, 900";
+    const std::string bad_style =
+        "unknown variant `oblique`, expected one of `normal`, `italic`, `underline`";
+    const std::string bad_type =
+        "invalid type: integer `5`, expected a string in the format "
+        "#rrggbb or #rrggbbaa";
+    struct Case {
+        const char* name;
+        const char* syntax;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"a weight before a colour",
+         R"({"syntax": {"keyword": {"font_weight": 650, "color": "#12"}}})", bad_weight},
+        {"a colour before a weight",
+         R"({"syntax": {"keyword": {"color": "#12", "font_weight": 650}}})", bad_colour},
+        {"a style before a colour",
+         R"({"syntax": {"keyword": {"font_style": "oblique", "color": "#12"}}})", bad_style},
+        {"a status colour before the syntax styles",
+         R"({"error": "#12", "syntax": {"keyword": {"font_style": "oblique"}}})", bad_colour},
+        {"the syntax styles before a status colour",
+         R"({"syntax": {"keyword": {"font_style": "oblique"}}, "error": "#12"})", bad_style},
+        {"a status colour before an editor colour",
+         R"({"warning": 5, "editor.background": "#12", "syntax": {}})", bad_type},
+        {"an editor colour before a status colour",
+         R"({"editor.background": "#12", "warning": 5, "syntax": {}})", bad_colour},
+        {"a status colour and no syntax styles", R"({"info.border": 5})", bad_type},
+    };
+    for (const Case& c : cases) {
+        auto theme = read_highlight_theme(std::string(R"({"syntax": )") + c.syntax + "}");
+        ASSERT_FALSE(theme) << c.name;
+        EXPECT_EQ(theme.error(), "valid syntax tokens: " + c.error) << c.name;
+    }
+}
+
 TEST(HighlightTheme, ADocumentWithoutSyntaxFails) {
     Json doc = Json::parse(design::design_token_document());
     doc.erase("syntax");

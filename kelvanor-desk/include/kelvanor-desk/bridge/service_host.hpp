@@ -6,7 +6,8 @@
 // turns on one strand: they share state written for one task at a time. When the listener fails it
 // binds again after a back-off (100 ms doubling to 5 s; a generation that served 5 s or more starts
 // the series again), logging "Assistant service stopped: {message}; listening again" at most once a
-// minute.
+// minute. When the worker threads cannot be started the service thread logs "Unhandled panic:
+// application service runtime: {error}" and ends; the program runs on without the service.
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +32,8 @@ inline constexpr std::chrono::seconds stable_generation{5};
 inline constexpr std::chrono::seconds service_stop_log_interval{60};
 inline constexpr unsigned service_worker_threads = 2;
 inline constexpr const char* service_worker_thread_name = "kelvanor-service";
+// What the service thread reports when its loop cannot get its worker threads.
+inline constexpr const char* service_runtime_failure = "application service runtime";
 
 // The wait before binding again after `failures_before` earlier failures in a row.
 std::chrono::milliseconds rebind_delay(std::uint32_t failures_before);
