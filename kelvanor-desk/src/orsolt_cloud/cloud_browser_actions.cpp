@@ -43,9 +43,7 @@ void OrsoltCloud::switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx
     status_text = "Loading team resources\u2026";
     if (runtime)
         runtime->send_command(LoadTeamResources{std::move(team_id)});
-    // The same change a session that could not be read announces: whoever shows the session
-    // reads it again, the team's resources are to come.
-    cx.emit(CloudSessionChanged{session_change::Unreadable{}});
+    // The session itself goes on: the browser redraws, and the team's resources are to come.
     cx.notify();
 }
 

@@ -49,7 +49,7 @@ bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
             } else if constexpr (std::is_same_v<E, SessionSignedOut>) {
                 end_sign_in(cloud, std::nullopt);
             } else if constexpr (std::is_same_v<E, SessionExpired>) {
-                end_sign_in(cloud, std::string(session_expired_message));
+                end_sign_in(cloud, std::nullopt);
             } else if constexpr (std::is_same_v<E, SignInFailed>) {
                 // A failed sign-in leaves an earlier session as it was. Its text goes with the
                 // session change to whoever shows the sign-in: the status line is for work under

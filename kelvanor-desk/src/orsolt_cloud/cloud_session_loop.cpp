@@ -172,7 +172,9 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
         new_session();
         return;
     }
-    if (!failure) {
+    if (!failure || tag != sign_in_counter()) {
+        // A sign-in begun while the command ran owns the session now: ending it for a failure
+        // of the earlier one would lose that sign-in.
         return;
     }
     if (*failure == session_expired_message) {

@@ -164,7 +164,16 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
         panel.make_sliders(cx);
         panel.subscriptions_.push_back(
             cx.observe(controls, [](VideoPanel& p, const auto&, auto& c) {
+                // Starting, stopping or muting playback, from wherever, is activity over the
+                // video: hidden controls show again under the pointer, and their auto-hide
+                // follows the new playing state.
+                const PlaybackControls& now =
+                    c.app().template global<PlaybackControlsEntity>().entity.read(c.app());
+                const bool activity =
+                    now.playing != p.seen_controls_.playing || now.muted != p.seen_controls_.muted;
                 p.note_control_change(c.app());
+                if (activity)
+                    p.refresh_overlay(c);
                 ++p.controls_revision_;
                 p.follow_controls_in_sliders(c.app());
                 p.follow_speed(c.app());
@@ -492,22 +501,14 @@ kui::AnyElement VideoPanel::render_overlay(float inset, kui::Window& window,
         return [weak, run](kui::App& a) { (void)a.update(weak, run); };
     };
     OverlayBarActions actions{
-        .toggle_mute = with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) {
-            p.toggle_mute(c.app());
-            p.refresh_overlay(c);
-        }),
-        .previous_frame = with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) {
-            p.step_frame(false, c);
-            p.refresh_overlay(c);
-        }),
-        .toggle_playing = with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) {
-            p.play_pause(c.app());
-            p.refresh_overlay(c);
-        }),
-        .next_frame = with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) {
-            p.step_frame(true, c);
-            p.refresh_overlay(c);
-        }),
+        .toggle_mute =
+            with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) { p.toggle_mute(c.app()); }),
+        .previous_frame =
+            with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) { p.step_frame(false, c); }),
+        .toggle_playing =
+            with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) { p.play_pause(c.app()); }),
+        .next_frame =
+            with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) { p.step_frame(true, c); }),
         .reset_speed = with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) {
             p.reset_speed(c.app());
             p.refresh_overlay(c);
@@ -731,10 +732,12 @@ void VideoPanel::note_control_change(const kui::App& app) {
 }
 
 void VideoPanel::step_frame(bool forward, kui::Context<VideoPanel>& cx) {
+    refresh_overlay(cx);
     if (playing(cx.app())) {
         play_pause(cx.app());
         // The pause counts before the step is asked for, so the step's answer is kept.
         note_control_change(cx.app());
+        refresh_overlay(cx);
     }
     // A step the worker's queue cannot take is told as busy, never dropped unseen.
     send_navigation(forward ? NavigationMode::step_forward : NavigationMode::step_back, cx);

@@ -493,6 +493,88 @@ TEST(VideoPanel, ThePlaybackControlsShowOverTheVideoAndFadeDuringPlayback) {
     EXPECT_NE(r.panel().overlay().visibility, OverlayVisibility::shown);
 }
 
+// With the pointer resting on the video, every playback command is activity for the controls:
+// a click on the tile that starts playback starts their auto-hide, and in the popped-out window
+// the play, mute and frame keys show hidden controls again, which then fade only while playing.
+TEST(VideoPanel, PlaybackCommandsFromTheTileAndTheKeysShowAndHideTheControls) {
+    VideoRun r;
+    const LapHandle lap = r.select(r.filmed_outing(r.onboard_video()), 1);
+    r.run_for(5s, [&] { return r.shown_frame(0) >= 0; });  // the tile takes its proportions
+    const auto tile = ViewBounds::bounds(lap.id());
+    ASSERT_TRUE(tile);
+    const kui::Point on_tile{tile->center().x, tile->top() + 10};
+    const auto visibility = [&] { return r.panel().overlay().visibility; };
+    const auto wait = [&](std::chrono::milliseconds span) {
+        r.w.test_app.advance_clock(span);
+        r.w.settle();
+    };
+
+    r.move(on_tile);
+    ASSERT_EQ(visibility(), OverlayVisibility::shown);
+    r.w.test_app.simulate_mouse_down(r.w.handle, on_tile);
+    r.w.test_app.simulate_mouse_up(r.w.handle, on_tile);
+    r.w.settle();
+    ASSERT_TRUE(r.controls().playing) << "a click on the tile plays";
+    wait(3100ms);
+    EXPECT_NE(visibility(), OverlayVisibility::shown) << "the pointer rests, the video plays";
+    r.w.test_app.simulate_mouse_down(r.w.handle, on_tile);
+    r.w.test_app.simulate_mouse_up(r.w.handle, on_tile);
+    r.w.settle();
+    wait(400ms);
+
+    r.w.click(*r.w.node(kui::AccessRole::button, "Pop out Video Panel"));
+    const auto window = r.panel().popout_window();
+    ASSERT_TRUE(window);
+    kui::Window& popped = r.w.test_app.window(*window);
+    r.w.test_app.draw(*window);
+    r.w.test_app.draw(*window);
+    const auto popped_tile = ViewBounds::bounds(lap.id());
+    ASSERT_TRUE(popped_tile);
+    r.w.test_app.simulate_mouse_move(*window, {popped_tile->center().x, popped_tile->top() + 10});
+    r.w.settle();
+    ASSERT_EQ(visibility(), OverlayVisibility::shown);
+    ASSERT_FALSE(r.controls().playing);
+
+    const auto press = [&](const kui::Action& action) {
+        EXPECT_TRUE(popped.dispatch_action(action));
+        r.w.settle();
+    };
+    // Playing starts by key: the controls fade 3 s later.
+    press(actions::PlayPause{});
+    EXPECT_TRUE(r.controls().playing);
+    wait(3100ms);
+    EXPECT_NE(visibility(), OverlayVisibility::shown);
+    // Pausing, muting and stepping by key each bring the hidden controls back, and they fade
+    // again only while the video still plays.
+    struct Step {
+        const char* what;
+        std::function<void()> key;
+        bool still_playing;
+    };
+    const Step steps[] = {
+        {"pause", [&] { press(actions::PlayPause{}); }, false},
+        {"mute", [&] { press(actions::MuteUnmute{}); }, true},
+        {"a frame forward", [&] { press(actions::SkipForward{}); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!r.controls().playing) {
+            press(actions::PlayPause{});
+            wait(3100ms);
+        }
+        wait(400ms);
+        ASSERT_TRUE(r.controls().playing);
+        ASSERT_EQ(visibility(), OverlayVisibility::hidden);
+        step.key();
+        EXPECT_EQ(visibility(), OverlayVisibility::shown);
+        EXPECT_EQ(r.controls().playing, step.still_playing);
+        wait(3100ms);
+        EXPECT_EQ(visibility() == OverlayVisibility::shown, !step.still_playing);
+    }
+    r.w.app.close_window(*window);
+    r.w.settle();
+}
+
 // While the panel is told to keep its controls away, shown controls fade and pointer activity
 // over the video shows none; once the flag clears they show again for the pointer resting there.
 TEST(VideoPanel, SuppressedControlsFadeAndStayAwayUntilTheFlagClears) {

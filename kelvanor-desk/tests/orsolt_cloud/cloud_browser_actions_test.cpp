@@ -27,6 +27,8 @@ TEST_F(BrowserActionsTest, SwitchingTeamResetsTheTeamsViewAndAsksForItsResources
     auto subscription = w.app.subscribe<CloudSessionChanged>(
         cloud,
         [&](const OrsoltCloudEntity&, const CloudSessionChanged&, kui::App&) { ++announced; });
+    int redrawn = 0;
+    auto watched = w.app.observe(cloud, [&](const auto&, kui::App&) { ++redrawn; });
 
     run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.switch_team("team-1", cx); });
     EXPECT_TRUE(channel->posted.empty());
@@ -45,7 +47,8 @@ TEST_F(BrowserActionsTest, SwitchingTeamResetsTheTeamsViewAndAsksForItsResources
     EXPECT_FALSE(state().collections[2].track_filter_value || state().collections_event_filter);
     ASSERT_EQ(channel->of<LoadTeamResources>().size(), 2u);
     EXPECT_EQ(channel->of<LoadTeamResources>()[1]->team_id, "team-3");
-    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(redrawn, 2);
+    EXPECT_EQ(announced, 0) << "the session goes on through a team switch";
 
     // Without a runtime the state still changes; nothing is sent.
     change([](OrsoltCloud& c) { c.runtime.reset(); });

@@ -33,7 +33,7 @@ TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     EXPECT_EQ(cloud.account->active_team_id, "org-1");
 
     // A failed second sign-in leaves the session, and no work under way in the status line (its
-    // text is the sign-in's to tell); an expiry ends the session with its text.
+    // text is the sign-in's to tell); an expiry ends the session, with no work under way.
     cloud.status_text = requesting_authorization_text;
     apply_session_event(cloud, SignInFailed{"authorization was denied"});
     EXPECT_TRUE(cloud.account.has_value());
@@ -41,7 +41,7 @@ TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     apply_session_event(cloud, SessionExpired{});
     EXPECT_TRUE(cloud.connecting);
     EXPECT_FALSE(cloud.account.has_value());
-    EXPECT_EQ(cloud.status_text, session_expired_message);
+    EXPECT_FALSE(cloud.status_text.has_value());
 
     apply_session_event(cloud, SessionSignedIn{account(), true});
     apply_session_event(cloud, SessionSignedOut{});

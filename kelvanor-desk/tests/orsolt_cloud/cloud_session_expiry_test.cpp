@@ -48,8 +48,10 @@ TEST_F(CloudSessionExpiryTest, QueuedUploadsAndRunningDownloadsFailWithTheExpire
     const std::uint64_t download = start_download("lap-7");
     const std::uint64_t second = start_track_upload("oval.ktrck");
     ASSERT_TRUE(store.read(w.app).download_in_progress(key(Kind::Lap, "lap-7")));
+    change([](OrsoltCloud& c) { c.status_text = "Loading team resources\u2026"; });
 
     report(SessionReport{.sign_in = 1, .event = CloudSessionEvent(SessionExpired{})});
+    EXPECT_FALSE(state().status_text.has_value()) << "the cards tell it; nothing is under way";
 
     for (const auto& [id, title] : std::vector<std::pair<std::uint64_t, std::string>>{
              {first, "ring.ktrck"}, {second, "oval.ktrck"}, {download, "Lap lap-7"}}) {

@@ -137,6 +137,43 @@ TEST_F(CloudSessionLoopTest, SignsInLoadsAPageSignsOutAndDropsTheEndedSignInsCom
     EXPECT_NE(session_event<SessionExpired>(events[6].second), nullptr);
 }
 
+// A command that finds the session expired only after the person has begun a new sign-in
+// leaves that sign-in alone: nothing is reported for the ended one, and the new one signs in.
+TEST_F(CloudSessionLoopTest, AFailureOfAnEndedSignInDoesNotEndTheSignInBegunSince) {
+    TestReply slow_refusal = problem_reply(
+        401, R"({"type":"about:blank","title":"Unauthorized","status":401,"code":"unauthorized",)"
+             R"("detail":"token expired","requestId":"t"})");
+    slow_refusal.delay = 500ms;
+    CloudTestServer server({
+        {device_route,
+         {json_reply(200, device_authorization_json(1)),
+          json_reply(200, device_authorization_json(1))}},
+        {token_route,
+         {token_reply("access-1", "refresh-1"), oauth_error_reply("invalid_grant"),
+          token_reply("access-2", "refresh-2")}},
+        {"GET /v1/me", {json_reply(200, me_json), slow_refusal, json_reply(200, me_json)}},
+        {events_route, {no_events_reply()}},
+    });
+    Received received;
+    CloudSessionLoop loop(settings_of(server), quick_controls(),
+                          [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
+    loop.post(SignIn{});
+    ASSERT_TRUE(received.wait_for(4));
+    loop.post(SelectTeam{});
+    ASSERT_TRUE(received.wait_for(5));  // the refresh's status line: its account read is held
+    EXPECT_EQ(loop.post(SignIn{}), 2u);
+    ASSERT_TRUE(received.wait_for(9));
+    const auto events = received.events();
+    for (const auto& [sign_in, event] : events) {
+        EXPECT_EQ(session_event<SessionExpired>(event), nullptr);
+        EXPECT_EQ(std::get_if<CommandFailed>(&event), nullptr);
+    }
+    const auto* signed_in = session_event<SessionSignedIn>(events[8].second);
+    ASSERT_NE(signed_in, nullptr);
+    EXPECT_EQ(events[8].first, 2u);
+    EXPECT_EQ(loop.sign_in_counter(), 2u);
+}
+
 // A command that cannot run for want of a cloud session fails as unavailable.
 TEST_F(CloudSessionLoopTest, ACommandWithoutACloudSessionFailsAsUnavailable) {
     Received received;
