@@ -105,9 +105,10 @@ TEST(OutingMenu, ListsItsEntriesInOrderAndExtendsOnlyWithACandidate) {
 }
 
 // The outing's right-click menu keeps its "Extend by" submenu from frame to frame: the keys move
-// into it and stay on its row however many frames pass, escape takes them back to the outing's
-// menu, and the submenu opens again on the same row.
-TEST(OutingMenu, TheExtendSubmenuKeepsItsRowAcrossFramesAndEscapeReturnsToTheMenu) {
+// into it and stay on its row however many frames pass; escape there closes nothing while its row
+// is selected, left takes the keys back to the outing's menu, and the submenu takes them again on
+// the same row. Choosing in it runs the entry and leaves the menu open on "Extend by".
+TEST(OutingMenu, TheExtendSubmenuKeepsItsRowAcrossFramesAndLeftReturnsToTheMenu) {
     PanelWindow w;
     auto first = w.add(circuit_outing(2), "first");
     auto second = w.add(circuit_outing(2), "second");
@@ -134,13 +135,15 @@ TEST(OutingMenu, TheExtendSubmenuKeepsItsRowAcrossFramesAndEscapeReturnsToTheMen
         w.test_app.simulate_keystroke(w.handle, key);
     for (int frame = 0; frame < 3; ++frame)
         EXPECT_EQ(shown_entries(), menu_only + 1) << "the submenu beside its row";
-    w.test_app.simulate_keystroke(w.handle, "escape");
-    EXPECT_EQ(shown_entries(), menu_only) << "escape closes the submenu only";
-    w.test_app.simulate_keystroke(w.handle, "enter");
-    EXPECT_EQ(shown_entries(), menu_only)
-        << "the keys are back on \"Extend by\", which runs nothing";
-
     const auto before = w.app.read(first).telemetry->sample_count();
+    w.test_app.simulate_keystroke(w.handle, "escape");
+    EXPECT_EQ(shown_entries(), menu_only + 1) << "escape closes nothing while the row is selected";
+    w.test_app.simulate_keystroke(w.handle, "left");
+    w.test_app.simulate_keystroke(w.handle, "enter");
+    EXPECT_EQ(shown_entries(), menu_only + 1)
+        << "the keys are back on \"Extend by\", which runs nothing";
+    EXPECT_EQ(w.app.read(first).telemetry->sample_count(), before);
+
     w.test_app.simulate_keystroke(w.handle, "right");
     for (int frame = 0; frame < 3; ++frame)
         (void)shown_entries();
@@ -148,7 +151,7 @@ TEST(OutingMenu, TheExtendSubmenuKeepsItsRowAcrossFramesAndEscapeReturnsToTheMen
     w.settle();
     EXPECT_EQ(w.app.read(first).telemetry->sample_count(),
               before + w.app.read(second).telemetry->sample_count());
-    EXPECT_EQ(shown_entries(), 0u) << "choosing in the submenu closes the whole menu";
+    EXPECT_EQ(shown_entries(), menu_only + 1) << "the menu stays open on \"Extend by\"";
 }
 
 // An outing goes up with the file of the current track, so the entry waits for a saved track and

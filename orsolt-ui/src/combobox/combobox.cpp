@@ -173,8 +173,10 @@ kui::AnyElement Combobox::render(kui::Window& window, kui::App& app) && {
     const ComboboxState& s = app.read(state);
     auto weak = state.downgrade();
     auto trigger = field(state, window, app);
+    // While open the field stands in the tab order for the list's focus, so Tab or Shift-Tab
+    // from the list leaves the combobox and the popup closes behind it.
     if (!s.options.disabled)
-        trigger.track_focus(s.focus_handle.tab_stop(true));
+        trigger.track_focus((s.open ? s.menu_target(app) : s.focus_handle).tab_stop(true));
     auto container = kui::div();
     container.id(id ? *id : kui::ElementId(kui::SharedString("multi-combo-box"), state.id()))
         .key_context("Combobox")

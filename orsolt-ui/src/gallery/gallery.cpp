@@ -89,11 +89,12 @@ GalleryInputs make_gallery_inputs(kui::Window& window, kui::App& app) {
 
 Gallery Gallery::make(kui::Window& window, kui::Context<Gallery>& cx) {
     GalleryInputs inputs = make_gallery_inputs(window, cx.app());
-    kui::Subscription focus_redraw = cx.template subscribe_in<InputEvent>(
+    // The verdict under the validation field follows each edit of its text.
+    kui::Subscription change_redraw = cx.template subscribe_in<InputEvent>(
         inputs.numeric_text_input, window,
         [](Gallery&, const kui::Entity<InputState>&, const InputEvent& event, kui::Window&,
            kui::Context<Gallery>& c) {
-            if (event.kind == InputEvent::Kind::focus)
+            if (event.kind == InputEvent::Kind::change)
                 c.notify();
         });
     auto select = cx.app().new_entity<SelectState>([&](kui::Context<SelectState>& c) {
@@ -116,7 +117,7 @@ Gallery Gallery::make(kui::Window& window, kui::Context<Gallery>& cx) {
     auto row = [](std::uint64_t n) { return IndexPath{.row = n}; };
     Gallery gallery(std::move(inputs), std::move(select), std::move(searchable),
                     channels({row(0), row(1), row(4)}), channels({row(0), row(2)}));
-    gallery.subscriptions.push_back(std::move(focus_redraw));
+    gallery.subscriptions.push_back(std::move(change_redraw));
     if (cx.app().has_global<GallerySampleRegistry>()) {
         // Copied first: a factory may itself register with the app.
         auto entries = cx.app().global<GallerySampleRegistry>().entries;

@@ -3,6 +3,7 @@
 // rest of the text.
 
 #include "orsolt-ui/input/word_boundaries.hpp"
+#include "input/word_break_class.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -11,21 +12,7 @@ namespace orsolt::ui {
 
 namespace {
 
-enum class CharKind {
-    letter,
-    digit,
-    white,
-    mid_letter,
-    mid_number,
-    mid_both,
-    other,
-    extend,
-    joiner,
-    ideograph,
-    katakana,
-    pictograph,
-    regional,
-};
+using CharKind = WordBreakClass;
 
 struct TextChar {
     char32_t value = 0;
@@ -67,75 +54,36 @@ bool in(char32_t c, char32_t low, char32_t high) {
     return c >= low && c <= high;
 }
 
-// Characters outside ASCII whose word-break class is not that of a letter, in ascending order.
-// Marks, joiners and variation selectors cling to the character before them; ideographs,
-// hiragana and pictographs stand alone; katakana runs are one piece; flag letters pair up.
-struct KindRange {
-    char32_t low;
-    char32_t high;
-    CharKind kind;
-};
-
-constexpr KindRange kind_ranges[] = {
-    {0xA1, 0xA9, CharKind::other},           {0xAB, 0xB4, CharKind::other},
-    {0xB6, 0xB6, CharKind::other},           {0xB7, 0xB7, CharKind::mid_letter},
-    {0xB8, 0xB9, CharKind::other},           {0xBB, 0xBF, CharKind::other},
-    {0xD7, 0xD7, CharKind::other},           {0xF7, 0xF7, CharKind::other},
-    {0x0300, 0x036F, CharKind::extend},      {0x0483, 0x0489, CharKind::extend},
-    {0x0591, 0x05BD, CharKind::extend},      {0x0610, 0x061A, CharKind::extend},
-    {0x064B, 0x065F, CharKind::extend},      {0x0E31, 0x0E31, CharKind::extend},
-    {0x0E34, 0x0E3A, CharKind::extend},      {0x0E47, 0x0E4E, CharKind::extend},
-    {0x1AB0, 0x1AFF, CharKind::extend},      {0x1DC0, 0x1DFF, CharKind::extend},
-    {0x200C, 0x200C, CharKind::extend},      {0x200D, 0x200D, CharKind::joiner},
-    {0x2010, 0x2018, CharKind::other},       {0x2019, 0x2019, CharKind::mid_both},
-    {0x201A, 0x2027, CharKind::other},       {0x2030, 0x203B, CharKind::other},
-    {0x203C, 0x203C, CharKind::pictograph},  {0x203D, 0x2048, CharKind::other},
-    {0x2049, 0x2049, CharKind::pictograph},  {0x204A, 0x205E, CharKind::other},
-    {0x20D0, 0x20FF, CharKind::extend},      {0x2122, 0x2122, CharKind::pictograph},
-    {0x2139, 0x2139, CharKind::pictograph},  {0x2190, 0x21FF, CharKind::other},
-    {0x2300, 0x23FF, CharKind::pictograph},  {0x2500, 0x25FF, CharKind::other},
-    {0x2600, 0x27BF, CharKind::pictograph},  {0x2B00, 0x2BFF, CharKind::pictograph},
-    {0x3001, 0x303F, CharKind::other},       {0x3040, 0x309F, CharKind::ideograph},
-    {0x30A0, 0x30FF, CharKind::katakana},    {0x31F0, 0x31FF, CharKind::katakana},
-    {0x3400, 0x4DBF, CharKind::ideograph},   {0x4E00, 0x9FFF, CharKind::ideograph},
-    {0xF900, 0xFAFF, CharKind::ideograph},   {0xFE00, 0xFE0F, CharKind::extend},
-    {0xFE20, 0xFE2F, CharKind::extend},      {0xFF01, 0xFF0F, CharKind::other},
-    {0xFF66, 0xFF9F, CharKind::katakana},    {0x1F000, 0x1F1E5, CharKind::pictograph},
-    {0x1F1E6, 0x1F1FF, CharKind::regional},  {0x1F200, 0x1F3FA, CharKind::pictograph},
-    {0x1F3FB, 0x1F3FF, CharKind::extend},    {0x1F400, 0x1FAFF, CharKind::pictograph},
-    {0x20000, 0x3FFFF, CharKind::ideograph}, {0xE0020, 0xE007F, CharKind::extend},
-    {0xE0100, 0xE01EF, CharKind::extend},
-};
-
+// White space (of the Unicode White_Space property) separates pieces; every other character
+// takes its word-break class.
 CharKind kind_of(char32_t c) {
-    if (in(c, U'0', U'9'))
-        return CharKind::digit;
-    if (in(c, U'a', U'z') || in(c, U'A', U'Z') || c == U'_')
-        return CharKind::letter;
-    if (is_unicode_white_space(c))
-        return CharKind::white;
-    if (c == U'\'' || c == U'.')
-        return CharKind::mid_both;
-    if (c == U':')
-        return CharKind::mid_letter;
-    if (c == U',' || c == U';')
-        return CharKind::mid_number;
-    if (c < 0x80)
-        return CharKind::other;
-    const auto* range = std::upper_bound(std::begin(kind_ranges), std::end(kind_ranges), c,
-                                         [](char32_t v, const KindRange& r) { return v < r.low; });
-    if (range != std::begin(kind_ranges) && c <= (range - 1)->high)
-        return (range - 1)->kind;
-    // Every other character is taken as a letter of its script.
-    return CharKind::letter;
+    return is_unicode_white_space(c) ? CharKind::space : word_break_class(c);
 }
 
 bool clings(CharKind k) {
     return k == CharKind::extend || k == CharKind::joiner;
 }
 
+// The characters a word is made of: letters, digits, katakana and the connectors between them.
 bool is_word(CharKind k) {
-    return k == CharKind::letter || k == CharKind::digit;
+    return k == CharKind::letter || k == CharKind::digit || k == CharKind::katakana ||
+           k == CharKind::connector;
+}
+
+// Whether a character of kind `right` stays in the word after one of kind `left`: letters and
+// digits run together, katakana with katakana, and a connector with any of them on either side.
+bool continues(CharKind left, CharKind right) {
+    const auto alnum = [](CharKind k) { return k == CharKind::letter || k == CharKind::digit; };
+    if (alnum(left) && alnum(right))
+        return true;
+    if (left == CharKind::katakana && right == CharKind::katakana)
+        return true;
+    return (right == CharKind::connector && is_word(left)) ||
+           (left == CharKind::connector && is_word(right));
+}
+
+bool is_mid(CharKind k) {
+    return k == CharKind::mid_both || k == CharKind::mid_letter || k == CharKind::mid_number;
 }
 
 // Whether `mid` between `left` and `right` keeps them in one word.
@@ -172,11 +120,6 @@ std::size_t piece_end(const Rope& text, std::size_t at) {
             (void)kind_at(text, end, &end);
         return end;
     }
-    if (first == CharKind::katakana) {
-        while (end < len && kind_of(char_from(text, end).value) == CharKind::katakana)
-            (void)kind_at(text, end, &end);
-        return end;
-    }
     if (!is_word(first)) {
         // A joiner between pictographs keeps a sequence of them together.
         while (end < len && char_before(text, end).value == 0x200D &&
@@ -188,12 +131,12 @@ std::size_t piece_end(const Rope& text, std::size_t at) {
     while (end < len) {
         std::size_t next = end;
         const CharKind k = kind_at(text, end, &next);
-        if (is_word(k)) {
+        if (continues(previous, k)) {
             previous = k;
             end = next;
             continue;
         }
-        if (next >= len || !joins(previous, k, kind_at(text, next, nullptr)))
+        if (!is_mid(k) || next >= len || !joins(previous, k, kind_at(text, next, nullptr)))
             break;
         end = next;
     }
@@ -223,12 +166,6 @@ std::size_t piece_start(const Rope& text, std::size_t at) {
         }
         return run % 2 == 0 ? base_before(text, start) : start;
     }
-    if (last == CharKind::katakana) {
-        while (start > 0 &&
-               kind_of(char_from(text, base_before(text, start)).value) == CharKind::katakana)
-            start = base_before(text, start);
-        return start;
-    }
     if (!is_word(last)) {
         while (last == CharKind::pictograph && start > 0 &&
                char_before(text, start).value == 0x200D) {
@@ -243,12 +180,12 @@ std::size_t piece_start(const Rope& text, std::size_t at) {
     while (start > 0) {
         const std::size_t before = base_before(text, start);
         const CharKind k = kind_of(char_from(text, before).value);
-        if (is_word(k)) {
+        if (continues(k, next)) {
             next = k;
             start = before;
             continue;
         }
-        if (before == 0 ||
+        if (!is_mid(k) || before == 0 ||
             !joins(kind_of(char_from(text, base_before(text, before)).value), k, next))
             break;
         start = before;
@@ -278,14 +215,14 @@ std::size_t blank_run_end(const Rope& text, std::size_t from) {
 std::size_t next_word_end_in(const Rope& text, std::size_t from) {
     const std::size_t len = text.len();
     std::size_t at = std::min(from, len);
-    while (at < len && kind_of(char_from(text, at).value) == CharKind::white)
+    while (at < len && kind_of(char_from(text, at).value) == CharKind::space)
         at = char_from(text, at).end;
     return at == len ? len : piece_end(text, at);
 }
 
 std::size_t previous_word_start_in(const Rope& text, std::size_t to) {
     std::size_t at = std::min(to, text.len());
-    while (at > 0 && kind_of(char_before(text, at).value) == CharKind::white)
+    while (at > 0 && kind_of(char_before(text, at).value) == CharKind::space)
         at = char_before(text, at).start;
     return at == 0 ? 0 : piece_start(text, at);
 }

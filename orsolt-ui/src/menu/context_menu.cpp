@@ -113,14 +113,8 @@ std::optional<kui::Div> closing_menu_surface(std::shared_ptr<PopupMenuNavigation
         });
         return std::nullopt;
     }
-    auto surface = PopupMenu::render_open(*navigation->menu, window, app);
-    // A press on an open submenu lies outside the surface's own box, yet on the menu.
-    surface.on_mouse_down_out(
-        [navigation](const kui::MouseDownEvent& e, kui::Window& w, kui::App& a) {
-            if (!menu_contains(*navigation, e.position, a))
-                navigation->close(w, a);
-        });
-    return surface;
+    // Presses outside are each menu level's own to judge.
+    return PopupMenu::render_open(*navigation->menu, window, app);
 }
 
 kui::Div ContextMenu::render(kui::Window& window, kui::App& app) && {

@@ -246,14 +246,6 @@ std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
     return nav;
 }
 
-bool menu_contains(const PopupMenuNavigation& navigation, kui::Point at, const kui::App& app) {
-    for (std::optional<MenuEntity> level = navigation.menu; level;
-         level = shown_submenu(level->read(app)))
-        if (level->read(app).bounds.contains(at))
-            return true;
-    return false;
-}
-
 kui::Entity<PopupMenu> PopupMenu::build(kui::Window& window, kui::App& app,
                                         const PopupMenuBuilder& builder, std::uint64_t menu_id) {
     kui::Entity<PopupMenu> menu = app.new_entity<PopupMenu>([&](kui::Context<PopupMenu>&) {
@@ -325,10 +317,16 @@ kui::Div PopupMenu::render(kui::Window& window, kui::App& app) && {
 
 kui::Div PopupMenu::render_open(const kui::Entity<PopupMenu>& menu, kui::Window& window,
                                 kui::App& app) {
+    (void)app.update(menu,
+                     [&](PopupMenu& m, kui::Context<PopupMenu>&) { place_submenus(m, window); });
     PopupMenu shown = menu.read(app);
     const kui::FocusHandle focus = shown.focus_handle;
     kui::Div surface = std::move(shown).render_level(window, app, &menu);
-    listen_for_keys(surface, menu.downgrade(), focus);
+    const WeakMenu weak = menu.downgrade();
+    listen_for_keys(surface, weak, focus);
+    surface.on_mouse_down_out([weak](const kui::MouseDownEvent& e, kui::Window& w, kui::App& a) {
+        press_outside(weak, e.position, w, a);
+    });
     return surface;
 }
 
@@ -453,21 +451,24 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         if (is_submenu)
             r.children.push_back(muted_icon(IconName::path(submenu_icon), window, app));
         kui::Div drawn = std::move(r).render(window, app);
-        if (open && open_submenu == i && entry.submenu_menu) {
-            // A submenu opens to the right of its row, or to the left where a menu as wide as
-            // this one would leave the window; it is drawn above the menu (outside its scrolled
-            // box) and shifted up as far as its rows need to stay inside the window.
-            const bool leftwards = opens_left(*this, window);
+        if (open && selected_index == i && !entry.disabled && entry.submenu_menu) {
+            // A submenu opens beside its row, on the side and at the offset this frame's
+            // placement gives; it is drawn above the menu (outside its scrolled box), level with
+            // its row's top, or with its bottom when it opens upwards.
+            const SubmenuPlacement placement = submenu_placement;
             auto holder = kui::div();
-            holder.absolute().top(kui::rems(submenu_shift_rems));
-            if (leftwards)
-                holder.left(kui::px(0));
+            holder.id("submenu").absolute().left(kui::px(submenu_offset));
+            if (placement.opens_up)
+                holder.bottom(kui::px(0));
             else
-                holder.left(kui::relative(1));
+                holder.top(kui::rems(submenu_shift_rems));
+            const kui::Corner corner =
+                placement.opens_up
+                    ? (placement.opens_left ? kui::Corner::bottom_right : kui::Corner::bottom_left)
+                    : (placement.opens_left ? kui::Corner::top_right : kui::Corner::top_left);
             // Pushed inside the window, it keeps the list's padding from the edges.
-            auto placed = kui::anchored()
-                              .anchor(leftwards ? kui::Corner::top_right : kui::Corner::top_left)
-                              .margin(rem * design::design_geometry("menu_padding"));
+            auto placed = kui::anchored().anchor(corner).margin(
+                rem * design::design_geometry("menu_padding"));
             drawn.child(std::move(holder).child(
                 kui::deferred(
                     std::move(placed).child(render_open(*entry.submenu_menu, window, app)))

@@ -41,7 +41,7 @@ bool clear_selected_submenu(const WeakMenu& weak, kui::App& app) {
     return true;
 }
 
-// The keys leave a submenu for its parent, which hides it.
+// The keys leave a submenu for its parent; the submenu stays shown while its row is selected.
 void return_to_parent(const WeakMenu& weak, kui::Window& window, kui::App& app) {
     auto menu = weak.upgrade();
     if (!menu)
@@ -50,47 +50,58 @@ void return_to_parent(const WeakMenu& weak, kui::Window& window, kui::App& app) 
     if (!parent)
         return;
     change(weak, app, [](PopupMenu& m) { m.selected_index.reset(); });
-    change(parent->downgrade(), app, [](PopupMenu& p) { p.open_submenu.reset(); });
     window.focus(parent->read(app).focus_handle);
     window.refresh();
 }
 
-// The whole menu closes from any of its levels: the one a control shows tells it.
-void close_whole_menu(const MenuEntity& menu, kui::Window& window, kui::App& app) {
-    MenuEntity root = menu;
-    while (std::optional<MenuEntity> parent = root.read(app).parent_menu.upgrade())
-        root = *parent;
-    const std::function<void(kui::Window&, kui::App&)> on_dismiss = root.read(app).on_dismiss;
-    if (on_dismiss)
-        on_dismiss(window, app);
+// Selecting another row hides the submenu shown before; keys that were in it come back.
+void select_row(const MenuEntity& menu, std::optional<std::size_t> index, kui::Window& window,
+                kui::App& app) {
+    const std::optional<MenuEntity> before = shown_submenu(menu.read(app));
+    const bool keys_inside = before && keys_within(*before, window, app);
+    change(menu.downgrade(), app, [index](PopupMenu& m) { m.selected_index = index; });
+    const std::optional<MenuEntity> after = shown_submenu(menu.read(app));
+    if (keys_inside && (!after || *after != *before))
+        window.focus(menu.read(app).focus_handle);
 }
 
 }  // namespace
 
 std::optional<MenuEntity> shown_submenu(const PopupMenu& menu) {
-    if (!menu.open_submenu || *menu.open_submenu >= menu.items().size())
+    if (!is_submenu_row(menu, menu.selected_index))
         return std::nullopt;
-    return menu.items()[*menu.open_submenu].submenu_menu;
+    const PopupMenuItem& row = menu.items()[*menu.selected_index];
+    if (row.disabled)
+        return std::nullopt;
+    return row.submenu_menu;
 }
 
-bool opens_left(const PopupMenu& menu, const kui::Window& window) {
+void place_submenus(PopupMenu& menu, const kui::Window& window) {
+    const kui::Pixels rem = window.rem_size();
     const kui::Bounds& box = menu.bounds;
-    return box.size.width > 0 && box.right() + box.size.width > window.viewport_size().width;
+    const kui::Pixels widest = menu.max_width.value_or(rem * (500.f / 14));
+    const kui::Size view = window.viewport_size();
+    menu.submenu_placement.opens_left = box.origin.x + widest > view.width;
+    menu.submenu_placement.opens_up = box.origin.y + box.size.height > view.height;
+    menu.submenu_offset =
+        menu.submenu_placement.opens_left ? rem * (-16.f / 14) : box.size.width - rem * (8.f / 14);
+}
+
+bool opens_left(const PopupMenu& menu) {
+    return menu.submenu_placement.opens_left;
 }
 
 void move_selection(const WeakMenu& weak, bool down, kui::Window& window, kui::App& app) {
     auto menu = weak.upgrade();
     if (!menu)
         return;
-    change(weak, app, [down](PopupMenu& m) {
-        m.selected_index = next_selectable(m.items(), m.selected_index, down);
+    const PopupMenu& m = menu->read(app);
+    select_row(*menu, next_selectable(m.items(), m.selected_index, down), window, app);
+    change(weak, app, [](PopupMenu& m) {
         // Every entry is one child of the scrolled list, so its index names its row there.
         if (m.selected_index)
             m.scroll_handle.scroll_to_item(*m.selected_index);
     });
-    const PopupMenu& m = menu->read(app);
-    if (m.open_submenu && m.open_submenu != m.selected_index)
-        close_submenu(weak, window, app);
     window.refresh();
 }
 
@@ -106,12 +117,7 @@ bool open_submenu_at(const WeakMenu& weak, std::size_t index, bool with_keys, ku
     if (row.kind != PopupMenuItem::Kind::submenu || row.disabled || !row.submenu_menu)
         return false;
     const MenuEntity sub = *row.submenu_menu;
-    if (m.open_submenu && *m.open_submenu != index)
-        close_submenu(weak, window, app);
-    change(weak, app, [index](PopupMenu& p) {
-        p.selected_index = index;
-        p.open_submenu = index;
-    });
+    select_row(*menu, index, window, app);
     if (with_keys) {
         change(sub.downgrade(), app, [](PopupMenu& s) {
             if (s.items().empty() || s.selected_index == 0u)
@@ -125,29 +131,17 @@ bool open_submenu_at(const WeakMenu& weak, std::size_t index, bool with_keys, ku
     return true;
 }
 
-void close_submenu(const WeakMenu& weak, kui::Window& window, kui::App& app) {
-    auto menu = weak.upgrade();
-    if (!menu)
-        return;
-    const std::optional<MenuEntity> sub = shown_submenu(menu->read(app));
-    const bool keys_inside = sub && keys_within(*sub, window, app);
-    change(weak, app, [](PopupMenu& m) { m.open_submenu.reset(); });
-    if (keys_inside)
-        window.focus(menu->read(app).focus_handle);
-    window.refresh();
-}
-
 void move_sideways(const WeakMenu& weak, bool rightwards, kui::Window& window, kui::App& app) {
     auto menu = weak.upgrade();
     if (!menu)
         return;
-    const bool towards_submenus = opens_left(menu->read(app), window) != rightwards;
+    const bool towards_submenus = opens_left(menu->read(app)) != rightwards;
     const std::optional<std::size_t> selected = menu->read(app).selected_index;
     if (towards_submenus && selected && open_submenu_at(weak, *selected, true, window, app))
         return;
     const bool handled = !towards_submenus && clear_selected_submenu(weak, app);
     if (std::optional<MenuEntity> parent = menu->read(app).parent_menu.upgrade()) {
-        if (opens_left(parent->read(app), window) == rightwards)
+        if (opens_left(parent->read(app)) == rightwards)
             return_to_parent(weak, window, app);
         return;
     }
@@ -169,7 +163,7 @@ void confirm_selected(const WeakMenu& weak, kui::Window& window, kui::App& app) 
     const std::shared_ptr<const kui::ClickHandler> handler = item.handler;
     if (handler)
         (*handler)(kui::ClickEvent{}, window, app);
-    close_whole_menu(*menu, window, app);
+    dismiss(weak, window, app);
 }
 
 void dismiss(const WeakMenu& weak, kui::Window& window, kui::App& app) {
@@ -180,11 +174,26 @@ void dismiss(const WeakMenu& weak, kui::Window& window, kui::App& app) {
     // An open submenu keeps its parent open.
     if (is_submenu_row(m, m.selected_index))
         return;
-    if (!m.parent_menu.is_released()) {
-        return_to_parent(weak, window, app);
+    // Read before telling: the menu a control shows may be dropped by the telling.
+    const std::function<void(kui::Window&, kui::App&)> on_dismiss = m.on_dismiss;
+    const std::optional<kui::FocusHandle> action_context = m.action_context;
+    const WeakMenu parent = m.parent_menu;
+    if (on_dismiss)
+        on_dismiss(window, app);
+    if (action_context)
+        window.focus(*action_context);
+    if (!parent.is_released())
+        dismiss(parent, window, app);
+}
+
+void press_outside(const WeakMenu& weak, kui::Point at, kui::Window& window, kui::App& app) {
+    auto menu = weak.upgrade();
+    if (!menu)
         return;
-    }
-    close_whole_menu(*menu, window, app);
+    if (std::optional<MenuEntity> parent = menu->read(app).parent_menu.upgrade())
+        if (parent->read(app).bounds.contains(at))
+            return;
+    dismiss(weak, window, app);
 }
 
 void hover_row(const WeakMenu& weak, std::size_t index, bool is_submenu, bool over,
@@ -201,11 +210,7 @@ void hover_row(const WeakMenu& weak, std::size_t index, bool is_submenu, bool ov
         window.refresh();
         return;
     }
-    if (is_submenu && open_submenu_at(weak, index, false, window, app))
-        return;
-    change(weak, app, [index](PopupMenu& m) { m.selected_index = index; });
-    if (menu->read(app).open_submenu)
-        close_submenu(weak, window, app);
+    select_row(*menu, index, window, app);
     window.refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/state/global_state.hpp"
 
 #include "support/test_app.hpp"
@@ -60,7 +61,8 @@ struct ComboWindow {
     kui::WindowHandle handle;
     std::optional<kui::Entity<ComboView>> view;
 
-    ComboWindow(bool multiple, std::vector<IndexPath> initial = {}, bool searchable = false) {
+    ComboWindow(bool multiple, std::vector<IndexPath> initial = {}, bool searchable = false,
+                bool in_root = false) {
         init(app);
         kui::WindowOptions options;
         options.size = {480, 360};
@@ -79,6 +81,8 @@ struct ComboWindow {
                     [](ComboView& v, const kui::Entity<ComboboxState>&, const ComboboxEvent& e,
                        kui::Context<ComboView>&) { v.events.push_back(e); });
             });
+            if (in_root)
+                return kui::to_any_view(Root::make(kui::to_any_view(*view), w, a));
             return kui::to_any_view(*view);
         });
         settle();
@@ -277,6 +281,30 @@ TEST(Combobox, SearchingNarrowsTheRowsAndOpeningFocusesTheSearchField) {
     w.key("enter");
     EXPECT_EQ(w.state().values(), (Values{"Steering"}));
     EXPECT_EQ(w.state().selected.front().position.row, 3u);
+}
+
+// Tab or Shift-Tab from the open list, with or without its search field, moves the focus out of
+// the combobox, and the popup closes behind it without an event.
+TEST(Combobox, TabbingOutOfTheOpenListClosesThePopup) {
+    for (bool searchable : {false, true}) {
+        for (const char* keystroke : {"tab", "shift-tab"}) {
+            SCOPED_TRACE(std::string(keystroke) + (searchable ? " searchable" : ""));
+            ComboWindow w(false, {}, searchable, true);
+            w.v().elsewhere.tab_stop(true);
+            w.settle();
+            w.click_field();
+            ASSERT_TRUE(w.state().open);
+            ASSERT_TRUE(w.state().focus_within(w.window(), w.app));
+            w.key(keystroke);
+            EXPECT_EQ(w.window().focused(), w.v().elsewhere);
+            EXPECT_FALSE(w.state().open);
+            EXPECT_EQ(w.open_popups(), 0u);
+            EXPECT_TRUE(w.v().events.empty());
+            // Closed, the field is the combobox's stop again.
+            w.key(keystroke);
+            EXPECT_EQ(w.window().focused(), w.state().focus_handle);
+        }
+    }
 }
 
 TEST(Combobox, DisablingAnOpenComboboxClosesItSilentlyAndReleasesTheFocus) {

@@ -110,8 +110,8 @@ TEST_F(GalleryStateTest, TheInputsAndTheCalendarOpenWithTheirSampleValues) {
     EXPECT_EQ(calendar.view_mode, CalendarViewMode::day);
 }
 
-// Of the validation field's events only its focus redraws the gallery; edits redraw the field.
-TEST_F(GalleryStateTest, OnlyTheValidationFieldsFocusRedrawsTheGallery) {
+// Of the validation field's events only a change of its text redraws the gallery.
+TEST_F(GalleryStateTest, OnlyTheValidationFieldsChangeRedrawsTheGallery) {
     std::optional<kui::Entity<Gallery>> made;
     open_in_root(made);
     int redraws = 0;
@@ -123,10 +123,10 @@ TEST_F(GalleryStateTest, OnlyTheValidationFieldsFocusRedrawsTheGallery) {
         int redraws;
     };
     const Case cases[] = {
-        {InputEvent::Kind::change, 0},
+        {InputEvent::Kind::change, 1},
         {InputEvent::Kind::press_enter, 0},
         {InputEvent::Kind::blur, 0},
-        {InputEvent::Kind::focus, 1},
+        {InputEvent::Kind::focus, 0},
     };
     for (const Case& c : cases) {
         redraws = 0;

@@ -153,7 +153,8 @@ TEST(CursorMotion, ACarriageReturnLineEndStopsBetweenItsTwoCharacters) {
 
 // Word steps follow the text's word boundaries: words joined inside by an apostrophe or a
 // decimal point, katakana runs, flag pairs and joined pictographs are one piece each; each
-// ideograph and each mark is its own piece; combining marks stay with their letter.
+// ideograph and each mark is its own piece, currency signs, operators and full-width or Indic
+// punctuation among them; combining marks and format characters stay with their letter.
 TEST(CursorMotion, WordStepsStopAtTheTextsWordBoundaries) {
     struct Case {
         const char* what;
@@ -175,6 +176,45 @@ TEST(CursorMotion, WordStepsStopAtTheTextsWordBoundaries) {
         {"a joined family is one piece", "a " + family + " b", 0, {1, 13, 15}, {14, 2, 0}},
         {"a pictograph beside a letter", "a\xF0\x9F\x9A\x97", 0, {1, 5}, {1, 0}},
         {"a combining mark stays with its letter", "e\xCC\x81t x", 0, {4, 6}, {5, 0}},
+        {"a currency sign stands alone", "5\xE2\x82\xAC x", 0, {1, 4, 6}, {5, 1, 0}},
+        {"a minus sign stands alone",
+         "a\xE2\x88\x92"
+         "b",
+         0,
+         {1, 4, 5},
+         {4, 1, 0}},
+        {"a full-width question mark",
+         "ab\xEF\xBC\x9F"
+         "cd",
+         0,
+         {2, 5, 7},
+         {5, 2, 0}},
+        {"an Arabic comma parts letters",
+         "a\xD8\x8C"
+         "b",
+         0,
+         {1, 3, 4},
+         {3, 1, 0}},
+        {"an Arabic comma joins digits",
+         "1\xD8\x8C"
+         "2",
+         0,
+         {4},
+         {0}},
+        {"a danda ends a word", "\xE0\xA4\x95\xE0\xA5\xA4 x", 0, {3, 6, 8}, {7, 3, 0}},
+        {"a soft hyphen stays inside its word",
+         "ab\xC2\xAD"
+         "cd",
+         0,
+         {6},
+         {0}},
+        {"a left single quotation mark joins letters",
+         "a\xE2\x80\x98"
+         "b",
+         0,
+         {5},
+         {0}},
+        {"a low line joins a word and katakana", "a_\xE3\x82\xAB", 0, {5}, {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 // Menu rows, popup menu entry setters and the right-click context menu, in a window.
 
+#include "menu/popup_menu_state.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
@@ -677,6 +678,14 @@ struct MenuWithSubmenu : MenuWindow {
         t.draw(handle);
         t.draw(handle);
     }
+    // The menu rows drawn, of the menu and its open submenus.
+    std::size_t drawn_entries() {
+        t.draw(handle);
+        std::size_t n = 0;
+        for (const auto& node : window().access_nodes())
+            n += node.info.role == kui::AccessRole::menu_item;
+        return n;
+    }
     // Whether the menu's surface (not a lit row) is drawn at the point: the submenu's second row
     // lies at about (260, 88).
     bool surface_at(int x, int y) {
@@ -684,19 +693,34 @@ struct MenuWithSubmenu : MenuWindow {
     }
 };
 
+// A submenu shows while its row is selected, by the keys as by the pointer; "right" moves the
+// keys into it and "left" back. Choosing in it runs the entry and leaves the menu open while its
+// row stays selected.
 TEST(PopupMenuSubmenus, TheArrowKeysOpenASubmenuAndEnterChoosesInIt) {
     MenuWithSubmenu w;
     w.open_menu();
     EXPECT_FALSE(w.surface_at(260, 88)) << "the submenu is closed at first";
-    for (const char* key : {"down", "down", "right"})
+    for (const char* key : {"down", "down"})
         w.t.simulate_keystroke(w.handle, key);
-    EXPECT_TRUE(w.surface_at(260, 88)) << "right opens the submenu beside its row";
-    w.t.simulate_keystroke(w.handle, "left");
-    EXPECT_FALSE(w.surface_at(260, 88)) << "left closes it";
-    for (const char* key : {"right", "down", "enter"})
+    w.t.draw(w.handle);
+    EXPECT_TRUE(w.surface_at(260, 88)) << "selecting its row shows the submenu beside it";
+    for (const char* key : {"right", "left"})
+        w.t.simulate_keystroke(w.handle, key);
+    w.t.draw(w.handle);
+    EXPECT_TRUE(w.surface_at(260, 88)) << "back in the parent, the row is still selected";
+    w.t.simulate_keystroke(w.handle, "up");
+    w.t.draw(w.handle);
+    EXPECT_FALSE(w.surface_at(260, 88)) << "another row hides it";
+    for (const char* key : {"down", "right", "down", "enter"})
         w.t.simulate_keystroke(w.handle, key);
     EXPECT_EQ(w.chosen, (std::vector<std::string>{"Throttle"}));
-    EXPECT_FALSE(w.surface_at(100, 30)) << "choosing closes the whole menu";
+    w.t.draw(w.handle);
+    EXPECT_TRUE(w.surface_at(260, 88)) << "the parent keeps its submenu open";
+    w.t.simulate_keystroke(w.handle, "left");
+    w.t.simulate_keystroke(w.handle, "up");
+    w.t.simulate_keystroke(w.handle, "escape");
+    w.t.draw(w.handle);
+    EXPECT_FALSE(w.surface_at(100, 30)) << "escape on a command closes the menu";
 }
 
 // A menu that opens its submenus to the left takes the left arrow to open one and the right
@@ -713,11 +737,15 @@ TEST(PopupMenuSubmenus, TheArrowsFollowTheSideTheSubmenuOpensOn) {
     };
     for (const char* key : {"down", "down", "right"})  // "Channel", then away from the side
         w.t.simulate_keystroke(w.handle, key);
-    EXPECT_EQ(drawn_entries(), 2u) << "right opens nothing on a menu that opens leftwards";
-    w.t.simulate_keystroke(w.handle, "left");
-    EXPECT_EQ(drawn_entries(), 4u) << "left opens the submenu";
-    w.t.simulate_keystroke(w.handle, "right");
-    EXPECT_EQ(drawn_entries(), 2u) << "right comes back from it";
+    EXPECT_EQ(drawn_entries(), 4u) << "the selected row shows its submenu";
+    w.t.simulate_keystroke(w.handle, "up");
+    EXPECT_EQ(drawn_entries(), 2u) << "right left the keys in a menu that opens leftwards";
+    for (const char* key : {"down", "left", "down"})  // "Channel", into its submenu, "Throttle"
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_EQ(drawn_entries(), 4u) << "left moved the keys into the submenu";
+    for (const char* key : {"right", "up"})
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_EQ(drawn_entries(), 2u) << "right came back from it to the parent";
     EXPECT_EQ(w.left_arrows_beside, 0);
 
     MenuWithSubmenu plain;
@@ -742,16 +770,17 @@ TEST(PopupMenuSubmenus, EscapeOnASubmenuEntryLeavesTheMenuOpen) {
     ASSERT_EQ(drawn_entries(), 2u);
     for (const char* key : {"down", "down", "escape"})  // Channel, then escape
         w.t.simulate_keystroke(w.handle, key);
-    EXPECT_EQ(drawn_entries(), 2u) << "the menu stays open";
+    EXPECT_EQ(drawn_entries(), 4u) << "the menu stays open, its submenu shown";
     for (const char* key : {"up", "escape"})  // Show lap times, then escape
         w.t.simulate_keystroke(w.handle, key);
     EXPECT_EQ(drawn_entries(), 0u) << "escape on a command closes the menu";
     EXPECT_TRUE(w.chosen.empty());
 }
 
-// Enter chooses only commands: on a submenu entry it neither opens the submenu nor closes the
-// menu. Escape in an open submenu closes that submenu alone and gives the keys back to its parent.
-TEST(PopupMenuSubmenus, EnterOnASubmenuEntryDoesNothingAndEscapeInTheSubmenuReturnsToIt) {
+// Enter chooses only commands: on a submenu entry it neither moves the keys into the submenu nor
+// closes the menu. Escape in a submenu passes on to its parent, which stays open while the
+// submenu's row is selected, and the keys stay in the submenu.
+TEST(PopupMenuSubmenus, EnterOnASubmenuEntryDoesNothingAndEscapeInTheSubmenuKeepsTheMenuOpen) {
     MenuWithSubmenu w;
     w.open_menu();
     auto drawn_entries = [&w] {
@@ -763,12 +792,12 @@ TEST(PopupMenuSubmenus, EnterOnASubmenuEntryDoesNothingAndEscapeInTheSubmenuRetu
     };
     for (const char* key : {"down", "down", "enter"})  // "Channel", then enter
         w.t.simulate_keystroke(w.handle, key);
-    EXPECT_EQ(drawn_entries(), 2u) << "the submenu stays closed and the menu open";
+    EXPECT_EQ(drawn_entries(), 4u) << "the menu stays open with the row's submenu";
     for (const char* key : {"right", "down", "escape"})  // into it, to "Throttle", escape
         w.t.simulate_keystroke(w.handle, key);
-    EXPECT_EQ(drawn_entries(), 2u) << "escape closed the submenu only";
+    EXPECT_EQ(drawn_entries(), 4u) << "escape closed nothing";
     EXPECT_TRUE(w.chosen.empty());
-    for (const char* key : {"up", "enter"})  // the parent has the keys: "Show lap times"
+    for (const char* key : {"left", "up", "enter"})  // back to the parent: "Show lap times"
         w.t.simulate_keystroke(w.handle, key);
     EXPECT_EQ(w.chosen, (std::vector<std::string>{"Show lap times"}));
     EXPECT_EQ(drawn_entries(), 0u);
@@ -791,7 +820,7 @@ TEST(PopupMenuSubmenus, ThePointerOpensASubmenuAndAClickInItChooses) {
     w.t.simulate_mouse_down(w.handle, *speed);
     w.t.simulate_mouse_up(w.handle, *speed);
     EXPECT_EQ(w.chosen, (std::vector<std::string>{"Speed"}));
-    EXPECT_FALSE(w.surface_at(100, 30));
+    EXPECT_EQ(w.drawn_entries(), 4u) << "the submenu's row stays selected: the menu stays open";
 }
 
 // The pointer and the keys move one selection: "enter" runs the row under the pointer, and
@@ -840,6 +869,125 @@ TEST(PopupMenuSubmenus, ASubmenuAtTheWindowsCornerOpensInsideIt) {
         EXPECT_LE(node.bounds.bottom(), 300.0F - keep) << "entry " << entries;
     }
     EXPECT_EQ(entries, 4u) << "the menu's two rows and the submenu's two";
+}
+
+// A press on the parent's box leaves an open submenu alone; a press outside both passes from the
+// submenu to its parent, which stays open while the submenu's row is selected; once another row
+// is selected, a press outside closes the menu.
+TEST(PopupMenuSubmenus, APressOutsideClosesNothingWhileASubmenuRowIsSelected) {
+    MenuWithSubmenu w;
+    w.open_menu();
+    auto press = [&w](kui::Point at) {
+        (void)w.app.update_window(w.handle, [at](kui::Window& win, kui::App&) {
+            kui::MouseDownEvent e;
+            e.button = kui::MouseButton::left;
+            e.position = at;
+            win.dispatch_mouse_down(e);
+        });
+        w.t.draw(w.handle);
+    };
+    w.t.simulate_mouse_move(w.handle, {60, 56});  // "Channel"
+    ASSERT_EQ(w.drawn_entries(), 4u);
+    press({60, 56});
+    EXPECT_EQ(w.drawn_entries(), 4u) << "a press on the parent";
+    press({500, 250});
+    EXPECT_EQ(w.drawn_entries(), 4u) << "a press outside both";
+    EXPECT_TRUE(w.chosen.empty());
+    w.t.simulate_mouse_move(w.handle, {60, 30});  // "Show lap times"
+    ASSERT_EQ(w.drawn_entries(), 2u);
+    press({500, 250});
+    EXPECT_EQ(w.drawn_entries(), 0u) << "a press outside with a command selected";
+    EXPECT_TRUE(w.chosen.empty());
+}
+
+// A submenu opens to the left where a menu of the widest size, 500 px unless the menu sets its
+// own, would leave the window on the right: judged from where the menu starts, not its width.
+TEST(PopupMenuSubmenus, TheSubmenuSideFollowsTheMenusWidestSize) {
+    struct Case {
+        const char* name;
+        float x;
+        std::optional<kui::Pixels> max_width;
+        bool leftwards;
+    };
+    const Case cases[] = {
+        {"room for 500 px", 40, std::nullopt, false},
+        {"less than 500 px to the right", 300, std::nullopt, true},
+        {"a narrower widest size fits", 300, 200.f, false},
+        {"a narrower widest size that does not fit", 650, 200.f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuWindow w;
+        w.open(
+            [&c](kui::Window&, kui::App&) {
+                auto target =
+                    kui::into_any(kui::div().id("target").w(kui::px(800)).h(kui::px(300)));
+                return kui::into_any(
+                    context_menu(std::move(target), [&c](PopupMenu m, kui::Window&, kui::App&) {
+                        m.max_width = c.max_width;
+                        return std::move(m)
+                            .item("Show lap times", false, false)
+                            .submenu("Channel", [](PopupMenu sub, kui::Window&, kui::App&) {
+                                return std::move(sub).item("Speed", false, false);
+                            });
+                    }));
+            },
+            {800, 300});
+        (void)w.app.update_window(w.handle, [&c](kui::Window& win, kui::App&) {
+            kui::MouseDownEvent e;
+            e.button = kui::MouseButton::right;
+            e.position = {c.x, 10};
+            win.dispatch_mouse_down(e);
+        });
+        w.t.draw(w.handle);
+        for (const char* key : {"down", "down"})  // "Channel"
+            w.t.simulate_keystroke(w.handle, key);
+        w.t.draw(w.handle);
+        w.t.draw(w.handle);
+        std::optional<float> channel;
+        std::optional<float> speed;
+        for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>()) {
+            if (line->line.text() == "Channel")
+                channel = line->origin.x;
+            if (line->line.text() == "Speed")
+                speed = line->origin.x;
+        }
+        ASSERT_TRUE(channel) << "the menu";
+        ASSERT_TRUE(speed) << "its submenu";
+        EXPECT_EQ(*speed < *channel, c.leftwards) << *speed << " beside " << *channel;
+    }
+}
+
+// Where submenus open, from the menu's box of the frame before: leftwards past the right edge
+// (a submenu then starts 16 px left of its row, else 8 px inside the menu's right edge), upwards
+// where the menu already reaches below the window.
+TEST(PopupMenuSubmenus, ThePlacementFollowsTheBoxOfTheFrameBefore) {
+    MenuWindow w;
+    w.open([](kui::Window&, kui::App&) { return kui::into_any(kui::div()); }, {600, 300});
+    const float rem = w.window().rem_size() / 14;
+    struct Case {
+        kui::Bounds box;
+        bool left;
+        bool up;
+        float offset;  // at the 14 px root size
+    };
+    const Case cases[] = {
+        {{{0, 0}, {0, 0}}, false, false, -8},
+        {{{20 * rem, 20}, {150, 100}}, false, false, 142},
+        {{{30 * rem, 20}, {150, 100}}, true, false, -16},
+        {{{20 * rem, 250}, {150, 60}}, false, true, 142},
+        {{{200, 250}, {150, 60}}, true, true, -16},
+    };
+    for (const Case& c : cases) {
+        PopupMenu menu;
+        menu.bounds = c.box;
+        place_submenus(menu, w.window());
+        SCOPED_TRACE(::testing::Message() << c.box.origin.x << "," << c.box.origin.y);
+        EXPECT_EQ(menu.submenu_placement.opens_left, c.left);
+        EXPECT_EQ(menu.submenu_placement.opens_up, c.up);
+        const float expected = c.offset > 0 ? 150 - 8 * rem : c.offset * rem;
+        EXPECT_FLOAT_EQ(menu.submenu_offset, expected);
+    }
 }
 
 // Every entry of an open menu lies inside the window, wherever the menu was opened and however

@@ -84,11 +84,17 @@ bool Window::focus_contains(FocusId outer, FocusId inner) const {
 namespace {
 
 // Tab stops in tab order: by index, then in paint order.
+// A focus tracked by several elements is one stop, where the first of them was painted: a
+// control that stands in the order for a popup's focus keeps the popup's own element out of it.
 std::vector<FocusHandle> ordered_tab_stops(const detail::DispatchTree& tree) {
     std::vector<std::pair<int, FocusHandle>> stops;
-    for (const detail::TabStop& s : tree.tab_stops)
-        if (auto h = s.handle.upgrade())
-            stops.emplace_back(s.tab_index, *h);
+    for (const detail::TabStop& s : tree.tab_stops) {
+        auto h = s.handle.upgrade();
+        if (!h || std::any_of(stops.begin(), stops.end(),
+                              [&](const auto& stop) { return stop.second == *h; }))
+            continue;
+        stops.emplace_back(s.tab_index, *h);
+    }
     std::stable_sort(stops.begin(), stops.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<FocusHandle> out;

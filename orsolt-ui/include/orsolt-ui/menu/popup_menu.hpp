@@ -68,9 +68,6 @@ struct PopupMenuNavigation {
     std::optional<kui::FocusHandle> action_context;
 };
 
-// Whether `at` lies on the menu's surface or on one of its open submenus.
-bool menu_contains(const PopupMenuNavigation& navigation, kui::Point at, const kui::App& app);
-
 // Opens a menu's hold on the keyboard: the window's focus moves to the navigation's, and its
 // close gives the focus back to what held it before (or clears it) and then runs `closed`, which
 // may drop the navigation; a focus that moved elsewhere meanwhile is left where it is. A caller
@@ -112,17 +109,27 @@ class PopupMenu {
     // A flat bordered frame instead of the floating surface (a submenu takes its parent's).
     bool flat_frame = false;
 
-    // What an open menu keeps from frame to frame: the row the keys or the pointer reached, the
-    // submenu shown beside its row, the focus the keys reach the menu through, its scrolled list,
-    // and its box as laid out in the last frame (where its submenus open, where presses land).
+    // What an open menu keeps from frame to frame: the row the keys or the pointer reached (a
+    // submenu row shows its submenu while it is selected), the focus the keys reach the menu
+    // through, its scrolled list, and its box as laid out in the last frame (where its submenus
+    // open, where presses land).
     std::optional<std::size_t> selected_index;
-    std::optional<std::size_t> open_submenu;
     kui::FocusHandle focus_handle;
     kui::ScrollHandle scroll_handle;
     kui::Bounds bounds;
+    // Where its submenus open, judged every frame from the box of the frame before: to the left
+    // where a menu of the widest size would leave the window on the right, upwards (aligned with
+    // the bottom of their row) where this menu already reaches below the window; and how far
+    // from the row's left edge.
+    struct SubmenuPlacement {
+        bool opens_left = false;
+        bool opens_up = false;
+    };
+    SubmenuPlacement submenu_placement;
+    float submenu_offset = 0;
     // Set on a submenu: the menu that holds its entry.
     kui::WeakEntity<PopupMenu> parent_menu;
-    // Run when the menu closes as a whole (set on the menu a control shows).
+    // Run when the menu dismisses itself (set on the menu a control shows, which closes it).
     std::function<void(kui::Window&, kui::App&)> on_dismiss;
 
     // Makes an open menu: `builder` fills it once, and every submenu it lists becomes a menu of

@@ -1,0 +1,28 @@
+#pragma once
+// The word-break class of a character, as the word steps of a text field tell them apart: letters
+// and digits make words, connectors (such as the low line) join them, the middle marks join two
+// letters or two digits around them, marks and format characters cling to the character before
+// them, katakana runs and flag pairs are one piece, a joiner binds a pictograph to the one before,
+// and every other character stands alone.
+
+namespace orsolt::ui {
+
+enum class WordBreakClass {
+    other,
+    letter,
+    digit,
+    connector,
+    mid_letter,
+    mid_number,
+    mid_both,
+    extend,
+    joiner,
+    katakana,
+    regional,
+    space,
+    pictograph,
+};
+
+WordBreakClass word_break_class(char32_t c);
+
+}  // namespace orsolt::ui
