@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -100,6 +102,34 @@ TEST(WorkspaceManager, TheNameDialogRefusesEmptyAndTakenNames) {
     m.w.settle();
     EXPECT_EQ(m.w.dialog_count(), 1u);
     EXPECT_EQ(names(app).size(), 4u);
+}
+
+// Choosing another workspace closes every dialog over the window and sends the notifications of
+// the one before away; choosing the open one leaves both as they are.
+TEST(WorkspaceManager, OpeningAnotherWorkspaceClosesTheDialogsAndItsNotifications) {
+    using namespace std::chrono_literals;
+    ManagerWindow m;
+    m.w.app.set_global(AppSettingsEntity{m.w.app.new_entity_with(AppSettings{})});
+    root::show_error_notification(m.w.handle, m.w.app, "from the workspace before");
+    m.w.settle();
+    ASSERT_EQ(m.w.notifications(), std::vector<std::string>{"from the workspace before"});
+
+    const auto* open_one = m.w.node(kui::AccessRole::button, "Alpha");
+    ASSERT_NE(open_one, nullptr);
+    m.w.click(*open_one);
+    m.w.settle();
+    EXPECT_EQ(m.w.dialog_count(), 1u) << "the open workspace: the manager stays";
+    EXPECT_EQ(m.w.notifications(), std::vector<std::string>{"from the workspace before"});
+
+    const auto* other = m.w.node(kui::AccessRole::button, "beta");
+    ASSERT_NE(other, nullptr);
+    m.w.click(*other);
+    m.w.settle();
+    EXPECT_EQ(m.w.dialog_count(), 0u);
+    m.w.test_app.advance_clock(200ms);  // past the cards' slide-out
+    m.w.settle();
+    const auto left = m.w.notifications();
+    EXPECT_EQ(std::ranges::count(left, std::string("from the workspace before")), 0);
 }
 
 }  // namespace

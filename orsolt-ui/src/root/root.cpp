@@ -193,13 +193,9 @@ void Root::push_notification(Notification notification, kui::Window& window,
     cx.notify();
 }
 
-void Root::clear_notifications(kui::Window&, kui::Context<Root>& cx) {
-    // The list drops its cards; each one's dismissal subscription goes with it.
-    cx.app().update(*notification_list_,
-                    [](NotificationList& list, kui::Context<NotificationList>& lcx) {
-                        list = NotificationList{};
-                        lcx.notify();
-                    });
+void Root::clear_notifications(kui::Window& window, kui::Context<Root>& cx) {
+    // Each card leaves as a dismissed one does, with its slide-out and its dismiss callback.
+    NotificationList::clear(*notification_list_, window, cx.app());
     cx.notify();
 }
 
