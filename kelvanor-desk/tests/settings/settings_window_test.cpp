@@ -103,6 +103,43 @@ TEST(SettingsWindow, TheHeaderBarNamesThePageShownAndItsCloseTileClosesTheWindow
     EXPECT_EQ(f.dialog_count(), 0U);
 }
 
+// Each page's rows, controls and notes fit the dialog's width: a long note wraps rather than
+// widen the page past the frame and cut off the controls at its right.
+TEST(SettingsWindow, EveryPageKeepsItsControlsAndTextsInsideTheDialog) {
+    SettingsWindowFixture f;
+    f.open();
+    for (const char* page :
+         {"General", "Keyboard shortcuts", "AI assistants", "Units", "Vehicle", "Scripts"}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(f.click_text(page));
+        f.test_app.draw(f.handle);
+        const auto& nodes = f.window().access_nodes();
+        const auto dialog = std::ranges::find_if(
+            nodes, [](const auto& node) { return node.info.role == kui::AccessRole::dialog; });
+        ASSERT_NE(dialog, nodes.end());
+        const kui::Bounds frame = dialog->bounds;
+        constexpr float slack = 0.5F;
+        std::size_t controls = 0;
+        for (const auto& node : nodes) {
+            const auto role = node.info.role;
+            if (role != kui::AccessRole::button && role != kui::AccessRole::combo_box &&
+                role != kui::AccessRole::text_input && role != kui::AccessRole::switch_button)
+                continue;
+            if (!frame.contains(node.bounds.origin))
+                continue;
+            ++controls;
+            EXPECT_LE(node.bounds.right(), frame.right() + slack) << node.info.label.view();
+        }
+        EXPECT_GT(controls, 1U);
+        for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>()) {
+            if (frame.contains(text->origin)) {
+                EXPECT_LE(text->origin.x + text->line.width(), frame.right() + slack)
+                    << text->line.text();
+            }
+        }
+    }
+}
+
 // The colour-vision names are written with an en dash, and the wheel's choices are the two
 // words the settings store.
 TEST(SettingsWindow, TheColourVisionAndWheelChoicesShowTheirOwnTexts) {
@@ -765,6 +802,9 @@ TEST(SettingsWindow, DrawsItsPagesAndResults) {
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_general.png"));
     ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_shortcuts.png"));
+    ASSERT_TRUE(f.click_text("AI assistants"));
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_assistants.png"));
+    ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
     f.type("ctrl z");
     EXPECT_TRUE(f.shown("Undo"));
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_search.png"));
