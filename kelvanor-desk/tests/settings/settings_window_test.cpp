@@ -475,6 +475,52 @@ kui::Entity<TelemetryPage> telemetry_page(SettingsWindowFixture& f, kui::EntityI
 
 // A user adds a detector to the page, gives it one of the library's event scripts, switches it
 // off and removes it, all from the page's settings; each edit reaches the page's detectors.
+// The name field of a new script setting, globally and as a page's override, is wide enough to
+// show its placeholder whole, and what is typed in it.
+TEST(SettingsWindow, TheNewSettingsNameFieldShowsItsPlaceholderAndTheTypedName) {
+    SettingsWindowFixture f(true);
+    const kui::EntityId page_id = f.add_page("Brakes");
+    const auto name_field = [&]() -> std::optional<kui::Bounds> {
+        f.test_app.draw(f.handle);
+        const kui::TextPrimitive* placeholder = nullptr;
+        for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>())
+            if (text->line.text() == "Name, e.g. car_mass")
+                placeholder = text;
+        if (placeholder == nullptr)
+            return std::nullopt;
+        for (const auto& node : f.window().access_nodes())
+            if (node.info.role == kui::AccessRole::text_input &&
+                node.bounds.contains({placeholder->origin.x + 1,
+                                      placeholder->origin.y + placeholder->line_height / 2})) {
+                EXPECT_LE(placeholder->origin.x + placeholder->line.width(), node.bounds.right())
+                    << "the placeholder is drawn whole inside its field";
+                return node.bounds;
+            }
+        return std::nullopt;
+    };
+    for (const bool own_page : {false, true}) {
+        SCOPED_TRACE(own_page ? "a page's overrides" : "the global settings");
+        if (own_page) {
+            open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+            f.settle();
+        } else {
+            f.open();
+            ASSERT_TRUE(f.click_text("Scripts"));
+        }
+        const auto field = name_field();
+        ASSERT_TRUE(field);
+        const kui::Point at{field->left() + 4, field->top() + field->size.height / 2};
+        f.test_app.simulate_mouse_move(f.handle, at);
+        f.test_app.simulate_mouse_down(f.handle, at);
+        f.test_app.simulate_mouse_up(f.handle, at);
+        f.type("car_mass");
+        const auto texts = f.drawn_texts();
+        EXPECT_NE(std::ranges::find(texts, std::string("car_mass")), texts.end());
+        f.key("escape");
+        f.key("escape");
+    }
+}
+
 TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSettings) {
     SettingsWindowFixture f(true);
     const EventLibrary library(f, {{"wheelspin.luau",
