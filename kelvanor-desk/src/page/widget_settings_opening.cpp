@@ -146,13 +146,19 @@ TrackMapSettingsAccess track_map_access(const kui::Entity<TelemetryWidget>& widg
 }
 
 // The panel of the widget's kind, drawing again whenever the widget changed (from the panel or
-// from elsewhere); none for a kind without one.
+// from elsewhere); none for a kind without one. The panel edits the widget's saved form, which
+// its view (the preview) takes at once, as a widget on the page does when it is drawn.
 std::optional<kui::AnyView> settings_panel(const kui::Entity<TelemetryWidget>& widget,
                                            kui::App& app) {
     const auto watch = [&](auto panel) {
-        auto redraw =
-            app.observe(widget, [weak = panel.downgrade()](const kui::Entity<TelemetryWidget>&,
-                                                           kui::App& a) { a.notify(weak.id()); });
+        auto redraw = app.observe(
+            widget,
+            [weak = panel.downgrade()](const kui::Entity<TelemetryWidget>& changed, kui::App& a) {
+                a.update(changed, [](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+                    w.make_content(cx);
+                });
+                a.notify(weak.id());
+            });
         app.update(panel, [&](auto& view, auto&) { view.keep_subscription(std::move(redraw)); });
         return kui::to_any_view(panel);
     };

@@ -593,8 +593,15 @@ DialogForm dialog_form(const SettingsViewRef& view, bool searching, kui::Window&
         .flex_1()
         .overflow_y_scroll()
         .child(settings_form::settings_page(std::move(content)));
+    // The content takes the room beside the sidebar and no more: a wide row wraps or shrinks
+    // inside it instead of pushing the page past the dialog's frame.
     auto main = kui::div();
-    main.flex().flex_col().gap(kui::rems(0.75F)).flex_1().track_focus(view->recording_focus);
+    main.flex()
+        .flex_col()
+        .gap(kui::rems(0.75F))
+        .flex_1()
+        .min_w(kui::px(0))
+        .track_focus(view->recording_focus);
     main.child(text_line(content_title(*view, searching, window, app), design::TypeRole::H2,
                          "foreground"))
         .child(std::move(scroll));

@@ -116,7 +116,8 @@ kui::AnyElement bound_control(const kui::Entity<kit::InputState>& input, bool va
     auto suffix = axis::unit_suffix(kui::SharedString(unit));
     if (!suffix)
         return input_control(input, window, app, valid);
-    auto field = kit::Input(input).min_w(kui::px(0)).render(window, app);
+    // The field fills the room the unit leaves: a flex item's own width is only its padding.
+    auto field = kit::Input(input).min_w(kui::Length(kui::relative(1))).render(window, app);
     if (!valid)
         field.border_color(kit::design::design_color("danger"));
     auto row = kui::div();

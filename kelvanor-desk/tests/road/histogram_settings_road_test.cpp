@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <variant>
 
 #include "kelvanor-application/records/record_codec.hpp"
@@ -65,16 +67,19 @@ std::optional<QPoint> value_beside(RoadProgram& program, std::string_view label,
     return std::nullopt;
 }
 
-TEST(AHistogramWidgetOnTheProgramsWindow, CountsTheLapsAndItsSettingsPanelChangesTheWeighting) {
-    ProgramHome home;
-    RoadProgram program(home);
+// Places the speed histogram on the page with two laps selected, waits until both are counted
+// and opens its settings panel from its header, as a person does.
+std::optional<kui::Entity<TelemetryWidget>> histogram_with_settings_open(RoadProgram& program) {
     const auto outing = testing::load_vbo_with_its_track(program);
     const auto laps = testing::laps_of(program, outing);
-    ASSERT_GE(laps.size(), 2U);
-    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
-    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[1])));
+    EXPECT_GE(laps.size(), 2U);
+    if (laps.size() < 2)
+        return std::nullopt;
+    EXPECT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+    EXPECT_TRUE(program.click_node(testing::lap_row(program, laps[1])));
     const auto page = testing::active_page(program);
-    ASSERT_TRUE(page);
+    if (!page)
+        return std::nullopt;
     application::records::workspace_document::PersistedTelemetryWidget placed;
     placed.value = speed_histogram();
     program.app().update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
@@ -82,12 +87,13 @@ TEST(AHistogramWidgetOnTheProgramsWindow, CountsTheLapsAndItsSettingsPanelChange
     });
     program.settle();
     const auto widget = first_histogram(program);
-    ASSERT_TRUE(widget);
+    if (!widget)
+        return std::nullopt;
     const auto view = [&] {
         const auto content = widget->read(program.app()).content;
         return content ? content->downcast<widgets::HistogramView>() : std::nullopt;
     };
-    ASSERT_TRUE(program.settle_until([&] {
+    EXPECT_TRUE(program.settle_until([&] {
         const auto v = view();
         return v && v->read(program.app()).data().laps.size() == 2;
     })) << "both laps are counted";
@@ -102,9 +108,52 @@ TEST(AHistogramWidgetOnTheProgramsWindow, CountsTheLapsAndItsSettingsPanelChange
     for (const auto* node : program.nodes(kui::AccessRole::button, "Settings"))
         if (node->bounds.top() > size.height * 0.7F)
             settings = node;
-    ASSERT_TRUE(settings) << "the histogram's header offers its settings";
-    ASSERT_TRUE(program.click_node(settings));
-    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Logarithmic count axis"); }));
+    EXPECT_TRUE(settings) << "the histogram's header offers its settings";
+    if (!settings || !program.click_node(settings))
+        return std::nullopt;
+    EXPECT_TRUE(program.settle_until([&] { return program.shows_text("Logarithmic count axis"); }));
+    return widget;
+}
+
+// The text input on the row of `label`, right of it.
+const kui::Window::AccessNode* input_beside(RoadProgram& program, std::string_view label) {
+    const kui::TextPrimitive* label_text = program.find_text(label);
+    if (!label_text)
+        return nullptr;
+    const float middle = label_text->origin.y + label_text->line_height / 2;
+    for (const auto* node : program.nodes(kui::AccessRole::text_input, ""))
+        if (node->bounds.left() > label_text->origin.x + 100 &&
+            std::abs(node->bounds.center().y - middle) < 16)
+            return node;
+    return nullptr;
+}
+
+// The bars of the settings dialog's preview: the filled rectangles in the dialog above its
+// buttons that stand on one line, the chart's base.
+std::size_t preview_bars(RoadProgram& program) {
+    program.settle();
+    const auto dialogs = program.nodes(kui::AccessRole::dialog, "");
+    const auto done = program.nodes(kui::AccessRole::button, "Done");
+    if (dialogs.empty() || done.empty())
+        return 0;
+    const kui::Bounds frame = dialogs.back()->bounds;
+    std::map<int, std::size_t> standing_on;
+    for (const kui::QuadPrimitive* quad : program.window().scene().all<kui::QuadPrimitive>())
+        if (quad->background && quad->bounds.size.height > 2 &&
+            frame.contains(quad->bounds.origin) &&
+            quad->bounds.bottom() < done.front()->bounds.top())
+            ++standing_on[static_cast<int>(std::lround(quad->bounds.bottom()))];
+    std::size_t most = 0;
+    for (const auto& [base, count] : standing_on)
+        most = std::max(most, count);
+    return most;
+}
+
+TEST(AHistogramWidgetOnTheProgramsWindow, CountsTheLapsAndItsSettingsPanelChangesTheWeighting) {
+    ProgramHome home;
+    RoadProgram program(home);
+    const auto widget = histogram_with_settings_open(program);
+    ASSERT_TRUE(widget);
     program.screenshot("histogram_2_settings_open");
 
     const auto weight = value_beside(program, "Weight", "Sample Count");
@@ -125,6 +174,52 @@ TEST(AHistogramWidgetOnTheProgramsWindow, CountsTheLapsAndItsSettingsPanelChange
     EXPECT_FALSE(program.shows_text("Logarithmic count axis")) << "the panel closed";
     EXPECT_EQ(histogram_of(program, *widget).weight,
               application::records::widgets::HistogramWeight::sample_count);
+}
+
+// The bounds' fields are wide enough to show what is typed, and the preview follows each edit
+// of the panel at once, while the page's widget waits for Done.
+TEST(AHistogramWidgetOnTheProgramsWindow, ItsSettingsPanelShowsTypedBoundsAndPreviewsTheBuckets) {
+    ProgramHome home;
+    RoadProgram program(home);
+    const auto widget = histogram_with_settings_open(program);
+    ASSERT_TRUE(widget);
+    // The editor stands above the preview: its Histogram section is scrolled into view.
+    const kui::TextPrimitive* display = program.find_text("Display");
+    ASSERT_TRUE(display);
+    program.wheel(QPoint(static_cast<int>(display->origin.x) + 200,
+                         static_cast<int>(display->origin.y) + 100),
+                  QPoint(0, -360));
+    const auto* buckets = input_beside(program, "Buckets");
+    ASSERT_TRUE(buckets);
+    for (const char* bound : {"Min", "Max"}) {
+        const auto* field = input_beside(program, bound);
+        ASSERT_TRUE(field) << bound;
+        EXPECT_GE(field->bounds.size.width, buckets->bounds.size.width * 0.6F)
+            << bound << " takes the row's room beside its unit";
+    }
+    const auto* minimum = input_beside(program, "Min");
+    ASSERT_TRUE(program.click_node(minimum));
+    program.type("47.5");
+    program.screenshot("histogram_4_bound_typed");
+    const kui::TextPrimitive* typed = program.find_text("47.5");
+    ASSERT_TRUE(typed) << "the typed bound is drawn";
+    minimum = input_beside(program, "Min");
+    ASSERT_TRUE(minimum);
+    EXPECT_LE(typed->origin.x + typed->line.width(), minimum->bounds.right()) << "inside its field";
+
+    const std::size_t before = preview_bars(program);
+    ASSERT_TRUE(program.click_node(input_beside(program, "Buckets")));
+    program.key(Qt::Key_A, Qt::ControlModifier);
+    program.type("6");
+    program.screenshot("histogram_4_six_buckets");
+    // Two laps interleaved: up to 24 bars each before, at most 6 each now.
+    EXPECT_GT(before, 12U);
+    EXPECT_LE(preview_bars(program), 12U) << "the preview draws six buckets";
+    EXPECT_EQ(histogram_of(program, *widget).buckets, 24U) << "the page's widget waits for Done";
+    ASSERT_TRUE(program.click_text("Done"));
+    program.settle();
+    EXPECT_EQ(histogram_of(program, *widget).buckets, 6U);
+    EXPECT_EQ(histogram_of(program, *widget).value_min, 47.5);
 }
 
 }  // namespace

@@ -118,5 +118,45 @@ TEST(AScriptsPreviewRoad, AMathChannelMadeInTheDialogIsPreviewedOnTheOutingInThe
     again.screenshot("10_library_after_restart");
 }
 
+// A person checks the new script, then previews it: one click on "Run preview" right after the
+// check has finished replays it.
+TEST(AScriptsPreviewRoad, OneClickOnRunPreviewRightAfterValidateReplaysTheScript) {
+    ProgramHome home;
+    RoadProgram program(home);
+    program.start_services();
+    program.launch_with({testing::testdata("ibt/amg.ibt")});
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
+    ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Choose Finish Point"); }));
+    program.key(Qt::Key_Escape);
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+
+    ASSERT_TRUE(program.click_text("Scripts"));
+    const auto* scripts = program.app().try_global<MathChannelManagerWindow>();
+    ASSERT_TRUE(scripts && scripts->window);
+    program.switch_to(*scripts->window, RoadProgram::newest_qwindow());
+    ASSERT_TRUE(program.click_text("New"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("New Math Channel"); }));
+    ASSERT_TRUE(program.click_text("Create"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Validate"); }));
+    program.let_time_pass(std::chrono::seconds(10));  // the "Created" notification fades
+    const auto* editor_text = program.find_text("return {");
+    ASSERT_NE(editor_text, nullptr);
+    program.click(QPoint(static_cast<int>(editor_text->origin.x + 4),
+                         static_cast<int>(editor_text->origin.y + editor_text->line_height / 2)));
+    program.key(Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(speed_rate_script);
+    program.key(Qt::Key_V, Qt::ControlModifier);
+    program.key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(program.settle_until([&] { return !program.shows_text("Unsaved changes"); }));
+
+    ASSERT_TRUE(program.click_text("Validate"));
+    ASSERT_TRUE(program.click_text("Run preview"));
+    const bool replayed =
+        program.settle_until([&] { return program.shows_text("3371 of 3371 samples"); });
+    program.screenshot("10_preview_after_validate");
+    EXPECT_TRUE(replayed) << "the first click replays the script";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -103,6 +103,43 @@ TEST(SettingsWindow, TheHeaderBarNamesThePageShownAndItsCloseTileClosesTheWindow
     EXPECT_EQ(f.dialog_count(), 0U);
 }
 
+// Each page's rows, controls and notes fit the dialog's width: a long note wraps rather than
+// widen the page past the frame and cut off the controls at its right.
+TEST(SettingsWindow, EveryPageKeepsItsControlsAndTextsInsideTheDialog) {
+    SettingsWindowFixture f;
+    f.open();
+    for (const char* page :
+         {"General", "Keyboard shortcuts", "AI assistants", "Units", "Vehicle", "Scripts"}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(f.click_text(page));
+        f.test_app.draw(f.handle);
+        const auto& nodes = f.window().access_nodes();
+        const auto dialog = std::ranges::find_if(
+            nodes, [](const auto& node) { return node.info.role == kui::AccessRole::dialog; });
+        ASSERT_NE(dialog, nodes.end());
+        const kui::Bounds frame = dialog->bounds;
+        constexpr float slack = 0.5F;
+        std::size_t controls = 0;
+        for (const auto& node : nodes) {
+            const auto role = node.info.role;
+            if (role != kui::AccessRole::button && role != kui::AccessRole::combo_box &&
+                role != kui::AccessRole::text_input && role != kui::AccessRole::switch_button)
+                continue;
+            if (!frame.contains(node.bounds.origin))
+                continue;
+            ++controls;
+            EXPECT_LE(node.bounds.right(), frame.right() + slack) << node.info.label.view();
+        }
+        EXPECT_GT(controls, 1U);
+        for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>()) {
+            if (frame.contains(text->origin)) {
+                EXPECT_LE(text->origin.x + text->line.width(), frame.right() + slack)
+                    << text->line.text();
+            }
+        }
+    }
+}
+
 // The colour-vision names are written with an en dash, and the wheel's choices are the two
 // words the settings store.
 TEST(SettingsWindow, TheColourVisionAndWheelChoicesShowTheirOwnTexts) {
@@ -438,6 +475,52 @@ kui::Entity<TelemetryPage> telemetry_page(SettingsWindowFixture& f, kui::EntityI
 
 // A user adds a detector to the page, gives it one of the library's event scripts, switches it
 // off and removes it, all from the page's settings; each edit reaches the page's detectors.
+// The name field of a new script setting, globally and as a page's override, is wide enough to
+// show its placeholder whole, and what is typed in it.
+TEST(SettingsWindow, TheNewSettingsNameFieldShowsItsPlaceholderAndTheTypedName) {
+    SettingsWindowFixture f(true);
+    const kui::EntityId page_id = f.add_page("Brakes");
+    const auto name_field = [&]() -> std::optional<kui::Bounds> {
+        f.test_app.draw(f.handle);
+        const kui::TextPrimitive* placeholder = nullptr;
+        for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>())
+            if (text->line.text() == "Name, e.g. car_mass")
+                placeholder = text;
+        if (placeholder == nullptr)
+            return std::nullopt;
+        for (const auto& node : f.window().access_nodes())
+            if (node.info.role == kui::AccessRole::text_input &&
+                node.bounds.contains({placeholder->origin.x + 1,
+                                      placeholder->origin.y + placeholder->line_height / 2})) {
+                EXPECT_LE(placeholder->origin.x + placeholder->line.width(), node.bounds.right())
+                    << "the placeholder is drawn whole inside its field";
+                return node.bounds;
+            }
+        return std::nullopt;
+    };
+    for (const bool own_page : {false, true}) {
+        SCOPED_TRACE(own_page ? "a page's overrides" : "the global settings");
+        if (own_page) {
+            open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+            f.settle();
+        } else {
+            f.open();
+            ASSERT_TRUE(f.click_text("Scripts"));
+        }
+        const auto field = name_field();
+        ASSERT_TRUE(field);
+        const kui::Point at{field->left() + 4, field->top() + field->size.height / 2};
+        f.test_app.simulate_mouse_move(f.handle, at);
+        f.test_app.simulate_mouse_down(f.handle, at);
+        f.test_app.simulate_mouse_up(f.handle, at);
+        f.type("car_mass");
+        const auto texts = f.drawn_texts();
+        EXPECT_NE(std::ranges::find(texts, std::string("car_mass")), texts.end());
+        f.key("escape");
+        f.key("escape");
+    }
+}
+
 TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSettings) {
     SettingsWindowFixture f(true);
     const EventLibrary library(f, {{"wheelspin.luau",
@@ -765,6 +848,9 @@ TEST(SettingsWindow, DrawsItsPagesAndResults) {
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_general.png"));
     ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_shortcuts.png"));
+    ASSERT_TRUE(f.click_text("AI assistants"));
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_assistants.png"));
+    ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
     f.type("ctrl z");
     EXPECT_TRUE(f.shown("Undo"));
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_search.png"));

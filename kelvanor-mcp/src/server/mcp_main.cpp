@@ -1,6 +1,7 @@
 #include "kelvanor-mcp/server/mcp_main.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "kelvanor-application/ipc/endpoint.hpp"
@@ -18,11 +19,20 @@ struct Failure {
     std::string message;
 };
 
+// The program a link names: the window binds its endpoint in the folder it really lies in, so
+// a link to it (an installation's bin/ entry, the build's link beside the server) must lead
+// there too. A path that names nothing yet stays as given.
+std::filesystem::path followed_links(const std::filesystem::path& application) {
+    std::error_code error;
+    auto program = std::filesystem::canonical(application, error);
+    return error ? application : program;
+}
+
 std::expected<std::shared_ptr<McpServer>, Failure> build_server(const ServeOptions& options) {
-    const auto& application = options.application;
-    if (application.empty() || !application.has_filename()) {
+    if (options.application.empty() || !options.application.has_filename()) {
         return std::unexpected(Failure{"Application path has no parent"});
     }
+    const auto application = followed_links(options.application);
     auto endpoint = application::ipc_endpoint_name(application.parent_path());
     if (!endpoint) {
         return std::unexpected(Failure{endpoint.error().message});

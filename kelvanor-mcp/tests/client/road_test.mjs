@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
@@ -441,4 +441,32 @@ test('a batch of sixteen queries and a script evaluation run in the real worker'
 
   const evaluated = await job('analysis__evaluate_context', { source: 'return 6 * 7' });
   assert.equal(JSON.stringify(evaluated).includes('42'), true, JSON.stringify(evaluated));
+});
+
+// A server the user starts by hand, by any of the paths a build or an installation offers, finds
+// the running window: from where it is built, as the copy beside the window that assistant
+// setup registers, and with the window named through a link.
+test('a server started without naming the window, or naming it through a link, attaches to it', async () => {
+  const link = path.join(home.root, 'kelvanor_desk');
+  symlinkSync(desk, link);
+  const roads = [
+    { name: 'the server where it is built', command: server, args: [] },
+    { name: 'the copy beside the window', command: path.join(path.dirname(desk), 'kelvanor_mcp'), args: [] },
+    { name: 'the window named by a link', command: server, args: ['--application', link] },
+  ];
+  for (const road of roads) {
+    const transport = new StdioClientTransport({
+      command: road.command, args: ['--no-start', ...road.args], env: home.env, stderr: 'pipe' });
+    const other = new Client({ name: 'kelvanor-road-by-hand', version: '1.0.0' }, { capabilities: {} });
+    await other.connect(transport);
+    try {
+      // The window may still be starting when this test runs alone.
+      await eventually(`${road.name} attaching`, async () => {
+        const reply = await other.callTool({ name: 'kelvanor__connect', arguments: {} });
+        return { done: !reply.isError, value: reply.structuredContent };
+      }, 90000);
+    } finally {
+      await other.close().catch(() => {});
+    }
+  }
 });

@@ -33,6 +33,8 @@ using telemetry::ConcreteUnit;
 
 constexpr float value_cell_px = 130;
 constexpr float unit_cell_px = 110;
+// The placeholder's width at the field's text size.
+constexpr float new_name_min_rems = 10;
 constexpr const char* no_unit_text = "None";
 constexpr const char* log_target = "kelvanor_desk::components::setting_values";
 
@@ -252,10 +254,13 @@ void add_setting(const std::shared_ptr<const SettingValuesSource>& source,
 kui::AnyElement add_line(const SettingValuesEditor& editor,
                          const std::shared_ptr<NewSetting>& adding, kui::Window& window,
                          kui::App& app) {
+    // A new name needs room to be read as it is typed: where the fixed cells leave the name too
+    // little, they move onto a second line.
     auto row = line();
+    row.flex_wrap();
     auto name_input = kit::Input(adding->name_input).render(window, app);
     name_input.w_full();
-    row.child(name_cell().child(std::move(name_input)));
+    row.child(name_cell().min_w(kui::rems(new_name_min_rems)).child(std::move(name_input)));
     row.child(number_field(
         editor.id + "-new-value", adding->value,
         [weak = std::weak_ptr<NewSetting>(adding)](double value, kui::App& a) {
