@@ -91,20 +91,21 @@ class FileAttachment final : public UiPreparation {
 
     // The label of the next step in the step timings: the checks while the worker's import is
     // awaited, the making of the outing once it is in by the lap entities made so far, then the
-    // tables' work by the number of tables taking part, and the checks again once every table
+    // tables' work by the number of tables begun so far, and the checks again once every table
     // has the laps.
     std::optional<StepProgress> step_progress() const override {
         using application::UiStepPhase;
         if (!read_.done())
             return StepProgress{.phase = UiStepPhase::validation, .counter = 0};
-        if (!tables_)
+        if (!building_ || !building_->made())
             return StepProgress{
                 .phase = UiStepPhase::widget,
                 .counter = static_cast<std::uint16_t>(building_ ? building_->laps_made() : 0)};
         if (tables_ready_)
             return StepProgress{.phase = UiStepPhase::validation, .counter = 1};
-        return StepProgress{.phase = UiStepPhase::channel_lap,
-                            .counter = static_cast<std::uint16_t>(tables_->table_count())};
+        return StepProgress{
+            .phase = UiStepPhase::channel_lap,
+            .counter = static_cast<std::uint16_t>(tables_ ? tables_->tables_under_way() : 0)};
     }
 
     Advance advance(kui::Window& window, kui::App& app) override {
@@ -206,8 +207,9 @@ class FileAttachment final : public UiPreparation {
             app.update(built_->outing, [](LoadedOuting& state, kui::Context<LoadedOuting>&) {
                 state.staged = true;  // held by the import until it commits
             });
-            auto ahead = OutingTablesAhead::begin_named(built_->outing, command_->table_ids,
-                                                        command_->table_channels, window, app);
+            auto ahead = OutingTablesAhead::begin_named(
+                built_->outing, command_->table_ids, command_->table_channels,
+                building_->brings_global_optimal() ? 1 : 0, window, app);
             if (!ahead)
                 return std::unexpected(std::move(ahead.error()));
             tables_ = std::move(*ahead);

@@ -237,6 +237,14 @@ std::size_t listed_lap_count(const kui::App& app,
     return count;
 }
 
+std::size_t shown_lap_count(const kui::App& app, const FilesPanel& panel) {
+    std::vector<kui::Entity<LoadedOuting>> enabled;
+    for (const auto& outing : panel.outings)
+        if (app.read(outing).enabled)
+            enabled.push_back(outing);
+    return listed_lap_count(app, enabled);
+}
+
 BuildOutingResult build_read_outing(kui::App& app, ReadTelemetryOuting read,
                                     std::filesystem::path path) {
     if (!files_panel(app))

@@ -9,20 +9,6 @@ namespace kelvanor::desk {
 
 using application::ApplicationError;
 
-namespace {
-
-// The outings whose laps the tables of every outing's laps show: a disabled one's are in none.
-std::vector<kui::Entity<LoadedOuting>> enabled_outings(const FilesPanel& panel,
-                                                       const kui::App& app) {
-    std::vector<kui::Entity<LoadedOuting>> enabled;
-    for (const auto& outing : panel.outings)
-        if (app.read(outing).enabled)
-            enabled.push_back(outing);
-    return enabled;
-}
-
-}  // namespace
-
 void import_refresh_targets(const std::vector<kui::Entity<TelemetryWidget>>& tables,
                             const kui::Entity<LoadedOuting>& outing,
                             std::vector<TableRefreshTarget>& targets) {
@@ -34,12 +20,12 @@ void import_refresh_targets(const std::vector<kui::Entity<TelemetryWidget>>& tab
 std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::begin(
     const kui::Entity<LoadedOuting>& outing, kui::Window& window, kui::App& app) {
     const auto tables = all_lap_tables(window, app);
-    return start(outing, tables, table_channel_count(tables, app), app);
+    return start(outing, tables, table_channel_count(tables, app), 0, app);
 }
 
 std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::begin_named(
     const kui::Entity<LoadedOuting>& outing, const std::vector<application::Uuid>& table_ids,
-    std::uint64_t table_channels, kui::Window& window, kui::App& app) {
+    std::uint64_t table_channels, std::size_t other_new_laps, kui::Window& window, kui::App& app) {
     const auto shown = all_lap_tables(window, app);
     std::vector<kui::Entity<TelemetryWidget>> tables;
     tables.reserve(table_ids.size());
@@ -51,18 +37,18 @@ std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::begin_name
             return std::unexpected(table_attachment_changed());
         tables.push_back(*found);
     }
-    return start(outing, tables, table_channels, app);
+    return start(outing, tables, table_channels, other_new_laps, app);
 }
 
 std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::start(
     const kui::Entity<LoadedOuting>& outing,
     const std::vector<kui::Entity<TelemetryWidget>>& tables, std::uint64_t channels,
-    kui::App& app) {
+    std::size_t other_new_laps, kui::App& app) {
     OutingTablesAhead ahead;
     auto laps = attached_laps_of(outing, app);
-    std::size_t visible = listed_lap_count(app, {outing});
+    std::size_t visible = listed_lap_count(app, {outing}) + other_new_laps;
     if (const auto panel = files_panel(app))
-        visible += listed_lap_count(app, enabled_outings(app.read(*panel), app));
+        visible += shown_lap_count(app, app.read(*panel));
     if (auto fits = check_file_attachment_caches(visible, channels); !fits)
         return std::unexpected(std::move(fits.error()));
     std::vector<TableRefreshTarget> targets;

@@ -16,9 +16,10 @@ std::expected<PreparedOutingBuild, std::string> PreparedOutingBuild::begin(
         return std::unexpected(std::string(files_panel_missing_message));
     const std::size_t added =
         prepared.laps.size() + (prepared.optimal ? 1 : 0) + (prepared.global_optimal ? 1 : 0);
-    if (listed_lap_count(app, app.read(*panel).outings) + added > attached_visible_laps_limit)
+    if (shown_lap_count(app, app.read(*panel)) + added > attached_visible_laps_limit)
         return std::unexpected(std::string(visible_laps_exceeded_message));
     PreparedOutingBuild build;
+    build.brings_global_optimal_ = prepared.global_optimal.has_value();
     build.prepared_ = std::make_shared<PreparedNativeImport>(std::move(prepared));
     build.path_ = std::move(path);
     build.track_generation_ = track_generation;

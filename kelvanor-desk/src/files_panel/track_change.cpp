@@ -6,6 +6,7 @@
 #include "kelvanor-desk-model/lap_data/selection_parts.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -72,6 +73,7 @@ struct TrackChangeStage {
     std::optional<kui::Entity<OptimalLapEntity>> global_optimal{};
     std::optional<CarriedSelection> carried{};
     std::optional<traces::ChannelContextPreparation> traces{};
+    bool traces_ready = false;
     // The other areas' parts in the carried selection (the video panel's clips of its laps).
     std::optional<StagedSelectionParts> parts{};
     std::function<std::expected<void, ApplicationError>()> check{};
@@ -85,6 +87,54 @@ struct TrackChangeStage {
     // The caller lets go of that through its handle (StageRetention), a piece per call, in
     // place of the loop's own turns.
     bool caller_releases = false;
+};
+
+// Where a turn of the change stands as it begins, for the step timings the assistant reads: the
+// new lap entities by outing and lap, the global optimal lap's holder and the carried selection
+// (one turn, the selection's first row), the traces' rebuild as it stands, and the other areas'
+// parts once the traces are ready (or with none to rebuild).
+struct TurnLabel {
+    application::UiStepPhase phase;
+    std::uint16_t counter;
+};
+TurnLabel turn_label(const TrackChangeStage& stage) {
+    using application::UiStepPhase;
+    if (stage.rebuilt < stage.outings.size())
+        return {UiStepPhase::widget,
+                static_cast<std::uint16_t>(stage.rebuilt * 256 + stage.lap_buffer.size())};
+    if (!stage.carried)
+        return {UiStepPhase::validation, 2};
+    if (stage.traces_ready)
+        return {UiStepPhase::channel_capture, 0};
+    if (!stage.traces)
+        return {UiStepPhase::channel, 0};
+    const auto progress = stage.traces->progress();
+    return {progress.phase, progress.counter};
+}
+
+// Times one turn of the change and files it, with the program's bridge, under where the change
+// stood as the turn began.
+class TimedTurn {
+  public:
+    TimedTurn(const TrackChangeStage& stage, const kui::App& app)
+        : tracker_(tracker_of(app)), label_(turn_label(stage)) {}
+    TimedTurn(const TimedTurn&) = delete;
+    TimedTurn& operator=(const TimedTurn&) = delete;
+    ~TimedTurn() {
+        if (!tracker_)
+            return;
+        const auto total = std::chrono::steady_clock::now() - started_;
+        tracker_->ui_steps.record(label_.phase, label_.counter, total, total);
+    }
+
+  private:
+    static std::shared_ptr<application::Responsiveness> tracker_of(const kui::App& app) {
+        const auto* bridge = app.try_global<ApplicationBridge>();
+        return bridge ? bridge->responsiveness : nullptr;
+    }
+    std::shared_ptr<application::Responsiveness> tracker_;
+    TurnLabel label_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 void finish(TrackChangeStage& stage, std::expected<void, ApplicationError> result) {
@@ -522,8 +572,15 @@ void ready_to_commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& a
     });
 }
 
+// Each piece of the change runs in a turn of its own, so the step timings file it on its own.
+void next_turn(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app,
+               void (*piece)(const std::shared_ptr<TrackChangeStage>&, kui::App&)) {
+    app.foreground().post([stage, &app, piece] { piece(stage, app); });
+}
+
 // One step of the selection's other parts per turn, each after checking that nothing moved.
 void gather_parts(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    const TimedTurn timed(*stage, app);
     if (auto unchanged = check_unchanged(*stage, app); !unchanged)
         return abandon(stage, app, std::move(unchanged));
     auto done = stage->parts->step(app);
@@ -536,13 +593,16 @@ void gather_parts(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app)
 
 // One step of rebuilding the traces at a time, each after checking that nothing moved.
 void step_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    const TimedTurn timed(*stage, app);
     if (auto unchanged = check_unchanged(*stage, app); !unchanged)
         return abandon(stage, app, std::move(unchanged));
     auto done = stage->traces->step(app);
     if (!done)
         return abandon(stage, app, std::unexpected(std::move(done.error())));
-    if (*done)
-        return gather_parts(stage, app);
+    if (*done) {
+        stage->traces_ready = true;
+        return next_turn(stage, app, gather_parts);
+    }
     const kui::Duration pause =
         stage->traces->computing() ? trace_computation_poll : trace_step_pause;
     app.foreground().post_after(pause, [stage, &app] { step_traces(stage, app); });
@@ -573,18 +633,19 @@ void carry_selection_and_traces(const std::shared_ptr<TrackChangeStage>& stage, 
         return abandon(stage, app, std::unexpected(std::move(parts.error())));
     stage->parts.emplace(std::move(*parts));
     if (stage->outings.empty())
-        return gather_parts(stage, app);  // no lap changes: the traces stay as they are
+        return next_turn(stage, app, gather_parts);  // no lap changes: the traces stay
     auto traces = begin_track_change_traces(
         pending_trace_laps(every_outing, app.read(*panel).outings, *stage->carried, app), app);
     if (!traces)
         return abandon(stage, app, std::unexpected(std::move(traces.error())));
     stage->traces.emplace(std::move(*traces));
-    step_traces(stage, app);
+    next_turn(stage, app, step_traces);
 }
 
 // One new lap entity per turn of the loop, each after checking that nothing moved, so that a
 // turn stays short however many laps the outings have.
 void build_laps(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    const TimedTurn timed(*stage, app);
     if (auto unchanged = check_unchanged(*stage, app); !unchanged)
         return abandon(stage, app, std::move(unchanged));
     if (build_one(*stage, app))

@@ -185,7 +185,8 @@ class TrackCommandPreparation : public UiPreparation {
     bool waiting() const override { return snapshot_ && !result_->has_value() && !*held_; }
 
     // The label of the next step in the step timings: the snapshot first, then the checks while
-    // the worker's result is awaited. The rebuild after it runs in steps of its own.
+    // the worker's result is awaited. The rebuild after it runs in turns of its own, which file
+    // themselves in the same timings (track_change.cpp).
     std::optional<StepProgress> step_progress() const override {
         return StepProgress{.phase = application::UiStepPhase::validation,
                             .counter = static_cast<std::uint16_t>(snapshot_ ? 1 : 0)};

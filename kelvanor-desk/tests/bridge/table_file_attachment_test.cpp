@@ -170,13 +170,14 @@ TEST(TableFileAttachment, TheNewOutingsLapsAreComputedBeforeTheFileShows) {
                                                                    : "not ready");
     EXPECT_EQ(w.outings(), 0U) << "nothing shows before the commit";
     // The steps are filed as the checks while the file is read, the making of the outing once
-    // it is in by the lap entities made so far, then the one table's work; once it has the
-    // laps, as the checks again.
+    // it is in by the lap entities made so far, then the tables' work by the tables begun so
+    // far (none before the one table begins); once it has the laps, as the checks again.
     using Progress = UiPreparation::StepProgress;
     using application::UiStepPhase;
     std::vector<Progress> labels = {{UiStepPhase::validation, 0}};
     for (std::uint16_t made = 0; made < 256; ++made)
         labels.push_back({UiStepPhase::widget, made});
+    labels.push_back({UiStepPhase::channel_lap, 0});
     labels.push_back({UiStepPhase::channel_lap, 1});
     ASSERT_GE(w.progresses.size(), 2U);
     std::size_t next = 0;
@@ -495,6 +496,34 @@ TEST(TableFileAttachment, AFileThePersonOpensShowsWithItsLapsComputed) {
                 EXPECT_NE(w.trace(metric).lap_cache({traces::TraceLapKind::Recorded, lap.id()}),
                           nullptr)
                     << "metric " << metric << " lap " << lap.id();
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// A new optimal lap across the outings comes with the file and is one more lap every table
+// shows: the shown outing's three laps and the new outing's 61 are 256 caches over four
+// channels, and the optimal lap across them makes 260, which is refused.
+TEST(TableFileAttachment, TheNewOptimalLapAcrossTheOutingsCountsAgainstTheFile) {
+    AllLapsWindow w;
+    const auto added = testing::make_outing(w.app, "New", std::vector<std::size_t>(61, 3));
+    const application::Uuid table = w.table->read(w.app).id();
+    for (const std::size_t other_new_laps : {0U, 1U}) {
+        const auto begun = *w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+            return OutingTablesAhead::begin_named(added.outing, {table, table}, 4, other_new_laps,
+                                                  window, a);
+        });
+        if (other_new_laps == 0) {
+            EXPECT_TRUE(begun) << begun.error().message;
+            continue;
+        }
+        ASSERT_FALSE(begun);
+        EXPECT_EQ(begun.error().code, ErrorCode::limit_exceeded);
+        EXPECT_EQ(begun.error().message, file_attachment_caches_message);
     }
 }
 

@@ -155,6 +155,21 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), visible_laps_exceeded_message);
     EXPECT_EQ(w.state().outings.size(), outings);
+
+    // A disabled outing's laps are in none of the panel's lap tables: with one outing disabled
+    // the same import fits.
+    w.app.update(w.state().outings.back(), [](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.enabled = false;
+        cx.notify();
+    });
+    auto third = rig.import({.path = path,
+                             .file_revision = file_sha256(path),
+                             .track = track,
+                             .allow_distant_track = true});
+    ASSERT_TRUE(third);
+    const auto fits =
+        PreparedOutingBuild::begin(w.app, std::move(*third), path, current_track_generation(w.app));
+    EXPECT_TRUE(fits) << fits.error();
 }
 
 // The loaded outings go to the worker with the import, each at the boundary of its published

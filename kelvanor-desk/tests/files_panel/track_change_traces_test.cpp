@@ -6,17 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "files_panel/panel_fixture.hpp"
 #include "files_panel/published_source.hpp"
 #include "files_panel/service_thread.hpp"
+#include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
@@ -421,6 +425,13 @@ TEST(TrackChangeTraces, AnAssistantTrackChangeAndItsUndoRebuildTheTracesBothWays
     f.w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
     const testing::PanelPublication publication(f.w.app, service);
     install_playback_controls(f.w.app);
+    const auto tracker = application::Responsiveness::create();
+    f.w.app.set_global(ApplicationBridge{.responsiveness = tracker,
+                                         .publication = nullptr,
+                                         .main_window = f.w.handle,
+                                         .publications = nullptr,
+                                         .commits = nullptr,
+                                         .host = nullptr});
     auto outing = f.outing_with_two_selected_laps();
     const auto laps_before = f.w.app.read(outing).laps;
     const auto selected_before = f.selected_laps();
@@ -444,6 +455,22 @@ TEST(TrackChangeTraces, AnAssistantTrackChangeAndItsUndoRebuildTheTracesBothWays
     ASSERT_EQ(selected_after.size(), 2u);
     EXPECT_NE(selected_after, selected_before);
     EXPECT_TRUE(f.draws_series_of(selected_after)) << "at the commit";
+    // The rebuild's steps are in the step timings in the change's order: the new lap entities
+    // (8), the carried selection and the owners' traces collected (1), a trace's laps checked
+    // (3) and their caches warmed (4), by the traces collected so far and the lap, and the
+    // other parts once the traces are ready (14).
+    std::vector<int> firsts;
+    const auto& ring = tracker->ui_steps;
+    for (std::uint64_t i = 0; i < ring.count.load(); ++i) {
+        const std::uint64_t slot = ring.slots[i % ring.slots.size()].load();
+        const int phase = static_cast<int>((slot >> 32) & 0xff);
+        if (phase == 4) {
+            EXPECT_LT((slot >> 40) & 0xff, 2u) << "two selected laps";
+        }
+        if (std::find(firsts.begin(), firsts.end(), phase) == firsts.end())
+            firsts.push_back(phase);
+    }
+    EXPECT_EQ(firsts, (std::vector<int>{8, 1, 3, 4, 14}));
 
     f.wait_for_series(selected_after);
     auto undo = prepare_track_recovery(published(f.w.app), **command, {{"direction", "backward"}},

@@ -11,6 +11,7 @@
 #include "files_panel/panel_fixture.hpp"
 #include "files_panel/published_source.hpp"
 #include "files_panel/service_thread.hpp"
+#include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
@@ -20,6 +21,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/track_command_entries.hpp"
@@ -845,6 +847,55 @@ TEST(TrackCommands, ACommitTimesItsSixPhasesInOrderAndMarksTheSelectionAsTheAssi
     for (const auto& outing : p.w.state().outings)
         EXPECT_EQ(p.w.app.read(outing).laps_track_generation, current_track_generation(p.w.app));
     EXPECT_EQ(p.w.state().seen_track_generation, current_track_generation(p.w.app));
+}
+
+// The change's own steps are in the step timings the assistant reads, each filed under where the
+// change stood: the new lap entities by outing (times 256) and lap, the global optimal lap's
+// holder with the carried selection, the traces' rebuild (no trace to rebuild: the owners'
+// collection at its start), then the other areas' parts once the traces are ready.
+TEST(TrackCommands, TheChangesStepsAreFiledInTheStepTimingsWhereTheyStood) {
+    WorkerPanel p;
+    const auto tracker = application::Responsiveness::create();
+    p.w.app.set_global(ApplicationBridge{.responsiveness = tracker,
+                                         .publication = nullptr,
+                                         .main_window = p.w.handle,
+                                         .publications = nullptr,
+                                         .commits = nullptr,
+                                         .host = nullptr});
+    const auto first = p.w.add(circuit_outing(3), "first");
+    p.w.add(circuit_outing(2), "second");
+    auto done =
+        run_stage(p.w, p.set_active({{"kind", "definition"}, {"track", circuit_definition()}},
+                                    {{"selection", "clear"}}));
+    ASSERT_TRUE(done.has_value()) << done.error().message;
+    using Label = std::pair<int, int>;
+    std::vector<Label> labels;
+    const auto& ring = tracker->ui_steps;
+    for (std::uint64_t i = 0; i < ring.count.load(); ++i) {
+        const std::uint64_t slot = ring.slots[i % ring.slots.size()].load();
+        labels.emplace_back(static_cast<int>((slot >> 32) & 0xff),
+                            static_cast<int>((slot >> 40) & 0xffff));
+    }
+    const std::size_t first_laps = p.w.app.read(first).laps.size();
+    ASSERT_GT(first_laps, 0u);
+    std::vector<Label> expected;
+    for (std::size_t lap = 0; lap <= first_laps; ++lap)
+        expected.emplace_back(8, static_cast<int>(lap));
+    expected.emplace_back(8, 256);
+    expected.emplace_back(1, 2);
+    expected.emplace_back(1, 0);
+    expected.emplace_back(14, 0);
+    // In this order, each at least once.
+    std::size_t next = 0;
+    for (const Label& label : expected) {
+        const auto at =
+            std::find(labels.begin() + static_cast<std::ptrdiff_t>(next), labels.end(), label);
+        ASSERT_NE(at, labels.end()) << "phase " << label.first << " counter " << label.second;
+        next = static_cast<std::size_t>(at - labels.begin()) + 1;
+    }
+    for (const Label& label : labels)
+        EXPECT_TRUE(label.first == 8 || label.first == 1 || label.first == 14)
+            << "phase " << label.first << " counter " << label.second;
 }
 
 TEST(TrackCommands, ACommitRefusedForWhatMovedAfterTheLastStepRecordsNoPhaseAndChangesNothing) {

@@ -167,6 +167,20 @@ std::expected<bool, ApplicationError> ChannelContextPreparation::collect_next_jo
     return false;
 }
 
+ChannelContextPreparation::Progress ChannelContextPreparation::progress() const {
+    // Each part of the counter saturates at 255.
+    const auto counter = [](std::size_t high, std::size_t low) {
+        return static_cast<std::uint16_t>(std::min<std::size_t>(high, 255) * 256 +
+                                          std::min<std::size_t>(low, 255));
+    };
+    using application::UiStepPhase;
+    if (pending_lap_)
+        return {UiStepPhase::channel_lap, counter(batch_.jobs().size(), batch_.lap_cursor)};
+    if (batch_.current)
+        return {UiStepPhase::channel, counter(batch_.jobs().size(), batch_.lap_cursor)};
+    return {UiStepPhase::validation, counter(batch_.owner_cursor, batch_.trace_cursor)};
+}
+
 bool ChannelContextPreparation::computing() const {
     if (pending_lap_ || batch_.current || batch_.owner_cursor < batch_.owners().size())
         return false;

@@ -68,6 +68,9 @@ inline constexpr std::size_t attached_visible_laps_limit = 128;
 // The laps the panel lists for these outings: each outing's laps and its optimal lap.
 std::size_t listed_lap_count(const kui::App& app,
                              const std::vector<kui::Entity<LoadedOuting>>& outings);
+// The laps of the panel's enabled outings, those the tables of every outing's laps show (the
+// optimal lap across the outings apart): a disabled outing's laps are in none of them.
+std::size_t shown_lap_count(const kui::App& app, const FilesPanel& panel);
 inline constexpr const char* visible_laps_exceeded_message =
     "File attachment exceeds 128 visible laps or 256 prepared table/lap caches.";
 

@@ -38,10 +38,12 @@ class OutingTablesAhead {
         const kui::Entity<LoadedOuting>& outing, kui::Window& window, kui::App& app);
     // Only the tables an assistant's call named, in its order, each found among the window's
     // tables of every outing's laps (one gone is refused as a changed table), with the laps
-    // counted against the channels the call found them with.
+    // counted against the channels the call found them with. `other_new_laps` are laps that
+    // come with the outing but are not its own (the new optimal lap across the outings).
     static std::expected<OutingTablesAhead, application::ApplicationError> begin_named(
         const kui::Entity<LoadedOuting>& outing, const std::vector<application::Uuid>& table_ids,
-        std::uint64_t table_channels, kui::Window& window, kui::App& app);
+        std::uint64_t table_channels, std::size_t other_new_laps, kui::Window& window,
+        kui::App& app);
 
     // Runs at most `steps` steps of the tables' work; true once every table has the laps.
     std::expected<bool, application::ApplicationError> advance(kui::App& app, int steps);
@@ -53,13 +55,18 @@ class OutingTablesAhead {
     bool release_step();
 
     std::size_t table_count() const { return tables_.size(); }
+    // The tables whose laps are computed so far or being computed now, which go one after
+    // another in the tables' order.
+    std::size_t tables_under_way() const {
+        return tables_.size() - pending_ + (pending_ > 0 ? 1 : 0);
+    }
 
   private:
     OutingTablesAhead() = default;
     static std::expected<OutingTablesAhead, application::ApplicationError> start(
         const kui::Entity<LoadedOuting>& outing,
         const std::vector<kui::Entity<TelemetryWidget>>& tables, std::uint64_t channels,
-        kui::App& app);
+        std::size_t other_new_laps, kui::App& app);
 
     std::vector<TableFileAttachment> tables_;
     std::size_t pending_ = 0;

@@ -3,9 +3,9 @@
 // that a file with many laps never holds a frame long: first its entry (the file's data under the
 // source identity it was prepared for, no laps yet), then one lap entity per step, then the laps
 // and the optimal lap go into the entry together. The outing joins no panel here
-// (show_built_outing). An import that would take the panel over 128 listed laps (its outings'
-// laps and optimal laps, the new ones and the optimal lap across them) is refused before anything
-// is made.
+// (show_built_outing). An import that would take the tables of every outing's laps over 128 laps
+// (the enabled outings' laps and optimal laps, the new ones and the optimal lap across them) is
+// refused before anything is made.
 //
 // Given up before it is shown, what was made goes a piece per step too (release_step): the lap
 // entities from the last, then the entry, and last the prepared data, dropped on the background
@@ -37,6 +37,8 @@ class PreparedOutingBuild {
     bool made() const { return made_; }
     // The lap entities made so far.
     std::size_t laps_made() const { return laps_made_; }
+    // The import comes with a new optimal lap across the outings, one more lap the tables show.
+    bool brings_global_optimal() const { return brings_global_optimal_; }
     // The outing, once made; taken out, so the build no longer holds it. When the track changed
     // since the file was read, its laps are detected again once it shows. With
     // `totals_as_panel_counts` (the import counted the laps the panel counts: every loaded
@@ -59,6 +61,7 @@ class PreparedOutingBuild {
     std::optional<kui::Entity<LoadedOuting>> entry_;
     std::vector<kui::Entity<RevisionedLap>> laps_;
     std::size_t laps_made_ = 0;
+    bool brings_global_optimal_ = false;
     bool made_ = false;
 };
 

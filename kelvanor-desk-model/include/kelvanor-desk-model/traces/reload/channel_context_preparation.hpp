@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/responsiveness/ui_step_ring.hpp"
 #include "kelvanor-desk-model/traces/reload/reload_batch.hpp"
 
 namespace kelvanor::desk::traces {
@@ -55,6 +56,14 @@ class ChannelContextPreparation {
     // Every job is collected and warmed, and only lap computations are still running: the
     // caller may wait before the next step instead of asking at once.
     bool computing() const;
+    // Where the next step stands, for the step timings: the owners' traces being collected (by
+    // owner and trace), a trace's next lap being checked, or a lap's cache being warmed (both by
+    // the traces collected so far and the lap).
+    struct Progress {
+        application::UiStepPhase phase;
+        std::uint16_t counter;
+    };
+    Progress progress() const;
     // Once, after step said complete, right before the commit. Changes nothing.
     std::expected<void, ApplicationError> validate(kui::App& app);
 
