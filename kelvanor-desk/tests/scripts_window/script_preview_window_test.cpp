@@ -333,8 +333,7 @@ TEST(ScriptPreviewWindow, F5ReplaysTheUnsavedTextAndDrawsTheChannel) {
     ASSERT_TRUE(p.result->curve);
     EXPECT_FALSE(p.result->curve->segments.empty());
     EXPECT_GT(p.result->curve->value_max, p.result->curve->value_min);
-    // A recorded outing is published under its identity without a name of its own.
-    EXPECT_TRUE(w.shown("Outing")) << "the outing is offered as an outing";
+    EXPECT_TRUE(w.shown("amg")) << "the outing is offered by its name";
     EXPECT_TRUE(w.shown("Values")) << "the result's figures, a label and value row each";
     // The header's status chip and run time, then the Data and Reference sections.
     for (const char* text : {"Preview", "Complete", " ms", "Data", "Reference", "Same outing"})
