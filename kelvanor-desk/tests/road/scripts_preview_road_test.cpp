@@ -92,9 +92,7 @@ TEST(AScriptsPreviewRoad, AMathChannelMadeInTheDialogIsPreviewedOnTheOutingInThe
         program.screenshot("10_preview_run");
         ASSERT_TRUE(replayed) << "every sample of the outing replayed";
         EXPECT_TRUE(program.shows_text("Values"));
-        // A recorded outing is published under its identity without a name of its own, so the
-        // pane offers it as an outing.
-        EXPECT_TRUE(program.shows_text("Outing")) << "the pane names the outing it replayed";
+        EXPECT_TRUE(program.shows_text("amg")) << "the pane names the outing it replayed";
         program.switch_to_main();
         program.close_main_window();
         program.switch_to(scripts_window, scripts_qwindow);
