@@ -64,16 +64,20 @@ bool clings(CharKind k) {
     return k == CharKind::extend || k == CharKind::joiner;
 }
 
+bool is_letter(CharKind k) {
+    return k == CharKind::letter || k == CharKind::hebrew_letter;
+}
+
 // The characters a word is made of: letters, digits, katakana and the connectors between them.
 bool is_word(CharKind k) {
-    return k == CharKind::letter || k == CharKind::digit || k == CharKind::katakana ||
+    return is_letter(k) || k == CharKind::digit || k == CharKind::katakana ||
            k == CharKind::connector;
 }
 
 // Whether a character of kind `right` stays in the word after one of kind `left`: letters and
 // digits run together, katakana with katakana, and a connector with any of them on either side.
 bool continues(CharKind left, CharKind right) {
-    const auto alnum = [](CharKind k) { return k == CharKind::letter || k == CharKind::digit; };
+    const auto alnum = [](CharKind k) { return is_letter(k) || k == CharKind::digit; };
     if (alnum(left) && alnum(right))
         return true;
     if (left == CharKind::katakana && right == CharKind::katakana)
@@ -83,18 +87,30 @@ bool continues(CharKind left, CharKind right) {
 }
 
 bool is_mid(CharKind k) {
-    return k == CharKind::mid_both || k == CharKind::mid_letter || k == CharKind::mid_number;
+    return k == CharKind::mid_both || k == CharKind::mid_letter || k == CharKind::mid_number ||
+           k == CharKind::single_quote || k == CharKind::double_quote;
 }
 
 // Whether `mid` between `left` and `right` keeps them in one word.
 bool joins(CharKind left, CharKind mid, CharKind right) {
-    if (mid == CharKind::mid_both || mid == CharKind::mid_letter)
-        if (left == CharKind::letter && right == CharKind::letter)
+    const bool between_both = mid == CharKind::mid_both || mid == CharKind::single_quote;
+    if (between_both || mid == CharKind::mid_letter)
+        if (is_letter(left) && is_letter(right))
             return true;
-    if (mid == CharKind::mid_both || mid == CharKind::mid_number)
+    if (between_both || mid == CharKind::mid_number)
         if (left == CharKind::digit && right == CharKind::digit)
             return true;
-    return false;
+    return mid == CharKind::double_quote && left == CharKind::hebrew_letter &&
+           right == CharKind::hebrew_letter;
+}
+
+// An apostrophe after a Hebrew letter belongs to its word, whatever follows it.
+bool keeps_quote(CharKind left, CharKind mid) {
+    return left == CharKind::hebrew_letter && mid == CharKind::single_quote;
+}
+
+bool ends_with_joiner(const Rope& text, std::size_t at) {
+    return at > 0 && char_before(text, at).value == 0x200D;
 }
 
 // The kind of the character at `at`, looking past the marks that cling to it; `end` is moved
@@ -110,6 +126,15 @@ CharKind kind_at(const Rope& text, std::size_t at, std::size_t* end) {
     return k;
 }
 
+// A joiner keeps the pictograph after it, whatever it follows; `end` is moved past every
+// pictograph so joined.
+std::size_t past_joined_pictographs(const Rope& text, std::size_t end) {
+    while (end < text.len() && ends_with_joiner(text, end) &&
+           kind_of(char_from(text, end).value) == CharKind::pictograph)
+        (void)kind_at(text, end, &end);
+    return end;
+}
+
 // The end of the piece that starts at `at` with a character that is not white space.
 std::size_t piece_end(const Rope& text, std::size_t at) {
     const std::size_t len = text.len();
@@ -118,15 +143,10 @@ std::size_t piece_end(const Rope& text, std::size_t at) {
     if (first == CharKind::regional) {
         if (end < len && kind_of(char_from(text, end).value) == CharKind::regional)
             (void)kind_at(text, end, &end);
-        return end;
+        return past_joined_pictographs(text, end);
     }
-    if (!is_word(first)) {
-        // A joiner between pictographs keeps a sequence of them together.
-        while (end < len && char_before(text, end).value == 0x200D &&
-               kind_of(char_from(text, end).value) == CharKind::pictograph)
-            (void)kind_at(text, end, &end);
-        return end;
-    }
+    if (!is_word(first))
+        return past_joined_pictographs(text, end);
     CharKind previous = first;
     while (end < len) {
         std::size_t next = end;
@@ -136,11 +156,15 @@ std::size_t piece_end(const Rope& text, std::size_t at) {
             end = next;
             continue;
         }
-        if (!is_mid(k) || next >= len || !joins(previous, k, kind_at(text, next, nullptr)))
-            break;
-        end = next;
+        if (is_mid(k) && next < len && joins(previous, k, kind_at(text, next, nullptr))) {
+            end = next;
+            continue;
+        }
+        if (keeps_quote(previous, k))
+            end = next;
+        break;
     }
-    return end;
+    return past_joined_pictographs(text, end);
 }
 
 // The start of the character before `at` that the marks before `at` cling to.
@@ -154,7 +178,19 @@ std::size_t base_before(const Rope& text, std::size_t at) {
 // The start of the piece that ends at `at` with a character that is not white space.
 std::size_t piece_start(const Rope& text, std::size_t at) {
     std::size_t start = base_before(text, at);
-    const CharKind last = kind_of(char_from(text, start).value);
+    CharKind last = kind_of(char_from(text, start).value);
+    // A pictograph after a joiner joins whatever the joiner clings to.
+    while (last == CharKind::pictograph && ends_with_joiner(text, start)) {
+        start = base_before(text, start);
+        last = kind_of(char_from(text, start).value);
+    }
+    if (start > 0 && last == CharKind::single_quote) {
+        const std::size_t before = base_before(text, start);
+        if (keeps_quote(kind_of(char_from(text, before).value), last)) {
+            start = before;
+            last = CharKind::hebrew_letter;
+        }
+    }
     if (last == CharKind::regional) {
         // Flag letters pair from the start of their run.
         std::size_t run = 0;
@@ -166,16 +202,8 @@ std::size_t piece_start(const Rope& text, std::size_t at) {
         }
         return run % 2 == 0 ? base_before(text, start) : start;
     }
-    if (!is_word(last)) {
-        while (last == CharKind::pictograph && start > 0 &&
-               char_before(text, start).value == 0x200D) {
-            const std::size_t joined = base_before(text, char_before(text, start).start);
-            if (kind_of(char_from(text, joined).value) != CharKind::pictograph)
-                break;
-            start = joined;
-        }
+    if (!is_word(last))
         return start;
-    }
     CharKind next = last;
     while (start > 0) {
         const std::size_t before = base_before(text, start);

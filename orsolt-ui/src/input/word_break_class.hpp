@@ -1,20 +1,24 @@
 #pragma once
 // The word-break class of a character, as the word steps of a text field tell them apart: letters
 // and digits make words, connectors (such as the low line) join them, the middle marks join two
-// letters or two digits around them, marks and format characters cling to the character before
-// them, katakana runs and flag pairs are one piece, a joiner binds a pictograph to the one before,
-// and every other character stands alone.
+// letters or two digits around them (a Hebrew letter also keeps an apostrophe after it, and a
+// double quote between two Hebrew letters), marks and format characters cling to the character
+// before them, katakana runs and flag pairs are one piece, a joiner binds a pictograph to the one
+// before, and every other character stands alone.
 
 namespace orsolt::ui {
 
 enum class WordBreakClass {
     other,
     letter,
+    hebrew_letter,
     digit,
     connector,
     mid_letter,
     mid_number,
     mid_both,
+    single_quote,
+    double_quote,
     extend,
     joiner,
     katakana,

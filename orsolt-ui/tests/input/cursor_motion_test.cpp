@@ -154,7 +154,9 @@ TEST(CursorMotion, ACarriageReturnLineEndStopsBetweenItsTwoCharacters) {
 // Word steps follow the text's word boundaries: words joined inside by an apostrophe or a
 // decimal point, katakana runs, flag pairs and joined pictographs are one piece each; each
 // ideograph and each mark is its own piece, currency signs, operators and full-width or Indic
-// punctuation among them; combining marks and format characters stay with their letter.
+// punctuation among them; combining marks and format characters stay with their letter; a
+// Hebrew letter keeps an apostrophe after it and a double quote between Hebrew letters, and a
+// joiner binds the pictograph after it to whatever comes before.
 TEST(CursorMotion, WordStepsStopAtTheTextsWordBoundaries) {
     struct Case {
         const char* what;
@@ -166,6 +168,7 @@ TEST(CursorMotion, WordStepsStopAtTheTextsWordBoundaries) {
     const std::string flag_de = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";             // 8 bytes
     const std::string flag_fr = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";             // 8 bytes
     const std::string family = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // 11 bytes
+    const std::string joined_girl = "\xE2\x80\x8D\xF0\x9F\x91\xA7";             // 7 bytes
     const Case cases[] = {
         {"two words", "abc def", 3, {7}, {4, 0}},
         {"apostrophe and decimal point", "don't 3.5 a.", 0, {5, 9, 11, 12}, {11, 10, 6, 0}},
@@ -215,6 +218,13 @@ TEST(CursorMotion, WordStepsStopAtTheTextsWordBoundaries) {
          {5},
          {0}},
         {"a low line joins a word and katakana", "a_\xE3\x82\xAB", 0, {5}, {0}},
+        {"an apostrophe stays after a Hebrew letter", "\xD7\x90' x", 0, {3, 5}, {4, 0}},
+        {"an apostrophe leaves a Latin letter", "a' x", 0, {1, 2, 4}, {3, 1, 0}},
+        {"an apostrophe after a Hebrew letter parts a digit", "\xD7\x90'1", 0, {3, 4}, {3, 0}},
+        {"a double quote joins Hebrew letters", "\xD7\xA6\xD7\x94\"\xD7\x9C x", 0, {7, 9}, {8, 0}},
+        {"a double quote parts Latin letters", "a\"b", 0, {1, 2, 3}, {2, 1, 0}},
+        {"a joiner binds a pictograph to a letter", "a" + joined_girl + " b", 0, {8, 10}, {9, 0}},
+        {"a joiner binds a pictograph to a mark", "a!" + joined_girl, 0, {1, 9}, {1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
