@@ -58,6 +58,7 @@ struct TrackChangeStage {
     std::optional<BackgroundTask<PreparedOutcome>> worker{};
     std::size_t finished = 0;
     std::size_t rebuilt = 0;  // outings whose new lap entities are all built
+    std::size_t applied = 0;  // rebuilt outings whose new laps' boundaries are read
     // The worker's global optimal lap over the new laps, until its holder is made.
     std::shared_ptr<const telemetry::OptimalLap> prepared_global_optimal{};
     // Set once a detection finds that something moved: the change ends when none is left.
@@ -90,7 +91,8 @@ struct TrackChangeStage {
 };
 
 // Where a turn of the change stands as it begins, for the step timings the assistant reads: the
-// new lap entities by outing and lap, the global optimal lap's holder and the carried selection
+// new lap entities by outing and lap, the rebuilt outings taken up one by one, the global
+// optimal lap's holder and the carried selection
 // (one turn, the selection's first row), the traces' rebuild as it stands, and the other areas'
 // parts once the traces are ready (or with none to rebuild).
 struct TurnLabel {
@@ -102,6 +104,8 @@ TurnLabel turn_label(const TrackChangeStage& stage) {
     if (stage.rebuilt < stage.outings.size())
         return {UiStepPhase::widget,
                 static_cast<std::uint16_t>(stage.rebuilt * 256 + stage.lap_buffer.size())};
+    if (stage.applied < stage.replacements.size())
+        return {UiStepPhase::page_finalize, static_cast<std::uint16_t>(stage.applied)};
     if (!stage.carried)
         return {UiStepPhase::validation, 2};
     if (stage.traces_ready)
@@ -286,28 +290,36 @@ kui::Entity<OptimalLapEntity> make_global_optimal(TrackChangeStage& stage, kui::
 }
 
 // The outing being rebuilt once its last lap entity is built: it takes the lap buffer's laps
-// and a new optimal lap holder.
+// and a new optimal lap holder; its laps' boundaries are read in a turn of their own.
 ReplacementOuting rebuilt_outing(TrackChangeStage& stage, StagedOuting& staged, kui::App& app) {
     DetectedLaps& detected = *staged.detected;
     ReplacementOuting replacement{.outing = staged.outing,
                                   .laps = std::exchange(stage.lap_buffer, {}),
                                   .has_optimal = detected.optimal.has_value(),
                                   .far_from_track = detected.far_from_track};
-    for (const auto& lap : replacement.laps) {
-        const auto& data = lap_snapshot(app, lap);
-        replacement.boundaries.push_back({.start = data->start, .end = data->end});
-    }
     auto optimal = create_optimal_lap_entity(app);
     store_optimal_lap(app, optimal, std::move(detected.optimal));
     replacement.optimal = optimal;
     return replacement;
 }
 
+// A rebuilt outing taken up: the boundaries of its new laps, which carry the selection over.
+void take_up(ReplacementOuting& replacement, const kui::App& app) {
+    for (const auto& lap : replacement.laps) {
+        const auto& data = lap_snapshot(app, lap);
+        replacement.boundaries.push_back({.start = data->start, .end = data->end});
+    }
+}
+
 // Builds one piece of the new laps: the next lap entity of the outing being rebuilt (into the
-// lap buffer), that outing once its laps are built, and last the global optimal lap's holder.
-// True once all of them are built.
+// lap buffer), that outing once its laps are built, then each rebuilt outing taken up, and last
+// the global optimal lap's holder. True once all of them are built.
 bool build_one(TrackChangeStage& stage, kui::App& app) {
     if (stage.rebuilt == stage.outings.size()) {
+        if (stage.applied < stage.replacements.size()) {
+            take_up(stage.replacements[stage.applied++], app);
+            return false;
+        }
         if (!stage.global_optimal)
             stage.global_optimal = make_global_optimal(stage, app);
         return true;

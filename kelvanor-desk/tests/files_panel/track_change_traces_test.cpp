@@ -456,9 +456,9 @@ TEST(TrackChangeTraces, AnAssistantTrackChangeAndItsUndoRebuildTheTracesBothWays
     EXPECT_NE(selected_after, selected_before);
     EXPECT_TRUE(f.draws_series_of(selected_after)) << "at the commit";
     // The rebuild's steps are in the step timings in the change's order: the new lap entities
-    // (8), the carried selection and the owners' traces collected (1), a trace's laps checked
-    // (3) and their caches warmed (4), by the traces collected so far and the lap, and the
-    // other parts once the traces are ready (14).
+    // (8), each rebuilt outing taken up (10), the carried selection and the owners' traces
+    // collected (1), a trace's laps checked (3) and their caches warmed (4), by the traces
+    // collected so far and the lap, and the other parts once the traces are ready (14).
     std::vector<int> firsts;
     const auto& ring = tracker->ui_steps;
     for (std::uint64_t i = 0; i < ring.count.load(); ++i) {
@@ -470,7 +470,7 @@ TEST(TrackChangeTraces, AnAssistantTrackChangeAndItsUndoRebuildTheTracesBothWays
         if (std::find(firsts.begin(), firsts.end(), phase) == firsts.end())
             firsts.push_back(phase);
     }
-    EXPECT_EQ(firsts, (std::vector<int>{8, 1, 3, 4, 14}));
+    EXPECT_EQ(firsts, (std::vector<int>{8, 10, 1, 3, 4, 14}));
 
     f.wait_for_series(selected_after);
     auto undo = prepare_track_recovery(published(f.w.app), **command, {{"direction", "backward"}},

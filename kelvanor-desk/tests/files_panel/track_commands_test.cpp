@@ -520,10 +520,11 @@ TEST(TrackCommands, ACancelledCommandStopsAndLetsGoOfWhatItHolds) {
 }
 
 // The files panel's track change builds an outing's lap entities one per step into a buffer
-// that the outing takes once its last lap is built, and then the global optimal lap's holder,
-// which the panel takes at the commit. A change ended within an outing lets go of the laps built
-// for it one per call (5), one ended after the last outing lets go of the outing's laps and the
-// outing (4), and then of the holder (6); the outing and the panel keep what they had.
+// that the outing takes once its last lap is built, takes the outing up in a step of its own, and
+// then builds the global optimal lap's holder, which the panel takes at the commit. A change ended
+// within an outing lets go of the laps built for it one per call (5), one ended after the last
+// outing lets go of the outing's laps and the outing (4), and then of the holder (6); the outing
+// and the panel keep what they had.
 TEST(TrackCommands, AChangeEndedMidwayGivesUpItsBufferedLapsAndItsGlobalOptimalOnePerCall) {
     WorkerPanel p;
     auto outing = p.w.add(circuit_outing(3), "outing");
@@ -550,7 +551,8 @@ TEST(TrackCommands, AChangeEndedMidwayGivesUpItsBufferedLapsAndItsGlobalOptimalO
         {"after one lap", 2, 1, 0, 0},
         {"after every lap of the outing", last_lap_step + 1, new_laps, 0, 0},
         {"after the outing took its laps", last_lap_step + 2, 0, new_laps + 1, 0},
-        {"after the holder was made", last_lap_step + 3, 0, new_laps + 1, 1},
+        {"after the outing was taken up", last_lap_step + 3, 0, new_laps + 1, 0},
+        {"after the holder was made", last_lap_step + 4, 0, new_laps + 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -850,9 +852,10 @@ TEST(TrackCommands, ACommitTimesItsSixPhasesInOrderAndMarksTheSelectionAsTheAssi
 }
 
 // The change's own steps are in the step timings the assistant reads, each filed under where the
-// change stood: the new lap entities by outing (times 256) and lap, the global optimal lap's
-// holder with the carried selection, the traces' rebuild (no trace to rebuild: the owners'
-// collection at its start), then the other areas' parts once the traces are ready.
+// change stood: the new lap entities by outing (times 256) and lap, each rebuilt outing taken up
+// in a step of its own, the global optimal lap's holder with the carried selection, the traces'
+// rebuild (no trace to rebuild: the owners' collection at its start), then the other areas' parts
+// once the traces are ready.
 TEST(TrackCommands, TheChangesStepsAreFiledInTheStepTimingsWhereTheyStood) {
     WorkerPanel p;
     const auto tracker = application::Responsiveness::create();
@@ -882,6 +885,8 @@ TEST(TrackCommands, TheChangesStepsAreFiledInTheStepTimingsWhereTheyStood) {
     for (std::size_t lap = 0; lap <= first_laps; ++lap)
         expected.emplace_back(8, static_cast<int>(lap));
     expected.emplace_back(8, 256);
+    expected.emplace_back(10, 0);
+    expected.emplace_back(10, 1);
     expected.emplace_back(1, 2);
     expected.emplace_back(1, 0);
     expected.emplace_back(14, 0);
@@ -893,8 +898,12 @@ TEST(TrackCommands, TheChangesStepsAreFiledInTheStepTimingsWhereTheyStood) {
         ASSERT_NE(at, labels.end()) << "phase " << label.first << " counter " << label.second;
         next = static_cast<std::size_t>(at - labels.begin()) + 1;
     }
+    // One step per rebuilt outing, each once.
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
+                            [](const Label& label) { return label.first == 10; }),
+              2);
     for (const Label& label : labels)
-        EXPECT_TRUE(label.first == 8 || label.first == 1 || label.first == 14)
+        EXPECT_TRUE(label.first == 8 || label.first == 10 || label.first == 1 || label.first == 14)
             << "phase " << label.first << " counter " << label.second;
 }
 
