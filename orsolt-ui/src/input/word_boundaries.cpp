@@ -54,10 +54,8 @@ bool in(char32_t c, char32_t low, char32_t high) {
     return c >= low && c <= high;
 }
 
-// White space (of the Unicode White_Space property) separates pieces; every other character
-// takes its word-break class.
 CharKind kind_of(char32_t c) {
-    return is_unicode_white_space(c) ? CharKind::space : word_break_class(c);
+    return word_break_class(c);
 }
 
 bool clings(CharKind k) {
@@ -65,7 +63,12 @@ bool clings(CharKind k) {
 }
 
 bool is_letter(CharKind k) {
-    return k == CharKind::letter || k == CharKind::hebrew_letter;
+    return k == CharKind::letter || k == CharKind::pictographic_letter ||
+           k == CharKind::hebrew_letter;
+}
+
+bool is_pictograph(CharKind k) {
+    return k == CharKind::pictograph || k == CharKind::pictographic_letter;
 }
 
 // The characters a word is made of: letters, digits, katakana and the connectors between them.
@@ -113,45 +116,40 @@ bool ends_with_joiner(const Rope& text, std::size_t at) {
     return at > 0 && char_before(text, at).value == 0x200D;
 }
 
-// The kind of the character at `at`, looking past the marks that cling to it; `end` is moved
-// past them.
+// Whether a space of kind `right` at `at` runs on from one of kind `left` right before it (a
+// mark between them ends the run).
+bool spaces_run_on(const Rope& text, CharKind left, CharKind right, std::size_t at) {
+    return left == CharKind::space && right == CharKind::space &&
+           kind_of(char_before(text, at).value) == CharKind::space;
+}
+
+// The kind of the character at `at`, looking past the marks that cling to it (none cling to a
+// line end); `end` is moved past them.
 CharKind kind_at(const Rope& text, std::size_t at, std::size_t* end) {
     TextChar c = char_from(text, at);
     CharKind k = kind_of(c.value);
     std::size_t e = c.end;
-    while (e < text.len() && clings(kind_of(char_from(text, e).value)))
+    while (k != CharKind::line_end && e < text.len() && clings(kind_of(char_from(text, e).value)))
         e = char_from(text, e).end;
     if (end != nullptr)
         *end = e;
     return k;
 }
 
-// A joiner keeps the pictograph after it, whatever it follows; `end` is moved past every
-// pictograph so joined.
-std::size_t past_joined_pictographs(const Rope& text, std::size_t end) {
-    while (end < text.len() && ends_with_joiner(text, end) &&
-           kind_of(char_from(text, end).value) == CharKind::pictograph)
-        (void)kind_at(text, end, &end);
-    return end;
-}
-
-// The end of the piece that starts at `at` with a character that is not white space.
+// The end of the piece that starts at `at`.
 std::size_t piece_end(const Rope& text, std::size_t at) {
     const std::size_t len = text.len();
     std::size_t end = at;
-    const CharKind first = kind_at(text, at, &end);
-    if (first == CharKind::regional) {
-        if (end < len && kind_of(char_from(text, end).value) == CharKind::regional)
-            (void)kind_at(text, end, &end);
-        return past_joined_pictographs(text, end);
-    }
-    if (!is_word(first))
-        return past_joined_pictographs(text, end);
-    CharKind previous = first;
+    CharKind previous = kind_at(text, at, &end);
+    if (previous == CharKind::regional && end < len &&
+        kind_of(char_from(text, end).value) == CharKind::regional)
+        (void)kind_at(text, end, &end);
     while (end < len) {
         std::size_t next = end;
         const CharKind k = kind_at(text, end, &next);
-        if (continues(previous, k)) {
+        // A joiner keeps the pictograph after it, whatever it follows.
+        const bool joined = is_pictograph(k) && ends_with_joiner(text, end);
+        if (joined || continues(previous, k) || spaces_run_on(text, previous, k, end)) {
             previous = k;
             end = next;
             continue;
@@ -160,65 +158,81 @@ std::size_t piece_end(const Rope& text, std::size_t at) {
             end = next;
             continue;
         }
-        if (keeps_quote(previous, k))
-            end = next;
-        break;
+        if (!keeps_quote(previous, k))
+            break;
+        previous = k;
+        end = next;
     }
-    return past_joined_pictographs(text, end);
+    return end;
 }
 
 // The start of the character before `at` that the marks before `at` cling to.
 std::size_t base_before(const Rope& text, std::size_t at) {
     std::size_t start = char_before(text, at).start;
-    while (start > 0 && clings(kind_of(char_from(text, start).value)))
-        start = char_before(text, start).start;
+    while (start > 0 && clings(kind_of(char_from(text, start).value))) {
+        const TextChar before = char_before(text, start);
+        if (kind_of(before.value) == CharKind::line_end)
+            break;
+        start = before.start;
+    }
     return start;
 }
 
-// The start of the piece that ends at `at` with a character that is not white space.
+// Whether the flag letter at `at` is the second of a pair: flag letters pair from the start of
+// their run.
+bool closes_flag_pair(const Rope& text, std::size_t at) {
+    std::size_t run = 0;
+    for (std::size_t s = at;; s = base_before(text, s)) {
+        ++run;
+        if (s == 0 || kind_of(char_from(text, base_before(text, s)).value) != CharKind::regional)
+            break;
+    }
+    return run % 2 == 0;
+}
+
+// The start of the piece that ends at `at`.
 std::size_t piece_start(const Rope& text, std::size_t at) {
     std::size_t start = base_before(text, at);
-    CharKind last = kind_of(char_from(text, start).value);
-    // A pictograph after a joiner joins whatever the joiner clings to.
-    while (last == CharKind::pictograph && ends_with_joiner(text, start)) {
-        start = base_before(text, start);
-        last = kind_of(char_from(text, start).value);
-    }
-    if (start > 0 && last == CharKind::single_quote) {
-        const std::size_t before = base_before(text, start);
-        if (keeps_quote(kind_of(char_from(text, before).value), last)) {
-            start = before;
-            last = CharKind::hebrew_letter;
-        }
-    }
-    if (last == CharKind::regional) {
-        // Flag letters pair from the start of their run.
-        std::size_t run = 0;
-        for (std::size_t s = start;; s = base_before(text, s)) {
-            ++run;
-            if (s == 0 ||
-                kind_of(char_from(text, base_before(text, s)).value) != CharKind::regional)
-                break;
-        }
-        return run % 2 == 0 ? base_before(text, start) : start;
-    }
-    if (!is_word(last))
-        return start;
-    CharKind next = last;
+    CharKind next = kind_of(char_from(text, start).value);
     while (start > 0) {
         const std::size_t before = base_before(text, start);
         const CharKind k = kind_of(char_from(text, before).value);
-        if (continues(k, next)) {
+        if (continues(k, next) || keeps_quote(k, next) || spaces_run_on(text, k, next, start)) {
             next = k;
             start = before;
             continue;
         }
-        if (!is_mid(k) || before == 0 ||
-            !joins(kind_of(char_from(text, base_before(text, before)).value), k, next))
-            break;
-        start = before;
+        if (is_mid(k) && before > 0) {
+            const std::size_t left = base_before(text, before);
+            const CharKind l = kind_of(char_from(text, left).value);
+            if (joins(l, k, next)) {
+                next = l;
+                start = left;
+                continue;
+            }
+        }
+        // A pictograph after a joiner joins whatever the joiner clings to.
+        if (is_pictograph(next) && ends_with_joiner(text, start)) {
+            next = k;
+            start = before;
+            continue;
+        }
+        if (next == CharKind::regional && k == CharKind::regional && closes_flag_pair(text, start))
+            start = before;
+        break;
     }
     return start;
+}
+
+// Whether every character from `from` to `to` is white space.
+bool white_space_only(const Rope& text, std::size_t from, std::size_t to) {
+    for (std::size_t at = from; at < to;) {
+        const TextChar c = char_from(text, at);
+        if (!is_unicode_white_space(c.value))
+            return false;
+        at = c.end;
+    }
+    return true;
 }
 
 }  // namespace
@@ -241,18 +255,25 @@ std::size_t blank_run_end(const Rope& text, std::size_t from) {
 }
 
 std::size_t next_word_end_in(const Rope& text, std::size_t from) {
-    const std::size_t len = text.len();
-    std::size_t at = std::min(from, len);
-    while (at < len && kind_of(char_from(text, at).value) == CharKind::space)
-        at = char_from(text, at).end;
-    return at == len ? len : piece_end(text, at);
+    std::size_t at = std::min(from, text.len());
+    while (at < text.len()) {
+        const std::size_t end = piece_end(text, at);
+        if (!white_space_only(text, at, end))
+            return end;
+        at = end;
+    }
+    return text.len();
 }
 
 std::size_t previous_word_start_in(const Rope& text, std::size_t to) {
     std::size_t at = std::min(to, text.len());
-    while (at > 0 && kind_of(char_before(text, at).value) == CharKind::space)
-        at = char_before(text, at).start;
-    return at == 0 ? 0 : piece_start(text, at);
+    while (at > 0) {
+        const std::size_t start = piece_start(text, at);
+        if (!white_space_only(text, start, at))
+            return start;
+        at = start;
+    }
+    return 0;
 }
 
 }  // namespace orsolt::ui

@@ -3,14 +3,16 @@
 // and digits make words, connectors (such as the low line) join them, the middle marks join two
 // letters or two digits around them (a Hebrew letter also keeps an apostrophe after it, and a
 // double quote between two Hebrew letters), marks and format characters cling to the character
-// before them, katakana runs and flag pairs are one piece, a joiner binds a pictograph to the one
-// before, and every other character stands alone.
+// before them unless it ends a line, katakana runs and flag pairs are one piece, a joiner binds a
+// pictograph (a few letters are pictographs too) to the character before, spaces run together,
+// and every other character stands alone.
 
 namespace orsolt::ui {
 
 enum class WordBreakClass {
     other,
     letter,
+    pictographic_letter,
     hebrew_letter,
     digit,
     connector,
@@ -24,6 +26,7 @@ enum class WordBreakClass {
     katakana,
     regional,
     space,
+    line_end,
     pictograph,
 };
 

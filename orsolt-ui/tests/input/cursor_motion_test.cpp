@@ -156,7 +156,9 @@ TEST(CursorMotion, ACarriageReturnLineEndStopsBetweenItsTwoCharacters) {
 // ideograph and each mark is its own piece, currency signs, operators and full-width or Indic
 // punctuation among them; combining marks and format characters stay with their letter; a
 // Hebrew letter keeps an apostrophe after it and a double quote between Hebrew letters, and a
-// joiner binds the pictograph after it to whatever comes before.
+// joiner binds the pictograph after it to whatever comes before; a narrow no-break space joins
+// the word before it to the one after; a mark after a line break stands alone, and one after a
+// run of spaces goes with the whole run.
 TEST(CursorMotion, WordStepsStopAtTheTextsWordBoundaries) {
     struct Case {
         const char* what;
@@ -169,6 +171,9 @@ TEST(CursorMotion, WordStepsStopAtTheTextsWordBoundaries) {
     const std::string flag_fr = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";             // 8 bytes
     const std::string family = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // 11 bytes
     const std::string joined_girl = "\xE2\x80\x8D\xF0\x9F\x91\xA7";             // 7 bytes
+    const std::string narrow_space = "\xE2\x80\xAF";                            // 3 bytes
+    const std::string smile = "\xF0\x9F\x99\x82";                               // 4 bytes
+    const std::string letter_a_sign = "\xF0\x9F\x85\xB0";                       // 4 bytes
     const Case cases[] = {
         {"two words", "abc def", 3, {7}, {4, 0}},
         {"apostrophe and decimal point", "don't 3.5 a.", 0, {5, 9, 11, 12}, {11, 10, 6, 0}},
@@ -225,6 +230,25 @@ TEST(CursorMotion, WordStepsStopAtTheTextsWordBoundaries) {
         {"a double quote parts Latin letters", "a\"b", 0, {1, 2, 3}, {2, 1, 0}},
         {"a joiner binds a pictograph to a letter", "a" + joined_girl + " b", 0, {8, 10}, {9, 0}},
         {"a joiner binds a pictograph to a mark", "a!" + joined_girl, 0, {1, 9}, {1, 0}},
+        {"a narrow no-break space joins digits", "10" + narrow_space + "000", 0, {8}, {0}},
+        {"a narrow no-break space ends the word before it",
+         "mot" + narrow_space + " x",
+         0,
+         {6, 8},
+         {7, 0}},
+        {"a narrow no-break space alone is a blank", "a " + narrow_space + " b", 1, {7}, {6, 0}},
+        {"a mark after a line feed stands alone", "x\n\xCC\x81", 0, {1, 4}, {2, 0}},
+        {"a mark after two spaces goes with both",
+         "a  \xCC\x81"
+         "b",
+         0,
+         {1, 5, 6},
+         {5, 1, 0}},
+        {"a joiner binds a pictograph that is also a letter",
+         smile + "\xE2\x80\x8D" + letter_a_sign + "b x",
+         0,
+         {12, 14},
+         {13, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,8 +3,8 @@
 // digits, joined by an apostrophe or a full stop between letters, or by a comma or a full stop
 // between digits) is one piece, a run of katakana is one, a pair of flag letters is one, and
 // pictographs joined by a zero-width joiner are one; every ideograph and every other mark is a
-// piece of its own; combining marks go with the character before them; white space is stepped
-// over.
+// piece of its own; combining marks go with the character before them unless it ends a line; a
+// piece made of white space only is stepped over.
 
 #include "orsolt-ui/input/rope.hpp"
 
