@@ -65,8 +65,8 @@ struct TelemetryBench {
         const auto file = std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/valid_test_file.ibt";
         for (int i = 0; i < 4; ++i) {
             const Uuid id = Uuid::random_v4();
-            auto parts = describe_loaded_recording(
-                id, *kelvanor::telemetry::open_telemetry_file(file), "outing");
+            auto parts =
+                describe_loaded_recording(id, *kelvanor::telemetry::open_telemetry_file(file));
             auto handle = sources->publish_recorded_source(id, parts->metadata, parts->recording);
             handle->state().mark_published();
             handles.push_back(std::move(*handle));

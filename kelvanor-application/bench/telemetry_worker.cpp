@@ -29,7 +29,7 @@ kelvanor::telemetry::TelemetryFile amg_outing() {
 struct WorkerBench {
     explicit WorkerBench(const kelvanor::telemetry::TelemetryFile& file = amg_outing()) {
         tracker->set_assistant_access(true);
-        auto parts = describe_loaded_recording(source, file, "outing");
+        auto parts = describe_loaded_recording(source, file);
         const std::uint64_t revision = parts->metadata["revision"].get<std::uint64_t>();
         handle.emplace(
             *sources->publish_recorded_source(source, parts->metadata, parts->recording));

@@ -245,14 +245,13 @@ Outcome TelemetrySources::read_channel_catalog(const Uuid& source_id,
 }
 
 std::expected<RecordedSourceParts, ApplicationError> describe_loaded_recording(
-    const Uuid& source_id, telemetry::TelemetryFile file, std::optional<std::string> name) {
+    const Uuid& source_id, telemetry::TelemetryFile file) {
     auto captured = telemetry::RecordedSnapshot::capture(file.storage(), source_id.bytes);
     if (!captured) {
         return std::unexpected(ApplicationError::make(ErrorCode::unavailable, captured.error()));
     }
     const telemetry::RecordedHeader& header = captured->header();
     Json metadata = Json::object();
-    metadata["name"] = name ? Json(*name) : Json(nullptr);
     metadata["revision"] = header.revision;
     metadata["channel_catalog"] = telemetry::recorded_channel_catalog(header.stream, &header);
     auto recording = std::make_shared<const CompletedRecording>(

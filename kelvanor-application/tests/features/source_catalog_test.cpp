@@ -16,7 +16,7 @@ std::shared_ptr<const CompletedRecording> small_recording(const Uuid& id) {
     if (!file) {
         throw std::runtime_error("valid_test_file.ibt does not open");
     }
-    return describe_loaded_recording(id, std::move(*file), std::nullopt)->recording;
+    return describe_loaded_recording(id, std::move(*file))->recording;
 }
 
 Uuid id_of(std::uint8_t last) {

@@ -55,7 +55,7 @@ SourceHandle SourcesFixture::publish_ready(const Uuid& id, const std::filesystem
     if (!opened) {
         throw std::runtime_error("cannot open " + file.string());
     }
-    auto parts = describe_loaded_recording(id, std::move(*opened), file.filename().string());
+    auto parts = describe_loaded_recording(id, std::move(*opened));
     if (!parts) {
         throw std::runtime_error(parts.error().message);
     }

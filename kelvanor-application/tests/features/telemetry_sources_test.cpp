@@ -28,7 +28,7 @@ struct Published {
 
     Published() {
         auto file = telemetry::open_telemetry_file(testing::testdata("ibt/valid_test_file.ibt"));
-        auto parts = describe_loaded_recording(id, std::move(*file), "outing");
+        auto parts = describe_loaded_recording(id, std::move(*file));
         revision = parts->metadata["revision"].get<std::uint64_t>();
         handle.emplace(
             *fixture.sources->publish_recorded_source(id, parts->metadata, parts->recording));
@@ -106,7 +106,7 @@ struct PublishedChannels {
     Uuid publish(const std::function<void(Json&)>& edit_channels) {
         const Uuid id = Uuid::random_v4();
         auto file = telemetry::open_telemetry_file(testing::testdata("ibt/valid_test_file.ibt"));
-        auto parts = describe_loaded_recording(id, std::move(*file), "outing");
+        auto parts = describe_loaded_recording(id, std::move(*file));
         edit_channels(parts->metadata["channel_catalog"]["channels"]);
         const auto revision = parts->metadata["revision"].get<std::uint64_t>();
         handles.push_back(

@@ -134,7 +134,6 @@ std::shared_ptr<spdlog::logger> publication_log() {
 struct CapturedOuting {
     application::Uuid source{};
     telemetry::FileHandle file{};
-    std::optional<std::string> name{};
     // Local data say so with a null download, so a reader never has to tell absent from none.
     Json download = nullptr;
     std::uint64_t generation = 0;
@@ -142,7 +141,7 @@ struct CapturedOuting {
 
 std::expected<PublishedOuting, ApplicationError> publish_outing(
     application::TelemetrySources& sources, const CapturedOuting& outing) {
-    auto parts = application::describe_loaded_recording(outing.source, *outing.file, outing.name);
+    auto parts = application::describe_loaded_recording(outing.source, *outing.file);
     if (!parts)
         return std::unexpected(std::move(parts.error()));
     const std::uint64_t revision = parts->metadata["revision"].get<std::uint64_t>();
@@ -344,7 +343,6 @@ void sync_outing_sources(kui::App& app) {
         start_publication(app, *state, entity.id(),
                           CapturedOuting{.source = outing.source,
                                          .file = outing.telemetry,
-                                         .name = outing.name,
                                          .download = download,
                                          .generation = generation});
         still_under_way.insert(*under_way.find(entity.id()));

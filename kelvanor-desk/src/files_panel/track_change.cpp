@@ -72,6 +72,14 @@ struct TrackChangeStage {
     // The global optimal lap's new holder, made once every outing is rebuilt; the files panel
     // takes it over at the commit.
     std::optional<kui::Entity<OptimalLapEntity>> global_optimal{};
+    // Every outing as the change leaves it (the rebuilt ones and those it keeps), which the
+    // selection is carried onto and the traces are rebuilt from, and the global optimal lap's
+    // holder when the new track yields one.
+    std::optional<std::vector<ReplacementOuting>> candidates{};
+    std::optional<kui::Entity<OptimalLapEntity>> candidate_global_optimal{};
+    // The selection's rows carried so far, one per turn, until all of them are.
+    std::size_t row_cursor = 0;
+    CarriedSelection carrying{};
     std::optional<CarriedSelection> carried{};
     std::optional<traces::ChannelContextPreparation> traces{};
     bool traces_ready = false;
@@ -92,9 +100,9 @@ struct TrackChangeStage {
 
 // Where a turn of the change stands as it begins, for the step timings the assistant reads: the
 // new lap entities by outing and lap, the rebuilt outings taken up one by one, the global
-// optimal lap's holder and the carried selection
-// (one turn, the selection's first row), the traces' rebuild as it stands, and the other areas'
-// parts once the traces are ready (or with none to rebuild).
+// optimal lap's holder, the outings the selection is carried onto and the selection's rows by
+// the rows carried so far (after two), the start of the traces' rebuild, the rebuild as it
+// stands, and the other areas' parts once the traces are ready (or with none to rebuild).
 struct TurnLabel {
     application::UiStepPhase phase;
     std::uint16_t counter;
@@ -107,7 +115,7 @@ TurnLabel turn_label(const TrackChangeStage& stage) {
     if (stage.applied < stage.replacements.size())
         return {UiStepPhase::page_finalize, static_cast<std::uint16_t>(stage.applied)};
     if (!stage.carried)
-        return {UiStepPhase::validation, 2};
+        return {UiStepPhase::validation, static_cast<std::uint16_t>(stage.row_cursor + 2)};
     if (stage.traces_ready)
         return {UiStepPhase::channel_capture, 0};
     if (!stage.traces)
@@ -149,6 +157,9 @@ void finish(TrackChangeStage& stage, std::expected<void, ApplicationError> resul
 // Lets go of the new laps and of the callbacks (which hold the stage), once the laps are
 // installed or the change is refused.
 void let_go(TrackChangeStage& stage) {
+    stage.candidates.reset();
+    stage.candidate_global_optimal.reset();
+    stage.carrying = {};
     stage.carried.reset();
     stage.replacements.clear();
     stage.check = nullptr;
@@ -177,6 +188,12 @@ void drop_staged_data(TrackChangeStage& stage, kui::App& app) {
         });
 }
 
+// The outings the selection is carried onto, or the selection carried so far.
+bool holds_selection(const TrackChangeStage& stage) {
+    return stage.candidates || stage.candidate_global_optimal || !stage.carrying.entries.empty() ||
+           stage.carried;
+}
+
 // Releases one piece of what an ended change still holds: a step of the traces' release, a
 // step of the selection's other parts, the carried selection, one new lap entity, one new
 // outing, one lap of the outing being rebuilt, the global optimal lap's new holder (whose lap is
@@ -194,7 +211,10 @@ bool release_one(TrackChangeStage& stage, kui::App& app) {
             stage.parts.reset();
         return true;
     }
-    if (stage.carried) {
+    if (holds_selection(stage)) {
+        stage.candidates.reset();
+        stage.candidate_global_optimal.reset();
+        stage.carrying = {};
         stage.carried.reset();
         return true;
     }
@@ -223,7 +243,7 @@ bool release_one(TrackChangeStage& stage, kui::App& app) {
 }
 
 bool holds_retained(const TrackChangeStage& stage) {
-    return stage.traces || stage.parts || stage.carried || !stage.replacements.empty() ||
+    return stage.traces || stage.parts || holds_selection(stage) || !stage.replacements.empty() ||
            !stage.lap_buffer.empty() || stage.global_optimal || !stage.outings.empty() ||
            stage.reconfigured || stage.prepared_channels || stage.replaced_channels ||
            stage.prepared_global_optimal;
@@ -552,7 +572,7 @@ class StageRetention final : public RetainedTrackChange {
             return 1;
         if (stage.parts)
             return 2;
-        if (stage.carried)
+        if (holds_selection(stage))
             return 3;
         if (!stage.replacements.empty())
             return 4;
@@ -595,6 +615,12 @@ void gather_parts(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app)
     const TimedTurn timed(*stage, app);
     if (auto unchanged = check_unchanged(*stage, app); !unchanged)
         return abandon(stage, app, std::move(unchanged));
+    if (!stage->parts) {
+        auto parts = StagedSelectionParts::prepare(stage->carried->entries, app);
+        if (!parts)
+            return abandon(stage, app, std::unexpected(std::move(parts.error())));
+        stage->parts.emplace(std::move(*parts));
+    }
     auto done = stage->parts->step(app);
     if (!done)
         return abandon(stage, app, std::unexpected(std::move(done.error())));
@@ -620,13 +646,12 @@ void step_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) 
     app.foreground().post_after(pause, [stage, &app] { step_traces(stage, app); });
 }
 
-// The new lap entities are built: the selection carried onto them and the traces' rebuild
-// against them are prepared; nothing is installed yet.
-void carry_selection_and_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
-    auto panel = files_panel(app);
-    std::vector<ReplacementOuting> every_outing = stage->replacements;
-    for (const auto& outing : app.read(*panel).outings)
-        if (std::none_of(stage->replacements.begin(), stage->replacements.end(),
+// The outings the selection is carried onto: the rebuilt ones, then those the change keeps.
+void gather_candidates(TrackChangeStage& stage, const kui::Entity<FilesPanel>& panel,
+                       const kui::App& app) {
+    std::vector<ReplacementOuting> every_outing = stage.replacements;
+    for (const auto& outing : app.read(panel).outings)
+        if (std::none_of(stage.replacements.begin(), stage.replacements.end(),
                          [&](const auto& r) { return r.outing.id() == outing.id(); }))
             every_outing.push_back(unchanged_outing(outing, app));
     // The global optimal lap is made of the enabled outings' laps, so the new track yields one
@@ -634,24 +659,55 @@ void carry_selection_and_traces(const std::shared_ptr<TrackChangeStage>& stage, 
     const bool global_optimal_stays = std::any_of(
         every_outing.begin(), every_outing.end(),
         [&](const ReplacementOuting& r) { return r.has_optimal && app.read(r.outing).enabled; });
-    auto carried = carry_selection(stage->plan, every_outing,
-                                   global_optimal_stays ? stage->global_optimal : std::nullopt,
-                                   stage->request.selection);
-    if (!carried)
-        return abandon(stage, app, std::unexpected(carried.error()));
-    stage->carried = std::move(*carried);
-    auto parts = StagedSelectionParts::prepare(stage->carried->entries, app);
-    if (!parts)
-        return abandon(stage, app, std::unexpected(std::move(parts.error())));
-    stage->parts.emplace(std::move(*parts));
-    if (stage->outings.empty())
-        return next_turn(stage, app, gather_parts);  // no lap changes: the traces stay
+    if (global_optimal_stays)
+        stage.candidate_global_optimal = stage.global_optimal;
+    stage.candidates = std::move(every_outing);
+}
+
+// The traces' rebuild against the new laps begins in a turn of its own; with no lap changed,
+// the traces stay as they are.
+void begin_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    const TimedTurn timed(*stage, app);
+    if (auto unchanged = check_unchanged(*stage, app); !unchanged)
+        return abandon(stage, app, std::move(unchanged));
+    auto every_outing = std::exchange(stage->candidates, std::nullopt);
+    stage->candidate_global_optimal.reset();
+    if (stage->outings.empty()) {
+        stage->traces_ready = true;
+        return next_turn(stage, app, gather_parts);
+    }
+    auto panel = files_panel(app);  // checked just before
     auto traces = begin_track_change_traces(
-        pending_trace_laps(every_outing, app.read(*panel).outings, *stage->carried, app), app);
+        pending_trace_laps(*every_outing, app.read(*panel).outings, *stage->carried, app), app);
     if (!traces)
         return abandon(stage, app, std::unexpected(std::move(traces.error())));
     stage->traces.emplace(std::move(*traces));
     next_turn(stage, app, step_traces);
+}
+
+// The new lap entities are built: the selection is carried onto them a row per turn, each after
+// checking that nothing moved; nothing is installed yet.
+void carry_rows(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    const TimedTurn timed(*stage, app);
+    if (auto unchanged = check_unchanged(*stage, app); !unchanged)
+        return abandon(stage, app, std::move(unchanged));
+    if (!stage->candidates) {
+        gather_candidates(*stage, *files_panel(app), app);  // the panel was checked just before
+        return next_turn(stage, app, carry_rows);
+    }
+    const std::size_t rows = carried_row_count(stage->plan, stage->request.selection);
+    if (stage->row_cursor < rows) {
+        auto carried = carry_selection_row(stage->plan, stage->row_cursor, *stage->candidates,
+                                           stage->candidate_global_optimal,
+                                           stage->request.selection, stage->carrying);
+        if (!carried)
+            return abandon(stage, app, std::unexpected(std::move(carried.error())));
+        ++stage->row_cursor;
+    }
+    if (stage->row_cursor < rows)
+        return next_turn(stage, app, carry_rows);
+    stage->carried = std::exchange(stage->carrying, {});
+    next_turn(stage, app, begin_traces);
 }
 
 // One new lap entity per turn of the loop, each after checking that nothing moved, so that a
@@ -661,7 +717,7 @@ void build_laps(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     if (auto unchanged = check_unchanged(*stage, app); !unchanged)
         return abandon(stage, app, std::move(unchanged));
     if (build_one(*stage, app))
-        return carry_selection_and_traces(stage, app);
+        return next_turn(stage, app, carry_rows);
     app.foreground().post([stage, &app] { build_laps(stage, app); });
 }
 

@@ -118,38 +118,38 @@ std::expected<SelectionPlan, ApplicationError> capture_selection_plan(const kui:
     return plan;
 }
 
-std::expected<CarriedSelection, ApplicationError> carry_selection(
-    const SelectionPlan& plan, const std::vector<ReplacementOuting>& outings,
-    std::optional<kui::Entity<OptimalLapEntity>> global_optimal, TrackSelectionPolicy policy) {
-    CarriedSelection carried;
-    if (policy == TrackSelectionPolicy::clear)
-        return carried;
-    for (std::size_t i = 0; i < plan.laps.size(); ++i) {
-        const PlanLap& row = plan.laps[i];
-        auto handle = carry_row(row, outings, global_optimal, policy);
-        if (!handle) {
-            // Following the laps drops what has no counterpart; an exact carry refuses.
-            if (policy == TrackSelectionPolicy::follow_overlap)
-                continue;
-            return std::unexpected(handle.error());
-        }
-        // A role goes with its row's new lap, also to one that another row selected already.
-        if (plan.reference == i)
-            carried.reference = *handle;
-        if (plan.index == i)
-            carried.highlighted = *handle;
-        if (plan.secondary == i)
-            carried.fullscreen = *handle;
-        const bool twice = std::any_of(carried.entries.begin(), carried.entries.end(),
-                                       [&](const auto& e) { return e.lap.same_lap(*handle); });
-        if (twice)
-            continue;  // two old laps inside one new lap select it once
-        carried.entries.push_back({.lap = *handle,
-                                   .color_index = row.color,
-                                   .time_offset_seconds = row.time_offset_seconds,
-                                   .distance_offset_meters = row.distance_offset_meters});
+std::size_t carried_row_count(const SelectionPlan& plan, TrackSelectionPolicy policy) {
+    return policy == TrackSelectionPolicy::clear ? 0 : plan.laps.size();
+}
+
+std::expected<void, ApplicationError> carry_selection_row(
+    const SelectionPlan& plan, std::size_t i, const std::vector<ReplacementOuting>& outings,
+    const std::optional<kui::Entity<OptimalLapEntity>>& global_optimal, TrackSelectionPolicy policy,
+    CarriedSelection& carried) {
+    const PlanLap& row = plan.laps.at(i);
+    auto handle = carry_row(row, outings, global_optimal, policy);
+    if (!handle) {
+        // Following the laps drops what has no counterpart; an exact carry refuses.
+        if (policy == TrackSelectionPolicy::follow_overlap)
+            return {};
+        return std::unexpected(handle.error());
     }
-    return carried;
+    // A role goes with its row's new lap, also to one that another row selected already.
+    if (plan.reference == i)
+        carried.reference = *handle;
+    if (plan.index == i)
+        carried.highlighted = *handle;
+    if (plan.secondary == i)
+        carried.fullscreen = *handle;
+    const bool twice = std::any_of(carried.entries.begin(), carried.entries.end(),
+                                   [&](const auto& e) { return e.lap.same_lap(*handle); });
+    if (twice)
+        return {};  // two old laps inside one new lap select it once
+    carried.entries.push_back({.lap = *handle,
+                               .color_index = row.color,
+                               .time_offset_seconds = row.time_offset_seconds,
+                               .distance_offset_meters = row.distance_offset_meters});
+    return {};
 }
 
 }  // namespace kelvanor::desk

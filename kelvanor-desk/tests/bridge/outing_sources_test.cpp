@@ -80,13 +80,16 @@ TEST(OutingSources, LoadedOutingsArePublishedWithTheirLapsAndClosedWhenTheyLeave
     auto vbo = published.load("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
     const Json outings = published.listed();
     ASSERT_EQ(outings.size(), 2u) << outings.dump();
-    std::set<std::string> names;
+    // A recorded outing is known by its identity: its publication carries no name of its own.
+    std::set<std::string> ids;
     for (const Json& outing : outings) {
-        names.insert(outing["name"].get<std::string>());
+        ids.insert(outing["id"].get<std::string>());
+        EXPECT_EQ(outing["name"], nullptr);
         EXPECT_EQ(outing["state"], "complete");
         EXPECT_EQ(outing["lap_metadata"], "published");
     }
-    EXPECT_EQ(names, (std::set<std::string>{"amg", "25IR05_RdAm_FP1_Run05_TL"}));
+    EXPECT_EQ(ids, (std::set<std::string>{amg.read(published.app).source.to_string(),
+                                          vbo.read(published.app).source.to_string()}));
 
     const application::Uuid source = amg.read(published.app).source;
     auto catalog = published.sources->read_channel_catalog(source, std::nullopt);
@@ -99,7 +102,6 @@ TEST(OutingSources, LoadedOutingsArePublishedWithTheirLapsAndClosedWhenTheyLeave
     published.test_app.run_until_parked();
     const Json left = published.listed();
     ASSERT_EQ(left.size(), 1u) << left.dump();
-    EXPECT_EQ(left[0]["name"], "25IR05_RdAm_FP1_Run05_TL");
     EXPECT_EQ(left[0]["id"], vbo.read(published.app).source.to_string());
     EXPECT_FALSE(published.sources->read_channel_catalog(source, std::nullopt));
 }

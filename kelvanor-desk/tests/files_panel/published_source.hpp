@@ -18,7 +18,7 @@ inline application::SourceHandle publish_outing_source(application::TelemetrySou
                                                        const application::Uuid& source,
                                                        const telemetry::TelemetryFile& file,
                                                        const telemetry::TrackHandle& track) {
-    auto parts = application::describe_loaded_recording(source, file, "loaded");
+    auto parts = application::describe_loaded_recording(source, file);
     EXPECT_TRUE(parts);
     const auto revision = parts->metadata["revision"].get<std::uint64_t>();
     auto handle = sources.publish_recorded_source(source, std::move(parts->metadata),

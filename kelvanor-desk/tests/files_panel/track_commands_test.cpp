@@ -853,9 +853,11 @@ TEST(TrackCommands, ACommitTimesItsSixPhasesInOrderAndMarksTheSelectionAsTheAssi
 
 // The change's own steps are in the step timings the assistant reads, each filed under where the
 // change stood: the new lap entities by outing (times 256) and lap, each rebuilt outing taken up
-// in a step of its own, the global optimal lap's holder with the carried selection, the traces'
-// rebuild (no trace to rebuild: the owners' collection at its start), then the other areas' parts
-// once the traces are ready.
+// in a step of its own, the global optimal lap's holder and the outings the selection goes onto,
+// each selected lap carried in a step of its own (by the laps carried so far, after two), the
+// start of the traces' rebuild, the rebuild (no trace to rebuild: the owners' collection at its
+// start), then the other areas' parts once the traces are ready. Moving a sector line keeps
+// every lap's boundaries, so the selection and its reference land on the new laps.
 TEST(TrackCommands, TheChangesStepsAreFiledInTheStepTimingsWhereTheyStood) {
     WorkerPanel p;
     const auto tracker = application::Responsiveness::create();
@@ -866,15 +868,44 @@ TEST(TrackCommands, TheChangesStepsAreFiledInTheStepTimingsWhereTheyStood) {
                                          .commits = nullptr,
                                          .host = nullptr});
     const auto first = p.w.add(circuit_outing(3), "first");
-    p.w.add(circuit_outing(2), "second");
-    auto done =
+    const auto second = p.w.add(circuit_outing(2), "second");
+    ASSERT_TRUE(
         run_stage(p.w, p.set_active({{"kind", "definition"}, {"track", circuit_definition()}},
-                                    {{"selection", "clear"}}));
+                                    {{"selection", "clear"}}))
+            .has_value());
+    const auto lap_of = [&](const kui::Entity<LoadedOuting>& outing, std::size_t i) {
+        return LapHandle::of_lap(p.w.app.read(outing).laps.at(i), outing);
+    };
+    const auto boundaries_of = [&](const LapHandle& lap) {
+        const auto data = lap_data(p.w.app, lap);
+        const auto* recorded = dynamic_cast<const telemetry::Lap*>(data.get());
+        return recorded ? std::pair(recorded->start, recorded->end) : std::pair(0.0, -1.0);
+    };
+    const std::vector<LapHandle> picked = {lap_of(first, 1), lap_of(first, 2), lap_of(second, 1)};
+    p.w.app.update(
+        p.w.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+            std::vector<SelectedLapEntry> entries;
+            for (const LapHandle& lap : picked)
+                entries.push_back({.lap = lap});
+            replace_selection(laps, cx, std::move(entries), picked[1], 0, std::nullopt, 0);
+        });
+    std::vector<std::pair<double, double>> picked_boundaries;
+    for (const LapHandle& lap : picked)
+        picked_boundaries.push_back(boundaries_of(lap));
+
+    const std::uint64_t before = tracker->ui_steps.count.load();
+    telemetry::testing::CircuitSpec moved_sectors;
+    moved_sectors.sector_angles = {0.0, 90.0, 240.0};
+    auto done = run_stage(
+        p.w,
+        p.set_active({{"kind", "definition"},
+                      {"track", telemetry::track_to_json_value(
+                                    *telemetry::testing::make_circuit_track(moved_sectors))}}));
     ASSERT_TRUE(done.has_value()) << done.error().message;
     using Label = std::pair<int, int>;
     std::vector<Label> labels;
     const auto& ring = tracker->ui_steps;
-    for (std::uint64_t i = 0; i < ring.count.load(); ++i) {
+    for (std::uint64_t i = before; i < ring.count.load(); ++i) {
         const std::uint64_t slot = ring.slots[i % ring.slots.size()].load();
         labels.emplace_back(static_cast<int>((slot >> 32) & 0xff),
                             static_cast<int>((slot >> 40) & 0xffff));
@@ -887,7 +918,12 @@ TEST(TrackCommands, TheChangesStepsAreFiledInTheStepTimingsWhereTheyStood) {
     expected.emplace_back(8, 256);
     expected.emplace_back(10, 0);
     expected.emplace_back(10, 1);
-    expected.emplace_back(1, 2);
+    expected.emplace_back(1, 2);  // the global optimal lap's holder
+    expected.emplace_back(1, 2);  // the outings the selection goes onto
+    expected.emplace_back(1, 2);  // the first selected lap
+    expected.emplace_back(1, 3);
+    expected.emplace_back(1, 4);
+    expected.emplace_back(3, 0);
     expected.emplace_back(1, 0);
     expected.emplace_back(14, 0);
     // In this order, each at least once.
@@ -898,13 +934,34 @@ TEST(TrackCommands, TheChangesStepsAreFiledInTheStepTimingsWhereTheyStood) {
         ASSERT_NE(at, labels.end()) << "phase " << label.first << " counter " << label.second;
         next = static_cast<std::size_t>(at - labels.begin()) + 1;
     }
-    // One step per rebuilt outing, each once.
+    const auto count_of = [&](Label wanted) {
+        return std::count(labels.begin(), labels.end(), wanted);
+    };
+    // One step per rebuilt outing and per selected lap, each once, and the traces begun once.
     EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
                             [](const Label& label) { return label.first == 10; }),
               2);
+    EXPECT_EQ(count_of({1, 2}), 3);
+    EXPECT_EQ(count_of({1, 3}), 1);
+    EXPECT_EQ(count_of({1, 4}), 1);
+    EXPECT_EQ(count_of({1, 5}), 0);
+    EXPECT_EQ(count_of({3, 0}), 1);
     for (const Label& label : labels)
-        EXPECT_TRUE(label.first == 8 || label.first == 10 || label.first == 1 || label.first == 14)
+        EXPECT_TRUE(label.first == 8 || label.first == 10 || label.first == 1 || label.first == 3 ||
+                    label.first == 14)
             << "phase " << label.first << " counter " << label.second;
+
+    // The selection stands on the new laps, in its order, with its reference.
+    const auto& entries = p.w.selection().entries;
+    ASSERT_EQ(entries.size(), picked.size());
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(entries[i].lap.same_lap(picked[i])) << "a new lap entity";
+        EXPECT_EQ(entries[i].lap.outing->id(), picked[i].outing->id());
+        EXPECT_EQ(boundaries_of(entries[i].lap), picked_boundaries[i]);
+    }
+    ASSERT_TRUE(p.w.selection().reference);
+    EXPECT_TRUE(p.w.selection().reference->same_lap(entries[1].lap));
 }
 
 TEST(TrackCommands, ACommitRefusedForWhatMovedAfterTheLastStepRecordsNoPhaseAndChangesNothing) {

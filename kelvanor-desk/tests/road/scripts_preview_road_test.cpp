@@ -92,7 +92,9 @@ TEST(AScriptsPreviewRoad, AMathChannelMadeInTheDialogIsPreviewedOnTheOutingInThe
         program.screenshot("10_preview_run");
         ASSERT_TRUE(replayed) << "every sample of the outing replayed";
         EXPECT_TRUE(program.shows_text("Values"));
-        EXPECT_TRUE(program.shows_text("amg")) << "the pane names the outing it replayed";
+        // A recorded outing is published by its identity and channels, without a name of its
+        // own: the pane offers the outing it replayed as an outing.
+        EXPECT_TRUE(program.shows_text("Outing"));
         program.switch_to_main();
         program.close_main_window();
         program.switch_to(scripts_window, scripts_qwindow);

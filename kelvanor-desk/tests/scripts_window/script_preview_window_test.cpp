@@ -333,7 +333,10 @@ TEST(ScriptPreviewWindow, F5ReplaysTheUnsavedTextAndDrawsTheChannel) {
     ASSERT_TRUE(p.result->curve);
     EXPECT_FALSE(p.result->curve->segments.empty());
     EXPECT_GT(p.result->curve->value_max, p.result->curve->value_min);
-    EXPECT_TRUE(w.shown("amg")) << "the outing is offered by its name";
+    // A recorded outing is published by its identity and channels, with no name of its own, so
+    // the preview offers it as an outing.
+    ASSERT_EQ(p.outings->size(), 1u);
+    EXPECT_EQ(p.outings->front().name, "Outing");
     EXPECT_TRUE(w.shown("Values")) << "the result's figures, a label and value row each";
     // The header's status chip and run time, then the Data and Reference sections.
     for (const char* text : {"Preview", "Complete", " ms", "Data", "Reference", "Same outing"})

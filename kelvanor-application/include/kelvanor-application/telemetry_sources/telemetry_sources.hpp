@@ -112,14 +112,14 @@ class TelemetrySources : public std::enable_shared_from_this<TelemetrySources> {
 };
 
 // A loaded file captured once for its transfer record count and described by
-// its metadata: `name`, `revision` and the published `channel_catalog`. The
-// capture's own message is `unavailable`.
+// its metadata: `revision` and the published `channel_catalog`. The capture's
+// own message is `unavailable`.
 struct RecordedSourceParts {
     std::shared_ptr<const CompletedRecording> recording;
     Json metadata;
 };
 std::expected<RecordedSourceParts, ApplicationError> describe_loaded_recording(
-    const Uuid& source_id, telemetry::TelemetryFile file, std::optional<std::string> name);
+    const Uuid& source_id, telemetry::TelemetryFile file);
 
 // The answer of `channel_catalog` for a captured snapshot: its capture context
 // followed by the members of the metadata's `channel_catalog` object.

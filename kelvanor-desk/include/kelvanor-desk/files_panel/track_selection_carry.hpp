@@ -80,10 +80,14 @@ struct CarriedSelection {
     std::optional<LapHandle> fullscreen{};
 };
 
-// The selection the change leaves behind, or the conflict that refuses the change. The global
-// optimal lap keeps its holder (the panel recomputes what it holds).
-std::expected<CarriedSelection, application::ApplicationError> carry_selection(
-    const SelectionPlan& plan, const std::vector<ReplacementOuting>& outings,
-    std::optional<kui::Entity<OptimalLapEntity>> global_optimal, TrackSelectionPolicy policy);
+// The selection the change leaves behind is carried a row at a time: the plan's rows the policy
+// carries (none when it clears the selection), each added to `carried` with the roles it holds,
+// or the conflict that refuses the change. The global optimal lap keeps its holder (the panel
+// recomputes what it holds).
+std::size_t carried_row_count(const SelectionPlan& plan, TrackSelectionPolicy policy);
+std::expected<void, application::ApplicationError> carry_selection_row(
+    const SelectionPlan& plan, std::size_t row, const std::vector<ReplacementOuting>& outings,
+    const std::optional<kui::Entity<OptimalLapEntity>>& global_optimal, TrackSelectionPolicy policy,
+    CarriedSelection& carried);
 
 }  // namespace kelvanor::desk
