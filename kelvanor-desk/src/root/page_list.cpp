@@ -3,6 +3,8 @@
 // saved records of the pages before and after.
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "kelvanor-desk-model/state/video_fullscreen.hpp"
 #include "kelvanor-desk-model/state/workspace_history.hpp"
@@ -211,7 +213,9 @@ void Root::remove_page(std::uint64_t sequence, kui::Window& window, kui::Context
         if (pages_.size() < 2 || !index) {
             return false;
         }
-        pages_.erase(pages_.begin() + static_cast<std::ptrdiff_t>(*index));
+        const auto removed = pages_.begin() + static_cast<std::ptrdiff_t>(*index);
+        retire_entry(std::move(*removed), cx);
+        pages_.erase(removed);
         if (*index < active_page_) {
             --active_page_;
         } else if (active_page_ >= pages_.size()) {
@@ -285,7 +289,8 @@ void Root::replace_layout(LayoutRecord layout, kui::Window& window, kui::Context
         for (Json& page : layout.pages) {
             make_identities_unique(page, seen);
         }
-        pages_.clear();
+        for (PageEntry& entry : std::exchange(pages_, {}))
+            retire_entry(std::move(entry), cx);
         for (Json& page : layout.pages) {
             add_page(std::move(page), window, cx);
         }
@@ -326,12 +331,41 @@ void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window
         }
         keep_replaced_sequence(pages_.back(), taken);
     }
+    for (PageEntry& entry : taken)
+        retire_entry(std::move(entry), cx);
     active_page_ = limited_active(layout.active, pages_.size());
     // The keyboard moves only with the page shown: a field the person types in keeps it while a
     // change lands elsewhere.
     if (active_view_id() != shown)
         focus_active_page(window, cx.app());
     layout_changed(window, cx);
+}
+
+// ---- pages that left the list ----
+
+void Root::retire_entry(PageEntry entry, kui::Context<Root>& cx) {
+    if (pending_entries_.empty())
+        cx.defer([](Root& root, kui::Context<Root>&) { root.release_retired_pages(); });
+    std::optional<kui::FocusHandle> focus;
+    if (pages_link_.focus_handle && !entry.view.empty())
+        focus = pages_link_.focus_handle(entry.view, cx.app());
+    drop_in_background(std::pair(std::move(entry.page_snapshot), std::move(entry.gated_data)),
+                       cx.app());
+    kui::AnyWeakView weak = entry.view.downgrade();
+    pending_entries_.push_back({.page = std::move(entry.view),
+                                .focus = std::move(focus),
+                                .view = std::move(weak),
+                                .id = entry.id});
+}  // the entry's token goes here
+
+void Root::release_retired_pages() {
+    released_page_ids_ = drained_entry_ids(std::exchange(pending_entries_, {}));
+    if (released_page_ids_.empty())
+        return;
+    std::string ids;
+    for (const application::Uuid& id : released_page_ids_)
+        ids += (ids.empty() ? "" : ", ") + id.to_string();
+    telemetry::module_logger("kelvanor_desk::root")->debug("Released pages {}", ids);
 }
 
 void Root::forget_edits(kui::App& app) {

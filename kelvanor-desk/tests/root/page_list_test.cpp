@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk/root/add_page_menu.hpp"
@@ -179,6 +180,63 @@ TEST(PageList, RemovingAPageKeepsTheRightPageActiveAndNeverRemovesTheLast) {
     EXPECT_EQ(single.names(), std::vector<std::string>{"Only"});
     EXPECT_EQ(single.view().layout_revision(), revision) << "nothing changed, nothing counted";
     EXPECT_EQ(single.view().undo_depth(), 0U) << "a refused removal leaves nothing to undo";
+}
+
+// A page that leaves the list inside a command is let go once the command has ended, and only
+// once: the root keeps the identities of the pages it let go, and nothing holds their views.
+TEST(PageList, PagesThatLeaveTheListAreLetGoOnceTheCommandHasEnded) {
+    using Edit = std::function<void(Root&, kui::Window&, kui::Context<Root>&)>;
+    struct Case {
+        const char* name;
+        Edit edit;
+        std::vector<std::string> released;
+    };
+    const Case cases[] = {
+        {"remove",
+         [](Root& v, kui::Window& w, kui::Context<Root>& cx) {
+             v.remove_page(v.pages()[1].sequence, w, cx);
+         },
+         {"B"}},
+        {"replace",
+         [](Root& v, kui::Window& w, kui::Context<Root>& cx) {
+             v.replace_layout({.pages = {page_record("New")}, .active = 0}, w, cx);
+         },
+         {"A", "B", "C", "D"}},
+        {"undo of an add",
+         [](Root& v, kui::Window& w, kui::Context<Root>& cx) { EXPECT_TRUE(v.undo(w, cx)); },
+         {"D"}},
+    };
+    for (const Case& c : cases) {
+        PageListFixture f({"A", "B", "C"}, 0);
+        f.update_root([&](Root& v, kui::Window& w, kui::Context<Root>& cx) {
+            v.add_page_and_select(page_record("D"), w, cx);
+        });
+        std::vector<application::Uuid> ids;
+        std::vector<kui::AnyWeakView> views;
+        for (const std::string& name : c.released) {
+            const std::size_t at = *f.view().index_of_sequence(f.sequence_of(name));
+            ids.push_back(f.view().pages()[at].id);
+            views.push_back(f.view().pages()[at].view.downgrade());
+        }
+        f.update_root([&](Root& v, kui::Window& w, kui::Context<Root>& cx) {
+            c.edit(v, w, cx);
+            for (const kui::AnyWeakView& view : views)
+                EXPECT_FALSE(view.is_released()) << c.name << ": not in the middle of the command";
+        });
+        EXPECT_EQ(f.view().released_page_ids(), ids) << c.name;
+        for (const kui::AnyWeakView& view : views)
+            EXPECT_TRUE(view.is_released()) << c.name;
+
+        // The next page to leave is let go alone: the ones before went with the first release.
+        const Json next = page_record("E");
+        f.update_root([&](Root& v, kui::Window& w, kui::Context<Root>& cx) {
+            v.add_page_and_select(next, w, cx);
+            EXPECT_TRUE(v.undo(w, cx));
+        });
+        EXPECT_EQ(f.view().released_page_ids(),
+                  std::vector{*application::parse_uuid(next["id"].get<std::string>())})
+            << c.name;
+    }
 }
 
 TEST(PageList, ADuplicateSitsAfterItsPageWithFreshIdsEverywhereAndIsActive) {

@@ -15,6 +15,20 @@ namespace kui {
 class App;
 class Window;
 
+// A reference to a view that does not keep it alive.
+class AnyWeakView {
+  public:
+    AnyWeakView() = default;
+    EntityId entity_id() const { return id_; }
+    bool is_released() const { return cell_.expired(); }
+
+  private:
+    friend class AnyView;
+    AnyWeakView(EntityId id, std::weak_ptr<void> cell) : id_(id), cell_(std::move(cell)) {}
+    EntityId id_ = 0;
+    std::weak_ptr<void> cell_;
+};
+
 class AnyView {
   public:
     AnyView() = default;
@@ -32,6 +46,7 @@ class AnyView {
         return Entity<T>(std::static_pointer_cast<detail::EntityCell<T>>(cell_));
     }
     bool empty() const { return !render_; }
+    AnyWeakView downgrade() const { return AnyWeakView(id_, cell_); }
     // Renders under the entity's lease: the view may not update itself while rendering.
     AnyElement render(Window& window, App& app) const { return render_(window, app); }
 

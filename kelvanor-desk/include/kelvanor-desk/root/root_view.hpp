@@ -25,6 +25,7 @@
 #include "kelvanor-desk-model/state/page_tokens.hpp"
 #include "kelvanor-desk/root/file_origin.hpp"
 #include "kelvanor-desk/root/layout_state.hpp"
+#include "kelvanor-desk/root/pending_entries.hpp"
 #include "kelvanor-desk/root/published_page_entry.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
 #include "kelvanor-desk/root/workspace_summary.hpp"
@@ -165,6 +166,10 @@ class Root {
     std::size_t undo_depth() const { return undo_stack_.size(); }
     // Another workspace's pages came in: the page edits made before are no longer undone.
     void forget_edits(kui::App& app);
+    // A page that leaves the list is let go once the command that took it off has ended, not in
+    // the middle of it: these are the identities of the pages let go last, in the order they
+    // left.
+    const std::vector<application::Uuid>& released_page_ids() const { return released_page_ids_; }
 
     // ---- opening files ----
     // Dropped or launched paths, in their order: each non-telemetry path is dispatched at once,
@@ -271,6 +276,11 @@ class Root {
     void read_entry(PageEntry& entry, kui::App& app);
     std::shared_ptr<const application::records::workspace::PublishedPage> read_page_snapshot(
         const PageEntry& entry, const kui::App& app) const;
+    // The entry left the list: its token goes at once (lookups no longer find the page), its
+    // snapshots are freed on a background thread, and the page waits for the root's next update.
+    void retire_entry(PageEntry entry, kui::Context<Root>& cx);
+    // Lets go of the pages that left the list since the last release.
+    void release_retired_pages();
     // Runs a page list change and keeps its undo record when it changed the list.
     void record_edit(kui::Window& window, kui::Context<Root>& cx,
                      const std::function<bool()>& change);
@@ -313,6 +323,8 @@ class Root {
     mutable std::map<kui::EntityId,
                      std::shared_ptr<const application::records::workspace::PublishedPage>>
         published_summaries_;
+    std::vector<PendingRootEntry> pending_entries_;
+    std::vector<application::Uuid> released_page_ids_;
     std::vector<PageListEdit> undo_stack_;
     std::vector<PageListEdit> redo_stack_;
     std::optional<kui::Entity<LayoutState>> layout_state_;
