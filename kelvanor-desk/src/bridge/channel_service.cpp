@@ -99,8 +99,10 @@ void request_channels(kui::App& app, ChannelSourceRequest request,
     auto [sender, receiver] = ChannelAnswers::make(1);
     auto listening = std::make_shared<ChannelAnswers::Receiver>(std::move(receiver));
     channel_service(app).request(std::move(request), std::move(sender),
-                                 [&app, listening, answer = std::move(answer)] {
-                                     app.foreground().post([&app, listening, answer] {
+                                 [&app, listening, answer = std::move(answer)]() mutable {
+                                     // What the answer holds is let go on the UI thread.
+                                     app.foreground().post([&app, listening = std::move(listening),
+                                                            answer = std::move(answer)] {
                                          if (auto slots = listening->try_receive())
                                              answer(std::move(*slots), app);
                                      });
