@@ -11,6 +11,7 @@ namespace kelvanor::desk {
 
 namespace {
 
+using application::Json;
 using telemetry::ConcreteUnit;
 using telemetry::LabeledChannel;
 
@@ -27,41 +28,51 @@ std::optional<ConcreteUnit> file_unit_of(const telemetry::TelemetryFile& file,
     return file.source_unit(name);
 }
 
-std::optional<telemetry::ChannelName> channel_named(const telemetry::TelemetryFile& file,
-                                                    const std::string& name) {
-    for (const auto& channel : file.channels())
-        if (channel.name == name)
-            return channel;
-    return std::nullopt;
+// A remembered choice names its channel by the name alone: the first of the file's channels with
+// that name takes it, with the unit it was recorded in when the file leaves units to the user and
+// that unit suits the role. A name the file lacks resolves to nothing.
+std::expected<Json, std::string> resolve_remembered_channel(const ChannelRequest& request,
+                                                            const SourceChannelDescriptor* channel,
+                                                            const Json& source_settings) {
+    if (channel == nullptr)
+        return std::unexpected(std::string("The file records no channel of that name."));
+    Json resolved = channel->description;
+    resolved["label"] = request.settings.at("label");
+    const Json& unit_text = request.settings.at("source_unit");
+    if (!source_settings.value("source_units", false) || unit_text.is_null())
+        return resolved;
+    const auto label = static_cast<LabeledChannel>(request.settings.at("label").get<int>());
+    if (auto unit = telemetry::unit_from_json(unit_text); unit && offered(label, *unit))
+        resolved["source_unit"] = unit_text;
+    return resolved;
 }
 
-void apply_remembered(ChannelChoices& choices, const telemetry::TelemetryFile& file,
-                      const kui::App& app) {
+void apply_remembered_time_unit(ChannelChoices& choices, const kui::App& app) {
     const auto* history = app.try_global<LabeledChannelHistoryEntity>();
     if (!history)
         return;
-    std::vector<std::string> names;
-    for (const auto& channel : file.channels())
-        names.push_back(channel.name);
-    for (const auto& [label, remembered] : app.read(history->entity).suggest(names)) {
-        auto it = choices.assignments.find(label);
-        // Only a channel the file lists as unassigned takes a remembered choice.
-        if (it == choices.assignments.end() ||
-            it->second.kind != telemetry::LabeledChannelAssignment::Kind::None)
-            continue;
-        auto channel = channel_named(file, remembered.first);
-        if (!channel)
-            continue;
-        it->second = telemetry::LabeledChannelAssignment::remembered(*channel);
-        if (!choices.requires_source_units || remembered.second.is_null())
-            continue;
-        if (auto unit = telemetry::unit_from_json(remembered.second); unit && offered(label, *unit))
-            choices.source_units[label] = *unit;
-    }
     // A file that leaves its time unit open starts with the one chosen last.
     const auto remembered_time = app.read(history->entity).pi_xls_time_unit;
     if (choices.requires_source_units && !choices.time_unit && remembered_time)
         choices.time_unit = static_cast<telemetry::TimeUnit>(*remembered_time);
+}
+
+// Each resolved remembered channel takes its role, when the file leaves that role unassigned.
+void apply_remembered_channels(ChannelChoices& choices, const ChannelSlots& remembered) {
+    for (const ResolvedChannel& slot : remembered) {
+        if (!slot)
+            continue;
+        const auto label = static_cast<LabeledChannel>(slot->at("label").get<int>());
+        auto it = choices.assignments.find(label);
+        if (it == choices.assignments.end() ||
+            it->second.kind != telemetry::LabeledChannelAssignment::Kind::None)
+            continue;
+        it->second = telemetry::LabeledChannelAssignment::remembered(telemetry::ChannelName(
+            slot->at("system").get<std::string>(), slot->at("name").get<std::string>()));
+        if (const auto unit = slot->find("source_unit"); unit != slot->end())
+            if (auto read = telemetry::unit_from_json(*unit))
+                choices.source_units[label] = *read;
+    }
 }
 
 }  // namespace
@@ -156,8 +167,32 @@ telemetry::Configuration ChannelChoices::configuration() const {
     return configuration;
 }
 
-ChannelChoices initial_channel_choices(const telemetry::TelemetryFile& file, bool remembered,
-                                       const kui::App& app) {
+ChannelSourceRequest remembered_channels_request(const telemetry::TelemetryFile& file,
+                                                 const kui::App& app) {
+    ChannelSourceRequest request{.requests = {},
+                                 .descriptors = {},
+                                 .source_settings = Json{{"source_units", file.has_source_units()}},
+                                 .resolve = resolve_remembered_channel};
+    const auto* history = app.try_global<LabeledChannelHistoryEntity>();
+    if (!history)
+        return request;
+    std::vector<std::string> names;
+    for (telemetry::ChannelName& channel : file.channels()) {
+        names.push_back(channel.name);
+        request.descriptors.push_back(
+            {.name = channel.name,
+             .description = Json{{"system", std::move(channel.system)}, {"name", channel.name}}});
+    }
+    for (auto& [label, remembered] : app.read(history->entity).suggest(names))
+        request.requests.push_back(
+            {.channel = std::move(remembered.first),
+             .settings = Json{{"label", static_cast<int>(label)},
+                              {"source_unit", std::move(remembered.second)}}});
+    return request;
+}
+
+ChannelChoices remembered_channel_choices(const telemetry::TelemetryFile& file,
+                                          const ChannelSlots* remembered, const kui::App& app) {
     ChannelChoices choices;
     choices.assignments = telemetry::complete_assignments(file.labeled_assignments());
     choices.requires_source_units = file.has_source_units();
@@ -169,8 +204,10 @@ ChannelChoices initial_channel_choices(const telemetry::TelemetryFile& file, boo
         if (auto unit = file_unit_of(file, *name); unit && offered(channel, *unit))
             choices.source_units[channel] = *unit;
     }
-    if (remembered)
-        apply_remembered(choices, file, app);
+    if (remembered) {
+        apply_remembered_channels(choices, *remembered);
+        apply_remembered_time_unit(choices, app);
+    }
     if (choices.requires_source_units) {
         if (file.source() == telemetry::TelemetrySource::Pi && !choices.time_unit)
             choices.time_unit = telemetry::TimeUnit::Seconds;
@@ -180,6 +217,16 @@ ChannelChoices initial_channel_choices(const telemetry::TelemetryFile& file, boo
                 choices.source_units[row.channel] = *row.default_unit;
     }
     return choices;
+}
+
+ChannelChoices initial_channel_choices(const telemetry::TelemetryFile& file, bool apply_remembered,
+                                       const kui::App& app) {
+    if (!apply_remembered)
+        return remembered_channel_choices(file, nullptr, app);
+    const ChannelSourceRequest request = remembered_channels_request(file, app);
+    const ChannelSlots slots = resolve_channel_requests(request.requests, request.descriptors,
+                                                        request.source_settings, request.resolve);
+    return remembered_channel_choices(file, &slots, app);
 }
 
 bool needs_channel_configuration(const telemetry::TelemetryFile& file) {

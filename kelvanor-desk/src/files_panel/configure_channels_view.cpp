@@ -413,16 +413,15 @@ void finish_closed(const kui::Entity<ConfigureChannelsDialog>& dialog, kui::App&
     });
     if (!waiting)
         return;
-    app.background().run([dialog = dialog.downgrade(), configuration, file, &app] {
+    // The closed dialog is held until the load hears of the file: the opener may keep no handle
+    // of its own. It is handed on, never let go off the UI thread.
+    app.background().run([dialog, configuration, file, &app]() mutable {
         auto result = std::make_shared<
             std::expected<telemetry::TelemetryFile, telemetry::ConfigurationError>>(
             telemetry::apply_configuration(configuration, *file));
-        app.foreground().post([dialog, file, result, &app] {
-            const auto strong = dialog.upgrade();
-            if (!strong)
-                return;
-            app.update(*strong, [&](ConfigureChannelsDialog& d,
-                                    kui::Context<ConfigureChannelsDialog>&) {
+        app.foreground().post([dialog = std::move(dialog), file, result, &app] {
+            app.update(dialog, [&](ConfigureChannelsDialog& d,
+                                   kui::Context<ConfigureChannelsDialog>&) {
                 if (!*result) {
                     finish_with(
                         d,
@@ -554,10 +553,19 @@ kui::Entity<ConfigureChannelsDialog> open_configure_channels(
     telemetry::FileHandle file, std::optional<kui::Entity<LoadedOuting>> outing,
     bool apply_remembered, std::optional<ConfigureChannelsCompletion> completion,
     kui::Window& window, kui::App& app) {
+    ChannelChoices choices = initial_channel_choices(*file, apply_remembered, app);
+    return open_configure_channels(std::move(file), std::move(outing), std::move(choices),
+                                   std::move(completion), window, app);
+}
+
+kui::Entity<ConfigureChannelsDialog> open_configure_channels(
+    telemetry::FileHandle file, std::optional<kui::Entity<LoadedOuting>> outing,
+    ChannelChoices choices, std::optional<ConfigureChannelsCompletion> completion,
+    kui::Window& window, kui::App& app) {
     ConfigureChannelsDialog state;
     state.all_options = file->channels();
     state.required_options = state.all_options;
-    state.choices = initial_channel_choices(*file, apply_remembered, app);
+    state.choices = std::move(choices);
     state.file = std::move(file);
     if (outing)
         state.outing = outing->downgrade();

@@ -40,25 +40,44 @@ void add_outing_records(std::vector<root::LoadedOutingRecord> records, kui::Wind
                            notify_failures(window.handle(), app));
 }
 
+ConfigureChannelsCompletion continue_with(root::LoadedOutingRecord record,
+                                          root::ChannelsConfigured then, kui::WindowHandle handle) {
+    return [record = std::move(record), then = std::move(then), handle](
+               std::expected<telemetry::FileHandle, std::string> configured, kui::App& a) mutable {
+        if (!configured) {
+            if (!configured.error().empty())
+                root::show_error_notification(handle, a, configured.error());
+            return then(std::nullopt, a);
+        }
+        // Laps read with other channels than the configured ones are found again.
+        if ((*configured)->storage() != record.file.storage())
+            record.read_laps.reset();
+        record.file = **configured;
+        then(std::move(record), a);
+    };
+}
+
+// The dialog opens once the channel service has found the file's channels that the remembered
+// choices name; a window closed meanwhile takes the file no further.
 void configure_record(root::LoadedOutingRecord record, root::ChannelsConfigured then,
                       kui::Window& window, kui::App& app) {
     auto file = std::make_shared<const telemetry::TelemetryFile>(record.file);
-    open_configure_channels(
-        std::move(file), std::nullopt, /*apply_remembered=*/true,
-        [record = std::move(record), then = std::move(then), handle = window.handle()](
-            std::expected<telemetry::FileHandle, std::string> configured, kui::App& a) mutable {
-            if (!configured) {
-                if (!configured.error().empty())
-                    root::show_error_notification(handle, a, configured.error());
-                return then(std::nullopt, a);
-            }
-            // Laps read with other channels than the configured ones are found again.
-            if ((*configured)->storage() != record.file.storage())
-                record.read_laps.reset();
-            record.file = **configured;
-            then(std::move(record), a);
-        },
-        window, app);
+    ChannelSourceRequest remembered = remembered_channels_request(*file, app);
+    request_channels(app, std::move(remembered),
+                     [file, handle = window.handle(),
+                      completion = std::make_shared<ConfigureChannelsCompletion>(
+                          continue_with(std::move(record), then, window.handle())),
+                      then](SharedChannelSlots slots, kui::App& a) {
+                         const bool shown =
+                             a.update_window(handle, [&](kui::Window& w, kui::App& wa) {
+                                  open_configure_channels(
+                                      file, std::nullopt,
+                                      remembered_channel_choices(*file, slots.get(), wa),
+                                      std::move(*completion), w, wa);
+                              }).has_value();
+                         if (!shown)
+                             then(std::nullopt, a);
+                     });
 }
 
 }  // namespace

@@ -180,24 +180,33 @@ std::optional<application::records::workspace_document::CloudRef> managed_downlo
 }
 
 // A restored outing whose channels must be configured, and that nothing saved configures, is
-// offered in the main window's Configure Channels dialog; once saved there it is added as any
+// offered in the main window's Configure Channels dialog, with the channels the remembered
+// choices name once the channel service found them; once saved there it is added as any
 // configured file. Without the window it is dropped.
 OfferChannelConfiguration offer_in_window(kui::WindowHandle main_window) {
     return [main_window](telemetry::FileHandle file, std::filesystem::path path, kui::App& app) {
-        const auto shown = app.update_window(main_window, [&](kui::Window& window, kui::App& a) {
-            open_configure_channels(
-                std::move(file), std::nullopt, /*apply_remembered=*/true,
-                [path, main_window](std::expected<telemetry::FileHandle, std::string> configured,
-                                    kui::App& done) {
-                    if (configured)
-                        add_telemetry_outing(done, std::move(*configured), path);
-                    else if (!configured.error().empty())
-                        root::show_error_notification(main_window, done, configured.error());
-                },
-                window, a);
-        });
-        if (!shown)
-            log_error_text("window not found");
+        ChannelSourceRequest remembered = remembered_channels_request(*file, app);
+        request_channels(
+            app, std::move(remembered),
+            [main_window, file, path](SharedChannelSlots slots, kui::App& answered) {
+                const auto shown =
+                    answered.update_window(main_window, [&](kui::Window& window, kui::App& a) {
+                        open_configure_channels(
+                            file, std::nullopt, remembered_channel_choices(*file, slots.get(), a),
+                            [path, main_window](
+                                std::expected<telemetry::FileHandle, std::string> configured,
+                                kui::App& done) {
+                                if (configured)
+                                    add_telemetry_outing(done, std::move(*configured), path);
+                                else if (!configured.error().empty())
+                                    root::show_error_notification(main_window, done,
+                                                                  configured.error());
+                            },
+                            window, a);
+                    });
+                if (!shown)
+                    log_error_text("window not found");
+            });
     };
 }
 

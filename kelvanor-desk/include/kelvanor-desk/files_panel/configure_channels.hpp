@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/bridge/channel_service.hpp"
 #include "kelvanor-desk/files_panel/channel_mapping_columns.hpp"
 #include "orsolt-ui/select/select_state.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
@@ -62,7 +63,19 @@ struct ChannelChoices {
     telemetry::Configuration configuration() const;
 };
 
-// The file's own choices, with the remembered ones filled in where the file has none.
+// The channels the app remembers for roles the file leaves open, as requests for the file's
+// channels: one per role that remembers a channel the file records by that name (the newest such
+// choice), carrying its role and the unit it was recorded in.
+ChannelSourceRequest remembered_channels_request(const telemetry::TelemetryFile& file,
+                                                 const kui::App& app);
+
+// The file's own choices, with the remembered channels (the slots the remembered requests
+// resolved to; none: nothing remembered) and the remembered time unit filled in where the file
+// has none.
+ChannelChoices remembered_channel_choices(const telemetry::TelemetryFile& file,
+                                          const ChannelSlots* remembered, const kui::App& app);
+
+// The same, the remembered channels resolved here when `apply_remembered`.
 ChannelChoices initial_channel_choices(const telemetry::TelemetryFile& file, bool apply_remembered,
                                        const kui::App& app);
 
@@ -95,6 +108,11 @@ struct ConfigureChannelsDialog {
 kui::Entity<ConfigureChannelsDialog> open_configure_channels(
     telemetry::FileHandle file, std::optional<kui::Entity<LoadedOuting>> outing,
     bool apply_remembered, std::optional<ConfigureChannelsCompletion> completion,
+    kui::Window& window, kui::App& app);
+// The same, starting from choices made beforehand.
+kui::Entity<ConfigureChannelsDialog> open_configure_channels(
+    telemetry::FileHandle file, std::optional<kui::Entity<LoadedOuting>> outing,
+    ChannelChoices choices, std::optional<ConfigureChannelsCompletion> completion,
     kui::Window& window, kui::App& app);
 
 // The Save button and Enter: applies the choices in the background.
