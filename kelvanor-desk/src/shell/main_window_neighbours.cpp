@@ -16,6 +16,7 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/util/log.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {
