@@ -281,6 +281,43 @@ TEST(ObjectSettings, AScatterIsConfiguredThroughItsAxes) {
     EXPECT_EQ(*find_by_id(page_record(w), id), before);
 }
 
+// A histogram as it is added leaves its lap and colour choices out of its saved form while they
+// hold their defaults: it is published all the same, a change reaches the saved widget, and
+// undo restores the saved form it had.
+TEST(ObjectSettings, AHistogramWithDefaultLapChoicesIsPublishedAndConfigured) {
+    DeskBridgeWindow w;
+    application::records::widgets::PersistedHistogramWidget histogram;
+    histogram.name = "Speed";
+    histogram.buckets = 20;
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_widget_at(std::nullopt, {histogram}, cx);
+    });
+    w.settle();
+    const Json object = first_object(w, "widget_histogram");
+    ASSERT_TRUE(object.is_object()) << "the histogram is published";
+    EXPECT_EQ(object["settings"]["laps"], "selected");
+    EXPECT_EQ(object["settings"]["color_by"], "lap");
+    EXPECT_EQ(object["settings"]["buckets"], 20);
+    const std::string id = object["id"];
+    const Json before = *find_by_id(page_record(w), id);
+    ASSERT_FALSE(before.contains("laps"));
+
+    const auto done =
+        w.run(*feature_of("widget_histogram"), "configure",
+              {{"target", id}, {"settings", {{"buckets", 10}, {"color_by", "outing"}}}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    const Json changed = *find_by_id(page_record(w), id);
+    EXPECT_EQ(changed["buckets"], 10);
+    EXPECT_EQ(changed["color_by"], "outing");
+    EXPECT_EQ(changed["name"], "Speed");
+    EXPECT_EQ(changed["channel"], before["channel"]);
+
+    const auto undone =
+        w.replay(*feature_of("widget_histogram"), "configure", done.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(*find_by_id(page_record(w), id), before);
+}
+
 // An assistant's table column takes a library aggregation script the table did not hold: bound
 // against the program's script library and saved whole; a stale source revision is refused.
 TEST(ObjectSettings, ATableColumnTakesALibraryScriptBoundAgainstTheLibrary) {
