@@ -119,14 +119,18 @@ Task<std::expected<records::scripting::ScriptModules, ApplicationError>> resolve
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::unavailable, no_library_for_requires));
     }
-    const std::filesystem::path root = *context.library_root;
-    co_return co_await run_blocking(*context.blocking, [root, source, path]() -> Result {
+    // The work is a named local: GCC 12 destroys a closure temporary inside a co_await operand
+    // twice when its captures own memory.
+    auto work = [root = *context.library_root, source = std::move(source),
+                 path = std::move(path)]() -> Result {
         // The given text is the main script; the file at its path is not read.
         if (auto checked = resolve_library_script_path(root, *path); !checked) {
             return std::unexpected(checked.error());
         }
         return build_script_modules(path, source, root);
-    });
+    };
+    auto modules = co_await run_blocking(*context.blocking, std::move(work));
+    co_return modules;
 }
 
 Task<std::expected<void, ApplicationError>> resolve_aggregation_scripts(

@@ -38,9 +38,10 @@ const ObjectTarget* find_target(std::string_view id) {
 
 // Saved plot axes and traces leave out the members that hold their defaults, which are the
 // settings records' defaults too; a widget's saved form keeps its own defaults, so a widget
-// setting missing there is not guessed.
-bool omits_defaults(const ObjectTarget& target) {
-    return !target.id.starts_with(widget_prefix);
+// setting missing there is not guessed, but for one that is left out while it holds none (a null
+// default).
+bool omits_default(const ObjectTarget& target, const Json& fallback) {
+    return !target.id.starts_with(widget_prefix) || fallback.is_null();
 }
 
 // The object's settings: every member its record names, taken from the saved form; none when
@@ -57,7 +58,7 @@ std::optional<Json> object_settings(const ObjectTarget& target, const Json& obje
     const Json defaults = target.defaults();
     for (const auto& [key, fallback] : defaults.items()) {
         const auto found = object.find(key);
-        if (found == object.end() && !omits_defaults(target))
+        if (found == object.end() && !omits_default(target, fallback))
             return std::nullopt;
         settings[key] = found == object.end() ? fallback : *found;
     }

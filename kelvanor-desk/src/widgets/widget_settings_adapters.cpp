@@ -1,6 +1,8 @@
 #include "kelvanor-desk/widgets/widget_settings_adapters.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 #include "kelvanor-application/settings/axis_settings.hpp"
 #include "kelvanor-application/settings/event_filter_checks.hpp"
 #include "kelvanor-desk/widgets/aggregation_script_bindings.hpp"
@@ -24,6 +26,7 @@ constexpr std::string_view stint_feature = "widget_stint";
 constexpr std::string_view table_feature = "widget_table";
 constexpr std::string_view value_feature = "widget_value";
 constexpr std::string_view events_feature = "widget_events";
+constexpr std::string_view histogram_feature = "widget_histogram";
 constexpr const char* columns_changed = "Table columns changed.";
 constexpr std::size_t most_scope_channels = 8;
 constexpr std::uint64_t scope_retry_after_ms = 250;
@@ -147,11 +150,50 @@ std::expected<Json, ApplicationError> with_events_settings(const Json& saved, co
     return application::write_value<Record<wr::PersistedEventsWidget>>(*events);
 }
 
+// A histogram saves its lap and colour choices only once they differ from the defaults, so its
+// settings are read through its saved record, which knows them either way.
+wr::HistogramSettings histogram_settings_of(const wr::PersistedHistogramWidget& saved) {
+    return {.name = saved.name,
+            .mode = saved.mode,
+            .weight = saved.weight,
+            .value_min = saved.value_min,
+            .value_max = saved.value_max,
+            .value_min_auto = saved.value_min_auto,
+            .value_max_auto = saved.value_max_auto,
+            .buckets = saved.buckets,
+            .show_x_axis_values = saved.show_x_axis_values,
+            .logarithmic_count_axis = saved.logarithmic_count_axis,
+            .laps = saved.laps,
+            .color_by = saved.color_by};
+}
+
+std::expected<Json, ApplicationError> with_histogram_settings(const Json& saved, const Json& json) {
+    auto settings = read_as<wr::HistogramSettings>(json);
+    if (!settings)
+        return std::unexpected(settings.error());
+    auto histogram = read_as<wr::PersistedHistogramWidget>(saved);
+    if (!histogram)
+        return std::unexpected(histogram.error());
+    histogram->name = settings->name;
+    histogram->mode = settings->mode;
+    histogram->weight = settings->weight;
+    histogram->value_min = settings->value_min;
+    histogram->value_max = settings->value_max;
+    histogram->value_min_auto = settings->value_min_auto;
+    histogram->value_max_auto = settings->value_max_auto;
+    histogram->buckets = settings->buckets;
+    histogram->show_x_axis_values = settings->show_x_axis_values;
+    histogram->logarithmic_count_axis = settings->logarithmic_count_axis;
+    histogram->laps = settings->laps;
+    histogram->color_by = settings->color_by;
+    return application::write_value<Record<wr::PersistedHistogramWidget>>(*histogram);
+}
+
 }  // namespace
 
 bool has_settings_adapter(std::string_view feature) {
     return feature == scatter_feature || feature == stint_feature || feature == table_feature ||
-           feature == value_feature || feature == events_feature;
+           feature == value_feature || feature == events_feature || feature == histogram_feature;
 }
 
 std::optional<Json> adapted_settings(std::string_view feature, const Json& saved_widget) {
@@ -173,6 +215,11 @@ std::optional<Json> adapted_settings(std::string_view feature, const Json& saved
         if (events)
             return application::write_value<Record<wr::EventsSettings>>(
                 events_settings_of(*events));
+    } else if (feature == histogram_feature) {
+        const auto histogram = read_as<wr::PersistedHistogramWidget>(saved_widget);
+        if (histogram)
+            return application::write_value<Record<wr::HistogramSettings>>(
+                histogram_settings_of(*histogram));
     } else if (feature == table_feature) {
         const auto table = read_as<wr::PersistedTableWidget>(saved_widget);
         if (table)
@@ -196,6 +243,8 @@ std::expected<Json, ApplicationError> with_adapted_settings(std::string_view fea
         return with_value_settings(saved_widget, settings, library);
     if (feature == events_feature)
         return with_events_settings(saved_widget, settings);
+    if (feature == histogram_feature)
+        return with_histogram_settings(saved_widget, settings);
     return std::unexpected(
         ApplicationError::make(ErrorCode::invalid_arguments, "No settings adapter."));
 }

@@ -38,6 +38,19 @@ Json first_object(DeskBridgeWindow& w, std::string_view id) {
     return (*listed)["objects"][0];
 }
 
+// The published object of the feature with this id, as `inspect` lists it.
+Json published_object(DeskBridgeWindow& w, std::string_view feature, const std::string& id) {
+    auto listed =
+        feature_of(feature)->read_operation("inspect", w.document("workspace"), Json::object());
+    EXPECT_TRUE(listed) << feature;
+    if (listed) {
+        for (const Json& object : (*listed)["objects"])
+            if (object["id"] == id)
+                return object;
+    }
+    return nullptr;
+}
+
 Json page_record(DeskBridgeWindow& w) {
     return application::write_value<application::Record<PersistedTelemetryPage>>(
         w.page(0).read(w.app).to_persisted(w.app));
@@ -215,7 +228,7 @@ TEST(ObjectSettings, ATrackMapTurnsItsSatelliteOnOnlyWithATrackAndTheMapService)
     w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
         p.add_widget_at(std::nullopt, {map}, cx);
     });
-    const Json object = first_object(w, "widget_track_map");
+    const Json object = published_object(w, "widget_track_map", map.id.to_string());
     ASSERT_TRUE(object.is_object());
     const std::string id = object["id"];
     const auto configure = [&](Json settings) {
@@ -279,6 +292,68 @@ TEST(ObjectSettings, AScatterIsConfiguredThroughItsAxes) {
         w.replay(*feature_of("widget_scatter"), "configure", done.summary["inverse"]);
     ASSERT_TRUE(undone.ok()) << undone.message();
     EXPECT_EQ(*find_by_id(page_record(w), id), before);
+}
+
+// A widget as it is added leaves settings that hold their defaults out of its saved form (a
+// histogram its lap and colour choices, a track map its band opacity while it has none): it is
+// published all the same, a change reaches the saved widget, and undo restores the saved form.
+TEST(ObjectSettings, AWidgetLeavingDefaultsOutOfItsSavedFormIsPublishedAndConfigured) {
+    namespace wr = application::records::widgets;
+    struct Case {
+        const char* feature;
+        saved::PersistedTelemetryWidget widget;
+        std::string id;
+        const char* left_out;
+        Json published;
+        Json change;
+    };
+    wr::PersistedHistogramWidget histogram;
+    histogram.name = "Speed";
+    histogram.buckets = 20;
+    wr::PersistedTrackMapWidget map;
+    map.name = "Map";
+    map.value_min_auto = true;
+    map.value_max_auto = true;
+    const std::vector<Case> cases = {
+        {"widget_histogram",
+         {histogram},
+         histogram.id.to_string(),
+         "laps",
+         {{"laps", "selected"}, {"color_by", "lap"}, {"buckets", 20}},
+         {{"buckets", 10}, {"color_by", "outing"}}},
+        {"widget_track_map",
+         {map},
+         map.id.to_string(),
+         "band_opacity",
+         {{"band_opacity", nullptr}, {"name", "Map"}},
+         {{"name", "Circuit"}, {"show_legend", true}}},
+    };
+    for (const Case& c : cases) {
+        DeskBridgeWindow w;
+        w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            p.add_widget_at(std::nullopt, c.widget, cx);
+        });
+        w.settle();
+        const Json object = published_object(w, c.feature, c.id);
+        ASSERT_TRUE(object.is_object()) << c.feature << " is published";
+        for (const auto& [key, value] : c.published.items())
+            EXPECT_EQ(object["settings"][key], value) << c.feature << " " << key;
+        const std::string& id = c.id;
+        const Json before = *find_by_id(page_record(w), id);
+        ASSERT_FALSE(before.contains(c.left_out)) << c.feature;
+
+        const auto done =
+            w.run(*feature_of(c.feature), "configure", {{"target", id}, {"settings", c.change}});
+        ASSERT_TRUE(done.ok()) << c.feature << ": " << done.message();
+        const Json changed = *find_by_id(page_record(w), id);
+        for (const auto& [key, value] : c.change.items())
+            EXPECT_EQ(changed[key], value) << c.feature << " " << key;
+        EXPECT_EQ(changed["channel"], before["channel"]) << c.feature;
+
+        const auto undone = w.replay(*feature_of(c.feature), "configure", done.summary["inverse"]);
+        ASSERT_TRUE(undone.ok()) << c.feature << ": " << undone.message();
+        EXPECT_EQ(*find_by_id(page_record(w), id), before) << c.feature;
+    }
 }
 
 // An assistant's table column takes a library aggregation script the table did not hold: bound

@@ -215,3 +215,25 @@ test('exports against a reference or of an optimal lap answer every case and the
   assert.equal(deskProcess.exitCode, null, 'the desktop program is still running');
   await call('workspace__inspect');
 });
+
+test('a library script that requires a module is exported and previewed with its requires resolved', async () => {
+  const folder = mkdtempSync(path.join(home.root, 'script-'));
+  await call('scripts__create', { path: 'lib/square.luau',
+    source: 'return { of = function(v) return v * v end }' });
+  const source = `local square = require("@lib/square")
+return { kind = "math", name = "Speed squared", description = "Speed times itself.", unit = "m^2/s^2",
+  on_sample = function(state, sample, emit)
+    local v = sample.predefined.speed
+    emit { timestamp = sample.time, value = v and square.of(v) or nil }
+  end }`;
+  await call('scripts__create', { path: 'walk/speed_squared.luau', source });
+  const destination = path.join(folder, 'script.zip');
+  const exported = await finished('telemetry__export_script', { source: outings[0].id, script: source,
+    path: 'walk/speed_squared.luau', destination, format: 'csv' });
+  assert.equal(exported.status?.state, 'completed', JSON.stringify(exported).slice(0, 2000));
+  expectPackage(destination, 'script.csv');
+  const previewed = await finished('telemetry__preview_script', { source: outings[0].id, script: source,
+    path: 'walk/speed_squared.luau', overrides: {}, max_points: 50 });
+  assert.equal(previewed.status?.state, 'completed', JSON.stringify(previewed).slice(0, 2000));
+  assert.equal(deskProcess.exitCode, null, 'the desktop program is still running');
+});

@@ -1,11 +1,12 @@
 #pragma once
-// The settings of the saved stint, lap table, value and events widgets as the settings features
-// publish and change them. Their records hold what the saved form keeps in another shape (a stint
-// axis's lap values beside its channels, a table's columns beside its metrics, a value widget's
-// aggregation named where the saved form keeps it resolved, an events widget's rules, scope and
-// source inside its saved filter), so they are read from the saved
-// widget and written back through the kind's own checks and apply, which keep the channels,
-// metrics and scripts the widget has. Other kinds have no adapter.
+// The settings of the saved stint, lap table, value, events and histogram widgets as the settings
+// features publish and change them. Their records hold what the saved form keeps in another shape
+// (a stint axis's lap values beside its channels, a table's columns beside its metrics, a value
+// widget's aggregation named where the saved form keeps it resolved, an events widget's rules,
+// scope and source inside its saved filter, a histogram's lap and colour choices left out while
+// they hold their defaults), so they are read from the saved widget and written back through the
+// kind's own checks and apply, which keep the channels, metrics and scripts the widget has. Other
+// kinds have no adapter.
 
 #include <expected>
 #include <optional>
