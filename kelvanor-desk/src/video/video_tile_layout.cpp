@@ -40,20 +40,31 @@ VideoTileBox grid_tile_box(std::span<const float> aspects, float area_width, flo
     const bool row = std::abs(stacked_aspect(aspects) - area) > std::abs(side_by_side - area);
     const float spacing = (static_cast<float>(aspects.size()) - 1.0F) * gap_units * unit +
                           2.0F * padding_units * unit;
+    const float padding = 2.0F * padding_units * unit;
+    // Tiles that would overrun the area along the arrangement are made smaller, all alike,
+    // until they fit: every tile is seen whole.
     if (row) {
-        const float tile_height = std::max(area_height - gap_units * unit, 0.0F);
+        float tile_height = std::max(area_height - padding, 0.0F);
+        if (side_by_side > 0.0F && spacing + tile_height * side_by_side > area_width)
+            tile_height = std::max((area_width - spacing) / side_by_side, 0.0F);
         const float wanted = std::ceil(spacing + tile_height * side_by_side);
         const float width = std::isnan(wanted) ? area_width : std::min(area_width, wanted);
-        return {.width = not_negative(width), .height = area_height, .row = true};
+        return {.width = not_negative(width),
+                .height = not_negative(std::min(area_height, tile_height + padding)),
+                .row = true};
     }
-    const float tile_width = std::max(area_width - gap_units * unit, 0.0F);
-    float stacked = 0.0F;
+    float reciprocals = 0.0F;
     for (const float a : aspects)
         if (a > 0.0F)
-            stacked += tile_width / a;
-    const float wanted = std::ceil(spacing + stacked);
+            reciprocals += 1.0F / a;
+    float tile_width = std::max(area_width - padding, 0.0F);
+    if (reciprocals > 0.0F && spacing + tile_width * reciprocals > area_height)
+        tile_width = std::max((area_height - spacing) / reciprocals, 0.0F);
+    const float wanted = std::ceil(spacing + tile_width * reciprocals);
     const float height = std::isnan(wanted) ? area_height : std::min(area_height, wanted);
-    return {.width = area_width, .height = not_negative(height), .row = false};
+    return {.width = not_negative(std::min(area_width, tile_width + padding)),
+            .height = not_negative(height),
+            .row = false};
 }
 
 VideoTileBox full_screen_tile_box(float aspect, float area_width, float area_height,

@@ -530,7 +530,9 @@ TEST(VideoPanel, PlaybackCommandsFromTheTileAndTheKeysShowAndHideTheControls) {
     r.w.test_app.draw(*window);
     const auto popped_tile = ViewBounds::bounds(lap.id());
     ASSERT_TRUE(popped_tile);
-    r.w.test_app.simulate_mouse_move(*window, {popped_tile->center().x, popped_tile->top() + 10});
+    // Near the tile's right edge: the docked panel of this test window, drawn too, also lies
+    // under that point.
+    r.w.test_app.simulate_mouse_move(*window, {popped_tile->right() - 10, popped_tile->top() + 10});
     r.w.settle();
     ASSERT_EQ(visibility(), OverlayVisibility::shown);
     ASSERT_FALSE(r.controls().playing);
@@ -710,7 +712,8 @@ TEST(VideoPanel, TheExpandKeyShowsTheLapUnderThePointerFullScreen) {
 }
 
 // Two laps' tiles lie side by side in a wide window and one above the other in a tall one, each
-// whole inside the window.
+// whole inside the window, also where the area is too short or too narrow for tiles as wide or
+// as high as it.
 TEST(VideoPanel, TilesGoSideBySideInAWideAreaAndStackedInATallOne) {
     VideoRun r;
     const auto outing = r.filmed_outing(r.onboard_video());
@@ -726,7 +729,8 @@ TEST(VideoPanel, TilesGoSideBySideInAWideAreaAndStackedInATallOne) {
         r.w.test_app.draw(*window);
         return std::pair{*ViewBounds::bounds(first.id()), *ViewBounds::bounds(second.id())};
     };
-    for (const kui::Size size : {kui::Size{1600, 400}, kui::Size{500, 1000}}) {
+    for (const kui::Size size :
+         {kui::Size{1600, 400}, kui::Size{500, 1000}, kui::Size{1000, 400}, kui::Size{700, 700}}) {
         SCOPED_TRACE(size.width);
         const auto [a, b] = tiles_in(size);
         const bool wide = size.width > size.height;

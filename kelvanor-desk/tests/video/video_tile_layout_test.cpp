@@ -22,22 +22,27 @@ TEST(VideoTileLayout, TilesGoSideBySideOrStackedWhicheverShapeLiesNearerTheArea)
     const Case cases[] = {
         {"no tile: the whole area", {}, 640, 360, {640, 360, false}},
         {"one tile stacks, its height from its width", {wide}, 800, 600, {800, 454, false}},
-        {"one tile in a wide area is no wider than the area",
-         {wide},
-         2000,
-         300,
-         {2000, 300, false}},
+        {"one tile in a low area is as high as the area", {wide}, 2000, 300, {527.11F, 300, false}},
         // 2 × 16:9 side by side is 3.56, stacked 0.89: a 4:1 area takes the row.
         {"two tiles in a wide area side by side", {wide, wide}, 1600, 400, {1410, 400, true}},
+        {"tiles side by side are made smaller to fit the width",
+         {wide, wide},
+         1000,
+         400,
+         {1000, 284.75F, true}},
         {"two tiles in a tall area stacked", {wide, wide}, 600, 1000, {600, 682, false}},
-        {"a tie stacks", {1.0F, 1.0F}, 1.25F * 100, 100, {125, 100, false}},
+        {"a tie stacks, its tiles made smaller to fit the height",
+         {1.0F, 1.0F},
+         1.25F * 100,
+         100,
+         {50, 100, false}},
         {"an unknown aspect stacks as 16:9", {wide, nan}, 600, 1000, {600, 349, false}},
     };
     for (const Case& c : cases) {
         const VideoTileBox box = grid_tile_box(c.aspects, c.width, c.height, 1.0F);
         EXPECT_EQ(box.row, c.box.row) << c.name;
-        EXPECT_FLOAT_EQ(box.width, c.box.width) << c.name;
-        EXPECT_FLOAT_EQ(box.height, c.box.height) << c.name;
+        EXPECT_NEAR(box.width, c.box.width, 0.01F) << c.name;
+        EXPECT_NEAR(box.height, c.box.height, 0.01F) << c.name;
     }
 }
 
