@@ -6,6 +6,7 @@
 
 #include "ibt_fixture.hpp"
 #include "lmu_fixture.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry_files/importers/ibt/ibt_records.hpp"
 
 namespace kelvanor::telemetry {
@@ -168,6 +169,28 @@ TEST(IbtReader, OptionalChannelsAndExtras) {
     EXPECT_EQ(values_of(*file, "ibt", "OnPit")->optional_int(0), 1);
     EXPECT_EQ(file->mandatory_channel_names().get(LabeledChannel::LateralG),
               ChannelName("ibt", "lateral_g"));
+}
+
+TEST(IbtReader, SteeringAngleIsStoredInDegrees) {
+    struct Case {
+        std::string unit;
+        double recorded;
+        double degrees;
+    };
+    for (const Case& c : std::vector<Case>{{"rad", 0.5, 0.5 * 57.29577951308232},
+                                           {"deg", 90.0, 90.0},
+                                           {"wheel turns", 0.5, 0.5 * 57.29577951308232}}) {
+        IbtFixture fixture = minimal({{5, "SteeringWheelAngle", c.unit}});
+        fixture.records.push_back({47, 8, 1, 0, c.recorded});
+        fixture.records.push_back({47, 8, 1, 0, NAN});
+        auto file = open_telemetry_file(fixture.write(testing::temporary_path("steer.ibt")));
+        ASSERT_TRUE(file) << c.unit;
+        auto steering = values_of(*file, "ibt", "steering_angle");
+        ASSERT_TRUE(steering) << c.unit;
+        EXPECT_EQ(*steering->value_as_float(0), c.degrees) << c.unit;
+        EXPECT_FALSE(steering->is_present(1)) << c.unit;
+        EXPECT_EQ(file->channel_unit(ChannelName("ibt", "steering_angle")), CanonicalUnit::Angle);
+    }
 }
 
 TEST(IbtReader, RefusesWhatCannotMakeAFile) {

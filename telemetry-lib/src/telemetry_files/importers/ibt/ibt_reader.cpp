@@ -88,6 +88,13 @@ ConcreteUnit ibt_unit(std::string_view text) {
                                                     : unit;
 }
 
+// The unit of the steering variable: the simulator records the wheel angle in
+// radians, so a unit text naming no known unit is read as radians.
+ConcreteUnit ibt_steering_unit(std::string_view text) {
+    ConcreteUnit unit = ConcreteUnit::parse(text);
+    return unit.kind() == CanonicalUnit::Custom ? ConcreteUnit(AngleUnit::Radians) : unit;
+}
+
 // A variable's values as floats, whatever its type (unknown types read 0).
 std::vector<double> as_floats(const IbtColumn& column, std::size_t records) {
     if (!column.floats.empty()) {
@@ -283,9 +290,11 @@ std::expected<TelemetryFile, IbtError> read_ibt_file(const std::string& path) {
     add_optional(v.throttle, "throttle", LabeledChannel::Throttle, CanonicalUnit::Percentage,
                  as_read);
     add_optional(v.brake, "brake", LabeledChannel::Brake, CanonicalUnit::Percentage, as_read);
-    add_optional(
-        v.steering, "steering_angle", LabeledChannel::SteeringAngle, CanonicalUnit::Angle,
-        [&](std::size_t index) { return converted_floats(floats_of(index), unit_of(index)); });
+    add_optional(v.steering, "steering_angle", LabeledChannel::SteeringAngle, CanonicalUnit::Angle,
+                 [&](std::size_t index) {
+                     return converted_floats(floats_of(index),
+                                             ibt_steering_unit(variables[index].unit));
+                 });
     add_optional(v.clutch, "clutch", LabeledChannel::Clutch, CanonicalUnit::Percentage, as_read);
     add_optional(v.gear, "gear", LabeledChannel::Gear, CanonicalUnit::Count,
                  [&](std::size_t index) { return integer_values(columns[index], records); });
