@@ -193,6 +193,28 @@ TEST(IbtReader, SteeringAngleIsStoredInDegrees) {
     }
 }
 
+// Each value is converted as its unit says, a division staying a division, so that the values
+// agree to the last bit with the same unit converted anywhere else.
+TEST(IbtReader, ExtraChannelsAreConvertedExactlyAsTheirUnitSays) {
+    IbtFixture fixture = minimal({{5, "WheelSpeed", "km/h"}, {5, "OilTemp", "F"}});
+    const std::vector<std::pair<double, double>> recorded = {{3.0, 212.0}, {7.0, 98.6}};
+    for (const auto& [speed, temperature] : recorded) {
+        fixture.records.push_back({47, 8, 1, 0, speed, temperature});
+    }
+    auto file = open_telemetry_file(fixture.write(testing::temporary_path("exact.ibt")));
+    ASSERT_TRUE(file) << file.error().text();
+    const ConcreteUnit kmh = ConcreteUnit::parse("km/h");
+    const ConcreteUnit fahrenheit = ConcreteUnit::parse("F");
+    ASSERT_EQ(fahrenheit.kind(), CanonicalUnit::Temperature);
+    auto speeds = values_of(*file, "ibt", "WheelSpeed");
+    auto temperatures = values_of(*file, "ibt", "OilTemp");
+    for (std::size_t k = 0; k < recorded.size(); ++k) {
+        EXPECT_EQ(*speeds->value_as_float(k), kmh.to_canonical(recorded[k].first));
+        EXPECT_EQ(*temperatures->value_as_float(k), fahrenheit.to_canonical(recorded[k].second));
+    }
+    EXPECT_EQ(file->channel_unit(ChannelName("ibt", "OilTemp")), CanonicalUnit::Temperature);
+}
+
 TEST(IbtReader, RefusesWhatCannotMakeAFile) {
     struct Case {
         std::string name;
