@@ -218,6 +218,9 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
         }
     }
     std::vector<std::vector<SampleValue>> values(wanted.size());
+    // The kind of each column's first present value decides the column's kind; a channel
+    // without any value over the positions gets no column.
+    std::vector<std::optional<ChannelType>> first_kinds(wanted.size());
     std::vector<FileRows> files;  // resolved once per source file
     const std::size_t count = std::min(positions.size(), mask.size());
     for (std::size_t i = 0; i < count; ++i) {
@@ -243,22 +246,23 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
         for (std::size_t c = 0; c < wanted.size(); ++c) {
             const std::optional<SampleValue>& fill = rows->unpopulated[c];
             if (rows->rows[c] && (fill || next < read.size())) {
-                values[c].push_back(fill ? *fill : read[next++]);
+                const SampleValue& value = fill ? *fill : read[next++];
+                if (!first_kinds[c] && value.is_present())
+                    first_kinds[c] = value.kind;
+                values[c].push_back(value);
             } else {
                 values[c].push_back(SampleValue::absent(ChannelType::Float));
             }
         }
     }
 
-    // Every channel keeps its column, of the kind the lap lists it with, even where it has no
-    // value at any of the positions; values of another kind from another source are converted.
     std::vector<LapChannelColumn> columns;
     for (std::size_t c = 0; c < wanted.size(); ++c) {
         const auto unit = channel_unit(wanted[c].name);
-        if (!unit) {
+        if (!unit || !first_kinds[c]) {
             continue;
         }
-        LapChannelColumn column{wanted[c].name, *unit, wanted[c].kind, {}, {}};
+        LapChannelColumn column{wanted[c].name, *unit, *first_kinds[c], {}, {}};
         for (const SampleValue& v : values[c]) {
             if (column.kind == ChannelType::Int) {
                 column.ints.push_back(sample_as_int(v));

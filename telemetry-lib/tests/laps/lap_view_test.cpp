@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -156,9 +155,9 @@ TEST(LapView, ChannelValuesAtPositionsSkipMaskedAndStandardChannels) {
         1e-9);
 }
 
-// Every channel keeps a column of its own kind, also one without any value over the lap, in the
-// lap's columns and in the file a clip makes of it.
-TEST(LapView, EveryChannelGetsAColumnOfItsOwnKind) {
+// A channel without any value over the lap gets no column, in the lap's columns and in the file
+// a clip makes of it; a channel with a value keeps its own kind.
+TEST(LapView, AChannelWithoutAValueOverTheLapGetsNoColumn) {
     const std::vector<std::optional<std::int64_t>> no_ints(4, std::nullopt);
     const std::vector<std::optional<std::int64_t>> one_int{std::nullopt, std::nullopt, 3, 4};
     const std::vector<std::optional<double>> no_floats(4, std::nullopt);
@@ -174,34 +173,17 @@ TEST(LapView, EveryChannelGetsAColumnOfItsOwnKind) {
                                           c.name.name != "latitude" && c.name.name != "longitude" &&
                                           c.name.name != "distance";
                                });
-    ASSERT_EQ(columns.size(), 3u);
-    struct Expected {
-        std::string name;
-        ChannelType kind;
-    };
-    const Expected expected[] = {
-        {"gear", ChannelType::Int}, {"boost", ChannelType::Float}, {"lap_flag", ChannelType::Int}};
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        EXPECT_EQ(columns[c].name.name, expected[c].name);
-        EXPECT_EQ(columns[c].kind, expected[c].kind) << expected[c].name;
-        const std::size_t size = expected[c].kind == ChannelType::Int ? columns[c].ints.size()
-                                                                      : columns[c].floats.size();
-        EXPECT_EQ(size, 3u) << expected[c].name;
-    }
-    EXPECT_EQ(columns[0].ints, (std::vector<std::optional<std::int64_t>>(3, std::nullopt)));
-    EXPECT_EQ(columns[2].ints[2], 3);
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(columns[0].name.name, "lap_flag");
+    EXPECT_EQ(columns[0].kind, ChannelType::Int);
+    ASSERT_EQ(columns[0].ints.size(), 3u);
+    EXPECT_EQ(columns[0].ints[2], 3);
 
     const auto clipped = clip_to_file(lap, "clip", {}, std::nullopt);
     ASSERT_TRUE(clipped) << clipped.error();
-    const std::vector<ChannelCatalogEntry> catalog = (*clipped)->channel_catalog();
-    for (const Expected& e : expected) {
-        const auto entry = std::find_if(catalog.begin(), catalog.end(), [&](const auto& c) {
-            return c.name == testing::named(e.name.c_str());
-        });
-        ASSERT_NE(entry, catalog.end()) << e.name;
-        EXPECT_EQ(entry->kind, e.kind) << e.name;
-    }
-    EXPECT_FALSE((*clipped)->channel_sample(testing::named("gear"), 1)->is_present());
+    EXPECT_FALSE((*clipped)->has_channel(testing::named("gear")));
+    EXPECT_FALSE((*clipped)->has_channel(testing::named("boost")));
+    EXPECT_TRUE((*clipped)->has_channel(testing::named("lap_flag")));
 }
 
 TEST(OptimalLap, TakesTheFastestCompleteSectorOfEachTrackSector) {

@@ -162,8 +162,8 @@ class LapView {
     virtual std::vector<std::optional<LapSectorSpan>> sectors() const;
     virtual bool is_timed() const;
     // The values of the channels that pass the filter at every position whose
-    // mask flag is set (the mask has one flag per position), one column per
-    // channel with a unit, of the channel's own kind.
+    // mask flag is set (the mask has one flag per position). A channel without
+    // a unit or without any value there gets no column.
     virtual std::vector<LapChannelColumn> channel_columns_at(const SamplePositions& positions,
                                                              const std::vector<bool>& mask,
                                                              const LapChannelFilter& filter) const;
