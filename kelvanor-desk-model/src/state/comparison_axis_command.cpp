@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
+#include "telemetry-lib/laps/lap_resourcing.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -151,11 +152,16 @@ std::optional<NavigationCapture> capture_navigation(const kui::App& app) {
     const auto lap = lap_data(app, *navigation);
     if (entry == nullptr || !lap || !is_usable(app, *navigation))
         return std::nullopt;
+    // Conversions run off the UI thread: they read copies of the lap's files taken now, so a
+    // file that changes meanwhile cannot move the answers.
+    const telemetry::LapHandle handle = lap->share();
+    const auto captured =
+        telemetry::resource_onto_captured(handle, telemetry::capture_lap_sources(handle));
     const auto& cursor = app.global<CursorEntity>().entity.read(app);
     NavigationCapture capture{
         .coordinates = cursor.coordinates(),
         .extents = {},
-        .lap = lap,
+        .lap = captured.view,
         .offsets = {entry->time_offset_seconds, entry->distance_offset_meters, 0.0}};
     for (const auto axis : {CursorAxis::time, CursorAxis::distance, CursorAxis::track_distance}) {
         CursorState on_axis = cursor;

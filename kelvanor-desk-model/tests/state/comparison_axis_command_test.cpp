@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/laps/offset_lap.hpp"
 #include "ui-framework/ui.hpp"
 
 namespace kelvanor::desk {
@@ -247,6 +248,25 @@ TEST_F(AxisCommandTest, RefusalsNameWhatMoved) {
             EXPECT_EQ(result.error().message, c.message);
         }
     }
+}
+
+// The navigation lap is captured over copies of its files: a change to the loaded file after
+// the capture does not reach the lap the conversion reads.
+TEST_F(AxisCommandTest, TheNavigationLapLiesOverCopiesOfItsFiles) {
+    const auto capture = capture_navigation(app);
+    ASSERT_TRUE(capture);
+    const telemetry::FileHandle loaded =
+        telemetry::source_laps(lap_data(app, outing->handle(0))->share())[0]->file;
+    const auto captured_laps = telemetry::source_laps(capture->lap->share());
+    ASSERT_EQ(captured_laps.size(), 1u);
+    const telemetry::FileHandle copy = captured_laps[0]->file;
+    EXPECT_FALSE(*copy == *loaded);
+    ASSERT_TRUE(
+        loaded->insert_event(telemetry::TelemetryEvent{"later", 1.0, 2.0, "marker", {}, {}}));
+    EXPECT_TRUE(copy->events().by_time().empty());
+    const auto converted = convert_coordinates(*capture, CursorAxis::distance);
+    ASSERT_TRUE(converted) << converted.error().message;
+    EXPECT_NEAR(converted->value, 300.0, 1e-6);
 }
 
 TEST_F(AxisCommandTest, SeventeenSelectedLapsHaveNoNavigationCapture) {

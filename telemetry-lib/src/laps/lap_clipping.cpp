@@ -211,10 +211,11 @@ std::expected<FileHandle, std::string> clip_to_file(const LapView& view, std::st
     const auto previous = view.previous_sample();
     const auto previous_time = finite(view.previous_sample_time());
     if (optimal) {
-        // The marker takes the lap's own time and distance at its start (0 for
-        // an optimal lap itself), so a shifted optimal lap keeps its order.
-        const double time = finite(view.time_at(0.0)).value_or(0.0);
-        const double distance = finite(view.distance_at(0.0)).value_or(0.0);
+        // The start marker lies at time 0 and distance 0 while the lap's own
+        // rows carry the shift of a lap moved later; a lap moved earlier puts
+        // it at its own start, so that no row comes before it in time.
+        const double time = std::min(0.0, finite(view.time_at(0.0)).value_or(0.0));
+        const double distance = std::min(0.0, finite(view.distance_at(0.0)).value_or(0.0));
         if (const auto m = marker_row(view, 0.0, time, distance)) {
             front.push_back(*m);
         }

@@ -3,6 +3,48 @@
 #include <fmt/format.h>
 
 namespace kelvanor::telemetry {
+namespace {
+
+// A text in double quotation marks, a quotation mark or backslash inside it
+// preceded by a backslash.
+std::string in_quotes(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+        }
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+// ["a", "b"]: each name quoted, a comma and a space between them.
+std::string quoted_list(const std::vector<std::string>& names) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        out += in_quotes(names[i]);
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+VboError VboError::missing_required_columns(std::vector<std::string> columns) {
+    VboError error;
+    error.kind = Kind::MissingRequiredColumns;
+    error.columns = std::move(columns);
+    return error;
+}
+
+VboError VboError::extra_channel_mismatch() {
+    VboError error;
+    error.kind = Kind::ExtraChannelMismatch;
+    return error;
+}
 std::string IbtError::text() const {
     switch (kind) {
         case Kind::Io:
@@ -71,6 +113,8 @@ VboError VboError::invalid_file_format(std::string message) {
 
 std::string VboError::text() const {
     switch (kind) {
+        case Kind::MissingRequiredColumns:
+            return "Missing required columns: " + quoted_list(columns);
         case Kind::UnitsCountMismatch:
             return fmt::format("Units count ({}) doesn't match extra channels count ({})", units,
                                channels);
@@ -82,6 +126,8 @@ std::string VboError::text() const {
             return fmt::format("Invalid time format '{}' (expected HHMMSS.sss)", value);
         case Kind::NoColumnNamesSection:
             return "No [column names] section found in VBO file";
+        case Kind::ExtraChannelMismatch:
+            return "Mismatch between extra channel indices and metadata";
         case Kind::Io:
             return "IO error: " + message;
         case Kind::InvalidFileFormat:
@@ -104,11 +150,32 @@ std::string NativeFileError::text() const {
     return {};
 }
 
+std::string NativeFileError::debug_text() const {
+    switch (kind) {
+        case Kind::IoError:
+            return "IoError(" + in_quotes(detail) + ")";
+        case Kind::InvalidFileFormat:
+            return "InvalidFileFormat";
+        case Kind::InvalidInput:
+            return "InvalidInput(" + in_quotes(detail) + ")";
+        case Kind::InvalidPath:
+            return "InvalidPath";
+    }
+    return {};
+}
+
 std::string TrackFileError::text() const {
     if (kind == Kind::NewerVersion) {
         return "This track was saved by a newer version of Kelvanor. Update Kelvanor to open it.";
     }
     return "The track file is damaged: " + reason + ".";
+}
+
+std::string TrackFileError::debug_text() const {
+    if (kind == Kind::NewerVersion) {
+        return fmt::format("NewerVersion({})", version);
+    }
+    return "Damaged(" + in_quotes(reason) + ")";
 }
 
 std::string ExtendError::text() const {

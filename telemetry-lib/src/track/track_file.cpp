@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "telemetry-lib/util/little_endian.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "telemetry_files/kln/binary_file.hpp"
 #include "telemetry_files/kln/replacing_file.hpp"
 
@@ -283,7 +284,12 @@ std::expected<Track, TrackReadError> load_track_file(const std::filesystem::path
             break;
         }
     }
-    return track_from_bytes(bytes);
+    auto track = track_from_bytes(bytes);
+    if (!track && track.error().kind == TrackReadError::Kind::Container) {
+        track_log().debug("track file {} not read: {}", path.string(),
+                          track.error().container.debug_text());
+    }
+    return track;
 }
 
 std::expected<void, std::string> save_track_file(const Track& track,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "telemetry-lib/util/geo_constants.hpp"
 
@@ -320,6 +321,90 @@ double ConcreteUnit::to_canonical(double x) const {
             return x;
     }
     return x;
+}
+
+bool ConcreteUnit::is_canonical() const {
+    switch (kind_) {
+        case CanonicalUnit::Count:
+        case CanonicalUnit::Rpm:
+        case CanonicalUnit::None:
+        case CanonicalUnit::Custom:
+            return true;
+        default:
+            return *this == canonical_of(kind_);
+    }
+}
+
+namespace {
+
+// Converts a column with one sub-unit fixed at compile time, so that the
+// conversion's operation is chosen once and the loop is a plain run of it.
+template <typename Sub, std::size_t count, typename Convert>
+void convert_column(std::uint8_t sub_unit, std::span<double> values, Convert convert) {
+    [&]<std::size_t... index>(std::index_sequence<index...>) {
+        (void)((sub_unit == index &&
+                (std::ranges::for_each(values,
+                                       [&](double& x) { x = convert(static_cast<Sub>(index), x); }),
+                 true)) ||
+               ...);
+    }
+    (std::make_index_sequence<count>{});
+}
+
+}  // namespace
+
+void ConcreteUnit::to_canonical(std::span<double> values) const {
+    if (is_canonical()) {
+        return;
+    }
+    switch (kind_) {
+        case CanonicalUnit::Speed:
+            return convert_column<SpeedUnit, 4>(
+                sub_unit_, values, [](auto sub, double x) { return speed_to_canonical(sub, x); });
+        case CanonicalUnit::Distance:
+            return convert_column<DistanceUnit, 6>(sub_unit_, values, [](auto sub, double x) {
+                return distance_to_canonical(sub, x);
+            });
+        case CanonicalUnit::Time:
+            return convert_column<TimeUnit, 4>(
+                sub_unit_, values, [](auto sub, double x) { return time_to_canonical(sub, x); });
+        case CanonicalUnit::Acceleration:
+            return convert_column<AccelerationUnit, 3>(sub_unit_, values, [](auto sub, double x) {
+                return acceleration_to_canonical(sub, x);
+            });
+        case CanonicalUnit::Volume:
+            return convert_column<VolumeUnit, 3>(
+                sub_unit_, values, [](auto sub, double x) { return volume_to_canonical(sub, x); });
+        case CanonicalUnit::Weight:
+            return convert_column<WeightUnit, 3>(
+                sub_unit_, values, [](auto sub, double x) { return weight_to_canonical(sub, x); });
+        case CanonicalUnit::Pressure:
+            return convert_column<PressureUnit, 4>(sub_unit_, values, [](auto sub, double x) {
+                return pressure_to_canonical(sub, x);
+            });
+        case CanonicalUnit::Temperature:
+            return convert_column<TemperatureUnit, 3>(sub_unit_, values, [](auto sub, double x) {
+                return temperature_to_canonical(sub, x);
+            });
+        case CanonicalUnit::Angle:
+        case CanonicalUnit::AngularVelocity:
+            // Only the radian forms are left.
+            for (double& x : values) {
+                x = x * degrees_per_radian;
+            }
+            return;
+        case CanonicalUnit::Percentage:
+            // Only per cent is left.
+            for (double& x : values) {
+                x = x / 100;
+            }
+            return;
+        case CanonicalUnit::Count:
+        case CanonicalUnit::Rpm:
+        case CanonicalUnit::None:
+        case CanonicalUnit::Custom:
+            return;
+    }
 }
 
 double ConcreteUnit::from_canonical(double x) const {

@@ -6,6 +6,7 @@
 
 #include "ibt_fixture.hpp"
 #include "lmu_fixture.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry_files/importers/ibt/ibt_records.hpp"
 
 namespace kelvanor::telemetry {
@@ -168,6 +169,50 @@ TEST(IbtReader, OptionalChannelsAndExtras) {
     EXPECT_EQ(values_of(*file, "ibt", "OnPit")->optional_int(0), 1);
     EXPECT_EQ(file->mandatory_channel_names().get(LabeledChannel::LateralG),
               ChannelName("ibt", "lateral_g"));
+}
+
+TEST(IbtReader, SteeringAngleIsStoredInDegrees) {
+    struct Case {
+        std::string unit;
+        double recorded;
+        double degrees;
+    };
+    for (const Case& c : std::vector<Case>{{"rad", 0.5, 0.5 * 57.29577951308232},
+                                           {"deg", 90.0, 90.0},
+                                           {"wheel turns", 0.5, 0.5 * 57.29577951308232}}) {
+        IbtFixture fixture = minimal({{5, "SteeringWheelAngle", c.unit}});
+        fixture.records.push_back({47, 8, 1, 0, c.recorded});
+        fixture.records.push_back({47, 8, 1, 0, NAN});
+        auto file = open_telemetry_file(fixture.write(testing::temporary_path("steer.ibt")));
+        ASSERT_TRUE(file) << c.unit;
+        auto steering = values_of(*file, "ibt", "steering_angle");
+        ASSERT_TRUE(steering) << c.unit;
+        EXPECT_EQ(*steering->value_as_float(0), c.degrees) << c.unit;
+        EXPECT_FALSE(steering->is_present(1)) << c.unit;
+        EXPECT_EQ(file->channel_unit(ChannelName("ibt", "steering_angle")), CanonicalUnit::Angle);
+    }
+}
+
+// Each value is converted as its unit says, a division staying a division, so that the values
+// agree to the last bit with the same unit converted anywhere else.
+TEST(IbtReader, ExtraChannelsAreConvertedExactlyAsTheirUnitSays) {
+    IbtFixture fixture = minimal({{5, "WheelSpeed", "km/h"}, {5, "OilTemp", "F"}});
+    const std::vector<std::pair<double, double>> recorded = {{3.0, 212.0}, {7.0, 98.6}};
+    for (const auto& [speed, temperature] : recorded) {
+        fixture.records.push_back({47, 8, 1, 0, speed, temperature});
+    }
+    auto file = open_telemetry_file(fixture.write(testing::temporary_path("exact.ibt")));
+    ASSERT_TRUE(file) << file.error().text();
+    const ConcreteUnit kmh = ConcreteUnit::parse("km/h");
+    const ConcreteUnit fahrenheit = ConcreteUnit::parse("F");
+    ASSERT_EQ(fahrenheit.kind(), CanonicalUnit::Temperature);
+    auto speeds = values_of(*file, "ibt", "WheelSpeed");
+    auto temperatures = values_of(*file, "ibt", "OilTemp");
+    for (std::size_t k = 0; k < recorded.size(); ++k) {
+        EXPECT_EQ(*speeds->value_as_float(k), kmh.to_canonical(recorded[k].first));
+        EXPECT_EQ(*temperatures->value_as_float(k), fahrenheit.to_canonical(recorded[k].second));
+    }
+    EXPECT_EQ(file->channel_unit(ChannelName("ibt", "OilTemp")), CanonicalUnit::Temperature);
 }
 
 TEST(IbtReader, RefusesWhatCannotMakeAFile) {

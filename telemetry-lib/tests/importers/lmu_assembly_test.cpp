@@ -260,6 +260,29 @@ TEST(LmuAssembly, DerivedChannelsAndStandardNames) {
     EXPECT_FALSE(no_lock->start_time());
 }
 
+// Each value is converted as its unit says, a division staying a division, whether its table
+// lies on every tick or on every fourth one.
+TEST(LmuAssembly, ChannelsAreConvertedExactlyAsTheirUnitSays) {
+    std::vector<Table> tables = moving(8);
+    const std::vector<double> speeds = {3.0, 7.0, 3.0, 7.0, 3.0, 7.0, 3.0, 7.0};
+    const std::vector<double> temperatures = {212.0, 98.6};
+    tables.push_back(sampled("Wheel Speed", 400, speeds, "km/h"));
+    tables.push_back(sampled("Oil Temp", 100, temperatures, "F"));
+    auto file = read_tables("exact", tables);
+    ASSERT_TRUE(file) << file.error().text();
+    const ConcreteUnit kmh = ConcreteUnit::parse("km/h");
+    const ConcreteUnit fahrenheit = ConcreteUnit::parse("F");
+    const auto wheel = values_of(*file, "Wheel Speed");
+    ASSERT_TRUE(wheel);
+    for (std::size_t k = 0; k < speeds.size(); ++k) {
+        EXPECT_EQ(*wheel->value_as_float(k), kmh.to_canonical(speeds[k])) << k;
+    }
+    const auto oil = values_of(*file, "Oil Temp");
+    ASSERT_TRUE(oil);
+    EXPECT_EQ(*oil->value_as_float(0), fahrenheit.to_canonical(212.0));
+    EXPECT_EQ(*oil->value_as_float(4), fahrenheit.to_canonical(98.6));
+}
+
 TEST(LmuAssembly, FinishPointFromTheLapCounterOutsideThePits) {
     auto with_pits = [](const std::string& name, std::vector<double> pit_times,
                         std::vector<double> pit_values) {

@@ -134,12 +134,12 @@ TEST(VboReader, PositionsNeedAFixAndFiniteCoordinates) {
 TEST(VboReader, ExtraColumnsUnitsVideoAndNameClashes) {
     auto file = read_vbo_file(
         "[channel units]\nkm/h\n(NULL)\nbar\n[avi]\nvideo\nmp4\n"
-        "[column names]\nsats time velocity speed Boost Oil avifileindex\n[data]\n"
-        "1 1 36 36 1.5 2 1\n1 1 36 36 1.5 2 1\n1 1 36 36 1.5 2 2\n",
+        "[column names]\nsats time lat long velocity Wheel Boost Oil avifileindex\n[data]\n"
+        "1 1 60 60 36 36 1.5 2 1\n1 1 60 60 36 36 1.5 2 1\n1 1 60 60 36 36 1.5 2 2\n",
         "/runs/a.vbo");
     ASSERT_TRUE(file) << file.error().text();
-    EXPECT_NEAR(*values_of(*file, "speed")->value_as_float(0), 10.0, 1e-12)
-        << "the reader's speed wins over an extra speed column";
+    EXPECT_NEAR(*values_of(*file, "speed")->value_as_float(0), 10.0, 1e-12);
+    EXPECT_NEAR(*values_of(*file, "Wheel")->value_as_float(0), 10.0, 1e-12);
     EXPECT_EQ(file->channel_unit(ChannelName("vbo", "Boost")), CanonicalUnit::None);
     EXPECT_EQ(file->channel_unit(ChannelName("vbo", "Oil")), CanonicalUnit::Pressure);
     EXPECT_EQ(file->attached_names(),
@@ -148,6 +148,38 @@ TEST(VboReader, ExtraColumnsUnitsVideoAndNameClashes) {
     ASSERT_TRUE(video);
     EXPECT_EQ((*video)[1]->file, 0u);
     EXPECT_EQ((*video)[2]->file, 1u);
+}
+
+// A file is refused rather than given made-up positions or times, or a column
+// dropped for its name.
+TEST(VboReader, RefusesColumnsThatCannotMakeTheRows) {
+    struct Case {
+        const char* columns;
+        const char* row;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"sats time velocity", "1 1 36", R"(Missing required columns: ["latitude", "longitude"])"},
+        {"sats lat long", "1 60 60", R"(Missing required columns: ["time"])"},
+        {"sats lat sampleperiod", "1 60 0.1", R"(Missing required columns: ["longitude"])"},
+        {"sats time lat long velocity speed", "1 1 60 60 36 36",
+         "Mismatch between extra channel indices and metadata"},
+        {"sats time lat long Oil Oil", "1 1 60 60 2 3",
+         "Mismatch between extra channel indices and metadata"},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            std::string("[column names]\n") + c.columns + "\n[data]\n" + c.row + "\n";
+        const auto file = read_vbo_file(text, "x.vbo");
+        ASSERT_FALSE(file) << c.columns;
+        EXPECT_EQ(file.error().text(), c.text) << c.columns;
+    }
+    EXPECT_TRUE(
+        read_vbo_file("[column names]\nsats lat long sampleperiod\n[data]\n1 60 60 0.1\n", "x.vbo"))
+        << "a sample period times the rows";
+    EXPECT_EQ(VboError::missing_required_columns({}).text(), "Missing required columns: []");
+    EXPECT_EQ(VboError::missing_required_columns({R"(a"b)", R"(c\d)"}).text(),
+              R"(Missing required columns: ["a\"b", "c\\d"])");
 }
 
 TEST(VboReader, ErrorsAndInvalidText) {

@@ -175,6 +175,36 @@ TEST(LapClipping, ShiftedOptimalLapKeepsItsTimeOrder) {
     }
 }
 
+TEST(LapClipping, OptimalLapMovedLaterKeepsItsStartMarkerAtZero) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(200, 60.0);
+    const FileHandle source = builder.build();
+    const TrackHandle track = testing::make_circuit_track(CircuitSpec{});
+    std::vector<LapPtr> laps;
+    for (Lap& lap : LapDetector::from_track(source, track).detect_all_laps()) {
+        laps.push_back(std::make_shared<const Lap>(std::move(lap)));
+    }
+    const auto optimal = OptimalLap::from_laps({laps[1], laps[2]});
+    ASSERT_TRUE(optimal);
+    const FileHandle plain = clip(*optimal);
+    for (LapAxis axis : {LapAxis::Time, LapAxis::Distance}) {
+        const FileHandle later = clip(*offset_lap(optimal->share(), axis, 5.0));
+        ASSERT_TRUE(plain && later);
+        ASSERT_EQ(plain->sample_count(), later->sample_count());
+        EXPECT_EQ(later->time_at_sample(0), 0.0);
+        EXPECT_EQ(*later->mandatory_value_at_sample(MandatoryValueRole::Distance, 0), 0.0);
+        const double time_shift = axis == LapAxis::Time ? 5.0 : 0.0;
+        const double distance_shift = axis == LapAxis::Distance ? 5.0 : 0.0;
+        for (std::uint64_t i = 1; i < plain->sample_count(); i += 50) {
+            EXPECT_NEAR(later->time_at_sample(i), plain->time_at_sample(i) + time_shift, 1e-9);
+            EXPECT_NEAR(
+                *later->mandatory_value_at_sample(MandatoryValueRole::Distance, i),
+                *plain->mandatory_value_at_sample(MandatoryValueRole::Distance, i) + distance_shift,
+                1e-9);
+        }
+    }
+}
+
 TEST(LapClipping, OptimalPiecesOfOneFileGetTheirOwnEventIdentities) {
     OutingBuilder builder(CircuitSpec{}, 10.0);
     builder.drive(200, 60.0);

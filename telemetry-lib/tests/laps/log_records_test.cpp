@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -12,7 +16,9 @@
 
 #include "laps/circuit_fixture.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/importers/vbo/vbo_reader.hpp"
+#include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::telemetry {
@@ -48,11 +54,15 @@ class LogRecords : public ::testing::Test {
         set_module_log_sinks({sink_});
         laps_log().set_level(spdlog::level::trace);
         vbo_log().set_level(spdlog::level::trace);
+        native_log().set_level(spdlog::level::trace);
+        track_log().set_level(spdlog::level::trace);
     }
     void TearDown() override {
         set_module_log_sinks({});
         laps_log().set_level(spdlog::level::info);
         vbo_log().set_level(spdlog::level::info);
+        native_log().set_level(spdlog::level::info);
+        track_log().set_level(spdlog::level::info);
     }
 
     std::shared_ptr<CapturingSink> sink_;
@@ -142,6 +152,51 @@ TEST_F(LogRecords, CrossingRecordShowsIndexLengthAndMode) {
     EXPECT_TRUE(crossings[0].ends_with(", is_out_lap: true")) << crossings[0];
     EXPECT_TRUE(crossings[1].ends_with(", is_out_lap: false")) << crossings[1];
     EXPECT_NE(crossings[1].find(", lap_length: 600.00, "), std::string::npos) << crossings[1];
+}
+
+// A file that cannot be read leaves a debug record naming the failure's kind and field.
+TEST_F(LogRecords, UnreadableNativeAndTrackFilesNameTheirFailure) {
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        std::string target;
+        std::string form;
+    };
+    const std::vector<Case> cases = {
+        {"late.ktrk",
+         {'K', 'T', 'R', 'C', 'K', 0x00, 0xF8, 0x7F, 0xFF, 0xFF},
+         std::string(track_log_target),
+         "NewerVersion(65535)"},
+        {"short.ktrk",
+         {'K', 'T', 'R', 'C', 'K', 0x00, 0xF8, 0x7F, 0x01},
+         std::string(track_log_target),
+         R"(Damaged("it ends early"))"},
+        {"noise.kln",
+         {'n', 'o', 'i', 's', 'e'},
+         std::string(native_log_target),
+         R"(IoError("failed to fill whole buffer"))"},
+    };
+    for (const Case& c : cases) {
+        sink_->records.clear();
+        const std::string path =
+            (std::filesystem::temp_directory_path() /
+             ("kelvanor-log-records-" + std::to_string(::getpid()) + "-" + c.name))
+                .string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        if (c.target == track_log_target) {
+            EXPECT_FALSE(load_track_file(path)) << c.name;
+        } else {
+            EXPECT_FALSE(open_telemetry_file(path)) << c.name;
+        }
+        std::filesystem::remove(path);
+        ASSERT_EQ(sink_->records.size(), 1u) << c.name;
+        const Record& record = sink_->records[0];
+        EXPECT_EQ(record.target, c.target);
+        EXPECT_EQ(record.level, spdlog::level::debug);
+        EXPECT_TRUE(record.text.ends_with(": " + c.form)) << record.text;
+    }
 }
 
 TEST_F(LogRecords, NothingBelowTheLoggerLevelIsWritten) {

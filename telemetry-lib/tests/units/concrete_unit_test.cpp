@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "telemetry-lib/units/unit_names.hpp"
 
@@ -41,6 +44,20 @@ TEST(ConcreteUnit, ConvertsIntoCanonicalExactly) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.unit.to_canonical(c.recorded), c.canonical) << sub_unit_name(c.unit);
+    }
+}
+
+TEST(ConcreteUnit, AColumnConvertsBitForBitAsEachValueDoes) {
+    const std::vector<double> recorded = {3.0, 7.0, 98.6, 212.0, -0.0, 1e300, 123.456, -40.0};
+    for (ConcreteUnit unit : all_concrete_units()) {
+        std::vector<double> column = recorded;
+        unit.to_canonical(std::span(column));
+        for (std::size_t i = 0; i < recorded.size(); ++i) {
+            const double one = unit.to_canonical(recorded[i]);
+            EXPECT_EQ(std::memcmp(&column[i], &one, sizeof one), 0)
+                << static_cast<int>(unit.kind()) << "/" << static_cast<int>(unit.sub_unit())
+                << " at " << recorded[i];
+        }
     }
 }
 

@@ -42,8 +42,8 @@ struct AxisArguments {
     static const application::RecordSpec<AxisArguments>& spec();
 };
 
-// Taken on the UI thread with the published selection, stored beside it. Lap snapshots are
-// immutable and keep their telemetry alive, so the captured lap cannot change afterwards.
+// Taken on the UI thread with the published selection, stored beside it. The lap lies over
+// copies of its files taken with the capture, so it cannot change afterwards.
 struct NavigationCapture {
     Coordinates coordinates{};
     std::array<std::optional<AxisRange>, 3> extents{};  // by axis: time, distance, track

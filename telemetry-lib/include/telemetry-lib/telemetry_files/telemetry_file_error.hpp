@@ -40,21 +40,26 @@ struct IbtError {
 // The VBO reader's error.
 struct VboError {
     enum class Kind : std::uint8_t {
-        UnitsCountMismatch,    // "Units count ({}) doesn't match extra channels count ({})"
-        InvalidNumber,         // "Failed to parse numeric value '{}' for column '{}'"
-        MissingDataToken,      // "Missing data token for column '{}'"
-        InvalidTimeFormat,     // "Invalid time format '{}' (expected HHMMSS.sss)"
-        NoColumnNamesSection,  // "No [column names] section found in VBO file"
-        Io,                    // "IO error: {}"
-        InvalidFileFormat,     // "Invalid file format: {}"
+        MissingRequiredColumns,  // "Missing required columns: [\"a\", \"b\"]"
+        UnitsCountMismatch,      // "Units count ({}) doesn't match extra channels count ({})"
+        InvalidNumber,           // "Failed to parse numeric value '{}' for column '{}'"
+        MissingDataToken,        // "Missing data token for column '{}'"
+        InvalidTimeFormat,       // "Invalid time format '{}' (expected HHMMSS.sss)"
+        NoColumnNamesSection,    // "No [column names] section found in VBO file"
+        ExtraChannelMismatch,    // "Mismatch between extra channel indices and metadata"
+        Io,                      // "IO error: {}"
+        InvalidFileFormat,       // "Invalid file format: {}"
     };
     Kind kind = Kind::InvalidFileFormat;
-    std::uint64_t units = 0;     // UnitsCountMismatch
-    std::uint64_t channels = 0;  // UnitsCountMismatch
-    std::string value;           // InvalidNumber, InvalidTimeFormat
-    std::string column;          // InvalidNumber, MissingDataToken
-    std::string message;         // Io, InvalidFileFormat
+    std::vector<std::string> columns;  // MissingRequiredColumns
+    std::uint64_t units = 0;           // UnitsCountMismatch
+    std::uint64_t channels = 0;        // UnitsCountMismatch
+    std::string value;                 // InvalidNumber, InvalidTimeFormat
+    std::string column;                // InvalidNumber, MissingDataToken
+    std::string message;               // Io, InvalidFileFormat
 
+    static VboError missing_required_columns(std::vector<std::string> columns);
+    static VboError extra_channel_mismatch();
     static VboError units_count_mismatch(std::uint64_t units, std::uint64_t channels);
     static VboError invalid_number(std::string value, std::string column);
     static VboError missing_data_token(std::string column);
@@ -88,6 +93,8 @@ struct NativeFileError {
     static NativeFileError invalid_path() { return {Kind::InvalidPath, {}}; }
 
     std::string text() const;
+    // For the log: "IoError(\"...\")", "InvalidFileFormat", "InvalidInput(\"...\")", "InvalidPath".
+    std::string debug_text() const;
     friend bool operator==(const NativeFileError&, const NativeFileError&) = default;
 };
 
@@ -106,6 +113,8 @@ struct TrackFileError {
     }
 
     std::string text() const;
+    // For the log: "NewerVersion(3)" or "Damaged(\"it ends early\")".
+    std::string debug_text() const;
     friend bool operator==(const TrackFileError&, const TrackFileError&) = default;
 };
 

@@ -86,6 +86,11 @@ class ConcreteUnit {
 
     // A value recorded in this unit, in the canonical unit of its kind.
     double to_canonical(double value) const;
+    // A column recorded in this unit, converted in place value by value
+    // exactly as the single-value form converts each.
+    void to_canonical(std::span<double> values) const;
+    // Whether every value stays as it is in the canonical unit.
+    bool is_canonical() const;
     // A stored canonical value, in this unit.
     double from_canonical(double value) const;
     // Short symbol such as "km/h" or "°C"; empty where the unit has none.

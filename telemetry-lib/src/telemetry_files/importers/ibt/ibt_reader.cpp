@@ -88,6 +88,13 @@ ConcreteUnit ibt_unit(std::string_view text) {
                                                     : unit;
 }
 
+// The unit of the steering variable: the simulator records the wheel angle in
+// radians, so a unit text naming no known unit is read as radians.
+ConcreteUnit ibt_steering_unit(std::string_view text) {
+    ConcreteUnit unit = ConcreteUnit::parse(text);
+    return unit.kind() == CanonicalUnit::Custom ? ConcreteUnit(AngleUnit::Radians) : unit;
+}
+
 // A variable's values as floats, whatever its type (unknown types read 0).
 std::vector<double> as_floats(const IbtColumn& column, std::size_t records) {
     if (!column.floats.empty()) {
@@ -100,31 +107,20 @@ std::vector<double> as_floats(const IbtColumn& column, std::size_t records) {
     return values;
 }
 
-// Every unit conversion is affine (a factor and an offset), so a long column
-// is converted with the two numbers instead of one call per value.
-struct AffineConversion {
-    double factor = 1.0;
-    double offset = 0.0;
-
-    static AffineConversion of(ConcreteUnit unit, double sign) {
-        double offset = unit.to_canonical(0.0);
-        return {sign * (unit.to_canonical(1.0) - offset), sign * offset};
-    }
-    bool is_identity() const { return factor == 1.0 && offset == 0.0; }
-};
-
-// Converts a float column in place; non-finite values become absent.
-ChannelValues converted_floats(std::vector<double> values, ConcreteUnit unit, double sign = 1.0) {
-    const AffineConversion conversion = AffineConversion::of(unit, sign);
+// Converts a float column in place, each value as the unit converts it, and
+// negated after that when asked; non-finite values become absent.
+ChannelValues converted_floats(std::vector<double> values, ConcreteUnit unit,
+                               bool negated = false) {
     // Most columns hold only finite values: check them in one pass first.
     bool all_finite = true;
     for (double value : values) {
         all_finite &= std::isfinite(value);
     }
     if (all_finite) {
-        if (!conversion.is_identity()) {
+        unit.to_canonical(values);
+        if (negated) {
             for (double& value : values) {
-                value = value * conversion.factor + conversion.offset;
+                value = -value;
             }
         }
         return ChannelValues::floats(std::move(values));
@@ -135,7 +131,8 @@ ChannelValues converted_floats(std::vector<double> values, ConcreteUnit unit, do
             values[i] = 0.0;
             continue;
         }
-        values[i] = values[i] * conversion.factor + conversion.offset;
+        const double converted = unit.to_canonical(values[i]);
+        values[i] = negated ? -converted : converted;
         present.set(i);
     }
     return ChannelValues::floats(std::move(values), std::move(present).build());
@@ -283,15 +280,17 @@ std::expected<TelemetryFile, IbtError> read_ibt_file(const std::string& path) {
     add_optional(v.throttle, "throttle", LabeledChannel::Throttle, CanonicalUnit::Percentage,
                  as_read);
     add_optional(v.brake, "brake", LabeledChannel::Brake, CanonicalUnit::Percentage, as_read);
-    add_optional(
-        v.steering, "steering_angle", LabeledChannel::SteeringAngle, CanonicalUnit::Angle,
-        [&](std::size_t index) { return converted_floats(floats_of(index), unit_of(index)); });
+    add_optional(v.steering, "steering_angle", LabeledChannel::SteeringAngle, CanonicalUnit::Angle,
+                 [&](std::size_t index) {
+                     return converted_floats(floats_of(index),
+                                             ibt_steering_unit(variables[index].unit));
+                 });
     add_optional(v.clutch, "clutch", LabeledChannel::Clutch, CanonicalUnit::Percentage, as_read);
     add_optional(v.gear, "gear", LabeledChannel::Gear, CanonicalUnit::Count,
                  [&](std::size_t index) { return integer_values(columns[index], records); });
     add_optional(v.lateral_accel, "lateral_g", LabeledChannel::LateralG,
                  CanonicalUnit::Acceleration, [&](std::size_t index) {
-                     return converted_floats(floats_of(index), unit_of(index), -1.0);
+                     return converted_floats(floats_of(index), unit_of(index), true);
                  });
 
     std::set<std::size_t> mapped = {v.latitude, v.longitude, v.speed, v.yaw};

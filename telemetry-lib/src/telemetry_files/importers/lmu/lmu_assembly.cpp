@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <span>
 
 #include "lmu_assembly.hpp"
 #include "lmu_gps_track.hpp"
@@ -242,10 +243,7 @@ ChannelValues take_values(LmuTickChannel& channel) {
     }
     const bool identity = channel.unit.form == LmuUnit::Form::Canonical;
     if (!identity && !channel.placed_canonical) {
-        const LmuAffine affine = LmuAffine::of(channel.unit);
-        for (double& value : channel.floats) {
-            value = affine.apply(value);  // absent entries are never read
-        }
+        channel.unit.to_canonical(std::span(channel.floats));  // absent entries are never read
     }
     PresentSamples presence = channel.take_presence();
     return ChannelValues::float_column(std::move(channel.floats), std::move(presence));

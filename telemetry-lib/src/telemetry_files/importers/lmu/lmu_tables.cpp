@@ -86,6 +86,21 @@ double LmuUnit::to_canonical(double value) const {
     return value;
 }
 
+void LmuUnit::to_canonical(std::span<double> values) const {
+    switch (form) {
+        case Form::Concrete:
+            concrete.to_canonical(values);
+            return;
+        case Form::Canonical:
+            return;
+        case Form::Pascal:
+            for (double& value : values) {
+                value = value / 100000.0;
+            }
+            return;
+    }
+}
+
 CanonicalUnit LmuUnit::canonical_unit() const {
     switch (form) {
         case Form::Concrete:

@@ -8,6 +8,7 @@
 #include <ranges>
 #include <set>
 #include <span>
+#include <type_traits>
 
 #include "duckdb_session.hpp"
 #include "util/run_parallel.hpp"
@@ -93,12 +94,12 @@ class TickMarker {
 // channel placed in canonical units, converted.
 struct PlacedValue {
     bool converts = false;
-    LmuAffine affine;
+    const LmuUnit* unit = nullptr;
 
     static PlacedValue of(const LmuTickChannel& channel) {
-        return {channel.placed_canonical, LmuAffine::of(channel.unit)};
+        return {channel.placed_canonical, &channel.unit};
     }
-    double operator()(double value) const { return converts ? affine.apply(value) : value; }
+    double operator()(double value) const { return converts ? unit->to_canonical(value) : value; }
     std::int64_t operator()(std::int64_t value) const { return value; }
 };
 
@@ -136,14 +137,13 @@ void place_column(LmuTickChannel& channel, Column& out, const T* values,
         // Rows on consecutive ticks: one copy, then the absent rows cleared,
         // the rows marked 64 at a time.
         out.resize(first, empty);
-        if (placed_value.converts) {
-            // Sized once, each value converted as it is written.
-            const auto converted = std::span(values, count) | std::views::transform(placed_value);
-            out.insert(out.end(), converted.begin(), converted.end());
-        } else {
-            out.insert(out.end(), values, values + count);
-        }
+        out.insert(out.end(), values, values + count);
         T* placed = out.data() + first;
+        if constexpr (std::is_same_v<T, double>) {
+            if (placed_value.converts) {
+                channel.unit.to_canonical(std::span(placed, count));
+            }
+        }
         for (std::size_t run = 0; run < count; run += 64) {
             const std::size_t rows = std::min<std::size_t>(64, count - run);
             const std::uint64_t mask = present_rows(values, validity, run, rows);

@@ -28,19 +28,6 @@ namespace kelvanor::telemetry {
 std::vector<std::uint64_t> build_lmu_ticks(
     const std::vector<std::pair<std::int64_t, std::uint64_t>>& rates_and_rows);
 
-// A unit's conversion to canonical units: every one is affine, a factor and
-// an offset for the whole column.
-struct LmuAffine {
-    double factor = 1.0;
-    double offset = 0.0;
-
-    static LmuAffine of(const LmuUnit& unit) {
-        const double offset = unit.to_canonical(0.0);
-        return {unit.to_canonical(1.0) - offset, offset};
-    }
-    double apply(double value) const { return value * factor + offset; }
-};
-
 // The channels the file's position, speed, g forces and steering are made
 // from, in their own units: those that are not kept themselves, and those
 // that are kept as well.

@@ -44,6 +44,20 @@ VboError to_error(const VboProblem& problem) {
     return VboError::invalid_file_format(problem.value);
 }
 
+// The columns without which rows would be given made-up values: positions at
+// 0, 0 without both coordinates, every row at time 0 without a time of day or a
+// sample period. Named as in messages.
+std::vector<std::string> missing_required_columns(const VboDocument& document) {
+    std::vector<std::string> missing;
+    for (VboColumn column : {VboColumn::Time, VboColumn::Latitude, VboColumn::Longitude}) {
+        const bool timed = column == VboColumn::Time && document.has(VboColumn::SamplePeriod);
+        if (!document.has(column) && !timed) {
+            missing.emplace_back(vbo_column_name(column));
+        }
+    }
+    return missing;
+}
+
 // Long sample periods are worth a note: they usually mean a logger set to a
 // low rate or rows lost in the recording.
 void log_long_sample_periods(const std::vector<double>& periods) {
@@ -233,6 +247,11 @@ std::expected<TelemetryFile, VboError> read_vbo_file(std::string_view text,
     }
     VboDocument& document = *parsed;
     const std::size_t rows = document.row_count();
+    if (rows > 0) {
+        if (auto missing = missing_required_columns(document); !missing.empty()) {
+            return std::unexpected(VboError::missing_required_columns(std::move(missing)));
+        }
+    }
     auto times = build_times(document);
     if (!times) {
         return std::unexpected(times.error());
@@ -267,9 +286,7 @@ std::expected<TelemetryFile, VboError> read_vbo_file(std::string_view text,
     TelemetrySamples samples = samples_for_system(system, TelemetrySource::Vbo);
     std::set<std::string> used;
     auto add = [&](std::string name, CanonicalUnit unit, ChannelValues values) {
-        if (!used.insert(name).second) {
-            return;  // a later column of a name already taken: the first one wins
-        }
+        used.insert(name);
         samples.channels.push_back(make_channel(system, std::move(name), unit, std::move(values)));
     };
     add("latitude", CanonicalUnit::Angle,
@@ -304,6 +321,11 @@ std::expected<TelemetryFile, VboError> read_vbo_file(std::string_view text,
         add("Solution Type", CanonicalUnit::Count, as_ints(document.solution_type));
     }
     for (VboExtraColumn& extra : document.extras) {
+        if (used.contains(extra.name)) {
+            // Two columns of one name cannot both be kept, and dropping one
+            // would lose its values.
+            return std::unexpected(VboError::extra_channel_mismatch());
+        }
         CanonicalUnit unit = CanonicalUnit::None;
         if (extra.unit) {
             ConcreteUnit parsed = ConcreteUnit::parse(*extra.unit);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -43,6 +44,8 @@ struct LmuUnit {
     static LmuUnit from_text(std::string_view text, bool is_boolean);
 
     double to_canonical(double value) const;
+    // A column converted in place, each value exactly as the single-value form gives it.
+    void to_canonical(std::span<double> values) const;
     CanonicalUnit canonical_unit() const;
     // Integers stay integers when the conversion maps 0 to 0 and 1 to 1.
     bool keeps_integers() const;
