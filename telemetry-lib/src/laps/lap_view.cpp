@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "laps/file_reads.hpp"
+#include "telemetry-lib/laps/segment_channels.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -131,46 +132,35 @@ std::optional<VideoAt> LapView::attachment_at(double position) const {
 
 namespace {
 
-// Where each wanted channel sits in one source file (nothing when absent).
-struct FileRows {
-    FileHandle file;
-    std::vector<std::optional<std::size_t>> rows;
-    std::vector<std::size_t> found;  // the rows read at each sample, in channel order
-    // Per wanted channel, the value of a channel without data in this file: it is used as it
-    // is at every sample rather than read and interpolated again.
+// How the wanted channels are read in one segment, from where the resolver found them: the
+// rows read at each sample (in channel order) and, per wanted channel, the value of a channel
+// without data in this segment, used as it is at every sample rather than read again.
+struct SegmentReads {
+    std::vector<std::size_t> found;
     std::vector<std::optional<SampleValue>> unpopulated;
 };
 
-FileRows resolve_rows(const FileHandle& file, const std::vector<ChannelCatalogEntry>& wanted) {
-    FileRows resolved{file, {}, {}, {}};
-    const std::vector<ChannelCatalogEntry> catalog = file->channel_catalog();
+SegmentReads segment_reads(const SegmentEntry& entry) {
     std::vector<std::size_t> held;
-    for (const ChannelCatalogEntry& channel : wanted) {
-        std::optional<std::size_t> row;
-        for (const ChannelCatalogEntry& entry : catalog) {
-            if (entry.name == channel.name) {
-                row = static_cast<std::size_t>(entry.position);
-                break;
-            }
-        }
-        resolved.rows.push_back(row);
-        if (row) {
-            held.push_back(*row);
+    for (const SegmentChannel& channel : entry.channels) {
+        if (channel.present) {
+            held.push_back(channel.index);
         }
     }
-    const auto unpopulated = file->unpopulated_values(held);
+    const auto unpopulated = entry.segment->unpopulated_values(held);
+    SegmentReads reads;
     std::size_t next = 0;
-    for (const auto& row : resolved.rows) {
+    for (const SegmentChannel& channel : entry.channels) {
         std::optional<SampleValue> fill;
-        if (row) {
+        if (channel.present) {
             fill = unpopulated[next++];
             if (!fill) {
-                resolved.found.push_back(*row);
+                reads.found.push_back(channel.index);
             }
         }
-        resolved.unpopulated.push_back(fill);
+        reads.unpopulated.push_back(fill);
     }
-    return resolved;
+    return reads;
 }
 
 std::int64_t saturating_int(double value) {
@@ -221,31 +211,32 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
     // The kind of each column's first present value decides the column's kind; a channel
     // without any value over the positions gets no column.
     std::vector<std::optional<ChannelType>> first_kinds(wanted.size());
-    std::vector<FileRows> files;  // resolved once per source file
-    const std::size_t count = std::min(positions.size(), mask.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!mask[i]) {
-            continue;
-        }
-        const auto at = locate(positions.at(i));
-        if (!at) {
+    std::vector<ChannelName> names;
+    for (const ChannelCatalogEntry& channel : wanted) {
+        names.push_back(channel.name);
+    }
+    SegmentTable table;
+    std::vector<SegmentReads> reads;  // one per table entry
+    SegmentChannelResolver resolver(std::move(names), positions, mask, lap_segment_lookup(*this),
+                                    table);
+    while (const auto item = resolver.next_segment_item()) {
+        if (!item->found) {
             for (auto& column : values) {
                 column.push_back(SampleValue::absent(ChannelType::Float));
             }
             continue;
         }
-        auto rows = std::find_if(files.begin(), files.end(),
-                                 [&](const FileRows& f) { return *f.file == *at->file; });
-        if (rows == files.end()) {
-            files.push_back(resolve_rows(at->file, wanted));
-            rows = files.end() - 1;
+        if (item->entry == reads.size()) {
+            reads.push_back(segment_reads(table[item->entry]));
         }
+        const SegmentEntry& entry = table[item->entry];
+        const SegmentReads& segment = reads[item->entry];
         const std::vector<SampleValue> read =
-            at->file->channel_row_values_at(rows->found, at->index);
+            entry.segment->channel_row_values_at(segment.found, item->position);
         std::size_t next = 0;
         for (std::size_t c = 0; c < wanted.size(); ++c) {
-            const std::optional<SampleValue>& fill = rows->unpopulated[c];
-            if (rows->rows[c] && (fill || next < read.size())) {
+            const std::optional<SampleValue>& fill = segment.unpopulated[c];
+            if (entry.channels[c].present && (fill || next < read.size())) {
                 const SampleValue& value = fill ? *fill : read[next++];
                 if (!first_kinds[c] && value.is_present())
                     first_kinds[c] = value.kind;

@@ -109,6 +109,11 @@ OutingBuilder& OutingBuilder::distance_named(std::string name) {
     return *this;
 }
 
+OutingBuilder& OutingBuilder::constant_channel(std::string name, double value) {
+    constants_.emplace_back(std::move(name), value);
+    return *this;
+}
+
 FileHandle OutingBuilder::build() const {
     return build_prefix(times_.size());
 }
@@ -141,6 +146,10 @@ FileHandle OutingBuilder::build_prefix(std::size_t count) const {
     channels.push_back(channel("latitude", lat, CanonicalUnit::Angle));
     channels.push_back(channel("longitude", lon, CanonicalUnit::Angle));
     channels.push_back(channel(distance_name_, distance, CanonicalUnit::Distance));
+    for (const auto& [name, value] : constants_) {
+        channels.push_back(
+            channel(name, std::vector<std::optional<double>>(count, value), CanonicalUnit::None));
+    }
     auto roles = MandatoryChannelNames::for_system("test");
     (void)roles.set(LabeledChannel::Distance, ChannelName("test", distance_name_));
     TelemetrySamples samples{

@@ -55,6 +55,9 @@ class OutingBuilder {
     // The travelled distance is recorded under this channel name, and the
     // outing's distance role points at it.
     OutingBuilder& distance_named(std::string name);
+    // A channel of the "test" system holding one value at every sample, listed after the
+    // standard channels in the order such channels are added.
+    OutingBuilder& constant_channel(std::string name, double value);
 
     std::size_t sample_count() const { return times_.size(); }
     FileHandle build() const;
@@ -76,6 +79,7 @@ class OutingBuilder {
     std::set<std::uint64_t> discontinuities_;
     std::vector<std::string> videos_;
     std::string distance_name_ = "distance";
+    std::vector<std::pair<std::string, double>> constants_;
 };
 
 // Short text of a lap for readable comparisons: "RegularLap(2) 123.40-456.70".

@@ -248,6 +248,60 @@ T source_value_at_time(const std::vector<double>& times, const std::vector<T>& v
 
 // Every row of a clipped lap, whole samples and the boundary between two of them alike, holds
 // each channel's value at the row's time in its source, on unevenly spaced samples too.
+// The pieces of an optimal lap come from two outings whose files list their extra channels
+// differently: each piece reads its own file's column, and a channel one file lacks is absent
+// over that file's piece only.
+TEST(LapClipping, OptimalLapOverTwoFilesReadsEachPieceFromItsOwnChannels) {
+    const TrackHandle track = testing::make_circuit_track(CircuitSpec{});
+    OutingBuilder quick_start(CircuitSpec{}, 10.0);
+    quick_start.constant_channel("gear", 3.0).constant_channel("rpm", 1000.0);
+    quick_start.drive(5, 60.0).drive(60, 60.0);
+    quick_start.drive(18, 54.0).drive(22, 66.0).drive(21, 63.0).drive(10, 60.0);
+    OutingBuilder even(CircuitSpec{}, 10.0);
+    even.constant_channel("rpm", 2000.0);
+    even.drive(5, 60.0).drive(60, 60.0).drive(10, 60.0);
+    const FileHandle first = quick_start.build();
+    const FileHandle second = even.build();
+    const auto laps_of = [&](const FileHandle& file) {
+        std::vector<LapPtr> laps;
+        for (Lap& lap : LapDetector::from_track(file, track).detect_all_laps()) {
+            laps.push_back(std::make_shared<const Lap>(std::move(lap)));
+        }
+        return laps;
+    };
+    const auto fast_first_sector = laps_of(first).at(2);
+    const auto even_lap = laps_of(second).at(1);
+    // Sector 1 comes from the first outing, sectors 2 and 3 from the second.
+    const auto optimal = OptimalLap::from_laps({fast_first_sector, even_lap});
+    ASSERT_TRUE(optimal);
+    ASSERT_EQ(optimal->pieces.size(), 3u);
+    ASSERT_EQ(optimal->pieces[0], fast_first_sector);
+    ASSERT_EQ(optimal->pieces[1], even_lap);
+
+    const FileHandle file = clip(*optimal);
+    ASSERT_TRUE(file);
+    std::size_t first_rows = 0;
+    std::size_t second_rows = 0;
+    for (std::uint64_t i = 0; i < file->sample_count(); ++i) {
+        const auto rpm = file->channel_sample(ChannelName("test", "rpm"), i);
+        const auto gear = file->channel_sample(ChannelName("test", "gear"), i);
+        ASSERT_TRUE(rpm && gear) << i;
+        if (!rpm->is_present()) {
+            continue;  // a marker row
+        }
+        if (*rpm->float_value == 1000.0) {
+            ++first_rows;
+            EXPECT_TRUE(gear->is_present() && *gear->float_value == 3.0) << i;
+        } else {
+            ++second_rows;
+            EXPECT_EQ(*rpm->float_value, 2000.0) << i;
+            EXPECT_FALSE(gear->is_present()) << i;
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(first_rows), 180.0, 5.0);
+    EXPECT_NEAR(static_cast<double>(second_rows), 400.0, 5.0);
+}
+
 TEST(LapClipping, EveryRowHoldsTheSourceValuesAtItsSourceTime) {
     const std::vector<double> times{0.0, 0.1, 0.3, 0.4, 0.7, 1.0, 1.2};
     const std::vector<double> boost{0.0, 5.0, 20.0, 22.0, 50.0, 60.0, 61.0};
