@@ -168,7 +168,6 @@ void open_workspace_name_dialog(WorkspaceNameMode mode, kui::Window& window, kui
         });
     app.update(input, [&](orsolt::ui::InputState& state, auto& cx) {
         state.set_value(mode ? mode->name : std::string(), window, cx);
-        state.focus_handle.focus(window);
     });
     open_form_dialog(
         [mode, input](kui::Window&, kui::App&) {
@@ -191,6 +190,9 @@ void open_workspace_name_dialog(WorkspaceNameMode mode, kui::Window& window, kui
             return form;
         },
         window, app);
+    // Opening the dialog takes the focus to its panel: the field takes it from there, so the
+    // name is typed at once and the focus goes back where it was when the dialog closes.
+    input.read(app).focus_handle.focus(window);
 }
 
 void confirm_delete_workspace(const WorkspaceEntry& entry, kui::Window& window, kui::App& app) {

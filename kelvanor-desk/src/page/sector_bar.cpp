@@ -117,7 +117,9 @@ std::optional<std::pair<double, double>> sector_comparison(const kui::App& app,
 
 std::optional<ZoomRanges> zoom_ranges(const kui::App& app) {
     const auto* cursor = app.try_global<CursorEntity>();
-    if (cursor == nullptr)
+    // Without a lap on show there is nothing to zoom, even where the track gives the axis its
+    // length.
+    if (cursor == nullptr || !strip_laps(app).displayed)
         return std::nullopt;
     const CursorState& state = cursor->entity.read(app);
     const auto full = cursor_extent(state, app);

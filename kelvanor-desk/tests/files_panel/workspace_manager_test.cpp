@@ -104,6 +104,23 @@ TEST(WorkspaceManager, TheNameDialogRefusesEmptyAndTakenNames) {
     EXPECT_EQ(names(app).size(), 4u);
 }
 
+// The name dialog opens with its field taking the keys: the name is edited at once and Enter
+// renames the workspace, leaving the manager open.
+TEST(WorkspaceManager, TheNameIsTypedStraightIntoTheDialog) {
+    ManagerWindow m;
+    const auto* rename = m.w.node(kui::AccessRole::button, "Rename");
+    ASSERT_NE(rename, nullptr);
+    m.w.click(*rename);  // the first row: "Alpha"
+    m.w.settle();
+    ASSERT_EQ(m.w.dialog_count(), 2u);
+    for (const char* key : {"backspace", "backspace", "backspace", "backspace", "backspace",
+                            "shift-l", "a", "p", "s", "enter"})
+        m.w.test_app.simulate_keystroke(m.w.handle, key);
+    m.w.settle();
+    EXPECT_EQ(names(m.w.app), (std::vector<std::string>{"beta", "Laps", "alpha", "Default"}));
+    EXPECT_EQ(m.w.dialog_count(), 1u) << "the name dialog closed, the manager stays";
+}
+
 // Choosing another workspace closes every dialog over the window and sends the notifications of
 // the one before away; choosing the open one leaves both as they are.
 TEST(WorkspaceManager, OpeningAnotherWorkspaceClosesTheDialogsAndItsNotifications) {

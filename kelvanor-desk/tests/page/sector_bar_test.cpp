@@ -275,6 +275,20 @@ TEST(SectorBar, WithoutATrackThePageSaysWhyNothingIsDrawnOnTrackDistance) {
     EXPECT_TRUE(w.text(zoom_full_text));
 }
 
+TEST(SectorBar, WithNoLapSelectedTheZoomSaysSoEvenWhereTheTrackGivesTheAxisItsLength) {
+    StripWindow w;
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& selection, SelectionContext& cx) {
+                     deselect_outing_laps(selection, cx, w.outing->id());
+                 });
+    EXPECT_TRUE(w.text(zoom_unusable_text));
+    EXPECT_FALSE(w.text(zoom_full_text));
+    const auto zoom_in = w.button("Zoom in");
+    ASSERT_TRUE(zoom_in);
+    w.click(*zoom_in);
+    EXPECT_FALSE(w.cursor().visible) << "nothing to zoom into";
+}
+
 // Each state of the zoom is said in full inside its reset button, below the zoom buttons and
 // within the window, even where the text is wider than the plots' value column.
 TEST(SectorBar, TheZoomStateIsDrawnWholeInsideItsButton) {

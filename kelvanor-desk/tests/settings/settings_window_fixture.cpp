@@ -182,10 +182,11 @@ bool SettingsWindowFixture::click_text(std::string_view wanted) {
 
 const kui::Window::AccessNode* SettingsWindowFixture::button(std::string_view label) {
     test_app.draw(handle);
+    const kui::Window::AccessNode* found = nullptr;
     for (const auto& node : window().access_nodes())
         if (node.info.role == kui::AccessRole::button && node.info.label.view() == label)
-            return &node;
-    return nullptr;
+            found = &node;
+    return found;
 }
 
 bool SettingsWindowFixture::click_button(std::string_view label) {

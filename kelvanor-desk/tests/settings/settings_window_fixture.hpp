@@ -44,7 +44,8 @@ struct SettingsWindowFixture {
     bool bring_into_page(const kui::TextPrimitive& text);
     // Scrolls the settings page to its last section, where a page's events settings stand.
     void scroll_page_to_end();
-    // The button announced under `label` in the last frame (an icon button by its tooltip).
+    // The button announced under `label` in the last frame (an icon button by its tooltip); of
+    // several, the one drawn last, over the others, which is the one a person sees and clicks.
     const kui::Window::AccessNode* button(std::string_view label);
     bool click_button(std::string_view label);
     // Turns the wheel over the drawn text by this many pixels; positive moves the content up.

@@ -120,7 +120,10 @@ kui::AnyElement Dialog::render_open(kui::Window& window, kui::App& app) && {
                 // The title bar stays usable above a dialog: presses there pass through.
                 if (e.position.y < bar)
                     return;
+                // The overlay takes the press: once the dialog is gone, its release must not
+                // click what the dialog covered.
                 w.stop_propagation();
+                w.take_press();
                 if (!closable || e.button != kui::MouseButton::left || !props.call_cancel(w, a))
                     return;
                 props.call_close(w, a);

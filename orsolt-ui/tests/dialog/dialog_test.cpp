@@ -210,6 +210,31 @@ TEST(DialogStack, OnlyTheTopDialogClosesOnAnOverlayPress) {
     EXPECT_EQ(w.root().dialog_count(), 0u);
 }
 
+TEST(DialogStack, APressThatClosesTheDialogClicksNothingBeneathIt) {
+    // A frame is drawn between the press and the release, as the event loop does, so the
+    // element under the mouse is the one the closed dialog had covered.
+    int clicks = 0;
+    ChromeWindow w{{window_width, window_height}, [&](kui::Div& view, kui::Window&, kui::App&) {
+                       view.child(kui::div()
+                                      .id("beneath")
+                                      .w(kui::px(window_width))
+                                      .h(kui::px(window_height))
+                                      .on_click([&](const kui::ClickEvent&, kui::Window&,
+                                                    kui::App&) { ++clicks; }));
+                   }};
+    open(w, [](Dialog d, kui::Window&, kui::App&) { return d; });
+    const kui::Point at{20, 300};
+    w.test_app.simulate_mouse_move(w.handle, at);
+    w.test_app.simulate_mouse_down(w.handle, at);
+    w.settle();
+    ASSERT_EQ(w.root().dialog_count(), 0u);
+    w.test_app.simulate_mouse_up(w.handle, at);
+    w.settle();
+    EXPECT_EQ(clicks, 0);
+    w.click(at);  // the next press reaches it
+    EXPECT_EQ(clicks, 1);
+}
+
 enum class Route { overlay, overlay_in_title_bar, overlay_right, escape, enter, close_button };
 
 struct RouteCase {

@@ -156,6 +156,10 @@ std::vector<std::optional<LapSector>> LapDetector::build_lap_sectors(const Build
         last_status = SectorStatus::InLapEnd;
     } else if (built_kind == LapKind::DiscontinuousLap) {
         last_status = SectorStatus::Discontinuous;
+    } else if (!request.closed_by_crossing) {
+        // The recording ended before the car reached the sector's line: its time is no sector
+        // time, however short.
+        last_status = SectorStatus::InLapEnd;
     }
     slots.push_back(
         LapSector{std::min(end, std::max(previous.value_or(start), start)), end, last_status});

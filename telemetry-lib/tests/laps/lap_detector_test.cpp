@@ -132,6 +132,31 @@ TEST(LapDetection, RegularLapsHaveCompleteSectorsAndCrossingConfirmation) {
     EXPECT_FALSE(in.sector_slots[1]);
 }
 
+// A recording that ends before the car reaches the next line leaves its last sector unfinished:
+// however short, it must never pass for a sector time.
+TEST(LapDetection, ARecordingThatEndsInsideASectorCompletesNoSector) {
+    const struct {
+        const char* name;
+        double start_angle;
+        double seconds;
+    } cases[] = {
+        {"starts on the line and stops in the first sector", 0.0, 3.0},
+        {"never reaches the finish", -30.0, 4.0},
+        {"joins in the middle of a sector and stops in it", 150.0, 5.0},
+    };
+    for (const auto& c : cases) {
+        OutingBuilder builder(CircuitSpec{}, kRate, c.start_angle);
+        builder.drive(c.seconds, kLap);
+        const auto laps = detect_with_track(builder.build());
+        ASSERT_EQ(laps.size(), 1u) << c.name;
+        EXPECT_EQ(lap_type_text(laps[0].kind), "OutLap") << c.name;
+        for (const auto& slot : laps[0].sector_slots)
+            if (slot) {
+                EXPECT_NE(slot->status, SectorStatus::Complete) << c.name;
+            }
+    }
+}
+
 TEST(LapDetection, DiscontinuityLeavesTheGapOutsideEveryLap) {
     OutingBuilder builder(CircuitSpec{}, kRate);
     builder.drive(100, kLap).gap(10, kLap).drive(150, kLap);

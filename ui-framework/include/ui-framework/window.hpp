@@ -252,6 +252,9 @@ class Window {
     void on_pinch(MouseListener<PinchEvent> listener);
     // Ends the dispatch of the current event after the running listener.
     void stop_propagation();
+    // Ends the current press where it landed: until the release nothing counts as pressed, so no
+    // click follows it, not even on what a frame drawn meanwhile puts under the mouse.
+    void take_press();
     // Lets an action go on to outer listeners after a bubble listener handled it (actions stop at
     // the first bubble listener otherwise).
     void propagate();

@@ -74,6 +74,10 @@ void Window::on_pinch(MouseListener<PinchEvent> l) {
 void Window::stop_propagation() {
     m_->input_->stopped = true;
 }
+void Window::take_press() {
+    m_->input_->press_taken = true;
+    m_->pressed_hitboxes_.clear();
+}
 void Window::propagate() {
     m_->input_->propagate_requested = true;
 }
@@ -112,8 +116,9 @@ void Window::dispatch_mouse_down(const MouseDownEvent& e) {
     m_->press_position_ = e.position;
     m_->pressed_hitboxes_ = m_->hovered_;
     m_->input_->armed_drag.reset();
+    m_->input_->press_taken = false;
     run_mouse_listeners(m_->input_->mouse_down, e);
-    m_->input_->press_taken = m_->input_->stopped_in_capture;
+    m_->input_->press_taken = m_->input_->press_taken || m_->input_->stopped_in_capture;
     if (m_->input_->press_taken) {
         m_->pressed_hitboxes_.clear();
     }
