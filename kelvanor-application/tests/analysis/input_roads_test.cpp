@@ -202,9 +202,8 @@ TEST(JobInputRoads, PlotsAndAggregatesAreAnsweredFromAWidePageWithoutSendingReco
     EXPECT_EQ(worker.transfer(*source), source->through);
 }
 
-// A window past what one page may carry is not cut: the query takes the
-// recorded road and the worker answers it from the whole recording.
-TEST(JobInputRoads, APlotWiderThanAPageTakesTheRecordedRoad) {
+// A window past what one page may carry is refused, never cut short.
+TEST(JobInputRoads, APlotWiderThanAPageIsRefused) {
     Worker worker;
     const auto source = recorded_outing(8);
     const auto file = telemetry::TelemetryFile::from_storage(*source->completed);
@@ -217,10 +216,93 @@ TEST(JobInputRoads, APlotWiderThanAPageTakesTheRecordedRoad) {
                             {channel_json(file.channels()[0]), channel_json(file.channels()[1]),
                              channel_json(file.channels()[2])}}});
     JobRequest request = telemetry_job(source, plot);
-    const Json plotted = value_of(worker.execute(request))["result"];
-    EXPECT_EQ(request.request.operation, "telemetry");
-    EXPECT_EQ(plotted["columns"].size(), 3u) << plotted.dump().substr(0, 400);
-    EXPECT_EQ(worker.transfer(*source), 0u);
+    const auto refused = worker.execute(request);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().message,
+              "Use 1–16 channels, 1–100000 rows and at most 200000 values.");
+    EXPECT_EQ(worker.transfer(*source), source->through);
+}
+
+// What a recording checks before it reads a page for a query: events per
+// page, an ordered range, the count a kind needs and the size of a raw page.
+TEST(JobInputRoads, ARecordingChecksAPagedQueryBeforeReadingIt) {
+    Worker worker;
+    const auto source = recorded_outing(12);
+    const auto file = telemetry::TelemetryFile::from_storage(*source->completed);
+    ASSERT_GE(file.channels().size(), 9u);
+    const auto names = [&](std::size_t count) {
+        Json list = Json::array();
+        for (std::size_t c = 0; c < count; ++c) {
+            list.push_back(channel_json(file.channels()[c]));
+        }
+        return list;
+    };
+    const auto events = [](double start, double end, std::uint64_t limit) {
+        return Json{{"query", "events"}, {"start", start}, {"end", end},
+                    {"offset", 0},       {"limit", limit}, {"filters", Json::array()}};
+    };
+    const std::string per_page = "Use 1–128 events per page.";
+    const std::string missing = "Missing recorded range count.";
+    struct Case {
+        const char* what;
+        Json kind;
+        std::string refusal;  // empty: answered from the recording
+    };
+    const std::vector<Case> cases = {
+        {"no events per page", events(0, 10, 0), per_page},
+        {"too many events per page", events(0, 10, 129), per_page},
+        {"the most events per page", events(0, 10, 128), ""},
+        {"a reversed range", events(10, 5, 10), "Use an ordered finite event time range."},
+        {"an empty range", events(5, 5, 10), ""},
+        {"a raw page without its limit",
+         {{"query", "raw"}, {"offset", 0}, {"count", 10}, {"channels", names(1)}},
+         missing},
+        {"a plot without its count",
+         {{"query", "plot"},
+          {"offset", 0},
+          {"limit", 10},
+          {"max_points", 10},
+          {"channels", names(1)}},
+         missing},
+        {"a plot with a null count",
+         {{"query", "plot"},
+          {"offset", 0},
+          {"count", nullptr},
+          {"max_points", 10},
+          {"channels", names(1)}},
+         missing},
+        {"the largest raw page",
+         {{"query", "raw"}, {"offset", 0}, {"limit", 4096}, {"channels", names(8)}},
+         ""},
+        {"a raw page over its values",
+         {{"query", "raw"}, {"offset", 0}, {"limit", 4096}, {"channels", names(9)}},
+         "Use 1–16 channels, 1–4096 rows and at most 32768 values."},
+        {"a raw page past the recording",
+         {{"query", "raw"},
+          {"offset", file.sample_count() + 1},
+          {"limit", 1},
+          {"channels", names(1)}},
+         "Raw page offset is outside this snapshot."},
+        {"a raw page without channels",
+         {{"query", "raw"}, {"offset", 0}, {"limit", 1}},
+         "missing field `channels`"},
+    };
+    for (const Case& item : cases) {
+        JobRequest request = telemetry_job(source, query_on(*source, item.kind));
+        const auto result = worker.execute(request);
+        if (item.refusal.empty()) {
+            ASSERT_TRUE(result) << item.what << ": " << result.error().message;
+            EXPECT_FALSE(result->error) << item.what << ": " << result->error->message;
+            EXPECT_EQ(request.request.operation, "__recorded_raw") << item.what;
+            continue;
+        }
+        ASSERT_FALSE(result) << item.what;
+        EXPECT_EQ(result.error().code, ErrorCode::invalid_arguments) << item.what;
+        EXPECT_EQ(result.error().message, item.refusal) << item.what;
+    }
+    // Nothing was captured for any of them: the records all still go.
+    EXPECT_EQ(worker.transfer(*source), source->through);
 }
 
 TEST(JobInputRoads, AnExportIsWrittenFromItsPageWithoutSendingRecords) {

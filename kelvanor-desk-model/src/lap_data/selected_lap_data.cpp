@@ -1,10 +1,11 @@
 // What the lap behind a selection handle offers: whether it may be the reference, the version
-// caches key on, what changed since a revision, and its names.
+// caches key on, what changed since a revision and where, and its names.
 #include <algorithm>
 #include <cctype>
 #include <string>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "telemetry-lib/laps/lap_positions.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -87,6 +88,18 @@ std::optional<LapChangeRange> live_lap_changes_since(const kui::App& app, const 
     if (!recorded)
         return std::nullopt;
     return changes_since(recorded->read(app), revision);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> live_lap_sample_range(const kui::App& app,
+                                                                             const LapHandle& lap,
+                                                                             std::uint64_t lo,
+                                                                             std::uint64_t hi) {
+    if (lap.kind != SelectedLapKind::recorded_or_live_lap)
+        return std::nullopt;
+    auto recorded = lap.recorded.upgrade();
+    if (!recorded || !recorded->read(app).lap || !*recorded->read(app).lap)
+        return std::nullopt;
+    return telemetry::lap_sample_index_range(**recorded->read(app).lap, lo, hi);
 }
 
 std::optional<std::uint64_t> lap_version(const kui::App& app, const LapHandle& lap) {

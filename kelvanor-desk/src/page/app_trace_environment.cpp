@@ -255,4 +255,12 @@ std::optional<LapChange> AppTraceEnvironment::changes_since(const TraceLap& lap,
                      .status = range->flag};
 }
 
+std::optional<std::pair<std::uint64_t, std::uint64_t>> AppTraceEnvironment::live_lap_sample_range(
+    const TraceLap& lap, std::uint64_t from, std::uint64_t to) const {
+    const SelectedLapEntry* entry = selection(*app_).find(lap.identity);
+    if (!entry)
+        return std::nullopt;
+    return desk::live_lap_sample_range(*app_, entry->lap, from, to);
+}
+
 }  // namespace kelvanor::desk::traces

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -181,6 +182,38 @@ TEST(AppTraceEnvironment, TheReadsMarkMovesWithEachChangeATraceWouldRead) {
         EXPECT_EQ(mark(), now) << change.name << ", then nothing";
         last = now;
     }
+}
+
+// A rewritten stretch of a live outing is clipped to a selected lap's whole samples and counted
+// from the lap's first one; a lap no longer selected answers nothing.
+TEST(AppTraceEnvironment, AnOutingSampleRangeIsClippedToTheLapAndMadeLapRelative) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    ::kelvanor::desk::testing::install_plot_state(app);
+    AppTraceEnvironment environment(app);
+    const auto run = test::amg_laps();
+    const auto outing = ::kelvanor::desk::testing::select_recorded_laps(app, run.laps);
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    ASSERT_GE(selection.read(app).entries.size(), 2U);
+    const LapHandle second = selection.read(app).entries[1].lap;
+    const auto data = lap_data(app, second);
+    const auto* lap = dynamic_cast<const telemetry::Lap*>(data.get());
+    ASSERT_NE(lap, nullptr);
+    const auto first = static_cast<std::uint64_t>(std::ceil(lap->start));
+    const auto whole = static_cast<std::uint64_t>(std::floor(lap->end)) + 1 - first;
+    const TraceLap traced{.kind = TraceLapKind::Live, .identity = second.id()};
+
+    using Range = std::pair<std::uint64_t, std::uint64_t>;
+    EXPECT_EQ(environment.live_lap_sample_range(traced, 0, UINT64_MAX), Range(0, whole));
+    EXPECT_EQ(environment.live_lap_sample_range(traced, first + 2, first + 5), Range(2, 5));
+    EXPECT_EQ(environment.live_lap_sample_range(traced, 0, first), Range(0, 0)) << "before it";
+    EXPECT_EQ(environment.live_lap_sample_range(traced, first + whole + 10, UINT64_MAX),
+              Range(whole, whole))
+        << "after it";
+
+    app.update(selection,
+               [&](SelectedLaps& s, SelectionContext& cx) { deselect_lap(s, cx, second.id(), 0); });
+    EXPECT_FALSE(environment.live_lap_sample_range(traced, 0, UINT64_MAX));
 }
 
 }  // namespace

@@ -30,6 +30,27 @@ TEST(LapPositions, TimesAtTheLapEndsAreInterpolated) {
     EXPECT_DOUBLE_EQ(lap_end_time(lap), 10.3);
 }
 
+TEST(LapPositions, IndexRangesAreClippedToTheLapsWholeSamples) {
+    const Lap lap = lap_between(outing(30, 1.0), 10.4, 20.6);  // whole samples 11..20
+    struct Case {
+        std::uint64_t lo, hi;
+        std::uint64_t from, to;
+    };
+    const Case cases[] = {
+        {0, 100, 0, 10}, {15, 18, 4, 7},  {30, 40, 10, 10}, {0, 5, 0, 0},
+        {11, 11, 0, 0},  {20, 21, 9, 10}, {18, 15, 7, 7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lap_sample_index_range(lap, c.lo, c.hi), std::pair(c.from, c.to))
+            << c.lo << ".." << c.hi;
+    }
+    const Lap huge = lap_between(outing(3, 1.0), 1.0e30, 2.0e30);
+    EXPECT_EQ(lap_sample_index_range(huge, 0, UINT64_MAX), std::pair(0ul, 0ul));
+    // A lap between two samples covers none of them.
+    const Lap inside = lap_between(outing(30, 1.0), 4.2, 4.8);
+    EXPECT_EQ(lap_sample_index_range(inside, 0, 30), std::pair(0ul, 0ul));
+}
+
 TEST(LapPositions, OffsetsOnOneAxisMergeAndCancel) {
     const auto lap = std::make_shared<const Lap>(lap_between(outing(30, 1.0), 2.0, 20.0));
     const LapHandle base{LapHandleKind::Lap, lap};

@@ -9,85 +9,15 @@
 
 #include "input_exchange.hpp"
 #include "kelvanor-application/records/analysis/input_acknowledgement.hpp"
-#include "kelvanor-application/records/worker/telemetry_query.hpp"
-#include "telemetry-lib/laps/event_range_projection.hpp"
-#include "telemetry-lib/recorded/raw_page_transfer.hpp"
+#include "kelvanor-application/telemetry_sources/recorded_source_query.hpp"
 
 namespace kelvanor::application {
 namespace {
 
-namespace worker_records = records::worker;
 using input_exchange::exchange_reply;
 using input_exchange::fragment_bytes;
 
 constexpr std::uint64_t raw_page_limit = 4'098;
-
-// The chunks of one page: rows of the requested channels, or the events of a
-// time range, each ending with its own end mark.
-using PageCursor = std::variant<telemetry::RawPageTransfer, telemetry::EventRangeProjection>;
-
-std::vector<telemetry::ChannelName> channel_names(const worker_records::ChannelList& channels) {
-    std::vector<telemetry::ChannelName> names;
-    names.reserve(channels.size());
-    for (const auto& channel : channels) {
-        names.emplace_back(channel.system, channel.name);
-    }
-    return names;
-}
-
-template <typename Opened>
-std::optional<PageCursor> opened(Opened page) {
-    if (!page) {
-        return std::nullopt;
-    }
-    return PageCursor(std::move(*page));
-}
-
-// A raw listing is held to small pages; a plot, an export or an aggregate may
-// read a larger window of rows; an events query reads its time range.
-std::optional<PageCursor> open_kind_page(const telemetry::StorageHandle& storage,
-                                         const worker_records::QueryKind& kind) {
-    using telemetry::RawPageTransfer;
-    if (const auto* raw = std::get_if<worker_records::RawKind>(&kind.value)) {
-        return opened(RawPageTransfer::open_raw_page(storage, raw->offset, raw->limit,
-                                                     channel_names(raw->channels)));
-    }
-    if (const auto* plot = std::get_if<worker_records::PlotKind>(&kind.value)) {
-        return opened(RawPageTransfer::open_page_projection(storage, plot->offset, plot->count,
-                                                            channel_names(plot->channels)));
-    }
-    if (const auto* exported = std::get_if<worker_records::ExportKind>(&kind.value)) {
-        return opened(RawPageTransfer::open_page_projection(
-            storage, exported->offset, exported->count, channel_names(exported->channels)));
-    }
-    if (const auto* aggregate = std::get_if<worker_records::AggregateKind>(&kind.value)) {
-        return opened(RawPageTransfer::open_page_projection(
-            storage, aggregate->offset, aggregate->count, channel_names(aggregate->channels)));
-    }
-    if (const auto* events = std::get_if<worker_records::EventsKind>(&kind.value)) {
-        return opened(telemetry::EventRangeProjection::create(
-            telemetry::TelemetryFile::from_storage(storage), events->start, events->end));
-    }
-    return std::nullopt;
-}
-
-// The completed input's cursor for the query: only a query that reads as one
-// of the paged kinds and whose page opens has one; any other query takes the
-// recorded road, where the worker answers it (or names what is wrong with it)
-// itself.
-std::optional<PageCursor> open_raw_pages(const telemetry::StorageHandle& storage,
-                                         const Json& query) {
-    auto read = worker_records::read_telemetry_query(query);
-    if (!read) {
-        return std::nullopt;
-    }
-    return open_kind_page(storage, read->kind);
-}
-
-std::expected<std::optional<std::vector<std::uint8_t>>, std::string> next_chunk(
-    PageCursor& cursor) {
-    return std::visit([](auto& page) { return page.next_chunk(); }, cursor);
-}
 
 Json raw_fragment(const SourceSnapshot& source, std::uint64_t page,
                   const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t length) {
@@ -134,15 +64,20 @@ Task<std::expected<bool, ApplicationError>> transfer_raw_pages(const JobHandles&
     if (auto turn = co_await await_job_turn(job, worker); !turn) {
         co_return std::unexpected(std::move(turn.error()));
     }
-    auto cursor = open_raw_pages(*source.completed, query);
-    if (!cursor) {
+    // A query the recording has no page job for takes the recorded road,
+    // where the worker answers it (or names what is wrong with it) itself.
+    auto job_of_query = query_recorded_source(*source.completed, query);
+    if (!job_of_query) {
+        co_return std::unexpected(std::move(job_of_query.error()));
+    }
+    if (!*job_of_query) {
         co_return false;
     }
+    RecordedPageJob& cursor = **job_of_query;
     for (std::uint64_t page = 1;; ++page) {
-        auto bytes = next_chunk(*cursor);
+        auto bytes = next_page_chunk(cursor);
         if (!bytes) {
-            co_return std::unexpected(
-                ApplicationError::make(ErrorCode::unavailable, bytes.error()));
+            co_return std::unexpected(std::move(bytes.error()));
         }
         if (!*bytes) {
             break;

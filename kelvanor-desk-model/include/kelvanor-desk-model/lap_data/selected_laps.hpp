@@ -185,6 +185,12 @@ std::shared_ptr<const telemetry::LapView> lap_data(const kui::App& app, const La
 bool lap_has_sectors(const kui::App& app, const LapHandle& lap);
 std::optional<LapChangeRange> live_lap_changes_since(const kui::App& app, const LapHandle& lap,
                                                      std::uint64_t revision);
+// An absolute sample range [lo, hi) of the lap's outing clipped to the lap's current data and
+// made lap-relative; none for a lap released or one not recorded from an outing.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> live_lap_sample_range(const kui::App& app,
+                                                                             const LapHandle& lap,
+                                                                             std::uint64_t lo,
+                                                                             std::uint64_t hi);
 std::optional<std::uint64_t> lap_version(const kui::App& app, const LapHandle& lap);
 
 std::string lap_label(const kui::App& app, const LapHandle& lap);

@@ -42,6 +42,8 @@ class AppTraceEnvironment final : public TraceEnvironment {
     void request_redraw() override;
     std::optional<LapChange> changes_since(const TraceLap& lap,
                                            std::uint64_t revision) const override;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> live_lap_sample_range(
+        const TraceLap& lap, std::uint64_t from, std::uint64_t to) const override;
     // Only while held (see HeldReads): the first ask of a hold reads everything the mark stands
     // for and keeps the last hold's mark when all of it answers as then; none outside a hold.
     std::optional<std::uint64_t> reads_mark() const override;

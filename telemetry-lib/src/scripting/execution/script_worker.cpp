@@ -37,30 +37,27 @@ struct ScriptWorker::Queue {
     bool running = false;
     // Why the thread could not be started; every request is answered with it.
     std::optional<ScriptError> start_failure;
-    CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
 
-    // The next request, or nothing once closed.
+    // The next request; nothing once closed and every queued request was taken.
     std::optional<Request> next() {
         std::unique_lock guard(lock);
         arrived.wait(guard, [&] { return closed || !requests.empty(); });
-        if (closed)
+        if (requests.empty())
             return std::nullopt;
         Request request = std::move(requests.front());
         requests.pop_front();
         return request;
     }
 
+    // Takes no more requests. The ones already queued are still answered, the running one
+    // finishes, and the thread ends once the queue is empty: a caller may still be waiting on
+    // any of their replies.
     void close() {
-        std::deque<Request> dropped;
         {
             std::lock_guard guard(lock);
             closed = true;
-            dropped.swap(requests);
         }
-        cancel->store(true, std::memory_order_relaxed);
         arrived.notify_all();
-        for (auto& request : dropped)
-            request.reply->deliver(std::unexpected(worker_closed()));
     }
 };
 
@@ -79,6 +76,13 @@ RunningWorkers& running_workers() {
     return *workers;
 }
 
+// Set once the program ends: every run stops at its next poll.
+const CancelFlag& program_ending() {
+    static const CancelFlag* flag =
+        new CancelFlag(std::make_shared<std::atomic<bool>>(false));  // never destroyed
+    return *flag;
+}
+
 void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request,
                     bool starter_clock);
 
@@ -95,7 +99,7 @@ void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest
                     bool starter_clock) {
     platform::set_current_thread_name("telemetry-script");
     const StarterExecutionClock clock(starter_clock);
-    auto prepared = ScriptRun::prepare(request, queue->cancel);
+    auto prepared = ScriptRun::prepare(request, program_ending());
     std::optional<ScriptRun> run;
     std::optional<ScriptError> failure;
     if (prepared)
@@ -167,6 +171,10 @@ std::shared_ptr<const ExecutionReply> ScriptWorker::execute(TelemetryFile outing
     }
     reply->deliver(std::unexpected(queue_->start_failure.value_or(worker_closed())));
     return reply;
+}
+
+void stop_script_workers() {
+    program_ending()->store(true, std::memory_order_relaxed);
 }
 
 bool wait_for_script_workers(std::chrono::milliseconds patience) {

@@ -18,7 +18,9 @@ ScriptError script_worker_start_failure(const std::system_error& error);
 // execution requests in order, for an outing that may grow between them.
 // Requests never block the caller: each returns a reply to look at or wait
 // on. A failed run answers every later request with its error. Dropping the
-// last handle cancels the run and ends the thread.
+// last handle takes no more requests: those queued are still answered, and
+// the thread ends once the queue is empty. Each script call stays bound by
+// the run's time limit, so a closed worker always ends.
 class ScriptWorker {
   public:
     ~ScriptWorker();
@@ -41,6 +43,10 @@ class ScriptWorker {
     explicit ScriptWorker(std::shared_ptr<Queue> queue);
     std::shared_ptr<Queue> queue_;
 };
+
+// For the end of the program only: every run still going, and every request still queued,
+// stops with the cancelled error, so that no worker is left running after the program's wait.
+void stop_script_workers();
 
 // Waits until every worker thread whose worker is gone has ended, or the time has passed; true
 // when none is left. A process waits for them before it ends, since a thread still tearing its
