@@ -205,13 +205,15 @@ test('exports against a reference or of an optimal lap answer every case and the
   const relative = await finished('telemetry__export_with_reference',
     exportOf({ source: outings[1].id, lap: laps[1].id }, 'relative.zip'));
   assert.equal(relative.refused?.message, 'Export could not be saved: Choose an absolute destination.');
-  // The optimal lap of both outings, exported the same way.
+  // The optimal lap of both outings: the recording ends before the car comes round to the line
+  // again, so no sector of its lap is complete and there is nothing to compose; nothing is written.
   const optimal = await finished('telemetry__export_optimal_channels', {
     outings: outings.map((outing, i) => ({ source: outing.id, laps: [laps[i].id] })),
     selection: { channels: [{ predefined: 'speed' }], axis: 'time', offset: 0, limit: 100 },
     destination: path.join(folder, 'optimal.zip'), format: 'json' });
-  assert.equal(optimal.status?.state, 'completed', JSON.stringify(optimal).slice(0, 2000));
-  assert.deepEqual(readdirSync(folder).sort(), ['optimal.zip', 'other.zip', 'same.zip']);
+  assert.equal(optimal.status?.state, 'failed', JSON.stringify(optimal).slice(0, 2000));
+  assert.equal(optimal.result?.error?.message, 'No coherent complete sector set exists to export.');
+  assert.deepEqual(readdirSync(folder).sort(), ['other.zip', 'same.zip']);
   assert.equal(deskProcess.exitCode, null, 'the desktop program is still running');
   await call('workspace__inspect');
 });
