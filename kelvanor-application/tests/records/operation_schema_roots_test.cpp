@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "kelvanor-application/records/workspace/page_settings.hpp"
@@ -137,6 +138,91 @@ TEST(OperationSchemaRootsTest, OnlyTheDocumentedMembersAreDescribed) {
         if (name != "limit" && name != "tags" && name != "include_archived") {
             EXPECT_FALSE(member.contains("description")) << name;
         }
+    }
+}
+
+// Every member that carries a description in a published document, by where it stands: a root
+// member by its name, a member of a definition as "Definition.member" and a member of a tagged
+// alternative as "Definition[tag].member". Only the definitions named in `owned` are walked.
+void collect_described(const Json& schema, const std::string& at, std::vector<std::string>& out) {
+    if (!schema.is_object())
+        return;
+    if (schema.contains("properties")) {
+        for (const auto& [name, member] : schema["properties"].items()) {
+            const std::string here = at.empty() ? name : at + "." + name;
+            if (member.is_object() && member.contains("description"))
+                out.push_back(here);
+            collect_described(member, here, out);
+        }
+    }
+    if (schema.contains("items"))
+        collect_described(schema["items"], at, out);
+    if (schema.contains("oneOf")) {
+        for (const Json& alternative : schema["oneOf"]) {
+            std::string tag = "?";
+            if (alternative.contains("properties") && alternative["properties"].contains("query"))
+                tag = alternative["properties"]["query"].value("const", tag);
+            collect_described(alternative, at + "[" + tag + "]", out);
+        }
+    }
+}
+
+std::vector<std::string> described_members(const Json& document,
+                                           const std::vector<std::string>& owned) {
+    std::vector<std::string> out;
+    collect_described(document, "", out);
+    if (!document.contains("$defs"))
+        return out;
+    for (const auto& [name, definition] : document["$defs"].items()) {
+        const bool walked = std::ranges::any_of(
+            owned, [&](const std::string& prefix) { return name.starts_with(prefix); });
+        if (walked)
+            collect_described(definition, name, out);
+    }
+    return out;
+}
+
+// The telemetry argument documents describe the math channels, the batch's queries, the
+// aggregations, the preview's library path and the exports' destinations, and nothing else of
+// their own: the source, the snapshot, the query members, the channel names, the event filters
+// and the selections stand bare.
+TEST(OperationSchemaRootsTest, TelemetryArgumentsDescribeOnlyTheirDocumentedMembers) {
+    const std::vector<std::string> owned = {"ChannelName",  "EventFilter",
+                                            "Selection",    "LapAnalysisArguments",
+                                            "ExportFormat", "Interpolation"};
+    using Members = std::vector<std::string>;
+    struct Case {
+        std::string_view operation;
+        Members described;
+    };
+    const Case cases[] = {
+        {"list_outings", {}},
+        {"channel_catalog", {}},
+        {"snapshot", {}},
+        {"channels", {}},
+        {"query_raw", {"math"}},
+        {"query_plot", {"math"}},
+        {"query_resampled", {"math"}},
+        {"query_events", {}},
+        {"list_laps", {}},
+        {"query_lap_channels", {"math"}},
+        {"aggregate", {"aggregations", "math"}},
+        {"preview_script", {"path"}},
+        {"compare_laps", {}},
+        {"optimal_lap", {}},
+        {"export_channels", {"destination", "math"}},
+        {"export_lap_channels", {"destination", "math"}},
+        {"export_with_reference", {"destination", "selection", "math"}},
+        {"evaluate", {"math", "Selection[preview].path"}},
+        {"query_batch", {"queries", "math", "Selection[preview].path"}},
+    };
+    for (const Case& c : cases) {
+        const Json document = argument_document("telemetry", c.operation);
+        auto described = described_members(document, owned);
+        auto expected = c.described;
+        std::ranges::sort(described);
+        std::ranges::sort(expected);
+        EXPECT_EQ(described, expected) << c.operation;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 
@@ -52,26 +53,24 @@ std::vector<SizedItem> sized_widgets(saved_rows::PersistedTelemetryWidgetRow& ro
     return items;
 }
 
+std::vector<LayoutEntry> layout_of(const std::vector<SizedItem>& items) {
+    std::vector<LayoutEntry> entries;
+    entries.reserve(items.size());
+    for (const SizedItem& item : items)
+        entries.push_back({.id = item.id, .fraction = *item.size});
+    return entries;
+}
+
+// Whether the items stand as the change found them: a reorder looks at their order alone.
 bool stands_as_before(const std::vector<SizedItem>& items, const rl::GeometryChange& change) {
-    if (items.size() != change.before.size())
-        return false;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].id != change.before[i].id ||
-            (!change.reorder && *items[i].size != change.before[i].fraction))
-            return false;
-    }
-    return true;
+    const auto entries = layout_of(items);
+    return same_layout({.entries = entries, .ignore_fractions = change.reorder}, change.before);
 }
 
 // Whether the items already stand as the change's `after` side: then there is nothing to do.
 bool stands_as_after(const std::vector<SizedItem>& items, const rl::GeometryChange& change) {
-    if (items.size() != change.after.size())
-        return false;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].id != change.after[i].id || *items[i].size != change.after[i].fraction)
-            return false;
-    }
-    return true;
+    const auto entries = layout_of(items);
+    return same_layout({.entries = entries}, change.after);
 }
 
 enum class Rearranged { moved, unchanged, applied };

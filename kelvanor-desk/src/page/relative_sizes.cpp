@@ -54,6 +54,13 @@ float insert_relative_size(std::vector<float>& sizes, float size, std::size_t in
     return total;
 }
 
+bool same_layout(const ContainerLayout& container, std::span<const LayoutEntry> other) {
+    return std::ranges::equal(
+        container.entries, other, [&](const LayoutEntry& a, const LayoutEntry& b) {
+            return a.id == b.id && (container.ignore_fractions || a.fraction == b.fraction);
+        });
+}
+
 namespace {
 
 float layout_weight(float weight) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
@@ -408,6 +409,69 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
     ASSERT_TRUE(unchanged) << unchanged.error().message;
     EXPECT_FALSE(unchanged->changed);
     EXPECT_EQ(unchanged->revision, revision);
+}
+
+// A resize must find every row at exactly the share it read: one share a float step apart, or a
+// share that is not a number, has moved. A reorder looks at the rows' order alone.
+TEST(LayoutCommit, AResizeNeedsEveryShareExactlyAsItReadThemAndAReorderOnlyTheOrder) {
+    namespace rl = application::records::layout;
+    struct Case {
+        const char* name;
+        bool reorder;
+        std::function<void(TelemetryPage&)> before_commit;
+        std::function<float(float)> read_share;
+        bool applied;
+    };
+    const auto nudged = [](float share) { return std::nextafter(share, 2.0F * share); };
+    const auto exact = [](float share) { return share; };
+    const auto not_a_number = [](TelemetryPage& p) {
+        p.rows[0].height = std::numeric_limits<float>::quiet_NaN();
+    };
+    const auto untouched = [](TelemetryPage&) {};
+    const std::vector<Case> cases = {
+        {"resize, one share a step apart", false, untouched, nudged, false},
+        {"reorder, one share a step apart", true, untouched, nudged, true},
+        {"resize, exact shares", false, untouched, exact, true},
+        {"resize over a share that is not a number", false, not_a_number, exact, false},
+        {"reorder over a share that is not a number", true, not_a_number, exact, true},
+    };
+    for (const Case& c : cases) {
+        DeskBridgeWindow w;
+        w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            c.before_commit(p);
+            cx.notify();
+        });
+        w.settle();
+        const TelemetryPage& page = w.page(0).read(w.app);
+        ASSERT_GE(page.rows.size(), 2U) << c.name;
+        std::vector<rl::ItemSize> before;
+        for (const PageRow& row : page.rows)
+            before.push_back({.id = row.id, .fraction = row.height});
+        before[0].fraction = c.read_share(before[0].fraction);
+        auto after = before;
+        if (c.reorder) {
+            std::reverse(after.begin(), after.end());
+        } else {
+            after[0].fraction = 0.5F;
+        }
+        const auto change = std::make_shared<const rl::GeometryChange>(rl::GeometryChange{
+            .container = page.id, .reorder = c.reorder, .before = before, .after = after});
+        const auto ids = row_ids(page);
+        const auto done = w.commit(
+            {.feature = "layout",
+             .operation = c.reorder ? "reorder_rows" : "resize_rows",
+             .expected_revision = w.document("layout")["revision"].get<std::uint64_t>(),
+             .prepared = application::StagedChange{.summary = Json::object(),
+                                                   .attached = application::Payload::of(change)}});
+        if (!c.applied) {
+            ASSERT_FALSE(done) << c.name;
+            EXPECT_EQ(done.error().message, "Page layout changed before commit.") << c.name;
+            EXPECT_EQ(row_ids(w.page(0).read(w.app)), ids) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(done) << c.name << ": " << done.error().message;
+        EXPECT_TRUE(done->changed) << c.name;
+    }
 }
 
 }  // namespace

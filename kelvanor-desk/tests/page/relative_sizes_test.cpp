@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -103,6 +104,39 @@ TEST(LayoutWeights, EveryWeightThatIsNotFiniteAndPositiveBecomesATenth) {
               (std::vector<float>{2.0F, 0.1F, 0.1F, 1.5F, 0.1F, 0.1F}));
     EXPECT_EQ(sanitize_layout_weights(-0.0F, {tiny, -inf}), (std::vector<float>{0.1F, tiny, 0.1F}));
     EXPECT_TRUE(sanitize_layout_weights(std::nullopt, {}).empty());
+}
+
+TEST(SameLayout, ItemsMatchInOrderAndSharesMatchExactlyUnlessIgnored) {
+    const auto a = application::Uuid::random_v4();
+    const auto b = application::Uuid::random_v4();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::string name;
+        std::vector<LayoutEntry> container;
+        bool ignore_fractions;
+        std::vector<LayoutEntry> other;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"equal", {{a, 0.25F}, {b, 0.75F}}, false, {{a, 0.25F}, {b, 0.75F}}, true},
+        {"one item fewer", {{a, 0.25F}, {b, 0.75F}}, true, {{a, 0.25F}}, false},
+        {"swapped", {{a, 0.5F}, {b, 0.5F}}, true, {{b, 0.5F}, {a, 0.5F}}, false},
+        {"zero and negative zero", {{a, 0.0F}}, false, {{a, -0.0F}}, true},
+        {"NaN", {{a, nan}}, false, {{a, nan}}, false},
+        {"NaN, shares ignored", {{a, nan}}, true, {{a, nan}}, true},
+        {"a step apart", {{a, 0.3F}}, false, {{a, std::nextafter(0.3F, 1.0F)}}, false},
+        {"a step apart, shares ignored",
+         {{a, 0.3F}},
+         true,
+         {{a, std::nextafter(0.3F, 1.0F)}},
+         true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            same_layout({.entries = c.container, .ignore_fractions = c.ignore_fractions}, c.other),
+            c.same)
+            << c.name;
+    }
 }
 
 }  // namespace

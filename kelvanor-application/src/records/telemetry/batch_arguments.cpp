@@ -22,23 +22,15 @@ const RecordSpec<BatchArguments>& BatchArguments::spec() {
 const RecordSpec<EventArguments>& EventArguments::spec() {
     static const auto spec = declare_record<EventArguments>(
         {.name = "EventArguments", .identity = "kelvanor_application::telemetry::EventArguments"},
-        {application::field<&EventArguments::source, kinds::UuidText>(
-             "source", {.description = "the loaded outing source whose recorded events are read"}),
+        {application::field<&EventArguments::source, kinds::UuidText>("source"),
          application::field<&EventArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot", {.description = "a captured snapshot of that source to read; no value "
-                                         "lets the operation capture one"}),
-         application::field<&EventArguments::start, kinds::F64>(
-             "start", {.description = "start of the time window; an event matches when its time "
-                                      "span overlaps the window, bounds included"}),
-         application::field<&EventArguments::end, kinds::F64>(
-             "end", {.description = "end of the time window"}),
-         application::field<&EventArguments::offset, kinds::Usize>(
-             "offset", {.description = "number of matching events to skip"}),
-         application::field<&EventArguments::limit, kinds::Usize>(
-             "limit", {.description = "maximum number of events returned"}),
+             "snapshot"),
+         application::field<&EventArguments::start, kinds::F64>("start"),
+         application::field<&EventArguments::end, kinds::F64>("end"),
+         application::field<&EventArguments::offset, kinds::Usize>("offset"),
+         application::field<&EventArguments::limit, kinds::Usize>("limit"),
          application::field<&EventArguments::filters, kinds::List<Record<EventFilter>>>(
-             "filters", {.description = "filters on the native event type, text, value and unit; "
-                                        "an event matches when any filter matches"})});
+             "filters")});
     return spec;
 }
 

@@ -6,13 +6,11 @@ const RecordSpec<LapChannelArguments>& LapChannelArguments::spec() {
     static const auto spec = declare_record<LapChannelArguments>(
         {.name = "LapChannelArguments",
          .identity = "kelvanor_application::telemetry::LapChannelArguments"},
-        {application::field<&LapChannelArguments::source, kinds::UuidText>(
-             "source", {.description = "the outing"}),
+        {application::field<&LapChannelArguments::source, kinds::UuidText>("source"),
          application::field<&LapChannelArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot", {.description = "the pinned snapshot"}),
+             "snapshot"),
          application::field<&LapChannelArguments::selection, Record<lap_queries::Channels>>(
-             "selection",
-             {.description = "laps, reference, channels, axis, offset and limit of the query"}),
+             "selection"),
          application::field<&LapChannelArguments::math, kinds::List<Record<math::MathDefinition>>>(
              "math", {.defaulted = true,
                       .description = "Math channels defined for this request, selected as "
@@ -24,18 +22,15 @@ const RecordSpec<LapExportArguments>& LapExportArguments::spec() {
     static const auto spec = declare_record<LapExportArguments>(
         {.name = "LapExportArguments",
          .identity = "kelvanor_application::telemetry::LapExportArguments"},
-        {application::field<&LapExportArguments::source, kinds::UuidText>(
-             "source", {.description = "the outing"}),
+        {application::field<&LapExportArguments::source, kinds::UuidText>("source"),
          application::field<&LapExportArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot", {.description = "the pinned snapshot"}),
+             "snapshot"),
          application::field<&LapExportArguments::destination, kinds::Text>(
              "destination", {.description = "Absolute destination for a new ZIP containing "
                                             "calculated samples and provenance."}),
-         application::field<&LapExportArguments::format, UnitEnum<ExportFormat>>(
-             "format", {.description = "\"csv\" or \"json\""}),
+         application::field<&LapExportArguments::format, UnitEnum<ExportFormat>>("format"),
          application::field<&LapExportArguments::selection, Record<lap_queries::Channels>>(
-             "selection",
-             {.description = "laps, reference, channels, axis, offset and limit to export"}),
+             "selection"),
          application::field<&LapExportArguments::math, kinds::List<Record<math::MathDefinition>>>(
              "math", {.defaulted = true,
                       .description = "Math channels defined for this request, selected as "
@@ -47,21 +42,16 @@ const RecordSpec<ReferencedExportArguments>& ReferencedExportArguments::spec() {
     static const auto spec = declare_record<ReferencedExportArguments>(
         {.name = "ReferencedExportArguments",
          .identity = "kelvanor_application::telemetry::ReferencedExportArguments"},
-        {application::field<&ReferencedExportArguments::source, kinds::UuidText>(
-             "source", {.description = "the target outing"}),
+        {application::field<&ReferencedExportArguments::source, kinds::UuidText>("source"),
          application::field<&ReferencedExportArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot", {.description = "the pinned snapshot of the target outing"}),
+             "snapshot"),
          application::field<&ReferencedExportArguments::reference,
-                            Record<lap_queries::ReferenceSource>>(
-             "reference",
-             {.description =
-                  "the reference lap: its outing, that outing's optional snapshot and the lap"}),
+                            Record<lap_queries::ReferenceSource>>("reference"),
          application::field<&ReferencedExportArguments::destination, kinds::Text>(
              "destination",
              {.description =
                   "Absolute path for a new CSV/JSON ZIP; existing files are preserved."}),
-         application::field<&ReferencedExportArguments::format, UnitEnum<ExportFormat>>(
-             "format", {.description = "\"csv\" or \"json\""}),
+         application::field<&ReferencedExportArguments::format, UnitEnum<ExportFormat>>("format"),
          application::field<&ReferencedExportArguments::selection,
                             TaggedEnum<lap_queries::ReferencedSelection>>(
              "selection",
@@ -78,17 +68,11 @@ const RecordSpec<EvaluateArguments>& EvaluateArguments::spec() {
     static const auto spec = declare_record<EvaluateArguments>(
         {.name = "EvaluateArguments",
          .identity = "kelvanor_application::telemetry::EvaluateArguments"},
-        {application::field<&EvaluateArguments::source, kinds::UuidText>(
-             "source", {.description = "the outing"}),
+        {application::field<&EvaluateArguments::source, kinds::UuidText>("source"),
          application::field<&EvaluateArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot", {.description = "the pinned snapshot"}),
-         application::field<&EvaluateArguments::selection, TaggedEnum<Selection>>(
-             "selection",
-             {.description =
-                  "the part of the outing that the query sees; internally tagged by `query`"}),
-         application::field<&EvaluateArguments::snippet, kinds::Text>(
-             "snippet", {.description = "the Luau text of the one-shot, read-only query, evaluated "
-                                        "against the selection"}),
+             "snapshot"),
+         application::field<&EvaluateArguments::selection, TaggedEnum<Selection>>("selection"),
+         application::field<&EvaluateArguments::snippet, kinds::Text>("snippet"),
          application::field<&EvaluateArguments::math, kinds::List<Record<math::MathDefinition>>>(
              "math", {.defaulted = true,
                       .description = "Math channels defined for this request, selected as "

@@ -6,22 +6,16 @@ const RecordSpec<ResampledArguments>& ResampledArguments::spec() {
     static const auto spec = declare_record<ResampledArguments>(
         {.name = "ResampledArguments",
          .identity = "kelvanor_application::telemetry::ResampledArguments"},
-        {application::field<&ResampledArguments::source, kinds::UuidText>(
-             "source", {.description = "the outing"}),
+        {application::field<&ResampledArguments::source, kinds::UuidText>("source"),
          application::field<&ResampledArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot", {.description = "the pinned snapshot"}),
-         application::field<&ResampledArguments::start, kinds::F64>(
-             "start", {.description = "time of the first grid point, in seconds"}),
-         application::field<&ResampledArguments::step, kinds::F64>(
-             "step", {.description = "distance between grid points, in seconds"}),
-         application::field<&ResampledArguments::count, kinds::Usize>(
-             "count", {.description = "number of grid points"}),
+             "snapshot"),
+         application::field<&ResampledArguments::start, kinds::F64>("start"),
+         application::field<&ResampledArguments::step, kinds::F64>("step"),
+         application::field<&ResampledArguments::count, kinds::Usize>("count"),
          application::field<&ResampledArguments::interpolation, UnitEnum<Interpolation>>(
-             "interpolation",
-             {.description = "`linear` (native sparse interpolation) or `previous` (the exact "
-                             "preceding recorded row; needed for discrete channels)"}),
+             "interpolation"),
          application::field<&ResampledArguments::channels, kinds::List<Record<ChannelName>>>(
-             "channels", {.description = "channels to sample"}),
+             "channels"),
          application::field<&ResampledArguments::math, kinds::List<Record<math::MathDefinition>>>(
              "math", {.defaulted = true,
                       .description = "Math channels defined for this request, selected as "
@@ -32,22 +26,18 @@ const RecordSpec<ResampledArguments>& ResampledArguments::spec() {
 const RecordSpec<ExportArguments>& ExportArguments::spec() {
     static const auto spec = declare_record<ExportArguments>(
         {.name = "ExportArguments", .identity = "kelvanor_application::telemetry::ExportArguments"},
-        {application::field<&ExportArguments::source, kinds::UuidText>(
-             "source", {.description = "the outing"}),
+        {application::field<&ExportArguments::source, kinds::UuidText>("source"),
          application::field<&ExportArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot", {.description = "the pinned snapshot"}),
+             "snapshot"),
          application::field<&ExportArguments::destination, kinds::Text>(
              "destination",
              {.description =
                   "Absolute destination for a new ZIP containing channels and provenance."}),
-         application::field<&ExportArguments::format, UnitEnum<ExportFormat>>(
-             "format", {.description = "format of the data files inside the ZIP"}),
-         application::field<&ExportArguments::offset, kinds::Usize>(
-             "offset", {.description = "first recorded sample row of the exported range"}),
-         application::field<&ExportArguments::count, kinds::Usize>(
-             "count", {.description = "number of recorded sample rows exported"}),
+         application::field<&ExportArguments::format, UnitEnum<ExportFormat>>("format"),
+         application::field<&ExportArguments::offset, kinds::Usize>("offset"),
+         application::field<&ExportArguments::count, kinds::Usize>("count"),
          application::field<&ExportArguments::channels, kinds::List<Record<ChannelName>>>(
-             "channels", {.description = "channels to export"}),
+             "channels"),
          application::field<&ExportArguments::math, kinds::List<Record<math::MathDefinition>>>(
              "math", {.defaulted = true,
                       .description = "Math channels defined for this request, selected as "
@@ -59,29 +49,21 @@ const RecordSpec<PreviewArguments>& PreviewArguments::spec() {
     static const auto spec = declare_record<PreviewArguments>(
         {.name = "PreviewArguments",
          .identity = "kelvanor_application::telemetry::PreviewArguments"},
-        {application::field<&PreviewArguments::source, kinds::UuidText>(
-             "source", {.description = "the outing"}),
+        {application::field<&PreviewArguments::source, kinds::UuidText>("source"),
          application::field<&PreviewArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot", {.description = "the pinned snapshot"}),
-         application::field<&PreviewArguments::script, kinds::Text>(
-             "script",
-             {.description = "the unsaved callback source; the script library is not changed"}),
+             "snapshot"),
+         application::field<&PreviewArguments::script, kinds::Text>("script"),
          application::field<&PreviewArguments::path, kinds::Optional<kinds::Text>>(
              "path", {.defaulted = true,
                       .description =
                           "Library-relative path of the script; its `require` calls resolve from\n"
                           "there against the script library."}),
-         application::field<&PreviewArguments::lap, kinds::Optional<kinds::UuidText>>(
-             "lap", {.description = "the lap to preview against; no value: the whole outing"}),
+         application::field<&PreviewArguments::lap, kinds::Optional<kinds::UuidText>>("lap"),
          application::field<&PreviewArguments::reference, kinds::Optional<kinds::UuidText>>(
-             "reference", {.description = "an optional reference lap"}),
+             "reference"),
          application::field<&PreviewArguments::overrides,
-                            kinds::Map<UntaggedEnum<script_queries::Binding>>>(
-             "overrides",
-             {.description =
-                  "explicit inputs of the script by input name, replacing the resolved defaults"}),
-         application::field<&PreviewArguments::max_points, kinds::Usize>(
-             "max_points", {.description = "bound on the points of the returned curve"})});
+                            kinds::Map<UntaggedEnum<script_queries::Binding>>>("overrides"),
+         application::field<&PreviewArguments::max_points, kinds::Usize>("max_points")});
     return spec;
 }
 

@@ -27,25 +27,19 @@ const RecordSpec<PreviewSelection>& PreviewSelection::spec() {
         {.name = "Preview",
          .identity = "kelvanor_application::telemetry::Selection::Preview",
          .variant_of = "Selection"},
-        {application::field<&PreviewSelection::script, kinds::Text>(
-             "script", {.description = "the callback script's source text, saved or not"}),
+        {application::field<&PreviewSelection::script, kinds::Text>("script"),
          application::field<&PreviewSelection::path, kinds::Optional<kinds::Text>>(
              "path",
              {.description = "Library-relative path of the script; its `require` calls resolve\n"
                              "from there against the script library.",
               .write_only = true}),
          preview_modules_field(),
-         application::field<&PreviewSelection::lap, kinds::Optional<kinds::UuidText>>(
-             "lap", {.description = "a lap whose output is kept; no value keeps the whole outing"}),
+         application::field<&PreviewSelection::lap, kinds::Optional<kinds::UuidText>>("lap"),
          application::field<&PreviewSelection::reference, kinds::Optional<kinds::UuidText>>(
-             "reference", {.description = "a sealed lap of the same outing used as the script's "
-                                          "reference lap"}),
+             "reference"),
          application::field<&PreviewSelection::overrides,
-                            kinds::Map<UntaggedEnum<script_queries::Binding>>>(
-             "overrides", {.description = "explicit bindings of declared inputs; an empty object "
-                                          "leaves every input to its default"}),
-         application::field<&PreviewSelection::max_points, kinds::Usize>(
-             "max_points", {.description = "greatest number of points of the returned curve"})});
+                            kinds::Map<UntaggedEnum<script_queries::Binding>>>("overrides"),
+         application::field<&PreviewSelection::max_points, kinds::Usize>("max_points")});
     return spec;
 }
 
@@ -55,8 +49,7 @@ const RecordSpec<LapChannelsSelection>& LapChannelsSelection::spec() {
          .identity = "kelvanor_application::telemetry::Selection::LapChannels",
          .variant_of = "Selection"},
         {application::field<&LapChannelsSelection::selection, Record<lap_queries::Channels>>(
-            "selection",
-            {.description = "the laps, reference, channels, axis and sample page to query"})});
+            "selection")});
     return spec;
 }
 
@@ -66,8 +59,7 @@ const RecordSpec<CompareLapsSelection>& CompareLapsSelection::spec() {
          .identity = "kelvanor_application::telemetry::Selection::CompareLaps",
          .variant_of = "Selection"},
         {application::field<&CompareLapsSelection::selection, Record<lap_queries::Comparison>>(
-            "selection",
-            {.description = "the laps, reference, channels, axis and sample page to query"})});
+            "selection")});
     return spec;
 }
 
@@ -77,8 +69,7 @@ const RecordSpec<OptimalLapSelection>& OptimalLapSelection::spec() {
          .identity = "kelvanor_application::telemetry::Selection::OptimalLap",
          .variant_of = "Selection"},
         {application::field<&OptimalLapSelection::selection, Record<lap_queries::Optimal>>(
-            "selection",
-            {.description = "the laps, reference, channels, axis and sample page to query"})});
+            "selection")});
     return spec;
 }
 

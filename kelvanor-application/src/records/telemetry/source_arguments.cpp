@@ -5,10 +5,9 @@ namespace kelvanor::application::records::telemetry {
 const RecordSpec<SourceArguments>& SourceArguments::spec() {
     static const auto spec = declare_record<SourceArguments>(
         {.name = "SourceArguments", .identity = "kelvanor_application::telemetry::SourceArguments"},
-        {application::field<&SourceArguments::source, kinds::UuidText>(
-             "source", {.description = "the outing"}),
+        {application::field<&SourceArguments::source, kinds::UuidText>("source"),
          application::field<&SourceArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot", {.description = "the pinned snapshot"})});
+             "snapshot")});
     return spec;
 }
 
@@ -16,16 +15,13 @@ const RecordSpec<AggregateArguments>& AggregateArguments::spec() {
     static const auto spec = declare_record<AggregateArguments>(
         {.name = "AggregateArguments",
          .identity = "kelvanor_application::telemetry::AggregateArguments"},
-        {application::field<&AggregateArguments::source, kinds::UuidText>(
-             "source", {.description = "the outing"}),
+        {application::field<&AggregateArguments::source, kinds::UuidText>("source"),
          application::field<&AggregateArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot", {.description = "the pinned snapshot"}),
-         application::field<&AggregateArguments::offset, kinds::Usize>(
-             "offset", {.description = "first recorded sample row of the range to summarise"}),
-         application::field<&AggregateArguments::count, kinds::Usize>(
-             "count", {.description = "number of recorded sample rows in the range"}),
+             "snapshot"),
+         application::field<&AggregateArguments::offset, kinds::Usize>("offset"),
+         application::field<&AggregateArguments::count, kinds::Usize>("count"),
          application::field<&AggregateArguments::channels, kinds::List<Record<ChannelName>>>(
-             "channels", {.description = "the channels to summarise (system and name)"}),
+             "channels"),
          application::field<&AggregateArguments::aggregations,
                             kinds::List<UntaggedEnum<AggregationArgument>>>(
              "aggregations",

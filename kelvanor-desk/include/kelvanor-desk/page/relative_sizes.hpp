@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
+
+#include "kelvanor-application/records/layout/layout_records.hpp"
 
 namespace kelvanor::desk {
 
@@ -24,6 +27,20 @@ float insert_relative_size(std::vector<float>& sizes, float size, std::size_t in
                            bool keep);
 
 float relative_sizes_sum(const std::vector<float>& sizes);
+
+// One item of a container as its layout sees it: the item's identity and its share.
+using LayoutEntry = application::records::layout::ItemSize;
+
+// A container's items in order; a container marked to ignore fractions is laid out by its
+// items' order alone.
+struct ContainerLayout {
+    std::span<const LayoutEntry> entries;
+    bool ignore_fractions = false;
+};
+
+// Whether `other` lays out the same items in the same order and, unless the container ignores
+// fractions, with exactly the same shares: a NaN share never matches, 0 matches -0.
+bool same_layout(const ContainerLayout& container, std::span<const LayoutEntry> other);
 
 // A weight the layout can share space by: every entry that is not finite and above zero (zero,
 // a negative number, an infinity, NaN) becomes 0.1; the order stays and nothing is dropped. A

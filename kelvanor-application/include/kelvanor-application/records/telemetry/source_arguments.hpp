@@ -34,14 +34,10 @@ struct LapAnalysisArguments {
             SelectionKind::schema_type().identity + ">";
         static const auto spec = declare_record<LapAnalysisArguments>(
             {.name = "LapAnalysisArguments", .identity = identity},
-            {application::field<&LapAnalysisArguments::source, kinds::UuidText>(
-                 "source", {.description = "the outing"}),
+            {application::field<&LapAnalysisArguments::source, kinds::UuidText>("source"),
              application::field<&LapAnalysisArguments::snapshot, kinds::Optional<kinds::UuidText>>(
-                 "snapshot", {.description = "the pinned snapshot"}),
-             application::field<&LapAnalysisArguments::selection, SelectionKind>(
-                 "selection",
-                 {.description = "what is analysed: the laps of an optimal lap, the laps compared "
-                                 "against a sealed reference, or one query of a batch"})});
+                 "snapshot"),
+             application::field<&LapAnalysisArguments::selection, SelectionKind>("selection")});
         return spec;
     }
 };
