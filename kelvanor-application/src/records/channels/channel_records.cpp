@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "kelvanor-application/records/channels/script_modules_field.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
 
 namespace kelvanor::application::records::channels {
@@ -152,10 +153,8 @@ const RecordSpec<ts::ScriptedMathChannel>& scripted_math_channel_spec() {
          application::field<&ScriptedMathChannel::input_context,
                             kinds::Shared<kinds::Map<InputContext>>>(
              "input_context", {.defaulted = true, .description = "how each input may be bound"}),
-         application::field<&ScriptedMathChannel::modules, ScriptModules>(
-             "modules", {.defaulted = true,
-                         .omit = Omit::when_default,
-                         .description = "the library modules the script requires"}),
+         script_modules_field<&ScriptedMathChannel::modules>(
+             "the library modules the script requires"),
          application::field<&ScriptedMathChannel::explicit_numbers, kinds::Bool>(
              "explicit_numbers",
              {.defaulted = true,

@@ -1,5 +1,6 @@
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
 
+#include "kelvanor-application/records/channels/script_modules_field.hpp"
 #include "kelvanor-application/records/script_settings/saved_detector_configuration.hpp"
 
 namespace kelvanor::application::records::script_settings {
@@ -211,8 +212,7 @@ const RecordSpec<ScriptedAggregation>& ScriptedAggregation::spec() {
                                      "doubles"}),
          field<&S::channels, kinds::Map<channels::Channel>>(
              "channels", {.defaulted = true, .omit = Omit::when_empty}),
-         field<&S::modules, channels::ScriptModules>(
-             "modules", {.defaulted = true, .omit = Omit::when_default}),
+         channels::script_modules_field<&S::modules>(),
          field<&S::settings, units::ScriptSettings>(
              "settings", {.defaulted = true, .omit = Omit::when_empty})});
     return spec;
