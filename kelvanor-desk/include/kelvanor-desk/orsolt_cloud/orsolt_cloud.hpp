@@ -292,6 +292,9 @@ class OrsoltCloud {
     void toggle_lap_candidate(std::uint32_t lap_index, kui::Context<OrsoltCloud>& cx);
     // "Import selected laps": the chosen laps go to the runtime for the upload waiting for them.
     void import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx);
+    // Tells `message` on the card of the selected-laps import: the oldest queued upload, or a new
+    // operation ("selected laps") queued for it when none waits.
+    void show_lap_import_progress(std::string message, kui::Context<OrsoltCloud>& cx);
     // An upload the runtime finished is announced with the cloud resource it made.
     void complete_upload(CloudResourceIdentity resource, kui::Context<OrsoltCloud>& cx);
 
