@@ -124,6 +124,9 @@ struct CloudSessionChanged {
 
 struct CloudOperationNotice {
     CloudNotificationContent content;
+    // The card's view while a card shows the operation, and the window it shows in.
+    std::optional<kui::Entity<CloudOperationView>> view;
+    std::optional<kui::WindowHandle> shown_in;
 };
 
 using application::LiveDevice;
@@ -482,6 +485,9 @@ class OrsoltCloud {
                              std::expected<std::filesystem::path, std::string> file,
                              kui::Context<OrsoltCloud>& cx);
     void show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx);
+    // The person closed the operation's card: the operation's record goes with it, unless a
+    // newer card has taken the operation's place since.
+    void forget_operation_card(std::uint64_t id, kui::EntityId view);
 };
 
 // Applies what the session loop reported to the cloud state, on the UI thread. While a team
