@@ -25,6 +25,10 @@ void OrsoltCloud::import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx) 
     if (!pending_lap_choice || lap_choice_selection.empty() || !runtime) {
         return;
     }
+    // An upload still queued whose cancel is under way takes no laps.
+    if (!upload_queue.empty() && !running_uploads.contains(upload_queue.front())) {
+        return;
+    }
     status_text = "Importing selected laps...";
     show_lap_import_progress("Importing selected laps...", cx);
     const std::uint64_t upload_id = upload_queue.front();
@@ -50,8 +54,6 @@ void OrsoltCloud::show_lap_import_progress(std::string message, kui::Context<Ors
         register_upload();
     }
     const std::uint64_t id = upload_queue.front();
-    // A queued id that lost its cancel flag gets a fresh one: the import can still be cancelled.
-    running_uploads.try_emplace(id, std::make_shared<std::atomic<bool>>(false));
     show_operation_status(id,
                           {CloudProgress{.label = operation_label(id, "selected laps"),
                                          .message = std::move(message),
