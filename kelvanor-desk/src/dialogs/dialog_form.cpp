@@ -77,6 +77,11 @@ kui::AnyElement title_element(const std::string& title) {
                              .child(kui::text(kui::SharedString(title))));
 }
 
+kui::AnyElement description_element(const std::string& description) {
+    return kui::into_any(
+        orsolt::ui::DialogDescription().child(kui::text(kui::SharedString(description))));
+}
+
 // The cancel and confirm buttons a form without a footer of its own gets.
 std::vector<DialogButton> default_actions(const DialogForm& form) {
     std::vector<DialogButton> actions;
@@ -201,12 +206,17 @@ orsolt::ui::Dialog apply_dialog_form(DialogForm form, orsolt::ui::Dialog dialog,
     dialog.keyboard_value = form.keyboard;
     dialog.button_props_value = button_props(form.buttons);
 
-    if (form.description) {
-        dialog.children.push_back(kui::into_any(orsolt::ui::DialogDescription().child(
-            kui::text(kui::SharedString(*form.description)))));
+    if (form.content) {
+        (void)std::move(dialog).content(
+            [content = std::move(form.content), description = std::move(form.description)](
+                orsolt::ui::DialogContent container, kui::Window& w, kui::App& a) {
+                if (description)
+                    container.child(description_element(*description));
+                return content(std::move(container), w, a);
+            });
+    } else if (form.description) {
+        dialog.children.push_back(description_element(*form.description));
     }
-    if (form.content)
-        dialog.children.push_back(kui::into_any(form.content(kui::div())));
     for (kui::AnyElement& child : form.children)
         dialog.children.push_back(std::move(child));
 

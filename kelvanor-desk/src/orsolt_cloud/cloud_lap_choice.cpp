@@ -22,14 +22,16 @@ void OrsoltCloud::toggle_lap_candidate(std::uint32_t lap_index, kui::Context<Ors
 }
 
 void OrsoltCloud::import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx) {
-    if (!pending_lap_choice || lap_choice_selection.empty() || upload_queue.empty() || !runtime) {
+    if (!pending_lap_choice || lap_choice_selection.empty() || !runtime) {
         return;
     }
+    // An upload still queued whose cancel is under way takes no laps.
+    if (!upload_queue.empty() && !running_uploads.contains(upload_queue.front())) {
+        return;
+    }
+    status_text = "Importing selected laps...";
+    show_lap_import_progress("Importing selected laps...", cx);
     const std::uint64_t upload_id = upload_queue.front();
-    const auto running = running_uploads.find(upload_id);
-    if (running == running_uploads.end()) {
-        return;
-    }
     // The chosen laps go in the cloud's own order of them.
     std::vector<std::uint32_t> chosen;
     for (const std::uint32_t lap_index : pending_lap_choice->lap_indices) {
@@ -40,17 +42,23 @@ void OrsoltCloud::import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx) 
     runtime->send_command(ImportLapChoice{.upload_id = upload_id,
                                           .token = std::move(pending_lap_choice->token),
                                           .lap_indices = std::move(chosen),
-                                          .cancel = running->second});
+                                          .cancel = running_uploads.at(upload_id)});
     // The choice is made once: the block goes until the runtime asks again.
     pending_lap_choice.reset();
     lap_choice_selection.clear();
-    status_text = "Importing selected laps...";
-    show_operation_status(upload_id,
-                          {CloudProgress{.label = operation_label(upload_id, "Laps"),
-                                         .message = "Importing selected laps...",
+    cx.notify();
+}
+
+void OrsoltCloud::show_lap_import_progress(std::string message, kui::Context<OrsoltCloud>& cx) {
+    if (upload_queue.empty()) {
+        register_upload();
+    }
+    const std::uint64_t id = upload_queue.front();
+    show_operation_status(id,
+                          {CloudProgress{.label = operation_label(id, "selected laps"),
+                                         .message = std::move(message),
                                          .progress = 97}},
                           cx);
-    cx.notify();
 }
 
 }  // namespace kelvanor::desk

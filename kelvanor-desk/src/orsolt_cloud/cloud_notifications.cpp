@@ -55,6 +55,33 @@ kui::AnyElement cancel_button(const std::string& element_id, bool cancelling,
                                                       kui::App& app) { cancel(app); }});
 }
 
+kui::AnyElement render_outcome(const std::string& element_id, const CloudOutcome& outcome) {
+    const OperationOutcome ended = operation_outcome(outcome.kind);
+    std::optional<kui::AnyElement> action;
+    if (outcome.open_url)
+        action = open_button(element_id, *outcome.open_url);
+    return render_operation_result(result_id(ended), operation_kind(outcome.download),
+                                   outcome.label, ended, outcome.message, std::move(action));
+}
+
+kui::AnyElement render_operation_content(const std::string& element_id,
+                                         const CloudOperationView& view) {
+    if (const auto* outcome = std::get_if<CloudOutcome>(&view.content.state))
+        return render_outcome(element_id, *outcome);
+    const auto& progress = std::get<CloudProgress>(view.content.state);
+    std::optional<kui::AnyElement> action;
+    if (view.cancel)
+        action = cancel_button(element_id, progress.cancel_requested, *view.cancel);
+    return render_operation_progress({.id = "cloud-operation-progress",
+                                      .kind = operation_kind(progress.download),
+                                      .item = progress.label,
+                                      .status = progress.message,
+                                      .detail = progress.detail,
+                                      .progress = progress.progress,
+                                      .cleaning_up = progress.cancel_requested},
+                                     std::move(action));
+}
+
 }  // namespace
 
 const std::string& CloudNotificationContent::label() const {
@@ -62,41 +89,17 @@ const std::string& CloudNotificationContent::label() const {
 }
 
 orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
-                                                      const CloudNotificationContent& content,
-                                                      std::optional<CloudCancel> cancel) {
+                                                      kui::Entity<CloudOperationView> view) {
     const std::string element_id = cloud_operation_id_prefix + std::to_string(id);
     // An operation's card stays until the person dismisses it, outcome and all.
-    auto notification = orsolt::ui::Notification::make()
-                            .with_key(typeid(CloudOperationNotificationKey), element_id)
-                            .with_auto_hide(false);
-    if (const auto* outcome = std::get_if<CloudOutcome>(&content.state))
-        return std::move(notification)
-            .with_content([element_id, outcome = *outcome](const orsolt::ui::Notification&,
-                                                           kui::Window&, kui::App&) {
-                const OperationOutcome ended = operation_outcome(outcome.kind);
-                std::optional<kui::AnyElement> action;
-                if (outcome.open_url)
-                    action = open_button(element_id, *outcome.open_url);
-                return render_operation_result(result_id(ended), operation_kind(outcome.download),
-                                               outcome.label, ended, outcome.message,
-                                               std::move(action));
-            });
-    return std::move(notification)
-        .with_content(
-            [element_id, progress = std::get<CloudProgress>(content.state),
-             cancel = std::move(cancel)](const orsolt::ui::Notification&, kui::Window&, kui::App&) {
-                std::optional<kui::AnyElement> action;
-                if (cancel)
-                    action = cancel_button(element_id, progress.cancel_requested, *cancel);
-                return render_operation_progress({.id = "cloud-operation-progress",
-                                                  .kind = operation_kind(progress.download),
-                                                  .item = progress.label,
-                                                  .status = progress.message,
-                                                  .detail = progress.detail,
-                                                  .progress = progress.progress,
-                                                  .cleaning_up = progress.cancel_requested},
-                                                 std::move(action));
-            });
+    return orsolt::ui::Notification::make()
+        .with_key(typeid(CloudOperationNotificationKey), element_id)
+        .with_auto_hide(false)
+        .with_content([element_id, view = std::move(view)](const orsolt::ui::Notification&,
+                                                           kui::Window&, kui::App& app) {
+            const CloudOperationView& shown = app.read(view);
+            return render_operation_content(element_id, shown);
+        });
 }
 
 }  // namespace kelvanor::desk

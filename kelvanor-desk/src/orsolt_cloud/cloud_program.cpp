@@ -432,12 +432,7 @@ void apply_laps_offered(OrsoltCloud& cloud, const LapsOffered& offered,
     cloud.lap_choice_selection.clear();
     cloud.tab = CloudTab::laps;
     cloud.status_text = "Choose the laps to add to Orsolt Cloud.";
-    cloud.show_operation_status(
-        offered.operation,
-        {CloudProgress{.label = cloud.operation_label(offered.operation, "Laps"),
-                       .message = "Choose which detected laps to import.",
-                       .progress = 97}},
-        cx);
+    cloud.show_lap_import_progress("Choose which detected laps to import.", cx);
 }
 
 void apply_laps_uploaded(OrsoltCloud& cloud, const LapsUploaded& done,

@@ -162,14 +162,15 @@ std::vector<DialogButton> footer(const std::shared_ptr<SignInView>& view,
     return buttons;
 }
 
-DialogForm sign_in_form(const std::shared_ptr<SignInView>& view, kui::Window& window,
-                        kui::App& app) {
+DialogForm sign_in_form(const std::shared_ptr<SignInView>& view, kui::App& app) {
     const OrsoltCloud& state = view->cloud.read(app);
     DialogForm form;
     form.title = std::string(sign_in_dialog_title);
     form.width = kui::rems(28);
-    form.content = [view, &state, &window, &app](kui::Div body) {
-        return render_body(*view, state, window, app, std::move(body));
+    // The body reads the state anew at every draw.
+    form.content = [view](orsolt::ui::DialogContent container, kui::Window& w, kui::App& a) {
+        return std::move(container).child(
+            render_body(*view, view->cloud.read(a), w, a, kui::div()));
     };
     form.footer = footer(view, state);
     // Enter starts a sign-in where the footer offers one; the dialog stays for its code.
@@ -202,7 +203,7 @@ void open_cloud_sign_in(kui::Window& window, kui::App& app) {
         [view](orsolt::ui::Root& root, kui::Window& w, kui::Context<orsolt::ui::Root>& cx) {
             root.open_dialog(
                 [view](orsolt::ui::Dialog dialog, kui::Window& win, kui::App& a) {
-                    return apply_dialog_form(sign_in_form(view, win, a), std::move(dialog), win);
+                    return apply_dialog_form(sign_in_form(view, a), std::move(dialog), win);
                 },
                 w, cx);
             view->dialog = root.top_dialog_id().value_or(0);

@@ -124,16 +124,47 @@ void OrsoltCloud::show_notification(std::uint64_t id, kui::Context<OrsoltCloud>&
             });
         };
     }
-    orsolt::ui::Notification notification =
-        cloud_operation_notification(id, operation_notifications.at(id).content, std::move(cancel));
-    // A closed window shows nothing; the operation's record stays for the next window.
-    (void)cx.app().update_window(*notification_window, [&](kui::Window& window, kui::App& a) {
-        orsolt::ui::Root::update(
-            window, a,
-            [&](orsolt::ui::Root& root, kui::Window& w, kui::Context<orsolt::ui::Root>& rcx) {
-                root.push_notification(std::move(notification), w, rcx);
+    kui::App& app = cx.app();
+    CloudOperationNotice& notice = operation_notifications.at(id);
+    CloudOperationView shown{.content = notice.content, .cancel = std::move(cancel)};
+    // The card on show draws the new state where it stands among the others.
+    if (notice.view && notice.shown_in == notification_window &&
+        app.find_window(*notice.shown_in)) {
+        app.update(*notice.view, [&](CloudOperationView& view, kui::Context<CloudOperationView>&) {
+            view = std::move(shown);
+        });
+        (void)app.update_window(*notification_window,
+                                [](kui::Window& w, kui::App&) { w.refresh(); });
+        return;
+    }
+    kui::Entity<CloudOperationView> view = app.new_entity_with(std::move(shown));
+    notice.view = view;
+    notice.shown_in = notification_window;
+    orsolt::ui::Notification notification = cloud_operation_notification(id, view).on_dismiss(
+        [weak = cx.weak_entity(), id, view_id = view.id()](kui::App& a) {
+            (void)a.update(weak, [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>&) {
+                cloud.forget_operation_card(id, view_id);
             });
+        });
+    // Pushed once the current update is over; a closed window shows nothing, and the operation's
+    // record stays for the next window.
+    app.defer([window = *notification_window,
+               notification = std::move(notification)](kui::App& a) mutable {
+        (void)a.update_window(window, [&](kui::Window& w, kui::App& in) {
+            orsolt::ui::Root::update(
+                w, in,
+                [&](orsolt::ui::Root& root, kui::Window& on, kui::Context<orsolt::ui::Root>& rcx) {
+                    root.push_notification(std::move(notification), on, rcx);
+                });
+        });
     });
+}
+
+void OrsoltCloud::forget_operation_card(std::uint64_t id, kui::EntityId view) {
+    const auto notice = operation_notifications.find(id);
+    if (notice != operation_notifications.end() && notice->second.view &&
+        notice->second.view->id() == view)
+        operation_notifications.erase(notice);
 }
 
 }  // namespace kelvanor::desk

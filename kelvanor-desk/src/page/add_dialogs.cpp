@@ -136,7 +136,7 @@ DialogForm kind_form(const AddDialogKind<State>& kind, const kui::Entity<State>&
                  release_page(request.page, a);
              }},
     };
-    form.content = [dialog](kui::Div container) {
+    form.content = [dialog](orsolt::ui::DialogContent container, kui::Window&, kui::App&) {
         return std::move(container).w_full().child(kui::to_any_view(dialog));
     };
     return form;

@@ -77,14 +77,14 @@ DialogForm view_settings_dialog_form(const ViewSettingsDialogCapture& capture, k
         [settings = capture.settings](kui::Window& w, kui::App& app) {
             ViewSettings::close(settings, true, w, app);
         });
-    form.content = [capture](kui::Div container) {
+    form.content = [capture](orsolt::ui::DialogContent container, kui::Window&, kui::App&) {
         return view_settings_dialog_content(capture, std::move(container));
     };
     return form;
 }
 
-kui::Div view_settings_dialog_content(const ViewSettingsDialogCapture& capture,
-                                      kui::Div container) {
+orsolt::ui::DialogContent view_settings_dialog_content(const ViewSettingsDialogCapture& capture,
+                                                       orsolt::ui::DialogContent container) {
     return std::move(container)
         .w(kui::relative(1))
         .h(kui::relative(1))

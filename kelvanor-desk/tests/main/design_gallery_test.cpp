@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace kelvanor::desk {
 namespace {
@@ -36,6 +37,48 @@ TEST(DesignGallery, OpensTheKitsGalleryWithItsIcons) {
              x < static_cast<int>(chevron->origin.x + chevron->size.width); ++x)
             lit += frame.pixel(x, y).r > 0.5 ? 1 : 0;
     EXPECT_GT(lit, 3);
+}
+
+// One section of the program's gallery drawn alone in a window.
+struct OneSection {
+    kui::Entity<orsolt::ui::Gallery> gallery;
+    orsolt::ui::GallerySection which;
+    kui::AnyElement render(kui::Window& window, kui::Context<OneSection>& cx) {
+        return cx.app().update(
+            gallery, [&](orsolt::ui::Gallery& g, auto& c) { return g.section(which, window, c); });
+    }
+};
+
+std::string section_texts(kui::TestApp& test_app, orsolt::ui::GallerySection which) {
+    const kui::WindowHandle handle =
+        test_app.open_window<OneSection>({1400, 900}, [&](kui::Window& w, auto& cx) {
+            return OneSection{cx.app().template new_entity<orsolt::ui::Gallery>(
+                                  [&](kui::Context<orsolt::ui::Gallery>& c) {
+                                      return orsolt::ui::Gallery::make(w, c);
+                                  }),
+                              which};
+        });
+    test_app.draw(handle);
+    std::string texts;
+    for (const kui::TextPrimitive* text : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        texts += std::string(text->line.text()) + "|";
+    return texts;
+}
+
+// The program's own select kinds join the kit's fields; the selection controls keep only their
+// checkbox, radio and switch rows.
+TEST(DesignGallery, TheProgramsSelectKindsStandAmongTheFields) {
+    kui::TestApp test_app;
+    ASSERT_TRUE(open_gallery_window(test_app.app()));
+    const std::string selection =
+        section_texts(test_app, orsolt::ui::GallerySection::selection_controls);
+    const std::string fields = section_texts(test_app, orsolt::ui::GallerySection::fields);
+    for (const char* control : {"Checkbox|", "Radio|", "Switch|"})
+        EXPECT_NE(selection.find(control), std::string::npos) << control;
+    for (const char* kind : {"track map palette", "upload selector"}) {
+        EXPECT_EQ(selection.find(kind), std::string::npos) << kind;
+        EXPECT_NE(fields.find(kind), std::string::npos) << kind;
+    }
 }
 
 }  // namespace

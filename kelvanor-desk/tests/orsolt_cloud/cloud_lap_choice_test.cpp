@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <set>
 
 namespace kelvanor::desk {
@@ -79,6 +80,37 @@ TEST_F(LapChoice, TheDetectedLapsAreToggledAndTheChosenOnesSentInTheCloudsOrder)
     EXPECT_EQ(progress.message, "Importing selected laps...");
     EXPECT_FLOAT_EQ(progress.progress, 97);
     EXPECT_FALSE(progress.cancel_requested);
+}
+
+// With no upload waiting, the import is an operation of its own: the next id, queued with a
+// cancel flag of its own, its card telling "selected laps"; asking again reuses it.
+TEST_F(LapChoice, WithNoQueuedUploadTheImportQueuesAnOperationOfItsOwn) {
+    change([](OrsoltCloud& c) {
+        c.running_uploads.clear();
+        c.upload_queue.clear();
+        c.last_upload_id = 7;
+    });
+    ASSERT_TRUE(w.click("Lap 8  1:39.001"));
+    ASSERT_TRUE(w.click("Import selected laps"));
+
+    EXPECT_EQ(state().upload_queue, (std::deque<std::uint64_t>{8}));
+    const auto sent = channel->of<ImportLapChoice>();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0]->upload_id, 8U);
+    ASSERT_TRUE(state().running_uploads.contains(8));
+    EXPECT_EQ(sent[0]->cancel, state().running_uploads.at(8));
+    EXPECT_FALSE(sent[0]->cancel->load());
+    EXPECT_EQ(state().operation_label(8, "none"), "selected laps");
+
+    run([](OrsoltCloud& c, auto& cx) {
+        c.show_lap_import_progress("Choose which detected laps to import.", cx);
+    });
+    EXPECT_EQ(state().last_upload_id, 8U) << "the queued import is reused";
+    const auto& progress =
+        std::get<CloudProgress>(state().operation_notifications.at(8).content.state);
+    EXPECT_EQ(progress.label, "selected laps");
+    EXPECT_EQ(progress.message, "Choose which detected laps to import.");
+    EXPECT_FLOAT_EQ(progress.progress, 97);
 }
 
 TEST_F(LapChoice, CancellingTheUploadWithdrawsTheOfferedLaps) {

@@ -9,6 +9,7 @@
 #include "drawn_cards.hpp"
 
 #include <string>
+#include <vector>
 
 namespace kelvanor::desk {
 namespace {
@@ -66,6 +67,59 @@ TEST_F(CloudOperationCards, RunningFailedAndCancelledOperationsReadAsUploadsAndD
     EXPECT_TRUE(shows(texts, "Cancelled download of Lap 7"));
     EXPECT_FALSE(shows(texts, "Uploading ring.ktrck"));
     EXPECT_EQ(w.button("Cancel"), nullptr) << "an ended operation has nothing to cancel";
+}
+
+// The element ids of the listed cards, oldest first.
+std::vector<std::string> card_ids(testing::RootWindow& w) {
+    w.settle();
+    std::vector<std::string> ids;
+    for (const auto& card : w.app.read(w.root().notification_list()).notifications())
+        ids.push_back(w.app.read(card).key.element_id.value_or(""));
+    return ids;
+}
+
+// A later step of an operation redraws its card where it stands, not as a new card over the
+// newer ones; once the person closes the card, the operation's record goes with it.
+TEST_F(CloudOperationCards, ProgressRedrawsTheCardInPlaceAndClosingItForgetsTheOperation) {
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.import_cloud_resource(
+            {.kind = ManagedResourceKind::Lap, .id = "lap-7", .name = "Lap 7", .cells = {}}, cx);
+    });
+    const std::uint64_t download = state().last_upload_id;
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.start_file_upload(upload_kind_track_definition,
+                            {.file = folder / "ring.ktrck", .extras = {}},
+                            {.id = "team-1", .name = "Team 1", .logo_url = {}}, cx);
+    });
+    const std::uint64_t upload = state().last_upload_id;
+    const std::vector<std::string> listed{cloud_operation_id_prefix + std::to_string(download),
+                                          cloud_operation_id_prefix + std::to_string(upload)};
+    ASSERT_EQ(card_ids(w), listed);
+
+    report(CloudJobEvent(JobProgress{.operation = download,
+                                     .text = "Downloading...",
+                                     .per_mille = 400,
+                                     .done_bytes = 4,
+                                     .total_bytes = 10}));
+    EXPECT_EQ(card_ids(w), listed) << "the download's card keeps its place";
+    const std::string texts = drawn();
+    EXPECT_TRUE(shows(texts, "Downloading...  4 B / 10 B  40%")) << texts;
+
+    const auto& cards = w.app.read(w.root().notification_list()).notifications();
+    orsolt::ui::Notification::dismiss(cards.front(), w.window, w.app);
+    w.test_app.advance_clock(orsolt::ui::notification_slide_out);
+    EXPECT_EQ(card_ids(w), std::vector<std::string>{listed[1]});
+    EXPECT_FALSE(state().operation_notifications.contains(download));
+    EXPECT_EQ(state().operation_label(download, "none"), "none");
+    EXPECT_EQ(state().operation_label(upload, "none"), "ring.ktrck") << "the other card stays";
+
+    // A step after the card was closed shows the operation on a card of its own again.
+    report(CloudJobEvent(JobProgress{.operation = download,
+                                     .text = "Downloading...",
+                                     .per_mille = 800,
+                                     .done_bytes = 8,
+                                     .total_bytes = 10}));
+    EXPECT_EQ(card_ids(w), (std::vector<std::string>{listed[1], listed[0]}));
 }
 
 }  // namespace

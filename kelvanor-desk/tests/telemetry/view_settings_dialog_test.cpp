@@ -1,6 +1,7 @@
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 
 #include "kelvanor-desk/page/view_bounds.hpp"
+#include "orsolt-ui/dialog/dialog_parts.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/root_window.hpp"
 #include "ui-framework/window.hpp"
@@ -113,6 +114,23 @@ TEST_F(ViewSettingsDialogTest, PlotSettingsOpenSizedFromTheWindowAndMarkThePlot)
     ASSERT_TRUE(form.content);
     kui::ClickEvent click;
     EXPECT_FALSE((*form.buttons.confirm)(click, w.window, w.app));
+}
+
+// The settings view is the body of the kit's content container, which fills the panel below
+// its edges: no other body, and the view as large as the container leaves it.
+TEST_F(ViewSettingsDialogTest, TheSettingsFillTheKitsContentContainer) {
+    auto plot = w.app.new_entity_with(SettingsPlotTarget{.id = {1, 2, 3}});
+    *plot.read(w.app).last_bounds = PlotBounds{0, 0, 400, 100};
+    open_view_settings_dialog({plot}, arguments(), w.window, w.app);
+    std::vector<orsolt::ui::Dialog> built = orsolt::ui::Root::build_dialogs(w.window, w.app);
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_TRUE(built[0].children.empty());
+    ASSERT_TRUE(built[0].content_builder);
+    orsolt::ui::DialogContent filled =
+        (*built[0].content_builder)(orsolt::ui::DialogContent(), w.window, w.app);
+    EXPECT_EQ(filled.child_count(), 1u);
+    EXPECT_EQ(filled.style().size_value.width, kui::Length(kui::relative(1)));
+    EXPECT_EQ(filled.style().size_value.height, kui::Length(kui::relative(1)));
 }
 
 TEST_F(ViewSettingsDialogTest, ClosingClearsTheMarkAndTellsTheTargetOnce) {

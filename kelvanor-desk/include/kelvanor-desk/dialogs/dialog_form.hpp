@@ -5,6 +5,8 @@
 // kit's Dialog record, which the window's Root draws.
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/dialog/dialog.hpp"
+#include "orsolt-ui/dialog/dialog_parts.hpp"
 #include "orsolt-ui/root/root.hpp"
 
 #include "ui-framework/div.hpp"
@@ -75,8 +77,9 @@ struct DialogForm {
     bool flush = false;    // no padding: the content reaches the panel's edges
     std::vector<kui::AnyElement> children;
     std::vector<DialogButton> footer;
-    // Receives the dialog's content container and returns it filled.
-    std::function<kui::Div(kui::Div)> content;
+    // Receives the kit's content container at every draw and returns it filled; the kit draws
+    // it between the title and the footer, the description (if any) first.
+    orsolt::ui::DialogContentBuilder content;
     DialogButtonSettings buttons;
 
     // Stores `confirm` as the confirm callback, replacing the one held before.

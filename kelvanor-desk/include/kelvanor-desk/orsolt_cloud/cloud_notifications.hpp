@@ -41,13 +41,19 @@ inline constexpr const char* cloud_operation_id_prefix = "cloud-operation-";
 // Asks for the operation to be cancelled.
 using CloudCancel = std::function<void(kui::App&)>;
 
-// The kit notification of operation `id` with `content`: one card per operation, replaced as the
-// operation goes on. While it runs, the card holds the operation's progress content
-// ("cloud-operation-progress") with a "Cancel" button when `cancel` is given; once it ended, its
-// result content ("cloud-operation-success", "-error" with the failure in the user's words, or
-// "-cancelled") with an "Open" button when the outcome has a page in the web app.
+// What an operation's card draws. The card reads it at every draw, so a later step of the
+// operation changes the card where it stands instead of stacking a new one over the others.
+struct CloudOperationView {
+    CloudNotificationContent content;
+    std::optional<CloudCancel> cancel;
+};
+
+// The kit notification of operation `id`, drawing `view`: one card per operation. While it runs,
+// the card holds the operation's progress content ("cloud-operation-progress") with a "Cancel"
+// button when the view has a cancel; once it ended, its result content
+// ("cloud-operation-success", "-error" with the failure in the user's words, or "-cancelled")
+// with an "Open" button when the outcome has a page in the web app.
 orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
-                                                      const CloudNotificationContent& content,
-                                                      std::optional<CloudCancel> cancel);
+                                                      kui::Entity<CloudOperationView> view);
 
 }  // namespace kelvanor::desk

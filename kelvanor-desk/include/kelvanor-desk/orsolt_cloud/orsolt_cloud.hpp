@@ -124,6 +124,9 @@ struct CloudSessionChanged {
 
 struct CloudOperationNotice {
     CloudNotificationContent content;
+    // The card's view while a card shows the operation, and the window it shows in.
+    std::optional<kui::Entity<CloudOperationView>> view;
+    std::optional<kui::WindowHandle> shown_in;
 };
 
 using application::LiveDevice;
@@ -292,6 +295,9 @@ class OrsoltCloud {
     void toggle_lap_candidate(std::uint32_t lap_index, kui::Context<OrsoltCloud>& cx);
     // "Import selected laps": the chosen laps go to the runtime for the upload waiting for them.
     void import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx);
+    // Tells `message` on the card of the selected-laps import: the oldest queued upload, or a new
+    // operation ("selected laps") queued for it when none waits.
+    void show_lap_import_progress(std::string message, kui::Context<OrsoltCloud>& cx);
     // An upload the runtime finished is announced with the cloud resource it made.
     void complete_upload(CloudResourceIdentity resource, kui::Context<OrsoltCloud>& cx);
 
@@ -479,6 +485,9 @@ class OrsoltCloud {
                              std::expected<std::filesystem::path, std::string> file,
                              kui::Context<OrsoltCloud>& cx);
     void show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx);
+    // The person closed the operation's card: the operation's record goes with it, unless a
+    // newer card has taken the operation's place since.
+    void forget_operation_card(std::uint64_t id, kui::EntityId view);
 };
 
 // Applies what the session loop reported to the cloud state, on the UI thread. While a team

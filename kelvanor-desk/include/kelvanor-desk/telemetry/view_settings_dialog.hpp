@@ -30,6 +30,7 @@ void open_view_settings_dialog(SettingsTarget target, ViewSettingsArguments argu
 DialogForm view_settings_dialog_form(const ViewSettingsDialogCapture& capture, kui::Window& window,
                                      kui::App& app);
 // Fills the dialog's content container with the settings view.
-kui::Div view_settings_dialog_content(const ViewSettingsDialogCapture& capture, kui::Div container);
+orsolt::ui::DialogContent view_settings_dialog_content(const ViewSettingsDialogCapture& capture,
+                                                       orsolt::ui::DialogContent container);
 
 }  // namespace kelvanor::desk

@@ -196,7 +196,7 @@ kui::AnyElement SelectKindsGallery::render(kui::Window& window,
 
 void add_select_kinds_gallery_sample(kui::App& app, SelectTitleElements title_elements) {
     orsolt::ui::add_gallery_sample(
-        app, orsolt::ui::GallerySection::selection_controls,
+        app, orsolt::ui::GallerySection::fields,
         [title_elements = std::move(title_elements)](kui::Window& window, kui::App& a) {
             kui::Entity<SelectKindsGallery> panel =
                 SelectKindsGallery::make(window, a, title_elements);

@@ -56,7 +56,8 @@ class SelectKindsGallery {
     std::vector<ComboSample> comboboxes_;
 };
 
-// Adds the panel to the design gallery's selection controls.
+// Adds the panel to the design gallery's fields, after the kit's own fields, selects and
+// comboboxes.
 void add_select_kinds_gallery_sample(kui::App& app, SelectTitleElements title_elements = {});
 
 }  // namespace kelvanor::desk
