@@ -116,12 +116,14 @@ class FieldInput final : public InputHandler {
         std::size_t all = utf16_length(app.read(*d).field);
         return Utf16Range{all - utf16_length(*app.read(*d).marked), all};
     }
-    std::optional<std::string> text_for_range(Utf16Range r, Window&, App& app) override {
+    std::optional<std::string> text_for_range(Utf16Range r, std::optional<Utf16Range>& adjusted,
+                                              Window&, App& app) override {
         auto d = demo_.upgrade();
         if (!d)
             return std::nullopt;
         const std::string& t = app.read(*d).field;
         std::size_t a = byte_at_utf16(t, r.start), b = byte_at_utf16(t, r.end);
+        adjusted = Utf16Range{utf16_length(t.substr(0, a)), utf16_length(t.substr(0, b))};
         return t.substr(a, b - a);
     }
     void replace_text_in_range(std::optional<Utf16Range>, std::string_view text, Window&,

@@ -42,10 +42,10 @@ std::shared_ptr<HeaderSelect> make_header_select(const OrsoltCloudEntity& cloud,
     kept->changes = app.subscribe<kit::SelectEvent>(
         select.read(app).select(),
         [select = select.downgrade(), weak = cloud.downgrade(), choose = std::move(choose)](
-            const kui::Entity<kit::SelectState>& from, const kit::SelectEvent& event, kui::App& a) {
+            const kui::Entity<kit::SelectState>& from, const kit::SelectEvent&, kui::App& a) {
             const auto strong = select.upgrade();
             const auto& committed = from.read(a).selected_values;
-            if (!strong || event.kind != kit::SelectEvent::Kind::change || committed.empty()) {
+            if (!strong || committed.empty()) {
                 return;
             }
             const auto& shown = strong->read(a).shown();

@@ -72,9 +72,7 @@ kui::Entity<CloudSelectField> CloudSelectField::make(std::string label, const Cl
         field.changed_ = cx.subscribe<orsolt::ui::SelectEvent>(
             state, [on_change = std::move(on_change)](
                        CloudSelectField& f, const kui::Entity<orsolt::ui::SelectState>& from,
-                       const orsolt::ui::SelectEvent& event, kui::Context<CloudSelectField>& c) {
-                if (event.kind != orsolt::ui::SelectEvent::Kind::change)
-                    return;
+                       const orsolt::ui::SelectEvent&, kui::Context<CloudSelectField>& c) {
                 const auto& committed = c.app().read(from).selected_values;
                 f.chosen_.reset();
                 if (!committed.empty())

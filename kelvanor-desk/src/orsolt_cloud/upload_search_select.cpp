@@ -33,9 +33,7 @@ kui::Entity<UploadSearchSelect> UploadSearchSelect::create(std::string search_pl
         // The committed row names the option among those shown when it was chosen.
         selector.subscriptions_.push_back(cx.subscribe<orsolt::ui::SelectEvent>(
             select, [](UploadSearchSelect& u, const kui::Entity<orsolt::ui::SelectState>& from,
-                       const orsolt::ui::SelectEvent& event, kui::Context<UploadSearchSelect>& c) {
-                if (event.kind != orsolt::ui::SelectEvent::Kind::change)
-                    return;
+                       const orsolt::ui::SelectEvent&, kui::Context<UploadSearchSelect>& c) {
                 const auto& committed = c.app().read(from).selected_values;
                 u.chosen_.reset();
                 if (!committed.empty() && committed.front().position.row < u.shown_.size())

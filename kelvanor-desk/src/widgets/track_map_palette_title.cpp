@@ -15,13 +15,12 @@ namespace {
 
 constexpr std::size_t strip_cells = 16;
 constexpr float px_per_rem = 14.F;
-constexpr float strip_height_px = 10.F;
+constexpr float cell_width_px = 4.F;
+constexpr float cell_height_px = 10.F;
 constexpr float strip_radius_px = 3.F;
 constexpr float strip_border_opacity = 0.22F;
+constexpr float strip_border_px = 1.F;
 constexpr float option_gap_px = 8.F;
-// Where the row is only as wide as its content (a list sized to its rows), the strip keeps a
-// width of its own: 4 px a cell.
-constexpr float strip_min_width_px = 64.F;
 
 auto rem_of_px(float design_px) {
     return kui::rems(design_px / px_per_rem);
@@ -34,16 +33,17 @@ kui::AnyElement render_palette_option(TrackMapPalette palette, bool inverted) {
     auto strip = kui::div();
     strip.flex()
         .flex_row()
-        .flex_1()
-        .min_w(rem_of_px(strip_min_width_px))
-        .h(rem_of_px(strip_height_px))
+        .flex_none()
         .rounded(rem_of_px(strip_radius_px))
         .overflow_hidden()
-        .border(kui::px(1))
+        .border(rem_of_px(strip_border_px))
         .border_color(kui::Hsla{0, 0, 0, strip_border_opacity});
     for (std::size_t i = 0; i < strip_cells; ++i)
-        strip.child(kui::div().flex_1().h_full().bg(
-            palette_color(palette, inverted, i, strip_cells, vision)));
+        strip.child(kui::div()
+                        .flex_none()
+                        .w(rem_of_px(cell_width_px))
+                        .h(rem_of_px(cell_height_px))
+                        .bg(palette_color(palette, inverted, i, strip_cells, vision)));
     auto label = kui::div();
     orsolt::ui::design::apply_type_spec(std::move(label), orsolt::ui::design::TypeRole::T1);
     label.flex_none().whitespace_nowrap().child(

@@ -51,7 +51,22 @@ TEST(SelectItems, ThePaletteSelectShowsASwatchBesideTheName) {
     for (const kui::Bounds& b : swatch_quads(first_blue))
         if (field.contains(b.center()))
             in_field.push_back(b);
-    EXPECT_EQ(in_field.size(), 1u) << "the field shows the chosen palette's swatch";
+    ASSERT_EQ(in_field.size(), 1u) << "the field shows the chosen palette's swatch";
+    // However wide the field, the strip is 16 cells of 4 by 10 px at the 14 px root size, in a
+    // border of 1 px at that size.
+    const float unit = window.rem_size() / 14.F;
+    EXPECT_FLOAT_EQ(in_field[0].size.width, 4 * unit);
+    EXPECT_FLOAT_EQ(in_field[0].size.height, 10 * unit);
+    std::vector<const kui::QuadPrimitive*> strips;
+    for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
+        if (quad->border_color.a > 0 && quad->bounds.contains(in_field[0].center()) &&
+            field.contains(quad->bounds.center()) && quad->bounds.size.width < field.size.width)
+            strips.push_back(quad);
+    ASSERT_FALSE(strips.empty());
+    const kui::QuadPrimitive& strip = *strips.back();
+    EXPECT_FLOAT_EQ(strip.border_widths.left, unit);
+    EXPECT_FLOAT_EQ(strip.bounds.size.width, 16 * 4 * unit + 2 * unit);
+    EXPECT_FLOAT_EQ(strip.bounds.origin.x + unit, in_field[0].origin.x);
     app.update(*palette,
                [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
                    (void)s.toggle_open(window, cx);

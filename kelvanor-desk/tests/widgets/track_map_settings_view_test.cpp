@@ -150,7 +150,7 @@ TEST(TrackMapSettingsView, ThePaletteSelectShowsEachPaletteByItsColours) {
     const std::size_t cells = 16;
     const auto strip_cells_beside = [&](const kui::TextPrimitive& label) {
         // The cells of a strip: quads left of the label on its line, one per palette position.
-        const float cell_height = 8.0F;  // the strip's 10 px within its border
+        const float cell_height = 10.0F * window.rem_size() / 14.0F;
         std::size_t count = 0;
         for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
             if (quad->bounds.right() <= label.origin.x + 0.5F &&

@@ -50,14 +50,17 @@ class InputStateHandler final : public kui::InputHandler {
         auto s = state_.upgrade();
         return s && app.read(*s).is_masked;
     }
-    std::optional<std::string> text_for_range(kui::Utf16Range r, kui::Window&,
-                                              kui::App& app) override {
+    std::optional<std::string> text_for_range(kui::Utf16Range r,
+                                              std::optional<kui::Utf16Range>& adjusted_range,
+                                              kui::Window&, kui::App& app) override {
         auto s = state_.upgrade();
         if (!s)
             return std::nullopt;
         const InputState& st = app.read(*s);
         const std::size_t start = st.offset_of_utf16(r.start);
         const std::size_t end = st.offset_of_utf16(r.end);
+        adjusted_range =
+            kui::Utf16Range{st.rope().utf16_of_offset(start), st.rope().utf16_of_offset(end)};
         if (st.is_masked)
             return hidden_text(st, start, end);
         return st.text_in({start, end});

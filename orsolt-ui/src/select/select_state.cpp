@@ -228,8 +228,7 @@ void SelectState::on_focus_out(kui::Window& window, kui::Context<SelectState>& c
     set_open(false, cx);
 }
 
-void SelectState::report_change(kui::Window& window, kui::Context<SelectState>& cx) {
-    cx.emit(SelectEvent{SelectEvent::Kind::change, {}});
+void SelectState::call_on_change(kui::Window& window, kui::Context<SelectState>& cx) {
     if (on_change) {
         std::shared_ptr<const SelectChangeCallback> callback = on_change;
         (*callback)(selected_texts(), window, cx.app());
@@ -249,7 +248,7 @@ void SelectState::set_selected_index(std::size_t row, kui::Window& window,
     selected_values = std::move(values);
     cx.app().update(list,
                     [&](SelectList& l, SelectList::Cx&) { l.delegate.selected = selected_values; });
-    report_change(window, cx);
+    call_on_change(window, cx);
     cx.notify();
 }
 
@@ -257,7 +256,7 @@ void SelectState::confirm_row(std::size_t row, kui::Window& window, kui::Context
     if (disabled || !open)
         return;
     set_selected_index(row, window, cx);
-    cx.emit(SelectEvent{SelectEvent::Kind::confirm, selected_texts()});
+    cx.emit(SelectEvent{selected_texts()});
     (void)on_cancel(window, cx);
 }
 
@@ -307,8 +306,8 @@ SelectState::Propagation SelectState::clear(kui::Window& window, kui::Context<Se
         l.set_selected_index(std::nullopt);
         l.delegate.selected.clear();
     });
-    // The owner hears of the change alone: clearing confirms no row.
-    report_change(window, cx);
+    call_on_change(window, cx);
+    cx.emit(SelectEvent{});
     cx.notify();
     return Propagation::stop;
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orsolt::ui {
 namespace {
@@ -104,17 +105,37 @@ TEST(InputMethod, APointOutsideTheTextNamesNoCharacter) {
 }
 
 // A UTF-16 offset between the emoji's two halves names the emoji from its start, so the text
-// the input method reads from there begins with the whole emoji.
-TEST(InputMethod, AnOffsetInsideASurrogatePairNamesItsCharactersStart) {
+// the input method reads from there begins with the whole emoji; ends past the text stop at its
+// end. The input method is told the range it was given.
+TEST(InputMethod, TheTextOfARangeAndTheRangeActuallyRead) {
     InputMethod w;
     EXPECT_EQ(w.s().offset_of_utf16(2), 1u);
     EXPECT_EQ(w.s().offset_of_utf16(3), 5u);
     EXPECT_EQ(w.s().offset_of_utf16(99), emoji_text.size());
-    EXPECT_EQ(w.ask([](kui::InputHandler& h, kui::Window& win, kui::App& a) {
-        return h.text_for_range({2, 5}, win, a);
-    }),
-              std::optional<std::string>("\xF0\x9F\x98\x80"
-                                         "bc"));
+    struct Case {
+        kui::Utf16Range asked;
+        std::string text;
+        kui::Utf16Range read;
+    };
+    const std::vector<Case> cases{
+        {{0, 1000}, emoji_text, {0, 5}},
+        {{5, 5}, "", {5, 5}},
+        {{2, 5},
+         "\xF0\x9F\x98\x80"
+         "bc",
+         {1, 5}},
+        {{7, 9}, "", {5, 5}},
+    };
+    for (const Case& c : cases) {
+        std::optional<kui::Utf16Range> read;
+        EXPECT_EQ(w.ask([&](kui::InputHandler& h, kui::Window& win, kui::App& a) {
+            return h.text_for_range(c.asked, read, win, a);
+        }),
+                  std::optional<std::string>(c.text))
+            << c.asked.start << ".." << c.asked.end;
+        EXPECT_EQ(read, std::optional<kui::Utf16Range>(c.read))
+            << c.asked.start << ".." << c.asked.end;
+    }
 }
 
 }  // namespace

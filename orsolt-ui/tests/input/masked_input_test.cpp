@@ -98,11 +98,13 @@ TEST(MaskedInput, TheInputMethodIsToldTheBulletsNotTheText) {
     w.open_masked(accented);
     w.focus();
     std::optional<std::string> told;
+    std::optional<kui::Utf16Range> read;
     (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
         kui::InputHandler* h = win.input_handler();
         ASSERT_NE(h, nullptr);
-        told = h->text_for_range({0, 1000}, win, a);
+        told = h->text_for_range({0, 1000}, read, win, a);
     });
+    EXPECT_EQ(read, (std::optional<kui::Utf16Range>(kui::Utf16Range{0, 5})));
     std::string bullets;
     for (int i = 0; i < 5; ++i)
         bullets += "\u2022";

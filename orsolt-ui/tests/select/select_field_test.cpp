@@ -170,8 +170,7 @@ TEST(SelectField, AClickOnAnOptionChoosesItAndClosesThePopup) {
     w.click(*option);
     EXPECT_FALSE(w.state().open);
     EXPECT_EQ(w.field_text(), "4:3");
-    ASSERT_FALSE(w.v().events.empty());
-    EXPECT_EQ(w.v().events.back().kind, SelectEvent::Kind::confirm);
+    ASSERT_EQ(w.v().events.size(), 1u) << "one event for one confirmation";
     EXPECT_EQ(w.v().events.back().values, std::vector<kui::SharedString>{"4:3"});
     EXPECT_EQ(w.v().parent_clicks, 0) << "the click reached nothing beneath";
 }
@@ -195,6 +194,8 @@ TEST(SelectField, TheClearButtonReplacesTheChevronWhileARowIsHighlighted) {
     EXPECT_EQ(w.field_text(), "Please select");
     EXPECT_TRUE(w.icon_drawn("icons/figma-chevron-down.svg"));
     EXPECT_EQ(w.v().parent_clicks, 0);
+    ASSERT_EQ(w.v().events.size(), 1u) << "the owner is told once";
+    EXPECT_TRUE(w.v().events[0].values.empty()) << "a confirmation without a value";
 }
 
 TEST(SelectField, ThePopupIsTwoFourteenthsOfTheRootWiderThanTheField) {

@@ -43,8 +43,11 @@ class InputHandler {
     virtual std::optional<Utf16Selection> selected_text_range(Window& window, App& app) = 0;
     // The text being composed, if any.
     virtual std::optional<Utf16Range> marked_text_range(Window& window, App& app) = 0;
-    virtual std::optional<std::string> text_for_range(Utf16Range range, Window& window,
-                                                      App& app) = 0;
+    // The text of `range`; ends beyond the text stand for its end, and an end inside a character
+    // for that character's start. `adjusted_range` is told the range actually read.
+    virtual std::optional<std::string> text_for_range(Utf16Range range,
+                                                      std::optional<Utf16Range>& adjusted_range,
+                                                      Window& window, App& app) = 0;
     // Replaces `range` (without one: the marked text, else the selection) and ends composition.
     virtual void replace_text_in_range(std::optional<Utf16Range> range, std::string_view text,
                                        Window& window, App& app) = 0;

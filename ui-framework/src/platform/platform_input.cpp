@@ -65,9 +65,21 @@ std::size_t caret_of(InputHandler& handler, Window& w, App& app) {
 }
 
 // The text around the caret that input methods may read or replace: a field's whole text.
-std::string surrounding_text(InputHandler& handler, Window& w, App& app) {
+// `read` is told the range the field gave, which ends at the text's length in its own units.
+std::string surrounding_text(InputHandler& handler, std::optional<Utf16Range>& read, Window& w,
+                             App& app) {
     constexpr std::size_t to_the_end = std::numeric_limits<std::size_t>::max();
-    return handler.text_for_range({0, to_the_end}, w, app).value_or(std::string());
+    return handler.text_for_range({0, to_the_end}, read, w, app).value_or(std::string());
+}
+
+// The length of a field's text in UTF-16 units: the end of the range it read, else the length
+// of the text it gave.
+std::size_t text_length(InputHandler& handler, Window& w, App& app) {
+    std::optional<Utf16Range> read;
+    const std::string text = surrounding_text(handler, read, w, app);
+    if (read)
+        return read->end;
+    return static_cast<std::size_t>(QString::fromStdString(text).size());
 }
 
 // The committed text replaces a range around the caret (an input method correcting "teh" to
@@ -76,11 +88,10 @@ std::string surrounding_text(InputHandler& handler, Window& w, App& app) {
 Utf16Range replacement_range(const QInputMethodEvent& e, InputHandler& handler, Window& w,
                              App& app) {
     auto caret = static_cast<long long>(caret_of(handler, w, app));
-    auto text_length =
-        static_cast<long long>(QString::fromStdString(surrounding_text(handler, w, app)).size());
+    auto length = static_cast<long long>(text_length(handler, w, app));
     long long from = caret + e.replacementStart();
-    long long start = std::clamp<long long>(from, 0, text_length);
-    long long end = std::clamp<long long>(from + e.replacementLength(), start, text_length);
+    long long start = std::clamp<long long>(from, 0, length);
+    long long end = std::clamp<long long>(from + e.replacementLength(), start, length);
     return {static_cast<std::size_t>(start), static_cast<std::size_t>(end)};
 }
 
@@ -135,13 +146,17 @@ QVariant answer_query(Qt::InputMethodQuery query, Window& w, App& app) {
                 return {};
             return static_cast<int>(selection->reversed ? selection->range.end
                                                         : selection->range.start);
-        case Qt::ImCurrentSelection:
+        case Qt::ImCurrentSelection: {
             if (!selection)
                 return {};
+            std::optional<Utf16Range> read;
             return QString::fromStdString(
-                handler->text_for_range(selection->range, w, app).value_or(std::string()));
-        case Qt::ImSurroundingText:
-            return QString::fromStdString(surrounding_text(*handler, w, app));
+                handler->text_for_range(selection->range, read, w, app).value_or(std::string()));
+        }
+        case Qt::ImSurroundingText: {
+            std::optional<Utf16Range> read;
+            return QString::fromStdString(surrounding_text(*handler, read, w, app));
+        }
         case Qt::ImHints:
             return static_cast<int>(handler->hides_text(w, app)
                                         ? Qt::ImhHiddenText | Qt::ImhSensitiveData |

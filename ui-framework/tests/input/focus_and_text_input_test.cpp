@@ -158,8 +158,12 @@ class FieldHandler final : public InputHandler {
         return Utf16Selection{f_.selection, false};
     }
     std::optional<Utf16Range> marked_text_range(Window&, App&) override { return f_.marked; }
-    std::optional<std::string> text_for_range(Utf16Range r, Window&, App&) override {
-        return QString::fromStdU16String(f_.text.substr(r.start, r.length())).toStdString();
+    std::optional<std::string> text_for_range(Utf16Range r, std::optional<Utf16Range>& adjusted,
+                                              Window&, App&) override {
+        const std::size_t end = std::min(r.end, f_.text.size());
+        const std::size_t start = std::min(r.start, end);
+        adjusted = Utf16Range{start, end};
+        return QString::fromStdU16String(f_.text.substr(start, end - start)).toStdString();
     }
     void replace_text_in_range(std::optional<Utf16Range> r, std::string_view text, Window& w,
                                App& a) override {

@@ -134,8 +134,7 @@ std::shared_ptr<AggregationSelectState> make_state(kui::Window& window, kui::App
         state->select, [weak](const kui::Entity<SelectState>& from,
                               const orsolt::ui::SelectEvent& event, kui::App& a) {
             auto kept = weak.lock();
-            if (!kept || event.kind != orsolt::ui::SelectEvent::Kind::confirm ||
-                event.values.empty() || !kept->last_items)
+            if (!kept || event.values.empty() || !kept->last_items)
                 return;
             const auto row = confirmed_row(a.read(from), event.values.front(), a);
             if (!row || *row >= kept->last_items->size())

@@ -154,7 +154,7 @@ SharedState make_state(kui::Window& window, kui::App& app) {
         state->select, [weak](const kui::Entity<SelectState>& from,
                               const orsolt::ui::SelectEvent& event, kui::App& a) {
             auto kept = weak.lock();
-            if (!kept || event.kind != orsolt::ui::SelectEvent::Kind::confirm)
+            if (!kept || event.values.empty())
                 return;
             // The event names the row chosen when it was confirmed: the select may have moved
             // its selection back to the shown value (closing its list takes the focus away)

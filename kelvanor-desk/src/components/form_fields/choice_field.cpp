@@ -49,15 +49,13 @@ std::shared_ptr<ChoiceFieldState> make_state(const std::vector<kui::SharedString
         state->select,
         [handler, picked, cleared](const kui::Entity<orsolt::ui::SelectState>& select,
                                    const orsolt::ui::SelectEvent& event, kui::App& a) {
-            // A change that leaves nothing chosen is the clear button's; a field without one
-            // never sends it.
-            if (event.kind == orsolt::ui::SelectEvent::Kind::change) {
-                if (a.read(select).selected_values.empty() && *cleared)
+            // A confirmation without a value is the clear button's; a field without one never
+            // sends it.
+            if (event.values.empty()) {
+                if (*cleared)
                     (*cleared)(a);
                 return;
             }
-            if (event.values.empty())
-                return;
             if (*picked) {
                 if (auto row = confirmed_row(a.read(select), event.values.front(), a))
                     (*picked)(*row, a);

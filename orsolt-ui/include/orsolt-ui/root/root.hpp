@@ -162,4 +162,8 @@ void close_top_dialog(kui::Window& window, kui::App& app);
 void close_top_dialog_deferred(kui::Window& window, kui::App& app);
 void close_window_sheet(kui::Window& window, kui::App& app);
 
+// The gallery's example dialog: the dialog the Root hands over, titled "Example dialog", with one
+// line of text.
+Dialog gallery_example_dialog(Dialog dialog);
+
 }  // namespace orsolt::ui

@@ -30,9 +30,9 @@ const kui::FocusHandle& list_focus_target(const SelectList& list, const kui::App
 // Whether focus is on the list or on its search field.
 bool list_contains_focus(const SelectList& list, const kui::Window& window, const kui::App& app);
 
+// A choice confirmed in the popup, or the clear button pressed: the chosen item's text, or no
+// value when the choice was cleared.
 struct SelectEvent {
-    enum class Kind { change = 0, confirm = 1 };
-    Kind kind = Kind::change;
     std::vector<kui::SharedString> values;
 };
 
@@ -102,6 +102,7 @@ class SelectState {
     // Focus left the trigger, the list or its search field.
     void on_focus_out(kui::Window& window, kui::Context<SelectState>& cx);
     // Selects one row; a row past the end leaves no selected value. Does nothing when disabled.
+    // Only the change callback hears of it: no event is emitted.
     void set_selected_index(std::size_t row, kui::Window& window, kui::Context<SelectState>& cx);
 
     // Handlers of the trigger: each says whether the event or action goes on to outer elements.
@@ -136,7 +137,7 @@ class SelectState {
     explicit SelectState(kui::Entity<SelectList> popup_list) : list(std::move(popup_list)) {}
     void set_open(bool now_open, kui::Context<SelectState>& cx);
     void sync_disabled(bool now_disabled, kui::Window& window, kui::Context<SelectState>& cx);
-    void report_change(kui::Window& window, kui::Context<SelectState>& cx);
+    void call_on_change(kui::Window& window, kui::Context<SelectState>& cx);
     std::optional<IndexPath> committed_position() const;
     // The committed choice becomes the item at `row` (none past the items), check mark included.
     void keep_committed(std::optional<std::size_t> row, kui::Context<SelectState>& cx);
