@@ -2,6 +2,7 @@
 // and sizes the command staged, while they still stand as it found them.
 
 #include <algorithm>
+#include <expected>
 
 #include "kelvanor-application/records/layout/layout_records.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
@@ -119,25 +120,34 @@ saved_rows::PersistedTelemetryWidgetRow* find_widget_row(PersistedTelemetryPage&
     return nullptr;
 }
 
+// Whether the page is the container or holds it as one of its widget rows.
+bool holds_container(PersistedTelemetryPage& page, const Uuid& container) {
+    return page.id == container || find_widget_row(page, container) != nullptr;
+}
+
 struct PageChange {
     Rearranged outcome = Rearranged::moved;
     PersistedTelemetryPage page;
 };
 
-// The page's saved form after the change; none when the container is not on this page.
-std::optional<PageChange> changed_page(PersistedTelemetryPage page,
-                                       const rl::GeometryChange& change) {
+// The page's saved form after the change, in the change's own form: a widget change needs the
+// widget row, a row change needs the page to be the container.
+std::expected<PageChange, ApplicationError> changed_page(PersistedTelemetryPage page,
+                                                         const rl::GeometryChange& change) {
     Rearranged outcome = Rearranged::moved;
     if (!change.widgets) {
         if (page.id != change.container)
-            return std::nullopt;
+            return std::unexpected(page_layout_moved());
         outcome = rearrange(page.rows, sized_rows(page.rows), change);
     } else {
         auto* row = find_widget_row(page, change.container);
         if (row == nullptr)
-            return std::nullopt;
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::not_found, "Widget row no longer exists."));
         outcome = rearrange(row->widgets, sized_widgets(*row), change);
     }
+    if (outcome == Rearranged::moved)
+        return std::unexpected(change.widgets ? widget_layout_moved() : page_layout_moved());
     return PageChange{.outcome = outcome, .page = std::move(page)};
 }
 
@@ -160,12 +170,12 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
         auto page = entry.view.downcast<TelemetryPage>();
         if (!page)
             continue;
-        auto after = changed_page(page->read(app).to_persisted(app), *change);
-        if (!after)
+        auto saved = page->read(app).to_persisted(app);
+        if (!holds_container(saved, change->container))
             continue;
-        if (after->outcome == Rearranged::moved)
-            return UiCommitStep::failed(change->widgets ? widget_layout_moved()
-                                                        : page_layout_moved());
+        auto after = changed_page(std::move(saved), *change);
+        if (!after)
+            return UiCommitStep::failed(after.error());
         // Sizes and order as asked already: nothing is applied and nobody is told.
         if (after->outcome == Rearranged::unchanged)
             return UiCommitStep::committed(false, layout_revision_now);

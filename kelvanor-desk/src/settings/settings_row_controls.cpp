@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/missing_script_setting.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/script_settings_transfer.hpp"
 #include "kelvanor-desk-model/util/program_texts.hpp"
@@ -344,6 +346,11 @@ RowControl script_settings_control(kui::Window& window, kui::App& app) {
     list.flex().flex_col().gap(kui::px(8));
     SettingValuesEditor editor("global-script-settings", global_settings_source());
     editor.empty_text = "No script settings yet. Add one below.";
+    if (const LibraryScripts scripts = current_library_scripts(app)) {
+        const ScriptSettingsSnapshot values = script_settings_snapshot(app);
+        editor.wanted_name =
+            first_missing_script_setting(*scripts, values ? *values : ScriptSettings{});
+    }
     list.child(std::move(editor).render(window, app));
     list.child(kui::div()
                    .flex()

@@ -348,6 +348,11 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
                            .reorder = true,
                            .before = {{.id = application::Uuid::random_v4(), .fraction = 1.0F}},
                            .after = {}});
+    // A widget change naming the page, and a row change naming the widget row.
+    const auto page_as_widget_row = std::make_shared<const rl::GeometryChange>(rl::GeometryChange{
+        .container = w.page(0).read(w.app).id, .widgets = true, .reorder = true});
+    const auto widget_row_as_page = std::make_shared<const rl::GeometryChange>(
+        rl::GeometryChange{.container = widget_row, .reorder = true});
     // The rows as they stand, then one of them named a second time.
     std::vector<rl::ItemSize> rows_now;
     for (const PageRow& row : w.page(0).read(w.app).rows)
@@ -374,6 +379,10 @@ TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
          "Layout container no longer exists."},
         {"gone widget row", application::Payload::of(gone_row), application::ErrorCode::not_found,
          "Layout container no longer exists."},
+        {"widget change naming the page", application::Payload::of(page_as_widget_row),
+         application::ErrorCode::not_found, "Widget row no longer exists."},
+        {"row change naming a widget row", application::Payload::of(widget_row_as_page),
+         application::ErrorCode::conflict, "Page layout changed before commit."},
         {"widgets moved", application::Payload::of(widgets_moved), application::ErrorCode::conflict,
          "Widget layout changed before commit."},
         {"rows moved", application::Payload::of(moved), application::ErrorCode::conflict,

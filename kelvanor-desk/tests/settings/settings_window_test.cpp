@@ -521,6 +521,34 @@ TEST(SettingsWindow, TheNewSettingsNameFieldShowsItsPlaceholderAndTheTypedName) 
     }
 }
 
+// The add line offers, as its example name, the first setting a script reads that is missing.
+TEST(SettingsWindow, TheAddLineOffersTheFirstSettingAScriptReadsThatIsMissing) {
+    SettingsWindowFixture f;
+    const EventLibrary library(f, {{"mass.luau", R"luau(
+return { kind = "events", name = "Mass",
+    inputs = { { name = "m", kind = "number", default = 1, setting = "mass" } },
+    on_sample = function(state, sample, emit) end })luau"},
+                                   {"drag.luau", R"luau(
+return { kind = "events", name = "Drag",
+    inputs = { { name = "wheel", kind = "channel" },
+               { name = "cd", kind = "number", default = 1, setting = "drag" } },
+    on_sample = function(state, sample, emit) end })luau"}});
+    const auto define = [&](ScriptSettings values) {
+        f.app.update(f.app.global<ScriptSettingsEntity>().entity,
+                     [&](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+                         ASSERT_TRUE(store.replace_values(std::move(values), cx));
+                     });
+        f.settle();
+    };
+    f.open(SettingsTab::script_settings);
+    EXPECT_TRUE(f.shown("Name, e.g. mass")) << "with no settings, the first name asked for";
+    define({{"mass", SettingValue::make(700, "kg")}});
+    EXPECT_TRUE(f.shown("Name, e.g. drag"));
+    define(
+        {{"mass", SettingValue::make(700, "kg")}, {"drag", SettingValue::make(0.3, std::nullopt)}});
+    EXPECT_TRUE(f.shown("Name, e.g. car_mass")) << "every name asked for is defined";
+}
+
 TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSettings) {
     SettingsWindowFixture f(true);
     const EventLibrary library(f, {{"wheelspin.luau",
