@@ -39,6 +39,13 @@ application::FeatureDescriptor ComparisonAxisFeature::descriptor() const {
     return feature;
 }
 
+application::ChangeOutcome ComparisonAxisFeature::mutate_publication(
+    const Json&, application::MutationRequest) const {
+    return std::unexpected(ApplicationError::retry_later(application::ErrorCode::busy,
+                                                         coherent_selection_required_message,
+                                                         application::ipc_retry_after_ms));
+}
+
 application::ChangeOutcome ComparisonAxisFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
     return staged(plan_axis_change(request.arguments, snapshot));

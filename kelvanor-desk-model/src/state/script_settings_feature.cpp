@@ -288,6 +288,18 @@ application::ChangeOutcome ScriptSettingsFeature::recover(
         reapply_script_settings_edit(record.recorded, snapshot.document(script_settings_area)));
 }
 
+application::ChangeOutcome ScriptSettingsFeature::mutate_publication(
+    const Json&, application::MutationRequest) const {
+    return std::unexpected(application::ApplicationError::make(
+        application::ErrorCode::unavailable, script_settings_need_snapshot_message));
+}
+
+application::ChangeOutcome ScriptSettingsFeature::recover_publication(
+    const Json&, application::RecoveryRecord) const {
+    return std::unexpected(application::ApplicationError::make(
+        application::ErrorCode::unavailable, script_settings_need_snapshot_message));
+}
+
 application::ChangeOutcome ScriptSettingsFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
     // The revision the call was accepted with; a missing or malformed expected_revision is a

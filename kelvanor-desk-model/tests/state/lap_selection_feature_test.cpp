@@ -605,6 +605,19 @@ TEST(LapSelectionFeatures, TheSelectionAndTheComparisonAxisAreRecordedForUndo) {
     EXPECT_NE(axis.operations[0].description.find("16 pages and eight tables."), std::string::npos);
 }
 
+// Handed only the selection's document, without the navigation capture published beside it, the
+// axis change asks to be retried.
+TEST(LapSelectionFeatures, TheAxisChangeNeedsTheWholeSelectionSnapshot) {
+    const auto refused = ComparisonAxisFeature{}.mutate_publication(
+        application::Json::object(), {.feature = comparison_axis_feature_id,
+                                      .operation = "set",
+                                      .arguments = {{"expected_revision", 1}, {"axis", "time"}}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::busy);
+    EXPECT_EQ(refused.error().retry_after_ms, 250u);
+    EXPECT_EQ(refused.error().message, coherent_selection_required_message);
+}
+
 TEST(LapSelectionCommit, ASelectionWaitsWhileTheOutingsCatalogSettles) {
     CommitFixture f;
     bool settling = true;

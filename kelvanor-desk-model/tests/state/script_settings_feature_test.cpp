@@ -198,6 +198,25 @@ TEST_F(ScriptSettingsFeatureTest, AChangeWithoutItsRevisionIsARevisionConflict) 
     EXPECT_FALSE(settings().contains("wing"));
 }
 
+// Only the whole published snapshot carries the revision a change is checked against: handed
+// just the feature's document, a change or a recovery is refused and nothing changes.
+TEST_F(ScriptSettingsFeatureTest, ChangesHandedOnlyTheDocumentAreRefused) {
+    const ScriptSettingsFeature feature;
+    const Json document = publish_script_settings(app);
+    const auto changed = feature.mutate_publication(
+        document,
+        {.feature = std::string(script_settings_area),
+         .operation = "set",
+         .arguments = {{"expected_revision", revision()}, {"name", "wing"}, {"value", 2}}});
+    const auto recovered = feature.recover_publication(
+        document, {.feature = std::string(script_settings_area), .recorded = {}, .attached = {}});
+    for (const auto& refused : {changed, recovered}) {
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message, script_settings_need_snapshot_message);
+    }
+    EXPECT_FALSE(settings().contains("wing"));
+}
+
 TEST(ScriptSettingsInspect, ReadersAreListedPerNameInScriptOrder) {
     const Json published = {{"revision", 3}, {"settings", Json::object()}};
     const Json scripts = Json::array(

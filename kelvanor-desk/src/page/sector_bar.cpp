@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -468,8 +469,24 @@ kui::Div sector_area(const StripLaps& laps, float strip_px, kui::Window& window,
     return area;
 }
 
+// The zoom out button as it was drawn: the range it zooms out to (none when it cannot be used)
+// and the zoom shown at that drawing.
+struct ZoomOutButton {
+    std::optional<AxisRange> target;
+    std::optional<AxisRange> drawn_zoom;
+};
+
+// A click reads the zoom as it was drawn, not as earlier clicks left it: clicking twice before a
+// redraw sets the same zoom twice, and only once the bar has shown that zoom does a click clear it.
+void zoom_out_clicked(const ZoomOutButton& button, kui::App& app) {
+    if (!button.target)
+        return;
+    set_zoom_range(app, button.drawn_zoom == button.target ? std::nullopt : button.target);
+}
+
 kui::AnyElement zoom_button(const char* id, kui::SharedString icon, const char* tooltip,
-                            std::optional<AxisRange> target, bool to_full) {
+                            std::optional<AxisRange> target,
+                            std::function<void(kui::App&)> clicked) {
     return kui::into_any(
         orsolt::ui::Button(id)
             .icon(kui::SharedString(icon))
@@ -477,10 +494,8 @@ kui::AnyElement zoom_button(const char* id, kui::SharedString icon, const char* 
             .variant({design::ButtonKind::transparent_icon, {}})
             .size(orsolt::ui::SizeStep::xsmall())  // a compact tile
             .disabled(!target)
-            .on_click([target, to_full](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                if (target)
-                    set_zoom_range(a, to_full ? std::nullopt : target);
-            }));
+            .on_click([clicked = std::move(clicked)](const kui::ClickEvent&, kui::Window&,
+                                                     kui::App& a) { clicked(a); }));
 }
 
 std::string_view shown_zoom_state(const std::optional<ZoomRanges>& ranges, const kui::App& app) {
@@ -500,8 +515,9 @@ float zoom_controls_px(float column_px, kui::Window& window, kui::App& app) {
 kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app) {
     const auto ranges = zoom_ranges(app);
     const auto in = zoom_step(ranges, 0.5);
-    const auto out = zoom_step(ranges, 2.0);
-    const bool out_to_full = out && ranges && *out == ranges->full;
+    const ZoomOutButton out{
+        .target = zoom_out_target(ranges),
+        .drawn_zoom = ranges && ranges->zoomed ? std::optional(ranges->visible) : std::nullopt};
     const float padding = geometry_px("plot_padding", window);
     auto buttons = kui::div();
     buttons.flex()
@@ -509,9 +525,12 @@ kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app
         .gap(kui::px(geometry_px("action_gap", window)))
         .h(kui::px(geometry_px("compact_tile", window)))
         .child(zoom_button("zoom-out-plot", IconName::path(IconName::figma_zoom_out), "Zoom out",
-                           out, out_to_full))
+                           out.target, [out](kui::App& a) { zoom_out_clicked(out, a); }))
         .child(zoom_button("zoom-in-plot", IconName::path(IconName::figma_zoom_in), "Zoom in", in,
-                           false));
+                           [in](kui::App& a) {
+                               if (in)
+                                   set_zoom_range(a, in);
+                           }));
     const bool zoomed = ranges && ranges->zoomed;
     const std::string_view state_text = shown_zoom_state(ranges, app);
     auto state = typed(design::TypeRole::Caption, std::string(state_text),
@@ -584,6 +603,12 @@ std::optional<AxisRange> zoom_step(const std::optional<ZoomRanges>& ranges, doub
     if (!(next.second > next.first) || next == ranges->visible)
         return std::nullopt;
     return next;
+}
+
+std::optional<AxisRange> zoom_out_target(const std::optional<ZoomRanges>& ranges) {
+    if (ranges && ranges->zoomed && ranges->visible == ranges->full)
+        return ranges->full;
+    return zoom_step(ranges, 2.0);
 }
 
 float zoom_depth(const std::optional<ZoomRanges>& ranges) {

@@ -72,6 +72,10 @@ TEST(SectorBar, TheZoomHalvesAndDoublesAboutTheCentreInsideTheLap) {
     EXPECT_FLOAT_EQ(zoom_depth(deeper), 100.0F);
     const ZoomRanges twice{.visible = {25, 75}, .full = {0, 100}, .zoomed = true};
     EXPECT_FLOAT_EQ(zoom_depth(twice), 20.0F);
+    EXPECT_EQ(zoom_out_target(full), std::nullopt) << "nothing to zoom out of";
+    EXPECT_EQ(zoom_out_target(twice), (AxisRange{0, 100}));
+    const ZoomRanges all_zoomed{.visible = {0, 100}, .full = {0, 100}, .zoomed = true};
+    EXPECT_EQ(zoom_out_target(all_zoomed), (AxisRange{0, 100})) << "a zoom on the whole lap";
 
     EXPECT_EQ(zoom_step(std::nullopt, 0.5), std::nullopt);
     EXPECT_EQ(zoom_state_text(std::nullopt), "Zoom: no lap selected");
@@ -182,6 +186,26 @@ TEST(SectorBar, ASegmentShowsTheLapsDifferenceAndClickingItZoomsTheLapToIt) {
     w.click(*reset);
     EXPECT_FALSE(w.cursor().visible) << "the reset shows the whole lap again";
     EXPECT_GT(sector.second, sector.first);
+}
+
+// "Zoom out" acts on the zoom the bar drew: clicks before a redraw set the same zoom again, and
+// once the bar has drawn a zoom over the whole lap a click clears it.
+TEST(SectorBar, ZoomOutClearsTheZoomOnlyOnceTheBarHasDrawnTheWholeLap) {
+    StripWindow w;
+    w.click(*w.button("Zoom in"));
+    ASSERT_TRUE(w.cursor().visible);
+    const double zoomed_width = w.cursor().visible->second - w.cursor().visible->first;
+
+    const auto zoom_out = w.button("Zoom out");  // drawn over the zoomed-in lap
+    ASSERT_TRUE(zoom_out);
+    w.click(*zoom_out);
+    w.click(*zoom_out);
+    ASSERT_TRUE(w.cursor().visible) << "both clicks set the whole lap as the zoom";
+    const AxisRange whole = *w.cursor().visible;
+    EXPECT_DOUBLE_EQ(whole.second - whole.first, 2 * zoomed_width);
+
+    w.click(*w.button("Zoom out"));  // drawn over that zoom
+    EXPECT_FALSE(w.cursor().visible) << "the drawn zoom was the target: the zoom is cleared";
 }
 
 // The tooltip of a compared sector names the compared lap and the reference beside dots in their

@@ -20,12 +20,19 @@ inline constexpr const char* comparison_axis_set_description =
     "outings, 16 selected laps, 16 channels, 256 lap caches, 16 pages and eight tables. "
     "Supports conflict-checked assistant recovery.";
 
+inline constexpr const char* coherent_selection_required_message =
+    "A coherent selection snapshot is required.";
+
 class ComparisonAxisFeature final : public application::FeatureHandler {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "selection"; }
     application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
                                               application::MutationRequest request) const override;
+    // The axis change reads the selection with its navigation capture; the entry handed only the
+    // selection's document cannot plan it.
+    application::ChangeOutcome mutate_publication(
+        const application::Json& document, application::MutationRequest request) const override;
     application::ChangeOutcome recover(const application::PublishedSnapshot& snapshot,
                                        application::RecoveryRecord record) const override;
 };

@@ -18,6 +18,8 @@ namespace kelvanor::desk {
 
 inline constexpr const char* script_settings_unpublished_message =
     "Script settings have not been published yet. Retry shortly.";
+inline constexpr const char* script_settings_need_snapshot_message =
+    "Script settings need a published snapshot.";
 inline constexpr const char* script_settings_moved_message =
     "Script settings changed after this action.";
 inline constexpr const char* script_settings_changed_during_message =
@@ -73,6 +75,12 @@ class ScriptSettingsFeature final : public application::FeatureHandler {
     // Undo and redo: the recorded edit applied again while the published set is its `before`.
     application::ChangeOutcome recover(const application::PublishedSnapshot& snapshot,
                                        application::RecoveryRecord record) const override;
+    // Changes and recovery are checked against the whole published snapshot; the entry points
+    // handed only this feature's document refuse.
+    application::ChangeOutcome mutate_publication(
+        const application::Json& document, application::MutationRequest request) const override;
+    application::ChangeOutcome recover_publication(
+        const application::Json& document, application::RecoveryRecord record) const override;
 };
 
 }  // namespace kelvanor::desk

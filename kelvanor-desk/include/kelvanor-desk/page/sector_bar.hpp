@@ -46,6 +46,8 @@ struct ZoomRanges {
 // full range; none when the ranges are unusable or the step would change nothing.
 std::optional<AxisRange> zoom_step(const std::optional<ZoomRanges>& ranges, double factor);
 // 0 to 100: full at 32 times magnification; 0 when the ranges are unusable.
+// Where "Zoom out" leads: one step out, or the whole lap while a zoom shows all of it already.
+std::optional<AxisRange> zoom_out_target(const std::optional<ZoomRanges>& ranges);
 float zoom_depth(const std::optional<ZoomRanges>& ranges);
 std::string_view zoom_state_text(const std::optional<ZoomRanges>& ranges);
 
