@@ -131,6 +131,11 @@ bool settings_open(const SettingsObject& object, const kui::App& app) {
     return owner && owner->bytes == *open->view;
 }
 
+bool settings_open_for(const application::Uuid& object, const kui::App& app) {
+    const auto* open = app.try_global<OpenSettings>();
+    return open != nullptr && open->view && object.bytes == *open->view;
+}
+
 ApplicationError refusal(ErrorCode code, std::string_view message) {
     return ApplicationError::make(code, message);
 }
@@ -204,8 +209,7 @@ std::expected<kui::EntityId, ApplicationError> page_of_widget(const application:
             return *page;
         return std::unexpected(refusal(ErrorCode::not_found, widget_not_on_page_message));
     }
-    return std::unexpected(
-        refusal(ErrorCode::not_found, "The object is no longer in this workspace."));
+    return std::unexpected(refusal(ErrorCode::not_found, "Object no longer exists."));
 }
 
 // The page of the snapshot whose saved form holds the object, as a change prepared against
@@ -228,10 +232,22 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
                              kui::App& app) {
     auto change =
         request.prepared ? request.prepared->attached.as<application::SettingsChange>() : nullptr;
-    auto root = root::root_of_window(window, app);
     if (!change)
         return UiCommitStep::failed(
             refusal(ErrorCode::invalid_arguments, "Missing prepared settings."));
+    // A widget is looked for only on the page it lies on, and is checked before the workspace
+    // is: the widget itself, its page, then whether its person has its settings open.
+    std::optional<kui::EntityId> widget_page;
+    if (request.feature.starts_with(widget_prefix)) {
+        auto page = page_of_widget(change->target, app);
+        if (!page)
+            return UiCommitStep::failed(std::move(page.error()));
+        if (const ObjectTarget* target = find_target(request.feature);
+            target != nullptr && settings_open_for(change->target, app))
+            return UiCommitStep::failed(open_settings_refusal(*target));
+        widget_page = *page;
+    }
+    auto root = root::root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(refusal(ErrorCode::unavailable, "Workspace is closed."));
     if (const auto current = workspace_revision_now(app); current != request.expected_revision)
@@ -244,14 +260,6 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
     // An axis is looked for only on the page whose plots hold it, and is busy while the settings
     // of its own plot are open.
     const bool axis = request.feature == "plot_axis";
-    // A widget is looked for only on the page it lies on.
-    std::optional<kui::EntityId> widget_page;
-    if (request.feature.starts_with(widget_prefix)) {
-        auto page = page_of_widget(change->target, app);
-        if (!page)
-            return UiCommitStep::failed(std::move(page.error()));
-        widget_page = *page;
-    }
     for (const root::PageEntry& entry : root->read(app).pages()) {
         auto page = entry.view.downcast<TelemetryPage>();
         if (!page || (axis && !page_holds_axis(page->read(app), change->target, app)) ||
@@ -264,7 +272,7 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
                 continue;
             const bool open =
                 axis ? open_settings_plot_holds_axis(page->read(app), change->target, app)
-                     : settings_open(object, app);
+                     : !widget_page && settings_open(object, app);
             if (open)
                 return UiCommitStep::failed(open_settings_refusal(*object.target));
             if (object.target->id == "widget_track_map")

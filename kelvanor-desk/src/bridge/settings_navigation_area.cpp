@@ -109,6 +109,12 @@ sn::View current_navigation(kui::App& app) {
     return view;
 }
 
+// Counted now, so reads know a newer state is on its way; an unchanged dialog keeps its revision.
+void republish_navigation(kui::App& app) {
+    current_navigation(app);
+    request_area_publication(app, settings_navigation_area);
+}
+
 Json write_navigation(const sn::View& view) {
     return application::write_value<application::Record<sn::View>>(view);
 }
@@ -312,16 +318,15 @@ void add_settings_navigation_publication(kui::App& app, PublicationScheduler& sc
     publication.window = main_window;
     app.set_global(std::move(publication));
     scheduler.add_recipe(settings_navigation_area, prepare_navigation);
+    // A page switch may come while the window's kit root is busy with the click that made it,
+    // so the dialog is read once that is over.
+    app.set_global(SettingsPageListener{.page_changed = [](kui::App& a) {
+        a.defer([](kui::App& later) { republish_navigation(later); });
+    }});
     // The dialogs come and go with the window's kit root, which tells its observers.
     if (kui::Window* window = app.find_window(main_window); window && !window->root().empty()) {
         if (auto root = window->root().downcast<orsolt::ui::Root>()) {
-            app.observe(*root,
-                        [](const auto&, kui::App& a) {
-                            // Counted now, so reads know a newer state is on its way.
-                            current_navigation(a);
-                            request_area_publication(a, settings_navigation_area);
-                        })
-                .detach();
+            app.observe(*root, [](const auto&, kui::App& a) { republish_navigation(a); }).detach();
         }
     }
     scheduler.schedule(settings_navigation_area);

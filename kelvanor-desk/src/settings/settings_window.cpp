@@ -134,8 +134,9 @@ void set_settings_page(SettingsView& view, SettingsPage page, kui::Window& windo
     view.page_scroll.set_offset({});
     if (!settings_search_text(view, app).empty())
         set_search_text(view, std::string(), window, app);
-    // The navigation area reads the page from the view and republishes on the window's changes.
     window.refresh();
+    if (const auto* listener = app.try_global<SettingsPageListener>())
+        listener->page_changed(app);
 }
 
 void show_settings_workspace_page(SettingsView& view, kui::EntityId page, kui::Window& window,

@@ -592,14 +592,15 @@ TEST(ObjectSettings, AWidgetOnNoPageIsRefusedAsNoLongerOnAPage) {
             .name,
         "Fastest");
 
-    // Once nothing keeps the widget, it is gone from the workspace.
+    // Once nothing keeps the widget, it is gone; that is told before the workspace's revision,
+    // which moved on since the change was staged.
     kept.reset();
     w.settle();
-    later.expected_revision = w.document("workspace")["revision"].get<std::uint64_t>();
+    ASSERT_NE(later.expected_revision, w.document("workspace")["revision"].get<std::uint64_t>());
     const auto gone = w.commit(std::move(later));
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().code, application::ErrorCode::not_found);
-    EXPECT_EQ(gone.error().message, "The object is no longer in this workspace.");
+    EXPECT_EQ(gone.error().message, "Object no longer exists.");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
@@ -15,6 +16,7 @@
 #include "kelvanor-desk/shell/workspace_history_window.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/workspace_probes.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -407,6 +409,59 @@ TEST(SettingsNavigationCommit, TheDialogIsNamedAsTheWindowsAreaNamesItAndASheetB
         });
     w.settle();
     EXPECT_EQ(w.document("settings_navigation")["blocked_by_other_modal"], true);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+bool click_text(testing::DeskBridgeWindow& w, std::string_view wanted) {
+    w.test_app.draw(w.handle);
+    for (const kui::TextPrimitive* text :
+         w.test_app.window(w.handle).scene().all<kui::TextPrimitive>()) {
+        if (text->line.text() != wanted)
+            continue;
+        const kui::Point at{text->origin.x + 2, text->origin.y + text->line_height / 2};
+        w.test_app.simulate_mouse_down(w.handle, at);
+        w.test_app.simulate_mouse_up(w.handle, at);
+        w.settle();
+        return true;
+    }
+    return false;
+}
+
+// The person's own switch of the Settings window's page is asked to be published, and is, under
+// a new revision, with the page the dialog configures.
+TEST(SettingsNavigationCommit, APageChosenInTheSettingsWindowIsPublished) {
+    testing::DeskBridgeWindow w;
+    install_settings_window(w.app);
+    open_settings_window(SettingsTab::general, w.test_app.window(w.handle), w.app);
+    w.settle();
+    Json before = w.published_now("settings_navigation");
+    ASSERT_EQ(before["tab"], "general");
+    const auto& requests = w.app.global<PublicationRequests>();
+
+    const std::string page_id = w.page(0).read(w.app).id.to_string();
+    struct Case {
+        std::string label;
+        const char* tab;
+    };
+    const std::vector<Case> cases = {
+        {"Vehicle", "satellite_view"}, {"AI assistants", "assistants"}, {"General", "general"}};
+    for (const Case& c : cases) {
+        ASSERT_FALSE(requests.is_pending("settings_navigation")) << c.label;
+        ASSERT_TRUE(click_text(w, c.label)) << c.label;
+        EXPECT_TRUE(requests.is_pending("settings_navigation")) << c.label;
+        const Json after = w.published_now("settings_navigation");
+        EXPECT_EQ(after["tab"], c.tab) << c.label;
+        EXPECT_EQ(after["page"], page_id) << c.label;
+        EXPECT_GT(after["revision"].get<std::uint64_t>(), before["revision"].get<std::uint64_t>())
+            << c.label;
+        EXPECT_EQ(after, w.document("settings_navigation")) << c.label;
+        before = after;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,6 +74,12 @@ struct SettingsView {
     std::optional<PreparedEventSettings> prepared_events;
 };
 using SettingsViewRef = std::shared_ptr<SettingsView>;
+
+// Told of every page switch of the Settings window, so that what the dialog shows reaches the
+// assistant; the bridge installs it, and before that nobody is told.
+struct SettingsPageListener {
+    std::function<void(kui::App&)> page_changed;
+};
 
 // The dialog while it is open in a window: its tab and the kit's id of its dialog.
 struct OpenSettingsWindow {
