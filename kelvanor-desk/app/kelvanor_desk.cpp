@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
     }
     const int status = kelvanor::desk::run_desktop_program(arguments);
     // Script threads, video and sound workers and overdue cloud calls end before the program's
-    // statics go; a script still running is stopped rather than finished.
-    kelvanor::telemetry::scripting::stop_script_workers();
+    // statics go.
     kelvanor::telemetry::scripting::wait_for_script_workers(std::chrono::seconds(2));
     kelvanor::media::wait_for_video_workers(std::chrono::seconds(2));
     kelvanor::media::wait_for_audio_workers(std::chrono::seconds(2));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
@@ -105,34 +104,6 @@ return { name = "spin", on_sample = function() while true do end end }
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error(), first.error());
     EXPECT_TRUE(wait_for_script_workers(std::chrono::seconds(30)));
-}
-
-// At the end of the program nothing is left running: the run going is stopped and the queued
-// request after it gets the same answer. Run in a child, since the stop is for the whole
-// process.
-TEST(ScriptWorker, TheProgramsEndStopsEveryRun) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto stopped = [] {
-        std::vector<double> times(100000);
-        for (std::size_t i = 0; i < times.size(); ++i)
-            times[i] = i * 0.01;
-        TelemetryFile file = build(samples_with(times));
-        auto worker = ScriptWorker::start(request_of(R"luau(
-return { name = "slow", on_sample = function() local x = 0 for i = 1, 20000 do x += i end end }
-)luau"));
-        auto running = worker->execute(file, true);
-        auto queued = worker->execute(file, true);
-        worker.reset();
-        stop_script_workers();
-        const auto first = running->wait();
-        const auto second = queued->wait();
-        const bool ended = wait_for_script_workers(std::chrono::seconds(30));
-        std::exit(!first && first.error() == ScriptError::cancelled() && !second &&
-                          second.error() == ScriptError::cancelled() && ended
-                      ? 0
-                      : 1);
-    };
-    EXPECT_EXIT(stopped(), ::testing::ExitedWithCode(0), "");
 }
 
 // A thread the system refuses fails the run with the reason, not as a closed worker.

@@ -76,13 +76,6 @@ RunningWorkers& running_workers() {
     return *workers;
 }
 
-// Set once the program ends: every run stops at its next poll.
-const CancelFlag& program_ending() {
-    static const CancelFlag* flag =
-        new CancelFlag(std::make_shared<std::atomic<bool>>(false));  // never destroyed
-    return *flag;
-}
-
 void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request,
                     bool starter_clock);
 
@@ -99,7 +92,7 @@ void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest
                     bool starter_clock) {
     platform::set_current_thread_name("telemetry-script");
     const StarterExecutionClock clock(starter_clock);
-    auto prepared = ScriptRun::prepare(request, program_ending());
+    auto prepared = ScriptRun::prepare(request, CancelFlag{});
     std::optional<ScriptRun> run;
     std::optional<ScriptError> failure;
     if (prepared)
@@ -171,10 +164,6 @@ std::shared_ptr<const ExecutionReply> ScriptWorker::execute(TelemetryFile outing
     }
     reply->deliver(std::unexpected(queue_->start_failure.value_or(worker_closed())));
     return reply;
-}
-
-void stop_script_workers() {
-    program_ending()->store(true, std::memory_order_relaxed);
 }
 
 bool wait_for_script_workers(std::chrono::milliseconds patience) {

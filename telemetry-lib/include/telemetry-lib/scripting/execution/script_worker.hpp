@@ -44,10 +44,6 @@ class ScriptWorker {
     std::shared_ptr<Queue> queue_;
 };
 
-// For the end of the program only: every run still going, and every request still queued,
-// stops with the cancelled error, so that no worker is left running after the program's wait.
-void stop_script_workers();
-
 // Waits until every worker thread whose worker is gone has ended, or the time has passed; true
 // when none is left. A process waits for them before it ends, since a thread still tearing its
 // script down while the process's statics are destroyed would free what is already freed.
