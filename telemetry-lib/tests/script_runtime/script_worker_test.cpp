@@ -53,57 +53,26 @@ return { name = "n", on_sample = function(state, sample) if sample.time == 3 the
               "invalid script: script must return a table, got number");
 }
 
-// Dropping the worker takes no more requests, but the running one finishes and the queued one
-// is still answered over the same run; then the thread ends.
-TEST(ScriptWorker, DroppingTheWorkerLetsItsRequestsFinish) {
-    std::vector<double> times(5000);
+TEST(ScriptWorker, DroppingTheWorkerStopsItsRun) {
+    std::vector<double> times(100000);
     for (std::size_t i = 0; i < times.size(); ++i)
         times[i] = i * 0.01;
     TelemetryFile file = build(samples_with(times));
-    std::shared_ptr<const ExecutionReply> running;
-    std::shared_ptr<const ExecutionReply> queued;
+    std::shared_ptr<const ExecutionReply> reply;
     {
         auto worker = ScriptWorker::start(request_of(R"luau(
-return { name = "slow", init = function() return { n = 0 } end,
-    on_sample = function(state, sample, emit)
-        local x = 0 for i = 1, 2000 do x += i end
-        state.n += 1 emit({ timestamp = sample.time, value = state.n })
-    end }
+return { name = "slow", on_sample = function() local x = 0 for i = 1, 20000 do x += i end end }
 )luau"));
-        running = worker->execute(file, false);
-        queued = worker->execute(file, true);
+        reply = worker->execute(file, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(reply->done());
     }
-    const auto first = running->wait();
-    ASSERT_TRUE(first) << first.error().fmt();
-    EXPECT_EQ((*first)->sample_times.size(), times.size() - 1);
-    const auto second = queued->wait();
-    ASSERT_TRUE(second) << second.error().fmt();
-    EXPECT_EQ((*second)->slots.value(times.size() - 1), static_cast<double>(times.size()));
-    EXPECT_TRUE(wait_for_script_workers(std::chrono::seconds(30)));
-}
-
-// A closed worker never runs on forever: each call of a runaway script meets the run's time
-// limit, and the request queued behind it gets the same error.
-TEST(ScriptWorker, AClosedWorkerStillEndsARunawayScript) {
-    TelemetryFile file = build(samples_with({0, 1, 2}));
-    OutingRunRequest request = request_of(R"luau(
-return { name = "spin", on_sample = function() while true do end end }
-)luau");
-    request.limits.per_call.time_limit = std::chrono::milliseconds(200);
-    std::shared_ptr<const ExecutionReply> running;
-    std::shared_ptr<const ExecutionReply> queued;
-    {
-        auto worker = ScriptWorker::start(std::move(request));
-        running = worker->execute(file, true);
-        queued = worker->execute(file, true);
-    }
-    const auto first = running->wait();
-    ASSERT_FALSE(first);
-    EXPECT_EQ(first.error(), ScriptError::time_limit()) << first.error().fmt();
-    const auto second = queued->wait();
-    ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), first.error());
-    EXPECT_TRUE(wait_for_script_workers(std::chrono::seconds(30)));
+    // A run already going is cancelled; on a busy machine the worker may still have been
+    // preparing it, and then the request ends with the closed worker instead.
+    const ScriptError error = reply->wait().error();
+    EXPECT_TRUE(error == ScriptError::cancelled() ||
+                error == ScriptError::invalid_script("Script worker closed"))
+        << error.message;
 }
 
 // A thread the system refuses fails the run with the reason, not as a closed worker.

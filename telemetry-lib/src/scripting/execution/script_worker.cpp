@@ -37,27 +37,30 @@ struct ScriptWorker::Queue {
     bool running = false;
     // Why the thread could not be started; every request is answered with it.
     std::optional<ScriptError> start_failure;
+    CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
 
-    // The next request; nothing once closed and every queued request was taken.
+    // The next request, or nothing once closed.
     std::optional<Request> next() {
         std::unique_lock guard(lock);
         arrived.wait(guard, [&] { return closed || !requests.empty(); });
-        if (requests.empty())
+        if (closed)
             return std::nullopt;
         Request request = std::move(requests.front());
         requests.pop_front();
         return request;
     }
 
-    // Takes no more requests. The ones already queued are still answered, the running one
-    // finishes, and the thread ends once the queue is empty: a caller may still be waiting on
-    // any of their replies.
     void close() {
+        std::deque<Request> dropped;
         {
             std::lock_guard guard(lock);
             closed = true;
+            dropped.swap(requests);
         }
+        cancel->store(true, std::memory_order_relaxed);
         arrived.notify_all();
+        for (auto& request : dropped)
+            request.reply->deliver(std::unexpected(worker_closed()));
     }
 };
 
@@ -92,7 +95,7 @@ void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest
                     bool starter_clock) {
     platform::set_current_thread_name("telemetry-script");
     const StarterExecutionClock clock(starter_clock);
-    auto prepared = ScriptRun::prepare(request, CancelFlag{});
+    auto prepared = ScriptRun::prepare(request, queue->cancel);
     std::optional<ScriptRun> run;
     std::optional<ScriptError> failure;
     if (prepared)

@@ -18,9 +18,7 @@ ScriptError script_worker_start_failure(const std::system_error& error);
 // execution requests in order, for an outing that may grow between them.
 // Requests never block the caller: each returns a reply to look at or wait
 // on. A failed run answers every later request with its error. Dropping the
-// last handle takes no more requests: those queued are still answered, and
-// the thread ends once the queue is empty. Each script call stays bound by
-// the run's time limit, so a closed worker always ends.
+// last handle cancels the run and ends the thread.
 class ScriptWorker {
   public:
     ~ScriptWorker();
