@@ -30,7 +30,6 @@
 #include "kelvanor-desk/main/startup_timing.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
-#include "kelvanor-desk/shell/startup_notices.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "kelvanor-platform/program_launch.hpp"
@@ -50,7 +49,6 @@ struct DesktopLaunch {
     LaunchRequest request;
     std::string endpoint_name;
     std::shared_ptr<DeviceDownloadSession> downloads{};
-    std::optional<std::string> downloads_disabled{};
 };
 
 LaunchRequest initial_launch_request(Cli& cli) {
@@ -147,9 +145,6 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     if (launch.downloads) {
         DeviceDownloads::install(app, std::move(launch.downloads));
     }
-    if (launch.downloads_disabled) {
-        show_device_downloads_disabled(app, window, *launch.downloads_disabled);
-    }
     // A workspace given on the command line is opened by the request in place of the last one.
     resume_last_workspace(app, window, !launch_opens_workspace(launch.request));
     activate_main_window_for_launch(launch.request, window, app);
@@ -209,14 +204,13 @@ int run_desktop_program(std::span<const std::string> arguments) {
                          .maps = maps,
                          .request = std::move(request),
                          .endpoint_name = identity};
+    // A staging folder that is not safe to write (a link planted in the temporary folder among
+    // them) stops the start: downloads would otherwise land wherever the link points.
     auto downloads = create_device_download_session(platform::temporary_folder());
-    if (downloads) {
-        launch.downloads = std::move(*downloads);
-    } else {
-        // The rest of the program does not need downloads: it stays usable without them.
-        spdlog::error("Device downloads are disabled: {}", downloads.error());
-        launch.downloads_disabled = downloads.error();
+    if (!downloads) {
+        stop_with_fatal_error(downloads.error());
     }
+    launch.downloads = std::move(*downloads);
     launch.timing.instance_claimed = StartupTiming::Clock::now();
     PersistentStorage storage = PersistentStorage::load();
     launch.timing.persisted_state_read = StartupTiming::Clock::now();

@@ -535,5 +535,22 @@ TEST_F(DeskProgram, AnEndpointThatCannotBeMadeIsReportedOnStandardError) {
               std::string::npos);
 }
 
+// Downloads from a device are staged in the temporary folder; a link planted there
+// would send them elsewhere, so the program does not start on it.
+TEST_F(DeskProgram, AStagingFolderThatIsALinkStopsTheStart) {
+    const auto elsewhere = folder.path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere,
+                                              home.temporary() / "kelvanor-device-outings");
+    const auto standard_error = folder.path() / "stderr.txt";
+    testing::DeskProcess desk(home, {}, standard_error);
+    EXPECT_EQ(desk.wait(20s), 1);
+    const std::string stop =
+        "create device download session: The temporary download directory is a link.";
+    EXPECT_NE(file_text(standard_error).find("kelvanor_desk: " + stop), std::string::npos);
+    EXPECT_NE(home.all_logs().find("Unhandled panic: " + stop), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
