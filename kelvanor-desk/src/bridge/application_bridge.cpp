@@ -244,9 +244,12 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
             },
         .capture = capture_runtime,
     };
-    host->run(
-        context, std::move(start.endpoint_name),
-        [ui](std::function<void()> work) { ui->post(std::move(work)); }, std::move(links));
+    if (auto running = host->run(
+            context, std::move(start.endpoint_name),
+            [ui](std::function<void()> work) { ui->post(std::move(work)); }, std::move(links));
+        !running) {
+        return std::unexpected(running.error());
+    }
     app.set_global(ApplicationBridge{
         .responsiveness = tracker,
         .publication = publication,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <system_error>
 #include <vector>
 
 #include <asio/co_spawn.hpp>
@@ -171,9 +172,9 @@ std::unique_ptr<ApplicationServiceHost> ApplicationServiceHost::create() {
     return std::unique_ptr<ApplicationServiceHost>(new ApplicationServiceHost());
 }
 
-void ApplicationServiceHost::run(std::shared_ptr<ApplicationServiceContext> context,
-                                 std::optional<std::string> endpoint_name, UiPoster post_to_ui,
-                                 ServiceHostLinks links) {
+std::expected<void, std::string> ApplicationServiceHost::run(
+    std::shared_ptr<ApplicationServiceContext> context, std::optional<std::string> endpoint_name,
+    UiPoster post_to_ui, ServiceHostLinks links) {
     context_ = context;
     asio::co_spawn(strand_, context->publication->run(), asio::detached);
     asio::co_spawn(strand_, forward_ui_work(context, std::move(post_to_ui)), asio::detached);
@@ -195,13 +196,18 @@ void ApplicationServiceHost::run(std::shared_ptr<ApplicationServiceContext> cont
         asio::co_spawn(strand_, supervise_ipc_endpoint(std::move(*endpoint_name), context),
                        asio::detached);
     }
-    thread_ = std::thread([io = &io_, capture = std::move(links.capture)] {
-        platform::set_current_thread_name("kelvanor-application-service");
-        // Captures run on a runtime of their own, built here before the service answers.
-        if (capture)
-            install_capture_executor(*capture);
-        run_service_workers(*io);
-    });
+    try {
+        thread_ = std::thread([io = &io_, capture = std::move(links.capture)] {
+            platform::set_current_thread_name("kelvanor-application-service");
+            // Captures run on a runtime of their own, built here before the service answers.
+            if (capture)
+                install_capture_executor(*capture);
+            run_service_workers(*io);
+        });
+    } catch (const std::system_error& error) {
+        return std::unexpected(std::string("start application service: ") + error.what());
+    }
+    return {};
 }
 
 ApplicationServiceHost::~ApplicationServiceHost() {

@@ -39,9 +39,9 @@ std::size_t address_space_in_use() {
     return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Every thread started from here on asks for a large stack, and the address space holds one more
-// of them only: the service thread starts, the threads it starts in turn cannot.
-bool leave_room_for_one_more_thread() {
+// Every thread started from here on asks for a large stack, and the address space holds
+// `threads` more of them only.
+bool leave_room_for_threads(std::size_t threads) {
     constexpr std::size_t stack = std::size_t{1} << 30;
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0 ||
@@ -52,29 +52,35 @@ bool leave_room_for_one_more_thread() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) != 0)
         return false;
-    limit.rlim_cur = address_space_in_use() + stack + stack / 2;
+    limit.rlim_cur = address_space_in_use() + threads * stack + stack / 2;
     return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 // In a child process of its own (it limits the process and takes over its log): starts the host
 // where its threads cannot all start, and answers 0 when the service thread ended with its
 // failure logged, no service task ran, and the process went on to tear the host down.
+std::shared_ptr<application::ApplicationServiceContext> empty_service_context() {
+    return application::ApplicationServiceContext::create(
+        application::Responsiveness::create(), std::make_shared<application::OperationRegistry>(),
+        application::Publication::create(), std::make_shared<application::CommandJobRegistry>());
+}
+
+// The service thread starts (one thread has room), the threads it starts in turn cannot.
 int run_host_short_of_threads(const std::filesystem::path& folder) {
     if (!start_program_logging(std::chrono::system_clock::now(), {folder}))
         return 2;
     auto host = ApplicationServiceHost::create();
-    auto context = application::ApplicationServiceContext::create(
-        application::Responsiveness::create(), std::make_shared<application::OperationRegistry>(),
-        application::Publication::create(), std::make_shared<application::CommandJobRegistry>());
+    auto context = empty_service_context();
     auto served = std::make_shared<std::atomic<bool>>(false);
     asio::post(host->executor(), [served] { *served = true; });
     auto capture = std::make_shared<CaptureExecutorSlot>();
-    if (!leave_room_for_one_more_thread())
+    if (!leave_room_for_threads(1))
         return 3;
     ServiceHostLinks links;
     links.capture = capture;
-    host->run(
-        context, std::nullopt, [](std::function<void()>) {}, std::move(links));
+    if (!host->run(
+            context, std::nullopt, [](std::function<void()>) {}, std::move(links)))
+        return 6;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (text_of_logs_in(folder).find("Unhandled panic: application service runtime: ") ==
            std::string::npos) {
@@ -100,6 +106,28 @@ TEST(ServiceHost, WorkersThatCannotStartEndTheServiceThreadAndTheProgramRunsOn) 
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;
     EXPECT_NE(log.find("Capture executor unavailable: "), std::string::npos) << log;
     EXPECT_NE(log.find("Unhandled panic: application service runtime: "), std::string::npos) << log;
+}
+
+// Without room for the service thread itself the host says so, for the program to stop on.
+int run_host_without_a_thread() {
+    auto host = ApplicationServiceHost::create();
+    if (!leave_room_for_threads(0))
+        return 3;
+    auto started = host->run(
+        empty_service_context(), std::nullopt, [](std::function<void()>) {});
+    if (started || !started.error().starts_with("start application service: "))
+        return 4;
+    return 0;
+}
+
+TEST(ServiceHost, AServiceThreadThatCannotStartIsReported) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(run_host_without_a_thread());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ServiceHost, BindsAgainAfterADoublingBackOffCappedAtFiveSeconds) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,8 +62,9 @@ class ApplicationServiceHost {
     // needs them is built, then `run` starts the thread.
     static std::unique_ptr<ApplicationServiceHost> create();
     asio::any_io_executor executor() { return strand_; }
-    // Without an endpoint name no listener is ever bound; the rest runs all the same.
-    void run(std::shared_ptr<application::ApplicationServiceContext> context,
+    // Without an endpoint name no listener is ever bound; the rest runs all the same. Fails
+    // only when the service's thread cannot be started.
+    [[nodiscard]] std::expected<void, std::string> run(std::shared_ptr<application::ApplicationServiceContext> context,
              std::optional<std::string> endpoint_name, UiPoster post_to_ui,
              ServiceHostLinks links = {});
     // Stops the loop and joins the thread; the endpoint's socket and lock go with it.
