@@ -71,6 +71,8 @@ std::string registration_failure(std::string_view id) {
         {"telemetry", "register telemetry queries"},
         {"analysis", "register analysis"},
         {"scripts", "register scripts"},
+        {"layout_configuration", "register immutable page configuration"},
+        {"context_links", "register analysis view links"},
     };
     for (const auto& [feature, text] : named)
         if (feature == id)

@@ -154,6 +154,13 @@ PreparedPublication prepare_scripts(kui::App& app) {
         .native = [scripts] { return application::Payload::of(scripts); }};
 }
 
+// What start-up stops with when a state feature cannot be registered.
+std::string state_registration_failure(const std::string& id) {
+    if (id == selection_area)
+        return "register published selection";
+    return "register staged application feature " + id;
+}
+
 void bump(const std::shared_ptr<std::atomic<std::uint64_t>>& counter) {
     counter->fetch_add(1);
 }
@@ -171,15 +178,17 @@ std::expected<void, std::string> register_state_features(application::OperationR
     if (app.has_global<ScriptSettingsRevision>())
         handlers.push_back(std::make_shared<ScriptSettingsFeature>());
     if (const auto* revision = app.try_global<SelectionRevision>()) {
+        // The published selection first: the staged reference, selection and presentation
+        // commands are prepared against it.
         handlers.push_back(std::make_shared<SelectionFeature>(revision->counter));
-        handlers.push_back(std::make_shared<LapSelectionFeature>());
         handlers.push_back(std::make_shared<ReferenceFeature>());
+        handlers.push_back(std::make_shared<LapSelectionFeature>());
         handlers.push_back(std::make_shared<ComparisonAxisFeature>());
     }
     for (auto& handler : handlers) {
         const std::string id = handler->descriptor().id;
         if (auto registered = registry.register_feature(std::move(handler)); !registered)
-            return std::unexpected("register staged application feature " + id + ": " +
+            return std::unexpected(state_registration_failure(id) + ": " +
                                    registered.error().message);
     }
     return {};

@@ -7,8 +7,10 @@
 
 #include <asio/io_context.hpp>
 
+#include "kelvanor-application/features/context_links_feature.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
 #include "kelvanor-application/responsiveness/responsiveness_feature.hpp"
+#include "kelvanor-desk/root/page_configuration_read.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -28,6 +30,30 @@ TEST(ProgramFeatures, TheWorkersFeaturesAreOfferedOnlyWithTheWorker) {
             EXPECT_EQ(registry.feature_descriptor(id).has_value(), present) << id;
         EXPECT_TRUE(registry.feature_descriptor("workspace").has_value())
             << "the views' features stay";
+    }
+}
+
+// Registration refusals come only from the program's own tables; each stops the start with
+// what failed to register.
+TEST(ProgramFeatures, ARefusedRegistrationNamesWhatFailed) {
+    struct Case {
+        std::shared_ptr<application::FeatureHandler> already_there;
+        std::string stop;
+    };
+    const std::vector<Case> cases = {
+        {std::make_shared<root::LayoutConfigurationFeature>(),
+         "register immutable page configuration: "},
+        {std::make_shared<application::ContextLinksFeature>(), "register analysis view links: "},
+    };
+    for (const Case& c : cases) {
+        asio::io_context io;
+        auto tracker = application::Responsiveness::create();
+        AnalysisRuntime runtime = start_analysis_runtime(io.get_executor(), tracker);
+        application::OperationRegistry registry;
+        ASSERT_TRUE(registry.register_feature(c.already_there).has_value());
+        auto registered = register_program_features(registry, runtime, tracker, {});
+        ASSERT_FALSE(registered.has_value()) << c.stop;
+        EXPECT_TRUE(registered.error().starts_with(c.stop)) << registered.error();
     }
 }
 
