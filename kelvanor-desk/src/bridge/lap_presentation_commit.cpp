@@ -5,6 +5,8 @@
 
 #include "kelvanor-desk/bridge/lap_presentation_commit.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-application/features/lap_presentation_feature.hpp"
 #include "kelvanor-application/records/lap_presentation/lap_presentation_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -37,7 +39,12 @@ ApplicationError presentation_moved() {
 std::optional<ApplicationError> presentation_scope_refusal(std::size_t position,
                                                            std::size_t selected,
                                                            const kui::App& app) {
-    if (app.windows().size() != 1)
+    // The presentation lives in the main window's plots: with it gone there is nothing to change.
+    const auto* bridge = app.try_global<ApplicationBridge>();
+    const auto open = app.windows();
+    if (bridge != nullptr && std::ranges::find(open, bridge->main_window) == open.end())
+        return ApplicationError::make(ErrorCode::conflict, "The main window was closed.");
+    if (open.size() != 1)
         return ApplicationError::retry_later(
             ErrorCode::busy,
             "Close secondary windows before changing lap presentation through an assistant.",

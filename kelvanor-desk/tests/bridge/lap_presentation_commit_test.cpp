@@ -8,6 +8,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/lap_presentation_feature.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
@@ -159,6 +160,22 @@ TEST(LapPresentationCommit, AMissingPreparationAndASecondWindowAreRefused) {
     EXPECT_EQ(crowded.error().retry_after_ms, 250u);
     EXPECT_EQ(crowded.error().message,
               "Close secondary windows before changing lap presentation through an assistant.");
+    EXPECT_EQ(w.entry(0).time_offset_seconds, 0.0);
+
+    // The plots the change is for were in a main window that has since closed.
+    const kui::WindowHandle closed = w.test_app.open_window<SecondWindow>(
+        {100, 100}, [](kui::Window&, auto&) { return SecondWindow{}; });
+    w.app.close_window(closed);
+    ApplicationBridge bridge;
+    bridge.main_window = closed;
+    w.app.set_global(std::move(bridge));
+    const auto gone = w.commit({.feature = "lap_presentation",
+                                .operation = "configure",
+                                .expected_revision = revision,
+                                .prepared = *staged});
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(gone.error().message, "The main window was closed.");
     EXPECT_EQ(w.entry(0).time_offset_seconds, 0.0);
 }
 
