@@ -27,10 +27,28 @@ constexpr std::array<std::string_view, 11> code_names = {
     "internal",
 };
 
+constexpr std::array<std::string_view, 11> code_debug_names = {
+    "Disabled",
+    "Busy",
+    "Conflict",
+    "InvalidArguments",
+    "NotFound",
+    "Unavailable",
+    "ConfirmationRequired",
+    "Cancelled",
+    "LimitExceeded",
+    "WorkerFailed",
+    "Internal",
+};
+
 }  // namespace
 
 std::string_view error_code_name(ErrorCode code) {
     return code_names[static_cast<std::size_t>(code)];
+}
+
+std::string_view error_code_debug_name(ErrorCode code) {
+    return code_debug_names[static_cast<std::size_t>(code)];
 }
 
 ApplicationError ApplicationError::make(ErrorCode code, std::string_view message) {

@@ -28,6 +28,8 @@ enum class ErrorCode : std::uint8_t {
 };
 
 std::string_view error_code_name(ErrorCode code);
+// The name diagnostic output shows a code by: "InvalidArguments" for invalid_arguments.
+std::string_view error_code_debug_name(ErrorCode code);
 
 // The one error record of every operation, admission check, frame and reply.
 struct ApplicationError {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <tuple>
+#include <vector>
+
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
@@ -74,6 +78,26 @@ TEST(ApplicationErrorTest, LargestRetryHintSurvivesARoundTrip) {
     auto back = application_error_from_json(*read_json(write_json(to_json(error))));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, error);
+}
+
+TEST(ApplicationErrorTest, EveryCodeHasItsWireAndDiagnosticName) {
+    const std::vector<std::tuple<ErrorCode, std::string_view, std::string_view>> names = {
+        {ErrorCode::disabled, "disabled", "Disabled"},
+        {ErrorCode::busy, "busy", "Busy"},
+        {ErrorCode::conflict, "conflict", "Conflict"},
+        {ErrorCode::invalid_arguments, "invalid_arguments", "InvalidArguments"},
+        {ErrorCode::not_found, "not_found", "NotFound"},
+        {ErrorCode::unavailable, "unavailable", "Unavailable"},
+        {ErrorCode::confirmation_required, "confirmation_required", "ConfirmationRequired"},
+        {ErrorCode::cancelled, "cancelled", "Cancelled"},
+        {ErrorCode::limit_exceeded, "limit_exceeded", "LimitExceeded"},
+        {ErrorCode::worker_failed, "worker_failed", "WorkerFailed"},
+        {ErrorCode::internal, "internal", "Internal"},
+    };
+    for (const auto& [code, wire, diagnostic] : names) {
+        EXPECT_EQ(error_code_name(code), wire);
+        EXPECT_EQ(error_code_debug_name(code), diagnostic);
+    }
 }
 
 }  // namespace
