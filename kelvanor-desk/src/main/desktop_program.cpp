@@ -141,7 +141,8 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
                 activate_main_window_for_launch(request, window, app);
             });
         });
-    start_updater(window, app);
+    if (!profiling_viewport())
+        start_updater(window, app);
     if (launch.downloads) {
         DeviceDownloads::install(app, std::move(launch.downloads));
     }

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/shell/main_window.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
@@ -79,6 +80,17 @@ kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker
     return options;
 }
 
+bool profiling_viewport() {
+    const char* value = std::getenv("KELVANOR_PROFILE_ISOLATED");
+    return value != nullptr && *value != '\0';
+}
+
+kui::WindowOptions profiling_window_options(kui::WindowOptions options) {
+    options.size = profiling_viewport_size;
+    options.maximized = false;
+    return options;
+}
+
 WindowPositionTracker main_window_position(const kui::Window& window) {
     WindowPositionTracker tracker;
     if (auto display = window.display()) {
@@ -107,9 +119,11 @@ std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
                                                                 root::RootNeighbours neighbours) {
     // The theme's root size is the font-size preference, applied before the window opens.
     const auto* theme = app.try_global<orsolt::ui::Theme>();
-    const kui::WindowOptions options =
+    kui::WindowOptions options =
         main_window_options(saved_position(app), app.primary_display(),
                             theme ? theme->font_size : main_window_rem_px, app.displays());
+    if (profiling_viewport())
+        options = profiling_window_options(std::move(options));
     auto handle = app.open_window(options, [&neighbours](kui::Window& window, kui::App& a) {
         return make_main_window_root(window, a, std::move(neighbours));
     });

@@ -27,6 +27,16 @@
 namespace kelvanor::desk {
 namespace {
 
+TEST(MainWindowOptions, TheProfilingViewportIsAlwaysTheSameWindowedSize) {
+    const kui::DisplayInfo screen{
+        .id = kui::DisplayId{2}, .bounds = {{0, 0}, {1600, 1000}}, .primary = true};
+    const kui::WindowOptions fixed =
+        profiling_window_options(main_window_options(std::nullopt, screen));
+    EXPECT_EQ(fixed.size, (kui::Size{1920, 1080}));
+    EXPECT_FALSE(fixed.maximized);
+    EXPECT_EQ(fixed.minimum_size, (kui::Size{800, 500}));
+}
+
 TEST(MainWindowOptions, FirstRunMaximisedThenWhereItWasLeftNeverBelowTheMinimum) {
     const kui::WindowOptions first = main_window_options(std::nullopt);
     EXPECT_EQ(first.title, kui::SharedString("Kelvanor"));

@@ -34,6 +34,13 @@ kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker
                                        kui::Pixels root_size = main_window_rem_px,
                                        const std::vector<kui::DisplayInfo>& connected = {});
 
+// With KELVANOR_PROFILE_ISOLATED set, the program runs for profiling: the main window always
+// opens at one fixed 1920 x 1080 size, and nothing checks for updates.
+inline constexpr kui::Size profiling_viewport_size{1920, 1080};
+bool profiling_viewport();
+// The main window's options in that mode: the fixed size, windowed, wherever it was left.
+kui::WindowOptions profiling_window_options(kui::WindowOptions options);
+
 // Where the window is now, as it is stored.
 WindowPositionTracker main_window_position(const kui::Window& window);
 
