@@ -11,6 +11,7 @@
 #include "kelvanor-application/records/pages/page_records.hpp"
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/page_construction.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
@@ -307,9 +308,6 @@ std::vector<std::vector<PageRow>> take_moving_rows(
 
 // Whether a page the user edits something on refuses the change.
 enum class EditedPages { refuse, ignore };
-// How a command read against an older publication is refused: by the revision it expected, or
-// as a page configuration that changed under it.
-enum class Staleness { revision, page_configuration };
 
 // Each page of a transfer shows expanded what its new version says: the moved plot or widget on
 // the page it reached, and on the other page what it showed before, unless that left.
@@ -340,7 +338,7 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
                                 const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
                                 kui::App& app, EditedPages edited = EditedPages::refuse,
-                                bool transfer = false, Staleness stale = Staleness::revision) {
+                                bool transfer = false) {
     auto root = root::root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
@@ -348,9 +346,7 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
     // when it left the moved pages alone.
     if (const auto current = workspace_revision_now(app); current != request.expected_revision)
         return UiCommitStep::failed(
-            stale == Staleness::revision
-                ? ApplicationError::revision_conflict(request.expected_revision, current)
-                : structural::page_configuration_changed_error());
+            ApplicationError::revision_conflict(request.expected_revision, current));
     for (const structural::Version& version : before) {
         auto id = record_id(version.model);
         auto page = id ? find_telemetry_page(root->read(app), *id) : std::nullopt;
@@ -413,10 +409,12 @@ UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui
         request.prepared ? request.prepared->attached.as<structural::PageEventsEdit>() : nullptr;
     if (!edit)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
-    // An event edit was read from one published page configuration; once another is published
-    // the assistant inspects the pages again, whatever changed.
-    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app,
-                              EditedPages::refuse, false, Staleness::page_configuration);
+    // Its detectors were bound to the library's scripts as they were published; a library that
+    // was scanned again since may hold other scripts under the same names.
+    if (edit->library && app.has_global<MathChannelRegistryEntity>() &&
+        edit->library != current_library_scripts(app))
+        return UiCommitStep::failed(structural::page_configuration_changed_error());
+    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app);
 }
 
 }  // namespace

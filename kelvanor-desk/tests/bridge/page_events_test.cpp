@@ -5,6 +5,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/root_commands/page_content_commands.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_events.hpp"
@@ -427,6 +428,56 @@ TEST(PageEvents, DetectorScriptsAreRefusedUnlessTheLibraryHoldsThemAsGiven) {
     EXPECT_EQ(
         w.run(w.events, "add_detector", w.with_page({{"script", script}, {"index", 99}})).message(),
         "A page supports at most sixteen assistant-configured detectors.");
+}
+
+// A change is committed only on what it was prepared from: the workspace revision it read, and
+// the library its detector scripts were bound in.
+TEST(PageEvents, AChangePreparedOnAnOlderWorkspaceOrLibraryIsRefused) {
+    EventsWindow w;
+    w.library = testing::one_script_library("lockups.luau", std::string(event_source),
+                                            telemetry::scripting::ScriptKind::Events);
+    MathChannelRegistry registry;
+    registry.scripts = w.library;
+    const auto entity = w.app.new_entity_with(std::move(registry));
+    w.app.set_global(MathChannelRegistryEntity{.entity = entity});
+    const Json script = event_script(testing::source_revision(event_source));
+    const auto prepare = [&] {
+        const application::PublishedSnapshot snapshot = w.published();
+        const auto revision = w.area_of(snapshot, "workspace")["revision"].get<std::uint64_t>();
+        Json arguments = w.with_page({{"script", script}, {"expected_revision", revision}});
+        auto staged = w.events.prepare_commit(
+            snapshot,
+            {.feature = "page_events", .operation = "add_detector", .arguments = arguments});
+        EXPECT_TRUE(staged) << staged.error().message;
+        return application::UiCommitRequest{.feature = "page_events",
+                                            .operation = "add_detector",
+                                            .arguments = std::move(arguments),
+                                            .expected_revision = revision,
+                                            .prepared = std::move(*staged)};
+    };
+    const Json before = w.record();
+
+    auto on_old_revision = prepare();
+    ASSERT_TRUE(w.run(w.events, "configure_markers", w.with_page({{"show_markers", true}})).ok());
+    const Json shown = w.record();
+    const auto stale = w.commit(on_old_revision);
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(stale.error().message, "The object changed; inspect it before retrying.");
+    EXPECT_TRUE(stale.error().details.contains("expected_revision"));
+    EXPECT_EQ(w.record(), shown);
+
+    auto on_old_library = prepare();
+    w.app.update(entity, [](MathChannelRegistry& library, kui::Context<MathChannelRegistry>&) {
+        library.scripts = std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+            *library.scripts);
+    });
+    const auto rescanned = w.commit(on_old_library);
+    ASSERT_FALSE(rescanned);
+    EXPECT_EQ(rescanned.error().message,
+              "The page configuration changed. Inspect it before retrying this structural action.");
+    EXPECT_EQ(w.record(), shown);
+    EXPECT_NE(w.record(), before);
 }
 
 }  // namespace

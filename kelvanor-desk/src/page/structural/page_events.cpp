@@ -251,7 +251,7 @@ ChangeOutcome change_page_events(const Json& workspace, const LibraryScripts& li
     auto before = read_published_version(workspace, *page);
     if (!before)
         return std::unexpected(before.error());
-    PageEventsEdit edit{.before = *before, .after = *before};
+    PageEventsEdit edit{.before = *before, .after = *before, .library = library};
     Json events = edit.after.model.value("events", Json::object());
     std::optional<Uuid> added;
     if (auto edited = edit_events(request, events, library, added); !edited)

@@ -7,6 +7,7 @@
 // before and after (the assistant's undo record), noting whether the page's detectors must restart.
 
 #include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
 namespace kelvanor::desk::structural {
@@ -15,6 +16,9 @@ struct PageEventsEdit {
     Version before{};
     Version after{};
     bool invalidate_detectors = false;
+    // The script library the change's detector scripts were resolved in; none for a change
+    // replayed from its record, which carries its scripts whole.
+    LibraryScripts library{};
     friend bool operator==(const PageEventsEdit&, const PageEventsEdit&) = default;
 
     PageEventsEdit inverse() const {
