@@ -8,10 +8,10 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/lap_presentation_feature.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
-#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {

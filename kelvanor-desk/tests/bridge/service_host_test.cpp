@@ -113,8 +113,7 @@ int run_host_without_a_thread() {
     auto host = ApplicationServiceHost::create();
     if (!leave_room_for_threads(0))
         return 3;
-    auto started = host->run(
-        empty_service_context(), std::nullopt, [](std::function<void()>) {});
+    auto started = host->run(empty_service_context(), std::nullopt, [](std::function<void()>) {});
     if (started || !started.error().starts_with("start application service: "))
         return 4;
     return 0;

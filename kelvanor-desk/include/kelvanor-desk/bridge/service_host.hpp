@@ -64,9 +64,9 @@ class ApplicationServiceHost {
     asio::any_io_executor executor() { return strand_; }
     // Without an endpoint name no listener is ever bound; the rest runs all the same. Fails
     // only when the service's thread cannot be started.
-    [[nodiscard]] std::expected<void, std::string> run(std::shared_ptr<application::ApplicationServiceContext> context,
-             std::optional<std::string> endpoint_name, UiPoster post_to_ui,
-             ServiceHostLinks links = {});
+    [[nodiscard]] std::expected<void, std::string> run(
+        std::shared_ptr<application::ApplicationServiceContext> context,
+        std::optional<std::string> endpoint_name, UiPoster post_to_ui, ServiceHostLinks links = {});
     // Stops the loop and joins the thread; the endpoint's socket and lock go with it.
     ~ApplicationServiceHost();
 
