@@ -6,6 +6,7 @@
 #include "kelvanor-desk-model/state/workspace_exchange.hpp"
 #include "kelvanor-desk-model/state/workspace_names.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
+#include "kelvanor-desk/dialogs/confirmation_dialog.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -196,19 +197,11 @@ void open_workspace_name_dialog(WorkspaceNameMode mode, kui::Window& window, kui
 }
 
 void confirm_delete_workspace(const WorkspaceEntry& entry, kui::Window& window, kui::App& app) {
-    open_form_dialog(
-        [entry](kui::Window&, kui::App&) {
-            DialogForm form;
-            form.title = "Delete Workspace?";
-            form.description = fmt::format(fmt::runtime(delete_workspace_question), entry.name);
-            form.buttons.confirm_label = "Delete";
-            form.buttons.cancel_label = "Cancel";
-            form.on_confirm([id = entry.id](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                Workspaces::remove(a, id);
-                return true;
-            });
-            return form;
-        },
+    open_confirmation(
+        {.title = "Delete Workspace?",
+         .question = fmt::format(fmt::runtime(delete_workspace_question), entry.name),
+         .confirm_label = "Delete",
+         .on_confirm = [id = entry.id](kui::Window&, kui::App& a) { Workspaces::remove(a, id); }},
         window, app);
 }
 

@@ -5,7 +5,7 @@
 
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
-#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/dialogs/confirmation_dialog.hpp"
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -25,30 +25,23 @@ void remember_pages_folder(kui::App& app, const std::filesystem::path& path) {
 void confirm_layout_load(std::filesystem::path path, std::shared_ptr<const std::string> text,
                          kui::WeakEntity<Root> root, kui::Window& window, kui::App& app) {
     const std::string name = path.filename().string();
-    open_form_dialog(
-        [path, text, root, name](kui::Window&, kui::App&) {
-            DialogForm form;
-            form.title = std::string(load_layout_title);
-            form.description = fmt::format(fmt::runtime(load_layout_question), name);
-            form.buttons.confirm_label = "Load";
-            form.buttons.cancel_label = "Cancel";
-            form.on_confirm([path, text, root](const kui::ClickEvent&, kui::Window& w,
-                                               kui::App& a) {
-                auto layout = parse_layout(*text);
-                if (!layout) {
-                    return true;  // read before the question: it parses the same again
-                }
-                (void)a.update(root, [&](Root& view, kui::Context<Root>& cx) {
-                    view.replace_layout({.pages = std::move(layout->pages),
-                                         .active = static_cast<std::size_t>(layout->active_page)},
-                                        w, cx);
-                });  // a released root view takes no layout
-                remember_pages_folder(a, path);
-                return true;
-            });
-            return form;
-        },
-        window, app);
+    open_confirmation({.title = std::string(load_layout_title),
+                       .question = fmt::format(fmt::runtime(load_layout_question), name),
+                       .confirm_label = "Load",
+                       .on_confirm =
+                           [path, text, root](kui::Window& w, kui::App& a) {
+                               auto layout = parse_layout(*text);
+                               if (!layout)
+                                   return;  // read before the question: it parses the same again
+                               (void)a.update(root, [&](Root& view, kui::Context<Root>& cx) {
+                                   view.replace_layout(
+                                       {.pages = std::move(layout->pages),
+                                        .active = static_cast<std::size_t>(layout->active_page)},
+                                       w, cx);
+                               });  // a released root view takes no layout
+                               remember_pages_folder(a, path);
+                           }},
+                      window, app);
 }
 
 kui::Task<void> import_page_files(std::vector<std::filesystem::path> paths,

@@ -32,9 +32,9 @@ TEST(RootFeaturePayloads, ACommitWithoutItsPreparedChangeFindsNoCoherentPageConf
     EXPECT_EQ(w.page_names(), names);
 }
 
-// An event edit read from an older publication of the pages is refused as a changed page
-// configuration, to be inspected again, and lands nowhere.
-TEST(RootFeaturePayloads, AnEventEditFromAnOlderPublicationFindsThePageConfigurationChanged) {
+// An event edit read from an older publication of the pages is refused with the revisions it
+// expected and found, to be inspected again, and lands nowhere.
+TEST(RootFeaturePayloads, AnEventEditFromAnOlderPublicationIsARevisionConflict) {
     DeskBridgeWindow w;
     add_page_change_adapter(w.app);
     const auto names = w.page_names();
@@ -47,8 +47,8 @@ TEST(RootFeaturePayloads, AnEventEditFromAnOlderPublicationFindsThePageConfigura
                                   .expected_revision = revision + 1,
                                   .prepared = std::move(staged)});
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error().code, application::ErrorCode::conflict);
-    EXPECT_EQ(answer.error().message, structural::page_changed_text);
+    EXPECT_EQ(answer.error(),
+              application::ApplicationError::revision_conflict(revision + 1, revision));
     EXPECT_EQ(w.page_names(), names);
     EXPECT_EQ(w.document("workspace")["revision"].get<std::uint64_t>(), revision);
 }

@@ -76,6 +76,18 @@ TEST(WorkspaceManager, DeletingAsksFirstWithTheNameInQuotes) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Delete “alpha”? This cannot be undone."),
               texts.end());
     EXPECT_EQ(names(m.w.app).size(), 4u) << "nothing is deleted before the confirmation";
+
+    // The confirmation is drawn over the manager: its "Delete" comes last.
+    ASSERT_NE(m.w.node(kui::AccessRole::button, "Cancel"), nullptr);
+    const kui::Window::AccessNode* confirm = nullptr;
+    for (const auto& n : m.w.window.access_nodes())
+        if (n.info.role == kui::AccessRole::button && n.info.label.view() == "Delete")
+            confirm = &n;
+    ASSERT_NE(confirm, nullptr);
+    m.w.click(*confirm);
+    m.w.settle();
+    EXPECT_EQ(m.w.dialog_count(), 1u) << "the confirmation closed, the manager stays";
+    EXPECT_EQ(names(m.w.app).size(), 3u);
 }
 
 TEST(WorkspaceManager, TheNameDialogRefusesEmptyAndTakenNames) {
