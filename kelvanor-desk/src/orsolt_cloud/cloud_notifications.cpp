@@ -37,7 +37,7 @@ const char* result_id(OperationOutcome outcome) {
 
 kui::AnyElement open_button(const std::string& url) {
     return render_dialog_button(
-        {.id = open_operation_button_id(url),
+        {.id = "open-cloud-operation-" + url,
          .label = "Open",
          .style = ButtonKind::secondary,
          .on_click =
@@ -93,10 +93,6 @@ std::string cancel_download_button_id(const std::string& resource_id) {
 
 std::string cancel_upload_button_id(std::uint64_t operation_id) {
     return "cancel-cloud-upload-notification-" + std::to_string(operation_id);
-}
-
-std::string open_operation_button_id(const std::string& web_address) {
-    return "open-cloud-operation-" + web_address;
 }
 
 const std::string& CloudNotificationContent::label() const {

@@ -49,10 +49,9 @@ struct CloudCancelButton {
     CloudCancel cancel;
 };
 
-// The element ids of the cards' buttons.
+// The element ids of the cards' Cancel buttons.
 std::string cancel_download_button_id(const std::string& resource_id);
 std::string cancel_upload_button_id(std::uint64_t operation_id);
-std::string open_operation_button_id(const std::string& web_address);
 
 // What an operation's card draws. The card reads it at every draw, so a later step of the
 // operation changes the card where it stands instead of stacking a new one over the others.
