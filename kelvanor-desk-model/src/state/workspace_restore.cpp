@@ -351,6 +351,41 @@ void report_unavailable(kui::App& app, const std::vector<std::string>& missing) 
         hooks->report_missing(app, missing);
 }
 
+void give_up(PendingOuting& outing, std::vector<std::string>& missing) {
+    outing.failed = true;
+    log_unavailable(outing.saved.source);
+    missing.push_back(source_text(outing.saved.source));
+}
+
+// A cloud outing's copy is looked for among the signed-in user's downloads: while nobody is
+// signed in, the outing waits for someone to be.
+bool waits_for_cloud_user(const kui::App& app, const WorkspaceHooks& hooks,
+                          const doc::OutingSource& source) {
+    return std::holds_alternative<doc::CloudRef>(source.value) && hooks.cloud_user_known &&
+           !hooks.cloud_user_known(app);
+}
+
+// Offers each outing waiting for a sign-in to `settle`, which ends its wait or leaves it (false);
+// then the laps are bound anew and the outings given up are told once.
+template <class Settle>
+void end_cloud_waits(kui::App& app, Settle settle) {
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    if (state == nullptr || !state->current)
+        return;
+    const std::shared_ptr<WorkspaceRestore> restore = state->current;
+    std::vector<std::string> missing;
+    bool ended = false;
+    for (std::size_t position = 0; position < restore->outings.size(); ++position) {
+        PendingOuting& outing = restore->outings[position];
+        if (outing.awaits_cloud_user && settle(restore, position, missing))
+            ended = true;
+    }
+    if (!ended)
+        return;
+    report_unavailable(app, missing);
+    bind_laps(app, *restore);
+}
+
 }  // namespace
 
 void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore) {
@@ -362,15 +397,42 @@ void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> resto
         PendingOuting& outing = restore->outings[position];
         if (auto file = loads ? outing_file(app, *hooks, outing.saved.source) : std::nullopt) {
             load_pending(app, restore, position, *file);
+        } else if (loads && waits_for_cloud_user(app, *hooks, outing.saved.source)) {
+            outing.awaits_cloud_user = true;
         } else {
-            outing.failed = true;
-            log_unavailable(outing.saved.source);
-            missing.push_back(source_text(outing.saved.source));
+            give_up(outing, missing);
         }
     }
     report_unavailable(app, missing);
     bind_laps(app, *restore);
     watch_global_optimal(app, restore);
+}
+
+void settle_awaited_cloud_outings(kui::App& app, const std::string& environment) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (hooks == nullptr || !hooks->load_outing)
+        return;
+    end_cloud_waits(app, [&](const std::shared_ptr<WorkspaceRestore>& restore, std::size_t position,
+                             std::vector<std::string>& missing) {
+        PendingOuting& outing = restore->outings[position];
+        if (std::get<doc::CloudRef>(outing.saved.source.value).environment != environment)
+            return false;  // another cloud's user is still awaited
+        outing.awaits_cloud_user = false;
+        if (auto file = outing_file(app, *hooks, outing.saved.source))
+            load_pending(app, restore, position, *file);
+        else
+            give_up(outing, missing);
+        return true;
+    });
+}
+
+void give_up_awaited_cloud_outings(kui::App& app) {
+    end_cloud_waits(app, [](const std::shared_ptr<WorkspaceRestore>& restore, std::size_t position,
+                            std::vector<std::string>& missing) {
+        restore->outings[position].awaits_cloud_user = false;
+        give_up(restore->outings[position], missing);
+        return true;
+    });
 }
 
 bool workspace_restore_loads(const kui::App& app, const std::filesystem::path& file) {

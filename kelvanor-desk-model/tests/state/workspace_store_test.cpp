@@ -37,10 +37,19 @@ struct StandInPanel {
     int loads = 0;
     // The extensions asked for each restored outing, by its file's name.
     std::vector<std::pair<std::string, std::vector<fs::path>>> extended;
-    // The managed downloads folder: a cloud outing's copy is the file named by its resource id.
+    // The managed downloads folder: a cloud outing's copy is the file named by its resource id,
+    // found while someone is signed in.
     fs::path cloud_folder;
     // The optimal lap over every outing, as the files panel keeps it.
     std::optional<kui::Entity<OptimalLapEntity>> global_optimal;
+    // Whether someone is signed in to the cloud, and who hears the cloud session's events.
+    bool cloud_user = true;
+    std::vector<std::function<void(kui::App&, const WorkspaceCloudEvent&)>> cloud_listeners;
+
+    void tell_cloud(kui::App& app, const WorkspaceCloudEvent& event) {
+        for (const auto& heard : cloud_listeners)
+            heard(app, event);
+    }
 
     void install(kui::App& app) {
         global_optimal = app.new_entity_with(OptimalLapEntity{});
@@ -72,7 +81,7 @@ struct StandInPanel {
             .find_cloud_copy = [this](const kui::App&,
                                       const auto& cloud) -> std::optional<fs::path> {
                 const fs::path copy = cloud_folder / cloud.resource_id;
-                return fs::exists(copy) ? std::optional(copy) : std::nullopt;
+                return cloud_user && fs::exists(copy) ? std::optional(copy) : std::nullopt;
             },
             .cloud_ref_of_copy = [this](const kui::App&, const fs::path& file)
                 -> std::optional<application::records::workspace_document::CloudRef> {
@@ -84,6 +93,9 @@ struct StandInPanel {
                     .resource_id = file.filename().string(),
                     .name = "Circuit"};
             },
+            .cloud_user_known = [this](const kui::App&) { return cloud_user; },
+            .watch_cloud_session =
+                [this](kui::App&, auto heard) { cloud_listeners.push_back(std::move(heard)); },
         });
     }
     kui::Entity<LoadedOuting> add(kui::App& app, const fs::path& path) {
@@ -101,10 +113,12 @@ struct StateRun {
     StandInPanel panel;
     std::optional<std::string> refusal;
 
-    explicit StateRun(const fs::path& persistence) : writer([persistence] { return persistence; }) {
+    explicit StateRun(const fs::path& persistence, bool cloud_user = true)
+        : writer([persistence] { return persistence; }) {
         init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
         register_state_areas(app);
         panel.cloud_folder = persistence.parent_path() / "cloud";
+        panel.cloud_user = cloud_user;
         panel.install(app);
         refusal = open_last_workspace(app);
         test_app.run_until_parked();
@@ -477,9 +491,10 @@ struct CloudHome {
 };
 
 // A stored outing that names its cloud resource.
-std::string cloud_outing(const std::string& id, const std::string& name) {
-    return R"({"source":{"cloud":{"environment":"prod","kind":"outing","resource_id":")" + id +
-           R"(","name":")" + name + R"("}}})";
+std::string cloud_outing(const std::string& id, const std::string& name,
+                         const std::string& environment = "prod") {
+    return R"({"source":{"cloud":{"environment":")" + environment +
+           R"(","kind":"outing","resource_id":")" + id + R"(","name":")" + name + R"("}}})";
 }
 
 // A stored workspace of the outings given.
@@ -515,6 +530,47 @@ TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadAndOneNotDownloadedIsGivenU
     EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "gone"));
     run.test_app.run_until_parked();
     EXPECT_EQ(run.panel.loads, 1);
+}
+
+// While nobody is signed in, a cloud outing's copy cannot be looked for: the outing waits and
+// stays part of the workspace. A sign-in to its cloud settles it (loaded from its copy, or given
+// up without one); one still waiting when the session ends is given up.
+TEST(WorkspaceStore, ACloudOutingWaitsForASignInToItsCloudAndIsGivenUpWhenTheSessionEnds) {
+    const CloudHome home;
+    put_stored_workspace(
+        home.persistence,
+        cloud_workspace({cloud_outing("here", "Here"), cloud_outing("gone", "Gone"),
+                         cloud_outing("there", "There", "staging")}));
+    StateRun run(home.persistence, false);
+    EXPECT_EQ(run.panel.loads, 0);
+    EXPECT_TRUE(run.panel.reported.empty());
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app));
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 3u);
+
+    run.panel.cloud_user = true;
+    const CloudIdentity ann{.environment = "prod",
+                            .user_id = "u-1",
+                            .team_id = "org-1",
+                            .user_name = "Ann Driver",
+                            .restored = false};
+    run.panel.tell_cloud(run.app, ann);
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.loads, 1);
+    ASSERT_EQ(run.panel.outings.size(), 1u);
+    EXPECT_EQ(run.panel.outings[0].read(run.app).path, home.cloud / "here");
+    EXPECT_TRUE(run.panel.outings[0].read(run.app).cloud_outing);
+    EXPECT_EQ(run.panel.reported, std::vector<std::string>{"Gone"});
+    const auto waiting = capture_workspace_document(run.app)["outings"];
+    ASSERT_EQ(waiting.size(), 2u) << "the other cloud's outing still waits";
+    EXPECT_EQ(waiting[1]["source"]["cloud"]["resource_id"], "there");
+
+    run.panel.tell_cloud(run.app, ann);  // nothing is left to settle in that cloud
+    run.panel.tell_cloud(run.app, CloudSessionEnded{});
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.loads, 1);
+    EXPECT_EQ(run.panel.reported, (std::vector<std::string>{"Gone", "There"}));
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 1u);
 }
 
 TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {

@@ -4,13 +4,14 @@
 // binds what now can be bound; 60 seconds after the last arrival the laps still unbound are
 // given up. A newer restore replaces this one, and results of the replaced one are dropped.
 // An outing from the cloud loads from its copy in the managed downloads folder; one whose copy
-// is not there is downloaded again (once the cloud can be asked) and waited for, for 120
-// seconds, and is then given up.
+// is not there is given up. While nobody is signed in to the cloud its copy cannot be looked
+// for: it waits for the sign-in, and is given up when the session ends first.
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
@@ -25,7 +26,8 @@ inline constexpr std::chrono::seconds restore_lap_deadline{60};
 struct PendingOuting {
     application::records::workspace_document::WorkspaceOuting saved{};
     std::optional<kui::WeakEntity<LoadedOuting>> arrived{};
-    bool failed = false;                          // missing or unreadable: its laps are never bound
+    bool failed = false;             // missing or unreadable: its laps are never bound
+    bool awaits_cloud_user = false;  // from the cloud, its copy looked for once someone signs in
     std::optional<std::filesystem::path> file{};  // what it loads from, once that is known
 };
 
@@ -51,6 +53,13 @@ struct WorkspaceRestoreState {
 
 // Installs the restore and starts loading its outings (missing files are reported once).
 void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore);
+
+// Someone signed in to the cloud: the current restore's outings of that cloud that wait for a
+// sign-in look for their copies now, and each loads from its copy or is given up (reported).
+void settle_awaited_cloud_outings(kui::App& app, const std::string& environment);
+// The cloud session ended: the outings that wait for a sign-in are given up (reported), with
+// the laps that wait for them.
+void give_up_awaited_cloud_outings(kui::App& app);
 
 // Whether the current restore is loading an outing from the file: a download arriving as that
 // file is not opened a second time.
