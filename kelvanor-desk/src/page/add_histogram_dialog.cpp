@@ -27,9 +27,9 @@ std::vector<std::pair<T, std::string>> titled(std::initializer_list<T> values) {
     return out;
 }
 
-// A histogram draws a channel as it is recorded, so a script that asks for inputs cannot be
-// histogrammed from this dialog, bound or not. A script whose declaration has not been read yet
-// is taken as it stands.
+// The dialog binds no script inputs, so a script channel that asks for any is not added from
+// here, however it is bound. A script whose declaration has not been read yet is taken as it
+// stands.
 bool script_declares_inputs(const ChannelChoice& channel) {
     const auto* math = channel ? channel->math() : nullptr;
     const auto* scripted = math ? math->scripted_channel() : nullptr;

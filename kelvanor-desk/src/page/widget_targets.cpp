@@ -19,25 +19,6 @@ std::size_t slot(WidgetKind kind) {
     return static_cast<std::size_t>(kind);
 }
 
-}  // namespace
-
-void register_widget_target(const kui::Entity<TelemetryWidget>& widget, kui::App& app) {
-    if (!app.has_global<WidgetTargets>()) {
-        app.set_global(WidgetTargets{});
-        page_facts(app).track_map_count = [](kui::App& a) {
-            return widget_target_count(WidgetKind::TrackMap, a);
-        };
-    }
-    const TelemetryWidget& value = widget.read(app);
-    auto& registries = app.global_mut<WidgetTargets>().by_kind;
-    // A widget whose kind changed leaves the registry of its former kind.
-    for (auto& registry : registries)
-        registry.release(widget.id());
-    registries.at(slot(value.kind())).register_target(value.id(), widget.downgrade());
-}
-
-namespace {
-
 // The first live widget under the identity that is still of the kind (and, when `same_identity`,
 // still holds the identity), only while the root view lists the widget's page: a page it dropped
 // may still be held elsewhere, and its widgets are no longer the workspace's. A widget on no page
@@ -59,6 +40,21 @@ std::optional<kui::Entity<TelemetryWidget>> find_widget(WidgetKind kind,
 }
 
 }  // namespace
+
+void register_widget_target(const kui::Entity<TelemetryWidget>& widget, kui::App& app) {
+    if (!app.has_global<WidgetTargets>()) {
+        app.set_global(WidgetTargets{});
+        page_facts(app).track_map_count = [](kui::App& a) {
+            return widget_target_count(WidgetKind::TrackMap, a);
+        };
+    }
+    const TelemetryWidget& value = widget.read(app);
+    auto& registries = app.global_mut<WidgetTargets>().by_kind;
+    // A widget whose kind changed leaves the registry of its former kind.
+    for (auto& registry : registries)
+        registry.release(widget.id());
+    registries.at(slot(value.kind())).register_target(value.id(), widget.downgrade());
+}
 
 std::optional<kui::Entity<TelemetryWidget>> resolve_widget_target(WidgetKind kind,
                                                                   const application::Uuid& identity,
