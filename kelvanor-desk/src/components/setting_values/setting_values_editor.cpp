@@ -37,7 +37,6 @@ constexpr float unit_cell_px = 110;
 // The placeholder's width at the field's text size.
 constexpr float new_name_min_rems = 10;
 constexpr const char* no_unit_text = "None";
-constexpr const char* default_example_name = "car_mass";
 constexpr const char* log_target = "kelvanor_desk::components::setting_values";
 
 using NumberReport = std::function<void(double, kui::App&)>;
@@ -259,11 +258,6 @@ kui::AnyElement add_line(const SettingValuesEditor& editor,
     // little, they move onto a second line.
     auto row = line();
     row.flex_wrap();
-    const std::string example = "Name, e.g. " + editor.wanted_name.value_or(default_example_name);
-    if (app.read(adding->name_input).placeholder_text != example)
-        app.update(adding->name_input, [&](kit::InputState& input, kui::Context<kit::InputState>&) {
-            input.placeholder_text = example;
-        });
     auto name_input = kit::Input(adding->name_input).render(window, app);
     name_input.w_full();
     row.child(name_cell().min_w(kui::rems(new_name_min_rems)).child(std::move(name_input)));
@@ -308,7 +302,7 @@ kui::AnyElement SettingValuesEditor::render(kui::Window& window, kui::App& app) 
                 .error = std::nullopt,
                 .name_input =
                     app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
-                        return kit::InputState::make(window, cx);
+                        return kit::InputState::make(window, cx).placeholder("Name, e.g. car_mass");
                     }),
                 .value = 0,
                 .unit = std::nullopt});
