@@ -22,9 +22,11 @@ void look_at(kui::BackgroundExecutor& pool, std::shared_ptr<application::Respons
 void wait_for_publication_admission(kui::BackgroundExecutor& pool,
                                     std::shared_ptr<application::Responsiveness> tracker,
                                     std::function<void()> admitted) {
-    pool.run([&pool, tracker = std::move(tracker), admitted = std::move(admitted)] {
-        look_at(pool, tracker, admitted);
-    });
+    // The pump has just looked itself: the first look of the wait is one period later.
+    pool.run_after(publication_admission_period,
+                   [&pool, tracker = std::move(tracker), admitted = std::move(admitted)] {
+                       look_at(pool, tracker, admitted);
+                   });
 }
 
 }  // namespace kelvanor::desk

@@ -1,7 +1,7 @@
 #pragma once
-// The wait before each turn of the publication pump, kept off the UI thread: a pool thread looks
-// at the responsiveness tracker now and every 20 ms after, and hands the pump its turn once the
-// UI may do assistant work or assistant access has closed (the pump then finds nothing to do).
+// The wait before each further turn of the publication pump, kept off the UI thread: a pool
+// thread looks at the responsiveness tracker every 20 ms, and hands the pump its turn once the UI
+// may do assistant work or assistant access has closed (the pump then finds nothing to do).
 
 #include <chrono>
 #include <functional>
