@@ -431,7 +431,7 @@ TEST(PageEvents, DetectorScriptsAreRefusedUnlessTheLibraryHoldsThemAsGiven) {
 }
 
 // A change is committed only on what it was prepared from: the workspace revision it read, and
-// the library its detector scripts were bound in.
+// the library its detector scripts were bound in, when it bound one.
 TEST(PageEvents, AChangePreparedOnAnOlderWorkspaceOrLibraryIsRefused) {
     EventsWindow w;
     w.library = testing::one_script_library("lockups.luau", std::string(event_source),
@@ -478,6 +478,10 @@ TEST(PageEvents, AChangePreparedOnAnOlderWorkspaceOrLibraryIsRefused) {
               "The page configuration changed. Inspect it before retrying this structural action.");
     EXPECT_EQ(w.record(), shown);
     EXPECT_NE(w.record(), before);
+
+    // A change that binds no script does not depend on the library.
+    ASSERT_TRUE(w.run(w.events, "configure_markers", w.with_page({{"show_markers", false}})).ok());
+    EXPECT_EQ(w.record()["events"]["show_markers"], false);
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ std::expected<Uuid, ApplicationError> add_detector(const MutationRequest& reques
 // A new script keeps the detector's identity and enabled state; `enabled` is set after it.
 std::expected<void, ApplicationError> configure_detector(const MutationRequest& request,
                                                          Json& detectors,
-                                                         const LibraryScripts& library) {
+                                                         const LibraryScripts& library,
+                                                         LibraryScripts& bound_in) {
     auto configure = decode<ConfigureDetector>(request.arguments);
     if (!configure)
         return std::unexpected(configure.error());
@@ -133,22 +134,26 @@ std::expected<void, ApplicationError> configure_detector(const MutationRequest& 
         bound->id = configure->target;
         bound->enabled = detector.value("enabled", false);
         detector = detector_json(*bound);
+        bound_in = library;
     }
     if (configure->enabled)
         detector["enabled"] = *configure->enabled;
     return {};
 }
 
-// Applies the operation to the page's event settings; `added` names a new detector.
+// Applies the operation to the page's event settings; `added` names a new detector, and
+// `bound_in` is the library a detector's script was bound in, when one was.
 std::expected<void, ApplicationError> edit_events(const MutationRequest& request, Json& events,
                                                   const LibraryScripts& library,
-                                                  std::optional<Uuid>& added) {
+                                                  std::optional<Uuid>& added,
+                                                  LibraryScripts& bound_in) {
     Json& detectors = detectors_of(events);
     if (request.operation == "add_detector") {
         auto id = add_detector(request, detectors, library);
         if (!id)
             return std::unexpected(id.error());
         added = *id;
+        bound_in = library;
         return {};
     }
     if (request.operation == "configure_markers") {
@@ -195,7 +200,7 @@ std::expected<void, ApplicationError> edit_events(const MutationRequest& request
         return {};
     }
     if (request.operation == "configure_detector")
-        return configure_detector(request, detectors, library);
+        return configure_detector(request, detectors, library, bound_in);
     return std::unexpected(ApplicationError::invalid_arguments("Unknown page event operation."));
 }
 
@@ -251,10 +256,10 @@ ChangeOutcome change_page_events(const Json& workspace, const LibraryScripts& li
     auto before = read_published_version(workspace, *page);
     if (!before)
         return std::unexpected(before.error());
-    PageEventsEdit edit{.before = *before, .after = *before, .library = library};
+    PageEventsEdit edit{.before = *before, .after = *before};
     Json events = edit.after.model.value("events", Json::object());
     std::optional<Uuid> added;
-    if (auto edited = edit_events(request, events, library, added); !edited)
+    if (auto edited = edit_events(request, events, library, added, edit.library); !edited)
         return std::unexpected(edited.error());
     edit.after.model["events"] = std::move(events);
     if (auto normalized = normalize_page_version(edit.after); !normalized)

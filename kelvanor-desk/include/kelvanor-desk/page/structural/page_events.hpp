@@ -16,8 +16,8 @@ struct PageEventsEdit {
     Version before{};
     Version after{};
     bool invalidate_detectors = false;
-    // The script library the change's detector scripts were resolved in; none for a change
-    // replayed from its record, which carries its scripts whole.
+    // The script library a detector's script was bound in; none when the change bound no
+    // script, and for a change replayed from its record, which carries its scripts whole.
     LibraryScripts library{};
     friend bool operator==(const PageEventsEdit&, const PageEventsEdit&) = default;
 
