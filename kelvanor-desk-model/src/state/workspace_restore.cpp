@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/selection_lap_resolution.hpp"
@@ -226,7 +227,7 @@ void mark_cloud_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
 
 // The saved extensions of the outing, appended again before its laps are bound: the saved laps
 // are counted on the extended outing. A file that cannot be appended is skipped with a warning;
-// an outing that changed or closed meanwhile is reported and arrives as it is.
+// an outing that changed or closed meanwhile is logged and arrives as it is.
 void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
              std::expected<kui::Entity<LoadedOuting>, std::string> result) {
     auto restore = current_restore(app, weak);
@@ -245,17 +246,10 @@ void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::si
     const kui::Entity<LoadedOuting> outing = *result;
     hooks->extend_outing(app, outing, std::move(extensions),
                          [weak, position, outing](kui::App& a, ExtensionOutcome extended) {
-                             std::vector<std::string> missed;
-                             if (!extended) {
+                             // Each file skipped was logged as it was skipped.
+                             if (!extended)
                                  log().warn("Could not extend a restored outing: {}",
                                             extended.error());
-                                 missed.push_back(extended.error());
-                             } else {
-                                 missed = std::move(*extended);
-                             }
-                             const auto* h = a.try_global<WorkspaceHooks>();
-                             if (!missed.empty() && h && h->report_missing)
-                                 h->report_missing(a, missed);
                              arrive(a, weak, position, outing);
                          });
 }
@@ -333,8 +327,8 @@ void load_pending(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restor
     hooks.load_outing(app, file, std::move(arrived));
 }
 
-// An outing whose source cannot be opened: a local file that is gone, or a cloud resource that
-// has no downloaded copy here.
+// An outing whose source cannot be opened: a local file that is gone, or a cloud resource whose
+// download did not come. It is left out of the workspace, and only the log says so.
 void log_unavailable(const doc::OutingSource& source) {
     if (std::holds_alternative<doc::CloudRef>(source.value))
         log().warn("The outing {} of the workspace has not been downloaded; it was skipped",
@@ -344,11 +338,32 @@ void log_unavailable(const doc::OutingSource& source) {
                    source_text(source));
 }
 
-void report_unavailable(kui::App& app, const std::vector<std::string>& missing) {
-    if (missing.empty())
+// The cloud outings whose download has not come within the deadline are given up, with the
+// laps that wait for them.
+void give_up_waiting_after_deadline(kui::App& app,
+                                    const std::shared_ptr<WorkspaceRestore>& restore) {
+    std::weak_ptr<WorkspaceRestore> weak = restore;
+    app.foreground().post_after(restore_download_deadline, [&app, weak] {
+        auto still = current_restore(app, weak);
+        if (!still)
+            return;
+        for (PendingOuting& outing : still->outings)
+            if (std::exchange(outing.waiting, false)) {
+                outing.failed = true;
+                log_unavailable(outing.saved.source);
+            }
+        bind_laps(app, *still);
+    });
+}
+
+// Asks the cloud once for the copy of a waiting cloud outing; asked again on a later change
+// while the cloud could not be asked yet.
+void request_download(kui::App& app, const WorkspaceHooks& hooks, PendingOuting& outing) {
+    if (outing.download_requested || !hooks.request_cloud_copy)
         return;
-    if (const auto* hooks = app.try_global<WorkspaceHooks>(); hooks && hooks->report_missing)
-        hooks->report_missing(app, missing);
+    const auto* cloud = std::get_if<doc::CloudRef>(&outing.saved.source.value);
+    if (cloud != nullptr)
+        outing.download_requested = hooks.request_cloud_copy(app, *cloud);
 }
 
 }  // namespace
@@ -357,20 +372,43 @@ void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> resto
     app.set_global(WorkspaceRestoreState{.current = restore});
     const auto* hooks = app.try_global<WorkspaceHooks>();
     const bool loads = hooks != nullptr && static_cast<bool>(hooks->load_outing);
-    std::vector<std::string> missing;
+    bool waiting = false;
     for (std::size_t position = 0; position < restore->outings.size(); ++position) {
         PendingOuting& outing = restore->outings[position];
         if (auto file = loads ? outing_file(app, *hooks, outing.saved.source) : std::nullopt) {
             load_pending(app, restore, position, *file);
+        } else if (loads && std::holds_alternative<doc::CloudRef>(outing.saved.source.value)) {
+            outing.waiting = true;  // its download may still come
+            waiting = true;
+            request_download(app, *hooks, outing);
         } else {
             outing.failed = true;
             log_unavailable(outing.saved.source);
-            missing.push_back(source_text(outing.saved.source));
         }
     }
-    report_unavailable(app, missing);
+    if (waiting)
+        give_up_waiting_after_deadline(app, restore);
     bind_laps(app, *restore);
     watch_global_optimal(app, restore);
+}
+
+void resume_waiting_cloud_outings(kui::App& app) {
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (state == nullptr || !state->current || hooks == nullptr || !hooks->load_outing)
+        return;
+    const std::shared_ptr<WorkspaceRestore> restore = state->current;
+    for (std::size_t position = 0; position < restore->outings.size(); ++position) {
+        PendingOuting& outing = restore->outings[position];
+        if (!outing.waiting)
+            continue;
+        if (auto file = outing_file(app, *hooks, outing.saved.source)) {
+            outing.waiting = false;
+            load_pending(app, restore, position, *file);
+        } else {
+            request_download(app, *hooks, outing);
+        }
+    }
 }
 
 bool workspace_restore_loads(const kui::App& app, const std::filesystem::path& file) {

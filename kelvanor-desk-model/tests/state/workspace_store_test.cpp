@@ -18,6 +18,7 @@
 #include "kelvanor-desk-model/state/workspace_file_check.hpp"
 #include "kelvanor-desk-model/state/workspace_restore.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
+#include "state/state_fixture.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
@@ -33,12 +34,15 @@ using namespace std::chrono_literals;
 // The stand-in panel: the outings it holds, loaded from files whose names say their laps.
 struct StandInPanel {
     std::vector<kui::Entity<LoadedOuting>> outings;
-    std::vector<std::string> reported;
     int loads = 0;
     // The extensions asked for each restored outing, by its file's name.
     std::vector<std::pair<std::string, std::vector<fs::path>>> extended;
     // The managed downloads folder: a cloud outing's copy is the file named by its resource id.
     fs::path cloud_folder;
+    // The resources whose download was asked for, in turn; the cloud takes the asks while it
+    // can be reached.
+    std::vector<std::string> asked;
+    bool cloud_reachable = true;
     // The optimal lap over every outing, as the files panel keeps it.
     std::optional<kui::Entity<OptimalLapEntity>> global_optimal;
 
@@ -65,15 +69,16 @@ struct StandInPanel {
                 [this](kui::App&, const kui::Entity<LoadedOuting>& outing) {
                     std::erase_if(outings, [&](const auto& o) { return o.id() == outing.id(); });
                 },
-            .report_missing =
-                [this](kui::App&, const std::vector<std::string>& files) {
-                    reported.insert(reported.end(), files.begin(), files.end());
-                },
             .find_cloud_copy = [this](const kui::App&,
                                       const auto& cloud) -> std::optional<fs::path> {
                 const fs::path copy = cloud_folder / cloud.resource_id;
                 return fs::exists(copy) ? std::optional(copy) : std::nullopt;
             },
+            .request_cloud_copy =
+                [this](kui::App&, const auto& cloud) {
+                    asked.push_back(cloud.resource_id);
+                    return cloud_reachable;
+                },
             .cloud_ref_of_copy = [this](const kui::App&, const fs::path& file)
                 -> std::optional<application::records::workspace_document::CloudRef> {
                 if (file.parent_path() != cloud_folder)
@@ -101,10 +106,12 @@ struct StateRun {
     StandInPanel panel;
     std::optional<std::string> refusal;
 
-    explicit StateRun(const fs::path& persistence) : writer([persistence] { return persistence; }) {
+    explicit StateRun(const fs::path& persistence, bool cloud_reachable = true)
+        : writer([persistence] { return persistence; }) {
         init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
         register_state_areas(app);
         panel.cloud_folder = persistence.parent_path() / "cloud";
+        panel.cloud_reachable = cloud_reachable;
         panel.install(app);
         refusal = open_last_workspace(app);
         test_app.run_until_parked();
@@ -435,7 +442,7 @@ TEST(WorkspaceStore, ARestoredOutingIsExtendedAgainByTheFilesItWasExtendedBy) {
     EXPECT_EQ(again.panel.extended[0].second, extensions);
 }
 
-TEST(WorkspaceStore, AMissingOutingFileIsReportedOnceAndSkippedTheOthersStillLoad) {
+TEST(WorkspaceStore, AMissingOutingFileIsLoggedAndSkippedTheOthersStillLoad) {
     testing::TemporaryFolder folder;
     const fs::path persistence = folder.path() / "persistence";
     fs::create_directories(persistence);
@@ -453,8 +460,10 @@ TEST(WorkspaceStore, AMissingOutingFileIsReportedOnceAndSkippedTheOthersStillLoa
         run.quit();
     }
     fs::remove(gone);
+    const testing::LogCapture log;
     StateRun again(persistence);
-    EXPECT_EQ(again.panel.reported, std::vector<std::string>{gone.string()});
+    EXPECT_TRUE(log.contains("warning: The outing " + gone.string() +
+                             " of the workspace is not available; it was skipped"));
     EXPECT_EQ(again.panel.loads, 1);
     ASSERT_EQ(again.laps().entries.size(), 1u);
     EXPECT_EQ(again.laps().entries[0].lap.id(),
@@ -491,30 +500,92 @@ std::string cloud_workspace(const std::vector<std::string>& outings) {
            "]}";
 }
 
-// An outing from the cloud loads from its downloaded copy; one without a copy here is given up
-// at once, with its saved laps, and a copy arriving later is not taken in by the restore.
-TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadAndOneNotDownloadedIsGivenUpAtOnce) {
+// An outing from the cloud loads from its downloaded copy; one not downloaded yet waits, loads
+// once its download has come, and is given up 120 seconds after the restore, in the log only.
+TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
+    const CloudHome home;
+    const fs::path& persistence = home.persistence;
+    const fs::path& cloud = home.cloud;
+    put_stored_workspace(
+        persistence, cloud_workspace({cloud_outing("here", "Here"), cloud_outing("later", "Later"),
+                                      cloud_outing("never", "Never")}));
+    const testing::LogCapture log;
+    StateRun run(persistence);
+    EXPECT_EQ(run.panel.loads, 1);
+    EXPECT_EQ(run.panel.asked, (std::vector<std::string>{"later", "never"}));
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app));
+    // Its download comes: the waiting outing loads from it.
+    touch(cloud / "later");
+    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "later"));
+    resume_waiting_cloud_outings(run.app);
+    EXPECT_TRUE(workspace_restore_loads(run.app, cloud / "later"));
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.loads, 2);
+    ASSERT_EQ(run.panel.outings.size(), 2u);
+    EXPECT_EQ(run.panel.outings[1].read(run.app).path, cloud / "later");
+    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "later"));  // it is there now
+    // What still waits stays in the workspace, as its cloud resource; what came from the cloud
+    // is saved as its cloud resource too, not as the copy's file.
+    const auto waiting = capture_workspace_document(run.app)["outings"];
+    ASSERT_EQ(waiting.size(), 3u);
+    EXPECT_EQ(waiting[1]["source"]["cloud"]["resource_id"], "later");
+    EXPECT_EQ(waiting[2]["source"]["cloud"]["resource_id"], "never");
+    run.test_app.advance_clock(restore_download_deadline - 1s);
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app));
+    EXPECT_FALSE(log.contains("Never"));
+    run.test_app.advance_clock(1s);
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
+    EXPECT_TRUE(log.contains(
+        "warning: The outing Never of the workspace has not been downloaded; it was skipped"));
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 2u);
+    // A copy that comes after the wait is not taken in by the restore.
+    touch(cloud / "never");
+    resume_waiting_cloud_outings(run.app);
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.loads, 2);
+}
+
+// A cloud outing whose copy is not there is downloaded again: asked for at the restore, and
+// again on each later change only until the cloud took the ask.
+TEST(WorkspaceStore, ACloudOutingWithoutItsCopyIsAskedForOnceTheCloudCanTakeTheAsk) {
     const CloudHome home;
     const fs::path& persistence = home.persistence;
     const fs::path& cloud = home.cloud;
     put_stored_workspace(
         persistence, cloud_workspace({cloud_outing("here", "Here"), cloud_outing("gone", "Gone")}));
-    StateRun run(persistence);
+    StateRun run(persistence, false);  // signed out, or the session still connecting
+    EXPECT_EQ(run.panel.asked, std::vector<std::string>{"gone"}) << "the copy there is not asked";
     EXPECT_EQ(run.panel.loads, 1);
-    EXPECT_EQ(run.panel.reported, std::vector<std::string>{"Gone"});
-    ASSERT_EQ(run.panel.outings.size(), 1u);
-    EXPECT_EQ(run.panel.outings[0].read(run.app).path, cloud / "here");
-    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
-    // What came from the cloud is saved as its cloud resource, not as the copy's file; the
-    // outing given up is no longer part of the workspace.
-    const auto saved = capture_workspace_document(run.app)["outings"];
-    ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0]["source"]["cloud"]["resource_id"], "here");
+
+    run.panel.cloud_reachable = true;  // the session has connected
+    resume_waiting_cloud_outings(run.app);
+    EXPECT_EQ(run.panel.asked, (std::vector<std::string>{"gone", "gone"}));
+    resume_waiting_cloud_outings(run.app);  // the download runs: it is not asked again
+    EXPECT_EQ(run.panel.asked.size(), 2u);
 
     touch(cloud / "gone");
-    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "gone"));
+    resume_waiting_cloud_outings(run.app);
     run.test_app.run_until_parked();
-    EXPECT_EQ(run.panel.loads, 1);
+    EXPECT_EQ(run.panel.loads, 2);
+    EXPECT_EQ(run.panel.asked.size(), 2u);
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
+}
+
+// A restore replaced by the next one leaves its waiting outings behind: their download arriving
+// later joins neither workspace, and the wait of the first changes nothing of the second.
+TEST(WorkspaceStore, ACloudOutingWaitedForByAWorkspaceLeftDoesNotJoinTheNextOne) {
+    const CloudHome home;
+    put_stored_workspace(home.persistence, cloud_workspace({cloud_outing("later", "Later")}));
+    StateRun run(home.persistence);
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app));
+    Workspaces::create(run.app, "Other");
+    run.test_app.run_until_parked();
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
+    touch(home.cloud / "later");
+    resume_waiting_cloud_outings(run.app);
+    run.test_app.advance_clock(restore_download_deadline);
+    EXPECT_EQ(run.panel.loads, 0);
+    EXPECT_TRUE(run.panel.outings.empty());
 }
 
 TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {
@@ -805,7 +876,6 @@ TEST(WorkspaceStore, AnOutingWithoutAFileIsNotKeptNorAreTheLapsPickedFromIt) {
     }
     StateRun again(persistence);
     EXPECT_EQ(again.panel.loads, 1);
-    EXPECT_TRUE(again.panel.reported.empty()) << again.panel.reported.front();
     ASSERT_EQ(again.panel.outings.size(), 1u);
     ASSERT_EQ(again.laps().entries.size(), 1u);
     EXPECT_TRUE(again.laps().contains(again.panel.outings[0].read(again.app).laps[2].id()));

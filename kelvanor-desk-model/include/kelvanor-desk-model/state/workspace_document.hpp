@@ -94,12 +94,16 @@ struct WorkspaceHooks {
     std::function<void(kui::App&, const application::Json&)> restore_layout{};
     // The layout a new workspace starts with (the built-in "Basic Telemetry" page).
     std::function<application::Json(const kui::App&)> new_layout{};
-    // Tells the user once about the outings that could not be restored (one line per file).
-    std::function<void(kui::App&, const std::vector<std::string>&)> report_missing{};
     // The local copy of a cloud resource in the managed downloads folder, when it is there.
     std::function<std::optional<std::filesystem::path>(
         const kui::App&, const application::records::workspace_document::CloudRef&)>
         find_cloud_copy{};
+    // Asks the cloud for a copy of a resource that the managed downloads folder lacks: its
+    // download starts (unless one runs already) and arrives as every download does. False when
+    // nothing could be asked for now: nobody signed in, the session still connecting, or a
+    // resource of another cloud.
+    std::function<bool(kui::App&, const application::records::workspace_document::CloudRef&)>
+        request_cloud_copy{};
     // The cloud resource whose downloaded copy in the managed downloads folder is this file,
     // when it is one of the recorded downloads.
     std::function<std::optional<application::records::workspace_document::CloudRef>(

@@ -5,7 +5,8 @@
 // given up. A newer restore replaces this one, and results of the replaced one are dropped.
 // An outing from the cloud loads from its copy in the managed downloads folder; one whose copy
 // is not there is downloaded again (once the cloud can be asked) and waited for, for 120
-// seconds, and is then given up.
+// seconds, and is then given up. Nothing of this is shown to the user: an outing that cannot be
+// had is logged and left out.
 
 #include <chrono>
 #include <filesystem>
@@ -21,11 +22,14 @@
 namespace kelvanor::desk {
 
 inline constexpr std::chrono::seconds restore_lap_deadline{60};
+inline constexpr std::chrono::seconds restore_download_deadline{120};
 
 struct PendingOuting {
     application::records::workspace_document::WorkspaceOuting saved{};
     std::optional<kui::WeakEntity<LoadedOuting>> arrived{};
     bool failed = false;                          // missing or unreadable: its laps are never bound
+    bool waiting = false;                         // from the cloud, not downloaded yet
+    bool download_requested = false;              // its download was asked for
     std::optional<std::filesystem::path> file{};  // what it loads from, once that is known
 };
 
@@ -49,8 +53,13 @@ struct WorkspaceRestoreState {
     std::shared_ptr<WorkspaceRestore> current{};
 };
 
-// Installs the restore and starts loading its outings (missing files are reported once).
+// Installs the restore and starts loading its outings.
 void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore);
+
+// Loads the cloud outings of the current restore that still wait for their download and whose
+// copy has now arrived in the managed downloads folder; asks for the download of each other one
+// not asked for yet (the cloud may not have been signed in when the restore began).
+void resume_waiting_cloud_outings(kui::App& app);
 
 // Whether the current restore is loading an outing from the file: a download arriving as that
 // file is not opened a second time.
