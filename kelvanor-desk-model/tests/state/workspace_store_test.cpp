@@ -104,7 +104,6 @@ struct StateRun {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     StandInPanel panel;
-    std::optional<std::string> refusal;
 
     explicit StateRun(const fs::path& persistence, bool cloud_reachable = true)
         : writer([persistence] { return persistence; }) {
@@ -113,7 +112,7 @@ struct StateRun {
         panel.cloud_folder = persistence.parent_path() / "cloud";
         panel.cloud_reachable = cloud_reachable;
         panel.install(app);
-        refusal = open_last_workspace(app);
+        open_last_workspace(app);
         test_app.run_until_parked();
     }
     void quit() {
@@ -588,8 +587,9 @@ TEST(WorkspaceStore, ACloudOutingWaitedForByAWorkspaceLeftDoesNotJoinTheNextOne)
     EXPECT_TRUE(run.panel.outings.empty());
 }
 
-TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {
-    const fs::path aside = std::string(stored_id) + ".kws.damaged";
+// A workspace that does not open stays listed and on disk as it was, and is only logged; another
+// workspace opens in its place.
+TEST(WorkspaceStore, AWorkspaceThatDoesNotOpenIsLoggedAndKeptAndAnotherOpens) {
     for (const char* text :
          {R"({"format": "kelvanor_workspace", "outings": [)", R"({"format": "something else"})",
           R"({"format": "kelvanor_workspace", "version": 1.0, "name": "Default"})",
@@ -598,11 +598,17 @@ TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {
         const fs::path persistence = folder.path() / "persistence";
         fs::create_directories(persistence);
         put_stored_workspace(persistence, text);
+        const testing::LogCapture log;
         StateRun run(persistence);
         EXPECT_TRUE(run.laps().entries.empty()) << text;
-        EXPECT_EQ(file_text(store_of(persistence) / aside), text);
-        ASSERT_EQ(run.workspaces().entries.size(), 1u) << text;
-        EXPECT_EQ(run.workspaces().entries[0].name, "Default") << text;
+        EXPECT_TRUE(
+            log.contains("error: Could not open workspace " + std::string(stored_id) + ": "))
+            << text;
+        EXPECT_EQ(file_text(store_of(persistence) / (std::string(stored_id) + ".kws")), text);
+        ASSERT_EQ(run.workspaces().entries.size(), 2u) << text;
+        EXPECT_EQ(run.workspaces().entries[0].id, stored_id) << text;
+        EXPECT_EQ(run.workspaces().entries[0].name, "Laps") << text;
+        EXPECT_EQ(run.workspaces().entries[1].name, "Default") << text;
         EXPECT_NE(run.workspaces().active, stored_id) << text;
     }
 }
@@ -685,8 +691,8 @@ TEST(WorkspaceStore, AQuitAfterTheMainWindowClosedKeepsWhatTheWindowHeld) {
 }
 
 // A top level that passes its check does not make the rest readable: a file damaged further in
-// is set aside whole, so the save that follows writes beside it rather than over it.
-TEST(WorkspaceStore, AFileDamagedBelowItsTopLevelIsKeptAsideAndTheNextSaveLeavesItAlone) {
+// does not open, and the saves that follow write another workspace, never over it.
+TEST(WorkspaceStore, AFileDamagedBelowItsTopLevelIsKeptAndTheNextSaveLeavesItAlone) {
     const std::string top = R"({"format":"kelvanor_workspace","version":1,"name":"Laps",)";
     for (const std::string& text :
          {top + R"("settings":{"unit_set":"Furlongs"}})", top + R"("outings":[{"source":7}]})",
@@ -699,14 +705,13 @@ TEST(WorkspaceStore, AFileDamagedBelowItsTopLevelIsKeptAsideAndTheNextSaveLeaves
         put_stored_workspace(persistence, text);
         StateRun run(persistence);
         EXPECT_EQ(run.panel.loads, 0) << text;
-        EXPECT_FALSE(run.refusal) << text;
         EXPECT_EQ(read_app_settings(run.app).unit_set, UnitSet::Metric) << text;
         set_fuel(run, 12.0);
         run.test_app.advance_clock(2s);
         run.quit();
-        EXPECT_EQ(file_text(store_of(persistence) / (std::string(stored_id) + ".kws.damaged")),
-                  text);
+        EXPECT_EQ(file_text(store_of(persistence) / (std::string(stored_id) + ".kws")), text);
         EXPECT_EQ(stored_workspace(run, persistence)["name"], "Default") << text;
+        EXPECT_EQ(run.workspaces().entries.size(), 2u) << text;
     }
 }
 
@@ -721,8 +726,11 @@ TEST(WorkspaceStore, AWorkspaceOfANewerVersionIsNeitherAppliedNorWrittenOver) {
             R"(,"name":"Laps","x_axis":"distance","settings":{"unit_set":"Imperial"},)" +
             R"("outings":[{"source":{"local":{"path":")" + file.string() + R"("}}}],"laps":{}})";
         put_stored_workspace(persistence, text);
+        const testing::LogCapture log;
         StateRun run(persistence);
-        EXPECT_EQ(run.refusal, "This workspace needs a newer version of Kelvanor.") << version;
+        EXPECT_TRUE(log.contains("error: Could not open workspace " + std::string(stored_id) +
+                                 ": This workspace needs a newer version of Kelvanor."))
+            << version;
         EXPECT_EQ(run.panel.loads, 0) << version;
         EXPECT_EQ(read_app_settings(run.app).unit_set, UnitSet::Metric) << version;
         EXPECT_EQ(run.cursor().axis, CursorAxis::track_distance) << version;

@@ -159,10 +159,8 @@ void show_workspace_messages_in(kui::App& app, kui::WindowHandle main_window) {
 
 void resume_last_workspace(kui::App& app, kui::WindowHandle main_window, bool restore) {
     install_workspace_hooks(app, main_window);
-    // A workspace kept for a newer program is told in the window, as nothing of this run is stored.
     if (restore)
-        if (auto refusal = open_last_workspace(app))
-            root::show_error_notification(main_window, app, std::move(*refusal));
+        open_last_workspace(app);
     show_workspace_messages_in(app, main_window);
     attach_workspace_history(app, main_window);
     // The pages and the outings close with the window: the workspace is stored while they are
