@@ -106,17 +106,6 @@ ReadResult read_uuid_text(const Json& value, Uuid& out) {
     return {};
 }
 
-ReadResult read_saved_id_text(const Json& value, Uuid& out) {
-    constexpr std::string_view expected = "a formatted UUID string";
-    if (!value.is_string()) {
-        return std::unexpected(invalid_type_text(value, expected));
-    }
-    if (!read_uuid_spelling(value.get_ref<const std::string&>(), out)) {
-        return std::unexpected(invalid_value_text(value, expected));
-    }
-    return {};
-}
-
 ReadResult I64::read(const Json& value, Value& out, const ReadContext&) {
     return read_signed(value, std::numeric_limits<std::int64_t>::min(),
                        std::numeric_limits<std::int64_t>::max(), "i64", out);

@@ -113,7 +113,8 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
 }
 
 // An element-wise operation evaluated on the operands' current samples; no value where an
-// operand has none. A divisor of zero gives no value either, rather than an infinite one.
+// operand has none. A division by zero needs no guard of its own: the script host keeps a value
+// that is not finite as no value.
 std::string element_wise_body(std::string_view expression) {
     std::string formula(expression.substr(std::string_view("return ").size()));
     formula = replaced(std::move(formula), "args.a:abs()", "math.abs(a)");
@@ -121,9 +122,8 @@ std::string element_wise_body(std::string_view expression) {
     formula = replaced(std::move(formula), "args.b", "b");
     formula = replaced(std::move(formula), "args.factor", "state.params.factor");
     formula = replaced(std::move(formula), "args.offset", "state.params.offset");
-    std::string guard = contains(expression, "args.b") ? "a ~= nil and b ~= nil" : "a ~= nil";
-    if (formula == "a / b")
-        guard += " and b ~= 0";
+    const std::string_view guard =
+        contains(expression, "args.b") ? "a ~= nil and b ~= nil" : "a ~= nil";
     return fmt::format(
         "local a,b=sample.channels.a,sample.channels.b\n"
         "        emit {{timestamp=sample.time,value=if {} then {} else nil}}",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "kelvanor-desk-model/state/publication_admission_wait.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/ui_step_admission.hpp"
 #include "ui-framework/window.hpp"
@@ -10,8 +11,12 @@
 namespace kelvanor::desk {
 namespace {
 
-// How long the pump waits when the UI may not do work now.
-constexpr std::chrono::milliseconds admission_pause{20};
+// A prepared job the service could not take is released on a pool thread: its snapshot may be
+// large, and the UI thread has no time to spend on what it will never publish.
+void drop_unsent_publication(kui::BackgroundExecutor& pool, PreparedPublication job) {
+    pool.run(
+        [held = std::make_shared<PreparedPublication>(std::move(job))]() mutable { held.reset(); });
+}
 
 }  // namespace
 
@@ -66,10 +71,11 @@ void PublicationScheduler::drive() {
         if (auto scheduler = weak.lock())
             scheduler->drive();
     };
-    if (result == PumpResult::later)
-        app_->foreground().post_after(admission_pause, std::move(next));
-    else
-        app_->foreground().post(std::move(next));
+    // The next turn waits for the UI's admission on a pool thread, never waking the UI thread
+    // while it is refused.
+    wait_for_publication_admission(
+        app_->background(), tracker_,
+        [foreground = &app_->foreground(), next = std::move(next)] { foreground->post(next); });
 }
 
 PublicationScheduler::PumpResult PublicationScheduler::run_pump() {
@@ -85,7 +91,8 @@ PublicationScheduler::PumpResult PublicationScheduler::run_pump() {
     PreparedPublication job = recipes_.at(area)(*app_);
     // A job that finds the queue filled or closed in between is dropped; the area publishes
     // again at its next change.
-    (void)jobs_->try_push(job);
+    if (jobs_->try_push(job) != application::PushResult::pushed)
+        drop_unsent_publication(app_->background(), std::move(job));
     (void)app_->update_window(main_window_, [](kui::Window& window, kui::App&) {
         window.refresh();
     });  // a closed window needs no frame

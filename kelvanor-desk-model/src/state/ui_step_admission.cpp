@@ -18,6 +18,10 @@ bool main_window_drawing(const application::Responsiveness& tracker) {
 
 bool ui_step_allowed(const kui::App& app, application::Responsiveness& tracker, StepWork work) {
     note_input_under_way(app, tracker);
+    return ui_step_admitted(tracker, work);
+}
+
+bool ui_step_admitted(application::Responsiveness& tracker, StepWork work) {
     const bool assistant = work == StepWork::assistant;
     if (assistant ? tracker.assistant_step_allowed() : tracker.background_step_allowed())
         return true;

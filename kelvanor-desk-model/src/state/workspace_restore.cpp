@@ -338,26 +338,33 @@ void log_unavailable(const doc::OutingSource& source) {
                    source_text(source));
 }
 
-// The cloud outings whose download has not come within the deadline are given up, with the
-// laps that wait for them.
-void give_up_waiting_after_deadline(kui::App& app,
-                                    const std::shared_ptr<WorkspaceRestore>& restore) {
-    std::weak_ptr<WorkspaceRestore> weak = restore;
-    app.foreground().post_after(restore_download_deadline, [&app, weak] {
-        auto still = current_restore(app, weak);
-        if (!still)
-            return;
-        for (PendingOuting& outing : still->outings)
-            if (std::exchange(outing.waiting, false)) {
-                outing.failed = true;
-                log_unavailable(outing.saved.source);
-            }
-        bind_laps(app, *still);
-    });
+void give_up(PendingOuting& outing) {
+    outing.waiting = CloudWait::none;
+    outing.failed = true;
+    log_unavailable(outing.saved.source);
 }
 
-// Asks the cloud once for the copy of a waiting cloud outing; asked again on a later change
-// while the cloud could not be asked yet.
+// The outings at `positions` that still wait for their download when the deadline has passed
+// are given up, with the laps that wait for them.
+void give_up_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore,
+                            std::vector<std::size_t> positions) {
+    if (positions.empty())
+        return;
+    std::weak_ptr<WorkspaceRestore> weak = restore;
+    app.foreground().post_after(
+        restore_download_deadline, [&app, weak, positions = std::move(positions)] {
+            auto still = current_restore(app, weak);
+            if (!still)
+                return;
+            for (const std::size_t position : positions)
+                if (still->outings[position].waiting == CloudWait::for_download)
+                    give_up(still->outings[position]);
+            bind_laps(app, *still);
+        });
+}
+
+// Asks the cloud once for the copy of a cloud outing that waits for its download; asked again
+// on a later change while the cloud could not take the ask yet.
 void request_download(kui::App& app, const WorkspaceHooks& hooks, PendingOuting& outing) {
     if (outing.download_requested || !hooks.request_cloud_copy)
         return;
@@ -366,49 +373,106 @@ void request_download(kui::App& app, const WorkspaceHooks& hooks, PendingOuting&
         outing.download_requested = hooks.request_cloud_copy(app, *cloud);
 }
 
+// The outing at `position` waits for its download from now on; its deadline is counted with
+// the others in `awaited`.
+void await_download(kui::App& app, const WorkspaceHooks& hooks, PendingOuting& outing,
+                    std::size_t position, std::vector<std::size_t>& awaited) {
+    outing.waiting = CloudWait::for_download;
+    request_download(app, hooks, outing);
+    awaited.push_back(position);
+}
+
+// Loads a waiting cloud outing from its copy, when the copy is there now.
+bool load_arrived_copy(kui::App& app, const WorkspaceHooks& hooks,
+                       const std::shared_ptr<WorkspaceRestore>& restore, std::size_t position) {
+    PendingOuting& outing = restore->outings[position];
+    auto file = outing_file(app, hooks, outing.saved.source);
+    if (!file)
+        return false;
+    outing.waiting = CloudWait::none;
+    load_pending(app, restore, position, *file);
+    return true;
+}
+
+// The restore in progress, when there is one and outings can be loaded.
+std::shared_ptr<WorkspaceRestore> restore_in_progress(const kui::App& app) {
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (state == nullptr || hooks == nullptr || !hooks->load_outing)
+        return nullptr;
+    return state->current;
+}
+
 }  // namespace
 
 void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore) {
     app.set_global(WorkspaceRestoreState{.current = restore});
     const auto* hooks = app.try_global<WorkspaceHooks>();
     const bool loads = hooks != nullptr && static_cast<bool>(hooks->load_outing);
-    bool waiting = false;
+    std::vector<std::size_t> downloading;
     for (std::size_t position = 0; position < restore->outings.size(); ++position) {
         PendingOuting& outing = restore->outings[position];
         if (auto file = loads ? outing_file(app, *hooks, outing.saved.source) : std::nullopt) {
             load_pending(app, restore, position, *file);
         } else if (loads && std::holds_alternative<doc::CloudRef>(outing.saved.source.value)) {
-            outing.waiting = true;  // its download may still come
-            waiting = true;
-            request_download(app, *hooks, outing);
+            // Whose downloads hold its copy, and who could fetch it, is known at the sign-in.
+            if (hooks->cloud_user_known && !hooks->cloud_user_known(app))
+                outing.waiting = CloudWait::for_sign_in;
+            else
+                await_download(app, *hooks, outing, position, downloading);
         } else {
-            outing.failed = true;
-            log_unavailable(outing.saved.source);
+            give_up(outing);
         }
     }
-    if (waiting)
-        give_up_waiting_after_deadline(app, restore);
+    give_up_after_deadline(app, restore, std::move(downloading));
     bind_laps(app, *restore);
     watch_global_optimal(app, restore);
 }
 
 void resume_waiting_cloud_outings(kui::App& app) {
-    const auto* state = app.try_global<WorkspaceRestoreState>();
-    const auto* hooks = app.try_global<WorkspaceHooks>();
-    if (state == nullptr || !state->current || hooks == nullptr || !hooks->load_outing)
+    const std::shared_ptr<WorkspaceRestore> restore = restore_in_progress(app);
+    if (!restore)
         return;
-    const std::shared_ptr<WorkspaceRestore> restore = state->current;
+    const WorkspaceHooks& hooks = app.global<WorkspaceHooks>();
     for (std::size_t position = 0; position < restore->outings.size(); ++position) {
         PendingOuting& outing = restore->outings[position];
-        if (!outing.waiting)
+        if (outing.waiting != CloudWait::for_download)
             continue;
-        if (auto file = outing_file(app, *hooks, outing.saved.source)) {
-            outing.waiting = false;
-            load_pending(app, restore, position, *file);
-        } else {
-            request_download(app, *hooks, outing);
-        }
+        if (!load_arrived_copy(app, hooks, restore, position))
+            request_download(app, hooks, outing);
     }
+}
+
+void settle_awaited_cloud_outings(kui::App& app, const std::string& environment) {
+    const std::shared_ptr<WorkspaceRestore> restore = restore_in_progress(app);
+    if (!restore)
+        return;
+    const WorkspaceHooks& hooks = app.global<WorkspaceHooks>();
+    std::vector<std::size_t> downloading;
+    for (std::size_t position = 0; position < restore->outings.size(); ++position) {
+        PendingOuting& outing = restore->outings[position];
+        if (outing.waiting != CloudWait::for_sign_in ||
+            std::get<doc::CloudRef>(outing.saved.source.value).environment != environment)
+            continue;  // another cloud's user is still awaited
+        if (!load_arrived_copy(app, hooks, restore, position))
+            await_download(app, hooks, outing, position, downloading);
+    }
+    give_up_after_deadline(app, restore, std::move(downloading));
+}
+
+void give_up_awaited_cloud_outings(kui::App& app) {
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    if (state == nullptr || !state->current)
+        return;
+    const std::shared_ptr<WorkspaceRestore> restore = state->current;
+    bool ended = false;
+    for (PendingOuting& outing : restore->outings)
+        if (outing.waiting != CloudWait::none) {
+            give_up(outing);
+            ended = true;
+        }
+    if (ended)
+        bind_laps(app, *restore);
 }
 
 bool workspace_restore_loads(const kui::App& app, const std::filesystem::path& file) {

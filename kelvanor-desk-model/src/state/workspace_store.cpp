@@ -212,6 +212,10 @@ void open_last_workspace(kui::App& app) {
     restore_opened(app, opened);
     app.set_global(WorkspaceSaveTimer{});
     app.set_global(WorkspaceChangeRecorder{.record = record_change});
+    Workspaces::install(app);
+}
+
+void Workspaces::install(kui::App& app) {
     // A lap shown full screen, the look of the program and the cursor's place, hover, zoom and
     // ranges are not part of a workspace; the cursor's axis is.
     record_on_event<SelectedLapsEvent>(
@@ -224,6 +228,8 @@ void open_last_workspace(kui::App& app) {
                                        [](const AppSettingsChange& change) {
                                            return change.kind != AppSettingsChange::appearance;
                                        });
+    if (const auto* hooks = app.try_global<WorkspaceHooks>(); hooks && hooks->watch_cloud_session)
+        hooks->watch_cloud_session(app, on_cloud_event);
 }
 
 }  // namespace kelvanor::desk

@@ -174,7 +174,7 @@ TEST(BuilderScript, EachOperationWritesItsBodyHelperAndFlush) {
          BuilderOperation::divide,
          BuilderAxis::time,
          IntegralScope::lap,
-         {"value=if a ~= nil and b ~= nil and b ~= 0 then a / b else nil}", "unit=\"\","}},
+         {"value=if a ~= nil and b ~= nil then a / b else nil}", "unit=\"\","}},
     };
     for (const Case& c : cases) {
         BuilderForm form;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -98,6 +101,59 @@ TEST(PublicationScheduler, NothingIsPreparedWhileAccessIsClosedOrTheJobQueueIsFu
     std::vector<std::string> taken = f.run();
     EXPECT_EQ(taken.back(), "tracks=0");
     EXPECT_FALSE(f.scheduler->is_pending("tracks"));
+}
+
+// While the UI refuses the work, the next turn is awaited on a pool timer, so the UI thread is not
+// woken every 20 ms; once the UI admits it again the pending areas go out in order.
+TEST(PublicationScheduler, TheWaitForTheUisAdmissionRunsOnAPoolTimer) {
+    SchedulerFixture f;
+    f.tracker->ui_yield_until_us.store(f.tracker->now_us() + 3'600'000'000);
+    f.scheduler->schedule("tracks");
+    f.scheduler->schedule("selection");
+    for (int turn = 0; turn < 5; ++turn)
+        f.test_app.advance_clock(std::chrono::milliseconds(20));
+    EXPECT_EQ(f.jobs->size(), 0U);
+    EXPECT_EQ(f.scheduler->pending_count(), 2U);
+    EXPECT_FALSE(f.app.foreground().next_deadline()) << "no UI timer polls the admission";
+    EXPECT_TRUE(f.app.background().next_deadline()) << "the pool looks again";
+
+    f.tracker->ui_yield_until_us.store(0);
+    EXPECT_EQ(f.run(), (std::vector<std::string>{"tracks=0", "selection=0"}));
+}
+
+// Closing assistant access ends the wait: the pump finds nothing to do and the ids stay pending.
+TEST(PublicationScheduler, ClosingAccessEndsTheWaitAndKeepsTheAreasPending) {
+    SchedulerFixture f;
+    f.tracker->ui_yield_until_us.store(f.tracker->now_us() + 3'600'000'000);
+    f.scheduler->schedule("tracks");
+    f.test_app.advance_clock(std::chrono::milliseconds(20));
+    f.tracker->set_assistant_access(false);
+    f.test_app.advance_clock(std::chrono::milliseconds(40));
+    EXPECT_FALSE(f.app.background().next_deadline()) << "the wait ended";
+    EXPECT_TRUE(f.scheduler->is_pending("tracks"));
+    EXPECT_EQ(f.jobs->size(), 0U);
+}
+
+// A job the service can no longer take (its queue closed while the job was prepared) is released
+// on a pool thread, not on the UI thread that prepared it.
+TEST(PublicationScheduler, AJobTheServiceCannotTakeIsReleasedOnAPoolThread) {
+    SchedulerFixture f;
+    std::atomic<std::thread::id> released_on{};
+    f.scheduler->add_recipe("tracks", [&](kui::App&) {
+        f.jobs->close();
+        std::shared_ptr<int> snapshot(new int(1), [&](int* value) {
+            released_on.store(std::this_thread::get_id());
+            delete value;
+        });
+        return PreparedPublication{.feature = "tracks", .write = [snapshot] {
+                                       return std::expected<Json, std::string>(*snapshot);
+                                   }};
+    });
+    f.scheduler->schedule("tracks");
+    f.test_app.run_until_parked();
+    EXPECT_FALSE(f.scheduler->is_pending("tracks")) << "a prepared job is never retried";
+    EXPECT_NE(released_on.load(), std::thread::id{}) << "released";
+    EXPECT_NE(released_on.load(), std::this_thread::get_id()) << "off the UI thread";
 }
 
 TEST(FinishPublication, WritesWithinTheLimitAndPublishesFailuresAsUnavailable) {

@@ -37,7 +37,8 @@ struct StandInPanel {
     int loads = 0;
     // The extensions asked for each restored outing, by its file's name.
     std::vector<std::pair<std::string, std::vector<fs::path>>> extended;
-    // The managed downloads folder: a cloud outing's copy is the file named by its resource id.
+    // The managed downloads folder: a cloud outing's copy is the file named by its resource id,
+    // found while someone is signed in.
     fs::path cloud_folder;
     // The resources whose download was asked for, in turn; the cloud takes the asks while it
     // can be reached.
@@ -45,6 +46,14 @@ struct StandInPanel {
     bool cloud_reachable = true;
     // The optimal lap over every outing, as the files panel keeps it.
     std::optional<kui::Entity<OptimalLapEntity>> global_optimal;
+    // Whether someone is signed in to the cloud, and who hears the cloud session's events.
+    bool cloud_user = true;
+    std::vector<std::function<void(kui::App&, const WorkspaceCloudEvent&)>> cloud_listeners;
+
+    void tell_cloud(kui::App& app, const WorkspaceCloudEvent& event) {
+        for (const auto& heard : cloud_listeners)
+            heard(app, event);
+    }
 
     void install(kui::App& app) {
         global_optimal = app.new_entity_with(OptimalLapEntity{});
@@ -72,7 +81,7 @@ struct StandInPanel {
             .find_cloud_copy = [this](const kui::App&,
                                       const auto& cloud) -> std::optional<fs::path> {
                 const fs::path copy = cloud_folder / cloud.resource_id;
-                return fs::exists(copy) ? std::optional(copy) : std::nullopt;
+                return cloud_user && fs::exists(copy) ? std::optional(copy) : std::nullopt;
             },
             .request_cloud_copy =
                 [this](kui::App&, const auto& cloud) {
@@ -89,6 +98,9 @@ struct StandInPanel {
                     .resource_id = file.filename().string(),
                     .name = "Circuit"};
             },
+            .cloud_user_known = [this](const kui::App&) { return cloud_user; },
+            .watch_cloud_session =
+                [this](kui::App&, auto heard) { cloud_listeners.push_back(std::move(heard)); },
         });
     }
     kui::Entity<LoadedOuting> add(kui::App& app, const fs::path& path) {
@@ -105,11 +117,13 @@ struct StateRun {
     kui::App& app = test_app.app();
     StandInPanel panel;
 
-    explicit StateRun(const fs::path& persistence, bool cloud_reachable = true)
+    explicit StateRun(const fs::path& persistence, bool cloud_user = true,
+                      bool cloud_reachable = true)
         : writer([persistence] { return persistence; }) {
         init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
         register_state_areas(app);
         panel.cloud_folder = persistence.parent_path() / "cloud";
+        panel.cloud_user = cloud_user;
         panel.cloud_reachable = cloud_reachable;
         panel.install(app);
         open_last_workspace(app);
@@ -485,9 +499,10 @@ struct CloudHome {
 };
 
 // A stored outing that names its cloud resource.
-std::string cloud_outing(const std::string& id, const std::string& name) {
-    return R"({"source":{"cloud":{"environment":"prod","kind":"outing","resource_id":")" + id +
-           R"(","name":")" + name + R"("}}})";
+std::string cloud_outing(const std::string& id, const std::string& name,
+                         const std::string& environment = "prod") {
+    return R"({"source":{"cloud":{"environment":")" + environment +
+           R"(","kind":"outing","resource_id":")" + id + R"(","name":")" + name + R"("}}})";
 }
 
 // A stored workspace of the outings given.
@@ -552,7 +567,7 @@ TEST(WorkspaceStore, ACloudOutingWithoutItsCopyIsAskedForOnceTheCloudCanTakeTheA
     const fs::path& cloud = home.cloud;
     put_stored_workspace(
         persistence, cloud_workspace({cloud_outing("here", "Here"), cloud_outing("gone", "Gone")}));
-    StateRun run(persistence, false);  // signed out, or the session still connecting
+    StateRun run(persistence, true, false);  // signed in, the session still connecting
     EXPECT_EQ(run.panel.asked, std::vector<std::string>{"gone"}) << "the copy there is not asked";
     EXPECT_EQ(run.panel.loads, 1);
 
@@ -585,6 +600,82 @@ TEST(WorkspaceStore, ACloudOutingWaitedForByAWorkspaceLeftDoesNotJoinTheNextOne)
     run.test_app.advance_clock(restore_download_deadline);
     EXPECT_EQ(run.panel.loads, 0);
     EXPECT_TRUE(run.panel.outings.empty());
+}
+
+// While nobody is signed in, a cloud outing's copy can be neither looked for nor fetched: the
+// outing waits, for as long as it takes, and stays part of the workspace. A sign-in to its cloud
+// loads it from its copy, or asks for its download and waits for that as for any download; one
+// still waiting when the session ends is given up. Only the log says so.
+TEST(WorkspaceStore, ACloudOutingWaitsForASignInToItsCloudAndIsGivenUpWhenTheSessionEnds) {
+    const CloudHome home;
+    put_stored_workspace(
+        home.persistence,
+        cloud_workspace({cloud_outing("here", "Here"), cloud_outing("gone", "Gone"),
+                         cloud_outing("there", "There", "staging")}));
+    const testing::LogCapture log;
+    StateRun run(home.persistence, false);
+    run.test_app.advance_clock(restore_download_deadline);
+    EXPECT_EQ(run.panel.loads, 0);
+    EXPECT_TRUE(run.panel.asked.empty());
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app)) << "no time limit while signed out";
+    EXPECT_FALSE(log.contains("it was skipped"));
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 3u);
+
+    run.panel.cloud_user = true;
+    const CloudIdentity ann{.environment = "prod",
+                            .user_id = "u-1",
+                            .team_id = "org-1",
+                            .user_name = "Ann Driver",
+                            .restored = false};
+    run.panel.tell_cloud(run.app, ann);
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.loads, 1);
+    ASSERT_EQ(run.panel.outings.size(), 1u);
+    EXPECT_EQ(run.panel.outings[0].read(run.app).path, home.cloud / "here");
+    EXPECT_TRUE(run.panel.outings[0].read(run.app).cloud_outing);
+    EXPECT_EQ(run.panel.asked, std::vector<std::string>{"gone"}) << "only its cloud's outings";
+    const auto waiting = capture_workspace_document(run.app)["outings"];
+    ASSERT_EQ(waiting.size(), 3u) << "the download and the other cloud's user are waited for";
+    EXPECT_EQ(waiting[1]["source"]["cloud"]["resource_id"], "gone");
+    EXPECT_EQ(waiting[2]["source"]["cloud"]["resource_id"], "there");
+
+    // The download is waited for from the sign-in on.
+    run.test_app.advance_clock(restore_download_deadline - 1s);
+    EXPECT_FALSE(log.contains("The outing Gone"));
+    run.test_app.advance_clock(1s);
+    EXPECT_TRUE(log.contains(
+        "warning: The outing Gone of the workspace has not been downloaded; it was skipped"));
+    EXPECT_FALSE(log.contains("The outing There"));
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 2u);
+
+    run.panel.tell_cloud(run.app, ann);  // nothing is left to settle in that cloud
+    EXPECT_EQ(run.panel.asked.size(), 1u);
+    run.panel.tell_cloud(run.app, CloudSessionEnded{});
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.loads, 1);
+    EXPECT_TRUE(log.contains(
+        "warning: The outing There of the workspace has not been downloaded; it was skipped"));
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 1u);
+}
+
+// A download waited for when the session ends cannot come any more: the outing is given up then,
+// not at the deadline, and a copy arriving later is not taken in.
+TEST(WorkspaceStore, ACloudOutingWaitingForItsDownloadIsGivenUpWhenTheSessionEnds) {
+    const CloudHome home;
+    put_stored_workspace(home.persistence, cloud_workspace({cloud_outing("later", "Later")}));
+    const testing::LogCapture log;
+    StateRun run(home.persistence);
+    EXPECT_EQ(run.panel.asked, std::vector<std::string>{"later"});
+    run.panel.tell_cloud(run.app, CloudSessionEnded{});
+    EXPECT_TRUE(log.contains(
+        "warning: The outing Later of the workspace has not been downloaded; it was skipped"));
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
+    touch(home.cloud / "later");
+    resume_waiting_cloud_outings(run.app);
+    run.test_app.advance_clock(restore_download_deadline);
+    EXPECT_EQ(run.panel.loads, 0);
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 0u);
 }
 
 // A workspace that does not open stays listed and on disk as it was, and is only logged; another

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/bridge/object_settings.hpp"
 
+#include <algorithm>
+
 #include "bridge/workspace_snapshot.hpp"
 #include "kelvanor-application/features/settings_document.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
@@ -196,20 +198,63 @@ std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
     return std::move(*record);
 }
 
-// The page a widget lies on, as the widget itself knows it: a widget that is gone and one kept
-// alive after it left its page are refused apart.
-std::expected<kui::EntityId, ApplicationError> page_of_widget(const application::Uuid& widget,
-                                                              const kui::App& app) {
+ApplicationError object_gone() {
+    return refusal(ErrorCode::not_found, "Object no longer exists.");
+}
+
+// Where the object a change names lies now: the page holding it, and whether its person has its
+// settings open there.
+struct ObjectPlace {
+    kui::EntityId page = 0;
+    bool settings_open = false;
+};
+
+// A widget as it knows itself: one gone, one whose saved form took another identity and one
+// kept alive after it left its page are refused apart.
+std::expected<ObjectPlace, ApplicationError> place_of_widget(const application::Uuid& widget,
+                                                             const kui::App& app) {
     for (auto kind = static_cast<std::uint8_t>(WidgetKind::Events);
          kind <= static_cast<std::uint8_t>(WidgetKind::Stint); ++kind) {
         auto live = resolve_widget_target(static_cast<WidgetKind>(kind), widget, app);
-        if (!live)
+        if (!live) {
+            if (registered_widget(static_cast<WidgetKind>(kind), widget, app))
+                return std::unexpected(refusal(ErrorCode::conflict, "Object identity changed."));
             continue;
+        }
         if (auto page = widget_page_id(live->read(app), app))
-            return *page;
+            return ObjectPlace{.page = *page, .settings_open = settings_open_for(widget, app)};
         return std::unexpected(refusal(ErrorCode::not_found, widget_not_on_page_message));
     }
-    return std::unexpected(refusal(ErrorCode::not_found, "Object no longer exists."));
+    return std::unexpected(object_gone());
+}
+
+// A plot axis or trace, looked for on the root view's pages: an axis only on the page whose plots
+// hold it, busy while the settings of its own plot are open; a trace by its saved form, busy
+// while its plot's settings are open.
+std::expected<ObjectPlace, ApplicationError> place_of_plot_object(const root::Root& root,
+                                                                  std::string_view feature,
+                                                                  const application::Uuid& object,
+                                                                  const kui::App& app) {
+    const std::string wanted = object.to_string();
+    const bool axis = feature == "plot_axis";
+    for (const root::PageEntry& entry : root.pages()) {
+        auto page = entry.view.downcast<TelemetryPage>();
+        if (!page)
+            continue;
+        if (axis) {
+            if (page_holds_axis(page->read(app), object, app))
+                return ObjectPlace{
+                    .page = page->id(),
+                    .settings_open = open_settings_plot_holds_axis(page->read(app), object, app)};
+            continue;
+        }
+        Json record = application::write_value<application::Record<PersistedTelemetryPage>>(
+            page->read(app).to_persisted(app));
+        for (const SettingsObject& found : settings_objects(record))
+            if ((*found.object)["id"] == wanted && found.target->id == feature)
+                return ObjectPlace{.page = page->id(), .settings_open = settings_open(found, app)};
+    }
+    return std::unexpected(object_gone());
 }
 
 // The page of the snapshot whose saved form holds the object, as a change prepared against
@@ -228,72 +273,106 @@ std::optional<application::Uuid> page_holding(const WorkspaceSnapshot& snapshot,
     return std::nullopt;
 }
 
+const SavedPage* saved_of(const WorkspaceSnapshot& snapshot, const application::Uuid& page) {
+    const auto& pages = snapshot.summary.pages;
+    for (std::size_t i = 0; i < pages.size() && i < snapshot.saved.size(); ++i)
+        if (pages[i].id == page)
+            return &snapshot.saved[i];
+    return nullptr;
+}
+
+// The page is the one the change read its object on, and still holds the saved form it read
+// then. The revision counts every change of content, so this holds whenever the revision does;
+// without the snapshot of that revision there is nothing to tell apart.
+bool page_as_prepared(std::uint64_t revision, const application::Uuid& page,
+                      const std::string& object, std::string_view feature, const kui::App& app) {
+    const auto then = workspace_snapshot_at(app, revision);
+    const auto now = capture_workspace_now(app).snapshot;
+    if (!then || !now)
+        return true;
+    const SavedPage* read = saved_of(*then, page);
+    const SavedPage* current = saved_of(*now, page);
+    return page_holding(*then, object, feature) == page && read != nullptr && current != nullptr &&
+           *read == *current;
+}
+
+// The root view's side of the commit: the revision the change was prepared at, the page entry
+// holding the object, and that page as the change read it; then the change is written into the
+// object's saved form and the page applied in place.
+UiCommitStep commit_on_page(const kui::Entity<root::Root>& workspace, const ObjectPlace& place,
+                            const application::UiCommitRequest& request,
+                            const application::SettingsChange& change, kui::App& app) {
+    if (const auto current = workspace_revision_now(app); current != request.expected_revision)
+        return UiCommitStep::failed(
+            ApplicationError::revision_conflict(request.expected_revision, current));
+    const auto& pages = workspace.read(app).pages();
+    if (pages.size() > settings_command_capacity)
+        return UiCommitStep::failed(
+            refusal(ErrorCode::limit_exceeded, "Workspace exceeds bounded command capacity."));
+    const auto listed = std::ranges::find_if(
+        pages, [&](const root::PageEntry& entry) { return entry.view.entity_id() == place.page; });
+    std::optional<kui::Entity<TelemetryPage>> page;
+    if (listed != pages.end())
+        page = listed->view.downcast<TelemetryPage>();
+    if (!page)
+        return UiCommitStep::failed(
+            refusal(ErrorCode::not_found, "The object is no longer in this workspace."));
+    const std::string wanted = change.target.to_string();
+    if (!page_as_prepared(request.expected_revision, listed->id, wanted, request.feature, app))
+        return UiCommitStep::failed(
+            refusal(ErrorCode::conflict, "The page changed during settings preparation."));
+    Json record = application::write_value<application::Record<PersistedTelemetryPage>>(
+        page->read(app).to_persisted(app));
+    for (const SettingsObject& object : settings_objects(record)) {
+        if ((*object.object)["id"] != wanted || object.target->id != request.feature)
+            continue;
+        if (object.target->id == "widget_track_map")
+            if (auto allowed = check_satellite_turned_on(*object.object, change.after, app);
+                !allowed)
+                return UiCommitStep::failed(std::move(allowed.error()));
+        auto after = changed_page(record, object, change, current_library_scripts(app));
+        if (!after)
+            return UiCommitStep::failed(std::move(after.error()));
+        app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+            view.apply_persisted_page(*after, cx);
+        });
+        return UiCommitStep::committed(!change.fields.empty(), workspace_revision_now);
+    }
+    // The widget's row still names its page, but the page no longer lists the widget.
+    return UiCommitStep::failed(refusal(ErrorCode::not_found, widget_not_on_page_message));
+}
+
+// The object first, in this order: it still exists under the prepared identity, still holds
+// that identity, still lies on a page and has no settings open; only then the root view, which
+// may be gone.
 UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::Window& window,
                              kui::App& app) {
     auto change =
         request.prepared ? request.prepared->attached.as<application::SettingsChange>() : nullptr;
-    if (!change)
+    const ObjectTarget* target = find_target(request.feature);
+    if (!change || target == nullptr)
         return UiCommitStep::failed(
             refusal(ErrorCode::invalid_arguments, "Missing prepared settings."));
-    // A widget is looked for only on the page it lies on, and is checked before the workspace
-    // is: the widget itself, its page, then whether its person has its settings open.
-    std::optional<kui::EntityId> widget_page;
-    if (request.feature.starts_with(widget_prefix)) {
-        auto page = page_of_widget(change->target, app);
-        if (!page)
-            return UiCommitStep::failed(std::move(page.error()));
-        if (const ObjectTarget* target = find_target(request.feature);
-            target != nullptr && settings_open_for(change->target, app))
-            return UiCommitStep::failed(open_settings_refusal(*target));
-        widget_page = *page;
-    }
     auto root = root::root_of_window(window, app);
+    std::expected<ObjectPlace, ApplicationError> place = std::unexpected(object_gone());
+    if (request.feature.starts_with(widget_prefix)) {
+        place = place_of_widget(change->target, app);
+    } else {
+        // Axes and traces are found on the root view's pages, a bounded walk.
+        if (!root)
+            return UiCommitStep::failed(refusal(ErrorCode::unavailable, "Workspace is closed."));
+        if (root->read(app).pages().size() > settings_command_capacity)
+            return UiCommitStep::failed(
+                refusal(ErrorCode::limit_exceeded, "Workspace exceeds bounded command capacity."));
+        place = place_of_plot_object(root->read(app), request.feature, change->target, app);
+    }
+    if (!place)
+        return UiCommitStep::failed(std::move(place.error()));
+    if (place->settings_open)
+        return UiCommitStep::failed(open_settings_refusal(*target));
     if (!root)
         return UiCommitStep::failed(refusal(ErrorCode::unavailable, "Workspace is closed."));
-    if (const auto current = workspace_revision_now(app); current != request.expected_revision)
-        return UiCommitStep::failed(stale_settings_refusal(
-            *change, request.feature, request.expected_revision, current, app));
-    if (root->read(app).pages().size() > settings_command_capacity)
-        return UiCommitStep::failed(
-            refusal(ErrorCode::limit_exceeded, "Workspace exceeds bounded command capacity."));
-    const std::string wanted = change->target.to_string();
-    // An axis is looked for only on the page whose plots hold it, and is busy while the settings
-    // of its own plot are open.
-    const bool axis = request.feature == "plot_axis";
-    for (const root::PageEntry& entry : root->read(app).pages()) {
-        auto page = entry.view.downcast<TelemetryPage>();
-        if (!page || (axis && !page_holds_axis(page->read(app), change->target, app)) ||
-            (widget_page && page->id() != *widget_page))
-            continue;
-        Json record = application::write_value<application::Record<PersistedTelemetryPage>>(
-            page->read(app).to_persisted(app));
-        for (const SettingsObject& object : settings_objects(record)) {
-            if ((*object.object)["id"] != wanted || object.target->id != request.feature)
-                continue;
-            const bool open =
-                axis ? open_settings_plot_holds_axis(page->read(app), change->target, app)
-                     : !widget_page && settings_open(object, app);
-            if (open)
-                return UiCommitStep::failed(open_settings_refusal(*object.target));
-            if (object.target->id == "widget_track_map")
-                if (auto allowed = check_satellite_turned_on(*object.object, change->after, app);
-                    !allowed)
-                    return UiCommitStep::failed(std::move(allowed.error()));
-            auto after = changed_page(record, object, *change, current_library_scripts(app));
-            if (!after)
-                return UiCommitStep::failed(std::move(after.error()));
-            app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
-                view.apply_persisted_page(*after, cx);
-            });
-            return UiCommitStep::committed(!change->fields.empty(), workspace_revision_now);
-        }
-    }
-    // The widget's page is no longer one of the workspace's, or no longer lists the widget.
-    if (widget_page)
-        return UiCommitStep::failed(refusal(ErrorCode::not_found, widget_not_on_page_message));
-    // No page of the workspace holds the axis or trace any more.
-    return UiCommitStep::failed(
-        refusal(ErrorCode::not_found, "The object is no longer in this workspace."));
+    return commit_on_page(*root, *place, request, *change, app);
 }
 
 }  // namespace
@@ -309,19 +388,6 @@ Json page_configurations(const Json& page_record) {
                 *id, object.target->id, std::move(*settings)));
     }
     return configurations;
-}
-
-ApplicationError stale_settings_refusal(const application::SettingsChange& change,
-                                        std::string_view feature, std::uint64_t expected,
-                                        std::uint64_t actual, const kui::App& app) {
-    const auto then = workspace_snapshot_at(app, expected);
-    const auto now = capture_workspace_now(app).snapshot;
-    if (then && now) {
-        const auto page = page_holding(*then, change.target.to_string(), feature);
-        if (page && only_page_configured_apart(*then, *now, *page))
-            return refusal(ErrorCode::conflict, "The page changed during settings preparation.");
-    }
-    return ApplicationError::revision_conflict(expected, actual);
 }
 
 UiCommitStep commit_object_settings(const application::UiCommitRequest& request,

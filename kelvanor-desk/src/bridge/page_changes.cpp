@@ -126,9 +126,10 @@ Json empty_page_record(const pg::EmptyPage& page) {
 }
 
 // The page list after the change, from the current one: the pages in the change's new order,
-// the created page among them. None when the current list is not the one it was prepared from.
+// the staged page among them. None when the current list is not the one it was prepared from.
 std::optional<root::LayoutRecord> changed_layout(const root::LayoutRecord& current,
-                                                 const pg::PageChange& change) {
+                                                 const pg::PageChange& change,
+                                                 const std::optional<Json>& staged) {
     std::map<Uuid, Json> records;
     std::vector<Uuid> order;
     for (const Json& record : current.pages) {
@@ -142,8 +143,8 @@ std::optional<root::LayoutRecord> changed_layout(const root::LayoutRecord& curre
     if (order != change.before_order) {
         return std::nullopt;
     }
-    if (change.insert) {
-        records.emplace(change.page.id, empty_page_record(change.page));
+    if (change.insert && staged) {
+        records.emplace(change.page.id, *staged);
     }
     root::LayoutRecord next;
     for (const Uuid& id : change.after_order) {
@@ -159,24 +160,40 @@ std::optional<root::LayoutRecord> changed_layout(const root::LayoutRecord& curre
     return next;
 }
 
+// The page an insertion adds is staged before the commit, carrying the prepared page's id; a
+// commit without it, or with another page, was handed a faulty preparation.
+std::optional<ApplicationError> staged_page_refusal(const pg::PageChange& change,
+                                                    const std::optional<Json>& staged) {
+    if (!change.insert)
+        return std::nullopt;
+    if (!staged)
+        return ApplicationError::make(ErrorCode::internal, "Missing staged page.");
+    if (record_id(*staged) != change.page.id)
+        return ApplicationError::make(ErrorCode::internal, "Staged page identity does not match.");
+    return std::nullopt;
+}
+
 // A page created or removed by the workspace's own page commands: nothing to build, the list
 // changes in one step once the list, the selection and the page are as the command read them.
-UiCommitStep commit_page_change(const application::UiCommitRequest& request, kui::Window& window,
+UiCommitStep commit_page_change(const application::UiCommitRequest& request,
+                                const std::optional<Json>& staged, kui::Window& window,
                                 kui::App& app) {
-    // Without its prepared change, or once the pages' view is gone, no page configuration
-    // stands for the command to land on.
-    auto change = request.prepared ? request.prepared->attached.as<pg::PageChange>() : nullptr;
-    if (!change)
-        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     auto root = root::root_of_window(window, app);
     if (!root)
-        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::unavailable, "Workspace is closed."));
     if (const auto current = workspace_revision_now(app); current != request.expected_revision)
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(request.expected_revision, current));
+    auto change = request.prepared ? request.prepared->attached.as<pg::PageChange>() : nullptr;
+    if (!change)
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::invalid_arguments, "Missing page preparation."));
     if (auto refusal = page_change_refusal(*change, root->read(app), app))
         return UiCommitStep::failed(std::move(*refusal));
-    auto next = changed_layout(root->read(app).record_layout(app), *change);
+    if (auto refusal = staged_page_refusal(*change, staged))
+        return UiCommitStep::failed(std::move(*refusal));
+    auto next = changed_layout(root->read(app).record_layout(app), *change, staged);
     if (!next)
         return UiCommitStep::failed(page_order_unprepared());
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
@@ -187,21 +204,30 @@ UiCommitStep commit_page_change(const application::UiCommitRequest& request, kui
 
 class PageChangeCommit final : public UiPreparation {
   public:
+    explicit PageChangeCommit(std::optional<Json> staged) : staged_(std::move(staged)) {}
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override {
-        return commit_page_change(request, window, app);
+        return commit_page_change(request, staged_, window, app);
     }
+
+  private:
+    // The saved record of the page an insertion adds, made when the command was staged.
+    std::optional<Json> staged_;
 };
 
 // A structural page edit is built in slices before it lands; the workspace's own page changes
-// land at once. A command carrying neither was staged without a published page configuration.
+// land at once.
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_change(
     const application::UiCommitRequest& request) {
     if (request.prepared && request.prepared->attached.as<structural::StagedPageEdit>())
         return begin_page_construction(request);
-    if (request.prepared && request.prepared->attached.as<pg::PageChange>())
-        return std::make_unique<PageChangeCommit>();
-    return std::unexpected(structural::page_configuration_unpublished_error());
+    // A page change, or a command carrying no preparation, which its commit refuses.
+    std::optional<Json> staged;
+    if (const auto change =
+            request.prepared ? request.prepared->attached.as<pg::PageChange>() : nullptr;
+        change && change->insert)
+        staged = empty_page_record(change->page);
+    return std::make_unique<PageChangeCommit>(std::move(staged));
 }
 
 // The live pages that a change rewrites, each with the saved form it takes; none when one of
@@ -306,9 +332,6 @@ std::vector<std::vector<PageRow>> take_moving_rows(
     return arriving;
 }
 
-// Whether a page the user edits something on refuses the change.
-enum class EditedPages { refuse, ignore };
-
 // Each page of a transfer shows expanded what its new version says: the moved plot or widget on
 // the page it reached, and on the other page what it showed before, unless that left.
 void show_recorded_expanded(
@@ -337,8 +360,7 @@ void show_recorded_expanded(
 UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
                                 const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
-                                kui::App& app, EditedPages edited = EditedPages::refuse,
-                                bool transfer = false) {
+                                kui::App& app, bool transfer = false) {
     auto root = root::root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
@@ -350,7 +372,7 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
     for (const structural::Version& version : before) {
         auto id = record_id(version.model);
         auto page = id ? find_telemetry_page(root->read(app), *id) : std::nullopt;
-        if (edited == EditedPages::refuse && page && page->read(app).is_busy(app))
+        if (page && page->read(app).is_busy(app))
             return UiCommitStep::failed(structural::page_configuration_changed_error());
     }
     if (!moved_layout(root->read(app).record_layout(app), before, after))
@@ -387,8 +409,7 @@ UiCommitStep commit_staged_versions(const application::UiCommitRequest& request,
     auto change = request.prepared ? request.prepared->attached.as<Change>() : nullptr;
     if (!change)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
-    return commit_moved_pages(request, change->before, change->after, window, app,
-                              EditedPages::refuse, true);
+    return commit_moved_pages(request, change->before, change->after, window, app, true);
 }
 
 UiCommitStep commit_setting_overrides(const application::UiCommitRequest& request,
@@ -397,10 +418,8 @@ UiCommitStep commit_setting_overrides(const application::UiCommitRequest& reques
                                  : nullptr;
     if (!edit)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
-    // The overrides are the page's own values, not what the user edits there: they land while
-    // the user renames the page or has one of its views' settings open.
-    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app,
-                              EditedPages::ignore);
+    // Like every change of the page's configuration, not while the user edits the page.
+    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app);
 }
 
 UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui::Window& window,

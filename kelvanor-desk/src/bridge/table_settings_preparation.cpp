@@ -84,8 +84,7 @@ std::expected<TableSettingsJob::Target, ApplicationError> TableSettingsJob::reso
     if (!root::root_of_window(window, app))
         return std::unexpected(table_context_changed_error());
     if (const auto current = workspace_revision_now(app); current != revision_)
-        return std::unexpected(
-            stale_settings_refusal(*change_, table_settings_feature, revision_, current, app));
+        return std::unexpected(ApplicationError::revision_conflict(revision_, current));
     const auto widget = find_widget(change_->target, window, app);
     const auto* table =
         widget ? std::get_if<wr::PersistedTableWidget>(&widget->read(app).saved.value) : nullptr;

@@ -89,52 +89,6 @@ bool operator==(const WorkspaceSnapshot& a, const WorkspaceSnapshot& b) {
            a.saved == b.saved;
 }
 
-namespace {
-
-// A page's summary without what its items are configured to (their settings, and the names
-// read from them): the page's place and shape in the layout.
-application::records::workspace::PublishedPage layout_only(
-    application::records::workspace::PublishedPage page) {
-    page.configurations = {};
-    page.empty_configuration = {};
-    const auto unnamed = [](std::vector<layout::LayoutItem>& items) {
-        for (layout::LayoutItem& item : items)
-            item.name.clear();
-    };
-    if (page.items)
-        unnamed(*page.items);
-    if (page.column)
-        unnamed(page.column->items);
-    return page;
-}
-
-bool same_layout_of(const application::records::workspace::PublishedPage& a,
-                    const application::records::workspace::PublishedPage& b) {
-    return same_published_page(layout_only(a), layout_only(b));
-}
-
-}  // namespace
-
-bool only_page_configured_apart(const WorkspaceSnapshot& then, const WorkspaceSnapshot& now,
-                                const application::Uuid& page) {
-    const auto& before = then.summary.pages;
-    const auto& after = now.summary.pages;
-    if (then.summary.active_page != now.summary.active_page || before.size() != after.size() ||
-        then.saved.size() != before.size() || now.saved.size() != after.size())
-        return false;
-    bool apart = false;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (!same_layout_of(before[i], after[i]))
-            return false;
-        const bool same = then.saved[i] == now.saved[i];
-        if (before[i].id == page)
-            apart = !same;
-        else if (!same)
-            return false;
-    }
-    return apart;
-}
-
 bool operator==(const SavedPage& a, const SavedPage& b) {
     if (a.form == b.form)
         return true;

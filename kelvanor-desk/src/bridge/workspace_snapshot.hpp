@@ -57,9 +57,4 @@ WorkspaceCapture capture_workspace_now(const kui::App& app);
 // The snapshot counted under `revision`, while it is one of the last few revisions counted.
 std::optional<WorkspaceSnapshot> workspace_snapshot_at(const kui::App& app, std::uint64_t revision);
 
-// `then` and `now` hold the same pages in the same order with the same one active, laid out
-// alike (names, rows, page settings, items), and only the page of this id was configured apart.
-bool only_page_configured_apart(const WorkspaceSnapshot& then, const WorkspaceSnapshot& now,
-                                const application::Uuid& page);
-
 }  // namespace kelvanor::desk

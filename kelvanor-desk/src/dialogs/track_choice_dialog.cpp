@@ -13,6 +13,7 @@
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
+#include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/text_element.hpp"
@@ -232,8 +233,6 @@ void choose_create_track(const SharedChoice& state, kui::Window& window, kui::Ap
 
 // The live outings go on receiving without a new track, their laps found anew at once; files
 // beside them stay unimported, as when the dialog is closed.
-// The live outings go on receiving without a new track, their laps found anew at once; files
-// beside them stay unimported, as when the dialog is closed.
 void continue_without_track(const SharedChoice& state, kui::Window& window, kui::App& app) {
     for (const TrackChoiceFile& file : state->files)
         if (file.live_outing)
@@ -306,7 +305,33 @@ DialogForm basis_form(const SharedChoice& state) {
     return form;
 }
 
-DialogForm choice_form(const SharedChoice& state) {
+// Back to the first step; the outings stay waiting for a choice.
+kui::ClickHandler import_dialog_back(const SharedChoice& state) {
+    return [state](const kui::ClickEvent&, kui::Window& window, kui::App&) {
+        state->choosing_basis = false;
+        window.refresh();
+    };
+}
+
+// Below either step: "Back" while the basis of a new track is chosen, then "Cancel", which
+// dismisses the dialog as its cancel action does.
+std::vector<DialogButton> telemetry_import_footer(const SharedChoice& state) {
+    std::vector<DialogButton> footer;
+    if (state->choosing_basis)
+        footer.push_back({.id = std::string(import_back_id),
+                          .label = "Back",
+                          .style = ButtonKind::secondary,
+                          .on_click = import_dialog_back(state)});
+    footer.push_back({.id = std::string(import_cancel_id),
+                      .label = "Cancel",
+                      .style = ButtonKind::secondary,
+                      .on_click = [](const kui::ClickEvent&, kui::Window& window, kui::App&) {
+                          (void)window.dispatch_action(orsolt::ui::dialog::CancelDialog{});
+                      }});
+    return footer;
+}
+
+DialogForm step_form(const SharedChoice& state) {
     if (state->choosing_basis)
         return basis_form(state);
     TrackChoiceContent content = track_choice_content(state->mismatch, state->files);
@@ -328,7 +353,13 @@ DialogForm choice_form(const SharedChoice& state) {
         body.child(option_row(option, option_handler(state, option.id)));
     }
     form.children.push_back(kui::into_any(std::move(body)));
-    return form;  // the options are its only buttons
+    return form;
+}
+
+DialogForm choice_form(const SharedChoice& state) {
+    DialogForm form = step_form(state);
+    form.footer = telemetry_import_footer(state);
+    return form;
 }
 
 }  // namespace

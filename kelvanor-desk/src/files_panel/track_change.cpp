@@ -994,7 +994,7 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
         return;
     if (options.on_retained)
         options.on_retained(std::make_shared<StageRetention>(stage, app));
-    if (stage->outings.empty() && !options.before_commit) {
+    if (stage->outings.empty() && !options.before_commit && !options.alongside_worker) {
         // Nothing for the worker to time: the selection is carried onto itself, checked and
         // handed over all the same.
         stage->check = options.check;
@@ -1009,8 +1009,12 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
         [options, inputs = worker_inputs(*stage, options, app)](
             application::AnalysisService service,
             application::JobToken) -> application::Task<PreparedOutcome> {
-            co_return co_await prepare_once_published(service, options.client, inputs,
-                                                      options.wait_for_publication);
+            auto prepared = co_await prepare_once_published(service, options.client, inputs,
+                                                            options.wait_for_publication);
+            if (prepared && options.alongside_worker)
+                if (auto done = options.alongside_worker(*prepared); !done)
+                    co_return std::unexpected(std::move(done.error()));
+            co_return prepared;
         },
         [stage, options, &app] {
             app.foreground().post([stage, options, &app] { take_prepared(stage, options, app); });

@@ -94,33 +94,66 @@ std::optional<ConfiguredSourceState> configured_side(const PreparedTrackCommand&
         .configuration = prepared.configuration_change.value(side, Json())};
 }
 
-// Both sides of the action, recorded once for its undo and redo.
-std::expected<void, ApplicationError> record_recovery(const PreparedTrackCommand& command,
-                                                      const TrackCommandSnapshot& snapshot,
-                                                      const PreparedTrackChange& prepared,
-                                                      const kui::App& app) {
-    if (command.recovery->contents())
-        return {};  // an undo or redo replays the sides its action recorded
-    const telemetry::TrackHandle before_track = current_track_handle(app);
-    auto before = track_recovery_side(before_track.get(), snapshot.plan, current_track_source(app),
-                                      command.cloud_origin ? 1 : 0);
+using StageResult = std::expected<void, ApplicationError>;
+
+// What the two sides of an action are made of, taken on the UI thread as its preparation starts
+// (the commit refuses should any of it move); the sides are written off the UI thread.
+struct RecoveryInputs {
+    telemetry::TrackHandle before_track{};
+    SelectionPlan before_selection{};
+    // The track's origin now: the after side's too when the track stays.
+    std::optional<TrackSource> before_origin{};
+    std::uint8_t before_flag = 0;
+    SelectionPlan after_selection{};
+    std::vector<ExpectedOuting> outings{};
+};
+
+RecoveryInputs recovery_inputs(const PreparedTrackCommand& command,
+                               const TrackCommandSnapshot& snapshot, const kui::App& app) {
+    return RecoveryInputs{.before_track = current_track_handle(app),
+                          .before_selection = snapshot.plan,
+                          .before_origin = current_track_source(app),
+                          .before_flag = static_cast<std::uint8_t>(command.cloud_origin ? 1 : 0),
+                          .after_selection = target_selection(command, snapshot.plan),
+                          .outings = snapshot.outings};
+}
+
+// Both sides of the action, recorded once for its undo and redo. A second recording for the
+// same action is refused and the first one stays.
+StageResult record_recovery(const PreparedTrackCommand& command, const RecoveryInputs& inputs,
+                            const PreparedTrackChange& prepared) {
+    auto before = track_recovery_side(inputs.before_track.get(), inputs.before_selection,
+                                      inputs.before_origin, inputs.before_flag);
     if (!before)
         return std::unexpected(std::move(before.error()));
     const bool installs = !command.configured_source;
-    std::optional<TrackSource> after_origin = current_track_source(app);
+    std::optional<TrackSource> after_origin = inputs.before_origin;
     if (installs)
         after_origin = prepared.track_path
                            ? std::optional(TrackSource{.text = *prepared.track_path, .flag = false})
                            : std::nullopt;
-    auto after = track_recovery_side(installs ? prepared.track.get() : before_track.get(),
-                                     target_selection(command, snapshot.plan),
-                                     std::move(after_origin), command.track_install_flag);
+    auto after = track_recovery_side(installs ? prepared.track.get() : inputs.before_track.get(),
+                                     inputs.after_selection, std::move(after_origin),
+                                     command.track_install_flag);
     if (!after)
         return std::unexpected(std::move(after.error()));
     before->source = configured_side(command, prepared, "before");
     after->source = configured_side(command, prepared, "after");
     return command.recovery->fill(
-        {.before = std::move(*before), .after = std::move(*after), .outings = snapshot.outings});
+        {.before = std::move(*before), .after = std::move(*after), .outings = inputs.outings});
+}
+
+// The worker's job records the action with its result; an undo or redo replays the sides its
+// action recorded and records nothing.
+std::function<StageResult(const PreparedTrackChange&)> recovery_job(
+    std::shared_ptr<const PreparedTrackCommand> command, const TrackCommandSnapshot& snapshot,
+    const kui::App& app) {
+    if (command->recovery->contents())
+        return nullptr;
+    return [command, inputs = recovery_inputs(*command, snapshot, app)](
+               const PreparedTrackChange& prepared) {
+        return record_recovery(*command, inputs, prepared);
+    };
 }
 
 std::optional<CurrentTrack> chosen_track(const PreparedTrackCommand& command) {
@@ -170,8 +203,6 @@ TrackChangeRequest change_request(const PreparedTrackCommand& command) {
     return request;
 }
 
-using StageResult = std::expected<void, ApplicationError>;
-
 class TrackCommandPreparation : public UiPreparation {
   public:
     explicit TrackCommandPreparation(std::shared_ptr<const PreparedTrackCommand> command)
@@ -202,6 +233,9 @@ class TrackCommandPreparation : public UiPreparation {
             snapshot_ = std::make_shared<const TrackCommandSnapshot>(std::move(*taken));
             start(app);
         }
+        // A preparation that failed (the worker's, or the action's record) ends here.
+        if (result_->has_value() && !**result_)
+            return {.final = UiCommitStep::failed((*result_)->error())};
         return {.ready = result_->has_value() || *held_};
     }
 
@@ -278,11 +312,15 @@ class TrackCommandPreparation : public UiPreparation {
                     return std::unexpected(application::job_cancelled_error());
                 return check_track_command_context(*command, snapshot.get(), app);
             },
-            // The commit has just run `check` and compared the selection: what is left is to
-            // record the action for undo.
-            .before_commit = [command = command_, snapshot = snapshot_, &app](
-                                 const PreparedTrackChange& prepared, const SelectionPlan&)
-                -> StageResult { return record_recovery(*command, *snapshot, prepared, app); },
+            // The commit has just run `check` and compared the selection: what is left is the
+            // action's record for undo.
+            .before_commit = [recovery = command_->recovery](const PreparedTrackChange&,
+                                                             const SelectionPlan&) -> StageResult {
+                if (!recovery->contents())
+                    return refuse(ErrorCode::unavailable, track_recovery_pending_message);
+                return {};
+            },
+            .alongside_worker = recovery_job(command_, *snapshot_, app),
             .on_ready = [held = held_](std::function<void()> commit) { *held = std::move(commit); },
             .on_unchanged = [unchanged = unchanged_] { *unchanged = true; },
             .on_retained =

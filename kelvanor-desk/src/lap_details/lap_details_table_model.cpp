@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -18,6 +19,7 @@
 #include "kelvanor-desk/lap_details/lap_details_metric_samples.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/lap_details/sector_column_bests.hpp"
+#include "kelvanor-desk/lap_table/sector_labels.hpp"
 #include "telemetry-lib/aggregation/aggregate_samples.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
@@ -185,21 +187,22 @@ std::string metric_unit_label(const kui::App& app, const FilesPanel& panel,
 
 namespace {
 
-std::vector<SectorColumn> sector_columns_of(const kui::App& app) {
+// The sector columns of the current track, each with the best its rows hold (none yet).
+std::vector<SectorColumn> sector_columns_of(const kui::App& app,
+                                            std::span<const std::optional<double>> bests) {
     std::vector<SectorColumn> columns;
     const auto track = current_track_handle(app);
     if (!track)
         return columns;
-    for (std::size_t i = 0; i < track->sectors().size(); ++i) {
-        const auto& name = track->sectors()[i].name;
-        columns.push_back({.label = name ? *name : fmt::format("S{}", i + 1)});
-    }
+    for (SectorLabel& label : sector_labels(track->sectors(), 0, bests))
+        columns.push_back({.label = std::move(label.text), .best = label.value});
     return columns;
 }
 
 // A sector column's best is the least time any row of the table holds in it, in- and out-laps
-// included; excluded rows (the optimal laps, made of those bests) never count.
-void set_sector_bests(LapDetailsModel& model) {
+// included; excluded rows (the optimal laps, made of those bests) never count. A column no row
+// has a time in keeps positive infinity.
+void set_sector_bests(LapDetailsModel& model, const kui::App& app) {
     std::vector<SectorBestRow> rows;
     for (const LapDetailsGroup& group : model.groups)
         for (const LapDetailsRow& row : group.rows) {
@@ -207,9 +210,10 @@ void set_sector_bests(LapDetailsModel& model) {
             for (const DetailValue& value : row.sector_values)
                 counted.sector_values.push_back(value.value);
         }
-    const std::vector<double> bests = sector_column_bests(rows, model.sectors.size());
-    for (std::size_t i = 0; i < model.sectors.size(); ++i)
-        model.sectors[i].best = bests[i];
+    std::vector<std::optional<double>> bests;
+    for (const double best : sector_column_bests(rows, model.sectors.size()))
+        bests.emplace_back(best);
+    model.sectors = sector_columns_of(app, bests);
 }
 
 std::optional<std::uint64_t> reference_key(const kui::App& app) {
@@ -420,7 +424,7 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
                                         const SavedLapDetailsPreferences& preferences,
                                         const ScriptMetricValues* script_values) {
     LapDetailsModel model;
-    model.sectors = sector_columns_of(app);
+    model.sectors = sector_columns_of(app, {});
     model.best_lap = panel.best_lap_time.value_or(no_best_time);
     for (const auto& metric : preferences.metrics) {
         model.metric_labels.push_back(metric_label(app, panel, metric));
@@ -454,7 +458,7 @@ LapDetailsModel build_lap_details_model(const kui::App& app, const FilesPanel& p
         if (auto group = build_lap_details_group(source.entry, order, cloud_mark))
             model.groups.push_back(std::move(*group));
     }
-    set_sector_bests(model);
+    set_sector_bests(model, app);
     model.metric_bests.resize(preferences.metrics.size());
     for (const auto& group : model.groups)
         feed_metric_bests(group, preferences.metrics, model.metric_bests);

@@ -48,10 +48,10 @@ LapHandle LapTableEntry::handle() const {
 LapTableRow build_lap_table_row(const kui::App& app, const LapTableEntry& entry,
                                 std::size_t sector_count) {
     LapTableRow row{.entry = entry};
+    row.source_revision = lap_version(app, entry.handle());
     row.source = lap_data(app, entry.handle());
     if (!row.source)
         return row;
-    row.identity = row.source.get();
     if (entry.variant == LapTableEntry::Variant::Optimal) {
         row.kind = telemetry::LapKind::OptimalLap;
     } else {
@@ -64,6 +64,11 @@ LapTableRow build_lap_table_row(const kui::App& app, const LapTableEntry& entry,
     for (std::size_t j = 0; j < sector_count; ++j)
         row.sector_times.push_back(complete_sector_time(*row.source, j));
     return row;
+}
+
+bool lap_table_row_current(const kui::App& app, const LapTableRow& row, std::size_t sector_count) {
+    return row.source_revision && lap_version(app, row.entry.handle()) == row.source_revision &&
+           row.sector_times.size() == sector_count;
 }
 
 FileBests file_bests(const std::vector<const LapTableRow*>& rows, std::size_t sector_count) {

@@ -651,14 +651,12 @@ kui::Div header_row(std::size_t sector_count, const kit::Theme& theme) {
     return header;
 }
 
-// The cached row of an entry, rebuilt when its lap's data changed.
+// The cached row of an entry, rebuilt when its lap's source moved on or went.
 const LapTableRow& cached_row(LapTableHoverState& hover, const LapTableEntry& entry,
                               std::size_t sector_count, const kui::App& app) {
     const kui::EntityId key = entry.key();
     auto it = hover.rows.find(key);
-    const auto current = lap_data(app, entry.handle());
-    if (it != hover.rows.end() && it->second.identity == current.get() &&
-        it->second.sector_times.size() == sector_count)
+    if (it != hover.rows.end() && lap_table_row_current(app, it->second, sector_count))
         return it->second;
     return hover.rows.insert_or_assign(key, build_lap_table_row(app, entry, sector_count))
         .first->second;

@@ -96,8 +96,7 @@ std::expected<kui::Entity<LoadedOuting>, ApplicationError> check_follow_control(
     if (coordinator == nullptr)
         return std::unexpected(ApplicationError::make(
             ErrorCode::not_found, "This live connection is no longer available."));
-    const auto connections = live_connections(app);
-    if (connections.size() > control_limit || selected_lap_count(app) > control_limit)
+    if (live_connections(app).size() > control_limit || selected_lap_count(app) > control_limit)
         return std::unexpected(
             busy("Live controls currently support up to 16 connections and selected laps."));
     const auto target = connection_of(app, plan.connection);
@@ -110,10 +109,17 @@ std::expected<kui::Entity<LoadedOuting>, ApplicationError> check_follow_control(
             ErrorCode::conflict, "Live following changed during preparation."));
     if (plan.following == current)
         return *target;
-    for (const auto& outing : connections) {
-        if (!outing.read(app).live)
+    // Every connection the coordinator still lists: a closed one stays listed until the next
+    // turn drops it, and a change of following waits for that.
+    for (const auto& weak : coordinator->connections) {
+        const auto held = weak.upgrade();
+        if (!held || !held->read(app).live)
             return std::unexpected(ApplicationError::make(
                 ErrorCode::conflict, "The live connection closed during preparation."));
+        if (held->read(app).closing)
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::conflict, "The live connection changed."));
+        const kui::Entity<LoadedOuting>& outing = *held;
         const bool is_target = outing.id() == target->id();
         if (is_target && !current)
             if (auto ok = eligible(outing.read(app)); !ok)

@@ -11,6 +11,7 @@
 #include "kelvanor-desk/dialogs/qt_file_chooser.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/lap_details/ui_http_clients.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
@@ -118,6 +119,8 @@ LaunchSteps desktop_launch_steps(const GlobalMapsConfig& maps) {
 std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
                                                               PersistentStorage storage,
                                                               const GlobalMapsConfig& maps) {
+    // Before the widget kit and the views, whose pictures come through it.
+    install_http_client(app);
     init_app_globals(app, std::move(storage), desktop_launch_steps(maps));
     install_current_channel_definitions(app);
     install_plot_rows(app);

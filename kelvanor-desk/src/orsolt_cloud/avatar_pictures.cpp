@@ -146,8 +146,8 @@ void AvatarPictures::stop() {
     *state_->stopped = true;
 }
 
-void install_avatar_pictures(kui::App& app, std::optional<std::filesystem::path> ca_file) {
-    app.set_global(AvatarPictures(avatar_picture_http_fetch(std::move(ca_file))));
+void install_avatar_pictures(kui::App& app) {
+    app.set_global(AvatarPictures(avatar_picture_http_fetch(kui::ui_http_client(app))));
 }
 
 std::shared_ptr<const kui::ImageData> avatar_picture(const std::string& address, kui::App& app) {

@@ -406,7 +406,7 @@ kui::AnyElement render_lap_candidates(const OrsoltCloudEntity& cloud, const Orso
             .child(std::move(strip))
             .child(kui::div().flex().flex_row().child(
                 button("materialize-selected-laps", "Import selected laps", ButtonKind::primary,
-                       state.lap_choice_selection.empty(),
+                       state.lap_choice_selection.empty() || choice.sent,
                        on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) {
                            s.import_selected_lap_candidates(cx);
                        })))));

@@ -8,7 +8,7 @@
 namespace kelvanor::desk {
 
 void OrsoltCloud::toggle_lap_candidate(std::uint32_t lap_index, kui::Context<OrsoltCloud>& cx) {
-    if (!pending_lap_choice) {
+    if (!pending_lap_choice || pending_lap_choice->sent) {
         return;
     }
     const auto& offered = pending_lap_choice->lap_indices;
@@ -22,14 +22,14 @@ void OrsoltCloud::toggle_lap_candidate(std::uint32_t lap_index, kui::Context<Ors
 }
 
 void OrsoltCloud::import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx) {
-    if (!pending_lap_choice || lap_choice_selection.empty() || !runtime) {
+    if (!pending_lap_choice || pending_lap_choice->sent || lap_choice_selection.empty() ||
+        !runtime) {
         return;
     }
     // An upload still queued whose cancel is under way takes no laps.
     if (!upload_queue.empty() && !running_uploads.contains(upload_queue.front())) {
         return;
     }
-    status_text = "Importing selected laps...";
     show_lap_import_progress("Importing selected laps...", cx);
     const std::uint64_t upload_id = upload_queue.front();
     // The chosen laps go in the cloud's own order of them.
@@ -40,12 +40,12 @@ void OrsoltCloud::import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx) 
         }
     }
     runtime->send_command(ImportLapChoice{.upload_id = upload_id,
-                                          .token = std::move(pending_lap_choice->token),
+                                          .token = pending_lap_choice->token,
                                           .lap_indices = std::move(chosen),
                                           .cancel = running_uploads.at(upload_id)});
-    // The choice is made once: the block goes until the runtime asks again.
-    pending_lap_choice.reset();
-    lap_choice_selection.clear();
+    // The laps stay offered, with the choice shown, until the upload ends; the runtime takes
+    // one choice per offer, so a second press would only fail the upload.
+    pending_lap_choice->sent = true;
     cx.notify();
 }
 

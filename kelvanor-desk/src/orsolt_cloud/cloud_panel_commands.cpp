@@ -440,8 +440,7 @@ void OrsoltCloud::import_cloud_resource(const CloudResourceRow& row,
             return;
         }
     }
-    start_managed_download(*request, cx);
-    running_downloads[last_upload_id] = RunningDownload{.request = std::move(*request)};
+    start_managed_download(std::move(*request), cx);
     cx.notify();
 }
 

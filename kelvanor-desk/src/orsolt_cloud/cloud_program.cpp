@@ -693,8 +693,7 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
     auto ticker = std::make_shared<kui::Task<void>>(app.foreground().spawn(
         [weak = entity.downgrade(), &app] { return live_discovery_ticker(weak, app); }));
     app.set_global(CloudProgramParts{mailbox, worker_authorization, std::move(ticker)});
-    // Pictures of users and teams trust the same authorities as the cloud's own requests.
-    install_avatar_pictures(app, settings.runtime.session.ca_file);
+    install_avatar_pictures(app);
     if (!host) {
         // Without a runtime every cloud action of the browser does nothing; the user is told once.
         app.update(entity, [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& cx) {

@@ -127,32 +127,36 @@ std::optional<std::string> chosen_team_id(const UploadView& view) {
     return chosen ? std::optional(chosen->value) : std::nullopt;
 }
 
+// The load of one page, run on the pool in the session `asked_in`.
+UploadChoiceOutcome load_choice_page(const UploadChoicePage& page,
+                                     const std::shared_ptr<CloudSession>& asked_in) {
+    if (!asked_in)
+        return std::unexpected(UploadOptionsFailure{
+            .message = session_expired_message, .status = std::nullopt, .terminal = true});
+    orsolt::api::ResourceQuery query;
+    query.organization_id = page.load.team_id;
+    query.event_id = page.load.event_id;
+    query.limit = upload_choice_page_size;
+    query.cursor = page.cursor;
+    // The search goes with every page, empty while nothing is typed.
+    query.q = page.query;
+    return fetch_upload_options(*asked_in, query, page.load.selection);
+}
+
 }  // namespace
 
 kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
                                     kui::WeakEntity<PagedChoiceList> pages,
                                     std::shared_ptr<CloudRuntimeHost> host, UploadChoicePage page,
-                                    kui::App& app) {
-    // The session the page is asked in: an answer that comes after a sign-out or a new sign-in
-    // belongs to another session.
-    const std::shared_ptr<CloudSession> asked_in = host->session_loop().current_session();
-    auto fetched = app.background().spawn([host, page, asked_in] {
-        std::expected<UploadOptionsPage, UploadOptionsFailure> result =
-            std::unexpected(UploadOptionsFailure{
-                .message = session_expired_message, .status = std::nullopt, .terminal = true});
-        if (auto session = asked_in) {
-            orsolt::api::ResourceQuery query;
-            query.organization_id = page.load.team_id;
-            query.event_id = page.load.event_id;
-            query.limit = upload_choice_page_size;
-            query.cursor = page.cursor;
-            // The search goes with every page, empty while nothing is typed.
-            query.q = page.query;
-            result = fetch_upload_options(*session, query, page.load.selection);
-        }
-        return result;
-    });
-    auto result = co_await fetched;
+                                    kui::Task<UploadChoiceOutcome> load,
+                                    std::shared_ptr<CloudSession> asked_in, kui::App& app) {
+    UploadChoiceOutcome answer = co_await load;
+    // A load that ended without an answer can be tried again.
+    std::expected<UploadOptionsPage, UploadOptionsFailure> result =
+        std::unexpected(UploadOptionsFailure{
+            .message = choices_not_loaded_message, .status = std::nullopt, .terminal = false});
+    if (answer)
+        result = std::move(*answer);
     const bool session_changed = asked_in != host->session_loop().current_session();
     if (session_changed)
         result = std::unexpected(UploadOptionsFailure{
@@ -217,11 +221,19 @@ void fetch_page(PagedChoiceList& list, kui::WeakEntity<PagedChoiceList> self,
     (void)app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
         s.set_options({{.value = "", .label = page.load.first_label}}, cx);
     });
+    // The session the page is asked in: an answer that comes after a sign-out or a new sign-in
+    // belongs to another session.
+    std::shared_ptr<CloudSession> asked_in = host->session_loop().current_session();
+    kui::Task<UploadChoiceOutcome> page_load = app.background().spawn([page, asked_in] {
+        return guarded_choice_load([&] { return load_choice_page(page, asked_in); });
+    });
     // A new fetch of the list replaces (and so ends) the one running for it.
-    list.running = std::make_shared<kui::Task<void>>(
-        app.foreground().spawn([select = std::move(select), self = std::move(self),
-                                host = std::move(host), page = std::move(page), &app] {
-            return fill_upload_choices(select, self, host, page, app);
+    list.running = std::make_shared<kui::Task<void>>(app.foreground().spawn(
+        [select = std::move(select), self = std::move(self), host = std::move(host),
+         page = std::move(page), page_load = std::move(page_load), asked_in = std::move(asked_in),
+         &app]() mutable {
+            return fill_upload_choices(select, self, host, page, std::move(page_load), asked_in,
+                                       app);
         }));
 }
 

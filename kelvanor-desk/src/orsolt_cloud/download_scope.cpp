@@ -145,6 +145,8 @@ void OrsoltCloud::start_managed_download(ManagedDownloadRequest request,
         mcx.notify();
     });
     auto [id, flag] = register_operation();
+    // Running before its card shows, so the card's Cancel is the download's.
+    running_downloads[id] = RunningDownload{.request = request};
     show_operation_status(
         id, {CloudProgress{.label = request.name, .message = "Preparing...", .download = true}},
         cx);

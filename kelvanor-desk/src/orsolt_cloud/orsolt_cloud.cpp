@@ -115,14 +115,20 @@ void OrsoltCloud::show_operation_status(std::uint64_t id, CloudNotificationConte
 void OrsoltCloud::show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx) {
     if (!notification_window)
         return;
-    // A running upload can be cancelled from its card.
-    std::optional<CloudCancel> cancel;
+    // A running transfer can be cancelled from its card; a download's button is named after
+    // its resource, an upload's after its operation.
+    std::optional<CloudCancelButton> cancel;
     if (running_uploads.contains(id)) {
-        cancel = [weak = cx.weak_entity(), id](kui::App& a) {
-            (void)a.update(weak, [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& c) {
-                cloud.cancel_upload(id, c);
-            });
-        };
+        const auto download = running_downloads.find(id);
+        cancel = CloudCancelButton{
+            .id = download != running_downloads.end()
+                      ? cancel_download_button_id(download->second.request.key.resource_id)
+                      : cancel_upload_button_id(id),
+            .cancel = [weak = cx.weak_entity(), id](kui::App& a) {
+                (void)a.update(weak, [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& c) {
+                    cloud.cancel_upload(id, c);
+                });
+            }};
     }
     kui::App& app = cx.app();
     CloudOperationNotice& notice = operation_notifications.at(id);

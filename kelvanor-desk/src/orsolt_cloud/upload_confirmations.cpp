@@ -83,8 +83,10 @@ void OrsoltCloud::cancel_upload(std::uint64_t upload_id, kui::Context<OrsoltClou
         download->second.cancelling = true;
     }
 
-    // The front upload waiting for the person's lap choice is withdrawn from the runtime too.
-    if (!upload_queue.empty() && upload_queue.front() == upload_id && pending_lap_choice) {
+    // The front upload waiting for the person's lap choice is withdrawn from the runtime too;
+    // once the choice went, the import stops at its cancel flag.
+    if (!upload_queue.empty() && upload_queue.front() == upload_id && pending_lap_choice &&
+        !pending_lap_choice->sent) {
         PendingLapChoice choice = std::move(*pending_lap_choice);
         pending_lap_choice.reset();
         lap_choice_selection.clear();

@@ -312,7 +312,7 @@ std::optional<wd::PersistedTelemetryWidget> scatter_widget_from_dialog(
 std::optional<wd::PersistedTelemetryWidget> histogram_widget_from_dialog(
     const AddHistogramDialogState& state, const kui::App& app) {
     const auto buckets = valid_bucket_count(state.buckets.read(app).text());
-    if (!buckets || !channel_passes_check(state.channel))
+    if (!buckets || !state.is_ready(app))
         return std::nullopt;
     wr::PersistedHistogramWidget histogram;
     histogram.name = chosen_widget_name(state.name.input.read(app), state.default_name(app));

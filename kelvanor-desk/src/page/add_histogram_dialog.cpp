@@ -4,6 +4,8 @@
 #include "kelvanor-desk/page/widget_titles.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -23,6 +25,19 @@ std::vector<std::pair<T, std::string>> titled(std::initializer_list<T> values) {
     for (T value : values)
         out.emplace_back(value, std::string(select_title(value)));
     return out;
+}
+
+// The dialog binds no script inputs, so a script channel that asks for any is not added from
+// here, however it is bound. A script whose declaration has not been read yet is taken as it
+// stands.
+bool script_declares_inputs(const ChannelChoice& channel) {
+    const auto* math = channel ? channel->math() : nullptr;
+    const auto* scripted = math ? math->scripted_channel() : nullptr;
+    if (scripted == nullptr)
+        return false;
+    const auto declaration =
+        telemetry::scripting::cached_script_meta(*scripted->source, scripted->modules);
+    return declaration && !declaration->inputs.empty();
 }
 
 }  // namespace
@@ -46,7 +61,8 @@ std::string State::default_name(const kui::App& app) const {
 }
 
 bool State::is_ready(const kui::App& app) const {
-    return channel_passes_check(channel) && valid_bucket_count(buckets.read(app).text());
+    return channel && !script_declares_inputs(channel) &&
+           valid_bucket_count(buckets.read(app).text()).has_value();
 }
 
 kui::AnyElement State::render(kui::Window& window, kui::Context<State>& cx) {
@@ -78,13 +94,6 @@ kui::AnyElement State::render(kui::Window& window, kui::Context<State>& cx) {
     auto form = form_column();
     form.child(name_row(name.input, window, app));
     form.child(labelled_row("Channel", channel_picker(prefix, channel, store, window, app)));
-    if (auto args = channel_argument_fields(
-            prefix, channel,
-            [store](telemetry::scripting::Channel bound, kui::App& a) {
-                store(std::move(bound), a);
-            },
-            window, app))
-        form.child(std::move(*args));
     form.child(labelled_row("Mode", std::move(mode_select)));
     form.child(labelled_row("Weight", std::move(weight_select)));
     form.child(labelled_row_fixed(

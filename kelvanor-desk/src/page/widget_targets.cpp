@@ -19,6 +19,26 @@ std::size_t slot(WidgetKind kind) {
     return static_cast<std::size_t>(kind);
 }
 
+// The first live widget under the identity that is still of the kind (and, when `same_identity`,
+// still holds the identity), only while the root view lists the widget's page: a page it dropped
+// may still be held elsewhere, and its widgets are no longer the workspace's. A widget on no page
+// is found, for the callers to say it no longer belongs to one.
+std::optional<kui::Entity<TelemetryWidget>> find_widget(WidgetKind kind,
+                                                        const application::Uuid& identity,
+                                                        bool same_identity, const kui::App& app) {
+    const auto* global = app.try_global<WidgetTargets>();
+    if (global == nullptr)
+        return std::nullopt;
+    return global->by_kind.at(slot(kind))
+        .resolve(identity, [&](const kui::Entity<TelemetryWidget>& candidate) {
+            const TelemetryWidget& widget = candidate.read(app);
+            if (widget.kind() != kind || (same_identity && widget.id() != identity))
+                return false;
+            const auto page = widget_page_id(widget, app);
+            return !page || PageTokens::lookup(*page, app) != nullptr;
+        });
+}
+
 }  // namespace
 
 void register_widget_target(const kui::Entity<TelemetryWidget>& widget, kui::App& app) {
@@ -39,20 +59,13 @@ void register_widget_target(const kui::Entity<TelemetryWidget>& widget, kui::App
 std::optional<kui::Entity<TelemetryWidget>> resolve_widget_target(WidgetKind kind,
                                                                   const application::Uuid& identity,
                                                                   const kui::App& app) {
-    const auto* global = app.try_global<WidgetTargets>();
-    if (global == nullptr)
-        return std::nullopt;
-    return global->by_kind.at(slot(kind))
-        .resolve(identity, [&](const kui::Entity<TelemetryWidget>& candidate) {
-            const TelemetryWidget& widget = candidate.read(app);
-            if (widget.kind() != kind || widget.id() != identity)
-                return false;
-            // Only while the root view lists the widget's page: a page it dropped may still be
-            // held elsewhere, and its widgets are no longer the workspace's. A widget on no page
-            // is found, for the callers to say it no longer belongs to one.
-            const auto page = widget_page_id(widget, app);
-            return !page || PageTokens::lookup(*page, app) != nullptr;
-        });
+    return find_widget(kind, identity, true, app);
+}
+
+std::optional<kui::Entity<TelemetryWidget>> registered_widget(WidgetKind kind,
+                                                              const application::Uuid& identity,
+                                                              const kui::App& app) {
+    return find_widget(kind, identity, false, app);
 }
 
 std::size_t widget_target_count(WidgetKind kind, kui::App& app) {

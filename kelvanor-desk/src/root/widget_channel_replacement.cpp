@@ -3,6 +3,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/root/script_library_identity.hpp"
 #include "kelvanor-desk/root/staged_plot.hpp"
 #include "kelvanor-desk/root/widget_channel_trace.hpp"
@@ -85,6 +86,19 @@ bool open_for_editing(const application::Uuid& widget, const kui::App& app) {
     return open != nullptr && open->view && *open->view == widget.bytes;
 }
 
+// The widget the change names as the workspace shows it now: registered under its identity and
+// listed by its row on a page the root view lists. A widget removed from its row, or whose row or
+// page went, has none.
+std::optional<kui::Entity<TelemetryWidget>> live_widget(const application::Uuid& widget,
+                                                        const kui::App& app) {
+    for (auto kind = static_cast<std::uint8_t>(WidgetKind::Events);
+         kind <= static_cast<std::uint8_t>(WidgetKind::Stint); ++kind)
+        if (auto live = resolve_widget_target(static_cast<WidgetKind>(kind), widget, app);
+            live && widget_page_id(live->read(app), app))
+            return live;
+    return std::nullopt;
+}
+
 }  // namespace
 
 WidgetChannelReplacement::WidgetChannelReplacement(
@@ -92,26 +106,31 @@ WidgetChannelReplacement::WidgetChannelReplacement(
     saved_plot::PersistedTelemetryPlotChannel next, WidgetChannelSlots slots)
     : change_(std::move(change)), revision_(revision), next_(std::move(next)), slots_(slots) {}
 
-// The checks of every step and of the commit: the script library the change was bound against,
-// the page as the change read it, and the widget with its slot as the change found it.
+// The checks of every step and of the commit: the widget itself first (it is still shown, its
+// settings are not open, its slot still draws the channel the change read), then the script
+// library the change was bound against and the page as the change read it.
 std::expected<WidgetChannelReplacement::Target, ApplicationError> WidgetChannelReplacement::resolve(
     kui::Window& window, kui::App& app) const {
-    if (!kept_script_library_current(change_->library, app))
-        return std::unexpected(structural::page_configuration_changed_error());
-    // Asked before the page is: a widget open for editing keeps its page busy, which would only
-    // ask the assistant to retry a change that cannot land while the editor is open.
+    const auto gone = [] {
+        return ApplicationError::make(application::ErrorCode::invalid_arguments,
+                                      "Widget no longer exists.");
+    };
+    const auto live = live_widget(change_->target, app);
+    if (!live)
+        return std::unexpected(gone());
     if (open_for_editing(change_->target, app))
         return std::unexpected(ApplicationError::make(
             application::ErrorCode::conflict, "The widget is detached or open for editing."));
+    if (auto held = held_slot_channel(*live, *change_, app); !held)
+        return std::unexpected(std::move(held.error()));
+    if (!kept_script_library_current(change_->library, app))
+        return std::unexpected(structural::page_configuration_changed_error());
     auto page = resolve_staged_page(revision_, change_->before.model, window, app);
     if (!page)
         return std::unexpected(std::move(page.error()));
     const auto found = page->read(app).find_widget_by_id(change_->target, app);
     if (!found)
-        return std::unexpected(ApplicationError::make(application::ErrorCode::invalid_arguments,
-                                                      "Widget no longer exists."));
-    if (auto held = held_slot_channel(found->widget, *change_, app); !held)
-        return std::unexpected(std::move(held.error()));
+        return std::unexpected(gone());
     const saved_docs::PersistedTelemetryWidget& current = found->widget.read(app).saved;
     auto changed = changed_widget(current, *change_, slots_);
     if (!changed)

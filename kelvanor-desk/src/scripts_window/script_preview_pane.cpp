@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <set>
 
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
@@ -332,21 +331,20 @@ kui::AnyElement lap_picker(PreviewWeak weak, const ScriptPreview& preview, bool 
     return kui::into_any(std::move(menu).render(window, app));
 }
 
-// The texts the pane has said so far. One failure can reach the run, the lap lists and the
-// channel list alike (a worker that cannot start fails them all): it is said once, where it
-// first appears.
-class SaidOnce {
-  public:
-    bool first(const std::string& text) { return !text.empty() && said_.insert(text).second; }
+// A note line under a section's fields, set in past the field labels.
+kui::AnyElement preview_note(std::string text) {
+    auto note = line(std::move(text), "support");
+    note.flex_1().min_w(kui::px(0));
+    auto row = kui::div();
+    row.flex().flex_row().w_full().pl(kui::rems(68.F / px_per_rem)).child(std::move(note));
+    return kui::into_any(std::move(row));
+}
 
-  private:
-    std::set<std::string, std::less<>> said_;
-};
-
-// A note line under a section's fields, unless the pane has said it already.
-void add_note(kui::Div& section, const std::string& text, SaidOnce& said) {
-    if (said.first(text))
-        section.child(line(text, "support"));
+// Each list says its own failure under its section, even where another list or the run failed
+// with the same text.
+void add_note(kui::Div& section, const std::string& text) {
+    if (!text.empty())
+        section.child(preview_note(text));
 }
 
 const application::Json* member_of(const application::Json& value, std::string_view key) {
@@ -573,8 +571,8 @@ namespace {
 
 // Exactly one of: the waiting line, the message (with the result after it), the result, or the
 // hint to run the script.
-kui::AnyElement result_area(const ScriptPreview& preview, bool aggregation, SaidOnce& said,
-                            kui::Window& window, kui::App& app) {
+kui::AnyElement result_area(const ScriptPreview& preview, bool aggregation, kui::Window& window,
+                            kui::App& app) {
     auto area = kui::div();
     area.flex().flex_col().w_full().gap(kui::rems(design::design_geometry("field_gap")));
     if (preview.running) {
@@ -585,7 +583,7 @@ kui::AnyElement result_area(const ScriptPreview& preview, bool aggregation, Said
         area.child(std::move(waiting));
         return kui::into_any(std::move(area));
     }
-    if (said.first(preview.message))
+    if (!preview.message.empty())
         area.child(preview_notice(notice_kind(preview), preview.message));
     if (preview.result)
         area.child(render_preview_result(preview.result));
@@ -597,28 +595,28 @@ kui::AnyElement result_area(const ScriptPreview& preview, bool aggregation, Said
 }
 
 kui::AnyElement data_section(const kui::Entity<ScriptPreview>& entity, const ScriptPreview& preview,
-                             bool aggregation, SaidOnce& said, kui::Window& window, kui::App& app) {
+                             bool aggregation, kui::Window& window, kui::App& app) {
     auto section = preview_section("Data", app);
     section.child(field_row("Outing", outing_button(entity, preview, window, app)));
     if (aggregation) {
         section.child(field_row(
             "Channel", kui::into_any(channel_select(entity.downgrade(), preview, window, app))));
-        add_note(section, preview.channel_message, said);
+        add_note(section, preview.channel_message);
     } else {
         section.child(
             field_row("Lap", lap_picker(entity.downgrade(), preview, false, window, app)));
     }
-    add_note(section, preview.lap_catalogs[0].message, said);
+    add_note(section, preview.lap_catalogs[0].message);
     return kui::into_any(std::move(section));
 }
 
 kui::AnyElement reference_section(const kui::Entity<ScriptPreview>& entity,
-                                  const ScriptPreview& preview, SaidOnce& said, kui::Window& window,
+                                  const ScriptPreview& preview, kui::Window& window,
                                   kui::App& app) {
     auto section = preview_section("Reference", app);
     section.child(field_row("Outing", reference_outing_button(entity, preview, window, app)));
     section.child(field_row("Lap", lap_picker(entity.downgrade(), preview, true, window, app)));
-    add_note(section, preview.lap_catalogs[preview.reference_slot()].message, said);
+    add_note(section, preview.lap_catalogs[preview.reference_slot()].message);
     return kui::into_any(std::move(section));
 }
 
@@ -637,14 +635,13 @@ kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, ku
         .pt(kui::rems(8.F / px_per_rem))
         .gap(kui::rems(design::design_geometry("form_padding")));
     body.overflow_y_scroll();
-    SaidOnce said;
-    body.child(result_area(preview, aggregation, said, window, app));
+    body.child(result_area(preview, aggregation, window, app));
     auto divider = kui::div();
     divider.w_full().h(kui::px(1)).bg(design::design_color("divider"));
     body.child(std::move(divider));
-    body.child(data_section(entity, preview, aggregation, said, window, app));
+    body.child(data_section(entity, preview, aggregation, window, app));
     if (!aggregation)
-        body.child(reference_section(entity, preview, said, window, app));
+        body.child(reference_section(entity, preview, window, app));
     if (!preview.input_controls->empty())
         body.child(inputs_section(entity, preview, window, app));
     auto pane = orsolt::ui::styled_widget_panel();

@@ -341,16 +341,33 @@ std::shared_ptr<const SettingValuesSource> global_settings_source() {
         }});
 }
 
+// The settings that library scripts read and no script setting defines, named so that the user
+// can add them; nothing while every one is defined.
+std::optional<kui::AnyElement> unset_library_settings_line(const kui::App& app) {
+    const LibraryScripts scripts = current_library_scripts(app);
+    if (!scripts)
+        return std::nullopt;
+    const ScriptSettingsSnapshot values = script_settings_snapshot(app);
+    static const ScriptSettings none;
+    const ScriptSettings& defined = values ? *values : none;
+    if (!first_missing_script_setting(*scripts, defined))
+        return std::nullopt;
+    std::string text = "Library scripts also read: ";
+    const std::vector<std::string> names = missing_script_settings(*scripts, defined);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : ", ") + names[i];
+    auto line = kui::div();
+    line.text_size(kui::px(12))
+        .text_color(design::design_color("support"))
+        .child(kui::text(kui::SharedString(std::move(text))));
+    return kui::into_any(std::move(line));
+}
+
 RowControl script_settings_control(kui::Window& window, kui::App& app) {
     auto list = kui::div();
     list.flex().flex_col().gap(kui::px(8));
     SettingValuesEditor editor("global-script-settings", global_settings_source());
     editor.empty_text = "No script settings yet. Add one below.";
-    if (const LibraryScripts scripts = current_library_scripts(app)) {
-        const ScriptSettingsSnapshot values = script_settings_snapshot(app);
-        editor.wanted_name =
-            first_missing_script_setting(*scripts, values ? *values : ScriptSettings{});
-    }
     list.child(std::move(editor).render(window, app));
     list.child(kui::div()
                    .flex()
@@ -371,6 +388,8 @@ RowControl script_settings_control(kui::Window& window, kui::App& app) {
                         .on_click = [](const kui::ClickEvent&, kui::Window& window, kui::App& a) {
                             export_script_settings(window.handle(), a, notification_notices());
                         }})));
+    if (auto unset = unset_library_settings_line(app))
+        list.child(std::move(*unset));
     return {kui::into_any(std::move(list)), std::nullopt};
 }
 
@@ -510,8 +529,10 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
         case SettingRow::ScriptSettings:
             return script_settings_control(window, app);
         case SettingRow::AssistantClaude:
-            return RowControl{assistant_setup_row_control(AssistantFamily::claude, app),
-                              std::nullopt};
+            // Claude's mark keeps its own orange on every theme.
+            return RowControl{
+                assistant_setup_row_control(AssistantFamily::claude, app, kui::rgb(0xD97757)),
+                std::nullopt};
         case SettingRow::AssistantChatGpt:
             return RowControl{assistant_setup_row_control(AssistantFamily::chatgpt, app),
                               std::nullopt};

@@ -195,6 +195,48 @@ std::optional<application::records::workspace_document::CloudRef> managed_downlo
     return std::nullopt;
 }
 
+// Whether a cloud outing's copy can be looked for now: always without a running cloud (nothing
+// would change that), otherwise once the downloads of a signed-in or remembered user are known.
+bool cloud_user_known(const kui::App& app) {
+    const auto* cloud = app.try_global<OrsoltCloudGlobal>();
+    if (cloud == nullptr)
+        return true;
+    const OrsoltCloud& state = cloud->entity.read(app);
+    return !state.runtime || state.download_scope(app).has_value();
+}
+
+// What the workspaces hear of a change of the session: who signed in, or that nobody is signed
+// in any more; nothing for the steps in between or a cloud that could not be reached.
+std::optional<WorkspaceCloudEvent> workspace_cloud_event(const OrsoltCloud& state,
+                                                         const CloudSessionChange& change) {
+    using namespace session_change;
+    if (const auto* signed_in = std::get_if<Authenticated>(&change))
+        return CloudIdentity{.environment = state.runtime ? state.runtime->environment() : "",
+                             .user_id = signed_in->user_id,
+                             .team_id = state.account ? state.account->active_team_id : "",
+                             .user_name = signed_in->display_name,
+                             .restored = signed_in->restored};
+    if (std::holds_alternative<SignedOut>(change) || std::holds_alternative<Expired>(change) ||
+        std::holds_alternative<Unreadable>(change))
+        return CloudSessionEnded{};
+    return std::nullopt;
+}
+
+void watch_cloud_session(kui::App& app,
+                         std::function<void(kui::App&, const WorkspaceCloudEvent&)> heard) {
+    const auto* cloud = app.try_global<OrsoltCloudGlobal>();
+    if (cloud == nullptr)
+        return;
+    app.subscribe<CloudSessionChanged>(
+           cloud->entity,
+           [heard = std::move(heard)](const OrsoltCloudEntity& entity,
+                                      const CloudSessionChanged& changed, kui::App& a) {
+               if (auto event = workspace_cloud_event(entity.read(a), changed.change))
+                   heard(a, *event);
+           })
+        .detach();  // as long as the cloud state lives
+}
+
 // A restored outing whose channels must be configured, and that nothing saved configures, is
 // offered in the main window's Configure Channels dialog, with the channels the remembered
 // choices name once the channel service found them; once saved there it is added as any
@@ -283,6 +325,8 @@ void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
     hooks.find_cloud_copy = managed_copy;
     hooks.request_cloud_copy = request_managed_copy;
     hooks.cloud_ref_of_copy = managed_download_cloud_ref;
+    hooks.cloud_user_known = cloud_user_known;
+    hooks.watch_cloud_session = watch_cloud_session;
     app.set_global(std::move(hooks));
 }
 

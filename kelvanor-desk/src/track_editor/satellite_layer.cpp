@@ -212,9 +212,10 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
         return dx * dx + dy * dy;
     };
     std::ranges::stable_sort(keys, {}, off_centre);
+    const std::int64_t now = unix_now();
+    drop_expired(now);
     const bool all_held =
         std::ranges::all_of(keys, [&](const Key& key) { return tiles_.contains(key); });
-    const std::int64_t now = unix_now();
     if (!all_held)
         add_fallbacks(view, zoom, items, now);
     for (const Key& key : keys) {
@@ -257,13 +258,26 @@ void SatelliteLayer::limit_memory(std::size_t view_tiles, std::int64_t now) {
     for (const auto& [usable, fresh, used, key] : candidates) {
         if (tiles_.size() <= capacity)
             break;
-        tiles_.erase(key);
-        last_used_.erase(key);
-        ids_.erase(key);
-        usable_until_.erase(key);
-        fresh_until_.erase(key);
-        revalidated_.erase(key);
+        forget(key);
     }
+}
+
+void SatelliteLayer::drop_expired(std::int64_t now) {
+    std::vector<Key> expired;
+    for (const auto& [key, until] : usable_until_)
+        if (until <= now)
+            expired.push_back(key);
+    for (const Key& key : expired)
+        forget(key);
+}
+
+void SatelliteLayer::forget(const Key& key) {
+    tiles_.erase(key);
+    last_used_.erase(key);
+    ids_.erase(key);
+    usable_until_.erase(key);
+    fresh_until_.erase(key);
+    revalidated_.erase(key);
 }
 
 bool SatelliteLayer::hold_requests(const TileRange& range, kui::App& app,
@@ -297,10 +311,6 @@ void SatelliteLayer::add_fallbacks(const View& view, std::uint8_t zoom,
     for (const auto& [key, image] : tiles_) {
         const auto [z, x, y] = key;
         if (z == zoom)
-            continue;
-        // An expired copy stands in for nothing.
-        if (const auto until = usable_until_.find(key);
-            until == usable_until_.end() || until->second <= now)
             continue;
         const kui::Bounds r = screen_rect(view, z, x, y);
         const float w = std::min(r.right(), b.right()) - std::max(r.left(), b.left());

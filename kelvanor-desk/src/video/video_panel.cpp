@@ -78,8 +78,7 @@ float picture_aspect(VideoClip& clip) {
 // by its width (a column), the other side from the tile's aspect.
 enum class TileFit : std::uint8_t { whole_box, height, width };
 
-// The lap's tile, showing `clip`, its place recorded as the lap's on screen. A clip that cannot
-// be shown says why in every tile, also where laps of one outing share the video.
+// The lap's tile, showing `clip`, its place recorded as the lap's on screen.
 kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
                           const kui::WeakEntity<VideoPanel>& panel, const kui::App& app,
                           TileFit fit, std::optional<kui::AnyElement> shade) {
@@ -108,13 +107,9 @@ kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
                 p.click_tile(click.click_count(), lap, cx);
             });
         });
-    if (clip.failure()) {
-        tile.child(
-            kui::div()
-                .p(kui::px(8))
-                .text_center()
-                .child(kui::text(kui::SharedString("Failed to load video: " + *clip.failure()))));
-    } else if (auto picture = clip.picture()) {
+    // A clip that could not be opened has no picture: its tile keeps the lap's place and border,
+    // and the failure goes to the log.
+    if (auto picture = clip.picture()) {
         // The tile has the picture's proportions: the picture fills it.
         auto image = kui::img(std::move(picture));
         image.size_full();

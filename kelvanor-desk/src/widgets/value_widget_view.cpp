@@ -44,10 +44,8 @@ std::optional<double> lap_number(const traces::ChannelTrace& trace, const traces
 
 std::string number_text(const traces::ChannelTrace& trace, std::optional<double> number,
                         const std::string& unit) {
-    if (!trace.channel())
+    if (!number || !std::isfinite(*number) || !trace.channel())
         return std::string(no_value_text);
-    if (!number || !std::isfinite(*number))
-        return {};
     return traces::format_value_with_unit(
         *number, traces::display_precision(*trace.channel(), *number), unit);
 }
@@ -181,11 +179,9 @@ ValueDisplay ValueWidgetView::display(const kui::App& app) const {
                             .value = std::nullopt};
         if (kind) {
             entry.value = lap_number(trace, lap, *kind, cursor);
-            // A lap whose series is read but yields no value shows nothing; "-" stays for a lap
-            // with nothing to aggregate yet.
+            // A lap with nothing to aggregate yet, or whose data yield no number, shows "-".
+            entry.text = number_text(trace, entry.value, unit);
             const traces::LapCacheHandle cache = trace.lap_cache(lap);
-            entry.text = cache && cache->result ? number_text(trace, entry.value, unit)
-                                                : std::string(no_value_text);
             if (!cache || cache->running)
                 display.pending = true;
         } else if (const auto kept = script_values_.find(lap.identity);
@@ -198,8 +194,7 @@ ValueDisplay ValueWidgetView::display(const kui::App& app) const {
             entry.text = std::string(pending_value_text);
             display.pending = true;
         }
-        if (entry.value &&
-            (!std::isfinite(*entry.value) || entry.text.empty() || entry.text == no_value_text))
+        if (entry.value && (!std::isfinite(*entry.value) || entry.text == no_value_text))
             entry.value.reset();
         display.entries.push_back(std::move(entry));
     }

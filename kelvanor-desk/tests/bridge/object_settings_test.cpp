@@ -423,10 +423,9 @@ TEST(ObjectSettings, AConfigureStagedBeforeAUserChangeIsRefused) {
     EXPECT_NE((*find_by_id(page_record(w), object["id"]))["name"], "Late");
 }
 
-// A change staged before another change configured the same page is refused as prepared on a
-// page that changed since; one staged before a change of the page's layout meets the revision
-// conflict. Neither writes anything.
-TEST(ObjectSettings, AConfigureStagedBeforeThePageWasConfiguredAgainIsRefused) {
+// A change staged before another change configured the same page, or before a change of the
+// page's layout, meets the revision conflict with both revisions. Neither writes anything.
+TEST(ObjectSettings, AConfigureStagedBeforeAnotherChangeMeetsTheRevisionConflict) {
     DeskBridgeWindow w;
     const Json object = first_object(w, "plot_axis");
     ASSERT_TRUE(object.is_object());
@@ -448,13 +447,21 @@ TEST(ObjectSettings, AConfigureStagedBeforeThePageWasConfiguredAgainIsRefused) {
                          .expected_revision = staged.first,
                          .prepared = staged.second});
     };
+    const auto expect_revision_conflict = [&](const application::UiCommitResult& refused,
+                                              std::uint64_t prepared) {
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code, application::ErrorCode::conflict);
+        EXPECT_EQ(refused.error().message, "The object changed; inspect it before retrying.");
+        const auto& details = refused.error().details;
+        ASSERT_TRUE(details.contains("expected_revision") && details.contains("actual_revision"));
+        EXPECT_EQ(details.at("expected_revision"), prepared);
+        EXPECT_EQ(details.at("actual_revision"),
+                  w.document("workspace")["revision"].get<std::uint64_t>());
+    };
     const auto late = stage("Late");
     const auto first = stage("First");
     ASSERT_TRUE(commit(first));
-    const auto refused = commit(late);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().code, application::ErrorCode::conflict);
-    EXPECT_EQ(refused.error().message, "The page changed during settings preparation.");
+    expect_revision_conflict(commit(late), late.first);
     EXPECT_EQ((*find_by_id(page_record(w), object["id"]))["name"], "First");
 
     const auto renamed = stage("Renamed");
@@ -462,9 +469,7 @@ TEST(ObjectSettings, AConfigureStagedBeforeThePageWasConfiguredAgainIsRefused) {
         p.show_sectors = !p.show_sectors;
         cx.notify();
     });
-    const auto moved = commit(renamed);
-    ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error().message, "The object changed; inspect it before retrying.");
+    expect_revision_conflict(commit(renamed), renamed.first);
     EXPECT_EQ((*find_by_id(page_record(w), object["id"]))["name"], "First");
 }
 
@@ -609,9 +614,9 @@ TEST(ObjectSettings, AWidgetOnNoPageIsRefusedAsNoLongerOnAPage) {
 namespace kelvanor::desk {
 namespace {
 
-// An axis whose plot left the page after the change was staged is refused as gone from the
-// workspace, and the page keeps what it has.
-TEST(ObjectSettings, AnAxisWhosePlotLeftThePageIsRefusedAsNoLongerInTheWorkspace) {
+// An axis whose plot left the page after the change was staged no longer exists, and the page
+// keeps what it has.
+TEST(ObjectSettings, AnAxisWhosePlotLeftThePageNoLongerExists) {
     DeskBridgeWindow w;
     const Json object = first_object(w, "plot_axis");
     ASSERT_TRUE(object.is_object());
@@ -640,8 +645,83 @@ TEST(ObjectSettings, AnAxisWhosePlotLeftThePageIsRefusedAsNoLongerInTheWorkspace
                   .prepared = *staged});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, application::ErrorCode::not_found);
-    EXPECT_EQ(refused.error().message, "The object is no longer in this workspace.");
+    EXPECT_EQ(refused.error().message, "Object no longer exists.");
     EXPECT_EQ(page_record(w), before);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+struct RootlessView {
+    kui::AnyElement render(kui::Window&, kui::Context<RootlessView>&) {
+        return kui::into_any(kui::div());
+    }
+};
+
+// The widget is checked before the workspace: a widget whose saved form took another identity
+// since the change was staged is refused as changed, and a closed workspace is told only once the
+// widget itself passes.
+TEST(ObjectSettings, AWidgetIsCheckedBeforeTheWorkspaceAndAChangedIdentityIsRefused) {
+    DeskBridgeWindow w;
+    application::records::widgets::PersistedValueWidget value;
+    value.name = "Top speed";
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_widget_at(std::nullopt, {value}, cx);
+    });
+    w.settle();
+    const Json object = first_object(w, "widget_value");
+    ASSERT_TRUE(object.is_object());
+    const Json workspace = w.document("workspace");
+    auto staged = feature_of("widget_value")
+                      ->prepare_commit(w.published(),
+                                       {.feature = "widget_value",
+                                        .operation = "configure",
+                                        .arguments = {{"expected_revision", workspace["revision"]},
+                                                      {"target", object["id"]},
+                                                      {"settings", {{"name", "Fastest"}}}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const application::UiCommitRequest request{
+        .feature = "widget_value",
+        .operation = "configure",
+        .expected_revision = workspace["revision"].get<std::uint64_t>(),
+        .prepared = *staged};
+    // A window without the workspace's root view: its commit finds no workspace.
+    const kui::WindowHandle blank = w.test_app.open_window<RootlessView>(
+        {200, 100}, [](kui::Window&, auto&) { return RootlessView{}; });
+    const auto commit_in = [&](kui::WindowHandle window) {
+        return *w.app.update_window(window, [&](kui::Window& win, kui::App& a) {
+            return commit_object_settings(request, win, a);
+        });
+    };
+    const UiCommitStep closed = commit_in(blank);
+    ASSERT_EQ(closed.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(closed.error->code, application::ErrorCode::unavailable);
+    EXPECT_EQ(closed.error->message, "Workspace is closed.");
+
+    std::optional<kui::Entity<TelemetryWidget>> widget;
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        if (row.kind == RowKind::Widgets)
+            for (const auto& each : row.widgets->read(w.app).widgets)
+                if (each.read(w.app).kind() == WidgetKind::Value)
+                    widget = each;
+    ASSERT_TRUE(widget);
+    w.app.update(*widget, [](TelemetryWidget& each, kui::Context<TelemetryWidget>&) {
+        std::get<application::records::widgets::PersistedValueWidget>(each.saved.value).id =
+            application::Uuid::random_v4();
+    });
+    for (const kui::WindowHandle window : {blank, w.handle}) {
+        const UiCommitStep refused = commit_in(window);
+        ASSERT_EQ(refused.kind, UiCommitStep::Kind::failed);
+        EXPECT_EQ(refused.error->code, application::ErrorCode::conflict);
+        EXPECT_EQ(refused.error->message, "Object identity changed.");
+    }
+    EXPECT_EQ(std::get<application::records::widgets::PersistedValueWidget>(
+                  widget->read(w.app).saved.value)
+                  .name,
+              "Top speed");
 }
 
 }  // namespace

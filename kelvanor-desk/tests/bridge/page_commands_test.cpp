@@ -143,6 +143,17 @@ TEST(PageCommands, RefusesWhatTheChecksDoNotAdmit) {
         eleven["rows"].push_back(record["rows"][0]);
     Json unnamed_page = record;
     unnamed_page.erase("name");
+    // Ids that are text but no UUID: a plot row's, a widget row's and a detector's.
+    Json bad_plot_id = record;
+    bad_plot_id["rows"][0]["row"]["id"] = "ab-cd";
+    Json bad_row_id = record;
+    for (Json& row : bad_row_id["rows"]) {
+        if (row["type"] == "widgets")
+            row["row"]["id"] = "ab-cd";
+    }
+    Json bad_detector_id = record;
+    bad_detector_id["events"]["detectors"] = Json::array({{{"id", "ab-cd"}, {"enabled", true}}});
+    const std::string not_a_uuid = "UUID parsing failed: invalid group count: expected 5, found 2";
     struct Case {
         const char* name;
         std::string operation;
@@ -156,6 +167,9 @@ TEST(PageCommands, RefusesWhatTheChecksDoNotAdmit) {
          "Page insertion index is invalid."},
         {"eleven rows", "load", {{"configuration", eleven}}, "Use at most ten rows per page."},
         {"no name", "load", {{"configuration", unnamed_page}}, "A page needs a name."},
+        {"a plot id that is no UUID", "load", {{"configuration", bad_plot_id}}, not_a_uuid},
+        {"a widget row id that is no UUID", "load", {{"configuration", bad_row_id}}, not_a_uuid},
+        {"a detector id that is no UUID", "load", {{"configuration", bad_detector_id}}, not_a_uuid},
         {"no name in the replacement",
          "replace",
          {{"target", w.id(0)}, {"configuration", unnamed_page}},

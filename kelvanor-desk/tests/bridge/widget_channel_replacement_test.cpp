@@ -338,6 +338,57 @@ TEST(WidgetChannelReplacement, AWidgetOpenForEditingRefusesTheChange) {
     EXPECT_EQ(w.record()["rows"], before["rows"]);
 }
 
+// A widget taken off its row after the change was staged (kept alive, as an undo step keeps
+// it), or whose row left the page, is no longer there: every step and the commit say so, rather
+// than that the page or its revision moved.
+TEST(WidgetChannelReplacement, AWidgetThatLeftItsRowNoLongerExists) {
+    struct Case {
+        const char* name;
+        std::function<void(SlotWindow&, std::optional<kui::Entity<TelemetryWidget>>&)> remove;
+    };
+    const std::vector<Case> cases = {
+        {"taken off its row",
+         [](SlotWindow& w, std::optional<kui::Entity<TelemetryWidget>>& kept) {
+             const kui::EntityId view = w.widget_of(WidgetKind::Scatter).id();
+             w.app.update(*w.widget_row().widgets,
+                          [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
+                              kept = r.remove_widget(view, false, cx);
+                          });
+             ASSERT_TRUE(kept);
+         }},
+        {"its row removed",
+         [](SlotWindow& w, std::optional<kui::Entity<TelemetryWidget>>&) {
+             w.app.update(w.page(0), [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                 PersistedTelemetryPage record = p.to_persisted(cx);
+                 std::erase_if(record.rows, [](const auto& row) {
+                     return std::holds_alternative<
+                         application::records::workspace_document::PersistedTelemetryWidgetRow>(
+                         row.value);
+                 });
+                 p.apply_persisted_page(record, cx);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SlotWindow w;
+        w.select(1);
+        const auto request = w.request(w.id_of(WidgetKind::Scatter), 1, {{"smoothness", 0.25}});
+        auto preparation = root::begin_widget_channel_replacement(request);
+        ASSERT_TRUE(preparation) << c.name;
+        ASSERT_FALSE(w.advance(**preparation).final) << c.name;
+        std::optional<kui::Entity<TelemetryWidget>> kept;
+        c.remove(w, kept);
+        w.settle();
+        const auto refused = w.advance(**preparation);
+        ASSERT_TRUE(refused.final && refused.final->error) << c.name;
+        EXPECT_EQ(refused.final->error->code, ErrorCode::invalid_arguments) << c.name;
+        EXPECT_EQ(refused.final->error->message, "Widget no longer exists.") << c.name;
+        const UiCommitStep at_commit = w.commit(**preparation, request);
+        ASSERT_EQ(at_commit.kind, UiCommitStep::Kind::failed) << c.name;
+        EXPECT_EQ(at_commit.error->message, "Widget no longer exists.") << c.name;
+    }
+}
+
 // The laps a widget draws bound its preparation: nine selected laps wait (busy), an explicit
 // unit is checked lap by lap, and a table of every loaded outing prepares all of their laps with
 // no lap selected.

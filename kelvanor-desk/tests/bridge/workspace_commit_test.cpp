@@ -717,8 +717,14 @@ TEST(PageChangeCommit, EachFailedCheckHasItsOwnRefusalAndChangesNothing) {
          "The object changed; inspect it before retrying.",
          {},
          -1},
-        {"no preparation", [](auto&) { return std::nullopt; }, ErrorCode::unavailable,
-         "A coherent page configuration has not been published yet."},
+        {"no preparation", [](auto&) { return std::nullopt; }, ErrorCode::invalid_arguments,
+         "Missing page preparation."},
+        {"no preparation at a stale revision",
+         [](auto&) { return std::nullopt; },
+         ErrorCode::conflict,
+         "The object changed; inspect it before retrying.",
+         {},
+         -1},
         {"order moved",
          [](auto& w) {
              auto change = w.removal();

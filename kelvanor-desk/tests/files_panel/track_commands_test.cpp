@@ -440,6 +440,45 @@ TEST(TrackCommands, SetActiveTimesTheOutingsInTheWorkerAndUndoRestoresTheSelecti
     EXPECT_EQ(p.w.selection().entries[0].lap.id(), p.w.app.read(outing).laps[0].id());
 }
 
+// The action's two sides are recorded while it is prepared, before its commit runs; a track too
+// large to record fails the preparation, with nothing recorded and nothing changed.
+TEST(TrackCommands, TheActionIsRecordedWhileItIsPrepared) {
+    {
+        WorkerPanel p;
+        p.w.add(circuit_outing(2), "outing");
+        auto command = p.set_active({{"kind", "definition"}, {"track", circuit_definition()}},
+                                    {{"selection", "clear"}});
+        std::shared_ptr<const TrackRecoveryContents> before_commit;
+        auto done =
+            run_stage(p.w, command, {}, [&] { before_commit = command->recovery->contents(); });
+        ASSERT_TRUE(done.has_value()) << done.error().message;
+        ASSERT_TRUE(before_commit);
+        EXPECT_EQ(before_commit->before.choice_json, Json({{"kind", "none"}}));
+        EXPECT_EQ(before_commit->after.choice_json["kind"], "definition");
+        ASSERT_EQ(before_commit->outings.size(), 1u);
+        EXPECT_EQ(before_commit->outings[0].source, p.w.app.read(p.w.state().outings[0]).source);
+    }
+    WorkerPanel p;
+    const auto circuit = telemetry::testing::make_circuit_track({});
+    const auto oversized = std::make_shared<const telemetry::Track>(
+        circuit->finish_point().lat, circuit->finish_point().lon, circuit->points(),
+        circuit->sectors(), std::string(track_snapshot_byte_limit, 'n'));
+    track_state::set_track(CurrentTrack{.track = oversized}, false, false, p.w.app);
+    p.w.add(circuit_outing(2), "outing");
+    const std::uint64_t generation = current_track_generation(p.w.app);
+    auto command = p.set_active({{"kind", "none"}}, {{"allow_without_track", true}});
+    bool committed = false;
+    auto refused = run_stage(p.w, command, {}, [&] { committed = true; });
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_FALSE(committed) << "the preparation fails, before any commit";
+    EXPECT_EQ(refused.error().code, ErrorCode::limit_exceeded);
+    EXPECT_EQ(refused.error().message,
+              "Result exceeds the response limit; paginate or narrow the request.");
+    EXPECT_FALSE(command->recovery->contents());
+    EXPECT_EQ(current_track_handle(p.w.app), oversized);
+    EXPECT_EQ(current_track_generation(p.w.app), generation);
+}
+
 // What a command holds is given up a piece per follow-up step, after a commit and after a
 // refusal alike, until nothing is left; a stage not yet started holds nothing. Each step is
 // filed under what it lets go of: the snapshot (3), the new outings' laps one at a time (4), the

@@ -3,6 +3,7 @@
 #include "kelvanor-media/codec_library.hpp"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "support/screenshot.hpp"
 #include "support/test_videos.hpp"
 #include "support/video_panel_probe.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "ui-framework/drag.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -1134,14 +1136,22 @@ TEST(VideoPanel, ALapWithTwoVideosHasOneTileShowingItsFirstClipWithAPicture) {
     EXPECT_TRUE(ViewBounds::bounds(r.panel().clips().at(0)->lap().id())) << "the lap's tile";
 }
 
-// Two laps of one outing share its video: when it cannot be opened, each of their tiles says why.
-TEST(VideoPanel, EveryTileOfAVideoThatCannotBeOpenedSaysWhy) {
+// Two laps of one outing share its video: when it cannot be opened, each lap keeps its tile,
+// bordered and without a picture, and the failure is written to the log once for each clip.
+TEST(VideoPanel, ATileOfAVideoThatCannotBeOpenedStaysWithoutAPictureAndTheFailureIsLogged) {
+    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    telemetry::set_module_log_sinks({ring});
+    struct SinksReset {
+        ~SinksReset() { telemetry::set_module_log_sinks({}); }
+    } sinks_reset;
     VideoRun r;
     const auto outing = r.filmed_outing(r.folder.path() / "missing.mp4");
+    std::vector<LapHandle> laps;
     for (const std::size_t index : {1U, 2U}) {
-        const auto lap = LapHandle::of_lap(r.w.app.read(outing).laps.at(index), outing);
-        r.w.app.update(r.w.app.global<SelectedLapsEntity>().entity,
-                       [&](SelectedLaps& s, SelectionContext& cx) { select_lap(s, cx, lap, 0); });
+        laps.push_back(LapHandle::of_lap(r.w.app.read(outing).laps.at(index), outing));
+        r.w.app.update(
+            r.w.app.global<SelectedLapsEntity>().entity,
+            [&](SelectedLaps& s, SelectionContext& cx) { select_lap(s, cx, laps.back(), 0); });
     }
     r.w.settle();
     ASSERT_EQ(r.panel().clips().size(), 2u);
@@ -1150,10 +1160,15 @@ TEST(VideoPanel, EveryTileOfAVideoThatCannotBeOpenedSaysWhy) {
                r.panel().clips().at(1)->failure().has_value();
     });
     r.w.settle();
-    std::size_t told = 0;
+    for (const LapHandle& lap : laps)
+        EXPECT_TRUE(ViewBounds::bounds(lap.id())) << "the lap keeps its tile";
     for (const std::string& text : r.w.texts())
-        told += text.find("Failed to load video") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(told, 2u) << "one reason in each lap's tile";
+        EXPECT_EQ(text.find("Failed to load video"), std::string::npos) << text;
+    EXPECT_TRUE(r.w.window.scene().all<kui::ImagePrimitive>().empty()) << "no picture";
+    std::size_t logged = 0;
+    for (const std::string& line : ring->last_formatted())
+        logged += line.find("Failed to load video: ") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(logged, 2u) << "one line for each clip";
 }
 
 // How many of the process's open descriptors name the file.

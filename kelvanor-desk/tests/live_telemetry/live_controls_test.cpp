@@ -537,14 +537,16 @@ TEST(LiveHealth, TheServiceWritesTheHealthAsItWasPrepared) {
         EXPECT_EQ(document["outings"][0][key], as_prepared["outings"][0][key]) << key;
 }
 
-// Outings removed since the last turn (gone, or closed in the files panel) no longer count as
-// connections: the controls' limits, the walk over the other connections and the health
-// document see only the loaded ones, before and after the turn drops their handles.
-TEST(LiveControls, RemovedOutingsNoLongerCountAgainstTheControls) {
+// Outings removed since the last turn (gone, or closed in the files panel) no longer count
+// against the controls' limits or in the health document. Until the turn drops their handles a
+// change of following is refused (a closed outing changed the connections, a gone one closed
+// during preparation) and changes nothing; after the turn the same resume goes through.
+TEST(LiveControls, RemovedOutingsHoldFollowingOffUntilTheTurnDropsThem) {
     enum class Removal { released, closed };
     for (const Removal removal : {Removal::released, Removal::closed}) {
         SCOPED_TRACE(removal == Removal::released ? "released" : "closed");
         ControlRoad road;
+        const auto panel = create_files_panel(road.app);
         road.attach(false);
         ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
         {
@@ -554,21 +556,41 @@ TEST(LiveControls, RemovedOutingsNoLongerCountAgainstTheControls) {
                                                      std::make_shared<LiveEvents>(4),
                                                      CancellationToken{}, nullptr));
                 add_live_connection(road.app, removed.back(), true);
+                road.app.update(panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+                    add_outing(p, cx, removed.back());
+                });
             }
             for (auto& outing : removed)
-                road.app.update(outing, [](LoadedOuting& state, kui::Context<LoadedOuting>&) {
-                    state.closing = true;
+                road.app.update(panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+                    close_outing(p, cx, outing.id());
                 });
+            road.test_app.run_until_parked();
             if (removal == Removal::closed)
                 road.others = std::move(removed);
         }
         EXPECT_EQ(live_connections(road.app).size(), 1u);
         EXPECT_EQ(write_live_health(snapshot_live_health(road.app))["registered_count"], 1u);
 
-        const UiCommitStep resumed = road.run(road.request(
-            "set_following",
-            application::Payload::of(
-                std::make_shared<const application::FollowPlan>(road.follow_plan(true, false)))));
+        const auto resume = [&] {
+            return road.run(road.request(
+                "set_following",
+                application::Payload::of(std::make_shared<const application::FollowPlan>(
+                    road.follow_plan(true, false)))));
+        };
+        const UiCommitStep refused = resume();
+        ASSERT_EQ(refused.kind, UiCommitStep::Kind::failed);
+        EXPECT_EQ(refused.error->code, ErrorCode::conflict);
+        EXPECT_EQ(refused.error->message, removal == Removal::closed
+                                              ? "The live connection changed."
+                                              : "The live connection closed during preparation.");
+        EXPECT_FALSE(live_link(road.app, *road.outing)->following);
+        EXPECT_TRUE(road.selection().entries.empty()) << "a refused control changes nothing";
+
+        process_live_turn(road.app);
+        EXPECT_EQ(road.app.global<LiveCoordinatorEntity>().entity.read(road.app).connections.size(),
+                  1u)
+            << "the turn drops the handles of removed outings";
+        const UiCommitStep resumed = resume();
         ASSERT_EQ(resumed.kind, UiCommitStep::Kind::committed) << resumed.error->message;
         EXPECT_TRUE(live_link(road.app, *road.outing)->following);
 
@@ -580,11 +602,6 @@ TEST(LiveControls, RemovedOutingsNoLongerCountAgainstTheControls) {
                     .expected_revision = live_health_control_revision(road.app),
                     .reception_stopped = false}))));
         ASSERT_EQ(disconnected.kind, UiCommitStep::Kind::committed) << disconnected.error->message;
-
-        process_live_turn(road.app);
-        EXPECT_EQ(road.app.global<LiveCoordinatorEntity>().entity.read(road.app).connections.size(),
-                  1u)
-            << "the turn drops the handles of removed outings";
     }
 }
 

@@ -1,8 +1,10 @@
-// Pictures of users and teams fetched from a loopback HTTPS server with the test authority: a
-// PNG is drawn in the option's avatar, a missing or broken picture leaves the initials, each
-// address is asked for once, and a failure is logged once without the address's query.
+// Pictures of users and teams fetched from a loopback HTTP server through the program's HTTP
+// client, installed as at start-up: a PNG is drawn in the option's avatar, a missing or broken
+// picture leaves the initials, each address is asked for once, and a failure is logged once without
+// the address's query.
 
 #include "kelvanor-desk/orsolt_cloud/avatar_pictures.hpp"
+#include "kelvanor-desk/lap_details/ui_http_clients.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
 
@@ -10,7 +12,6 @@
 
 #include "support/cloud_test_server.hpp"
 #include "support/screenshot.hpp"
-#include "support/test_certificates.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 #include "orsolt-ui/avatar/avatar.hpp"
@@ -77,15 +78,21 @@ struct Host {
 };
 
 struct AvatarPicturesTest : ::testing::Test {
-    CloudTestServer server{{
-        {"GET /pictures/ana.png", {TestReply{.status = 200, .body = red_png()}}},
-        {"GET /pictures/gone.png?token=secret", {TestReply{.status = 404, .body = "missing"}}},
-        {"GET /pictures/text.png", {TestReply{.status = 200, .body = "not a picture"}}},
-        {"GET /pictures/logo.png", {TestReply{.status = 200, .body = wide_logo_png()}}},
-        {"GET /pictures/badge.svg", {TestReply{.status = 200, .body = small_red_svg}}},
-        {"GET /pictures/slow.png",
-         {TestReply{.status = 200, .body = red_png(), .delay = std::chrono::seconds(4)}}},
-    }};
+    CloudTestServer server{
+        {
+            {"GET /pictures/ana.png", {TestReply{.status = 200, .body = red_png()}}},
+            {"GET /pictures/gone.png?token=secret", {TestReply{.status = 404, .body = "missing"}}},
+            {"GET /pictures/text.png", {TestReply{.status = 200, .body = "not a picture"}}},
+            {"GET /pictures/logo.png", {TestReply{.status = 200, .body = wide_logo_png()}}},
+            {"GET /pictures/badge.svg", {TestReply{.status = 200, .body = small_red_svg}}},
+            {"GET /pictures/slow.png",
+             {TestReply{.status = 200, .body = red_png(), .delay = std::chrono::seconds(4)}}},
+            {"GET /pictures/moved.png",
+             {TestReply{.status = 302, .headers = {{"location", "/pictures/ana.png"}}}}},
+            {"GET /pictures/huge.png",
+             {TestReply{.status = 200, .body = std::string(avatar_picture_byte_limit + 1, 'x')}}},
+        },
+        CloudTestServer::Mode::http};
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log =
@@ -93,7 +100,8 @@ struct AvatarPicturesTest : ::testing::Test {
 
     void SetUp() override {
         orsolt::ui::init(app);
-        install_avatar_pictures(app, orsolt::api::testing::test_certificates().authority);
+        install_http_client(app);
+        install_avatar_pictures(app);
         telemetry::set_module_log_sinks({log});
     }
     void TearDown() override { telemetry::set_module_log_sinks({}); }
@@ -111,7 +119,9 @@ TEST_F(AvatarPicturesTest, EachAddressIsFetchedOnceAndOnlyAPictureIsKept) {
     const std::string gone = server.url("pictures/gone.png?token=secret");
     const std::string text = server.url("pictures/text.png");
     const std::string elsewhere = "ftp://127.0.0.1/pictures/ana.png";
-    for (const std::string& address : {ana, gone, text, elsewhere})
+    const std::string moved = server.url("pictures/moved.png");
+    const std::string huge = server.url("pictures/huge.png");
+    for (const std::string& address : {ana, gone, text, elsewhere, moved, huge})
         EXPECT_EQ(avatar_picture(address, app), nullptr)
             << "nothing before it arrives: " << address;
     test_app.run_until_parked();
@@ -122,18 +132,23 @@ TEST_F(AvatarPicturesTest, EachAddressIsFetchedOnceAndOnlyAPictureIsKept) {
     EXPECT_EQ(picture->height, 16);
     EXPECT_EQ(picture->rgba[0], 255);
     EXPECT_EQ(picture->rgba[1], 0);
-    for (const std::string& address : {gone, text, elsewhere})
+    for (const std::string& address : {gone, text, elsewhere, moved, huge})
         EXPECT_EQ(avatar_picture(address, app), nullptr) << address;
     test_app.run_until_parked();
-    EXPECT_EQ(server.requests().size(), 3U) << "one request per web address, none for ftp";
+    EXPECT_EQ(server.requests().size(), 5U)
+        << "one request per web address, none for ftp, and the redirect not followed";
 
     const std::vector<std::string> lines = logged();
-    ASSERT_EQ(lines.size(), 3U) << "one line per failed address";
+    ASSERT_EQ(lines.size(), 5U) << "one line per failed address";
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
     const std::string gone_line =
         "No picture from " + server.url("pictures/gone.png") + ": the server answered 404";
     EXPECT_NE(std::find(lines.begin(), lines.end(), gone_line), lines.end()) << lines[0];
+    for (const std::string& line :
+         {"No picture from " + moved + ": the server answered 302",
+          "No picture from " + huge + ": the answer is larger than 2097152 bytes"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
 // A 3000 x 1500 logo would hold 18 MB as decoded; only the square its avatar shows is kept, at
@@ -236,14 +251,17 @@ struct PanelView {
 
 // The panel's header: the team's logo and the user's picture beside their names.
 struct HeaderPictures : testing::BrowserFixture {
-    CloudTestServer server{{
-        {"GET /pictures/team.png", {TestReply{.status = 200, .body = red_png()}}},
-        {"GET /pictures/user.png", {TestReply{.status = 404, .body = "missing"}}},
-    }};
+    CloudTestServer server{
+        {
+            {"GET /pictures/team.png", {TestReply{.status = 200, .body = red_png()}}},
+            {"GET /pictures/user.png", {TestReply{.status = 404, .body = "missing"}}},
+        },
+        CloudTestServer::Mode::http};
     kui::Entity<PanelView> panel = w.app.new_entity_with(PanelView{cloud});
 
     HeaderPictures() {
-        install_avatar_pictures(w.app, orsolt::api::testing::test_certificates().authority);
+        install_http_client(w.app);
+        install_avatar_pictures(w.app);
         change([&](OrsoltCloud& c) {
             c.account->teams[0].logo_url = server.url("pictures/team.png");
             c.account->user.avatar_url = server.url("pictures/user.png");

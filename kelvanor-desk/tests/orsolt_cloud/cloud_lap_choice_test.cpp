@@ -1,4 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_reports.hpp"
 
 #include "cloud_fixture.hpp"
 
@@ -31,6 +33,7 @@ struct LapChoice : testing::CloudFixture {
             c.tab = CloudTab::laps;
             c.running_uploads[5] = cancel;
             c.upload_queue = {5};
+            c.status_text = "Choose the laps to add to Orsolt Cloud.";
             c.pending_lap_choice =
                 PendingLapChoice{.token = "li-1",
                                  .candidate_laps = {lap_candidate_label(std::nullopt, 0, 83456),
@@ -72,14 +75,48 @@ TEST_F(LapChoice, TheDetectedLapsAreToggledAndTheChosenOnesSentInTheCloudsOrder)
     EXPECT_EQ(sent[0]->token, "li-1");
     EXPECT_EQ(sent[0]->lap_indices, (std::vector<std::uint32_t>{0, 9}));
     EXPECT_EQ(sent[0]->cancel, cancel);
-    EXPECT_FALSE(state().pending_lap_choice) << "a choice is made once";
-    EXPECT_EQ(w.button("Import selected laps"), nullptr);
     // The upload's own card tells the import of the chosen laps.
     const auto& progress =
         std::get<CloudProgress>(state().operation_notifications.at(5).content.state);
     EXPECT_EQ(progress.message, "Importing selected laps...");
     EXPECT_FLOAT_EQ(progress.progress, 97);
     EXPECT_FALSE(progress.cancel_requested);
+
+    // The laps stay offered, the choice shown, until the upload ends; the choice is made once.
+    EXPECT_EQ(state().status_text, "Choose the laps to add to Orsolt Cloud.");
+    import = w.button("Import selected laps");
+    ASSERT_NE(import, nullptr) << "the laps stay offered while they are imported";
+    EXPECT_TRUE(import->info.state.disabled);
+    ASSERT_TRUE(w.click("Lap 7  1:38.765"));
+    EXPECT_EQ(state().lap_choice_selection, (std::set<std::uint32_t>{0, 9}));
+    run([](OrsoltCloud& c, auto& cx) { c.import_selected_lap_candidates(cx); });
+    EXPECT_EQ(channel->of<ImportLapChoice>().size(), 1U) << "nothing is sent twice";
+
+    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        apply_runtime_report(
+            c,
+            CloudJobEvent(LapsUploaded{
+                .operation = 5,
+                .laps = {.message = "Uploaded 2 laps to Orsolt Cloud.", .first_lap = "lap-1"}}),
+            cx);
+    });
+    EXPECT_FALSE(state().pending_lap_choice) << "the upload's end takes the laps away";
+    EXPECT_NE(state().status_text, "Choose the laps to add to Orsolt Cloud.");
+    EXPECT_EQ(w.button("Import selected laps"), nullptr);
+}
+
+// Once the choice went, a cancel stops the import at its flag; there is no offer left to
+// withdraw.
+TEST_F(LapChoice, CancellingAfterTheChoiceWentStopsTheImportWithoutAWithdrawal) {
+    ASSERT_TRUE(w.click("Lap 8  1:39.001"));
+    ASSERT_TRUE(w.click("Import selected laps"));
+    run([](OrsoltCloud& c, auto& cx) { c.cancel_upload(5, cx); });
+    EXPECT_TRUE(cancel->load());
+    EXPECT_TRUE(channel->of<WithdrawLapChoice>().empty());
+    const auto& progress =
+        std::get<CloudProgress>(state().operation_notifications.at(5).content.state);
+    EXPECT_EQ(progress.message, "Cancelling...");
+    EXPECT_TRUE(progress.cancel_requested);
 }
 
 // With no upload waiting, the import is an operation of its own: the next id, queued with a

@@ -7,7 +7,9 @@
 
 #include "browser_fixture.hpp"
 #include "drawn_cards.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,41 @@ TEST_F(CloudOperationCards, RunningFailedAndCancelledOperationsReadAsUploadsAndD
     EXPECT_TRUE(shows(texts, "Cancelled download of Lap 7"));
     EXPECT_FALSE(shows(texts, "Uploading ring.ktrck"));
     EXPECT_EQ(w.button("Cancel"), nullptr) << "an ended operation has nothing to cancel";
+}
+
+// A finished upload with a page in the web app offers "Open" with the external-link icon; one
+// without a page offers nothing.
+TEST_F(CloudOperationCards, AnUploadWithAWebPageOffersOpenWithTheExternalLinkIcon) {
+    const auto start_upload = [&] {
+        run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+            c.start_file_upload(upload_kind_laps, {.file = folder / "laps.kln", .extras = {}},
+                                {.id = "team-1", .name = "Team 1", .logo_url = {}}, cx);
+        });
+        return state().last_upload_id;
+    };
+    const std::string link_icon(
+        orsolt::ui::IconName::path(orsolt::ui::IconName::external_link).view());
+    const auto link_icons = [&] {
+        const auto icons = testing::drawn_card_icons(w);
+        return std::count(icons.begin(), icons.end(), link_icon);
+    };
+
+    const std::uint64_t without_page = start_upload();
+    report(CloudJobEvent(LapsUploaded{
+        .operation = without_page,
+        .laps = {.message = "Uploaded 1 lap to Orsolt Cloud.", .first_lap = std::nullopt}}));
+    w.settle();
+    EXPECT_EQ(w.button("Open"), nullptr) << "no page, no Open";
+    EXPECT_EQ(link_icons(), 0);
+
+    const std::uint64_t with_page = start_upload();
+    report(CloudJobEvent(LapsUploaded{
+        .operation = with_page,
+        .laps = {.message = "Uploaded 2 laps to Orsolt Cloud.", .first_lap = "lap-1"}}));
+    w.settle();
+    const auto* open = w.button("Open");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(link_icons(), 1) << "Open carries the external-link icon";
 }
 
 // The element ids of the listed cards, oldest first.

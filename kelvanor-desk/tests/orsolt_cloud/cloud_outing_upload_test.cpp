@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <regex>
+#include <set>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_outing_upload.hpp"
 #include "orsolt_cloud/upload_server.hpp"
@@ -94,21 +96,23 @@ TEST_F(CloudOutingUpload, AnOutingFileBecomesACloudOutingOfTheTeam) {
     EXPECT_NE(created.body.find(R"("fileName":"Run 5.kln")"), std::string::npos);
 }
 
-// A VBO outing's MP4 video goes into its import and is uploaded after the outing's file; a
-// video with another data file is refused before the import is made.
-TEST_F(CloudOutingUpload, AVboOutingTakesItsVideoIntoTheImport) {
+// A VBO outing's MP4 videos go into its import in their order and are uploaded after the
+// outing's file, each under an identifier of its own; a video with another data file is refused
+// before the import is made.
+TEST_F(CloudOutingUpload, AVboOutingTakesItsVideosIntoTheImportEachUnderItsOwnIdentifier) {
     CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
     CloudTestServer api(upload_routes(storage, "succeeded"));
     auto session = signed_in(api);
     Seen seen;
-    OutingUpload upload{.data_file = file_with("telemetry bytes", "run.vbo"),
-                        .team_id = "org-1",
-                        .event_id = std::nullopt,
-                        .session_id = std::nullopt,
-                        .car_id = std::nullopt,
-                        .display_name = std::nullopt,
-                        .track_file = std::nullopt,
-                        .videos = {file_with("video bytes", "cam.mp4")}};
+    OutingUpload upload{
+        .data_file = file_with("telemetry bytes", "run.vbo"),
+        .team_id = "org-1",
+        .event_id = std::nullopt,
+        .session_id = std::nullopt,
+        .car_id = std::nullopt,
+        .display_name = std::nullopt,
+        .track_file = std::nullopt,
+        .videos = {file_with("video bytes", "cam.mp4"), file_with("more video", "rear.MP4")}};
     auto done =
         run_outing_upload(*session, *transfer_client(), upload, nullptr, seen.sinks(), quick);
     ASSERT_TRUE(done.has_value()) << done.error();
@@ -116,10 +120,22 @@ TEST_F(CloudOutingUpload, AVboOutingTakesItsVideoIntoTheImport) {
     ASSERT_EQ(requests.front().target, "/v1/outing-imports");
     const std::string& body = requests.front().body;
     EXPECT_NE(body.find(R"("videos":[{)"), std::string::npos) << body;
-    EXPECT_NE(body.find(R"("fileName":"cam.mp4")"), std::string::npos) << body;
+    EXPECT_LT(body.find(R"("fileName":"cam.mp4")"), body.find(R"("fileName":"rear.MP4")")) << body;
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                             [](const auto& r) { return r.target == "/v1/upload-sessions"; }),
-              2);
+              3);
+    // Every file's upload is completed under an identifier of its own: a fresh version-4 UUID.
+    std::set<std::string> completions;
+    for (const auto& request : requests) {
+        if (request.target != "/v1/upload-sessions/us-1/complete")
+            continue;
+        const std::string& key = request.headers.at("idempotency-key");
+        EXPECT_TRUE(std::regex_match(
+            key, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+            << key;
+        completions.insert(key);
+    }
+    EXPECT_EQ(completions.size(), 3u) << "the outing's file, then one per video";
 
     upload.data_file = file_with("telemetry bytes", "run.kln");
     const auto before = api.requests().size();

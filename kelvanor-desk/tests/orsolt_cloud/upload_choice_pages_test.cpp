@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_upload_options.hpp"
 #include "kelvanor-desk/orsolt_cloud/paged_choice_footer.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_event_choices.hpp"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <variant>
 
@@ -180,6 +182,64 @@ TEST_F(UploadChoicePages, TheEventsComeAPageAtATimeSearchedByTheCloudAndAFailure
     ASSERT_TRUE(settle_until(w, [&] { return requests_to(api, searched) == 1; }));
     ASSERT_TRUE(settle_until(w, [&] { return !pages.read(w.app).loading; }));
     EXPECT_EQ(pages.read(w.app).page_number(), 1u);
+}
+
+// A load that ends without an answer (it broke off on the pool) says so under the select, keeps
+// the choice made, and Retry asks the cloud for the same page again.
+TEST_F(UploadChoicePages, ALoadThatEndsWithoutAnAnswerAsksToTryAgainAndKeepsTheChoice) {
+    using namespace orsolt::api::testing;
+    CloudTestServer api(
+        {{device_route, {json_reply(200, device_authorization_json(1))}},
+         {token_route, {token_reply("access-1", "refresh-1")}},
+         {"GET /v1/me", {json_reply(200, me_json)}},
+         {events_route, {no_events_reply()}},
+         {events,
+          {json_reply(200, options("e-1", "Spring")), json_reply(200, options("e-1", "Spring"))}}});
+    auto host = signed_in_host(api);
+    testing::RootWindow w;
+    auto view = create_outing_upload_view({.teams = {{"org-1", "Team", std::nullopt}},
+                                           .active_team_id = "org-1",
+                                           .session_counter = 0},
+                                          w.window, w.app);
+    load_upload_choices(view, host, w.window, w.app);
+    open_files_upload_dialog({.view = view,
+                              .request = std::make_shared<const FilesUploadRequest>(
+                                  FileUploadRequest{.data_file = "/d/run.kln",
+                                                    .further_files = {},
+                                                    .video_choice = std::nullopt,
+                                                    .temporary = false}),
+                              .cloud = {},
+                              .title = "Upload Outing to Cloud",
+                              .element_id = "upload-outing-to-cloud-confirm"},
+                             w.window, w.app);
+    const auto select = *view.read(w.app).event_select;
+    const auto pages = view.read(w.app).choice_pages.at(select.id());
+    const auto chosen = [&] {
+        const auto& c = select.read(w.app).chosen();
+        return c ? c->value : std::string();
+    };
+    ASSERT_TRUE(settle_until(w, [&] { return chosen() == "e-1"; }));
+
+    auto broken = w.app.background().spawn([] {
+        return guarded_choice_load(
+            []() -> UploadChoiceOutcome { throw std::runtime_error("the load broke off"); });
+    });
+    auto filling = w.app.foreground().spawn([&, broken = std::move(broken)]() mutable {
+        return fill_upload_choices(
+            select.downgrade(), pages.downgrade(), host,
+            {.load = {.selection = "event", .first_label = "No event", .team_id = "org-1"}},
+            std::move(broken), host->session_loop().current_session(), w.app);
+    });
+    ASSERT_TRUE(settle_until(w, [&] { return pages.read(w.app).error.has_value(); }));
+    EXPECT_EQ(*pages.read(w.app).error, "Could not load choices. Try again.");
+    EXPECT_FALSE(pages.read(w.app).loading);
+    EXPECT_EQ(chosen(), "e-1") << "the choice made stays";
+
+    ASSERT_TRUE(w.click("Retry"));
+    ASSERT_TRUE(settle_until(
+        w, [&] { return !pages.read(w.app).loading && !pages.read(w.app).error.has_value(); }));
+    EXPECT_EQ(requests_to(api, events), 2u) << "the same page is asked again";
+    EXPECT_EQ(chosen(), "e-1");
 }
 
 // One page of the team's track definitions: "Ring West GP" on Ring West, or none.

@@ -1,7 +1,8 @@
 // The page's add dialogs on a real window: the add-row menu's "Table" entry opens the add-table
 // dialog, whose "Add" places the table on the page and lets the page open a dialog again; its
-// "Plot row" entry opens the add-plot dialog, whose "Add" places a plot row; a script channel
-// is ready to add once its required inputs are bound.
+// "Plot row" entry opens the add-plot dialog, whose "Add" places a plot row; a plot of a script
+// channel is ready to add once its required inputs are bound, a histogram of one only when the
+// script declares no inputs.
 
 #include <gtest/gtest.h>
 
@@ -160,17 +161,22 @@ return { name = "Boost", kind = "math",
     EXPECT_TRUE(state.is_ready());
 }
 
-// A histogram of a script channel can be added once every required input has a channel, through
-// the argument fields the dialog shows; an unbound required input keeps "Add" disabled.
-TEST(PageAddDialogs, AHistogramOfAScriptChannelIsReadyOnceItsRequiredInputsAreBound) {
-    const std::string source = R"luau(
+// A histogram draws a recorded channel: a script channel that asks for inputs keeps "Add"
+// disabled even with every input bound, while a script without inputs can be added.
+TEST(PageAddDialogs, AHistogramOfAScriptChannelThatDeclaresInputsCannotBeAdded) {
+    const auto scripted = [](const std::string& source) {
+        auto declaration = telemetry::scripting::parse_script_meta_cached(source, {});
+        EXPECT_TRUE(declaration) << declaration.error().fmt();
+        return telemetry::scripting::ScriptedMathChannel::from_declaration(**declaration, source,
+                                                                           "b.luau");
+    };
+    const auto with_inputs = scripted(R"luau(
 return { name = "Boost", kind = "math",
     inputs = { { name = "v", kind = "channel" }, { name = "w", kind = "channel", optional = true } },
-    on_sample = function(state, sample, emit) end })luau";
-    auto declaration = telemetry::scripting::parse_script_meta_cached(source, {});
-    ASSERT_TRUE(declaration) << declaration.error().fmt();
-    const auto definition = telemetry::scripting::ScriptedMathChannel::from_declaration(
-        **declaration, source, "b.luau");
+    on_sample = function(state, sample, emit) end })luau");
+    const auto without_inputs = scripted(R"luau(
+return { name = "Lift", kind = "math",
+    on_sample = function(state, sample, emit) end })luau");
     TablePage page;
     const auto dialog = AddHistogramDialogState::make(page.w.window, page.w.app);
     const auto ready_with = [&](ChannelChoice channel) {
@@ -178,13 +184,17 @@ return { name = "Boost", kind = "math",
                           [&](AddHistogramDialogState& s, kui::Context<AddHistogramDialogState>&) {
                               s.channel = std::move(channel);
                           });
-        return dialog.read(page.w.app).is_ready(page.w.app);
+        const bool ready = dialog.read(page.w.app).is_ready(page.w.app);
+        EXPECT_EQ(histogram_widget_from_dialog(dialog.read(page.w.app), page.w.app).has_value(),
+                  ready);
+        return ready;
     };
     EXPECT_FALSE(ready_with(std::nullopt));
-    EXPECT_FALSE(ready_with(telemetry::scripting::MathChannel::scripted(definition)));
-    EXPECT_TRUE(ready_with(telemetry::scripting::MathChannel::scripted(definition.with_argument(
+    EXPECT_FALSE(ready_with(telemetry::scripting::MathChannel::scripted(with_inputs)));
+    EXPECT_FALSE(ready_with(telemetry::scripting::MathChannel::scripted(with_inputs.with_argument(
         "v", telemetry::scripting::ScriptArgBinding{
                  telemetry::scripting::Channel(MandatoryChannel::Throttle)}))));
+    EXPECT_TRUE(ready_with(telemetry::scripting::MathChannel::scripted(without_inputs)));
     EXPECT_TRUE(ready_with(telemetry::scripting::Channel(MandatoryChannel::Throttle)));
 }
 

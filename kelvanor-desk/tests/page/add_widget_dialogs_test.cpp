@@ -356,7 +356,7 @@ telemetry::scripting::ScriptedMathChannel script_with_channel_input() {
 }
 
 TEST(AddWidgetDialogs, AMathChannelsInputMustBeBoundBeforeTheWidgetCanBeAdded) {
-    for (const char* entry : {"Value", "Stint trace", "Histogram"}) {
+    for (const char* entry : {"Value", "Stint trace"}) {
         SCOPED_TRACE(entry);
         DialogPage p;
         MathChannelRegistry registry;
@@ -387,6 +387,23 @@ TEST(AddWidgetDialogs, AMathChannelsInputMustBeBoundBeforeTheWidgetCanBeAdded) {
         EXPECT_EQ(*bound->argument("v")->channel(),
                   telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed));
     }
+}
+
+// A histogram is not added of a script channel that asks for inputs: the dialog offers no field
+// to bind them, and "Add" stays disabled.
+TEST(AddWidgetDialogs, AHistogramOfAScriptChannelWithInputsIsNotAdded) {
+    DialogPage p;
+    MathChannelRegistry registry;
+    registry.math_channels.push_back({.label = "boosted", .channel = script_with_channel_input()});
+    p.w.app.set_global(
+        MathChannelRegistryEntity{.entity = p.w.app.new_entity_with(std::move(registry))});
+    p.open_entry("Histogram");
+    ASSERT_TRUE(p.click_text("Select a channel"));
+    p.type({"b", "o", "o"});
+    ASSERT_TRUE(p.click_text("\u0192 boosted", true));
+    EXPECT_FALSE(p.shows("Not bound")) << "no field for the script's input";
+    ASSERT_TRUE(p.click_button("Add"));
+    EXPECT_TRUE(p.widgets().empty());
 }
 
 // Each argument's select answers with the channel as the form holds it now: binding the second

@@ -13,6 +13,8 @@
 #include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_sign_in_view.hpp"
@@ -860,6 +862,64 @@ TEST(ACloudRoad, AWorkspacesCloudOutingWhoseCopyWasDeletedIsDownloadedAgainAtThe
     EXPECT_EQ(cloud.requests_to(cloud.api, "GET", lap), 2U) << "fetched once more";
     EXPECT_EQ(file_bytes(downloads / copies[0]), cloud.lap_file);
     program.screenshot("cloud_8_workspace_outing_fetched_again");
+}
+
+// Signed out, the program cannot tell whose downloads hold a cloud outing's copy: a workspace
+// opened then keeps its cloud outing waiting, unreported and still saved with it, and the
+// person's next sign-in brings the outing back from its copy without fetching it again.
+TEST(ACloudRoad, AWorkspacesCloudOutingOpenedWhileSignedOutComesBackAtTheNextSignIn) {
+    std::string why;
+    if (!platform::testing::use_private_keyring(why))
+        GTEST_SKIP() << "no keyring daemon: " << why;
+    ProgramHome home;
+    RoadCloud cloud;
+    const std::string lap = "/v1/laps/lap-1";
+    RoadProgram program(home, cloud.settings(home));
+    ASSERT_TRUE(testing::sign_in_from_settings(program, "Ann Driver"));
+    open_browser(program);
+    ASSERT_TRUE(program.settle_until([&] {
+        return click_button(program, "Laps") && program.shows_text("Fastest of the morning");
+    }));
+    ASSERT_TRUE(click_button(program, "Import"));
+    ASSERT_TRUE(program.settle_until([&] {
+        return program.shows_text("Imported Lap Fastest of the morning") ||
+               program.shows_text("Create a new track");
+    }));
+    if (program.shows_text("Create a new track")) {
+        ASSERT_TRUE(program.click_text("Create a new track"));
+        ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "content.ibt"));
+    }
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+    if (program.shows_text(cloud_panel_title))
+        close_browser(program);
+
+    kui::App& app = program.app();
+    const auto workspaces = [&]() -> const Workspaces& {
+        return app.global<WorkspacesEntity>().entity.read(app);
+    };
+    const std::string laps_workspace = *workspaces().active;
+    Workspaces::create(app, "Other");
+    ASSERT_TRUE(program.settle_until([&] { return *workspaces().active != laps_workspace; }));
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).empty(); }));
+    ASSERT_TRUE(testing::sign_out_from_settings(program));
+
+    Workspaces::open(app, laps_workspace);
+    ASSERT_TRUE(program.settle_until([&] { return *workspaces().active == laps_workspace; }));
+    program.settle();
+    EXPECT_TRUE(outings(program).empty());
+    EXPECT_FALSE(program.shows_text("These files could not be loaded again:"));
+    const auto saved = capture_workspace_document(app)["outings"];
+    ASSERT_EQ(saved.size(), 1U) << "the waiting outing is still the workspace's";
+    EXPECT_EQ(saved[0]["source"]["cloud"]["resource_id"], "lap-1");
+
+    ASSERT_TRUE(testing::sign_in_from_settings(program, "Ann Driver"));
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }))
+        << "the sign-in brings the outing back";
+    EXPECT_TRUE(outings(program)[0].read(app).cloud_outing);
+    EXPECT_EQ(outings(program)[0].read(app).path.filename(), "content.ibt");
+    EXPECT_EQ(cloud.requests_to(cloud.api, "GET", lap), 1U) << "taken from its copy";
+    EXPECT_FALSE(program.shows_text("These files could not be loaded again:"));
+    program.screenshot("cloud_9_workspace_outing_after_sign_in");
 }
 
 // The analysis worker the assistant's cloud calls run in, started while this process names the

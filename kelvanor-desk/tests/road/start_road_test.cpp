@@ -26,6 +26,8 @@
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "road/road_program.hpp"
 #include "road/road_views.hpp"
+#include "support/cloud_test_server.hpp"
+#include "ui-framework/http_client.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -86,6 +88,30 @@ TEST(TheProgramsStart, SetsUpEveryAppWideStateWithTheSavedShortcutsBeforeTheWind
     }
     // The overrides are the process's; the next program in this process starts from none.
     replace_shortcut_overrides({});
+}
+
+// The views fetch through the program's HTTP client from its start: it names the product and
+// follows a redirect only when asked to.
+TEST(TheProgramsStart, InstallsTheViewsHttpClient) {
+    using orsolt::api::testing::CloudTestServer;
+    using orsolt::api::testing::TestReply;
+    CloudTestServer server(
+        {{"GET /moved", {TestReply{.status = 302, .headers = {{"location", "/landed"}}}}},
+         {"GET /landed", {TestReply{.status = 200, .body = "here"}}}},
+        CloudTestServer::Mode::http);
+    ProgramHome home;
+    RoadProgram program(home);
+    const kui::UiHttpClient client = kui::ui_http_client(program.app());
+    ASSERT_TRUE(client.installed());
+    const auto followed = client.get(server.url("moved"), true);
+    ASSERT_TRUE(followed.has_value()) << followed.error();
+    EXPECT_EQ(followed->status, 200);
+    EXPECT_EQ(followed->body, "here");
+    const auto direct = client.get(server.url("moved"), false);
+    ASSERT_TRUE(direct.has_value()) << direct.error();
+    EXPECT_EQ(direct->status, 302);
+    for (const auto& request : server.requests())
+        EXPECT_EQ(request.headers.at("user-agent"), "Kelvanor") << request.target;
 }
 
 }  // namespace

@@ -315,6 +315,8 @@ TEST(PlotEdits, AKeptEditReadsByTheRecordRules) {
     EXPECT_EQ(with("before_expanded", 7),
               "invalid type: integer `7`, expected a formatted UUID string");
     EXPECT_EQ(with("plot", Json::object()), "missing field `height`");
+    EXPECT_EQ(with("plot", {{"id", "ab-cd"}, {"height", 0.5}, {"axes", Json::array()}}),
+              "UUID parsing failed: invalid group count: expected 5, found 2");
     EXPECT_EQ(decode_plot_edit(Json::array()).error().message,
               "invalid length 0, expected struct Edit with 10 elements");
     EXPECT_EQ(decode_plot_edit(nullptr).error().code, ErrorCode::invalid_arguments);

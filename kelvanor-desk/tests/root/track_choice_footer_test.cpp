@@ -1,5 +1,5 @@
-// The track choice's buttons are its options alone: it has no footer of its own on either step,
-// and the dialog's cancel action dismisses it from either.
+// The track choice's footer: "Back" only on the step that picks the basis of a new track,
+// "Cancel" on both, dismissing the dialog.
 
 #include <gtest/gtest.h>
 
@@ -21,22 +21,33 @@ std::vector<TrackChoiceFile> two_files() {
             {.distance_m = std::nullopt, .record = {.file = file}}};
 }
 
-TEST(TrackChoiceFooter, NeitherStepHasButtonsBesideItsOptionsAndEscapeDismissesEither) {
+TEST(TrackChoiceFooter, BackLeadsToTheFirstStepAndCancelDismissesTheDialogFromEither) {
     for (bool from_second_step : {false, true}) {
         testing::RootWindow w;
         open_track_choice(false, two_files(), {}, w.window, w.app);
         w.settle();
         ASSERT_EQ(w.dialog_count(), 1U);
-        EXPECT_EQ(w.button("Cancel"), nullptr);
-        EXPECT_EQ(w.button("Back"), nullptr);
-        if (from_second_step) {
+        EXPECT_EQ(w.button("Back"), nullptr) << "the first step has no way back";
+        ASSERT_NE(w.button("Cancel"), nullptr);
+        ASSERT_TRUE(w.click("Create a new track"));
+        w.settle();
+        EXPECT_EQ(w.dialog_title(), "Create a new track");
+        ASSERT_NE(w.button("Back"), nullptr);
+        ASSERT_NE(w.button("Cancel"), nullptr);
+        if (!from_second_step) {
+            ASSERT_TRUE(w.click("Back"));
+            w.settle();
+            EXPECT_EQ(w.dialog_title(), "No track loaded");
+            EXPECT_EQ(w.button("Back"), nullptr);
+            ASSERT_NE(w.button("Cancel"), nullptr);
+            // The files still wait for a choice: the basis step lists them again.
             ASSERT_TRUE(w.click("Create a new track"));
             w.settle();
-            EXPECT_EQ(w.dialog_title(), "Create a new track");
-            EXPECT_EQ(w.button("Cancel"), nullptr);
-            EXPECT_EQ(w.button("Back"), nullptr);
+            EXPECT_NE(w.button(track_choice_file_label(two_files()[0], 0)), nullptr);
+            ASSERT_TRUE(w.click("Back"));
+            w.settle();
         }
-        w.key("escape");
+        ASSERT_TRUE(w.click("Cancel"));
         w.settle();
         EXPECT_EQ(w.dialog_count(), 0U) << from_second_step;
     }

@@ -639,6 +639,22 @@ TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader)
         << "the new script opens in the editor";
 }
 
+// A division is guarded only against a missing operand: a zero divisor's value is not finite,
+// which the script host keeps as no value.
+TEST(ScriptLibraryWindow, TheBuilderWritesADivisionGuardedOnlyAgainstMissingOperands) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click_text("New"));
+    ASSERT_TRUE(w.click("builder-operation"));
+    ASSERT_TRUE(w.click_text("Divide (a \u00f7 b)"));
+    ASSERT_TRUE(w.click_text("Create"));
+    ASSERT_TRUE(w.noted("Created new-math-channel.luau"));
+    const std::string written = read_file(w.library / "new-math-channel.luau");
+    EXPECT_NE(written.find("        emit {timestamp=sample.time,value=if a ~= nil and b ~= nil "
+                           "then a / b else nil}\n"),
+              std::string::npos)
+        << written;
+}
+
 // The operand menu offers the standard channels and then the recorded channels of the first
 // loaded outing, less those that carry its speed, heading and position: those are chosen by
 // their standard names. Its distance and the channels of the other roles stay on offer.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include <asio/executor_work_guard.hpp>
@@ -724,16 +725,20 @@ TEST(ScriptPreviewWindow, TheNoticeInformsWhileNoOutingIsListedEvenWhenTheListWa
     EXPECT_EQ(notice_icon(true), "icons/info.svg");
 }
 
-TEST(ScriptPreviewWindow, AWorkerThatCannotStartIsSaidOnce) {
+// A worker that cannot start fails the run, the lap lists and the channel list alike: the run's
+// notice says it, and each list says its own failure under its section, set in past the field
+// labels, even where the texts are the same.
+TEST(ScriptPreviewWindow, EachListSaysItsOwnFailureUnderItsSection) {
     // A folder nothing makes, so the program in it is never there.
     const auto worker =
         std::filesystem::temp_directory_path() / "kelvanor-no-such-folder" / "kelvanor_analysis";
     struct Case {
         const char* path;
         std::string text;
+        bool aggregation;
     };
-    for (const Case& c : {Case{"speed.luau", speed_script},
-                          Case{"above.luau", std::string(aggregation_template)}}) {
+    for (const Case& c : {Case{"speed.luau", speed_script, false},
+                          Case{"above.luau", std::string(aggregation_template), true}}) {
         SCOPED_TRACE(c.path);
         PreviewWindow w("ibt/amg.ibt", worker);
         w.open(c.path, c.text);
@@ -742,11 +747,31 @@ TEST(ScriptPreviewWindow, AWorkerThatCannotStartIsSaidOnce) {
         ASSERT_TRUE(w.wait_for_channels());
         const ScriptPreview& p = w.preview();
         ASSERT_FALSE(p.lap_catalogs[0].message.empty()) << "the lap list needs the worker";
-        for (const std::string& said : {p.message, p.channel_message, p.lap_catalogs[0].message}) {
-            if (!said.empty()) {
-                EXPECT_EQ(w.times_shown(said), 1) << said;
-            }
+        std::vector<std::string> notes{p.lap_catalogs[0].message};
+        if (c.aggregation)
+            notes.push_back(p.channel_message);
+        else
+            notes.push_back(p.lap_catalogs[p.reference_slot()].message);
+        std::erase(notes, std::string());
+        for (const std::string& note : notes) {
+            const auto slots = std::ranges::count(notes, note) + (p.message == note ? 1 : 0);
+            EXPECT_EQ(w.times_shown(note), slots) << note;
         }
+
+        // Each note's first line starts 68 px right of the field labels.
+        w.draw();
+        const auto texts = w.test_app.window(w.handle).scene().all<kui::TextPrimitive>();
+        const auto label = std::ranges::find_if(
+            texts, [](const kui::TextPrimitive* t) { return t->line.text() == "Outing"; });
+        ASSERT_NE(label, texts.end());
+        long indented = 0;
+        for (const kui::TextPrimitive* text : texts) {
+            const std::string first(text->line.text());
+            if (!first.empty() && notes.front().starts_with(first) &&
+                std::abs(text->origin.x - ((*label)->origin.x + 68)) < 0.5F)
+                ++indented;
+        }
+        EXPECT_EQ(indented, std::ranges::count(notes, notes.front()));
     }
 }
 

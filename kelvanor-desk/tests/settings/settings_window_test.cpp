@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -66,6 +67,21 @@ TEST(SettingsWindow, ShowsThePagesOfEachGroupAndThePageRowsBySection) {
     for (const char* text :
          {"Setup", "Claude Code and Claude Desktop", "Codex and ChatGPT Desktop", "Install"})
         EXPECT_TRUE(f.shown(text)) << text;
+}
+
+// Claude's mark is drawn in its own orange; ChatGPT's takes the text colour.
+TEST(SettingsWindow, TheAssistantRowsDrawClaudesMarkInItsOrange) {
+    SettingsWindowFixture f;
+    f.open();
+    ASSERT_TRUE(f.click_text("AI assistants"));
+    std::map<std::string, kui::Hsla> marks;
+    for (const kui::SvgPrimitive* svg : f.window().scene().all<kui::SvgPrimitive>())
+        if (svg->path.str().starts_with("images/assistants/"))
+            marks[std::string(svg->path.str())] = svg->color;
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks.at("images/assistants/claude.svg"), kui::rgb(0xD97757));
+    EXPECT_EQ(marks.at("images/assistants/chatgpt.svg"),
+              orsolt::ui::design::design_color("foreground"));
 }
 
 // The header bar names the window and what it shows, "Settings / General", and its close tile
@@ -521,17 +537,21 @@ TEST(SettingsWindow, TheNewSettingsNameFieldShowsItsPlaceholderAndTheTypedName) 
     }
 }
 
-// The add line offers, as its example name, the first setting a script reads that is missing.
-TEST(SettingsWindow, TheAddLineOffersTheFirstSettingAScriptReadsThatIsMissing) {
+// Under the global script settings, the names that library scripts read and no setting
+// defines, sorted and each once; the add line's example name stays the same throughout.
+TEST(SettingsWindow, TheScriptSettingsNameTheSettingsLibraryScriptsReadThatAreUnset) {
     SettingsWindowFixture f;
     const EventLibrary library(f, {{"mass.luau", R"luau(
 return { kind = "events", name = "Mass",
-    inputs = { { name = "m", kind = "number", default = 1, setting = "mass" } },
+    inputs = { { name = "m", kind = "number", default = 1, setting = "mass" },
+               { name = "cd", kind = "number", default = 1, setting = "drag" } },
     on_sample = function(state, sample, emit) end })luau"},
                                    {"drag.luau", R"luau(
 return { kind = "events", name = "Drag",
     inputs = { { name = "wheel", kind = "channel" },
-               { name = "cd", kind = "number", default = 1, setting = "drag" } },
+               { name = "a", kind = "number", default = 1, setting = "area" },
+               { name = "m", kind = "number", default = 1, setting = "mass" },
+               { name = "k", kind = "number", default = 1 } },
     on_sample = function(state, sample, emit) end })luau"}});
     const auto define = [&](ScriptSettings values) {
         f.app.update(f.app.global<ScriptSettingsEntity>().entity,
@@ -540,13 +560,24 @@ return { kind = "events", name = "Drag",
                      });
         f.settle();
     };
+    const auto also_read = [&] {
+        std::vector<std::string> lines;
+        for (const auto& text : f.drawn_texts())
+            if (text.starts_with("Library scripts also read"))
+                lines.push_back(text);
+        return lines;
+    };
     f.open(SettingsTab::script_settings);
-    EXPECT_TRUE(f.shown("Name, e.g. mass")) << "with no settings, the first name asked for";
+    EXPECT_EQ(also_read(), std::vector<std::string>{"Library scripts also read: area, drag, mass"});
+    EXPECT_TRUE(f.shown("Name, e.g. car_mass"));
     define({{"mass", SettingValue::make(700, "kg")}});
-    EXPECT_TRUE(f.shown("Name, e.g. drag"));
-    define(
-        {{"mass", SettingValue::make(700, "kg")}, {"drag", SettingValue::make(0.3, std::nullopt)}});
-    EXPECT_TRUE(f.shown("Name, e.g. car_mass")) << "every name asked for is defined";
+    EXPECT_EQ(also_read(), std::vector<std::string>{"Library scripts also read: area, drag"});
+    EXPECT_TRUE(f.shown("Name, e.g. car_mass")) << "not the first name asked for";
+    define({{"mass", SettingValue::make(700, "kg")},
+            {"drag", SettingValue::make(0.3, std::nullopt)},
+            {"area", SettingValue::make(1.8, std::nullopt)}});
+    EXPECT_TRUE(also_read().empty()) << "every name asked for is defined";
+    EXPECT_TRUE(f.shown("Name, e.g. car_mass"));
 }
 
 TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSettings) {

@@ -9,6 +9,7 @@
 
 #include "support/temporary_folder.hpp"
 #include "track_editor/loopback_proxy.hpp"
+#include "ui-framework/scene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -393,8 +394,8 @@ TEST(SatelliteTiles, AViewThatCannotBePlacedOnTheEarthDrawsAndAsksForNothing) {
 }
 
 // A held tile no longer fresh stays drawn while the proxy is asked once more whether it holds;
-// when that answer again gives it no freshness, or the proxy named none at all, it is not asked
-// about on every frame. A fresh one is not asked about again.
+// when that answer again gives it no freshness, it is not asked about on every frame. A fresh
+// one is not asked about again.
 TEST(SatelliteTiles, AHeldTileNoLongerFreshIsAskedAboutOnceMoreWhileDrawn) {
     struct Case {
         std::vector<std::string> headers;
@@ -403,10 +404,9 @@ TEST(SatelliteTiles, AHeldTileNoLongerFreshIsAskedAboutOnceMoreWhileDrawn) {
     const Case cases[] = {
         {{"Cache-Control: max-age=600"}, 1},
         {{"Cache-Control: max-age=0, stale-while-revalidate=600", "ETag: \"t\""}, 2},
-        {{}, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.headers.empty() ? "no cache lifetime" : c.headers.front());
+        SCOPED_TRACE(c.headers.front());
         testing::TemporaryFolder folder;
         const std::string tile = png_tile(QColor(0, 200, 0));
         LoopbackProxy proxy([&](const std::string& request) {
@@ -451,17 +451,29 @@ TEST(SatelliteTiles, AHeldTileNoLongerFreshIsAskedAboutOnceMoreWhileDrawn) {
     }
 }
 
-// A held tile stands in for another zoom's only while its reply allows it to be shown: one the
-// proxy gave no freshness is drawn at its own zoom but never through a zoom.
-TEST(SatelliteTiles, AnExpiredTileDoesNotShowThroughAZoom) {
+// A held tile is dropped once its reply no longer allows it to be shown, and asked for anew: a
+// tile the proxy gave no lifetime is drawn neither at its own zoom nor through another, until
+// the proxy sends one that lasts.
+TEST(SatelliteTiles, ATileTooOldToBeShownIsDroppedAndAskedForAnew) {
     testing::TemporaryFolder folder;
-    const std::string tile = png_tile(QColor(0, 200, 0));
+    std::atomic<bool> lasting{false};
+    const std::string green = png_tile(QColor(0, 200, 0));
+    const std::string blue = png_tile(QColor(0, 0, 200));
     LoopbackProxy proxy([&](const std::string& request) {
         if (request.find("/viewport?") != std::string::npos)
             return LoopbackProxy::Reply{
                 .status = 200, .headers = {}, .body = R"({"copyright":null})"};
-        return LoopbackProxy::Reply{.status = 200, .headers = {}, .body = tile};
+        if (lasting)
+            return LoopbackProxy::Reply{
+                .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = blue};
+        return LoopbackProxy::Reply{.status = 200, .headers = {}, .body = green};
     });
+    const auto tile_requests = [&] {
+        const auto all = proxy.requests();
+        return static_cast<std::size_t>(std::ranges::count_if(all, [](const std::string& request) {
+            return request.find("/viewport?") == std::string::npos;
+        }));
+    };
     kui::TestApp test_app;
     auto layer =
         std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
@@ -471,20 +483,33 @@ TEST(SatelliteTiles, AnExpiredTileDoesNotShowThroughAZoom) {
                                                            .install_id = "id",
                                                            .cache_folder = folder.path()});
     const auto prepare = [&](double metres_per_px) {
-        return layer->prepare(north_up_view(metres_per_px), test_app.app(), [] {});
+        const auto items = layer->prepare(north_up_view(metres_per_px), test_app.app(), [] {});
+        test_app.run_until_parked();
+        return items;
     };
     (void)prepare(2.0);
     test_app.advance_clock(settle_delay);
-    for (int i = 0; i < 20; ++i) {
-        (void)prepare(2.0);
-        test_app.run_until_parked();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(prepare(2.0).empty()) << "no tile of the view may be shown";
+    EXPECT_TRUE(prepare(8.0).empty()) << "nor through another zoom";
+    EXPECT_GT(tile_requests(), 8U) << "each dropped tile is asked for again";
+
+    lasting = true;
+    std::vector<SatelliteLayer::DrawItem> drawn;
+    for (int i = 0; i < 20 && (drawn.empty() || drawn.size() < layer->held_tiles()); ++i) {
+        test_app.advance_clock(settle_delay);
+        drawn = prepare(2.0);
     }
-    ASSERT_FALSE(prepare(2.0).empty()) << "its own zoom's tiles are drawn";
-    EXPECT_TRUE(prepare(8.0).empty()) << "but none stands in for another zoom's";
+    ASSERT_FALSE(drawn.empty());
+    for (const SatelliteLayer::DrawItem& item : drawn) {
+        ASSERT_GE(item.image->rgba.size(), 4U);
+        EXPECT_EQ(item.image->rgba[2], 200) << "the lasting reply is shown";
+    }
 }
 
 // A map's layer as the program makes it from the user's maps settings, over a proxy on loopback
-// that serves green tiles and names the imagery while `healthy`, and answers 503 otherwise.
+// that serves green tiles lasting ten minutes and names the imagery while `healthy`, and answers
+// 503 otherwise.
 struct LayerOverProxy {
     std::atomic<bool> healthy{true};
     LoopbackProxy proxy{[this](const std::string& request) -> LoopbackProxy::Reply {
@@ -492,7 +517,9 @@ struct LayerOverProxy {
             return {.status = 503, .headers = {}, .body = "busy"};
         if (request.find("/viewport?") != std::string::npos)
             return {.status = 200, .headers = {}, .body = R"({"copyright":"Test imagery"})"};
-        return {.status = 200, .headers = {}, .body = png_tile(QColor(0, 200, 0))};
+        return {.status = 200,
+                .headers = {"Cache-Control: max-age=600"},
+                .body = png_tile(QColor(0, 200, 0))};
     }};
     kui::TestApp test_app;
     std::shared_ptr<SatelliteLayer> layer;

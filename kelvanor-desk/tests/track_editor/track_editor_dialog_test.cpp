@@ -26,6 +26,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -530,6 +531,65 @@ TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissi
         ASSERT_TRUE(w.click("Cancel"));
     }
     EXPECT_FALSE(proxy.requests().empty());
+}
+
+// A tile whose reply gives it no lifetime is too old to be shown once it has arrived: the editor's
+// map drops it and asks for it anew, showing none of it, until the proxy sends one that lasts.
+TEST_F(TrackEditorDialogTest, AnExpiredTileIsDroppedFromTheMapAndAskedForAnew) {
+    testing::TemporaryFolder folder;
+    ::setenv("XDG_DATA_HOME", folder.path().c_str(),
+             1);  // the tile cache lives in the test's folder
+    std::atomic<bool> lasting{false};
+    const std::string green = testing::png_tile(QColor(0, 200, 0));
+    testing::LoopbackProxy proxy([&](const std::string& request) {
+        if (request.find("/v1/satellite/viewport?") != std::string::npos)
+            return testing::LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":"Imagery test"})"};
+        if (lasting)
+            return testing::LoopbackProxy::Reply{
+                .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = green};
+        return testing::LoopbackProxy::Reply{.status = 200, .headers = {}, .body = green};
+    });
+    const auto tile_requests = [&] {
+        const auto all = proxy.requests();
+        return std::ranges::count_if(all, [](const std::string& request) {
+            return request.find("/v1/satellite/tile/") != std::string::npos;
+        });
+    };
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    w.app.set_global(GlobalMapsConfig::from_cli(proxy.url(), 16, 180, 20, false));
+    auto editor = open_track_editor_dialog(
+        prepare_track_editor(*track_from_outing(*file, "Road America"), std::nullopt, false),
+        w.window, w.app);
+    w.settle();
+    ASSERT_TRUE(w.click("Show Satellite Map"));
+    const auto still_frames = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            w.test_app.advance_clock(settle_delay);
+            w.settle();
+        }
+    };
+    for (int i = 0; i < 50 && tile_requests() == 0; ++i)
+        still_frames(1);
+    still_frames(3);
+    const kui::Point corner = editor.read(w.app).canvas_bounds().origin + kui::Point{4, 4};
+    EXPECT_EQ(tile_at(w.window.capture_frame(w.app), corner), 0) << "no tile may be shown";
+    const auto asked = tile_requests();
+    ASSERT_GT(asked, 0);
+    still_frames(3);
+    EXPECT_GT(tile_requests(), asked) << "the dropped tiles are asked for again";
+
+    lasting = true;
+    for (int i = 0; i < 20 && tile_at(w.window.capture_frame(w.app), corner) == 0; ++i)
+        still_frames(1);
+    EXPECT_EQ(tile_at(w.window.capture_frame(w.app), corner), 1) << "the lasting tile is shown";
+    still_frames(10);  // the rest of the view's tiles arrive
+    const auto settled = tile_requests();
+    still_frames(3);
+    EXPECT_EQ(tile_requests(), settled) << "a lasting tile is not asked for again";
+    ASSERT_TRUE(w.click("Cancel"));
 }
 
 // The editor's pane and panel as a user reads them: the preview header, the rotation slider

@@ -49,8 +49,9 @@ struct MapWithProxy : WidgetRowOnRealLaps {
     LoopbackProxy proxy{[this](const std::string& request) {
         if (request.find("/viewport?") != std::string::npos)
             return LoopbackProxy::Reply{.status = 200, .headers = {}, .body = viewport_reply};
-        return LoopbackProxy::Reply{
-            .status = 200, .headers = {}, .body = testing::png_tile(tile_colour)};
+        return LoopbackProxy::Reply{.status = 200,
+                                    .headers = {"Cache-Control: max-age=600"},
+                                    .body = testing::png_tile(tile_colour)};
     }};
     bool with_proxy = true;
     bool following_car = false;

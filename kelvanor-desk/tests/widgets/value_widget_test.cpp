@@ -12,6 +12,8 @@
 #include "kelvanor-desk/widgets/widget_data_operations.hpp"
 #include "support/run_task.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/scene.hpp"
 #include "widgets/widget_row_fixture.hpp"
 
@@ -122,7 +124,7 @@ TEST_F(ValueWidgetsOnRealLaps, TheCurrentValueFollowsTheCursor) {
     EXPECT_FALSE(views[0].read(app).cursor(app).has_value()) << "only current reads the cursor";
 }
 
-// One value widget without a channel.
+// A value widget without a channel, and one of a script channel that gives no sample.
 struct ChannelLessValueOnRealLaps : ValueWidgetsOnRealLaps {
     PersistedTelemetryPage page_record() override {
         PersistedTelemetryPage record = basic_telemetry_page_record();
@@ -132,15 +134,34 @@ struct ChannelLessValueOnRealLaps : ValueWidgetsOnRealLaps {
             speed_value("Nothing", widget_records::AggregationKind::max);
         none.channel.channel.reset();
         row.widgets.push_back({none});
+        const std::string source =
+            "return { name = 'silent', inputs = { { name = 'v', kind = 'channel', default = { "
+            "predefined = 'speed' } } }, on_sample = function(s, sample, emit) end }";
+        auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+        EXPECT_TRUE(meta);
+        widget_records::PersistedValueWidget silent =
+            speed_value("Silent", widget_records::AggregationKind::mean);
+        silent.channel.channel = telemetry::scripting::MathChannel::scripted(
+            telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
+                                                                        "silent.luau"));
+        row.widgets.push_back({silent});
         record.rows.push_back({row});
         return record;
     }
 };
 
-TEST_F(ChannelLessValueOnRealLaps, AWidgetWithoutAChannelShowsADash) {
+TEST_F(ChannelLessValueOnRealLaps, AWidgetWithoutANumberShowsADash) {
     const auto views = values();
-    ASSERT_EQ(views.size(), 1U);
+    ASSERT_EQ(views.size(), 2U);
     EXPECT_EQ(settled(views[0]).primary_text(), "-");
+    const widgets::ValueDisplay silent = settled(views[1]);
+    ASSERT_EQ(silent.entries.size(), 2U);
+    EXPECT_FALSE(silent.pending);
+    EXPECT_EQ(silent.primary_text(), "-");
+    for (const widgets::ValueLapEntry& entry : silent.entries) {
+        EXPECT_EQ(entry.text, "-") << "a lap without a number, large or as a chip";
+        EXPECT_FALSE(entry.value.has_value());
+    }
 }
 
 // A value widget of the speed whose aggregation is a library script, beside one of the built-in

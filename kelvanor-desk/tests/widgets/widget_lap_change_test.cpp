@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
@@ -71,6 +72,74 @@ TEST(WidgetLapChange, AValueHistogramOrScatterWidgetDrawsAgainOnlyForTheLapsItsT
             app, saved, std::make_shared<traces::AppTraceEnvironment>(app), std::nullopt,
             std::nullopt);
     });
+}
+
+// A lap still being recorded grows by a few samples at a time: a widget drawing it takes the new
+// samples into its trace in place, without computing the lap again, and draws again.
+template <class View>
+void expect_takes_a_growing_lap_in_place(
+    const char* widget, kui::Entity<View> (*create)(kui::App&),
+    const std::optional<traces::ChannelTrace>& (*trace_of)(const View&)) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    const traces::test::RealLaps run = traces::test::amg_laps();
+    ASSERT_FALSE(run.laps.empty());
+    const auto cut = [&](std::uint64_t samples) {
+        auto lap = std::make_shared<telemetry::Lap>(*run.laps[0]);
+        lap->end = lap->start + static_cast<double>(samples - 1);
+        return telemetry::LapPtr(lap);
+    };
+    track_state::set_track(CurrentTrack{.track = run.laps[0]->track()}, false, true, app);
+    const auto outing = app.new_entity_with(LoadedOuting{.name = "live"});
+    const auto live = create_outing_lap(app, cut(500), outing.id());  // not complete: live
+    app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = {live}; });
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        select_lap(s, cx, LapHandle::of_lap(live, outing), 0);
+    });
+    const kui::Entity<View> view = create(app);
+    test.run_until_parked();
+    const auto& trace = trace_of(view.read(app));
+    ASSERT_TRUE(trace) << widget;
+    ASSERT_FALSE(trace->loading()) << widget;
+    ASSERT_GT(trace->computations_started(), 0U) << widget << ": the lap was computed once";
+    std::uint64_t samples = 500;
+    for (int step = 0; step < 3; ++step) {
+        const std::uint64_t started = trace->computations_started();
+        const std::uint64_t drawn = kui::entity_revision(app, view);
+        replace_lap(app, live, cut(samples + 60),
+                    {.start = samples,
+                     .end = samples + 60,
+                     .before = samples,
+                     .after = samples + 60,
+                     .kind = 0});
+        samples += 60;
+        test.run_until_parked();
+        EXPECT_EQ(trace->computations_started(), started) << widget << ": taken in place";
+        EXPECT_GT(kui::entity_revision(app, view), drawn) << widget << ": drawn again";
+    }
+}
+
+TEST(WidgetLapChange, AValueOrScatterWidgetTakesAGrowingLiveLapInPlace) {
+    expect_takes_a_growing_lap_in_place<widgets::ValueWidgetView>(
+        "value",
+        [](kui::App& app) {
+            wr::PersistedValueWidget saved;
+            saved.channel.channel = BaseChannel::Speed;
+            return widgets::ValueWidgetView::create(app, saved);
+        },
+        [](const widgets::ValueWidgetView& v) -> const auto& { return v.trace(); });
+    expect_takes_a_growing_lap_in_place<widgets::ScatterView>(
+        "scatter",
+        [](kui::App& app) {
+            wr::SavedScatterWidget saved;
+            saved.x_channel.emplace().channel = BaseChannel::Speed;
+            saved.y_channel.emplace().channel = telemetry::scripting::MandatoryChannel::Throttle;
+            return widgets::ScatterView::create_built(
+                app, saved, std::make_shared<traces::AppTraceEnvironment>(app), std::nullopt,
+                std::nullopt);
+        },
+        [](const widgets::ScatterView& v) -> const auto& { return v.x_trace(); });
 }
 
 // A widget's script channel takes a lap's new data at most once a second: the first change

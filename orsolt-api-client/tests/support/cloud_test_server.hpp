@@ -42,7 +42,9 @@ struct RecordedRequest {
 
 class CloudTestServer {
   public:
-    enum class Mode { tls, plain_http };
+    // plain_http answers every connection with a plain 400, as a server without TLS answers a
+    // handshake; http serves the routes without TLS.
+    enum class Mode { tls, plain_http, http };
     // Side by side, each connection is answered on a thread of its own: a reply that is slow
     // to come holds up no other request.
     enum class Answering { one_at_a_time, side_by_side };
@@ -54,7 +56,7 @@ class CloudTestServer {
     CloudTestServer& operator=(const CloudTestServer&) = delete;
 
     int port() const { return port_; }
-    // "https://127.0.0.1:{port}/" followed by the path.
+    // "https://127.0.0.1:{port}/" (http without TLS) followed by the path.
     std::string url(const std::string& path = "") const;
     std::vector<RecordedRequest> requests() const;
 

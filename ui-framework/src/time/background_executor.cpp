@@ -38,6 +38,10 @@ void BackgroundExecutor::run(std::function<void()> work) {
 void BackgroundExecutor::run_after(Duration delay, std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
+        // A pool job setting a timer while the executor stops would start a timer thread that
+        // no one joins; such a timer could never run anyway, and `work` goes after the lock.
+        if (stopping_)
+            return;
         timers_.emplace(foreground_.clock().now() + delay, std::move(work));
         timer_news_ = true;
         if (timer_driving_ == BackgroundTimers::own_thread && !timer_thread_.joinable())

@@ -223,6 +223,25 @@ TEST(Background, TimersFireByThemselvesOnTheSystemClock) {
     EXPECT_FALSE(late_ran);
 }
 
+// A job still running while the pool goes may set a timer (a wait that looks again later): the
+// timer is dropped unrun, and no thread is left behind.
+TEST(Background, ATimerSetWhileThePoolStopsIsDropped) {
+    SystemClock clock;
+    ForegroundExecutor foreground(clock);
+    std::promise<void> started;
+    std::atomic<bool> ran{false};
+    {
+        BackgroundExecutor pool(foreground, 1);
+        pool.run([&] {
+            started.set_value();
+            std::this_thread::sleep_for(50ms);  // the pool is stopping meanwhile
+            pool.run_after(1ms, [&] { ran = true; });
+        });
+        started.get_future().wait();
+    }
+    EXPECT_FALSE(ran);
+}
+
 TEST(Animation, ProgressIsEasedClampedAndRepeats) {
     Instant start{};
     Animation once(100ms);

@@ -35,9 +35,6 @@ ReadResult read_double(const Json& value, std::string_view expected, double& out
 ReadResult read_bool(const Json& value, bool& out);
 ReadResult read_text(const Json& value, std::string& out);
 ReadResult read_uuid_text(const Json& value, Uuid& out);
-// The same, but text that is no UUID is an invalid value expecting "a formatted UUID string",
-// as the readers of saved widgets and widget rows name it.
-ReadResult read_saved_id_text(const Json& value, Uuid& out);
 // Whether a string's text is one of the accepted UUID spellings, read into `out`.
 bool read_uuid_spelling(std::string_view text, Uuid& out);
 // A schema object with `type` and, when given, `format` and `minimum` 0.
@@ -145,17 +142,6 @@ struct UuidText {
     }
     static Json write(const Value& value) { return Json(value.to_string()); }
     static SchemaType schema_type();
-};
-
-// The id of a saved widget, widget row or event detector: a UUID like UuidText, whose refusal
-// of text that is no UUID names "a formatted UUID string" rather than the parser's reason.
-struct SavedIdText {
-    using Value = Uuid;
-    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
-        return read_saved_id_text(value, out);
-    }
-    static Json write(const Value& value) { return Json(value.to_string()); }
-    static SchemaType schema_type() { return UuidText::schema_type(); }
 };
 
 // Any JSON value, held unchanged.

@@ -180,7 +180,7 @@ const RecordSpec<SavedDetector>& SavedDetector::spec() {
         {.name = "Saved",
          .identity = "kelvanor_desk::events::Detector",
          .unknown_keys = UnknownKeys::skip},
-        {field<&SavedDetector::id, kinds::SavedIdText>(
+        {field<&SavedDetector::id, kinds::UuidText>(
              "id", {.defaulted = true, .description = "the detector's identity on the page"}),
          field<&SavedDetector::script_name, kinds::Optional<kinds::Text>>(
              "script_name", {.defaulted = true, .omit = Omit::when_none}),

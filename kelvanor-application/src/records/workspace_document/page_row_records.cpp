@@ -17,7 +17,7 @@ const RecordSpec<PersistedTelemetryPlot>& PersistedTelemetryPlot::spec() {
         {.name = "PersistedTelemetryPlot",
          .identity = "kelvanor_desk::page::PersistedTelemetryPlot",
          .unknown_keys = UnknownKeys::skip},
-        {field<&P::id, kinds::SavedIdText>("id", new_identity),
+        {field<&P::id, kinds::UuidText>("id", new_identity),
          field<&P::height, kinds::F32>("height", {.description = "the height of the row"}),
          field<&P::axes, kinds::List<Record<plot::PersistedTelemetryPlotAxis>>>(
              "axes", {.description = "the plot's axes, in order"}),
@@ -51,7 +51,7 @@ const RecordSpec<PersistedTelemetryWidgetRow>& PersistedTelemetryWidgetRow::spec
         declare_record<R>({.name = "PersistedTelemetryWidgetRow",
                            .identity = "kelvanor_desk::page::PersistedTelemetryWidgetRow",
                            .unknown_keys = UnknownKeys::skip},
-                          {field<&R::id, kinds::SavedIdText>("id", new_identity),
+                          {field<&R::id, kinds::UuidText>("id", new_identity),
                            field<&R::height, kinds::ShortestF32>("height"),
                            field<&R::widgets, kinds::List<AdjacentEnum<PersistedTelemetryWidget>>>(
                                "widgets", {.description = "the widgets, left to right"})});

@@ -3,6 +3,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/script_settings/saved_detector_configuration.hpp"
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
+#include "kelvanor-application/uuid_text.hpp"
 #include "records/record_table.hpp"
 
 namespace kelvanor::application::records::script_settings {
@@ -276,10 +277,7 @@ TEST(ScriptChoiceRecords, AListOfDetectorsIsRefusedWholeAtItsFirstBadRecord) {
     using Detectors = kinds::List<Record<SavedDetector>>;
     for (const auto& [second, message] :
          {std::pair{missing, std::string("missing field `enabled`")},
-          std::pair{
-              bad_id,
-              std::string(
-                  "invalid value: string \"not-a-uuid\", expected a formatted UUID string")}}) {
+          std::pair{bad_id, "UUID parsing failed: " + parse_uuid_text("not-a-uuid").error()}}) {
         const Json list = Json::array({good, second, good});
         for (const bool from_text : {false, true}) {
             const auto read = from_text ? read_text_value<Detectors>(written_text(list))

@@ -139,41 +139,33 @@ TEST(PageRowRecords, SchemasAgreeWithTheReaders) {
                             probe<AdjacentEnum<PersistedTelemetryWidget>>(widget_cases())});
 }
 
-// A saved widget, row or detector whose id is text but no UUID names what the id must be.
+// A saved widget, row, plot or detector whose id is text but no UUID says what is wrong with
+// the text; one whose id is no text says a UUID text was expected.
 template <typename Declared>
-std::string id_refusal(const std::string& id) {
+std::string id_refusal(const Json& id) {
     auto read = read_value<Record<Declared>>(Json{{"id", id}});
+    auto from_text = read_text_value<Record<Declared>>(Json{{"id", id}}.dump());
+    EXPECT_EQ(read.has_value(), from_text.has_value());
+    if (!read && !from_text) {
+        EXPECT_TRUE(from_text.error().starts_with(read.error())) << from_text.error();
+    }
     return read ? std::string("(read)") : read.error();
 }
 
-TEST(PageRowRecords, AnIdThatIsNoUuidIsRefusedAsNotAFormattedUuidString) {
-    const std::string expected =
-        "invalid value: string \"ab-cd\", expected a formatted UUID string";
-    const std::string refusals[] = {
-        id_refusal<PersistedTelemetryWidgetRow>("ab-cd"),
-        id_refusal<PersistedTelemetryPlot>("ab-cd"),
-        id_refusal<script_settings::SavedDetector>("ab-cd"),
-    };
-    for (const std::string& refusal : refusals) {
-        EXPECT_EQ(refusal, expected);
-    }
-    // A saved widget's own id names what is wrong with the text.
+TEST(PageRowRecords, AnIdThatIsNoUuidIsRefusedWithTheUuidParsersReason) {
     const std::string parsed = "UUID parsing failed: " + parse_uuid_text("ab-cd").error();
-    const std::string widget_refusals[] = {
-        id_refusal<PersistedTableWidget>("ab-cd"),
-        id_refusal<PersistedStintWidget>("ab-cd"),
-        id_refusal<PersistedEventsWidget>("ab-cd"),
-        id_refusal<PersistedValueWidget>("ab-cd"),
-        id_refusal<PersistedHistogramWidget>("ab-cd"),
-        id_refusal<PersistedTrackMapWidget>("ab-cd"),
-        id_refusal<widgets::SavedScatterWidget>("ab-cd"),
+    using Refusal = std::string (*)(const Json&);
+    const Refusal refusals[] = {
+        id_refusal<PersistedTelemetryWidgetRow>,    id_refusal<PersistedTelemetryPlot>,
+        id_refusal<script_settings::SavedDetector>, id_refusal<PersistedTableWidget>,
+        id_refusal<PersistedStintWidget>,           id_refusal<PersistedEventsWidget>,
+        id_refusal<PersistedValueWidget>,           id_refusal<PersistedHistogramWidget>,
+        id_refusal<PersistedTrackMapWidget>,        id_refusal<widgets::SavedScatterWidget>,
     };
-    for (const std::string& refusal : widget_refusals) {
-        EXPECT_EQ(refusal, parsed);
+    for (const Refusal refusal : refusals) {
+        EXPECT_EQ(refusal("ab-cd"), parsed);
+        EXPECT_EQ(refusal(5), "invalid type: integer `5`, expected a formatted UUID string");
     }
-    auto number = read_value<Record<PersistedTableWidget>>(Json{{"id", 5}});
-    ASSERT_FALSE(number);
-    EXPECT_EQ(number.error(), "invalid type: integer `5`, expected a formatted UUID string");
 }
 
 }  // namespace

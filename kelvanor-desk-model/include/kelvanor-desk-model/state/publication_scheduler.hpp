@@ -46,7 +46,9 @@ class PublicationScheduler : public std::enable_shared_from_this<PublicationSche
     // opened).
     void wake();
 
-    enum class PumpResult { idle, again, later };
+    // `later`: more is pending, or the UI refused the work; the next turn follows the admission
+    // wait.
+    enum class PumpResult { idle, later };
     // One turn of the pump on the UI thread; the driver calls it.
     PumpResult run_pump();
 

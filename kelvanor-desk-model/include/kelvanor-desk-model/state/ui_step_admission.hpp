@@ -20,4 +20,7 @@ enum class StepWork { background, assistant };
 
 bool ui_step_allowed(const kui::App& app, application::Responsiveness& tracker, StepWork work);
 
+// The same from the tracker alone, safe on any thread: the input under way is not looked at.
+bool ui_step_admitted(application::Responsiveness& tracker, StepWork work);
+
 }  // namespace kelvanor::desk

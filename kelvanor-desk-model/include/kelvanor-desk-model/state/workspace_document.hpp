@@ -29,6 +29,7 @@
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/workspace_cloud_events.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "ui-framework/app.hpp"
 
@@ -109,6 +110,13 @@ struct WorkspaceHooks {
     std::function<std::optional<application::records::workspace_document::CloudRef>(
         const kui::App&, const std::filesystem::path&)>
         cloud_ref_of_copy{};
+    // Whether the cloud's downloads can be searched for a copy now: false while nobody is
+    // signed in to a cloud that runs. A cloud outing without its copy then waits for the sign-in
+    // before its download is asked for. Without it the downloads count as searchable.
+    std::function<bool(const kui::App&)> cloud_user_known{};
+    // Hands every later event of the cloud session to `heard`, for as long as the program runs.
+    std::function<void(kui::App&, std::function<void(kui::App&, const WorkspaceCloudEvent&)>)>
+        watch_cloud_session{};
 };
 
 // The document of the state as it is now.

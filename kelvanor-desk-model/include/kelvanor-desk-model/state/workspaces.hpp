@@ -22,6 +22,7 @@
 
 #include "kelvanor-desk-model/persistence/workspace_index.hpp"
 #include "kelvanor-desk-model/persistence/workspace_writer.hpp"
+#include "kelvanor-desk-model/state/workspace_cloud_events.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/task.hpp"
 
@@ -59,6 +60,17 @@ struct Workspaces {
     static void duplicate(kui::App& app, const std::string& id);
     static kui::Task<WorkspaceLoad> load_document(kui::App& app, std::string id);
     static void notify_error(kui::App& app, const std::string& message);
+
+    // ---- what the open workspace follows ----
+    // At launch: every change of the state a workspace holds is recorded (a step of the
+    // history and a save soon), and the cloud session's events reach `on_cloud_event`.
+    static void install(kui::App& app);
+    static void on_cloud_event(kui::App& app, const WorkspaceCloudEvent& event);
+    // Someone signed in: the open workspace's outings of that cloud that waited for a sign-in
+    // are settled (loaded from their copies, or given up).
+    static void apply_cloud_identity(kui::App& app, const CloudIdentity& identity);
+    // The session ended: the outings that waited for a sign-in are given up.
+    static void on_cloud_session_ended(kui::App& app);
 
     // ---- reading ----
     // The list ordered by lower-cased name, then id; and the open id ("" when none).

@@ -35,14 +35,6 @@ std::expected<application::Json, application::ApplicationError> object_with_sett
     std::string_view feature, const application::Json& object,
     const application::SettingsChange& change, const kui::App& app);
 
-// The refusal of a change prepared against the workspace at `expected` while it is now at
-// `actual`: conflict "The page changed during settings preparation." when the page the change
-// read its object on was configured since and nothing else moved, else the revision conflict.
-application::ApplicationError stale_settings_refusal(const application::SettingsChange& change,
-                                                     std::string_view feature,
-                                                     std::uint64_t expected, std::uint64_t actual,
-                                                     const kui::App& app);
-
 // Registers the commit of each settings feature.
 void add_object_settings_commit_adapters(kui::App& app);
 

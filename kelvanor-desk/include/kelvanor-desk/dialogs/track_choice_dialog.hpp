@@ -30,6 +30,8 @@ inline constexpr std::string_view load_anyway_option_id = "telemetry-import-load
 inline constexpr std::string_view continue_without_track_option_id = "live-continue-without-track";
 inline constexpr std::string_view track_basis_list_id = "telemetry-import-track-basis-list";
 inline constexpr std::string_view track_basis_row_id = "telemetry-import-track-basis";
+inline constexpr std::string_view import_back_id = "telemetry-import-back";
+inline constexpr std::string_view import_cancel_id = "telemetry-import-cancel";
 // The files listed by name before the rest are counted.
 inline constexpr std::size_t track_choice_listed_files = 8;
 

@@ -100,6 +100,10 @@ struct WorkerTrackChange {
     std::function<std::expected<void, application::ApplicationError>(const PreparedTrackChange&,
                                                                      const SelectionPlan&)>
         before_commit{};
+    // Runs in the worker's job, off the UI thread, once the worker's result is there and before
+    // it is read back here; an error ends the change with the workspace as it was.
+    std::function<std::expected<void, application::ApplicationError>(const PreparedTrackChange&)>
+        alongside_worker{};
     // Given, the change stops once the worker's result is read back and hands over the commit
     // to run when the caller may commit (its outcome still reaches `done`); dropped, nothing
     // changes.

@@ -7,9 +7,10 @@
 // shared PreparedTrackCommand; the laps are then prepared by the analysis worker and committed
 // once (track_command_stage.hpp).
 //
-// Each action keeps a set-once TrackRecoveryRecord of its two sides, filled when the worker's
-// result is committed, from which undo and redo prepare a new command back to the recorded
-// "before" or forward to the recorded "after" state.
+// Each action keeps a set-once TrackRecoveryRecord of its two sides, filled by its preparation's
+// background job together with the worker's result (the commit waits for it), from which undo and
+// redo prepare a new command back to the recorded "before" or forward to the recorded "after"
+// state.
 
 #include <cstdint>
 #include <expected>
@@ -46,6 +47,8 @@ inline constexpr const char* bad_track_file_message =
     "Use an absolute .ktrck path and its 64-character SHA-256 from track_library.inspect_file.";
 inline constexpr const char* missing_prepared_track_message = "Missing prepared track command.";
 inline constexpr const char* track_recovery_unavailable_message = "Track recovery is unavailable.";
+inline constexpr const char* track_recovery_pending_message =
+    "Track recovery has not finished preparing.";
 inline constexpr const char* track_recovery_incomplete_message =
     "Track recovery was not completed.";
 inline constexpr const char* track_recovery_direction_message = "Invalid track recovery direction.";
@@ -90,8 +93,8 @@ struct TrackRecoveryContents {
     std::vector<ExpectedOuting> outings{};
 };
 
-// Filled once, when the action's change is committed; read by later undo and redo requests on
-// the service thread.
+// Filled once, off the UI thread, while the action's change is prepared; read by its commit and
+// by later undo and redo requests on the service thread.
 class TrackRecoveryRecord {
   public:
     // conflict on a second fill; the first contents stay.

@@ -52,14 +52,16 @@ struct LapTableEntry {
     LapHandle handle() const;
 };
 
-// One lap as a row shows it; rebuilt only when the lap's shared data changes.
+// One lap as a row shows it; rebuilt only when the revision of the lap's source moves.
 struct LapTableRow {
     LapTableEntry entry{};
     std::shared_ptr<const telemetry::LapView> source{};  // none: the lap is unavailable
     std::optional<telemetry::LapKind> kind{};
     std::uint64_t number = 0;
     std::vector<std::optional<double>> sector_times{};  // seconds, one per track sector
-    const void* identity = nullptr;
+    // The revision of the lap's source the row was made at; none for a lap released or an
+    // optimal lap not computed.
+    std::optional<std::uint64_t> source_revision{};
     double time = no_best_time;
 };
 
@@ -89,6 +91,9 @@ struct FileBests {
 // ---- pure rules, shared by the rows and their tests
 LapTableRow build_lap_table_row(const kui::App& app, const LapTableEntry& entry,
                                 std::size_t sector_count);
+// Whether a row made earlier still shows its lap: its source is alive and reports the revision
+// the row was made at, and the track has as many sectors as the row.
+bool lap_table_row_current(const kui::App& app, const LapTableRow& row, std::size_t sector_count);
 FileBests file_bests(const std::vector<const LapTableRow*>& rows, std::size_t sector_count);
 LapTimeTone lap_time_tone(const LapTableRow& row, double global_best, double file_best);
 // The best-value rule every table of laps shares: GlobalBest within the tolerance of the global

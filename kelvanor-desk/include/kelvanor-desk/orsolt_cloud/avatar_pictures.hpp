@@ -6,13 +6,13 @@
 // logged once per address, with the address cut before its query, where a signed address keeps
 // its secret.
 
+#include "ui-framework/http_client.hpp"
 #include "ui-framework/scene.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <expected>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,7 +26,6 @@ namespace kelvanor::desk {
 
 // Avatars are drawn at a few dozen pixels: a larger answer is refused, not read on.
 inline constexpr std::size_t avatar_picture_byte_limit = std::size_t{2} << 20;
-inline constexpr std::chrono::seconds avatar_picture_connect_timeout{5};
 // The whole fetch, however the server trickles its bytes.
 inline constexpr std::chrono::seconds avatar_picture_fetch_timeout{15};
 
@@ -40,10 +39,9 @@ inline constexpr int avatar_picture_side_px = 256;
 using AvatarPictureFetch = std::function<std::expected<std::string, std::string>(
     const std::string& address, const std::atomic<bool>& stopped)>;
 
-// The fetch through the cloud client's HTTP client: http and https only, no redirects, the
-// certificate authorities of `ca_file` in place of the system's when given, no credentials
-// sent, the limits above, and only a 200 answer taken.
-AvatarPictureFetch avatar_picture_http_fetch(std::optional<std::filesystem::path> ca_file);
+// The fetch through the UI framework's HTTP client: http and https only, no redirects, no
+// credentials sent, the limits above, and only a 200 answer taken.
+AvatarPictureFetch avatar_picture_http_fetch(kui::UiHttpClient client);
 
 class AvatarPictures {
   public:
@@ -61,8 +59,9 @@ class AvatarPictures {
     std::shared_ptr<State> state_;
 };
 
-// Makes the app's pictures fetch through `avatar_picture_http_fetch(ca_file)`.
-void install_avatar_pictures(kui::App& app, std::optional<std::filesystem::path> ca_file);
+// Makes the app's pictures fetch through `avatar_picture_http_fetch` with the app's HTTP client
+// (none installed: every picture fails and the avatars keep their initials).
+void install_avatar_pictures(kui::App& app);
 // The app's picture at the address; none when the pictures were never installed.
 std::shared_ptr<const kui::ImageData> avatar_picture(const std::string& address, kui::App& app);
 // Stops the app's fetches (AvatarPictures::stop); nothing when none were installed.

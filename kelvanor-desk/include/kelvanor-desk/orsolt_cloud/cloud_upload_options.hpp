@@ -5,6 +5,7 @@
 // help.
 
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_event_choices.hpp"
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
 
@@ -14,6 +15,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvanor::desk {
@@ -31,6 +33,17 @@ struct UploadOptionsFailure {
     // Trying again with the same session cannot help (an ended session, 400, 401, 403, 409).
     bool terminal = false;
 };
+
+// Runs `load` on the calling (pool) thread and gives its answer. Anything thrown on the way ends
+// the load without an answer, never the thread or the program.
+template <class Load>
+UploadChoiceOutcome guarded_choice_load(Load&& load) noexcept {
+    try {
+        return std::forward<Load>(load)();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 // An event of the cloud as a choice: its id, name, times and its track's name when it has one.
 orsolt::api::records::UploadOption event_upload_option(const catalog::EventSummary& event);

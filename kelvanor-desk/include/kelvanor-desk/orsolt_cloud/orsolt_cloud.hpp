@@ -80,6 +80,9 @@ struct PendingLapChoice {
     std::string token;
     std::vector<std::string> candidate_laps;
     std::vector<std::uint32_t> lap_indices{};
+    // The chosen laps went to the runtime: the laps stay on show until the upload ends, but
+    // the choice is made once.
+    bool sent = false;
 };
 
 // What the cloud offers to filter a collection of a team by: its tracks, tags and drivers

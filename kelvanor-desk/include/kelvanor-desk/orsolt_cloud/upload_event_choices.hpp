@@ -9,6 +9,7 @@
 #include "ui-framework/task.hpp"
 #include "ui-framework/window.hpp"
 
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +19,17 @@ namespace kelvanor::desk {
 class UploadView;
 class UploadSearchSelect;
 class CloudRuntimeHost;
+class CloudSession;
+struct UploadOptionsPage;
+struct UploadOptionsFailure;
 struct PagedChoiceList;
+
+// What one load of choices gives: a page, a failure with its message, or nothing when the load
+// itself ended abnormally.
+using UploadChoiceOutcome = std::optional<std::expected<UploadOptionsPage, UploadOptionsFailure>>;
+
+// What a select says when its load ended without an answer.
+inline constexpr const char* choices_not_loaded_message = "Could not load choices. Try again.";
 
 // One load of a select: the cloud's choices of `selection` for the team (and the event, for
 // sessions and cars). With `preselect_first` the first of the cloud's choices becomes the choice.
@@ -39,12 +50,16 @@ struct UploadChoicePage {
     bool preselect_first = false;
 };
 
-// Fills `select` with the first choice and the page of the cloud's choices, and tells `pages`
-// the page's next cursor; a failure keeps the choices shown and gives `pages` its message.
+// Fills `select` with the first choice and the page that `load` (a load spawned on the pool
+// while `asked_in` was the session) brings, and tells `pages` the page's next cursor. A failure
+// keeps the choices shown and gives `pages` its message; a load that ended without an answer
+// gives "Could not load choices. Try again."; an answer that comes after the session changed
+// says the session has expired and drops the choice.
 kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
                                     kui::WeakEntity<PagedChoiceList> pages,
                                     std::shared_ptr<CloudRuntimeHost> host, UploadChoicePage page,
-                                    kui::App& app);
+                                    kui::Task<UploadChoiceOutcome> load,
+                                    std::shared_ptr<CloudSession> asked_in, kui::App& app);
 
 // Starts the paged choices of `select` for `load`: its first page now, the others as the person
 // searches or turns the pages; the list returned holds the pages' state and their running load.

@@ -27,7 +27,7 @@ class AddHistogramDialogState {
         application::records::widgets::HistogramWeight::sample_count;
 
     std::string default_name(const kui::App& app) const;
-    // A channel passing the channel check and a valid bucket count.
+    // A channel chosen, not computed by a script that declares inputs, and a valid bucket count.
     bool is_ready(const kui::App& app) const;
 
     kui::AnyElement render(kui::Window& window, kui::Context<AddHistogramDialogState>& cx);

@@ -24,6 +24,11 @@ void register_widget_target(const kui::Entity<TelemetryWidget>& widget, kui::App
 std::optional<kui::Entity<TelemetryWidget>> resolve_widget_target(WidgetKind kind,
                                                                   const application::Uuid& identity,
                                                                   const kui::App& app);
+// The widget registered under the identity even when its saved form holds another identity now,
+// under the same kind and page rules: what tells a widget whose identity changed from one gone.
+std::optional<kui::Entity<TelemetryWidget>> registered_widget(WidgetKind kind,
+                                                              const application::Uuid& identity,
+                                                              const kui::App& app);
 // Distinct live identities of a kind: two track maps sharing one identity count once.
 std::size_t widget_target_count(WidgetKind kind, kui::App& app);
 

@@ -119,14 +119,17 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     // Whether requests wait this frame: until the range has stayed the same for 250 ms, after
     // which the map is drawn once more.
     bool hold_requests(const TileRange& range, kui::App& app, const std::function<void()>& arrived);
-    // Held tiles of other zooms under the view that are not too old, coarsest first, while the
-    // view's own are missing.
+    // Held tiles of other zooms under the view, coarsest first, while the view's own are missing.
     void add_fallbacks(const View& view, std::uint8_t zoom, std::vector<DrawItem>& items,
                        std::int64_t now);
     // Drops the tiles not drawn in this second while more are held than 256 or the view's tiles
     // and 128 more: the too old first, then those no longer fresh, each least recently drawn
     // first.
     void limit_memory(std::size_t view_tiles, std::int64_t now);
+    // Drops the held tiles too old to be shown, so that they are asked for anew.
+    void drop_expired(std::int64_t now);
+    // Drops everything held of one tile.
+    void forget(const Key& key);
 
     SatelliteSettings settings_;
     std::shared_ptr<MapsRateLimiter> limiter_;
@@ -134,7 +137,7 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     // When each held tile was last drawn (Unix seconds), and its image's id.
     std::map<Key, std::int64_t> last_used_;
     std::map<Key, std::uint64_t> ids_;
-    // Until when each held tile may stand in for another zoom's (its reply's stale limit).
+    // Until when each held tile may be shown (its reply's stale limit); dropped from then on.
     std::map<Key, std::int64_t> usable_until_;
     // Until when each held tile is fresh; after it the proxy is asked whether it still holds.
     std::map<Key, std::int64_t> fresh_until_;

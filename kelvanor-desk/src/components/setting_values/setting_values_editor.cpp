@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/state/script_settings_file.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/setting_values/setting_value_edits.hpp"
+#include "kelvanor-desk/components/settings_form/bound_text.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -36,7 +37,6 @@ constexpr float unit_cell_px = 110;
 // The placeholder's width at the field's text size.
 constexpr float new_name_min_rems = 10;
 constexpr const char* no_unit_text = "None";
-constexpr const char* default_example_name = "car_mass";
 constexpr const char* log_target = "kelvanor_desk::components::setting_values";
 
 using NumberReport = std::function<void(double, kui::App&)>;
@@ -231,9 +231,8 @@ kui::AnyElement setting_row(const SettingValuesEditor& editor, const std::string
 
 void add_setting(const std::shared_ptr<const SettingValuesSource>& source,
                  const std::shared_ptr<NewSetting>& adding, kui::Window& window, kui::App& app) {
-    // The name is taken as typed: a space around it is refused by the validation, so that the
-    // user sees why rather than getting a setting under another name.
-    const std::string name(app.read(adding->name_input).text());
+    // The name is taken without the white space around it.
+    const std::string name(strip_white_space(app.read(adding->name_input).text()));
     const ScriptSettingsSnapshot current = source->values(app);
     auto added =
         with_new_setting(current ? *current : ScriptSettings{}, name, adding->value, adding->unit);
@@ -259,11 +258,6 @@ kui::AnyElement add_line(const SettingValuesEditor& editor,
     // little, they move onto a second line.
     auto row = line();
     row.flex_wrap();
-    const std::string example = "Name, e.g. " + editor.wanted_name.value_or(default_example_name);
-    if (app.read(adding->name_input).placeholder_text != example)
-        app.update(adding->name_input, [&](kit::InputState& input, kui::Context<kit::InputState>&) {
-            input.placeholder_text = example;
-        });
     auto name_input = kit::Input(adding->name_input).render(window, app);
     name_input.w_full();
     row.child(name_cell().min_w(kui::rems(new_name_min_rems)).child(std::move(name_input)));
@@ -308,7 +302,7 @@ kui::AnyElement SettingValuesEditor::render(kui::Window& window, kui::App& app) 
                 .error = std::nullopt,
                 .name_input =
                     app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
-                        return kit::InputState::make(window, cx);
+                        return kit::InputState::make(window, cx).placeholder("Name, e.g. car_mass");
                     }),
                 .value = 0,
                 .unit = std::nullopt});

@@ -10,7 +10,6 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
@@ -35,8 +34,6 @@ struct SettingValuesEditor {
     std::string empty_text = "No settings yet.";
     // When given, each row tells the global value of its name.
     ScriptSettingsSnapshot global_values = nullptr;
-    // A name a script asks for that the set lacks: the add line offers it as its example.
-    std::optional<std::string> wanted_name = std::nullopt;
 
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 };
