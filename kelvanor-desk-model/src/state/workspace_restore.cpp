@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/selection_lap_resolution.hpp"
@@ -226,7 +227,7 @@ void mark_cloud_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
 
 // The saved extensions of the outing, appended again before its laps are bound: the saved laps
 // are counted on the extended outing. A file that cannot be appended is skipped with a warning;
-// an outing that changed or closed meanwhile is reported and arrives as it is.
+// an outing that changed or closed meanwhile is logged and arrives as it is.
 void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
              std::expected<kui::Entity<LoadedOuting>, std::string> result) {
     auto restore = current_restore(app, weak);
@@ -245,17 +246,10 @@ void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::si
     const kui::Entity<LoadedOuting> outing = *result;
     hooks->extend_outing(app, outing, std::move(extensions),
                          [weak, position, outing](kui::App& a, ExtensionOutcome extended) {
-                             std::vector<std::string> missed;
-                             if (!extended) {
+                             // Each file skipped was logged as it was skipped.
+                             if (!extended)
                                  log().warn("Could not extend a restored outing: {}",
                                             extended.error());
-                                 missed.push_back(extended.error());
-                             } else {
-                                 missed = std::move(*extended);
-                             }
-                             const auto* h = a.try_global<WorkspaceHooks>();
-                             if (!missed.empty() && h && h->report_missing)
-                                 h->report_missing(a, missed);
                              arrive(a, weak, position, outing);
                          });
 }
@@ -333,8 +327,8 @@ void load_pending(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restor
     hooks.load_outing(app, file, std::move(arrived));
 }
 
-// An outing whose source cannot be opened: a local file that is gone, or a cloud resource that
-// has no downloaded copy here.
+// An outing whose source cannot be opened: a local file that is gone, or a cloud resource whose
+// download did not come. It is left out of the workspace, and only the log says so.
 void log_unavailable(const doc::OutingSource& source) {
     if (std::holds_alternative<doc::CloudRef>(source.value))
         log().warn("The outing {} of the workspace has not been downloaded; it was skipped",
@@ -344,46 +338,69 @@ void log_unavailable(const doc::OutingSource& source) {
                    source_text(source));
 }
 
-void report_unavailable(kui::App& app, const std::vector<std::string>& missing) {
-    if (missing.empty())
-        return;
-    if (const auto* hooks = app.try_global<WorkspaceHooks>(); hooks && hooks->report_missing)
-        hooks->report_missing(app, missing);
-}
-
-void give_up(PendingOuting& outing, std::vector<std::string>& missing) {
+void give_up(PendingOuting& outing) {
+    outing.waiting = CloudWait::none;
     outing.failed = true;
     log_unavailable(outing.saved.source);
-    missing.push_back(source_text(outing.saved.source));
 }
 
-// A cloud outing's copy is looked for among the signed-in user's downloads: while nobody is
-// signed in, the outing waits for someone to be.
-bool waits_for_cloud_user(const kui::App& app, const WorkspaceHooks& hooks,
-                          const doc::OutingSource& source) {
-    return std::holds_alternative<doc::CloudRef>(source.value) && hooks.cloud_user_known &&
-           !hooks.cloud_user_known(app);
+// The outings at `positions` that still wait for their download when the deadline has passed
+// are given up, with the laps that wait for them.
+void give_up_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore,
+                            std::vector<std::size_t> positions) {
+    if (positions.empty())
+        return;
+    std::weak_ptr<WorkspaceRestore> weak = restore;
+    app.foreground().post_after(
+        restore_download_deadline, [&app, weak, positions = std::move(positions)] {
+            auto still = current_restore(app, weak);
+            if (!still)
+                return;
+            for (const std::size_t position : positions)
+                if (still->outings[position].waiting == CloudWait::for_download)
+                    give_up(still->outings[position]);
+            bind_laps(app, *still);
+        });
 }
 
-// Offers each outing waiting for a sign-in to `settle`, which ends its wait or leaves it (false);
-// then the laps are bound anew and the outings given up are told once.
-template <class Settle>
-void end_cloud_waits(kui::App& app, Settle settle) {
+// Asks the cloud once for the copy of a cloud outing that waits for its download; asked again
+// on a later change while the cloud could not take the ask yet.
+void request_download(kui::App& app, const WorkspaceHooks& hooks, PendingOuting& outing) {
+    if (outing.download_requested || !hooks.request_cloud_copy)
+        return;
+    const auto* cloud = std::get_if<doc::CloudRef>(&outing.saved.source.value);
+    if (cloud != nullptr)
+        outing.download_requested = hooks.request_cloud_copy(app, *cloud);
+}
+
+// The outing at `position` waits for its download from now on; its deadline is counted with
+// the others in `awaited`.
+void await_download(kui::App& app, const WorkspaceHooks& hooks, PendingOuting& outing,
+                    std::size_t position, std::vector<std::size_t>& awaited) {
+    outing.waiting = CloudWait::for_download;
+    request_download(app, hooks, outing);
+    awaited.push_back(position);
+}
+
+// Loads a waiting cloud outing from its copy, when the copy is there now.
+bool load_arrived_copy(kui::App& app, const WorkspaceHooks& hooks,
+                       const std::shared_ptr<WorkspaceRestore>& restore, std::size_t position) {
+    PendingOuting& outing = restore->outings[position];
+    auto file = outing_file(app, hooks, outing.saved.source);
+    if (!file)
+        return false;
+    outing.waiting = CloudWait::none;
+    load_pending(app, restore, position, *file);
+    return true;
+}
+
+// The restore in progress, when there is one and outings can be loaded.
+std::shared_ptr<WorkspaceRestore> restore_in_progress(const kui::App& app) {
     const auto* state = app.try_global<WorkspaceRestoreState>();
-    if (state == nullptr || !state->current)
-        return;
-    const std::shared_ptr<WorkspaceRestore> restore = state->current;
-    std::vector<std::string> missing;
-    bool ended = false;
-    for (std::size_t position = 0; position < restore->outings.size(); ++position) {
-        PendingOuting& outing = restore->outings[position];
-        if (outing.awaits_cloud_user && settle(restore, position, missing))
-            ended = true;
-    }
-    if (!ended)
-        return;
-    report_unavailable(app, missing);
-    bind_laps(app, *restore);
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (state == nullptr || hooks == nullptr || !hooks->load_outing)
+        return nullptr;
+    return state->current;
 }
 
 }  // namespace
@@ -392,47 +409,70 @@ void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> resto
     app.set_global(WorkspaceRestoreState{.current = restore});
     const auto* hooks = app.try_global<WorkspaceHooks>();
     const bool loads = hooks != nullptr && static_cast<bool>(hooks->load_outing);
-    std::vector<std::string> missing;
+    std::vector<std::size_t> downloading;
     for (std::size_t position = 0; position < restore->outings.size(); ++position) {
         PendingOuting& outing = restore->outings[position];
         if (auto file = loads ? outing_file(app, *hooks, outing.saved.source) : std::nullopt) {
             load_pending(app, restore, position, *file);
-        } else if (loads && waits_for_cloud_user(app, *hooks, outing.saved.source)) {
-            outing.awaits_cloud_user = true;
+        } else if (loads && std::holds_alternative<doc::CloudRef>(outing.saved.source.value)) {
+            // Whose downloads hold its copy, and who could fetch it, is known at the sign-in.
+            if (hooks->cloud_user_known && !hooks->cloud_user_known(app))
+                outing.waiting = CloudWait::for_sign_in;
+            else
+                await_download(app, *hooks, outing, position, downloading);
         } else {
-            give_up(outing, missing);
+            give_up(outing);
         }
     }
-    report_unavailable(app, missing);
+    give_up_after_deadline(app, restore, std::move(downloading));
     bind_laps(app, *restore);
     watch_global_optimal(app, restore);
 }
 
-void settle_awaited_cloud_outings(kui::App& app, const std::string& environment) {
-    const auto* hooks = app.try_global<WorkspaceHooks>();
-    if (hooks == nullptr || !hooks->load_outing)
+void resume_waiting_cloud_outings(kui::App& app) {
+    const std::shared_ptr<WorkspaceRestore> restore = restore_in_progress(app);
+    if (!restore)
         return;
-    end_cloud_waits(app, [&](const std::shared_ptr<WorkspaceRestore>& restore, std::size_t position,
-                             std::vector<std::string>& missing) {
+    const WorkspaceHooks& hooks = app.global<WorkspaceHooks>();
+    for (std::size_t position = 0; position < restore->outings.size(); ++position) {
         PendingOuting& outing = restore->outings[position];
-        if (std::get<doc::CloudRef>(outing.saved.source.value).environment != environment)
-            return false;  // another cloud's user is still awaited
-        outing.awaits_cloud_user = false;
-        if (auto file = outing_file(app, *hooks, outing.saved.source))
-            load_pending(app, restore, position, *file);
-        else
-            give_up(outing, missing);
-        return true;
-    });
+        if (outing.waiting != CloudWait::for_download)
+            continue;
+        if (!load_arrived_copy(app, hooks, restore, position))
+            request_download(app, hooks, outing);
+    }
+}
+
+void settle_awaited_cloud_outings(kui::App& app, const std::string& environment) {
+    const std::shared_ptr<WorkspaceRestore> restore = restore_in_progress(app);
+    if (!restore)
+        return;
+    const WorkspaceHooks& hooks = app.global<WorkspaceHooks>();
+    std::vector<std::size_t> downloading;
+    for (std::size_t position = 0; position < restore->outings.size(); ++position) {
+        PendingOuting& outing = restore->outings[position];
+        if (outing.waiting != CloudWait::for_sign_in ||
+            std::get<doc::CloudRef>(outing.saved.source.value).environment != environment)
+            continue;  // another cloud's user is still awaited
+        if (!load_arrived_copy(app, hooks, restore, position))
+            await_download(app, hooks, outing, position, downloading);
+    }
+    give_up_after_deadline(app, restore, std::move(downloading));
 }
 
 void give_up_awaited_cloud_outings(kui::App& app) {
-    end_cloud_waits(app, [](const std::shared_ptr<WorkspaceRestore>& restore, std::size_t position,
-                            std::vector<std::string>& missing) {
-        restore->outings[position].awaits_cloud_user = false;
-        give_up(restore->outings[position], missing);
-        return true;
-    });
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    if (state == nullptr || !state->current)
+        return;
+    const std::shared_ptr<WorkspaceRestore> restore = state->current;
+    bool ended = false;
+    for (PendingOuting& outing : restore->outings)
+        if (outing.waiting != CloudWait::none) {
+            give_up(outing);
+            ended = true;
+        }
+    if (ended)
+        bind_laps(app, *restore);
 }
 
 bool workspace_restore_loads(const kui::App& app, const std::filesystem::path& file) {

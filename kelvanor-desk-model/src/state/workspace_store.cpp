@@ -119,25 +119,14 @@ Json first_workspace_document(kui::App& app) {
 // What the launch opened, for the restore once the window is there.
 struct LaunchedWorkspaceStore {
     bool created = false;
-    std::optional<std::string> refusal{};
 };
 
-// A document whose top level reads but whose content does not (settings, outings, laps of the
-// wrong form) is set aside like one that does not read at all, and a new workspace of the
-// state as it is now takes its place.
-void replace_unrestorable(kui::App& app, const std::string& id, const std::string& error) {
+// A document whose content does not restore is logged and, like one that does not open, keeps
+// its entry and its file; a new workspace of the state as it is now opens in its place, so the
+// saves of this run never write over it.
+void open_new_instead(kui::App& app, const std::string& id, const std::string& error) {
     log().error("Could not open workspace {}: {}", id, error);
     const auto& workspaces = app.global<WorkspacesEntity>().entity;
-    // A document taken over from an earlier version may still be on its way to the disk.
-    if (const auto& writer = workspaces.read(app).writer)
-        writer->flush(workspace_quit_deadline);
-    if (const auto& folder = workspaces.read(app).folder)
-        set_workspace_file_aside(workspace_file(*folder, id));
-    app.update(workspaces, [&](Workspaces& state, kui::Context<Workspaces>&) {
-        std::erase_if(state.entries, [&](const WorkspaceEntry& e) { return e.id == id; });
-        state.documents.erase(id);
-        state.active.reset();
-    });
     Json fresh = capture_workspace_document(app);
     fresh["name"] = default_workspace_name;
     const std::string created = Workspaces::add(app, fresh);
@@ -171,7 +160,7 @@ void restore_opened(kui::App& app, const LaunchedWorkspaceStore& opened) {
     const std::string active = *workspaces.active;
     const SharedWorkspaceDocument document = workspaces.current;
     if (auto restored = restore_checked_workspace_document(app, document->whole()); !restored)
-        replace_unrestorable(app, active, restored.error());
+        open_new_instead(app, active, restored.error());
 }
 
 }  // namespace
@@ -212,11 +201,11 @@ WorkspaceStartValues open_launch_workspace_store(kui::App& app) {
                           .folder = folder};
     workspaces.documents.emplace(*opened.active, opened.document);
     app.set_global(WorkspacesEntity{app.new_entity_with(std::move(workspaces))});
-    app.set_global(LaunchedWorkspaceStore{.created = opened.created, .refusal = opened.refusal});
+    app.set_global(LaunchedWorkspaceStore{.created = opened.created});
     return workspace_start_values(opened.document->whole());
 }
 
-std::optional<std::string> open_last_workspace(kui::App& app) {
+void open_last_workspace(kui::App& app) {
     if (!app.has_global<LaunchedWorkspaceStore>())
         (void)open_launch_workspace_store(app);
     const LaunchedWorkspaceStore opened = app.global<LaunchedWorkspaceStore>();
@@ -224,7 +213,6 @@ std::optional<std::string> open_last_workspace(kui::App& app) {
     app.set_global(WorkspaceSaveTimer{});
     app.set_global(WorkspaceChangeRecorder{.record = record_change});
     Workspaces::install(app);
-    return opened.refusal;
 }
 
 void Workspaces::install(kui::App& app) {

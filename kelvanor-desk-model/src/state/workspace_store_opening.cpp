@@ -27,8 +27,26 @@ bool is_file(const fs::path& path) {
     return fs::is_regular_file(path, error);
 }
 
-// An index that does not read is set aside like a damaged document (`damaged` then says so):
-// the list is rebuilt from the documents present.
+// Renames the file to `<name>.damaged` (numbered when taken), so no later write replaces it.
+void set_workspace_file_aside(const fs::path& file) {
+    fs::path aside = file;
+    aside += damaged_suffix;
+    for (int number = 2; fs::exists(aside); ++number) {
+        aside = file;
+        aside += std::string(damaged_suffix) + "." + std::to_string(number);
+    }
+    std::error_code error;
+    fs::rename(file, aside, error);
+    if (error)
+        log().error("Could not keep the unreadable file {} aside: {}", file.string(),
+                    error.message());
+    else
+        log().warn("Kept the unreadable file {} as {}", file.string(), aside.string());
+}
+
+// An index that does not read is taken as an empty one, the list then rebuilt from the documents
+// present (`damaged` says so). Its file is kept aside first: the next index write would otherwise
+// replace the only copy of the person's list.
 std::vector<WorkspaceEntry> read_index_entries(const fs::path& folder,
                                                std::optional<std::string>& active, bool& damaged) {
     const fs::path path = folder / workspace_index_file;
@@ -68,15 +86,8 @@ void remove_unfinished_writes(const fs::path& folder) {
     }
 }
 
-bool is_damage(const WorkspaceFileError& error) {
-    return error.kind == WorkspaceFileError::Kind::not_workspace ||
-           error.kind == WorkspaceFileError::Kind::damaged;
-}
-
-// A document that does not read is left where it is, unless the index that listed it was torn:
-// the documents present are then the list, and a damaged one among them is set aside.
-void adopt_unlisted_documents(const fs::path& folder, std::vector<WorkspaceEntry>& entries,
-                              bool index_damaged) {
+// A document that does not read is skipped and left where it is.
+void adopt_unlisted_documents(const fs::path& folder, std::vector<WorkspaceEntry>& entries) {
     std::error_code error;
     fs::directory_iterator items(folder, error);
     if (error)
@@ -90,13 +101,8 @@ void adopt_unlisted_documents(const fs::path& folder, std::vector<WorkspaceEntry
             std::ranges::any_of(entries, [&](const WorkspaceEntry& e) { return e.id == id; }))
             continue;
         auto document = read_workspace_file(folder, id);
-        if (!document) {
-            if (index_damaged && is_damage(document.error())) {
-                log().error("Could not open workspace {}: {}", id, document.error().message);
-                set_workspace_file_aside(path);
-            }
+        if (!document)
             continue;
-        }
         entries.push_back(
             {.id = id,
              .name = unique_workspace_name((*document)["name"].get<std::string>(), entries)});
@@ -123,14 +129,9 @@ void open_first_readable(const fs::path& folder, OpenedWorkspaceStore& store) {
             store.document = std::make_shared<const WorkspaceDocument>(std::move(*document));
             return;
         }
+        // It stays listed and on disk as it is: only the open workspace is ever written, so
+        // nothing of this run replaces it.
         log().error("Could not open workspace {}: {}", id, document.error().message);
-        if (document.error().kind == WorkspaceFileError::Kind::needs_newer_version &&
-            id == store.active && !store.refusal)
-            store.refusal = document.error().message;
-        if (is_damage(document.error())) {
-            set_workspace_file_aside(workspace_file(folder, id));
-            std::erase_if(store.entries, [&](const WorkspaceEntry& e) { return e.id == id; });
-        }
     }
 }
 
@@ -153,8 +154,7 @@ void add_opened(OpenedWorkspaceStore& store, Json document) {
 }
 
 // The workspace that earlier versions kept, when the store has never been written.
-std::optional<Json> earlier_workspace(const WorkspaceStoreStart& start, const fs::path& folder,
-                                      OpenedWorkspaceStore& store) {
+std::optional<Json> earlier_workspace(const WorkspaceStoreStart& start, const fs::path& folder) {
     if (start.earlier_workspace == nullptr || is_file(folder / workspace_index_file))
         return std::nullopt;
     std::error_code error;
@@ -162,9 +162,8 @@ std::optional<Json> earlier_workspace(const WorkspaceStoreStart& start, const fs
         if (item.path().extension() == "." + std::string(workspace_file_extension))
             return std::nullopt;
     if (auto checked = accept_workspace_document(*start.earlier_workspace); !checked) {
+        // Its file stays as it is.
         log().warn("The earlier workspace was not taken over: {}", checked.error().message);
-        if (checked.error().kind == WorkspaceFileError::Kind::needs_newer_version)
-            store.refusal = checked.error().message;  // its file stays as it is
         return std::nullopt;
     }
     Json document = *start.earlier_workspace;
@@ -173,22 +172,6 @@ std::optional<Json> earlier_workspace(const WorkspaceStoreStart& start, const fs
 }
 
 }  // namespace
-
-void set_workspace_file_aside(const fs::path& file) {
-    fs::path aside = file;
-    aside += damaged_suffix;
-    for (int number = 2; fs::exists(aside); ++number) {
-        aside = file;
-        aside += std::string(damaged_suffix) + "." + std::to_string(number);
-    }
-    std::error_code error;
-    fs::rename(file, aside, error);
-    if (error)
-        log().error("Could not keep the damaged workspace {} aside: {}", file.string(),
-                    error.message());
-    else
-        log().warn("Kept the damaged workspace {} as {}", file.string(), aside.string());
-}
 
 OpenedWorkspaceStore open_workspace_store(WorkspaceStoreStart start) {
     OpenedWorkspaceStore store;
@@ -199,14 +182,14 @@ OpenedWorkspaceStore open_workspace_store(WorkspaceStoreStart start) {
         store.writer = std::make_shared<WorkspaceWriter>(folder);
         bool index_damaged = false;
         store.entries = read_index_entries(folder, store.active, index_damaged);
-        adopt_unlisted_documents(folder, store.entries, index_damaged);
+        adopt_unlisted_documents(folder, store.entries);
         if (!store.entries.empty() &&
             (!store.active || std::ranges::none_of(store.entries, [&](const WorkspaceEntry& e) {
                 return e.id == *store.active;
             })))
             store.active = store.entries.front().id;
         open_first_readable(folder, store);
-        earlier = earlier_workspace(start, folder, store);
+        earlier = earlier_workspace(start, folder);
         if (index_damaged && store.document)
             send(store, SaveWorkspaceIndex{{.active = store.active, .workspaces = store.entries}});
     }

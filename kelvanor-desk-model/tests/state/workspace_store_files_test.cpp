@@ -15,6 +15,7 @@
 #include "kelvanor-desk-model/state/workspace_file_check.hpp"
 #include "kelvanor-desk-model/state/workspace_names.hpp"
 #include "kelvanor-desk-model/state/workspace_store_opening.hpp"
+#include "state/state_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -324,21 +325,22 @@ TEST(WorkspaceStoreOpening, UnlistedDocumentsAreAdoptedLastAndStrayFilesIgnored)
     EXPECT_TRUE(fs::exists(workspace_file(store.path, "dddd")));
 }
 
+// A document that does not open, whatever the reason, is left as it was and still listed (for a
+// newer program, or for the person to mend); another opens in its place.
 TEST(WorkspaceStoreOpening, TheVersionDecidesWhetherADocumentOpens) {
     const struct {
         std::string text;
         bool opens;
-        bool set_aside;
     } cases[] = {
-        {document_text("Zero", 0), true, false},
-        {document_text("Newer", 2), false, false},
-        {R"({"format":"kelvanor_workspace","version":"1","name":"Text"})", false, true},
-        {R"({"format":"kelvanor_workspace","version":1.0,"name":"Fraction"})", false, true},
-        {R"({"format":"kelvanor_workspace","version":1})", false, true},
-        {R"({"format":"kelvanor_workspace","version":1,"name":"Cut",)", false, true},
-        {R"({"format":"kelvanor_workspace","version":1,"name":"A","name":"B"})", false, true},
-        {R"({"format":"kelvanor_workspace","version":1,"name":"A","outings":{}})", false, true},
-        {"", false, true},
+        {document_text("Zero", 0), true},
+        {document_text("Newer", 2), false},
+        {R"({"format":"kelvanor_workspace","version":"1","name":"Text"})", false},
+        {R"({"format":"kelvanor_workspace","version":1.0,"name":"Fraction"})", false},
+        {R"({"format":"kelvanor_workspace","version":1})", false},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"Cut",)", false},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","name":"B"})", false},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","outings":{}})", false},
+        {"", false},
     };
     for (const auto& c : cases) {
         StoreFolder store;
@@ -347,46 +349,43 @@ TEST(WorkspaceStoreOpening, TheVersionDecidesWhetherADocumentOpens) {
                     R"(","Mine"]]})");
         const auto opened = store.open();
         EXPECT_EQ(opened.active == id_a, c.opens) << c.text;
-        EXPECT_EQ(fs::exists(workspace_file(store.path, id_a).string() + ".damaged"), c.set_aside)
-            << c.text;
+        EXPECT_EQ(text_of(workspace_file(store.path, id_a)), c.text);
+        EXPECT_FALSE(fs::exists(workspace_file(store.path, id_a).string() + ".damaged")) << c.text;
         if (c.opens) {
             EXPECT_EQ(opened.document->whole()["version"], 1) << c.text;
-        }
-        if (!c.opens && !c.set_aside) {
-            // Refused, told, left as it was and still listed for a newer program.
-            EXPECT_EQ(opened.refusal, "This workspace needs a newer version of Kelvanor.");
-            EXPECT_EQ(text_of(workspace_file(store.path, id_a)), c.text);
-            EXPECT_EQ(opened.entries.size(), 2u);
-        }
-        if (c.set_aside) {
-            EXPECT_EQ(text_of(workspace_file(store.path, id_a).string() + ".damaged"), c.text);
-            EXPECT_EQ(opened.entries.size(), 1u) << c.text;
+        } else {
+            ASSERT_EQ(opened.entries.size(), 2u) << c.text;
+            EXPECT_EQ(opened.entries[0], (WorkspaceEntry{id_a, "Mine"})) << c.text;
             EXPECT_EQ(store.name_of(opened), "Default") << c.text;
         }
     }
 }
 
-TEST(WorkspaceStoreOpening, ADamagedDocumentIsSetAsideAndTheRestOfTheIndexLoads) {
+TEST(WorkspaceStoreOpening, AWorkspaceThatDoesNotOpenIsLoggedAndTheNextOneInTheListOpens) {
     StoreFolder store;
-    store.put(id_a, R"({"format":"kelvanor_workspace","version":1,"na)");
-    write_text(workspace_file(store.path, id_a).string() + ".damaged", "an earlier one");
+    const std::string torn = R"({"format":"kelvanor_workspace","version":1,"na)";
+    store.put(id_a, torn);
     store.put(id_b, document_text("Race"));
     store.index(std::string(R"({"active":")") + id_a + R"(","workspaces":[[")" + id_a +
                 R"(","Laps"],[")" + id_b + R"(","Race"]]})");
+    const testing::LogCapture log;
     const auto opened = store.open();
-    EXPECT_EQ(opened.entries, (std::vector<WorkspaceEntry>{{id_b, "Race"}}));
+    EXPECT_EQ(opened.entries, (std::vector<WorkspaceEntry>{{id_a, "Laps"}, {id_b, "Race"}}));
+    EXPECT_EQ(opened.active, id_b);
     EXPECT_EQ(store.name_of(opened), "Race");
-    // An earlier damaged copy is kept too.
-    EXPECT_EQ(text_of(workspace_file(store.path, id_a).string() + ".damaged"), "an earlier one");
-    EXPECT_TRUE(fs::exists(workspace_file(store.path, id_a).string() + ".damaged.2"));
+    EXPECT_TRUE(log.contains(std::string("error: Could not open workspace ") + id_a +
+                             ": This is not a Kelvanor workspace file."));
+    EXPECT_EQ(text_of(workspace_file(store.path, id_a)), torn);
 }
 
-// A torn index is set aside like a damaged document and rebuilt from the documents present; a
-// torn document among them is set aside too.
+// An index that does not read counts as an empty one, rebuilt from the documents present; its
+// file is kept aside so the next index write cannot take the only copy of the list. A torn
+// document among them is not listed and stays where it is.
 TEST(WorkspaceStoreOpening, ATornIndexIsSetAsideAndRebuiltAndUnfinishedWritesAreCleared) {
     StoreFolder store;
     store.put(id_a, document_text("Laps"));
-    store.put(id_b, R"({"format":"kelvanor_workspace","ver)");
+    const std::string torn = R"({"format":"kelvanor_workspace","ver)";
+    store.put(id_b, torn);
     store.index("{\"workspaces\": [");
     write_text(store.path / (".index.json." + std::string(id_b) + ".tmp"), "{\"act");
     const auto opened = store.open();
@@ -395,7 +394,7 @@ TEST(WorkspaceStoreOpening, ATornIndexIsSetAsideAndRebuiltAndUnfinishedWritesAre
     EXPECT_EQ(text_of(store.path / "index.json.damaged"), "{\"workspaces\": [");
     EXPECT_EQ(read_workspace_index(text_of(store.path / "index.json")),
               (WorkspaceIndex{.active = id_a, .workspaces = {{id_a, "Laps"}}}));
-    EXPECT_TRUE(fs::exists(workspace_file(store.path, id_b).string() + ".damaged"));
+    EXPECT_EQ(text_of(workspace_file(store.path, id_b)), torn);
 }
 
 TEST(WorkspaceStoreOpening, TheWorkspaceOfAnEarlierVersionIsTakenOverOnce) {
@@ -411,11 +410,14 @@ TEST(WorkspaceStoreOpening, TheWorkspaceOfAnEarlierVersionIsTakenOverOnce) {
     // Once the store holds workspaces, the earlier one is not taken over again.
     const auto again = store.open(&earlier);
     EXPECT_EQ(again.entries, opened.entries);
-    // One for a newer program is told and not taken over.
+    // One for a newer program is logged and not taken over.
     StoreFolder other;
     const Json newer = Json::parse(document_text("Mine", 2));
+    const testing::LogCapture log;
     const auto refused = other.open(&newer);
-    EXPECT_EQ(refused.refusal, "This workspace needs a newer version of Kelvanor.");
+    EXPECT_TRUE(
+        log.contains("The earlier workspace was not taken over: This workspace needs a "
+                     "newer version of Kelvanor."));
     EXPECT_EQ(other.name_of(refused), "Default");
 }
 

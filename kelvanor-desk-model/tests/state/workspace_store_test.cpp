@@ -18,6 +18,7 @@
 #include "kelvanor-desk-model/state/workspace_file_check.hpp"
 #include "kelvanor-desk-model/state/workspace_restore.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
+#include "state/state_fixture.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
@@ -33,13 +34,16 @@ using namespace std::chrono_literals;
 // The stand-in panel: the outings it holds, loaded from files whose names say their laps.
 struct StandInPanel {
     std::vector<kui::Entity<LoadedOuting>> outings;
-    std::vector<std::string> reported;
     int loads = 0;
     // The extensions asked for each restored outing, by its file's name.
     std::vector<std::pair<std::string, std::vector<fs::path>>> extended;
     // The managed downloads folder: a cloud outing's copy is the file named by its resource id,
     // found while someone is signed in.
     fs::path cloud_folder;
+    // The resources whose download was asked for, in turn; the cloud takes the asks while it
+    // can be reached.
+    std::vector<std::string> asked;
+    bool cloud_reachable = true;
     // The optimal lap over every outing, as the files panel keeps it.
     std::optional<kui::Entity<OptimalLapEntity>> global_optimal;
     // Whether someone is signed in to the cloud, and who hears the cloud session's events.
@@ -74,15 +78,16 @@ struct StandInPanel {
                 [this](kui::App&, const kui::Entity<LoadedOuting>& outing) {
                     std::erase_if(outings, [&](const auto& o) { return o.id() == outing.id(); });
                 },
-            .report_missing =
-                [this](kui::App&, const std::vector<std::string>& files) {
-                    reported.insert(reported.end(), files.begin(), files.end());
-                },
             .find_cloud_copy = [this](const kui::App&,
                                       const auto& cloud) -> std::optional<fs::path> {
                 const fs::path copy = cloud_folder / cloud.resource_id;
                 return cloud_user && fs::exists(copy) ? std::optional(copy) : std::nullopt;
             },
+            .request_cloud_copy =
+                [this](kui::App&, const auto& cloud) {
+                    asked.push_back(cloud.resource_id);
+                    return cloud_reachable;
+                },
             .cloud_ref_of_copy = [this](const kui::App&, const fs::path& file)
                 -> std::optional<application::records::workspace_document::CloudRef> {
                 if (file.parent_path() != cloud_folder)
@@ -111,16 +116,17 @@ struct StateRun {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     StandInPanel panel;
-    std::optional<std::string> refusal;
 
-    explicit StateRun(const fs::path& persistence, bool cloud_user = true)
+    explicit StateRun(const fs::path& persistence, bool cloud_user = true,
+                      bool cloud_reachable = true)
         : writer([persistence] { return persistence; }) {
         init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
         register_state_areas(app);
         panel.cloud_folder = persistence.parent_path() / "cloud";
         panel.cloud_user = cloud_user;
+        panel.cloud_reachable = cloud_reachable;
         panel.install(app);
-        refusal = open_last_workspace(app);
+        open_last_workspace(app);
         test_app.run_until_parked();
     }
     void quit() {
@@ -449,7 +455,7 @@ TEST(WorkspaceStore, ARestoredOutingIsExtendedAgainByTheFilesItWasExtendedBy) {
     EXPECT_EQ(again.panel.extended[0].second, extensions);
 }
 
-TEST(WorkspaceStore, AMissingOutingFileIsReportedOnceAndSkippedTheOthersStillLoad) {
+TEST(WorkspaceStore, AMissingOutingFileIsLoggedAndSkippedTheOthersStillLoad) {
     testing::TemporaryFolder folder;
     const fs::path persistence = folder.path() / "persistence";
     fs::create_directories(persistence);
@@ -467,8 +473,10 @@ TEST(WorkspaceStore, AMissingOutingFileIsReportedOnceAndSkippedTheOthersStillLoa
         run.quit();
     }
     fs::remove(gone);
+    const testing::LogCapture log;
     StateRun again(persistence);
-    EXPECT_EQ(again.panel.reported, std::vector<std::string>{gone.string()});
+    EXPECT_TRUE(log.contains("warning: The outing " + gone.string() +
+                             " of the workspace is not available; it was skipped"));
     EXPECT_EQ(again.panel.loads, 1);
     ASSERT_EQ(again.laps().entries.size(), 1u);
     EXPECT_EQ(again.laps().entries[0].lap.id(),
@@ -506,45 +514,111 @@ std::string cloud_workspace(const std::vector<std::string>& outings) {
            "]}";
 }
 
-// An outing from the cloud loads from its downloaded copy; one without a copy here is given up
-// at once, with its saved laps, and a copy arriving later is not taken in by the restore.
-TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadAndOneNotDownloadedIsGivenUpAtOnce) {
+// An outing from the cloud loads from its downloaded copy; one not downloaded yet waits, loads
+// once its download has come, and is given up 120 seconds after the restore, in the log only.
+TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
+    const CloudHome home;
+    const fs::path& persistence = home.persistence;
+    const fs::path& cloud = home.cloud;
+    put_stored_workspace(
+        persistence, cloud_workspace({cloud_outing("here", "Here"), cloud_outing("later", "Later"),
+                                      cloud_outing("never", "Never")}));
+    const testing::LogCapture log;
+    StateRun run(persistence);
+    EXPECT_EQ(run.panel.loads, 1);
+    EXPECT_EQ(run.panel.asked, (std::vector<std::string>{"later", "never"}));
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app));
+    // Its download comes: the waiting outing loads from it.
+    touch(cloud / "later");
+    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "later"));
+    resume_waiting_cloud_outings(run.app);
+    EXPECT_TRUE(workspace_restore_loads(run.app, cloud / "later"));
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.loads, 2);
+    ASSERT_EQ(run.panel.outings.size(), 2u);
+    EXPECT_EQ(run.panel.outings[1].read(run.app).path, cloud / "later");
+    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "later"));  // it is there now
+    // What still waits stays in the workspace, as its cloud resource; what came from the cloud
+    // is saved as its cloud resource too, not as the copy's file.
+    const auto waiting = capture_workspace_document(run.app)["outings"];
+    ASSERT_EQ(waiting.size(), 3u);
+    EXPECT_EQ(waiting[1]["source"]["cloud"]["resource_id"], "later");
+    EXPECT_EQ(waiting[2]["source"]["cloud"]["resource_id"], "never");
+    run.test_app.advance_clock(restore_download_deadline - 1s);
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app));
+    EXPECT_FALSE(log.contains("Never"));
+    run.test_app.advance_clock(1s);
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
+    EXPECT_TRUE(log.contains(
+        "warning: The outing Never of the workspace has not been downloaded; it was skipped"));
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 2u);
+    // A copy that comes after the wait is not taken in by the restore.
+    touch(cloud / "never");
+    resume_waiting_cloud_outings(run.app);
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.loads, 2);
+}
+
+// A cloud outing whose copy is not there is downloaded again: asked for at the restore, and
+// again on each later change only until the cloud took the ask.
+TEST(WorkspaceStore, ACloudOutingWithoutItsCopyIsAskedForOnceTheCloudCanTakeTheAsk) {
     const CloudHome home;
     const fs::path& persistence = home.persistence;
     const fs::path& cloud = home.cloud;
     put_stored_workspace(
         persistence, cloud_workspace({cloud_outing("here", "Here"), cloud_outing("gone", "Gone")}));
-    StateRun run(persistence);
+    StateRun run(persistence, true, false);  // signed in, the session still connecting
+    EXPECT_EQ(run.panel.asked, std::vector<std::string>{"gone"}) << "the copy there is not asked";
     EXPECT_EQ(run.panel.loads, 1);
-    EXPECT_EQ(run.panel.reported, std::vector<std::string>{"Gone"});
-    ASSERT_EQ(run.panel.outings.size(), 1u);
-    EXPECT_EQ(run.panel.outings[0].read(run.app).path, cloud / "here");
-    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
-    // What came from the cloud is saved as its cloud resource, not as the copy's file; the
-    // outing given up is no longer part of the workspace.
-    const auto saved = capture_workspace_document(run.app)["outings"];
-    ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0]["source"]["cloud"]["resource_id"], "here");
+
+    run.panel.cloud_reachable = true;  // the session has connected
+    resume_waiting_cloud_outings(run.app);
+    EXPECT_EQ(run.panel.asked, (std::vector<std::string>{"gone", "gone"}));
+    resume_waiting_cloud_outings(run.app);  // the download runs: it is not asked again
+    EXPECT_EQ(run.panel.asked.size(), 2u);
 
     touch(cloud / "gone");
-    EXPECT_FALSE(workspace_restore_loads(run.app, cloud / "gone"));
+    resume_waiting_cloud_outings(run.app);
     run.test_app.run_until_parked();
-    EXPECT_EQ(run.panel.loads, 1);
+    EXPECT_EQ(run.panel.loads, 2);
+    EXPECT_EQ(run.panel.asked.size(), 2u);
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
 }
 
-// While nobody is signed in, a cloud outing's copy cannot be looked for: the outing waits and
-// stays part of the workspace. A sign-in to its cloud settles it (loaded from its copy, or given
-// up without one); one still waiting when the session ends is given up.
+// A restore replaced by the next one leaves its waiting outings behind: their download arriving
+// later joins neither workspace, and the wait of the first changes nothing of the second.
+TEST(WorkspaceStore, ACloudOutingWaitedForByAWorkspaceLeftDoesNotJoinTheNextOne) {
+    const CloudHome home;
+    put_stored_workspace(home.persistence, cloud_workspace({cloud_outing("later", "Later")}));
+    StateRun run(home.persistence);
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app));
+    Workspaces::create(run.app, "Other");
+    run.test_app.run_until_parked();
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
+    touch(home.cloud / "later");
+    resume_waiting_cloud_outings(run.app);
+    run.test_app.advance_clock(restore_download_deadline);
+    EXPECT_EQ(run.panel.loads, 0);
+    EXPECT_TRUE(run.panel.outings.empty());
+}
+
+// While nobody is signed in, a cloud outing's copy can be neither looked for nor fetched: the
+// outing waits, for as long as it takes, and stays part of the workspace. A sign-in to its cloud
+// loads it from its copy, or asks for its download and waits for that as for any download; one
+// still waiting when the session ends is given up. Only the log says so.
 TEST(WorkspaceStore, ACloudOutingWaitsForASignInToItsCloudAndIsGivenUpWhenTheSessionEnds) {
     const CloudHome home;
     put_stored_workspace(
         home.persistence,
         cloud_workspace({cloud_outing("here", "Here"), cloud_outing("gone", "Gone"),
                          cloud_outing("there", "There", "staging")}));
+    const testing::LogCapture log;
     StateRun run(home.persistence, false);
+    run.test_app.advance_clock(restore_download_deadline);
     EXPECT_EQ(run.panel.loads, 0);
-    EXPECT_TRUE(run.panel.reported.empty());
-    EXPECT_TRUE(testing::workspace_restore_pending(run.app));
+    EXPECT_TRUE(run.panel.asked.empty());
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app)) << "no time limit while signed out";
+    EXPECT_FALSE(log.contains("it was skipped"));
     EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 3u);
 
     run.panel.cloud_user = true;
@@ -559,22 +633,54 @@ TEST(WorkspaceStore, ACloudOutingWaitsForASignInToItsCloudAndIsGivenUpWhenTheSes
     ASSERT_EQ(run.panel.outings.size(), 1u);
     EXPECT_EQ(run.panel.outings[0].read(run.app).path, home.cloud / "here");
     EXPECT_TRUE(run.panel.outings[0].read(run.app).cloud_outing);
-    EXPECT_EQ(run.panel.reported, std::vector<std::string>{"Gone"});
+    EXPECT_EQ(run.panel.asked, std::vector<std::string>{"gone"}) << "only its cloud's outings";
     const auto waiting = capture_workspace_document(run.app)["outings"];
-    ASSERT_EQ(waiting.size(), 2u) << "the other cloud's outing still waits";
-    EXPECT_EQ(waiting[1]["source"]["cloud"]["resource_id"], "there");
+    ASSERT_EQ(waiting.size(), 3u) << "the download and the other cloud's user are waited for";
+    EXPECT_EQ(waiting[1]["source"]["cloud"]["resource_id"], "gone");
+    EXPECT_EQ(waiting[2]["source"]["cloud"]["resource_id"], "there");
+
+    // The download is waited for from the sign-in on.
+    run.test_app.advance_clock(restore_download_deadline - 1s);
+    EXPECT_FALSE(log.contains("The outing Gone"));
+    run.test_app.advance_clock(1s);
+    EXPECT_TRUE(log.contains(
+        "warning: The outing Gone of the workspace has not been downloaded; it was skipped"));
+    EXPECT_FALSE(log.contains("The outing There"));
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 2u);
 
     run.panel.tell_cloud(run.app, ann);  // nothing is left to settle in that cloud
+    EXPECT_EQ(run.panel.asked.size(), 1u);
     run.panel.tell_cloud(run.app, CloudSessionEnded{});
     run.test_app.run_until_parked();
     EXPECT_EQ(run.panel.loads, 1);
-    EXPECT_EQ(run.panel.reported, (std::vector<std::string>{"Gone", "There"}));
+    EXPECT_TRUE(log.contains(
+        "warning: The outing There of the workspace has not been downloaded; it was skipped"));
     EXPECT_FALSE(testing::workspace_restore_pending(run.app));
     EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 1u);
 }
 
-TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {
-    const fs::path aside = std::string(stored_id) + ".kws.damaged";
+// A download waited for when the session ends cannot come any more: the outing is given up then,
+// not at the deadline, and a copy arriving later is not taken in.
+TEST(WorkspaceStore, ACloudOutingWaitingForItsDownloadIsGivenUpWhenTheSessionEnds) {
+    const CloudHome home;
+    put_stored_workspace(home.persistence, cloud_workspace({cloud_outing("later", "Later")}));
+    const testing::LogCapture log;
+    StateRun run(home.persistence);
+    EXPECT_EQ(run.panel.asked, std::vector<std::string>{"later"});
+    run.panel.tell_cloud(run.app, CloudSessionEnded{});
+    EXPECT_TRUE(log.contains(
+        "warning: The outing Later of the workspace has not been downloaded; it was skipped"));
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
+    touch(home.cloud / "later");
+    resume_waiting_cloud_outings(run.app);
+    run.test_app.advance_clock(restore_download_deadline);
+    EXPECT_EQ(run.panel.loads, 0);
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 0u);
+}
+
+// A workspace that does not open stays listed and on disk as it was, and is only logged; another
+// workspace opens in its place.
+TEST(WorkspaceStore, AWorkspaceThatDoesNotOpenIsLoggedAndKeptAndAnotherOpens) {
     for (const char* text :
          {R"({"format": "kelvanor_workspace", "outings": [)", R"({"format": "something else"})",
           R"({"format": "kelvanor_workspace", "version": 1.0, "name": "Default"})",
@@ -583,11 +689,17 @@ TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {
         const fs::path persistence = folder.path() / "persistence";
         fs::create_directories(persistence);
         put_stored_workspace(persistence, text);
+        const testing::LogCapture log;
         StateRun run(persistence);
         EXPECT_TRUE(run.laps().entries.empty()) << text;
-        EXPECT_EQ(file_text(store_of(persistence) / aside), text);
-        ASSERT_EQ(run.workspaces().entries.size(), 1u) << text;
-        EXPECT_EQ(run.workspaces().entries[0].name, "Default") << text;
+        EXPECT_TRUE(
+            log.contains("error: Could not open workspace " + std::string(stored_id) + ": "))
+            << text;
+        EXPECT_EQ(file_text(store_of(persistence) / (std::string(stored_id) + ".kws")), text);
+        ASSERT_EQ(run.workspaces().entries.size(), 2u) << text;
+        EXPECT_EQ(run.workspaces().entries[0].id, stored_id) << text;
+        EXPECT_EQ(run.workspaces().entries[0].name, "Laps") << text;
+        EXPECT_EQ(run.workspaces().entries[1].name, "Default") << text;
         EXPECT_NE(run.workspaces().active, stored_id) << text;
     }
 }
@@ -670,8 +782,8 @@ TEST(WorkspaceStore, AQuitAfterTheMainWindowClosedKeepsWhatTheWindowHeld) {
 }
 
 // A top level that passes its check does not make the rest readable: a file damaged further in
-// is set aside whole, so the save that follows writes beside it rather than over it.
-TEST(WorkspaceStore, AFileDamagedBelowItsTopLevelIsKeptAsideAndTheNextSaveLeavesItAlone) {
+// does not open, and the saves that follow write another workspace, never over it.
+TEST(WorkspaceStore, AFileDamagedBelowItsTopLevelIsKeptAndTheNextSaveLeavesItAlone) {
     const std::string top = R"({"format":"kelvanor_workspace","version":1,"name":"Laps",)";
     for (const std::string& text :
          {top + R"("settings":{"unit_set":"Furlongs"}})", top + R"("outings":[{"source":7}]})",
@@ -684,14 +796,13 @@ TEST(WorkspaceStore, AFileDamagedBelowItsTopLevelIsKeptAsideAndTheNextSaveLeaves
         put_stored_workspace(persistence, text);
         StateRun run(persistence);
         EXPECT_EQ(run.panel.loads, 0) << text;
-        EXPECT_FALSE(run.refusal) << text;
         EXPECT_EQ(read_app_settings(run.app).unit_set, UnitSet::Metric) << text;
         set_fuel(run, 12.0);
         run.test_app.advance_clock(2s);
         run.quit();
-        EXPECT_EQ(file_text(store_of(persistence) / (std::string(stored_id) + ".kws.damaged")),
-                  text);
+        EXPECT_EQ(file_text(store_of(persistence) / (std::string(stored_id) + ".kws")), text);
         EXPECT_EQ(stored_workspace(run, persistence)["name"], "Default") << text;
+        EXPECT_EQ(run.workspaces().entries.size(), 2u) << text;
     }
 }
 
@@ -706,8 +817,11 @@ TEST(WorkspaceStore, AWorkspaceOfANewerVersionIsNeitherAppliedNorWrittenOver) {
             R"(,"name":"Laps","x_axis":"distance","settings":{"unit_set":"Imperial"},)" +
             R"("outings":[{"source":{"local":{"path":")" + file.string() + R"("}}}],"laps":{}})";
         put_stored_workspace(persistence, text);
+        const testing::LogCapture log;
         StateRun run(persistence);
-        EXPECT_EQ(run.refusal, "This workspace needs a newer version of Kelvanor.") << version;
+        EXPECT_TRUE(log.contains("error: Could not open workspace " + std::string(stored_id) +
+                                 ": This workspace needs a newer version of Kelvanor."))
+            << version;
         EXPECT_EQ(run.panel.loads, 0) << version;
         EXPECT_EQ(read_app_settings(run.app).unit_set, UnitSet::Metric) << version;
         EXPECT_EQ(run.cursor().axis, CursorAxis::track_distance) << version;
@@ -861,7 +975,6 @@ TEST(WorkspaceStore, AnOutingWithoutAFileIsNotKeptNorAreTheLapsPickedFromIt) {
     }
     StateRun again(persistence);
     EXPECT_EQ(again.panel.loads, 1);
-    EXPECT_TRUE(again.panel.reported.empty()) << again.panel.reported.front();
     ASSERT_EQ(again.panel.outings.size(), 1u);
     ASSERT_EQ(again.laps().entries.size(), 1u);
     EXPECT_TRUE(again.laps().contains(again.panel.outings[0].read(again.app).laps[2].id()));

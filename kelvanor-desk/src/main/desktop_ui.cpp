@@ -74,6 +74,8 @@ void offer_live_device_attach(kui::App& app) {
 // imports opens in the files panel.
 void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
     install_orsolt_cloud(app, main_window, [](const DownloadedFileReady& ready, kui::App& a) {
+        // An outing that a restored workspace waits for joins it with its saved options.
+        resume_waiting_cloud_outings(a);
         if (workspace_restore_loads(a, ready.path))
             return;
         // A track definition is a track file, which this road does not open.
@@ -88,6 +90,12 @@ void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
             });
         }
     });
+    // The signed-in user's downloads are known once the session has connected: the outings a
+    // restored workspace waits for may be among them already.
+    if (const auto* cloud = app.try_global<OrsoltCloudGlobal>())
+        app.observe(cloud->entity,
+                    [](const OrsoltCloudEntity&, kui::App& a) { resume_waiting_cloud_outings(a); })
+            .detach();  // as long as the program runs
     offer_live_device_attach(app);
     (void)app.update_window(main_window, [](kui::Window& window, kui::App&) {
         window.on_close([](kui::Window&, kui::App& a) {
@@ -154,10 +162,8 @@ void show_workspace_messages_in(kui::App& app, kui::WindowHandle main_window) {
 
 void resume_last_workspace(kui::App& app, kui::WindowHandle main_window, bool restore) {
     install_workspace_hooks(app, main_window);
-    // A workspace kept for a newer program is told in the window, as nothing of this run is stored.
     if (restore)
-        if (auto refusal = open_last_workspace(app))
-            root::show_error_notification(main_window, app, std::move(*refusal));
+        open_last_workspace(app);
     show_workspace_messages_in(app, main_window);
     attach_workspace_history(app, main_window);
     // The pages and the outings close with the window: the workspace is stored while they are

@@ -148,6 +148,22 @@ std::optional<std::filesystem::path> managed_copy(
                                       *scope);
 }
 
+// Fetches the copy of a cloud resource again, as a download of the signed-in user's; whether
+// the download was started or runs already. A copy found after all is loaded by the restore's
+// next look, which every change of the cloud state brings.
+bool request_managed_copy(kui::App& app,
+                          const application::records::workspace_document::CloudRef& saved) {
+    const auto* cloud = app.try_global<OrsoltCloudGlobal>();
+    if (cloud == nullptr)
+        return false;
+    const OrsoltCloudEntity entity = cloud->entity;
+    CloudReferenceResolution resolution = ResolvedNotApplicable{};
+    app.update(entity, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
+        resolution = state.resolve_cloud_reference(cloud_reference(saved), cx);
+    });
+    return std::holds_alternative<ResolvedRequested>(resolution);
+}
+
 // The cloud resource of the recorded managed download whose file is this one; none while the
 // cloud state or its downloads are not there.
 std::optional<application::records::workspace_document::CloudRef> managed_download_cloud_ref(
@@ -306,14 +322,8 @@ void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
         restore_pages(a, main_window, saved);
     };
     hooks.new_layout = [](const kui::App&) { return basic_layout(); };
-    hooks.report_missing = [main_window](kui::App& a, const std::vector<std::string>& files) {
-        std::string text = "These files could not be loaded again:";
-        for (const std::string& file : files) {
-            text += "\n" + file;
-        }
-        root::show_error_notification(main_window, a, std::move(text));
-    };
     hooks.find_cloud_copy = managed_copy;
+    hooks.request_cloud_copy = request_managed_copy;
     hooks.cloud_ref_of_copy = managed_download_cloud_ref;
     hooks.cloud_user_known = cloud_user_known;
     hooks.watch_cloud_session = watch_cloud_session;

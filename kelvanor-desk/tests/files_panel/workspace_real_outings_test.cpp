@@ -16,6 +16,7 @@
 #include "kelvanor-desk/files_panel/outing_extension.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "state/state_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
 #include "support/workspace_probes.hpp"
@@ -36,7 +37,6 @@ fs::path testdata(std::string_view relative) {
 // The files panel as the workspace sees it, reading each outing file for real.
 struct ReadingPanel {
     std::vector<kui::Entity<LoadedOuting>> outings;
-    std::vector<std::string> reported;
 
     void install(kui::App& app) {
         app.set_global(WorkspaceHooks{
@@ -58,10 +58,6 @@ struct ReadingPanel {
                 },
             .extend_outing = extend_outing_by_files,
             .close_outings = [this](kui::App&) { outings.clear(); },
-            .report_missing =
-                [this](kui::App&, const std::vector<std::string>& files) {
-                    reported.insert(reported.end(), files.begin(), files.end());
-                },
         });
     }
     // The file as it reads, or as `configuration` binds its channels.
@@ -144,9 +140,10 @@ TEST(WorkspaceStore, TwoRealRecordingsComeBackWithTheirLapsReferenceAndCursorAxi
         EXPECT_TRUE(run.writer.flush_with_deadline(10s));
     }
 
+    const testing::LogCapture log;
     StateRun again(persistence);
     ASSERT_EQ(again.panel.outings.size(), 2u);
-    EXPECT_TRUE(again.panel.reported.empty());
+    EXPECT_FALSE(log.contains("of the workspace is not available"));
     const auto& first = again.panel.outings[0].read(again.app);
     const auto& second = again.panel.outings[1].read(again.app);
     EXPECT_EQ(first.path, ibt);
@@ -282,7 +279,7 @@ TEST(WorkspaceStore, ASavedLapIsFoundByItsStartWithinARoundingElseByItsIndex) {
 
 // An outing extended by a later recording is saved with it: after a restart it is extended
 // again before its laps are selected, so a lap reaching into the appended part comes back too.
-// When the appended file is gone, the outing comes back as it was loaded and the file is reported.
+// When the appended file is gone, the outing comes back as it was loaded and the file is logged.
 TEST(WorkspaceStore, AnExtendedOutingComesBackExtendedWithItsAppendedLapsSelected) {
     for (const bool appended_kept : {true, false}) {
         SCOPED_TRACE(appended_kept ? "the appended file is there" : "the appended file is gone");
@@ -326,11 +323,12 @@ TEST(WorkspaceStore, AnExtendedOutingComesBackExtendedWithItsAppendedLapsSelecte
         if (!appended_kept)
             fs::remove(later);
 
+        const testing::LogCapture log;
         StateRun again(persistence);
         ASSERT_EQ(again.panel.outings.size(), 1u);
         const LoadedOuting& outing = again.panel.outings[0].read(again.app);
         if (appended_kept) {
-            EXPECT_TRUE(again.panel.reported.empty());
+            EXPECT_FALSE(log.contains("Could not extend a restored outing"));
             EXPECT_EQ(outing.telemetry->sample_count(), extended_samples);
             EXPECT_EQ(outing.extended_by, std::vector<fs::path>{later});
             ASSERT_EQ(outing.laps.size(), extended_laps);
@@ -340,8 +338,8 @@ TEST(WorkspaceStore, AnExtendedOutingComesBackExtendedWithItsAppendedLapsSelecte
             ASSERT_TRUE(lap && *lap);
             EXPECT_EQ((*lap)->end, extended_end);
         } else {
-            ASSERT_EQ(again.panel.reported.size(), 1u);
-            EXPECT_NE(again.panel.reported[0].find(later.string()), std::string::npos);
+            EXPECT_TRUE(log.contains(
+                "warning: Could not extend a restored outing: " + later.string() + ": "));
             EXPECT_LT(outing.telemetry->sample_count(), extended_samples);
             EXPECT_TRUE(outing.extended_by.empty());
         }

@@ -819,9 +819,9 @@ TEST(ACloudRoad, APersonFiltersTheOutingsByAnEventPickedFromTheCloudsPagesOfEven
 }
 
 // A lap imported from the cloud is part of the workspace as its cloud resource: when its copy
-// was deleted while the program was closed, the next start gives the outing up at once and says
-// so, without fetching it again.
-TEST(ACloudRoad, AWorkspacesCloudOutingWhoseCopyWasDeletedIsGivenUpAtTheNextStart) {
+// was deleted while the program was closed, the next start fetches it again, once the session
+// restored from the keyring has connected, and the outing is back in the files panel.
+TEST(ACloudRoad, AWorkspacesCloudOutingWhoseCopyWasDeletedIsDownloadedAgainAtTheNextStart) {
     std::string why;
     if (!platform::testing::use_private_keyring(why))
         GTEST_SKIP() << "no keyring daemon: " << why;
@@ -855,13 +855,13 @@ TEST(ACloudRoad, AWorkspacesCloudOutingWhoseCopyWasDeletedIsGivenUpAtTheNextStar
     EXPECT_EQ(cloud.requests_to(cloud.api, "GET", lap), 1U);
 
     RoadProgram program(home, cloud.settings(home));
-    ASSERT_TRUE(program.settle_until([&] {
-        return program.shows_text("These files could not be loaded again:");
-    })) << "the workspace's outing without its copy is given up at once";
-    EXPECT_TRUE(outings(program).empty());
-    EXPECT_EQ(cloud.requests_to(cloud.api, "GET", lap), 1U) << "not fetched again";
-    EXPECT_FALSE(std::filesystem::exists(downloads / copies[0]));
-    program.screenshot("cloud_8_workspace_outing_given_up");
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }))
+        << "the workspace's outing comes back from the cloud";
+    EXPECT_TRUE(outings(program)[0].read(program.app()).cloud_outing);
+    EXPECT_EQ(outings(program)[0].read(program.app()).path.filename(), "content.ibt");
+    EXPECT_EQ(cloud.requests_to(cloud.api, "GET", lap), 2U) << "fetched once more";
+    EXPECT_EQ(file_bytes(downloads / copies[0]), cloud.lap_file);
+    program.screenshot("cloud_8_workspace_outing_fetched_again");
 }
 
 // Signed out, the program cannot tell whose downloads hold a cloud outing's copy: a workspace

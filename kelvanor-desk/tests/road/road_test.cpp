@@ -355,21 +355,33 @@ TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceAndItsLaps) {
     second.screenshot("6_after_restart");
 }
 
-TEST(ARoadThroughTheProgram, AWorkspaceOfANewerProgramIsToldInTheWindowAndLeftAsItWas) {
+// A workspace that does not open is only logged: the window opens another without a notice, and
+// the one that did not open stays listed and on disk as it was.
+TEST(ARoadThroughTheProgram, AWorkspaceOfANewerProgramOpensNoNoticeAndIsLeftAsItWas) {
     ProgramHome home;
-    std::filesystem::create_directories(home.persistence());
-    const std::filesystem::path file = home.persistence() / "workspace.json";
+    const std::filesystem::path store = home.persistence().parent_path() / "workspaces";
+    std::filesystem::create_directories(store);
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    const std::filesystem::path file = store / (id + ".kws");
     const std::string text =
         R"({"format":"kelvanor_workspace","version":2,"name":"Laps","outings":[],"laps":{}})";
     std::ofstream(file) << text;
+    std::ofstream(store / "index.json")
+        << R"({"active":")" << id << R"(","workspaces":[{"id":")" << id << R"(","name":"Laps"}]})";
     {
         RoadProgram program(home);
-        program.let_time_pass(std::chrono::milliseconds(300));  // the notification comes in
-        EXPECT_TRUE(program.shows_text("This workspace needs a newer version of Kelvanor."));
+        program.let_time_pass(std::chrono::milliseconds(300));  // a notice would have come in
+        EXPECT_FALSE(program.shows_text("This workspace needs a newer version of Kelvanor."));
         program.screenshot("7_newer_workspace");
     }  // the window is closed
     std::ifstream in(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    std::ifstream index(store / "index.json");
+    const auto listed = application::Json::parse(index, nullptr, false);
+    ASSERT_TRUE(listed.is_object());
+    ASSERT_EQ(listed["workspaces"].size(), 2U);
+    EXPECT_EQ(listed["workspaces"][0]["id"], id);
+    EXPECT_NE(listed["active"], id);
 }
 
 // What the user writes in the editor: the speed in m/s times 3.6.

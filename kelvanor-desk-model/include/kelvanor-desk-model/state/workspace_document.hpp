@@ -95,20 +95,24 @@ struct WorkspaceHooks {
     std::function<void(kui::App&, const application::Json&)> restore_layout{};
     // The layout a new workspace starts with (the built-in "Basic Telemetry" page).
     std::function<application::Json(const kui::App&)> new_layout{};
-    // Tells the user once about the outings that could not be restored (one line per file).
-    std::function<void(kui::App&, const std::vector<std::string>&)> report_missing{};
     // The local copy of a cloud resource in the managed downloads folder, when it is there.
     std::function<std::optional<std::filesystem::path>(
         const kui::App&, const application::records::workspace_document::CloudRef&)>
         find_cloud_copy{};
+    // Asks the cloud for a copy of a resource that the managed downloads folder lacks: its
+    // download starts (unless one runs already) and arrives as every download does. False when
+    // nothing could be asked for now: nobody signed in, the session still connecting, or a
+    // resource of another cloud.
+    std::function<bool(kui::App&, const application::records::workspace_document::CloudRef&)>
+        request_cloud_copy{};
     // The cloud resource whose downloaded copy in the managed downloads folder is this file,
     // when it is one of the recorded downloads.
     std::function<std::optional<application::records::workspace_document::CloudRef>(
         const kui::App&, const std::filesystem::path&)>
         cloud_ref_of_copy{};
     // Whether the cloud's downloads can be searched for a copy now: false while nobody is
-    // signed in to a cloud that runs. A cloud outing then waits for the sign-in instead of being
-    // given up. Without it the downloads count as searchable.
+    // signed in to a cloud that runs. A cloud outing without its copy then waits for the sign-in
+    // before its download is asked for. Without it the downloads count as searchable.
     std::function<bool(const kui::App&)> cloud_user_known{};
     // Hands every later event of the cloud session to `heard`, for as long as the program runs.
     std::function<void(kui::App&, std::function<void(kui::App&, const WorkspaceCloudEvent&)>)>

@@ -4,8 +4,10 @@
 // binds what now can be bound; 60 seconds after the last arrival the laps still unbound are
 // given up. A newer restore replaces this one, and results of the replaced one are dropped.
 // An outing from the cloud loads from its copy in the managed downloads folder; one whose copy
-// is not there is given up. While nobody is signed in to the cloud its copy cannot be looked
-// for: it waits for the sign-in, and is given up when the session ends first.
+// is not there is downloaded again and waited for, for 120 seconds, and is then given up. While
+// nobody is signed in to the cloud neither its copy nor its download can be had: it waits for
+// the sign-in, without a time limit, and is given up when the session ends first. Nothing of
+// this is shown to the user: an outing that cannot be had is logged and left out.
 
 #include <chrono>
 #include <filesystem>
@@ -22,12 +24,19 @@
 namespace kelvanor::desk {
 
 inline constexpr std::chrono::seconds restore_lap_deadline{60};
+inline constexpr std::chrono::seconds restore_download_deadline{120};
+
+// A cloud outing without its copy waits for someone to sign in to the cloud (for as long as it
+// takes), or for its download (for `restore_download_deadline`).
+enum class CloudWait { none, for_sign_in, for_download };
 
 struct PendingOuting {
     application::records::workspace_document::WorkspaceOuting saved{};
     std::optional<kui::WeakEntity<LoadedOuting>> arrived{};
-    bool failed = false;             // missing or unreadable: its laps are never bound
-    bool awaits_cloud_user = false;  // from the cloud, its copy looked for once someone signs in
+    bool failed = false;  // missing or unreadable: its laps are never bound
+    // From the cloud and without its copy yet: what it waits for.
+    CloudWait waiting = CloudWait::none;
+    bool download_requested = false;              // its download was asked for
     std::optional<std::filesystem::path> file{};  // what it loads from, once that is known
 };
 
@@ -51,14 +60,19 @@ struct WorkspaceRestoreState {
     std::shared_ptr<WorkspaceRestore> current{};
 };
 
-// Installs the restore and starts loading its outings (missing files are reported once).
+// Installs the restore and starts loading its outings.
 void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> restore);
 
-// Someone signed in to the cloud: the current restore's outings of that cloud that wait for a
-// sign-in look for their copies now, and each loads from its copy or is given up (reported).
+// Loads the cloud outings of the current restore that wait for their download and whose copy
+// has now arrived in the managed downloads folder; asks for the download of each other one not
+// asked for yet (the session may still have been connecting when it began to wait).
+void resume_waiting_cloud_outings(kui::App& app);
+// Someone signed in to the cloud: the current restore's outings of that cloud that waited for a
+// sign-in load from their copies, and those without one have their download asked for and wait
+// for it.
 void settle_awaited_cloud_outings(kui::App& app, const std::string& environment);
-// The cloud session ended: the outings that wait for a sign-in are given up (reported), with
-// the laps that wait for them.
+// The cloud session ended: the cloud outings still waiting are given up (logged), with the laps
+// that wait for them.
 void give_up_awaited_cloud_outings(kui::App& app);
 
 // Whether the current restore is loading an outing from the file: a download arriving as that

@@ -35,9 +35,8 @@ WorkspaceStartValues open_launch_workspace_store(kui::App& app);
 
 // Restores the workspace the store opened at launch (opening the store first when the launch did
 // not) and keeps it saved from now on. After the main window exists (the views' WorkspaceHooks
-// installed). Gives the refusal the user is to be shown: the last workspace needs a newer
-// program (it is kept as it is and another one opens).
-std::optional<std::string> open_last_workspace(kui::App& app);
+// installed).
+void open_last_workspace(kui::App& app);
 
 // Captures the open workspace and queues its save now. Once the main window has closed there is
 // nothing to capture: what it held was saved as it closed, and stays.

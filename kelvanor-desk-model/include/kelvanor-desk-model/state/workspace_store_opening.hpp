@@ -1,10 +1,11 @@
 #pragma once
 // Opening the workspace store at start-up: the index read back (entries whose file is gone are
 // dropped), documents found in the folder that the index does not list adopted at its end, and
-// the last open workspace read (else the next one that can be read). A document that is not a
-// workspace or is damaged is set aside as `<id>.kws.damaged` (the user's bytes are kept, the
-// entry leaves the list, the rest loads); one written by a newer program is refused and left as
-// it is. When nothing can be opened, the initial document becomes a new workspace.
+// the last open workspace read (else the next one that can be read). A document that does not
+// open (not a workspace, damaged, or written by a newer program) is logged and tried no further:
+// it keeps its entry and its file. An index that does not read is kept aside as
+// `index.json.damaged` and the list rebuilt from the documents. When nothing can be opened, the
+// initial document becomes a new workspace.
 //
 // A store that is still empty takes over the single workspace that earlier versions kept in the
 // persistence folder, so no one loses their pages with the update.
@@ -39,13 +40,8 @@ struct OpenedWorkspaceStore {
     std::shared_ptr<WorkspaceWriter> writer{};
     // The document is the initial one (the state as it is now): there is nothing to restore.
     bool created = false;
-    // What the user is to be told: the workspace that was open last needs a newer program.
-    std::optional<std::string> refusal{};
 };
 
 OpenedWorkspaceStore open_workspace_store(WorkspaceStoreStart start);
-
-// Renames the file to `<name>.damaged` (numbered when taken), so no later write replaces it.
-void set_workspace_file_aside(const std::filesystem::path& file);
 
 }  // namespace kelvanor::desk
