@@ -127,19 +127,21 @@ kui::AnyElement channel_picker(const std::string& prefix, const ChannelChoice& c
         .value = current,
         .id = kui::ElementId(kui::SharedString(prefix + "-channel")),
         .placeholder = std::nullopt,
-        .on_change =
-            [current, handler = std::move(on_change)](ChannelChoice chosen, kui::App& a) {
-                if (chosen == current)
-                    return;
-                handler(std::move(chosen), a);
-            },
+        .on_change = std::move(on_change),
     }
         .render(window, app);
 }
 
+ChannelChoice with_input_bound(const ChannelChoice& channel, const std::string& input,
+                               std::optional<telemetry::scripting::ScriptArgBinding> binding) {
+    const auto* scripted = scripted_of(channel);
+    if (scripted == nullptr)
+        return channel;
+    return MathChannel::scripted(scripted->with_argument(input, std::move(binding)));
+}
+
 std::optional<kui::Div> channel_argument_fields(const std::string& prefix,
-                                                const ChannelChoice& channel,
-                                                std::function<void(Channel, kui::App&)> on_bound,
+                                                const ChannelChoice& channel, InputBinding on_bound,
                                                 kui::Window& window, kui::App& app) {
     const auto* scripted = scripted_of(channel);
     if (scripted == nullptr)
@@ -149,8 +151,7 @@ std::optional<kui::Div> channel_argument_fields(const std::string& prefix,
         return std::nullopt;
     auto fields = form_column();
     fields.id(kui::SharedString(prefix + "-args"));
-    auto bound_handler =
-        std::make_shared<const std::function<void(Channel, kui::App&)>>(std::move(on_bound));
+    auto bound_handler = std::make_shared<const InputBinding>(std::move(on_bound));
     for (const std::string& input : inputs) {
         const auto binding = scripted->argument(input);
         ChannelChoice bound;
@@ -162,14 +163,11 @@ std::optional<kui::Div> channel_argument_fields(const std::string& prefix,
                 .id = kui::ElementId(kui::SharedString(prefix + "-args-" + input)),
                 .placeholder = kui::SharedString("Not bound"),
                 .on_change =
-                    [scripted_copy = *scripted, input, bound_handler](ChannelChoice chosen,
-                                                                      kui::App& a) {
+                    [input, bound_handler](ChannelChoice chosen, kui::App& a) {
                         std::optional<telemetry::scripting::ScriptArgBinding> arg;
                         if (chosen)
                             arg = telemetry::scripting::ScriptArgBinding{std::move(*chosen)};
-                        (*bound_handler)(MathChannel::scripted(
-                                             scripted_copy.with_argument(input, std::move(arg))),
-                                         a);
+                        (*bound_handler)(input, std::move(arg), a);
                     },
                 .unit_kind = script_channel_input_unit(*channel, input),
             }

@@ -47,8 +47,12 @@ kui::AnyElement AddPlotDialogState::render(kui::Window& window,
                                            window, app)));
     auto fields = channel_argument_fields(
         prefix, channel,
-        [dialog](telemetry::scripting::Channel bound, kui::App& a) {
-            choose(dialog, std::move(bound), a);
+        [dialog](const std::string& input,
+                 std::optional<telemetry::scripting::ScriptArgBinding> binding, kui::App& a) {
+            edit_dialog(
+                dialog, a, [&](AddPlotDialogState& s, kui::Context<AddPlotDialogState>& cx) {
+                    s.choose_channel(with_input_bound(s.channel, input, std::move(binding)), cx);
+                });
         },
         window, app);
     if (fields)

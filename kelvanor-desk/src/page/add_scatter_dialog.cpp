@@ -21,12 +21,8 @@ void axis_rows(kui::Div& form, const char* label, const char* prefix, const Chan
         });
     };
     form.child(labelled_row(label, channel_picker(prefix, current, store, window, app)));
-    if (auto args = channel_argument_fields(
-            prefix, current,
-            [store](telemetry::scripting::Channel bound, kui::App& a) {
-                store(std::move(bound), a);
-            },
-            window, app))
+    if (auto args = channel_argument_fields(prefix, current, channel_input_binder(dialog, field),
+                                            window, app))
         form.child(std::move(*args));
 }
 

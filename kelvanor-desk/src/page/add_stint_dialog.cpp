@@ -38,11 +38,7 @@ kui::AnyElement State::render(kui::Window& window, kui::Context<State>& cx) {
     form.child(name_row(name.input, window, app));
     form.child(labelled_row("Channel", channel_picker(prefix, channel, store, window, app)));
     if (auto args = channel_argument_fields(
-            prefix, channel,
-            [store](telemetry::scripting::Channel bound, kui::App& a) {
-                store(std::move(bound), a);
-            },
-            window, app))
+            prefix, channel, channel_input_binder(dialog, &State::channel), window, app))
         form.child(arguments_section("Channel Arguments", std::move(*args), app));
     return kui::into_any(std::move(form));
 }

@@ -119,11 +119,7 @@ kui::AnyElement State::render(kui::Window& window, kui::Context<State>& cx) {
         .child(std::move(invert));
     form.child(labelled_row("Palette", kui::into_any(std::move(palette_row))));
     if (auto args = channel_argument_fields(
-            prefix, channel,
-            [store](telemetry::scripting::Channel bound, kui::App& a) {
-                store(std::move(bound), a);
-            },
-            window, app))
+            prefix, channel, channel_input_binder(dialog, &State::channel), window, app))
         form.child(std::move(*args));
     return kui::into_any(std::move(form));
 }

@@ -89,11 +89,12 @@ kui::AnyElement AddValueDialogState::render(kui::Window& window,
         window, app);
     auto channel_args = channel_argument_fields(
         prefix, channel,
-        [dialog](telemetry::scripting::Channel bound, kui::App& a) {
-            (void)a.update(dialog,
-                           [&](AddValueDialogState& s, kui::Context<AddValueDialogState>& c) {
-                               s.choose_channel(std::move(bound), c);
-                           });
+        [dialog](const std::string& input,
+                 std::optional<telemetry::scripting::ScriptArgBinding> binding, kui::App& a) {
+            (void)a.update(
+                dialog, [&](AddValueDialogState& s, kui::Context<AddValueDialogState>& c) {
+                    s.choose_channel(with_input_bound(s.channel, input, std::move(binding)), c);
+                });
             a.refresh_windows();
         },
         window, app);

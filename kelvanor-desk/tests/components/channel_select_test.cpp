@@ -24,14 +24,19 @@ struct ChoiceView {
     std::optional<Channel> value = std::nullopt;
     bool listens = true;
     std::vector<std::optional<Channel>> changes = {};
+    // The frames drawn so far, and for each change the frame whose handler heard it.
+    int frames = 0;
+    std::vector<int> heard_in_frame = {};
 
     kui::AnyElement render(kui::Window& window, kui::Context<ChoiceView>& cx) {
         auto weak = cx.weak_entity();
+        frames += 1;
         ChannelChange on_change = nullptr;
         if (listens)
-            on_change = [weak](std::optional<Channel> channel, kui::App& a) {
+            on_change = [weak, frame = frames](std::optional<Channel> channel, kui::App& a) {
                 (void)a.update(weak, [&](ChoiceView& v, kui::Context<ChoiceView>&) {
                     v.changes.push_back(std::move(channel));
+                    v.heard_in_frame.push_back(frame);
                 });
             };
         auto view = kui::div();
@@ -110,6 +115,30 @@ TEST_F(ChannelSelectConfirmation, AConfirmedChannelIsLoggedAndHandedToTheOwner) 
                              "Velocity\", unit: Some(\"Speed\") })"});
     ASSERT_EQ(app.read(*view).changes.size(), 1u);
     EXPECT_EQ(app.read(*view).changes[0], velocity);
+}
+
+// The select keeps the handler of its first frame; reaching the owner through its handle, that
+// handler still acts on what the owner holds after later frames drew other channels.
+TEST_F(ChannelSelectConfirmation, TheFirstFramesHandlerHearsEveryLaterChoice) {
+    const Channel velocity(telemetry::ChannelName("GPS", "Velocity"));
+    const Channel speed(telemetry::scripting::BaseChannel::Speed);
+    open(ChoiceView{.value = velocity});
+    const auto show = [&](const Channel& channel) {
+        (void)app.update(*view, [&](ChoiceView& v, kui::Context<ChoiceView>& cx) {
+            v.value = channel;
+            cx.notify();
+        });
+        settle();
+    };
+    show(speed);
+    confirm_highlighted();
+    show(velocity);
+    confirm_highlighted();
+    const ChoiceView& held = app.read(*view);
+    ASSERT_GT(held.frames, 2);
+    EXPECT_EQ(held.changes, (std::vector<std::optional<Channel>>{speed, velocity}))
+        << "each choice is the channel shown when it was made";
+    EXPECT_EQ(held.heard_in_frame, (std::vector<int>{1, 1}));
 }
 
 TEST_F(ChannelSelectConfirmation, WithoutAnOwnerListeningTheConfirmationIsStillLogged) {

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/page/add_widget_dialog_updates.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/element.hpp"
@@ -43,17 +44,26 @@ kui::Div arguments_section(std::string title, kui::Div fields, const kui::App& a
 // The channel's label as the picker lists it.
 std::string channel_label(const telemetry::scripting::Channel& channel, const kui::App& app);
 
-// The picker under `{prefix}-channel`; `on_change` is told only of a choice that differs from
-// `current`.
+// The picker under `{prefix}-channel`; `on_change` is told every confirmed choice, the current
+// channel itself when that is chosen again, so the owner drops a choice equal to what it holds.
 kui::AnyElement channel_picker(const std::string& prefix, const ChannelChoice& current,
                                ChannelChange on_change, kui::Window& window, kui::App& app);
 
+// An input of a script channel and the binding chosen for it (none unbinds it). The owner binds
+// it in the channel it holds when told, since its fields keep their first frame's handler.
+using InputBinding =
+    std::function<void(const std::string& input,
+                       std::optional<telemetry::scripting::ScriptArgBinding> binding, kui::App&)>;
+
+// The channel with `input` bound as given; a channel other than a script channel as it is.
+ChannelChoice with_input_bound(const ChannelChoice& channel, const std::string& input,
+                               std::optional<telemetry::scripting::ScriptArgBinding> binding);
+
 // One channel field per channel input of the chosen script channel, under `{prefix}-args`;
-// `on_bound` gets the channel with the changed binding. None for a channel without inputs.
-std::optional<kui::Div> channel_argument_fields(
-    const std::string& prefix, const ChannelChoice& channel,
-    std::function<void(telemetry::scripting::Channel, kui::App&)> on_bound, kui::Window& window,
-    kui::App& app);
+// `on_bound` gets the input and its new binding. None for a channel without inputs.
+std::optional<kui::Div> channel_argument_fields(const std::string& prefix,
+                                                const ChannelChoice& channel, InputBinding on_bound,
+                                                kui::Window& window, kui::App& app);
 
 // Fails when nothing is chosen, or when a computed channel reports required inputs that no
 // channel is bound to.
@@ -79,6 +89,19 @@ void set_dialog_field(State& state, T State::*field, T value, kui::Context<State
         return;
     state.*field = std::move(value);
     cx.notify();
+}
+
+// A handler that binds an input of the script channel held in a field of the dialog's state.
+template <class State>
+InputBinding channel_input_binder(kui::WeakEntity<State> dialog, ChannelChoice State::*field) {
+    return [dialog = std::move(dialog), field](
+               const std::string& input,
+               std::optional<telemetry::scripting::ScriptArgBinding> binding, kui::App& app) {
+        edit_dialog(dialog, app, [&](State& state, kui::Context<State>& cx) {
+            set_dialog_field(state, field,
+                             with_input_bound(state.*field, input, std::move(binding)), cx);
+        });
+    };
 }
 
 // A handler that stores a confirmed option in a field of the dialog's state.

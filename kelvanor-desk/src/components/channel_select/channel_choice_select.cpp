@@ -85,10 +85,10 @@ std::shared_ptr<const orsolt::ui::ItemTitleRenderer> channel_rows(std::vector<Ch
 }
 
 // What the window keeps for one select: the items it lists, in list order, and the handler of
-// the latest frame.
+// its first frame, which later frames leave as it is.
 struct ChannelChoiceState {
     kui::Entity<SelectState> select;
-    std::shared_ptr<ChannelChange> on_change = std::make_shared<ChannelChange>();
+    ChannelChange on_change = nullptr;
     std::shared_ptr<std::optional<Channel>> value = std::make_shared<std::optional<Channel>>();
     std::vector<ChannelPickerItem> items = {};
     std::optional<std::vector<ChannelPickerSection>> sections = std::nullopt;
@@ -114,18 +114,17 @@ void confirm_row(const ChannelChoiceState& state, std::size_t row, kui::App& app
     const ChannelPickerItem& item = state.items[row];
     // Written before the owner hears of the choice, also when no owner listens.
     log_channel_select_confirmation(confirmed_item(item));
-    if (!*state.on_change)
+    if (!state.on_change)
         return;
     const std::optional<Channel>& current = *state.value;
     std::optional<ChannelPickerItem> current_item =
         current ? channel_picker_item(*current, app) : std::nullopt;
-    std::shared_ptr<ChannelChange> handler = state.on_change;
     if (current_item && *current_item == item) {
-        (*handler)(current, app);
+        state.on_change(current, app);
         return;
     }
     if (auto channel = picker_item_channel(item, app))
-        (*handler)(std::move(channel), app);
+        state.on_change(std::move(channel), app);
 }
 
 std::optional<std::size_t> row_titled(const std::vector<ChannelPickerItem>& items,
@@ -142,13 +141,14 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
                    const std::vector<ChannelPickerSection>& sections,
                    kui::Context<SelectState>& cx);
 
-SharedState make_state(kui::Window& window, kui::App& app) {
+SharedState make_state(ChannelChange on_change, kui::Window& window, kui::App& app) {
     auto state = std::make_shared<ChannelChoiceState>(ChannelChoiceState{
         .select = app.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
             SelectState s = SelectState::make({}, std::nullopt, window, cx);
             s.searchable = true;
             return s;
-        })});
+        }),
+        .on_change = std::move(on_change)});
     std::weak_ptr<ChannelChoiceState> weak = state;
     state->confirmed = app.subscribe<orsolt::ui::SelectEvent>(
         state->select, [weak](const kui::Entity<SelectState>& from,
@@ -284,9 +284,11 @@ std::string channel_picker_title(const ChannelPickerItem& item) {
 }
 
 kui::AnyElement ChannelChoiceSelect::render(kui::Window& window, kui::App& app) && {
-    auto& kept = window.element_state<SharedState>(id, [&] { return make_state(window, app); });
+    // The handler of the first frame answers every later choice: the owner's handler reaches
+    // the owner's state when it is called, so a later frame's handler would add nothing.
+    auto& kept = window.element_state<SharedState>(
+        id, [&] { return make_state(std::move(on_change), window, app); });
     ChannelChoiceState& state = *kept;
-    *state.on_change = std::move(on_change);
     *state.value = value;
     if (std::string picker_id = id.to_string(); picker_id != state.picker_id) {
         state.picker_id = std::move(picker_id);

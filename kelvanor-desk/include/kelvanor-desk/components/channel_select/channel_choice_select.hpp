@@ -4,7 +4,9 @@
 // a search that narrows the list as the person types: it finds a row by its shown title, case
 // blind, and a library math channel also by its description or its file name. The owning view
 // builds it every frame with the current channel and a change handler; the select behind it is
-// kept by the window under the field's id and always reports to the latest frame's handler.
+// kept by the window under the field's id and reports to the handler of its first frame, so the
+// handler should reach the owner's state when it is called (a weak handle, a key), never a copy
+// of the frame's values.
 
 #include <functional>
 #include <optional>
