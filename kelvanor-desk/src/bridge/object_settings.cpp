@@ -11,6 +11,7 @@
 #include "kelvanor-desk/bridge/table_settings_preparation.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/axis_membership.hpp"
+#include "kelvanor-desk/page/listed_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -228,31 +229,32 @@ std::expected<ObjectPlace, ApplicationError> place_of_widget(const application::
     return std::unexpected(object_gone());
 }
 
-// A plot axis or trace, looked for on the root view's pages: an axis only on the page whose plots
-// hold it, busy while the settings of its own plot are open; a trace by its saved form, busy
-// while its plot's settings are open.
-std::expected<ObjectPlace, ApplicationError> place_of_plot_object(const root::Root& root,
-                                                                  std::string_view feature,
+// A plot axis or trace, looked for on the pages the root view lists (without the root view
+// itself, which the window may have dropped): an axis only on the page whose plots hold it, busy
+// while the settings of its own plot are open; a trace by its saved form, busy while its plot's
+// settings are open.
+std::expected<ObjectPlace, ApplicationError> place_of_plot_object(std::string_view feature,
                                                                   const application::Uuid& object,
                                                                   const kui::App& app) {
+    const std::vector<kui::Entity<TelemetryPage>> pages = listed_pages(app);
+    if (pages.size() > settings_command_capacity)
+        return std::unexpected(
+            refusal(ErrorCode::limit_exceeded, "Workspace exceeds bounded command capacity."));
     const std::string wanted = object.to_string();
     const bool axis = feature == "plot_axis";
-    for (const root::PageEntry& entry : root.pages()) {
-        auto page = entry.view.downcast<TelemetryPage>();
-        if (!page)
-            continue;
+    for (const kui::Entity<TelemetryPage>& page : pages) {
         if (axis) {
-            if (page_holds_axis(page->read(app), object, app))
+            if (page_holds_axis(page.read(app), object, app))
                 return ObjectPlace{
-                    .page = page->id(),
-                    .settings_open = open_settings_plot_holds_axis(page->read(app), object, app)};
+                    .page = page.id(),
+                    .settings_open = open_settings_plot_holds_axis(page.read(app), object, app)};
             continue;
         }
         Json record = application::write_value<application::Record<PersistedTelemetryPage>>(
-            page->read(app).to_persisted(app));
+            page.read(app).to_persisted(app));
         for (const SettingsObject& found : settings_objects(record))
             if ((*found.object)["id"] == wanted && found.target->id == feature)
-                return ObjectPlace{.page = page->id(), .settings_open = settings_open(found, app)};
+                return ObjectPlace{.page = page.id(), .settings_open = settings_open(found, app)};
     }
     return std::unexpected(object_gone());
 }
@@ -354,18 +356,10 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
         return UiCommitStep::failed(
             refusal(ErrorCode::invalid_arguments, "Missing prepared settings."));
     auto root = root::root_of_window(window, app);
-    std::expected<ObjectPlace, ApplicationError> place = std::unexpected(object_gone());
-    if (request.feature.starts_with(widget_prefix)) {
-        place = place_of_widget(change->target, app);
-    } else {
-        // Axes and traces are found on the root view's pages, a bounded walk.
-        if (!root)
-            return UiCommitStep::failed(refusal(ErrorCode::unavailable, "Workspace is closed."));
-        if (root->read(app).pages().size() > settings_command_capacity)
-            return UiCommitStep::failed(
-                refusal(ErrorCode::limit_exceeded, "Workspace exceeds bounded command capacity."));
-        place = place_of_plot_object(root->read(app), request.feature, change->target, app);
-    }
+    std::expected<ObjectPlace, ApplicationError> place =
+        request.feature.starts_with(widget_prefix)
+            ? place_of_widget(change->target, app)
+            : place_of_plot_object(request.feature, change->target, app);
     if (!place)
         return UiCommitStep::failed(std::move(place.error()));
     if (place->settings_open)

@@ -724,5 +724,60 @@ TEST(ObjectSettings, AWidgetIsCheckedBeforeTheWorkspaceAndAChangedIdentityIsRefu
               "Top speed");
 }
 
+// An axis is checked before the workspace as a widget is: a closed workspace is told only once
+// the axis exists on a listed page and nobody edits its plot's settings.
+TEST(ObjectSettings, AnAxisIsCheckedBeforeTheWorkspace) {
+    DeskBridgeWindow w;
+    const Json object = first_object(w, "plot_axis");
+    ASSERT_TRUE(object.is_object());
+    const Json workspace = w.document("workspace");
+    auto staged = feature_of("plot_axis")
+                      ->prepare_commit(w.published(),
+                                       {.feature = "plot_axis",
+                                        .operation = "configure",
+                                        .arguments = {{"expected_revision", workspace["revision"]},
+                                                      {"target", object["id"]},
+                                                      {"settings", {{"name", "Mine"}}}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const application::UiCommitRequest request{
+        .feature = "plot_axis",
+        .operation = "configure",
+        .expected_revision = workspace["revision"].get<std::uint64_t>(),
+        .prepared = *staged};
+    const kui::WindowHandle blank = w.test_app.open_window<RootlessView>(
+        {200, 100}, [](kui::Window&, auto&) { return RootlessView{}; });
+    const auto refusal_in_blank = [&] {
+        const UiCommitStep step = *w.app.update_window(blank, [&](kui::Window& win, kui::App& a) {
+            return commit_object_settings(request, win, a);
+        });
+        EXPECT_EQ(step.kind, UiCommitStep::Kind::failed);
+        return step.error ? *step.error : application::ApplicationError{};
+    };
+    const Json before = page_record(w);
+    ASSERT_NE(find_by_id(before["rows"][0], object["id"]), nullptr) << "the first plot's axis";
+
+    const auto closed = refusal_in_blank();
+    EXPECT_EQ(closed.code, application::ErrorCode::unavailable);
+    EXPECT_EQ(closed.message, "Workspace is closed.");
+
+    w.app.set_global(OpenSettings{.view = w.page(0).read(w.app).rows[0].id.bytes});
+    const auto open = refusal_in_blank();
+    EXPECT_EQ(open.code, application::ErrorCode::conflict);
+    EXPECT_EQ(open.message,
+              "Settings are open for editing. Close them before applying assistant changes.");
+    w.app.set_global(OpenSettings{});
+
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        PersistedTelemetryPage record = p.to_persisted(cx);
+        record.rows.erase(record.rows.begin());
+        p.apply_persisted_page(record, cx);
+    });
+    w.settle();
+    const auto gone = refusal_in_blank();
+    EXPECT_EQ(gone.code, application::ErrorCode::not_found);
+    EXPECT_EQ(gone.message, "Object no longer exists.");
+    EXPECT_EQ(find_by_id(page_record(w), object["id"]), nullptr);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
