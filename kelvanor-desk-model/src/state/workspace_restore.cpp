@@ -126,7 +126,11 @@ bool bind_single(kui::App& app, WorkspaceRestore& restore, std::optional<doc::La
     return true;
 }
 
+// The saved laps are selected together, while no outing still loads or once the wait for the
+// next one has run out, so that they come in as one selection in the document's order.
 void bind_laps(kui::App& app, WorkspaceRestore& restore) {
+    if (!restore.laps_due && std::ranges::any_of(restore.outings, still_loading))
+        return;
     std::vector<doc::WorkspaceSelectedLap> waiting;
     std::vector<std::pair<LapHandle, doc::WorkspaceSelectedLap>> bound;
     for (const auto& saved : restore.laps.selected) {
@@ -167,6 +171,7 @@ void give_up_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestor
         const auto* state = app.try_global<WorkspaceRestoreState>();
         if (!still || state == nullptr || state->current != still || still->added != added)
             return;
+        still->laps_due = true;
         bind_laps(app, *still);
         still->laps.selected.clear();
         drop_unless_awaited(*still, still->laps.reference);
@@ -493,12 +498,14 @@ void keep_pending_restore(const kui::App& app, std::vector<doc::WorkspaceOuting>
     std::vector<std::optional<std::uint64_t>> moved(restore.outings.size());
     for (std::size_t position = 0; position < restore.outings.size(); ++position) {
         const PendingOuting& outing = restore.outings[position];
-        if (outing.failed || outing.arrived)
+        if (outing.failed)
             continue;
+        // An outing that arrived is in the capture already; its laps may still wait for the
+        // others.
         for (std::size_t i = 0; i < outings.size() && !moved[position]; ++i)
             if (same_source(outings[i], outing.saved))
                 moved[position] = i;
-        if (!moved[position]) {
+        if (!moved[position] && !outing.arrived) {
             moved[position] = outings.size();
             outings.push_back(outing.saved);
         }

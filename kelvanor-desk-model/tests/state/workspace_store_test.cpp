@@ -944,6 +944,98 @@ TEST(WorkspaceDocument, ARestoreThatStillWaitsKeepsItsOutingsAndLapsInACapture) 
     EXPECT_FALSE(testing::restore_workspace_document(run.app, application::Json{{"format", "x"}}));
 }
 
+// A loader whose outings arrive when the test lets them; closing an outing takes its laps out
+// of the selection, as the files panel does.
+void hold_loads(StateRun& run, std::vector<std::pair<fs::path, OutingArrival>>& loading) {
+    run.app.set_global(WorkspaceHooks{
+        .loaded_outings = [&run](const kui::App&) { return run.panel.outings; },
+        .load_outing = [&loading](kui::App&, const fs::path& path,
+                                  OutingArrival arrived) { loading.emplace_back(path, arrived); },
+        .close_outings =
+            [&run](kui::App& a) {
+                run.panel.outings.clear();
+                a.update(a.global<SelectedLapsEntity>().entity,
+                         [](SelectedLaps& laps, SelectionContext& cx) {
+                             while (!laps.entries.empty())
+                                 deselect_lap(laps, cx, laps.entries.front().lap.id(), 0);
+                         });
+            }});
+}
+
+// The saved laps come in as one selection in their saved order once every outing is in, however
+// far apart the outings arrive; a capture meanwhile keeps the laps of the outing already in.
+TEST(WorkspaceStore, LapsOfOutingsArrivingApartAreSelectedTogetherInTheirSavedOrder) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path first_file = touch(folder.path() / "first.ibt");
+    const fs::path second_file = touch(folder.path() / "second.ibt");
+    StateRun run(persistence);
+    auto first = run.panel.add(run.app, first_file);
+    auto second = run.panel.add(run.app, second_file);
+    run.app.update(
+        run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+            select_lap(laps, cx, LapHandle::of_lap(second.read(run.app).laps[1], second), 0);
+            select_lap(laps, cx, LapHandle::of_lap(first.read(run.app).laps[2], first), 0);
+            set_presentation(laps, cx, first.read(run.app).laps[2].id(), 3, 0.25, 5.0);
+        });
+    const auto document = capture_workspace_document(run.app);
+    // A loader whose outings arrive when the test lets them.
+    std::vector<std::pair<fs::path, OutingArrival>> loading;
+    hold_loads(run, loading);
+    ASSERT_TRUE(testing::restore_workspace_document(run.app, document).has_value());
+    ASSERT_EQ(loading.size(), 2u);
+    auto arrive = [&](const std::pair<fs::path, OutingArrival>& load) {
+        auto outing = run.panel.add(run.app, load.first);
+        load.second(run.app, outing);
+        run.test_app.run_until_parked();
+        return outing;
+    };
+    auto first_again = arrive(loading[0]);
+    run.test_app.advance_clock(restore_lap_deadline - 1s);
+    EXPECT_TRUE(run.laps().entries.empty());
+    EXPECT_EQ(capture_workspace_document(run.app)["laps"]["selected"],
+              document["laps"]["selected"]);
+    auto second_again = arrive(loading[1]);
+    const auto& entries = run.laps().entries;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].lap.id(), second_again.read(run.app).laps[1].id());
+    EXPECT_EQ(entries[1].lap.id(), first_again.read(run.app).laps[2].id());
+    EXPECT_EQ(entries[1].color_index, 3u);
+    EXPECT_EQ(entries[1].time_offset_seconds, 0.25);
+    EXPECT_EQ(entries[1].distance_offset_meters, 5.0);
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
+}
+
+// An outing that does not come keeps the laps of the one that did waiting for a minute after
+// its arrival; then they are selected, and the laps of the missing one are given up.
+TEST(WorkspaceStore, LapsOfAnArrivedOutingAreSelectedAMinuteAfterItWhenTheOtherDoesNotCome) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    StateRun run(persistence);
+    auto first = run.panel.add(run.app, touch(folder.path() / "first.ibt"));
+    auto second = run.panel.add(run.app, touch(folder.path() / "second.ibt"));
+    run.app.update(
+        run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+            select_lap(laps, cx, LapHandle::of_lap(second.read(run.app).laps[1], second), 0);
+            select_lap(laps, cx, LapHandle::of_lap(first.read(run.app).laps[2], first), 0);
+        });
+    const auto document = capture_workspace_document(run.app);
+    std::vector<std::pair<fs::path, OutingArrival>> loading;
+    hold_loads(run, loading);
+    ASSERT_TRUE(testing::restore_workspace_document(run.app, document).has_value());
+    ASSERT_EQ(loading.size(), 2u);
+    auto arrived = run.panel.add(run.app, loading[0].first);
+    loading[0].second(run.app, arrived);
+    run.test_app.run_until_parked();
+    run.test_app.advance_clock(restore_lap_deadline - 1s);
+    EXPECT_TRUE(run.laps().entries.empty());
+    run.test_app.advance_clock(1s);
+    ASSERT_EQ(run.laps().entries.size(), 1u);
+    EXPECT_EQ(run.laps().entries[0].lap.id(), arrived.read(run.app).laps[2].id());
+}
+
 // A live outing has no file: the workspace keeps the outings beside it and their laps, not it
 // nor the laps picked from it, and the next start looks for no file of no name.
 TEST(WorkspaceStore, AnOutingWithoutAFileIsNotKeptNorAreTheLapsPickedFromIt) {

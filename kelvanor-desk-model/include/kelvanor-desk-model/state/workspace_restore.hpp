@@ -1,13 +1,14 @@
 #pragma once
 // A workspace restore in progress: the document's outings that are still loading and the saved
-// laps, reference, highlighted lap and cursor position that wait for them. Each arriving outing
-// binds what now can be bound; 60 seconds after the last arrival the laps still unbound are
-// given up. A newer restore replaces this one, and results of the replaced one are dropped.
-// An outing from the cloud loads from its copy in the managed downloads folder; one whose copy
-// is not there is downloaded again and waited for, for 120 seconds, and is then given up. While
-// nobody is signed in to the cloud neither its copy nor its download can be had: it waits for
-// the sign-in, without a time limit, and is given up when the session ends first. Nothing of
-// this is shown to the user: an outing that cannot be had is logged and left out.
+// laps, reference, highlighted lap and cursor position that wait for them. The saved laps are
+// selected together, in the document's order, once no outing is still loading, or 60 seconds
+// after the last arrival when none arrived since; the laps still unbound then are given up. A newer
+// restore replaces this one, and results of the replaced one are dropped. An outing from the cloud
+// loads from its copy in the managed downloads folder; one whose copy is not there is downloaded
+// again and waited for, for 120 seconds, and is then given up. While nobody is signed in to the
+// cloud neither its copy nor its download can be had: it waits for the sign-in, without a time
+// limit, and is given up when the session ends first. Nothing of this is shown to the user: an
+// outing that cannot be had is logged and left out.
 
 #include <chrono>
 #include <filesystem>
@@ -51,6 +52,9 @@ struct WorkspaceRestore {
     std::vector<PendingOuting> outings{};                            // in document order
     application::records::workspace_document::WorkspaceLaps laps{};  // what is still unbound
     std::uint64_t added = 0;
+    // The saved laps are bound from now on although outings are still loading: no outing
+    // arrived for `restore_lap_deadline`.
+    bool laps_due = false;
     std::optional<RestoredTrack> track{};
     // Binds again each time the global optimal lap is computed anew, while a saved one waits.
     kui::Subscription optimal_watch{};
