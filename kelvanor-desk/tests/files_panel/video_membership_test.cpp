@@ -55,6 +55,9 @@ struct MembershipRun {
                                                                       .with_sound = false,
                                                                       .index_at_front = false});
 
+    // The clips close while the app and its UI executor still stand, as at the program's end: a
+    // worker's last signal must not reach an executor that is being taken down.
+    ~MembershipRun() { close_video_panel(w.app, 10s); }
     MembershipRun() {
         change_track(w.app,
                      {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
