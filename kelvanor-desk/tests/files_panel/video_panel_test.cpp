@@ -58,6 +58,9 @@ struct VideoRun {
                       return kui::to_any_view(app.global<VideoPanelEntity>().entity);
                   })};
     media::testing::TempFolder folder;
+    // The clips close while the app and its UI executor still stand, as at the program's end: a
+    // worker's last signal must not reach an executor that is being taken down.
+    ~VideoRun() { close_video_panel(w.app, std::chrono::seconds(10)); }
 
     // A silent counter video of `seconds`, a keyframe every second, in the test's folder.
     std::filesystem::path onboard_video(double seconds = 70.0) {
