@@ -251,24 +251,24 @@ TEST(SettingValuesEditor, AddingThroughTheAddLineWritesTheWholeSetAndARefusalSho
     EXPECT_TRUE(editor.shows("gain"));
 }
 
-TEST(SettingValuesEditor, ANameIsAddedWithoutTheSpaceAroundItAndSpacesAloneAreNoName) {
+TEST(SettingValuesEditor, ANameWithASpaceAroundItIsRefusedUnderTheAddLine) {
     EditorWindow editor({});
     editor.click(editor.name_input());
-    for (const char* key : {"space", "space", "space"})
+    for (const char* key : {"space", "d", "r", "a", "g"})
         editor.test_app.simulate_keystroke(editor.handle, key);
     editor.settle();
     editor.click(editor.buttons("Add setting").at(0));
     EXPECT_TRUE(editor.store->written.empty());
-    EXPECT_TRUE(editor.shows("Use a setting name of 1-64 characters without control characters."));
+    EXPECT_TRUE(editor.shows("A setting name cannot start or end with a space."));
 
+    // Taking the space away lets the same name in.
     editor.click(editor.name_input());
-    for (const char* key : {"d", "r", "a", "g", "space"})
-        editor.test_app.simulate_keystroke(editor.handle, key);
+    editor.test_app.simulate_keystroke(editor.handle, "home");
+    editor.test_app.simulate_keystroke(editor.handle, "delete");
     editor.settle();
     editor.click(editor.buttons("Add setting").at(0));
     ASSERT_EQ(editor.store->written.size(), 1u);
     EXPECT_EQ(editor.store->written[0], (ScriptSettings{{"drag", in(0)}}));
-    EXPECT_FALSE(editor.shows("Use a setting name of 1-64 characters without control characters."));
     EXPECT_FALSE(editor.shows("A setting name cannot start or end with a space."));
 }
 

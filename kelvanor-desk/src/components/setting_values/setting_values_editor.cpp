@@ -9,7 +9,6 @@
 #include "kelvanor-desk-model/state/script_settings_file.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/setting_values/setting_value_edits.hpp"
-#include "kelvanor-desk/components/settings_form/bound_text.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -231,8 +230,9 @@ kui::AnyElement setting_row(const SettingValuesEditor& editor, const std::string
 
 void add_setting(const std::shared_ptr<const SettingValuesSource>& source,
                  const std::shared_ptr<NewSetting>& adding, kui::Window& window, kui::App& app) {
-    // The name is taken without the white space around it.
-    const std::string name(strip_white_space(app.read(adding->name_input).text()));
+    // The name is taken as typed: a space around it is refused by the validation, so that the
+    // user sees why rather than getting a setting under another name.
+    const std::string name(app.read(adding->name_input).text());
     const ScriptSettingsSnapshot current = source->values(app);
     auto added =
         with_new_setting(current ? *current : ScriptSettings{}, name, adding->value, adding->unit);
