@@ -332,6 +332,9 @@ std::vector<std::vector<PageRow>> take_moving_rows(
     return arriving;
 }
 
+// Whether a page the user edits something on refuses the change.
+enum class EditedPages { refuse, ignore };
+
 // Each page of a transfer shows expanded what its new version says: the moved plot or widget on
 // the page it reached, and on the other page what it showed before, unless that left.
 void show_recorded_expanded(
@@ -360,7 +363,8 @@ void show_recorded_expanded(
 UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
                                 const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
-                                kui::App& app, bool transfer = false) {
+                                kui::App& app, EditedPages edited = EditedPages::refuse,
+                                bool transfer = false) {
     auto root = root::root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
@@ -372,7 +376,7 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
     for (const structural::Version& version : before) {
         auto id = record_id(version.model);
         auto page = id ? find_telemetry_page(root->read(app), *id) : std::nullopt;
-        if (page && page->read(app).is_busy(app))
+        if (edited == EditedPages::refuse && page && page->read(app).is_busy(app))
             return UiCommitStep::failed(structural::page_configuration_changed_error());
     }
     if (!moved_layout(root->read(app).record_layout(app), before, after))
@@ -409,7 +413,8 @@ UiCommitStep commit_staged_versions(const application::UiCommitRequest& request,
     auto change = request.prepared ? request.prepared->attached.as<Change>() : nullptr;
     if (!change)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
-    return commit_moved_pages(request, change->before, change->after, window, app, true);
+    return commit_moved_pages(request, change->before, change->after, window, app,
+                              EditedPages::refuse, true);
 }
 
 UiCommitStep commit_setting_overrides(const application::UiCommitRequest& request,
@@ -418,8 +423,10 @@ UiCommitStep commit_setting_overrides(const application::UiCommitRequest& reques
                                  : nullptr;
     if (!edit)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
-    // Like every change of the page's configuration, not while the user edits the page.
-    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app);
+    // The overrides are the page's own values, not what the user edits there: they land while
+    // the user renames the page or has one of its views' settings open.
+    return commit_moved_pages(request, {edit->before}, {edit->after}, window, app,
+                              EditedPages::ignore);
 }
 
 UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui::Window& window,

@@ -79,40 +79,20 @@ TEST(SettingOverrides, ARecordedChangeIsReadByItsRecord) {
     EXPECT_EQ(w.record(), before);
 }
 
-// A page the user is renaming, or with an add dialog open, takes no override: set and remove
-// are refused as a changed configuration and the page keeps what it has; once the user is done,
-// the same override lands.
-TEST(SettingOverrides, AnOverrideIsRefusedWhileThePageIsBusy) {
-    const auto busy_ways = {
-        +[](TelemetryPage& page) { page.renaming = true; },
-        +[](TelemetryPage& page) { page.add_dialog_open = true; },
-    };
-    for (const auto busy : busy_ways) {
-        OverridesWindow w;
-        ASSERT_TRUE(w.run(w.overrides, "set", w.set("mass", 1500, "kg")).ok());
-        const Json before = w.record();
-        w.app.update(w.page(0),
-                     [&](TelemetryPage& edited, kui::Context<TelemetryPage>&) { busy(edited); });
-        ASSERT_TRUE(w.page(0).read(w.app).is_busy(w.app));
-        for (const auto& [operation, arguments] :
-             {std::pair<std::string, Json>{"set", w.set("mass", 1400, "kg")},
-              {"remove", {{"page", w.page_id()}, {"name", "mass"}}}}) {
-            const auto refused = w.run(w.overrides, operation, arguments);
-            ASSERT_FALSE(refused.ok()) << operation;
-            EXPECT_EQ(refused.result.error().code, application::ErrorCode::conflict);
-            EXPECT_EQ(refused.message(),
-                      "The page configuration changed. Inspect it before "
-                      "retrying this structural action.");
-            EXPECT_EQ(w.record(), before) << operation;
-        }
-        w.app.update(w.page(0), [](TelemetryPage& edited, kui::Context<TelemetryPage>&) {
-            edited.renaming = false;
-            edited.add_dialog_open = false;
-        });
-        const auto done = w.run(w.overrides, "set", w.set("mass", 1400, "kg"));
-        ASSERT_TRUE(done.ok()) << done.message();
-        EXPECT_EQ(w.record()["settings"]["mass"]["value"], 1400.0);
-    }
+// The user renaming the page does not hold an override back: it lands at once, and the rename
+// goes on with the text typed so far.
+TEST(SettingOverrides, AnOverrideLandsWhileThePageIsBeingRenamed) {
+    OverridesWindow w;
+    const kui::EntityId page = w.page(0).id();
+    w.app.update(w.page(0), [](TelemetryPage& edited, kui::Context<TelemetryPage>&) {
+        edited.renaming = true;
+    });
+    ASSERT_TRUE(w.page(0).read(w.app).is_busy(w.app));
+    const auto done = w.run(w.overrides, "set", w.set("mass", 1500, "kg"));
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_EQ(w.record()["settings"]["mass"]["value"], 1500.0);
+    EXPECT_EQ(w.page(0).id(), page);
+    EXPECT_TRUE(w.page(0).read(w.app).renaming);
 }
 
 TEST(SettingOverrides, RefusesBadNamesUnitsAndMissingOverrides) {
