@@ -30,6 +30,8 @@ struct ConnectionPlaces {
 
 namespace {
 
+constexpr std::string_view capabilities_method = "capabilities.list";
+
 // The race between the handler and the client. Both sides report into this
 // shared record, which outlives the connection task.
 struct HandlerRace {
@@ -123,21 +125,20 @@ Task<bool> write_unless_client_spoke(IpcStream& stream, const Response& response
     co_return written.has_value();
 }
 
+// The capability listing is answered whatever the client sent after its request: only a
+// handler's work is raced against the client.
 Task<void> answer_capabilities(IpcStream& stream, ApplicationServiceContext& service,
                                const OperationRegistry& registry, const Request& request) {
     if (auto admitted = admit_ipc_request(service, request); !admitted) {
         // Named, not a temporary: g++ 12 destroys temporaries of a co_await twice.
         const Response refusal{std::unexpected(admitted.error()), request.id};
-        co_await write_unless_client_spoke(stream, refusal);
+        co_await write_ipc_response(stream, refusal, response_frame_limit);
         co_return;
     }
     const auto& document = registry.capabilities_json();
     if (!document) {
         const Response failure{std::unexpected(document.error()), request.id};
-        co_await write_unless_client_spoke(stream, failure);
-        co_return;
-    }
-    if (client_spoke_again(stream.native_handle())) {
+        co_await write_ipc_response(stream, failure, response_frame_limit);
         co_return;
     }
     const std::string prefix = raw_success_prefix(request.id);
@@ -152,7 +153,7 @@ Task<void> answer_capabilities(IpcStream& stream, ApplicationServiceContext& ser
 
 Task<void> answer_request(IpcStream& stream, std::shared_ptr<ApplicationServiceContext> service,
                           const OperationRegistry& registry, Request request) {
-    if (request.method == "capabilities.list") {
+    if (request.method == capabilities_method) {
         co_await answer_capabilities(stream, *service, registry, request);
         co_return;
     }
@@ -191,7 +192,7 @@ Task<void> serve_ipc_connection(IpcStream stream,
     }
     // Only one request is served per connection: anything after it, even in
     // the same write, ends the client's interest before any work starts.
-    if (client_spoke_again(stream.native_handle())) {
+    if (request->method != capabilities_method && client_spoke_again(stream.native_handle())) {
         co_return;
     }
     co_await answer_request(stream, service, *registry, std::move(*request));
@@ -344,9 +345,9 @@ void serve_accepted_connection(int fd, const asio::any_io_executor& executor,
         return;
     }
     auto request = decode_request(*arrived.body);
-    // As on the connection's task: an invalid request, or one followed by more,
-    // gets no answer.
-    if (!request || client_spoke_again(fd)) {
+    // As on the connection's task: an invalid request, or one other than the capability
+    // listing followed by more, gets no answer.
+    if (!request || (request->method != capabilities_method && client_spoke_again(fd))) {
         ::close(fd);
         return;
     }

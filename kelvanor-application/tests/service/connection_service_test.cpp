@@ -302,7 +302,8 @@ TEST(ConnectionServiceTest, AnythingSentWithTheRequestEndsInterestInTheAnswer) {
         {"write side shut", "feature.execute", execute("echo"), "", true, false},
         {"work not started", "feature.execute", execute("wait", Json{{"delay_ms", 0}}), "x", false,
          false},
-        {"capability listing", "capabilities.list", nullptr, "x", false, false},
+        // The listing is answered before any race: it does no work to abandon.
+        {"capability listing", "capabilities.list", nullptr, "x", false, true},
     };
     TestService service;
     for (const Case& c : cases) {
