@@ -3,7 +3,6 @@
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 #include "kelvanor-media/audio_player.hpp"
 #include "kelvanor-media/codec_library.hpp"
-#include "telemetry-lib/scripting/execution/script_worker.hpp"
 
 #include <string>
 #include <vector>
@@ -15,9 +14,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const int status = kelvanor::desk::run_desktop_program(arguments);
-    // Script threads, video and sound workers and overdue cloud calls end before the program's
-    // statics go.
-    kelvanor::telemetry::scripting::wait_for_script_workers(std::chrono::seconds(2));
+    // Video and sound workers and overdue cloud calls end before the program's statics go; script
+    // threads are stopped and joined by the process's end itself.
     kelvanor::media::wait_for_video_workers(std::chrono::seconds(2));
     kelvanor::media::wait_for_audio_workers(std::chrono::seconds(2));
     kelvanor::desk::wait_for_overdue_cloud_calls(std::chrono::seconds(2));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
@@ -53,26 +55,120 @@ return { name = "n", on_sample = function(state, sample) if sample.time == 3 the
               "invalid script: script must return a table, got number");
 }
 
-TEST(ScriptWorker, DroppingTheWorkerStopsItsRun) {
-    std::vector<double> times(100000);
+// Dropping the worker takes no more requests, but the running one finishes and the queued one
+// is still answered over the same run; then the thread ends.
+TEST(ScriptWorker, DroppingTheWorkerLetsItsRequestsFinish) {
+    std::vector<double> times(5000);
     for (std::size_t i = 0; i < times.size(); ++i)
         times[i] = i * 0.01;
     TelemetryFile file = build(samples_with(times));
-    std::shared_ptr<const ExecutionReply> reply;
+    std::shared_ptr<const ExecutionReply> running;
+    std::shared_ptr<const ExecutionReply> queued;
     {
         auto worker = ScriptWorker::start(request_of(R"luau(
-return { name = "slow", on_sample = function() local x = 0 for i = 1, 20000 do x += i end end }
+return { name = "slow", init = function() return { n = 0 } end,
+    on_sample = function(state, sample, emit)
+        local x = 0 for i = 1, 2000 do x += i end
+        state.n += 1 emit({ timestamp = sample.time, value = state.n })
+    end }
 )luau"));
-        reply = worker->execute(file, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_FALSE(reply->done());
+        running = worker->execute(file, false);
+        queued = worker->execute(file, true);
     }
-    // A run already going is cancelled; on a busy machine the worker may still have been
-    // preparing it, and then the request ends with the closed worker instead.
-    const ScriptError error = reply->wait().error();
-    EXPECT_TRUE(error == ScriptError::cancelled() ||
-                error == ScriptError::invalid_script("Script worker closed"))
-        << error.message;
+    const auto first = running->wait();
+    ASSERT_TRUE(first) << first.error().fmt();
+    EXPECT_EQ((*first)->sample_times.size(), times.size() - 1);
+    const auto second = queued->wait();
+    ASSERT_TRUE(second) << second.error().fmt();
+    EXPECT_EQ((*second)->slots.value(times.size() - 1), static_cast<double>(times.size()));
+    EXPECT_TRUE(wait_for_script_workers(std::chrono::seconds(30)));
+}
+
+// A closed worker never runs on forever: each call of a runaway script meets the run's time
+// limit, and the request queued behind it gets the same error.
+TEST(ScriptWorker, AClosedWorkerStillEndsARunawayScript) {
+    TelemetryFile file = build(samples_with({0, 1, 2}));
+    OutingRunRequest request = request_of(R"luau(
+return { name = "spin", on_sample = function() while true do end end }
+)luau");
+    request.limits.per_call.time_limit = std::chrono::milliseconds(200);
+    std::shared_ptr<const ExecutionReply> running;
+    std::shared_ptr<const ExecutionReply> queued;
+    {
+        auto worker = ScriptWorker::start(std::move(request));
+        running = worker->execute(file, true);
+        queued = worker->execute(file, true);
+    }
+    const auto first = running->wait();
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error(), ScriptError::time_limit()) << first.error().fmt();
+    const auto second = queued->wait();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), first.error());
+    EXPECT_TRUE(wait_for_script_workers(std::chrono::seconds(30)));
+}
+
+bool failed_with(const ExecutionReply& reply, const ScriptError& error) {
+    const auto result = reply.result();
+    return result && !*result && result->error() == error;
+}
+
+// A static made once the program runs, as the caches and loggers a script uses are, so the
+// process destroys it before the statics made at its start: by then no script thread may be
+// running, every run still going must have been cancelled, and no new one starts.
+struct CheckedAsStaticsGo {
+    std::shared_ptr<ScriptWorker> held;
+    std::vector<std::shared_ptr<const ExecutionReply>> replies;
+    std::optional<TelemetryFile> file;
+
+    ~CheckedAsStaticsGo() {
+        if (!wait_for_script_workers(std::chrono::milliseconds(0)))
+            fail("a script thread is still running");
+        for (const auto& reply : replies)
+            if (!failed_with(*reply, ScriptError::cancelled()))
+                fail("a run still going was not cancelled");
+        const auto late = ScriptWorker::start(request_of("return { name = \"late\" }"));
+        if (!failed_with(*late->execute(*file, true),
+                         ScriptError::invalid_script("Script worker closed")))
+            fail("a worker started as the process ends");
+    }
+    [[noreturn]] static void fail(const char* why) {
+        std::fputs(why, stderr);
+        std::_Exit(3);
+    }
+};
+
+// A process that ends, by returning from main or calling exit, with a script still running and
+// one queued, whether or not it dropped the worker, ends cleanly: the run is cancelled and its
+// thread joined before any static is destroyed. Each case runs in a child of its own.
+TEST(ScriptWorker, AProcessEndingWithAScriptRunningEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        bool drop_worker;
+    };
+    for (const Case& c : {Case{"worker held", false}, Case{"worker dropped", true}}) {
+        const auto end_while_running = [&] {
+            OutingRunRequest request = request_of(R"luau(
+return { name = "spin", on_sample = function() while true do end end }
+)luau");
+            // Only the process's end can stop this run.
+            request.limits.per_call.time_limit = std::chrono::hours(1);
+            request.limits.overall = std::chrono::hours(1);
+            static CheckedAsStaticsGo checked;
+            checked.file = build(samples_with({0, 1, 2}));
+            auto worker = ScriptWorker::start(std::move(request));
+            checked.replies = {worker->execute(*checked.file, true),
+                               worker->execute(*checked.file, true)};
+            if (!c.drop_worker)
+                checked.held = worker;
+            worker.reset();
+            // Lets the script reach its loop; what the process's end must do is the same if not.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::exit(0);
+        };
+        EXPECT_EXIT(end_while_running(), ::testing::ExitedWithCode(0), "") << c.name;
+    }
 }
 
 // A thread the system refuses fails the run with the reason, not as a closed worker.

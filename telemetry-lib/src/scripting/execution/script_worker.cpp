@@ -4,9 +4,9 @@
 #include <deque>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "kelvanor-platform/thread_name.hpp"
+#include "scripting/execution/script_threads.hpp"
 #include "telemetry-lib/execution_clock.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -37,65 +37,39 @@ struct ScriptWorker::Queue {
     bool running = false;
     // Why the thread could not be started; every request is answered with it.
     std::optional<ScriptError> start_failure;
-    CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
 
-    // The next request, or nothing once closed.
+    // The next request; nothing once closed and every queued request was taken.
     std::optional<Request> next() {
         std::unique_lock guard(lock);
         arrived.wait(guard, [&] { return closed || !requests.empty(); });
-        if (closed)
+        if (requests.empty())
             return std::nullopt;
         Request request = std::move(requests.front());
         requests.pop_front();
         return request;
     }
 
+    // Takes no more requests. The ones already queued are still answered, the running one
+    // finishes, and the thread ends once the queue is empty: a caller may still be waiting on
+    // any of their replies.
     void close() {
-        std::deque<Request> dropped;
         {
             std::lock_guard guard(lock);
             closed = true;
-            dropped.swap(requests);
         }
-        cancel->store(true, std::memory_order_relaxed);
         arrived.notify_all();
-        for (auto& request : dropped)
-            request.reply->deliver(std::unexpected(worker_closed()));
     }
 };
 
 namespace {
 
-// The worker threads still running, counted so that the process can wait for them.
-struct RunningWorkers {
-    std::mutex lock;
-    std::condition_variable ended;
-    std::size_t count = 0;
-};
-
-RunningWorkers& running_workers() {
-    static RunningWorkers* workers =
-        new RunningWorkers;  // never destroyed: threads outlive statics
-    return *workers;
-}
-
-void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request,
-                    bool starter_clock);
-
-void serve(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request,
-           bool starter_clock) {
-    serve_requests(std::move(queue), std::move(request), starter_clock);
-    RunningWorkers& workers = running_workers();
-    std::lock_guard guard(workers.lock);
-    --workers.count;
-    workers.ended.notify_all();
-}
-
-void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request,
-                    bool starter_clock) {
+void serve_requests(const std::shared_ptr<ScriptWorker::Queue>& queue,
+                    const OutingRunRequest& request, bool starter_clock) {
     platform::set_current_thread_name("telemetry-script");
     const StarterExecutionClock clock(starter_clock);
-    auto prepared = ScriptRun::prepare(request, queue->cancel);
+    // No cancel of its own: a closed worker finishes its requests, each call bound by the run's
+    // time limit. Only the end of the process stops a run early.
+    auto prepared = ScriptRun::prepare(request, process_end_cancel_flag());
     std::optional<ScriptRun> run;
     std::optional<ScriptError> failure;
     if (prepared)
@@ -132,19 +106,16 @@ ScriptError script_worker_start_failure(const std::system_error& error) {
 
 std::shared_ptr<ScriptWorker> ScriptWorker::start(OutingRunRequest request) {
     auto queue = std::make_shared<Queue>();
+    ScriptThreadWork thread{
+        .work =
+            [queue, request = std::move(request), starter_clock = execution_clock_installed()] {
+                serve_requests(queue, request, starter_clock);
+            },
+        .close = [queue] { queue->close(); }};
     try {
-        {
-            std::lock_guard guard(running_workers().lock);
-            ++running_workers().count;
-        }
-        // Detached: the thread keeps the queue alive and ends once it closes.
-        std::thread(serve, queue, std::move(request), execution_clock_installed()).detach();
-        queue->running = true;
+        // Once the process is ending nothing starts, and requests find the worker closed.
+        queue->running = start_script_thread(std::move(thread));
     } catch (const std::system_error& error) {
-        {
-            std::lock_guard guard(running_workers().lock);
-            --running_workers().count;
-        }
         module_logger(kOutingLogTarget)
             ->error("Could not start a telemetry script worker: {}", error.what());
         queue->start_failure = script_worker_start_failure(error);
@@ -167,12 +138,6 @@ std::shared_ptr<const ExecutionReply> ScriptWorker::execute(TelemetryFile outing
     }
     reply->deliver(std::unexpected(queue_->start_failure.value_or(worker_closed())));
     return reply;
-}
-
-bool wait_for_script_workers(std::chrono::milliseconds patience) {
-    RunningWorkers& workers = running_workers();
-    std::unique_lock guard(workers.lock);
-    return workers.ended.wait_for(guard, patience, [&] { return workers.count == 0; });
 }
 
 }  // namespace kelvanor::telemetry::scripting

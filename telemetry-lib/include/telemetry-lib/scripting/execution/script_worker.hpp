@@ -18,7 +18,11 @@ ScriptError script_worker_start_failure(const std::system_error& error);
 // execution requests in order, for an outing that may grow between them.
 // Requests never block the caller: each returns a reply to look at or wait
 // on. A failed run answers every later request with its error. Dropping the
-// last handle cancels the run and ends the thread.
+// last handle takes no more requests: the running one finishes, those queued
+// are still answered over the same run, and then the thread ends. Each script
+// call stays bound by the run's time limit, so a closed worker always ends.
+// When the process ends, every run still going is cancelled and its thread
+// joined before any static object is destroyed.
 class ScriptWorker {
   public:
     ~ScriptWorker();
@@ -42,9 +46,8 @@ class ScriptWorker {
     std::shared_ptr<Queue> queue_;
 };
 
-// Waits until every worker thread whose worker is gone has ended, or the time has passed; true
-// when none is left. A process waits for them before it ends, since a thread still tearing its
-// script down while the process's statics are destroyed would free what is already freed.
+// Waits until every worker thread has ended, or the time has passed; true when none is left.
+// Defined beside the record of the process's script threads (script_threads.cpp).
 bool wait_for_script_workers(std::chrono::milliseconds patience);
 
 }  // namespace kelvanor::telemetry::scripting
