@@ -171,7 +171,7 @@ return { name = "spin", on_sample = function() while true do end end }
     }
 }
 
-// A thread the system refuses fails the run with the reason, not as a closed worker.
+// A thread the system refuses fails an evaluation with the reason.
 TEST(ScriptWorker, AWorkerThatCannotStartNamesWhy) {
     const std::system_error refused(std::make_error_code(std::errc::resource_unavailable_try_again),
                                     "no threads left");

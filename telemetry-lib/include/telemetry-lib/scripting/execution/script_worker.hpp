@@ -10,8 +10,8 @@
 
 namespace kelvanor::telemetry::scripting {
 
-// The error of a run whose thread could not be started: "Could not start a
-// telemetry script worker: " and the reason.
+// The error of an evaluation whose thread could not be started: "Could not
+// start a telemetry script worker: " and the reason.
 ScriptError script_worker_start_failure(const std::system_error& error);
 
 // A "telemetry-script" thread that owns one prepared run and answers
@@ -29,8 +29,8 @@ class ScriptWorker {
     ScriptWorker(const ScriptWorker&) = delete;
     ScriptWorker& operator=(const ScriptWorker&) = delete;
 
-    // Never fails: a thread that cannot start answers every request with
-    // script_worker_start_failure.
+    // Never fails: the reason a thread could not start is logged, and every
+    // request finds the worker closed.
     static std::shared_ptr<ScriptWorker> start(OutingRunRequest request);
 
     // Queues a pass over the outing's rows as they are when it runs, with the
