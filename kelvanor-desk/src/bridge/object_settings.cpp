@@ -10,8 +10,7 @@
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/table_settings_preparation.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
-#include "kelvanor-desk/page/axis_membership.hpp"
-#include "kelvanor-desk/page/listed_pages.hpp"
+#include "kelvanor-desk/page/plot_target_place.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -69,24 +68,21 @@ std::optional<Json> object_settings(const ObjectTarget& target, const Json& obje
     return normalized ? std::optional<Json>(std::move(*normalized)) : std::nullopt;
 }
 
-// An object of the saved page that has settings: where it lies, which feature it belongs to and
-// whose settings panel shows it (its plot for an axis or trace, the widget itself).
+// An object of the saved page that has settings: where it lies and which feature it belongs to.
 struct SettingsObject {
     Json* object;
     const ObjectTarget* target;
-    Json owner;
 };
 
 void collect_plot(Json& row, std::vector<SettingsObject>& found) {
     auto axes = row.find("axes");
     if (axes == row.end() || !axes->is_array())
         return;
-    const Json plot = row.value("id", Json());
     for (Json& axis : *axes) {
-        found.push_back({&axis, find_target("plot_axis"), plot});
+        found.push_back({&axis, find_target("plot_axis")});
         if (auto channels = axis.find("channels"); channels != axis.end() && channels->is_array()) {
             for (Json& channel : *channels)
-                found.push_back({&channel, find_target("plot_trace"), plot});
+                found.push_back({&channel, find_target("plot_trace")});
         }
     }
 }
@@ -108,7 +104,7 @@ void collect(Json& node, std::vector<SettingsObject>& found) {
             return collect_plot(*row, found);
         if (auto widget = node.find("widget"); widget != node.end() && widget->is_object()) {
             if (const ObjectTarget* target = find_target(std::string(widget_prefix) + kind))
-                found.push_back({&*widget, target, widget->value("id", Json())});
+                found.push_back({&*widget, target});
             return;
         }
     }
@@ -126,14 +122,6 @@ std::vector<SettingsObject> settings_objects(Json& page) {
 }
 
 // A person has the settings panel of the object open: what they edit is not changed under them.
-bool settings_open(const SettingsObject& object, const kui::App& app) {
-    const auto* open = app.try_global<OpenSettings>();
-    if (open == nullptr || !open->view || !object.owner.is_string())
-        return false;
-    auto owner = application::parse_uuid(object.owner.get<std::string>());
-    return owner && owner->bytes == *open->view;
-}
-
 bool settings_open_for(const application::Uuid& object, const kui::App& app) {
     const auto* open = app.try_global<OpenSettings>();
     return open != nullptr && open->view && object.bytes == *open->view;
@@ -229,32 +217,24 @@ std::expected<ObjectPlace, ApplicationError> place_of_widget(const application::
     return std::unexpected(object_gone());
 }
 
-// A plot axis or trace, looked for on the pages the root view lists (without the root view
-// itself, which the window may have dropped): an axis only on the page whose plots hold it, busy
-// while the settings of its own plot are open; a trace by its saved form, busy while its plot's
-// settings are open.
+// A plot axis or trace through the views its plot registered: an axis whose view holds another
+// identity now, and one (or a trace) whose view no longer lies on a listed page, are refused
+// apart from one gone.
 std::expected<ObjectPlace, ApplicationError> place_of_plot_object(std::string_view feature,
                                                                   const application::Uuid& object,
                                                                   const kui::App& app) {
-    const std::vector<kui::Entity<TelemetryPage>> pages = listed_pages(app);
-    if (pages.size() > settings_command_capacity)
-        return std::unexpected(
-            refusal(ErrorCode::limit_exceeded, "Workspace exceeds bounded command capacity."));
-    const std::string wanted = object.to_string();
-    const bool axis = feature == "plot_axis";
-    for (const kui::Entity<TelemetryPage>& page : pages) {
-        if (axis) {
-            if (page_holds_axis(page.read(app), object, app))
-                return ObjectPlace{
-                    .page = page.id(),
-                    .settings_open = open_settings_plot_holds_axis(page.read(app), object, app)};
-            continue;
-        }
-        Json record = application::write_value<application::Record<PersistedTelemetryPage>>(
-            page.read(app).to_persisted(app));
-        for (const SettingsObject& found : settings_objects(record))
-            if ((*found.object)["id"] == wanted && found.target->id == feature)
-                return ObjectPlace{.page = page.id(), .settings_open = settings_open(found, app)};
+    const PlotTargetKind kind =
+        feature == "plot_axis" ? PlotTargetKind::axis : PlotTargetKind::trace;
+    auto place = place_of_plot_target(kind, object, app);
+    if (place)
+        return ObjectPlace{.page = place->page, .settings_open = place->settings_open};
+    switch (place.error()) {
+        case PlotTargetMiss::identity_changed:
+            return std::unexpected(refusal(ErrorCode::conflict, "Object identity changed."));
+        case PlotTargetMiss::off_page:
+            return std::unexpected(refusal(ErrorCode::not_found, widget_not_on_page_message));
+        case PlotTargetMiss::gone:
+            break;
     }
     return std::unexpected(object_gone());
 }

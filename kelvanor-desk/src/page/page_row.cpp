@@ -100,15 +100,20 @@ std::optional<std::size_t> index_of(const std::vector<PageRow>& rows, kui::Entit
     return std::nullopt;
 }
 
-void own_widget_row(const kui::WeakEntity<TelemetryPage>& page, const PageRow& row, kui::App& app) {
+void own_row(const kui::WeakEntity<TelemetryPage>& page, const PageRow& row, kui::App& app) {
     if (row.kind == RowKind::Widgets && row.widgets)
         app.update(*row.widgets, [&](TelemetryWidgetRow& r, auto&) { r.page = page; });
+    if (row.kind != RowKind::Plot)
+        return;
+    // A row drawn by another kind of view has no plot to tell.
+    if (const auto plot = row.plot.view.downcast<TelemetryPlot>())
+        app.update(*plot, [&](TelemetryPlot& p, auto&) { p.set_page(page); });
 }
 
-void own_widget_rows(const kui::WeakEntity<TelemetryPage>& page, const std::vector<PageRow>& rows,
-                     kui::App& app) {
+void own_rows(const kui::WeakEntity<TelemetryPage>& page, const std::vector<PageRow>& rows,
+              kui::App& app) {
     for (const PageRow& row : rows)
-        own_widget_row(page, row, app);
+        own_row(page, row, app);
 }
 
 }  // namespace kelvanor::desk

@@ -104,8 +104,8 @@ kui::Entity<TelemetryPage> TelemetryPage::from_persisted(const PersistedTelemetr
         }
         const std::vector<float> shares = column_shares(record.column);
         page.set_column_fractions(shares.front(), {shares.begin() + 1, shares.end()});
-        own_widget_rows(self, page.rows, app);
-        own_widget_rows(self, page.column_rows, app);
+        own_rows(self, page.rows, app);
+        own_rows(self, page.column_rows, app);
         return page;
     });
 }

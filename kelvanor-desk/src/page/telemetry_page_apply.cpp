@@ -174,8 +174,8 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
         rows.push_back(pool.take(row, app));
     for (const auto& row : record.column.rows)
         column_rows.push_back(pool.take(row, app));
-    own_widget_rows(cx.weak_entity(), rows, app);
-    own_widget_rows(cx.weak_entity(), column_rows, app);
+    own_rows(cx.weak_entity(), rows, app);
+    own_rows(cx.weak_entity(), column_rows, app);
     const auto split = split_first_fraction(column_shares(record.column));
     set_column_fractions(split.first, split.rest);
     sync_fractional_stack();

@@ -77,7 +77,7 @@ void TelemetryPage::insert_row_at(std::size_t index, PageRow row, kui::Context<T
     const std::size_t at = std::min(index, rows.size());
     rows_stack.insert(at, row.kind, row.height);
     rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
-    own_widget_row(cx.weak_entity(), rows[at], cx.app());
+    own_row(cx.weak_entity(), rows[at], cx.app());
     pull_row_fractions();
     cx.notify();
     mark_page_gate(cx.app());
@@ -93,7 +93,7 @@ bool TelemetryPage::insert_column_row_at(PageRow row, std::size_t index,
         shares.push_back(existing.height);
     insert_relative_size(shares, column_row_share, at + 1, true, false);
     column_rows.insert(column_rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
-    own_widget_row(cx.weak_entity(), column_rows[at], cx.app());
+    own_row(cx.weak_entity(), column_rows[at], cx.app());
     set_column_fractions(shares.front(), {shares.begin() + 1, shares.end()});
     cx.notify();
     mark_page_gate(cx.app());

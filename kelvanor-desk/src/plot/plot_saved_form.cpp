@@ -106,6 +106,7 @@ bool take_saved_form(TelemetryPlot& plot, const PersistedTelemetryPlot& saved, k
             axis.traces.push_back(trace_for(channel, held, plot, app));
         plot.axes().push_back(std::move(axis));
     }
+    plot.register_targets(app);
     return true;
 }
 

@@ -289,6 +289,7 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create_with_axes(
                              ? traces::ColorBy::Outing
                              : traces::ColorBy::Lap;
         plot.environment_ = std::move(environment);
+        plot.self_ = cx.weak_entity();
         plot.owner_link_ =
             traces::TraceOwnerLink::of(traces::TraceOwnerLink::Kind::Plot, cx.entity());
         plot.axes_ = build_axes(plot.owner_link_);
@@ -300,6 +301,9 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create_with_axes(
         return plot;
     });
     traces::register_channel_owner(app, entity, make_plot_channel_owner(entity.downgrade()));
+    app.update(entity, [](TelemetryPlot& plot, kui::Context<TelemetryPlot>& cx) {
+        plot.register_targets(cx.app());
+    });
     return entity;
 }
 

@@ -131,6 +131,7 @@ UiCommitStep AxisPreparation::change_plot(const StagedPlot& staged, kui::Window&
             released_ = plot.take_axis(edit_->index);
             changed = released_.has_value();
         }
+        plot.register_targets(cx.app());
     });
     if (!changed)
         return UiCommitStep::failed(structural::page_configuration_changed_error());

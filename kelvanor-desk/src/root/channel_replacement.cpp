@@ -97,6 +97,7 @@ UiCommitStep ChannelReplacement::commit(const application::UiCommitRequest&, kui
     bool applied = false;
     app.update(staged->plot, [&](TelemetryPlot& plot, kui::Context<TelemetryPlot>& cx) {
         applied = apply(plot, cx.app());
+        plot.register_targets(cx.app());
     });
     if (!applied)
         return UiCommitStep::failed(structural::page_configuration_changed_error());

@@ -9,7 +9,6 @@
 #include "kelvanor-desk-model/state/video_fullscreen.hpp"
 #include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include "kelvanor-desk/page/listed_pages.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
@@ -80,7 +79,6 @@ std::size_t Root::add_page(Json record, kui::Window& window, kui::Context<Root>&
     kui::AnyView view =
         pages_link_.build ? pages_link_.build(record, window, cx.app()) : kui::AnyView();
     PageToken token = PageTokens::register_page(view.entity_id(), cx.app());
-    register_listed_page(view, cx.app());
     pages_.push_back({.id = id,
                       .view = std::move(view),
                       .sequence = next_page_sequence_++,
@@ -323,7 +321,6 @@ void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window
         }
         if (built != prepared.end()) {
             PageToken token = PageTokens::register_page(built->second.entity_id(), cx.app());
-            register_listed_page(built->second, cx.app());
             pages_.push_back({.id = id,
                               .view = built->second,
                               .sequence = next_page_sequence_++,

@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 #include "laps/circuit_fixture.hpp"
 
@@ -777,6 +778,134 @@ TEST(ObjectSettings, AnAxisIsCheckedBeforeTheWorkspace) {
     EXPECT_EQ(gone.code, application::ErrorCode::not_found);
     EXPECT_EQ(gone.message, "Object no longer exists.");
     EXPECT_EQ(find_by_id(page_record(w), object["id"]), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// A change of the feature's object staged from what is published now, to commit later.
+application::UiCommitRequest stage_change(DeskBridgeWindow& w, std::string_view feature,
+                                          const std::string& target, Json settings) {
+    const Json workspace = w.document("workspace");
+    auto staged = feature_of(feature)->prepare_commit(
+        w.published(), {.feature = std::string(feature),
+                        .operation = "configure",
+                        .arguments = {{"expected_revision", workspace["revision"]},
+                                      {"target", target},
+                                      {"settings", std::move(settings)}}});
+    EXPECT_TRUE(staged) << staged.error().message;
+    return {.feature = std::string(feature),
+            .operation = "configure",
+            .expected_revision = workspace["revision"].get<std::uint64_t>(),
+            .prepared = staged ? std::move(*staged) : application::StagedChange{}};
+}
+
+// The change committed at the workspace's revision now, so that only the object's own checks
+// can refuse it.
+application::UiCommitResult commit_now(DeskBridgeWindow& w, application::UiCommitRequest request) {
+    request.expected_revision = w.document("workspace")["revision"].get<std::uint64_t>();
+    return w.commit(std::move(request));
+}
+
+kui::Entity<TelemetryPlot> first_plot(DeskBridgeWindow& w) {
+    return *w.page(0).read(w.app).rows.at(0).plot.view.downcast<TelemetryPlot>();
+}
+
+// The first plot's first axis and that axis's first trace, by their saved identities.
+struct PlotObjects {
+    std::string axis;
+    std::string trace;
+};
+PlotObjects first_plot_objects(DeskBridgeWindow& w) {
+    const Json axis = page_record(w)["rows"][0]["row"]["axes"][0];
+    return {.axis = axis["id"], .trace = axis["channels"][0]["id"]};
+}
+
+// An axis or trace kept alive while its plot leaves the page, or while its page leaves the
+// workspace, is refused as no longer belonging to a page (not as gone), and the plot keeps its
+// settings.
+TEST(ObjectSettings, AnAxisOrTraceWhosePlotOrPageLeftIsNoLongerOnAPage) {
+    enum class Leaves { plot_from_page, page_from_workspace };
+    struct Case {
+        const char* feature;
+        Leaves leaves;
+        Json settings;
+    };
+    const std::vector<Case> cases = {
+        {"plot_axis", Leaves::plot_from_page, {{"name", "Kept"}}},
+        {"plot_trace", Leaves::plot_from_page, {{"line_style", "Dashed"}}},
+        {"plot_axis", Leaves::page_from_workspace, {{"name", "Kept"}}},
+        {"plot_trace", Leaves::page_from_workspace, {{"line_style", "Dashed"}}},
+    };
+    for (const Case& c : cases) {
+        DeskBridgeWindow w;
+        const PlotObjects objects = first_plot_objects(w);
+        const bool axis = std::string_view(c.feature) == "plot_axis";
+        application::UiCommitRequest request =
+            stage_change(w, c.feature, axis ? objects.axis : objects.trace, c.settings);
+        const kui::Entity<TelemetryPlot> plot = first_plot(w);
+        const kui::Entity<TelemetryPage> page = w.page(0);
+        const PersistedTelemetryPlot before = plot.read(w.app).to_persisted();
+        if (c.leaves == Leaves::plot_from_page) {
+            w.app.update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                PersistedTelemetryPage record = p.to_persisted(cx);
+                record.rows.erase(record.rows.begin());
+                p.apply_persisted_page(record, cx);
+            });
+        } else {
+            (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+                a.update(*root::root_of_window(window, a), [&](root::Root& r, auto& cx) {
+                    r.add_empty_page(window, cx);  // the last page is never removed
+                    r.remove_page(r.pages().front().sequence, window, cx);
+                });
+            });
+            ASSERT_NE(w.page(0).id(), page.id()) << "the page left the root view's list";
+        }
+        w.settle();
+        const auto refused = commit_now(w, std::move(request));
+        ASSERT_FALSE(refused) << c.feature;
+        EXPECT_EQ(refused.error().code, application::ErrorCode::not_found) << c.feature;
+        EXPECT_EQ(refused.error().message, "Object no longer belongs to a page.") << c.feature;
+        EXPECT_EQ(application::write_value<application::Record<PersistedTelemetryPlot>>(
+                      plot.read(w.app).to_persisted()),
+                  application::write_value<application::Record<PersistedTelemetryPlot>>(before))
+            << c.feature;
+    }
+}
+
+// An axis that took another identity in place is refused under the identity it was registered
+// with, and nothing is written; a trace of that axis is not asked for its axis's identity, so its
+// change still goes through.
+TEST(ObjectSettings, AnAxisHoldingAnotherIdentityIsRefusedWhileItsTraceIsChanged) {
+    DeskBridgeWindow w;
+    const PlotObjects objects = first_plot_objects(w);
+    application::UiCommitRequest renamed =
+        stage_change(w, "plot_axis", objects.axis, {{"name", "Renamed"}});
+    const kui::Entity<TelemetryPlot> plot = first_plot(w);
+    w.app.update(plot, [](TelemetryPlot& p, kui::Context<TelemetryPlot>& cx) {
+        axis::PersistedTelemetryPlotAxis saved = p.axes().at(0).axis.to_persisted();
+        saved.id = application::Uuid::random_v4();
+        p.axes().at(0).axis = axis::TelemetryPlotAxis::from_persisted(saved);
+        cx.notify();
+    });
+    w.app.update(w.page(0), [](TelemetryPage&, kui::Context<TelemetryPage>& cx) { cx.notify(); });
+    w.settle();
+    const Json before = page_record(w);
+    ASSERT_EQ(find_by_id(before, objects.axis), nullptr) << "the axis holds another identity";
+
+    const auto refused = commit_now(w, std::move(renamed));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, "Object identity changed.");
+    EXPECT_EQ(page_record(w), before);
+
+    const auto dashed =
+        commit_now(w, stage_change(w, "plot_trace", objects.trace, {{"line_style", "Dashed"}}));
+    ASSERT_TRUE(dashed) << dashed.error().message;
+    EXPECT_EQ((*find_by_id(page_record(w), objects.trace))["line_style"], "Dashed");
 }
 
 }  // namespace

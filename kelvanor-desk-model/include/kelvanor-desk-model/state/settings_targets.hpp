@@ -108,13 +108,19 @@ class ChildTargets {
             entities_by_identity_[child].insert_or_assign(id, entity);
     }
 
-    std::optional<kui::Entity<T>> resolve(const application::Uuid& child) const {
+    using Candidate = std::function<bool(const kui::Entity<T>&)>;
+
+    // The first live parent of the child that `accept` takes, in entity order.
+    std::optional<kui::Entity<T>> resolve(const application::Uuid& child,
+                                          const Candidate& accept = {}) const {
         const auto found = entities_by_identity_.find(child);
         if (found == entities_by_identity_.end())
             return std::nullopt;
-        for (const auto& [id, weak] : found->second)
-            if (auto entity = weak.upgrade())
+        for (const auto& [id, weak] : found->second) {
+            auto entity = weak.upgrade();
+            if (entity && (!accept || accept(*entity)))
                 return entity;
+        }
         return std::nullopt;
     }
 

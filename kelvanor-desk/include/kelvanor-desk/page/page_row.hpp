@@ -81,10 +81,10 @@ struct PageRow {
 // The position of the row whose view is `view`; none when no row has it.
 std::optional<std::size_t> index_of(const std::vector<PageRow>& rows, kui::EntityId view);
 
-// The widget rows among `rows` belong to `page` from now on, drawn or not: a widget on a page
+// The rows among `rows` belong to `page` from now on, drawn or not: a widget or a plot on a page
 // never shown still knows its page.
-void own_widget_row(const kui::WeakEntity<TelemetryPage>& page, const PageRow& row, kui::App& app);
-void own_widget_rows(const kui::WeakEntity<TelemetryPage>& page, const std::vector<PageRow>& rows,
-                     kui::App& app);
+void own_row(const kui::WeakEntity<TelemetryPage>& page, const PageRow& row, kui::App& app);
+void own_rows(const kui::WeakEntity<TelemetryPage>& page, const std::vector<PageRow>& rows,
+              kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/traces/page_gate_mark.hpp"
 #include "kelvanor-desk-model/traces/raster_timings.hpp"
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
+#include "kelvanor-desk/plot/plot_axis_view.hpp"
 #include "kelvanor-desk/plot/plot_row_overlay.hpp"
 #include "kelvanor-desk/plot/plot_values.hpp"
 #include "kelvanor-desk/plot/plot_values_layout.hpp"
@@ -29,6 +30,7 @@
 namespace kelvanor::desk {
 
 class PlotCanvas;
+class TelemetryPage;
 struct RowDragPreview;
 struct PlotPointerState;
 using application::records::workspace_document::PersistedTelemetryPlot;
@@ -37,6 +39,8 @@ using application::records::workspace_document::PersistedTelemetryPlot;
 struct PlotAxisTraces {
     axis::TelemetryPlotAxis axis;
     std::vector<traces::ChannelTrace> traces;
+    // The axis's settings target, given when its plot registers its targets.
+    std::optional<kui::Entity<PlotAxisView>> view{};
 };
 
 class TelemetryPlot {
@@ -86,6 +90,14 @@ class TelemetryPlot {
     bool is_drag_source(const kui::Window& window) const;
     // The saved form of the plot as it stands.
     PersistedTelemetryPlot to_persisted() const;
+    // Registers each axis under the identity it holds now and its traces under that axis, as
+    // the settings commands find them; an axis without a view gets one. Called whenever the
+    // plot's axes or traces were built or changed.
+    void register_targets(kui::App& app);
+    // The page whose rows hold the plot, set by the page as it takes the row; a plot taken off
+    // its page keeps the link, so a lookup asks the page whether it still lists the plot.
+    const kui::WeakEntity<TelemetryPage>& page() const { return page_; }
+    void set_page(kui::WeakEntity<TelemetryPage> page) { page_ = std::move(page); }
 
     const application::Uuid& id() const { return id_; }
     // The row's height in logical pixels, set by the page (none until then).
@@ -171,6 +183,8 @@ class TelemetryPlot {
     kui::Div controls_row(float rem, float vpad, bool shown, kui::Context<TelemetryPlot>& cx) const;
 
     application::Uuid id_;
+    kui::WeakEntity<TelemetryPlot> self_;
+    kui::WeakEntity<TelemetryPage> page_;
     std::optional<float> height_;
     float values_width_ = 0.0F;
     std::function<void(float, kui::App&)> report_values_width_;
