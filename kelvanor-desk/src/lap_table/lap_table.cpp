@@ -4,6 +4,7 @@
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 
 #include <cmath>
+#include <compare>
 
 #include <fmt/format.h>
 
@@ -19,6 +20,13 @@ constexpr float sectors_column_min_px = 58.f;
 constexpr float sectors_strip_padding_px = 4.f;
 constexpr float sector_dot_px = 6.f;
 constexpr float sector_gap_px = 4.f;
+
+// A time below the best so far in the IEEE total order: a negative NaN (x86's default NaN) sits
+// below every time and becomes the best, a positive NaN above every time and never does, and
+// -0 lies below +0.
+bool below(double time, double best) {
+    return std::strong_order(time, best) < 0;
+}
 
 bool near(double a, double b) {
     return std::abs(a - b) < best_time_tolerance_seconds;
@@ -79,10 +87,10 @@ FileBests file_bests(const std::vector<const LapTableRow*>& rows, std::size_t se
         // made of the others.
         if (row->kind != telemetry::LapKind::RegularLap)
             continue;
-        if (row->time < bests.lap)
+        if (below(row->time, bests.lap))
             bests.lap = row->time;
         for (std::size_t j = 0; j < sector_count && j < row->sector_times.size(); ++j) {
-            if (row->sector_times[j] && *row->sector_times[j] < bests.sectors[j])
+            if (row->sector_times[j] && below(*row->sector_times[j], bests.sectors[j]))
                 bests.sectors[j] = *row->sector_times[j];
         }
     }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -62,6 +67,46 @@ TEST(LapTable, OnlyRegularLapsSetTheFileBestsAndTheFirstOfEqualTimesStays) {
     const FileBests none = file_bests({&out_lap}, 3);
     EXPECT_EQ(none.lap, no_best_time);
     EXPECT_EQ(none.sectors, std::vector<double>(3, no_best_time));
+}
+
+// The bests follow the IEEE total order of doubles, for the lap time and each sector alike: a
+// negative NaN is below every time, a positive NaN above every time (even above "no best"), and
+// -0 below +0. Values are compared by their bits, so a NaN's sign and a zero's sign count.
+TEST(LapTable, FileBestsTakeTheLeastTimeInTheTotalOrderOfDoubles) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double negative_nan = std::copysign(nan, -1.0);
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<double> times;  // of regular laps, in table order
+        double best;
+    };
+    const Case cases[] = {
+        {"the least number", {60, 59.5, 61}, 59.5},
+        {"a positive NaN after a time", {60, nan}, 60},
+        {"a positive NaN before a time", {nan, 60}, 60},
+        {"a positive NaN alone is no best", {nan}, no_best_time},
+        {"a negative NaN after a time", {60, negative_nan}, negative_nan},
+        {"a negative NaN before a time", {negative_nan, 60}, negative_nan},
+        {"a negative NaN below minus infinity", {-inf, negative_nan}, negative_nan},
+        {"minus zero below zero", {0.0, -0.0}, -0.0},
+        {"zero is not below minus zero", {-0.0, 0.0}, -0.0},
+    };
+    const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LapTableRow> rows;
+        for (const double time : c.times)
+            rows.push_back(row(LapKind::RegularLap, time, {std::nullopt, time}));
+        std::vector<const LapTableRow*> listed;
+        for (const LapTableRow& r : rows)
+            listed.push_back(&r);
+        const FileBests bests = file_bests(listed, 2);
+        EXPECT_EQ(bits(bests.lap), bits(c.best)) << bests.lap;
+        ASSERT_EQ(bests.sectors.size(), 2u);
+        EXPECT_EQ(bits(bests.sectors[0]), bits(no_best_time)) << "a sector without times";
+        EXPECT_EQ(bits(bests.sectors[1]), bits(c.best)) << bests.sectors[1];
+    }
 }
 
 TEST(LapTable, LabelsAndTheSectorsColumnWidth) {
