@@ -27,9 +27,10 @@ std::vector<std::pair<T, std::string>> titled(std::initializer_list<T> values) {
     return out;
 }
 
-// The dialog binds no script inputs, so a script channel that asks for any is not added from
-// here, however it is bound. A script whose declaration has not been read yet is taken as it
-// stands.
+// A histogram counts a channel's own samples, so a script channel that asks for inputs is not
+// added from here, however its inputs are bound: the argument fields show what the script asks
+// for, while "Add" stays disabled. A script whose declaration has not been read yet is taken as
+// it stands.
 bool script_declares_inputs(const ChannelChoice& channel) {
     const auto* math = channel ? channel->math() : nullptr;
     const auto* scripted = math ? math->scripted_channel() : nullptr;
@@ -94,6 +95,9 @@ kui::AnyElement State::render(kui::Window& window, kui::Context<State>& cx) {
     auto form = form_column();
     form.child(name_row(name.input, window, app));
     form.child(labelled_row("Channel", channel_picker(prefix, channel, store, window, app)));
+    if (auto args = channel_argument_fields(
+            prefix, channel, channel_input_binder(dialog, &State::channel), window, app))
+        form.child(std::move(*args));
     form.child(labelled_row("Mode", std::move(mode_select)));
     form.child(labelled_row("Weight", std::move(weight_select)));
     form.child(labelled_row_fixed(

@@ -389,8 +389,9 @@ TEST(AddWidgetDialogs, AMathChannelsInputMustBeBoundBeforeTheWidgetCanBeAdded) {
     }
 }
 
-// A histogram is not added of a script channel that asks for inputs: the dialog offers no field
-// to bind them, and "Add" stays disabled.
+// A histogram is not added of a script channel that asks for inputs: the dialog shows the
+// script's argument fields under the Channel row, as the other dialogs do, and binding them
+// leaves "Add" disabled.
 TEST(AddWidgetDialogs, AHistogramOfAScriptChannelWithInputsIsNotAdded) {
     DialogPage p;
     MathChannelRegistry registry;
@@ -401,9 +402,20 @@ TEST(AddWidgetDialogs, AHistogramOfAScriptChannelWithInputsIsNotAdded) {
     ASSERT_TRUE(p.click_text("Select a channel"));
     p.type({"b", "o", "o"});
     ASSERT_TRUE(p.click_text("\u0192 boosted", true));
-    EXPECT_FALSE(p.shows("Not bound")) << "no field for the script's input";
+    const auto fields = p.texts("Not bound");
+    ASSERT_EQ(fields.size(), 1u) << "the argument's field";
+    const auto mode = p.texts("Mode");
+    ASSERT_FALSE(mode.empty());
+    EXPECT_LT(fields[0]->origin.y, mode[0]->origin.y) << "under the Channel row, above Mode";
     ASSERT_TRUE(p.click_button("Add"));
-    EXPECT_TRUE(p.widgets().empty());
+    EXPECT_TRUE(p.widgets().empty()) << "its input is not bound";
+
+    ASSERT_TRUE(p.click_text("Not bound"));
+    p.type({"s", "p", "e"});
+    ASSERT_TRUE(p.click_text("Speed", true));
+    EXPECT_FALSE(p.shows("Not bound")) << "the input is bound to Speed";
+    ASSERT_TRUE(p.click_button("Add"));
+    EXPECT_TRUE(p.widgets().empty()) << "bound or not, the script asks for inputs";
 }
 
 // Each argument's select answers with the channel as the form holds it now: binding the second
