@@ -79,11 +79,10 @@ float picture_aspect(VideoClip& clip) {
 enum class TileFit : std::uint8_t { whole_box, height, width };
 
 // The lap's tile, showing `clip`, its place recorded as the lap's on screen.
-kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
-                          const kui::WeakEntity<VideoPanel>& panel, const kui::App& app,
-                          TileFit fit, std::optional<kui::AnyElement> shade) {
+kui::AnyElement clip_tile(VideoClip& clip, const kui::WeakEntity<VideoPanel>& panel,
+                          const kui::App& app, TileFit fit, std::optional<kui::AnyElement> shade) {
     auto tile = kui::div();
-    tile.id(kui::ElementId("video-tile", index))
+    tile.id(video_tile_id(clip.lap().id()))
         .relative_position()
         .flex()
         .items_center()
@@ -891,7 +890,7 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         std::optional<kui::AnyElement> shade;
         if (overlay_shown)
             shade = tile_shade(bar_laid_out_, opacity, overlay_inset);
-        tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, fit, std::move(shade)));
+        tiles.child(clip_tile(*clips_[i], cx.weak_entity(), app, fit, std::move(shade)));
     }
     if (clips_.empty()) {
         tiles.justify_center().child(design::apply_type_spec(kui::div(), design::TypeRole::T1)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui-framework/entity_id_text.hpp"
+
 namespace kelvanor::desk {
 
 namespace {
@@ -76,6 +78,10 @@ VideoTileBox full_screen_tile_box(float aspect, float area_width, float area_hei
     if (aspect > width / height)
         return {.width = width, .height = width / aspect, .row = false};
     return {.width = height * aspect, .height = height, .row = false};
+}
+
+kui::ElementId video_tile_id(kui::EntityId lap) {
+    return kui::ElementId(kui::SharedString("video-" + kui::entity_id_debug_text(lap)));
 }
 
 }  // namespace kelvanor::desk

@@ -58,5 +58,24 @@ TEST(VideoTileLayout, TheFullScreenTileIsFittedWholeIntoTheAreaAndAPixelMore) {
     EXPECT_FLOAT_EQ(unknown.height, 50);
 }
 
+// A tile is named after its lap, not its place, so that its element state stays with the lap
+// when another lap is highlighted and comes first.
+TEST(VideoTileLayout, ATilesIdNamesItsLapsEntityWhateverItsPlace) {
+    struct Case {
+        kui::EntityId lap;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "video-EntityId(0)"},
+        {17, "video-EntityId(17)"},
+        {std::numeric_limits<kui::EntityId>::max(), "video-EntityId(18446744073709551615)"},
+    };
+    for (const Case& c : cases) {
+        const kui::ElementId id = video_tile_id(c.lap);
+        EXPECT_EQ(id.kind(), kui::ElementId::Kind::name) << c.text;
+        EXPECT_EQ(id.name().view(), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

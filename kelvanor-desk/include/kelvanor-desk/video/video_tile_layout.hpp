@@ -5,6 +5,9 @@
 
 #include <span>
 
+#include "ui-framework/element_id.hpp"
+#include "ui-framework/entity.hpp"
+
 namespace kelvanor::desk {
 
 // The box that holds the tiles, and how they are arranged in it.
@@ -23,5 +26,9 @@ VideoTileBox grid_tile_box(std::span<const float> aspects, float area_width, flo
 // The one tile's aspect fitted into the area widened by a device pixel (no seam at its edges).
 VideoTileBox full_screen_tile_box(float aspect, float area_width, float area_height,
                                   float device_pixel);
+
+// A tile's element id, "video-" and the lap's entity id in its debugging form: a tile keeps its
+// element state while the laps change places (another lap highlighted comes first).
+kui::ElementId video_tile_id(kui::EntityId lap);
 
 }  // namespace kelvanor::desk
