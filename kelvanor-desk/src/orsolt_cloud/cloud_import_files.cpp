@@ -105,14 +105,15 @@ ImportMilestones import_milestones(std::uint16_t base) {
             .processed = at(95)};
 }
 
-std::expected<std::vector<UploadItem>, std::string> describe_import_videos(
+std::expected<std::vector<FileDescriptor>, std::string> describe_import_videos(
     const std::filesystem::path& data_file, const std::vector<std::filesystem::path>& videos,
     std::size_t file_count, std::uint16_t range_start, std::uint16_t range_end,
     const CancelFlag& cancel, const std::function<void(ByteProgress)>& bytes) {
     if (!videos.empty() && !path_extension_is(data_file, "vbo")) {
         return std::unexpected(std::string(videos_need_vbo_message));
     }
-    std::vector<UploadItem> items;
+    std::vector<FileDescriptor> descriptors;
+    descriptors.reserve(videos.size());
     for (std::size_t i = 0; i < videos.size(); ++i) {
         if (!path_extension_is(videos[i], "mp4")) {
             return std::unexpected(std::string(video_needs_mp4_message));
@@ -123,12 +124,24 @@ std::expected<std::vector<UploadItem>, std::string> describe_import_videos(
         if (!described) {
             return std::unexpected(described.error());
         }
-        items.push_back({.path = videos[i],
-                         .descriptor = std::move(*described),
+        descriptors.push_back(std::move(*described));
+    }
+    return descriptors;
+}
+
+void import_items_for_laps(std::vector<std::filesystem::path> paths,
+                           std::vector<FileDescriptor> descriptors,
+                           std::vector<UploadItem>& items) {
+    const std::size_t pairs = std::min(paths.size(), descriptors.size());
+    items.reserve(items.size() + pairs);
+    for (std::size_t i = 0; i < pairs; ++i) {
+        // Each item's completion is retried under its own key, so the cloud never takes one
+        // file's completion for another's.
+        items.push_back({.path = std::move(paths[i]),
+                         .descriptor = std::move(descriptors[i]),
                          .completion_key = random_uuid_v4(),
                          .display_name = std::nullopt});
     }
-    return items;
 }
 
 std::expected<std::vector<std::filesystem::path>, std::string> upload_import_files(

@@ -147,7 +147,6 @@ std::expected<DetectedLaps, std::string> run_lap_import(
     if (!videos) {
         return Failure(videos.error());
     }
-    items.insert(items.end(), videos->begin(), videos->end());
     std::optional<FileDescriptor> track_descriptor;
     if (upload.track_file) {
         auto track = describe("Checking " + upload.track_file->name, upload.track_file->path,
@@ -186,9 +185,10 @@ std::expected<DetectedLaps, std::string> run_lap_import(
         .track_definition = std::move(track_definition),
         .telemetry = file_descriptor_record(items.front().descriptor),
         .videos = {}};
-    for (std::size_t i = 1; i <= upload.videos.size(); ++i) {
-        request.videos.push_back(file_descriptor_record(items[i].descriptor));
+    for (const FileDescriptor& video : *videos) {
+        request.videos.push_back(file_descriptor_record(video));
     }
+    import_items_for_laps(upload.videos, std::move(*videos), items);
     // The track file is uploaded last, under the laps' own name.
     if (upload.track_file) {
         items.push_back({.path = upload.track_file->path,

@@ -158,8 +158,8 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
                    .device_id = upload.car_id},
         .telemetry = file_descriptor_record(item.descriptor),
         .videos = {}};
-    for (const UploadItem& video : *videos) {
-        request.videos.push_back(file_descriptor_record(video.descriptor));
+    for (const FileDescriptor& video : *videos) {
+        request.videos.push_back(file_descriptor_record(video));
     }
     const std::string creation_key = random_uuid_v4();
     auto created = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
@@ -179,7 +179,7 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
                                 .outing = true,
                                 .temporary_files = {}};
     std::vector<UploadItem> items{item};
-    items.insert(items.end(), videos->begin(), videos->end());
+    import_items_for_laps(upload.videos, std::move(*videos), items);
     auto uploaded = upload_import_files(session, upload_client, created->id, items, plan, cancel,
                                         sinks.transfer, pace);
     if (!uploaded) {

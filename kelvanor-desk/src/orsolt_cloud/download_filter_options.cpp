@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "kelvanor-application/uuid.hpp"
 
@@ -66,6 +67,8 @@ std::string downloads_filter_key(std::span<const ManagedDownload> downloads,
         for (const std::string* part :
              {&scope.user.id, &scope.user.display_name, &scope.team.id, &scope.team.name})
             key += ":" + *part;
+        // A new picture of a user changes their option, so it changes the key too.
+        key += ":" + scope.user.avatar_url.value_or("");
     }
     return key;
 }
@@ -76,14 +79,13 @@ DownloadFilterOptions download_filter_options(std::span<const ManagedDownload> d
     DownloadFilterOptions options{.tracks = distinct_track_names(downloads),
                                   .users = user_filter_options(downloads),
                                   .teams = {}};
+    std::ranges::move(user_filter_options_from_entries(scopes), std::back_inserter(options.users));
     std::vector<OrganizationRef> teams;
     for (const ManagedDownload& d : downloads)
         teams.push_back({.id = d.key.team_id, .name = d.team_name, .logo_url = std::nullopt});
     options.teams = team_filter_options(teams);
-    for (const CachedCloudScope& scope : scopes) {
-        options.users.push_back({.value = scope.user.id, .label = scope.user.display_name});
+    for (const CachedCloudScope& scope : scopes)
         options.teams.push_back({.value = scope.team.id, .label = scope.team.name});
-    }
     order_with_first(options.users, user_id);
     order_with_first(options.teams, team_id);
     return options;
@@ -131,6 +133,20 @@ std::vector<CloudSelectOption> user_filter_options(std::span<const ManagedDownlo
     for (const ManagedDownload& d : downloads)
         options.push_back(
             {.value = d.key.user_id, .label = d.user_name.empty() ? "Unknown user" : d.user_name});
+    return options;
+}
+
+std::vector<CloudSelectOption> user_filter_options_from_entries(
+    std::span<const CachedCloudScope> scopes) {
+    std::vector<CloudSelectOption> options;
+    options.reserve(scopes.size());
+    for (const CachedCloudScope& scope : scopes) {
+        const UserSummary& user = scope.user;
+        CloudSelectOption option{.value = user.id, .label = user.display_name};
+        if (user.avatar_url)
+            option.avatar = CloudAvatar{.text = user.display_name, .image_url = user.avatar_url};
+        options.push_back(std::move(option));
+    }
     return options;
 }
 

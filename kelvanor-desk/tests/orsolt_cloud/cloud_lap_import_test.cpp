@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_lap_import.hpp"
 #include "orsolt_cloud/upload_server.hpp"
@@ -132,6 +136,51 @@ TEST_F(LapImportTest, AVboLapWithItsVideoAndALocalTrackUploadsAllThreeFiles) {
         return r.target == "/v1/upload-sessions";
     });
     EXPECT_EQ(sessions, 3) << "the laps' file, the video and the track file";
+}
+
+// Each file is uploaded under the identifier the import gave it: the laps' file, the videos in
+// their order, then the track file; and each upload is completed under a key of its own.
+TEST_F(LapImportTest, EveryFileGoesUpUnderTheIdentifierTheImportNamedItWith) {
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    CloudTestServer api(
+        upload_routes(storage, {json_reply(200, import_json("awaitingSelection"))}));
+    auto session = signed_in(api);
+    PendingLapImports pending;
+    LapImportUpload laps{
+        .data_file = file_with("telemetry", "run.vbo"),
+        .team_id = "org-1",
+        .track_definition_id = std::nullopt,
+        .display_name = std::nullopt,
+        .videos = {file_with("front video", "front.mp4"), file_with("rear video", "rear.mp4")},
+        .track_file = OutingTrackFile{.path = file_with("track", "x.ktrck"), .name = "Spa"}};
+    auto detected = run_lap_import(*session, *transfer_client(), laps, pending, nullptr, sinks(),
+                                   quick, quick_readiness);
+    ASSERT_TRUE(detected.has_value()) << detected.error();
+    const auto requests = api.requests();
+    ASSERT_EQ(requests.front().target, "/v1/lap-imports");
+    const auto created = nlohmann::json::parse(requests.front().body);
+    std::vector<std::string> named{created["telemetry"]["clientFileId"]};
+    for (const auto& video : created["videos"])
+        named.push_back(video["clientFileId"]);
+    named.push_back(created["trackDefinition"]["file"]["clientFileId"]);
+    ASSERT_EQ(created["videos"][0]["fileName"], "front.mp4");
+    ASSERT_EQ(created["videos"][1]["fileName"], "rear.mp4");
+
+    std::vector<std::string> uploaded;
+    std::set<std::string> completion_keys;
+    for (const auto& request : requests) {
+        if (request.target == "/v1/upload-sessions")
+            uploaded.push_back(nlohmann::json::parse(request.body)["clientFileId"]);
+        if (request.target == "/v1/upload-sessions/us-1/complete")
+            completion_keys.insert(request.headers.at("idempotency-key"));
+    }
+    EXPECT_EQ(uploaded, named);
+    EXPECT_EQ(std::set<std::string>(named.begin(), named.end()).size(), 4U);
+    EXPECT_EQ(completion_keys.size(), 4U) << "one completion key per file";
+    for (const std::string& key : completion_keys)
+        EXPECT_TRUE(std::regex_match(
+            key, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+            << key;
 }
 
 // Videos are refused before the import is made: with a data file that is not VBO, and when one

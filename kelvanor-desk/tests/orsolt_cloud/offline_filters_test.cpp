@@ -256,6 +256,37 @@ TEST_F(OfflineFiltersTest, TheDownloadedContentFiltersAreBuiltFromTheDownloadsAn
     EXPECT_EQ(f.users.options.size(), 4U);
 }
 
+// A user the cloud listed for a team but who downloaded nothing here is still offered by the
+// user filter, with their picture; a new picture shows at the next refresh.
+TEST_F(OfflineFiltersTest, AListedUserIsOfferedWithTheirPicture) {
+    w.app.update(store, [](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {
+        s.downloads = {downloaded_by("u-2", "bob", "team-2", "Beta", "Spa")};
+        s.cached_scopes.push_back(
+            {.key = {"production", "u-5", "team-5"},
+             .user = {"u-5", "cleo@example.com", "Cleo", "https://pics.example/cleo.png"},
+             .team = {"team-5", "Gamma", std::nullopt},
+             .current_events = {},
+             .cached_at = "2026-12-01T00:00:00Z"});
+    });
+    const auto refresh = [&] {
+        change([&](OrsoltCloud& c) { c.refresh_download_filter_options(w.app); });
+    };
+    refresh();
+    const DownloadFilters& f = state().download_filters;
+    ASSERT_EQ(labels(f.users.options), (std::vector<std::string>{"All users", "bob", "Cleo"}));
+    EXPECT_FALSE(f.users.options[1].avatar) << "a download says nothing of its user's picture";
+    ASSERT_TRUE(f.users.options[2].avatar);
+    EXPECT_EQ(f.users.options[2].avatar->text, "Cleo");
+    EXPECT_EQ(f.users.options[2].avatar->image_url, "https://pics.example/cleo.png");
+
+    w.app.update(store, [](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {
+        s.cached_scopes.back().user.avatar_url = "https://pics.example/cleo-2.png";
+    });
+    refresh();
+    ASSERT_TRUE(f.users.options[2].avatar);
+    EXPECT_EQ(f.users.options[2].avatar->image_url, "https://pics.example/cleo-2.png");
+}
+
 // A chosen track, user or team whose last download went is no longer chosen at the next
 // refresh, and its select shows its all-choice; a track named in another letter case is not it.
 TEST_F(OfflineFiltersTest, AChosenDownloadFilterNoLongerOfferedIsCleared) {

@@ -61,5 +61,59 @@ TEST(DownloadFilterOptions, UserAndTeamOptionsNameTheUnknown) {
     EXPECT_TRUE(team_filter_options({}).empty());
 }
 
+CachedCloudScope scope_of(UserSummary user) {
+    return {.key = {"prod", user.id, "t1"},
+            .user = std::move(user),
+            .team = {"t1", "Team", std::nullopt},
+            .current_events = {},
+            .cached_at = "2026-12-01T00:00:00Z"};
+}
+
+// A listed user is offered by id and display name, with their picture as avatar when they have
+// one; the email is never shown.
+TEST(DownloadFilterOptions, ListedUsersAreOfferedWithTheirPictures) {
+    const CachedCloudScope scopes[] = {
+        scope_of({"u7", "bea@example.com", "Bea", "https://pics.example/bea.png"}),
+        scope_of({"u8", "cy@example.com", "Cy", std::nullopt}),
+    };
+    const auto options = user_filter_options_from_entries(scopes);
+    ASSERT_EQ(options.size(), 2U);
+    EXPECT_EQ(options[0],
+              (CloudSelectOption{.value = "u7",
+                                 .label = "Bea",
+                                 .avatar = CloudAvatar{
+                                     .text = "Bea", .image_url = "https://pics.example/bea.png"}}));
+    EXPECT_EQ(options[1], (CloudSelectOption{.value = "u8", .label = "Cy"}));
+    EXPECT_TRUE(user_filter_options_from_entries({}).empty());
+}
+
+// The listed users follow the downloaders: a user known only from the listing is offered with
+// their picture, and one both downloaded and listed under the same name is offered once.
+TEST(DownloadFilterOptions, ListedUsersJoinTheDownloadersOnce) {
+    const ManagedDownload downloads[] = {download("Ann", {})};
+    const CachedCloudScope scopes[] = {
+        scope_of({"u1", "ann@example.com", "Ann", std::nullopt}),
+        scope_of({"u9", "zoe@example.com", "Zoe", "https://pics.example/zoe.png"}),
+    };
+    const auto options = download_filter_options(downloads, scopes, "", "").users;
+    ASSERT_EQ(options.size(), 2U);
+    EXPECT_EQ(options[0], (CloudSelectOption{.value = "u1", .label = "Ann"}));
+    EXPECT_EQ(options[1].value, "u9");
+    ASSERT_TRUE(options[1].avatar);
+    EXPECT_EQ(options[1].avatar->image_url, "https://pics.example/zoe.png");
+}
+
+// A listed user's new picture must reach the user filter, so it changes the filters' key.
+TEST(DownloadFilterOptions, AListedUsersNewPictureChangesTheFiltersKey) {
+    CachedCloudScope scope = scope_of({"u9", "zoe@example.com", "Zoe", std::nullopt});
+    const std::string without = downloads_filter_key({}, std::span(&scope, 1), "", "");
+    scope.user.avatar_url = "https://pics.example/zoe.png";
+    const std::string with = downloads_filter_key({}, std::span(&scope, 1), "", "");
+    EXPECT_NE(without, with);
+    scope.user.email = "other@example.com";
+    EXPECT_EQ(downloads_filter_key({}, std::span(&scope, 1), "", ""), with)
+        << "the email is not offered, so it does not count";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

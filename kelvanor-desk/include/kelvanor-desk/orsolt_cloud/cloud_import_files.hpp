@@ -69,13 +69,19 @@ inline constexpr const char* videos_need_vbo_message =
 inline constexpr const char* video_needs_mp4_message =
     "Every optional video import file must use the .mp4 extension.";
 
-// The upload items of the videos an import takes with its data file, described one after
+// The descriptions of the videos an import takes with its data file, described one after
 // another as files 1.. of `file_count` within [0, `range_end`]: videos go only with a VBO data
 // file, and each must be an MP4 file.
-std::expected<std::vector<UploadItem>, std::string> describe_import_videos(
+std::expected<std::vector<FileDescriptor>, std::string> describe_import_videos(
     const std::filesystem::path& data_file, const std::vector<std::filesystem::path>& videos,
     std::size_t file_count, std::uint16_t range_start, std::uint16_t range_end,
     const CancelFlag& cancel, const std::function<void(ByteProgress)>& bytes);
+
+// Appends the upload items that follow an import's own data file: the paths and their
+// descriptions paired in order, as many as the shorter list has, each item completed under a
+// fresh key of its own and without a display name. Paths left without a description are dropped.
+void import_items_for_laps(std::vector<std::filesystem::path> paths,
+                           std::vector<FileDescriptor> descriptors, std::vector<UploadItem>& items);
 
 // The temporary files that could not be removed, or why the import did not complete.
 std::expected<std::vector<std::filesystem::path>, std::string> upload_import_files(

@@ -1,8 +1,7 @@
 #pragma once
 // Per-item steps of the cloud browser over its listings and the downloaded content: the key text
 // of each download (sorted and joined into a signature of the downloaded list), the downloads
-// whose file is present, the options of the user and team filters and the downloads filter's
-// choices, the title and stripe of a collection row, and the items an import adds per lap.
+// whose file is present, and the options of the Downloaded Content filters.
 
 #include <optional>
 #include <set>
@@ -32,8 +31,9 @@ std::string downloads_filter_key(std::span<const ManagedDownload> downloads,
 
 // The Downloaded Content filters' options, without their all-choices: the distinct track names
 // (exact text); the users and the teams of the downloads ("Unknown user", "Unknown team" for an
-// empty name) and of the cached scopes. Each list is sorted by lower-cased label, the signed-in
-// user (the active team) first; of neighbouring options with one value only the first stays.
+// empty name), followed by those of the cached scopes (the users with their pictures). Each list is
+// sorted by lower-cased label, the signed-in user (the active team) first; of neighbouring options
+// with one value only the first stays.
 struct DownloadFilterOptions {
     std::vector<CloudSelectOption> tracks;
     std::vector<CloudSelectOption> users;
@@ -46,8 +46,12 @@ DownloadFilterOptions download_filter_options(std::span<const ManagedDownload> d
 // The keys of the downloads whose local path names an existing regular file.
 std::set<ManagedResourceKey> present_download_keys(const ManagedDownloads& downloads);
 
-// The downloader as value, its name (or "Unknown user") as label.
+// The downloader as value, its name (or "Unknown user") as label, no avatar.
 std::vector<CloudSelectOption> user_filter_options(std::span<const ManagedDownload> downloads);
+// The user of each cached scope, in order: id as value, display name as label, and, when the
+// user has a picture, an avatar of that name and picture. The email is never shown.
+std::vector<CloudSelectOption> user_filter_options_from_entries(
+    std::span<const CachedCloudScope> scopes);
 // The team as value, its name (or "Unknown team") as label, no avatar.
 std::vector<CloudSelectOption> team_filter_options(std::span<const OrganizationRef> teams);
 
