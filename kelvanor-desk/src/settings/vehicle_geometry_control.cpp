@@ -20,6 +20,8 @@ namespace kit = orsolt::ui;
 constexpr double max_car_width_m = 20;
 constexpr double max_gps_offset_m = 20;
 constexpr double geometry_step_m = 0.01;
+// Wide enough to show a signed value in centimetres ("-12.34") between the step buttons.
+constexpr float geometry_field_rems = 10;
 
 double& geometry_value(SatelliteViewSettings& geometry, SettingRow row) {
     if (row == SettingRow::CarWidth)
@@ -157,7 +159,7 @@ RowControl vehicle_geometry_control(const SettingsViewRef& view, SettingRow row,
     auto field = geometry_field(view, row, window, app);
     auto control = kui::div();
     control.id(kui::ElementId(kui::SharedString(std::string(vehicle_geometry_field(row).id))))
-        .w(kui::rems(8))
+        .w(kui::rems(geometry_field_rems))
         .child(kit::NumberInput(field).render(window, app));
     std::optional<std::string> hint;
     if (view->geometry_error && view->geometry_error->first == row)

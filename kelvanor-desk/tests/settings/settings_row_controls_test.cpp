@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/updates/updater.hpp"
 #include "settings/settings_window_fixture.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -187,6 +191,21 @@ TEST(SettingsRowControls, TheGeometryFieldsKeepTheirRangeAndStepByACentimetre) {
         const auto shown = nodes_of(f, kui::AccessRole::spin_button).at(field_index(c.row));
         ASSERT_TRUE(shown.info.numeric_value.has_value());
         EXPECT_DOUBLE_EQ(*shown.info.numeric_value, c.stored) << "the field shows what is stored";
+        // The whole number is in sight between the step buttons, not scrolled out at an edge.
+        std::array<char, 32> text{};
+        const auto end = std::to_chars(text.data(), text.data() + text.size(), c.stored).ptr;
+        const std::string written(text.data(), end);
+        const auto inputs = nodes_of(f, kui::AccessRole::text_input);
+        const auto input = std::ranges::find_if(
+            inputs, [&](const AccessNode& n) { return shown.bounds.contains(n.bounds.center()); });
+        ASSERT_NE(input, inputs.end());
+        const auto texts = f.window().scene().all<kui::TextPrimitive>();
+        const auto drawn = std::ranges::find_if(texts, [&](const kui::TextPrimitive* t) {
+            return t->line.text() == written && shown.bounds.contains(t->origin);
+        });
+        ASSERT_NE(drawn, texts.end()) << written;
+        EXPECT_GE((*drawn)->origin.x, input->bounds.origin.x) << written;
+        EXPECT_LE((*drawn)->origin.x + (*drawn)->line.width(), input->bounds.right()) << written;
         EXPECT_EQ(f.dialog_count(), 1U);
     }
 }
