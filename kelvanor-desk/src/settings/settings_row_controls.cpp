@@ -1,8 +1,5 @@
 #include "settings/settings_row_controls.hpp"
 
-#include <charconv>
-#include <cmath>
-
 #include <fmt/format.h>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -22,10 +19,11 @@
 #include "kelvanor-desk/settings/page_events_entry.hpp"
 #include "kelvanor-desk/updates/updater.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/input/input_state.hpp"
-#include "orsolt-ui/input/number_input.hpp"
+#include "orsolt-ui/radio/radio.hpp"
+#include "orsolt-ui/switch/switch.hpp"
 #include "settings/account_row.hpp"
 #include "settings/page_detector_cards.hpp"
+#include "settings/vehicle_geometry_control.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -109,11 +107,42 @@ kui::AnyElement choice(std::string id, std::vector<kui::SharedString> choices,
                        std::string_view value, ChoiceChange on_change, kui::Window& window,
                        kui::App& app) {
     auto field = ChoiceField{.choices = std::move(choices),
-                             .id = kui::ElementId(kui::SharedString(std::move(id))),
+                             .id = kui::ElementId(kui::SharedString(id)),
                              .value = kui::SharedString(std::string(value)),
                              .on_change = std::move(on_change)}
                      .render(window, app);
-    return kui::into_any(kui::div().w(kui::rems(14)).child(std::move(field)));
+    auto control = kui::div();
+    control.id(kui::ElementId(kui::SharedString(std::move(id))))
+        .w(kui::rems(14))
+        .child(std::move(field));
+    return kui::into_any(std::move(control));
+}
+
+// A radio button per choice under the group's id, the current one checked; picking one hands
+// its value on.
+template <class E, std::size_t N>
+kui::AnyElement radio_choice(std::string_view id, const Choices<E, N>& choices, E value,
+                             void (*on_pick)(E, kui::App&), kui::Window& window, kui::App& app) {
+    const kui::SharedString group{std::string(id)};
+    auto control = kui::div();
+    control.id(kui::ElementId(group))
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::rems(1))
+        .role(kui::AccessRole::group);
+    for (std::size_t i = 0; i < N; ++i) {
+        const E choice = choices.values[i];
+        control.child(kit::Radio(group, i)
+                          .label(kui::SharedString(std::string(choices.labels[i])))
+                          .checked(choice == value)
+                          .on_click([on_pick, choice](bool, kui::Window&, kui::App& a) {
+                              // Picking the current value again changes nothing.
+                              on_pick(choice, a);
+                          })
+                          .render(window, app));
+    }
+    return kui::into_any(std::move(control));
 }
 
 kui::AnyElement muted_text(std::string text) {
@@ -130,7 +159,7 @@ RowControl appearance_control(SettingRow row, kui::Window& window, kui::App& app
     const AppSettings settings = read_app_settings(app);
     if (row == SettingRow::FontSize) {
         return {choice(
-                    "settings-font-size", font_size_texts(), font_size_label(settings.font_size),
+                    "font-size", font_size_texts(), font_size_label(settings.font_size),
                     [](kui::SharedString text, kui::App& a) {
                         if (auto size = font_size_from_label(text.str()))
                             update_settings(
@@ -140,7 +169,7 @@ RowControl appearance_control(SettingRow row, kui::Window& window, kui::App& app
                 std::nullopt};
     }
     return {choice(
-                "settings-color-vision", color_vision_texts(),
+                "color-vision", color_vision_texts(),
                 design_color_vision(settings.color_vision).label(),
                 [](kui::SharedString text, kui::App& a) {
                     if (auto mode = color_vision_of_label(text.str()))
@@ -151,34 +180,65 @@ RowControl appearance_control(SettingRow row, kui::Window& window, kui::App& app
             std::nullopt};
 }
 
-DialogButton update_button(const kui::App& app) {
+// The update service's button: none while there is no update client (or no updater yet);
+// "Restart now" once a release waits to be installed; otherwise "Check for updates", which
+// reads "Checking…" while a check runs or its release downloads.
+std::optional<DialogButton> update_button(const kui::App& app) {
     const auto* updater = app.try_global<Updater>();
-    if (updater != nullptr && updater->pending) {
-        return {.id = "restart-to-update",
-                .label = "Restart now",
-                .style = ButtonKind::primary,
-                .on_click = [](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                    restart_to_update(a);
-                }};
+    if (updater == nullptr || std::holds_alternative<update_status::Unavailable>(updater->status))
+        return std::nullopt;
+    if (std::holds_alternative<update_status::Ready>(updater->status)) {
+        return DialogButton{.id = "restart-to-update",
+                            .label = "Restart now",
+                            .style = ButtonKind::primary,
+                            .on_click = [](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                                restart_to_update(a);
+                            }};
     }
-    const bool checking = updater != nullptr && updater->checking;
-    return {.id = std::string(check_for_updates_button_id),
-            .label = checking ? "Checking…" : "Check for updates",
-            .style = ButtonKind::secondary,
-            .disabled = checking,
-            .on_click = [](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                Updater::check_now(true, a);
-            }};
+    const bool checking = std::holds_alternative<update_status::Checking>(updater->status) ||
+                          std::holds_alternative<update_status::Downloading>(updater->status);
+    return DialogButton{.id = std::string(check_for_updates_button_id),
+                        .label = checking ? "Checking…" : "Check for updates",
+                        .style = ButtonKind::secondary,
+                        .disabled = checking,
+                        .on_click = [](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                            Updater::check_now(true, a);
+                        }};
 }
 
 RowControl version_control(const kui::App& app) {
     auto control = kui::div();
     control.flex().flex_row().items_center().gap(kui::rems(0.5F));
     control.child(muted_text(std::string(program_version)));
-    control.child(render_dialog_button(update_button(app)));
+    if (auto button = update_button(app))
+        control.child(render_dialog_button(std::move(*button)));
     const std::string status = updater_status_text(app);
     return {kui::into_any(std::move(control)),
             status.empty() ? std::nullopt : std::optional<std::string>(status)};
+}
+
+// Whether assistants may reach the program; the running service opens or closes at once.
+kui::AnyElement assistant_access_switch(bool allowed_now, kui::Window& window, kui::App& app) {
+    const kui::ElementId id(kui::SharedString("assistant-access"));
+    auto control = kui::div();
+    control.id(id).child(kit::Switch(id)
+                             .checked(allowed_now)
+                             .on_click([](bool allowed, kui::Window&, kui::App& a) {
+                                 update_settings(a, [&](AppSettings& s, auto& cx) {
+                                     set_assistant_access(s, cx, allowed);
+                                 });
+                                 ApplicationBridge::set_assistant_access(allowed, a);
+                             })
+                             .render(window, app));
+    return kui::into_any(std::move(control));
+}
+
+void pick_plot_wheel(PlotWheel wheel, kui::App& app) {
+    update_settings(app, [&](AppSettings& s, auto& cx) { set_plot_wheel(s, cx, wheel); });
+}
+
+void pick_unit_set(UnitSet units, kui::App& app) {
+    update_settings(app, [&](AppSettings& s, auto& cx) { set_unit_set(s, cx, units); });
 }
 
 RowControl select_control(SettingRow row, kui::Window& window, kui::App& app) {
@@ -186,7 +246,7 @@ RowControl select_control(SettingRow row, kui::Window& window, kui::App& app) {
     switch (row) {
         case SettingRow::UpdateChannel:
             return {choice(
-                        "settings-update-channel", update_channels.texts(),
+                        "update-channel", update_channels.texts(),
                         update_channels.label(effective_update_channel(app)),
                         [](kui::SharedString text, kui::App& a) {
                             if (auto channel = update_channels.value(text.str()))
@@ -195,133 +255,16 @@ RowControl select_control(SettingRow row, kui::Window& window, kui::App& app) {
                         window, app),
                     std::nullopt};
         case SettingRow::PlotWheel:
-            return {choice(
-                        "settings-plot-wheel", plot_wheels.texts(),
-                        plot_wheels.label(settings.plot_wheel),
-                        [](kui::SharedString text, kui::App& a) {
-                            if (auto wheel = plot_wheels.value(text.str()))
-                                update_settings(a, [&](AppSettings& s, auto& cx) {
-                                    set_plot_wheel(s, cx, *wheel);
-                                });
-                        },
-                        window, app),
+            return {radio_choice("plot-wheel", plot_wheels, settings.plot_wheel, &pick_plot_wheel,
+                                 window, app),
                     std::nullopt};
         case SettingRow::AssistantAccess:
-            return {choice(
-                        "settings-assistant-access", switches.texts(),
-                        switches.label(settings.assistant_access),
-                        [](kui::SharedString text, kui::App& a) {
-                            const auto allowed = switches.value(text.str());
-                            if (!allowed)
-                                return;
-                            update_settings(a, [&](AppSettings& s, auto& cx) {
-                                set_assistant_access(s, cx, *allowed);
-                            });
-                            // The running service opens or closes at once.
-                            ApplicationBridge::set_assistant_access(*allowed, a);
-                        },
-                        window, app),
-                    std::nullopt};
+            return {assistant_access_switch(settings.assistant_access, window, app), std::nullopt};
         default:
-            return {
-                choice(
-                    "settings-unit-system", unit_sets.texts(), unit_sets.label(settings.unit_set),
-                    [](kui::SharedString text, kui::App& a) {
-                        if (auto units = unit_sets.value(text.str()))
-                            update_settings(
-                                a, [&](AppSettings& s, auto& cx) { set_unit_set(s, cx, *units); });
-                    },
-                    window, app),
-                std::nullopt};
+            return {radio_choice("unit-system", unit_sets, settings.unit_set, &pick_unit_set,
+                                 window, app),
+                    std::nullopt};
     }
-}
-
-// ---- vehicle geometry ----
-
-double& geometry_value(SatelliteViewSettings& geometry, SettingRow row) {
-    if (row == SettingRow::CarWidth)
-        return geometry.car_width_m;
-    return row == SettingRow::GpsOffsetX ? geometry.gps_sensor_offset_x_m
-                                         : geometry.gps_sensor_offset_y_m;
-}
-
-std::string number_text(double value) {
-    std::array<char, 32> buffer{};
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), written.ptr);
-}
-
-std::optional<double> parse_number(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    double value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() ||
-        !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-// A typed value is written when the user presses Enter or leaves the field; a refused one
-// keeps the old geometry and says why under the row.
-void commit_geometry_field(SettingsView& view, SettingRow row, const std::string& text,
-                           kui::App& app) {
-    SatelliteViewSettings geometry = read_app_settings(app).satellite_view;
-    const auto value = parse_number(text);
-    if (!value) {
-        view.geometry_error = {row, vehicle_geometry_range_message};
-        app.refresh_windows();
-        return;
-    }
-    geometry_value(geometry, row) = *value;
-    auto written = set_vehicle_geometry(app, geometry);
-    if (written)
-        view.geometry_error.reset();
-    else
-        view.geometry_error = {row, written.error().message};
-    app.refresh_windows();
-}
-
-kui::Entity<kit::InputState> geometry_field(const SettingsViewRef& view, SettingRow row,
-                                            kui::Window& window, kui::App& app) {
-    SatelliteViewSettings geometry = read_app_settings(app).satellite_view;
-    const double current = geometry_value(geometry, row);
-    if (auto found = view->number_fields.find(row); found != view->number_fields.end()) {
-        // Shows the stored value again unless the user is typing in the field.
-        app.update(found->second, [&](kit::InputState& input, kui::Context<kit::InputState>& cx) {
-            if (!input.focus_handle.is_focused(window) && parse_number(input.text()) != current)
-                input.set_value(number_text(current), window, cx);
-        });
-        return found->second;
-    }
-    auto field = app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
-        return kit::InputState::make(window, cx).default_value(number_text(current));
-    });
-    view->number_fields.emplace(row, field);
-    view->number_field_changes.push_back(app.subscribe<kit::InputEvent>(
-        field,
-        [weak = std::weak_ptr<SettingsView>(view), row](const kui::Entity<kit::InputState>& input,
-                                                        const kit::InputEvent& event, kui::App& a) {
-            auto v = weak.lock();
-            if (!v || (event.kind != kit::InputEvent::Kind::press_enter &&
-                       event.kind != kit::InputEvent::Kind::blur))
-                return;
-            commit_geometry_field(*v, row, input.read(a).text(), a);
-        }));
-    return field;
-}
-
-RowControl geometry_control(const SettingsViewRef& view, SettingRow row, kui::Window& window,
-                            kui::App& app) {
-    auto field = geometry_field(view, row, window, app);
-    auto control = kui::div();
-    control.w(kui::rems(8)).child(kit::NumberInput(field).render(window, app));
-    std::optional<std::string> hint;
-    if (view->geometry_error && view->geometry_error->first == row)
-        hint = view->geometry_error->second;
-    return {kui::into_any(std::move(control)), std::move(hint)};
 }
 
 // ---- scripts and the workspace page ----
@@ -525,7 +468,7 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
         case SettingRow::CarWidth:
         case SettingRow::GpsOffsetX:
         case SettingRow::GpsOffsetY:
-            return geometry_control(view, row, window, app);
+            return vehicle_geometry_control(view, row, window, app);
         case SettingRow::ScriptSettings:
             return script_settings_control(window, app);
         case SettingRow::AssistantClaude:

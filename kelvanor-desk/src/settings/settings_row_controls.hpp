@@ -1,8 +1,10 @@
 #pragma once
-// The control inside each row of the Settings window: selects for the appearance, wheel, unit
-// and update settings, number fields for the vehicle geometry, the version with the updater's
-// action, the global script settings and the Page section's switches. A row whose control is
-// not available here is hidden: it takes no place on its page and is not found by the search.
+// The control inside each row of the Settings window: selects for the font size, colour vision
+// and update channel, radio buttons for the plot wheel and the unit system, a switch for
+// assistant access, number fields for the vehicle geometry, the version with the updater's
+// action, the global script settings and the Page section's controls. Each control carries the
+// element id of its setting ("font-size", "plot-wheel", "car-width", ...). A row whose control
+// is not available here is hidden: it takes no place on its page and is not found by the search.
 
 #include <optional>
 #include <string>

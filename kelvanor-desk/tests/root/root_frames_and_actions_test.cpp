@@ -7,6 +7,7 @@
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
+#include "kelvanor-desk/updates/updater.hpp"
 #include "root/root_fixture.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "ui-framework/app_hooks.hpp"
@@ -183,6 +184,10 @@ TEST(RootActions, OpeningTheSettingsShowsTheUpdatesAndTheShortcutsWithTheirChord
     RootFixture f;
     install_application_menu(f.app);
     install_settings_window(f.app);
+    // An updater with a client and no check yet: the Updates section offers a check.
+    Updater updater;
+    updater.status = update_status::Idle{};
+    f.app.set_global(std::move(updater));
     (void)f.app.update_window(f.handle, [](kui::Window& w, kui::App&) {
         EXPECT_TRUE(w.dispatch_action(actions::OpenSettings{}));
     });

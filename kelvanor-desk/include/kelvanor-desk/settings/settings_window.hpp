@@ -62,8 +62,10 @@ struct SettingsView {
     kui::ScrollHandle page_scroll;
     kui::ScrollHandle results_scroll;
     std::uint64_t kit_dialog = 0;
-    // The vehicle geometry fields, made when first shown; the refusal of the last value typed.
+    // The vehicle geometry fields, made when first shown, with the stored value each showed
+    // last; the refusal of the last value typed.
     std::map<SettingRow, kui::Entity<orsolt::ui::InputState>> number_fields;
+    std::map<SettingRow, double> number_fields_shown;
     std::vector<kui::Subscription> number_field_changes;
     std::optional<std::pair<SettingRow, std::string>> geometry_error;
     // The controls of the Page section for the workspace page shown, made when first drawn, and
