@@ -283,9 +283,10 @@ application::ChangeOutcome staged_change(
 }  // namespace
 
 application::ChangeOutcome ScriptSettingsFeature::recover(
-    const application::PublishedSnapshot& snapshot, application::RecoveryRecord record) const {
-    return staged_change(
-        reapply_script_settings_edit(record.recorded, snapshot.document(script_settings_area)));
+    const application::PublishedSnapshot&, application::RecoveryRecord record) const {
+    // The registry's own answer, not the refusal of the document-only entry below: the changes
+    // are not recorded for the assistant's undo, so there is nothing to recover.
+    return FeatureHandler::recover_publication(Json(), std::move(record));
 }
 
 application::ChangeOutcome ScriptSettingsFeature::mutate_publication(
@@ -328,11 +329,6 @@ application::FeatureDescriptor ScriptSettingsFeature::descriptor() const {
         op.read_only = true;
         return op;
     };
-    // The changes enter the assistant's history, which undoes and redoes them by `recover`.
-    auto undoable = [](application::OperationDescriptor op) {
-        op.undoable = true;
-        return op;
-    };
     feature.operations.push_back(read_only(register_typed_operation<Record<Empty>>(
         "inspect",
         "Read the global script settings (value and unit by name), their revision, and the "
@@ -343,22 +339,22 @@ application::FeatureDescriptor ScriptSettingsFeature::descriptor() const {
         "Return the global script settings as the JSON document the Settings window exports "
         "and script_settings.import accepts.",
         ExecutionClass::published_read)));
-    feature.operations.push_back(undoable(register_typed_operation<Record<SetArguments>>(
+    feature.operations.push_back(register_typed_operation<Record<SetArguments>>(
         "set",
         "Add or change one global script setting. Number inputs that declare setting = "
         "\"<name>\" read it on every page that does not override it; the math channels, "
         "detectors and aggregations reading it are recomputed.",
-        ExecutionClass::bounded_ui_commit)));
-    feature.operations.push_back(undoable(register_typed_operation<Record<RemoveArguments>>(
+        ExecutionClass::bounded_ui_commit));
+    feature.operations.push_back(register_typed_operation<Record<RemoveArguments>>(
         "remove",
         "Delete one global script setting. Scripts reading it then use a page override, their "
         "declared default, or fail when it is required.",
-        ExecutionClass::bounded_ui_commit)));
-    feature.operations.push_back(undoable(register_typed_operation<Record<ImportArguments>>(
+        ExecutionClass::bounded_ui_commit));
+    feature.operations.push_back(register_typed_operation<Record<ImportArguments>>(
         "import",
         "Import global script settings from JSON: merge into the current settings, or replace "
         "them all.",
-        ExecutionClass::bounded_ui_commit)));
+        ExecutionClass::bounded_ui_commit));
     return feature;
 }
 

@@ -136,46 +136,59 @@ TEST_F(ScriptSettingsFeatureTest, UndoAndRedoReplayTheEditsWhileTheyStillApply) 
     EXPECT_EQ(commit_script_settings_change(*first, app).error().code, ErrorCode::conflict);
 }
 
-// The changes are recorded for the assistant's undo: the feature's recovery stages the recorded
-// edit again while the published set is its `before`, and reads the edit by its record.
-TEST_F(ScriptSettingsFeatureTest, TheFeatureUndoesAndRedoesItsRecordedChanges) {
-    const ScriptSettingsFeature feature;
-    for (const auto& operation : feature.descriptor().operations)
-        EXPECT_EQ(operation.undoable, !operation.read_only) << operation.name;
+// A stored edit is read by its record, in either of its forms, so a fault of its shape is the
+// reader's message.
+TEST_F(ScriptSettingsFeatureTest, AStoredEditIsReadByItsRecord) {
     auto change = prepare_script_settings_change(
         "set", Json{{"expected_revision", revision()}, {"name", "wing"}, {"value", 2}}, revision(),
         publish_script_settings(app));
     ASSERT_TRUE(change) << change.error().message;
     ASSERT_TRUE(commit_script_settings_change(*change, app));
-    const auto recover = [&](const Json& recorded) {
-        application::PublishedSnapshot snapshot;
-        snapshot.documents[std::string(script_settings_area)] =
-            std::make_shared<const Json>(publish_script_settings(app));
-        return feature.recover(
-            snapshot,
-            {.feature = std::string(script_settings_area), .recorded = recorded, .attached = {}});
-    };
-    const auto commit = [&](const application::ChangeOutcome& staged) {
-        const auto planned = staged->attached.as<ScriptSettingsChange>();
-        return planned && commit_script_settings_change(*planned, app).has_value();
-    };
-    auto undo = recover(change->inverse);
-    ASSERT_TRUE(undo) << undo.error().message;
-    ASSERT_TRUE(commit(undo));
-    EXPECT_FALSE(settings().contains("wing"));
-    auto redo = recover(Json::array({change->edit["before"], change->edit["after"]}));
-    ASSERT_TRUE(redo) << redo.error().message;
-    ASSERT_TRUE(commit(redo));
-    EXPECT_TRUE(settings().contains("wing"));
+    auto positional = reapply_script_settings_edit(
+        Json::array({change->inverse["before"], change->inverse["after"]}),
+        publish_script_settings(app));
+    ASSERT_TRUE(positional) << positional.error().message;
+    EXPECT_FALSE(positional->after.contains("wing"));
     Json missing = change->inverse;
     missing.erase("after");
-    auto refused = recover(missing);
+    auto refused = reapply_script_settings_edit(missing, publish_script_settings(app));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
     EXPECT_EQ(refused.error().message, "missing field `after`");
-    auto moved = recover(change->edit);
-    ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error().message, script_settings_moved_message);
+}
+
+// The assistant cannot undo these changes: none of the five operations is undoable, and a
+// recovery asked of the feature gets the registry's answer and changes nothing.
+TEST_F(ScriptSettingsFeatureTest, TheChangesAreNotUndoableAndRecoveryHasNoAdapter) {
+    const ScriptSettingsFeature feature;
+    const std::vector<std::pair<std::string, bool>> operations = {
+        {"inspect", true}, {"export", true}, {"set", false}, {"remove", false}, {"import", false}};
+    const auto described = feature.descriptor().operations;
+    ASSERT_EQ(described.size(), operations.size());
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        EXPECT_EQ(described[i].name, operations[i].first);
+        EXPECT_EQ(described[i].read_only, operations[i].second) << described[i].name;
+        EXPECT_FALSE(described[i].undoable) << described[i].name;
+        EXPECT_FALSE(described[i].requires_confirmation) << described[i].name;
+    }
+
+    ASSERT_TRUE(run("set", {{"name", "wing"}, {"value", 2}}));
+    auto change = prepare_script_settings_change(
+        "remove", Json{{"expected_revision", revision()}, {"name", "wing"}}, revision(),
+        publish_script_settings(app));
+    ASSERT_TRUE(change) << change.error().message;
+    application::PublishedSnapshot snapshot;
+    snapshot.documents[std::string(script_settings_area)] =
+        std::make_shared<const Json>(publish_script_settings(app));
+    for (const Json& recorded : {change->edit, change->inverse, Json()}) {
+        auto recovered = feature.recover(
+            snapshot,
+            {.feature = std::string(script_settings_area), .recorded = recorded, .attached = {}});
+        ASSERT_FALSE(recovered) << recorded.dump();
+        EXPECT_EQ(recovered.error().code, ErrorCode::unavailable);
+        EXPECT_EQ(recovered.error().message, "This feature has no recovery adapter.");
+    }
+    EXPECT_TRUE(settings().contains("wing"));
 }
 
 // A change without a usable expected_revision is a revision conflict, as a stale one is.

@@ -37,14 +37,22 @@ struct PublishedOuting {
 };
 
 // A publication that has to wait (the UI thread has no room for its step now, or the catalog is
-// busy) is tried again every 100 ms, until 60 s after it first had to wait.
+// busy) is tried again every 100 ms, until 60 s after it started: both waits share one minute.
 constexpr std::chrono::milliseconds retry_pause{100};
 constexpr std::chrono::seconds retry_time{60};
 
-// The outings waiting to be published, each with the instant it stops being tried, and
+// The instant a publication stops being tried, with the data it publishes: an outing given
+// other data meanwhile starts another publication, with a minute of its own.
+struct PublicationDeadline {
+    kui::Instant until{};
+    telemetry::FileHandle file{};
+    Json download = nullptr;
+};
+
+// The outings whose publication has started and not ended, each with its deadline, and
 // whether the next try is set.
 struct PublicationRetry {
-    std::map<kui::EntityId, kui::Instant> waiting_until{};
+    std::map<kui::EntityId, PublicationDeadline> waiting_until{};
     bool scheduled = false;
 };
 
@@ -163,16 +171,19 @@ bool is_busy(const ApplicationError& error) {
     return error.code == application::ErrorCode::busy;
 }
 
-// Whether an outing that has to wait may be tried again: until 60 s after it first had to.
-bool may_wait(const PublicationRetry& retry, kui::EntityId id, kui::Instant now,
-              std::map<kui::EntityId, kui::Instant>& still_waiting) {
+// The deadline of the outing's publication of this data: the one set when it started, or, for a
+// publication starting now, 60 s from now. It is kept in `still_waiting`.
+kui::Instant publication_deadline(const PublicationRetry& retry, kui::EntityId id,
+                                  const telemetry::FileHandle& file, const Json& download,
+                                  kui::Instant now,
+                                  std::map<kui::EntityId, PublicationDeadline>& still_waiting) {
     const auto found = retry.waiting_until.find(id);
-    const kui::Instant until =
-        found != retry.waiting_until.end() ? found->second : now + retry_time;
-    if (now >= until)
-        return false;
-    still_waiting.emplace(id, until);
-    return true;
+    const bool started_before = found != retry.waiting_until.end() && found->second.file == file &&
+                                found->second.download == download;
+    PublicationDeadline deadline{.until = started_before ? found->second.until : now + retry_time,
+                                 .file = file,
+                                 .download = download};
+    return still_waiting.insert_or_assign(id, std::move(deadline)).first->second.until;
 }
 
 std::shared_ptr<application::Responsiveness> pacing(const kui::App& app) {
@@ -221,22 +232,25 @@ void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
         return;
     under_way.erase(found);
     auto& published = *state->published;
+    auto& waiting = state->retry->waiting_until;
     if (attempt) {
         // The earlier publication, if any, closes as the new one takes its place.
         published.insert_or_assign(id, std::move(*attempt));
-        state->retry->waiting_until.erase(id);
+        waiting.erase(id);
         sync_outing_sources(app);
         return;
     }
     const auto replaced = published.find(id);
+    // The deadline was set when the publication started: an answer that came late has only what
+    // is left of the minute.
+    const auto deadline = waiting.find(id);
+    const bool in_time = deadline != waiting.end() && app.clock().now() < deadline->second.until;
+    if (is_busy(attempt.error()) && in_time) {
+        schedule_retry(state->retry, app);
+        return;
+    }
+    waiting.erase(id);
     if (is_busy(attempt.error())) {
-        const kui::Instant now = app.clock().now();
-        auto& waiting = state->retry->waiting_until;
-        if (now < waiting.try_emplace(id, now + retry_time).first->second) {
-            schedule_retry(state->retry, app);
-            return;
-        }
-        waiting.erase(id);
         publication_log()->warn("Recorded publication {} registration timed out", source);
     } else {
         publication_log()->warn("Recorded publication {} failed: {}", source,
@@ -282,7 +296,7 @@ void sync_outing_sources(kui::App& app) {
     auto& under_way = state->under_way->outings;
     std::map<kui::EntityId, PublishedOuting> kept;
     std::map<kui::EntityId, PublicationUnderWay> still_under_way;
-    std::map<kui::EntityId, kui::Instant> still_waiting;
+    std::map<kui::EntityId, PublicationDeadline> still_waiting;
     const kui::Instant now = app.clock().now();
     bool retry = false;
     // A publication that waits keeps the instant it stops being tried.
@@ -327,14 +341,18 @@ void sync_outing_sources(kui::App& app) {
             keep_waiting(entity.id());
             continue;
         }
+        const kui::Instant deadline = publication_deadline(
+            *state->retry, entity.id(), outing.telemetry, download, now, still_waiting);
         if (!capture_allowed(app)) {
-            if (may_wait(*state->retry, entity.id(), now, still_waiting))
+            if (now < deadline) {
                 retry = true;
-            else
+            } else {
+                still_waiting.erase(entity.id());
                 publication_log()->warn(
                     "Recorded publication {} could not capture an immutable handle before its "
                     "deadline",
                     outing.source.to_string());
+            }
             continue;
         }
         const auto started = std::chrono::steady_clock::now();
@@ -346,7 +364,6 @@ void sync_outing_sources(kui::App& app) {
                                          .download = download,
                                          .generation = generation});
         still_under_way.insert(*under_way.find(entity.id()));
-        keep_waiting(entity.id());
         record_capture(app, started);
     }
     // What is left has left the panel: dropping its handle closes the source, and the answer of

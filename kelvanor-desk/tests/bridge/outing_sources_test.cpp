@@ -135,29 +135,48 @@ TEST(OutingSources, AnOutingClosedWhileItsCatalogIsRegisteredLeavesNoSource) {
     EXPECT_EQ(listed[0]["download"], nullptr);
 }
 
-// A catalog without room answers busy: the outing is tried again every 100 ms and published
-// once there is room, but no longer once a minute has passed since the first busy answer.
-TEST(OutingSources, AnOutingFoundBusyIsTriedAgainForAMinute) {
-    const auto fill = [](PublishedPanel& published) {
-        auto opened = telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) +
-                                                     "/vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
-        EXPECT_TRUE(opened);
-        const telemetry::TelemetryFile file(std::move(*opened));
-        std::vector<application::SourceHandle> others;
-        for (std::size_t i = 0; i < application::catalog_source_limit; ++i)
-            others.push_back(testing::publish_outing_source(
-                *published.sources, application::Uuid::random_v4(), file, nullptr));
-        return others;
-    };
-    const auto listed_source = [](PublishedPanel& published, const application::Uuid& source) {
-        for (const Json& outing : published.listed())
-            if (outing["id"] == source.to_string())
-                return true;
-        return false;
-    };
+// Fills the catalog with other sources, so that every registration answers busy while the
+// handles are held.
+std::vector<application::SourceHandle> fill_catalog(PublishedPanel& published) {
+    auto opened = telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) +
+                                                 "/vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    EXPECT_TRUE(opened);
+    const telemetry::TelemetryFile file(std::move(*opened));
+    std::vector<application::SourceHandle> others;
+    for (std::size_t i = 0; i < application::catalog_source_limit; ++i)
+        others.push_back(testing::publish_outing_source(
+            *published.sources, application::Uuid::random_v4(), file, nullptr));
+    return others;
+}
 
+bool listed_source(PublishedPanel& published, const application::Uuid& source) {
+    for (const Json& outing : published.listed())
+        if (outing["id"] == source.to_string())
+            return true;
+    return false;
+}
+
+// Adds the outing to the panel without running anything the addition queued.
+void add_unsettled(PublishedPanel& published, const kui::Entity<LoadedOuting>& outing) {
+    published.app.update(published.panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        add_outing(state, cx, outing);
+    });
+}
+
+kui::Entity<LoadedOuting> unloaded_outing(PublishedPanel& published, const char* relative) {
+    auto opened =
+        telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/" + relative);
+    EXPECT_TRUE(opened) << relative;
+    auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    return create_loaded_outing(published.app, file, relative,
+                                detect_outing_laps(file, current_track_handle(published.app)));
+}
+
+// A catalog without room answers busy: the outing is tried again every 100 ms and published
+// once there is room, but no longer once a minute has passed since its publication started.
+TEST(OutingSources, AnOutingFoundBusyIsTriedAgainForAMinute) {
     PublishedPanel waiting;
-    auto others = fill(waiting);
+    auto others = fill_catalog(waiting);
     auto outing = waiting.load("ibt/amg.ibt");
     const application::Uuid source = outing.read(waiting.app).source;
     EXPECT_FALSE(listed_source(waiting, source));
@@ -168,7 +187,7 @@ TEST(OutingSources, AnOutingFoundBusyIsTriedAgainForAMinute) {
     EXPECT_TRUE(listed_source(waiting, source));
 
     PublishedPanel given_up;
-    auto full = fill(given_up);
+    auto full = fill_catalog(given_up);
     auto late = given_up.load("ibt/amg.ibt");
     given_up.test_app.advance_clock(std::chrono::seconds(61));
     given_up.test_app.run_until_parked();
@@ -177,6 +196,49 @@ TEST(OutingSources, AnOutingFoundBusyIsTriedAgainForAMinute) {
     given_up.test_app.advance_clock(std::chrono::seconds(1));
     given_up.test_app.run_until_parked();
     EXPECT_FALSE(listed_source(given_up, late.read(given_up.app).source));
+}
+
+// The minute counts from the start of the publication, not from its first busy answer: a
+// registration answered late has only what is left of it. An outing given other data meanwhile
+// starts a publication with a minute of its own.
+TEST(OutingSources, AnOutingsMinuteOfRetriesStartsWithItsPublication) {
+    PublishedPanel late;
+    auto full = fill_catalog(late);
+    auto outing = unloaded_outing(late, "ibt/amg.ibt");
+    add_unsettled(late, outing);
+    // The registration is under way on the background pool while 30 s pass, so its first busy
+    // answer comes 30 s after the publication started.
+    late.app.test_clock()->advance(std::chrono::seconds(30));
+    late.test_app.run_until_parked();
+    late.test_app.advance_clock(std::chrono::seconds(31));
+    full.pop_back();
+    late.sources->catalog().try_prune();
+    late.test_app.advance_clock(std::chrono::seconds(1));
+    EXPECT_FALSE(listed_source(late, outing.read(late.app).source));
+
+    PublishedPanel renewed;
+    auto busy = fill_catalog(renewed);
+    auto changed = renewed.load("ibt/amg.ibt");
+    renewed.test_app.advance_clock(std::chrono::seconds(50));
+    auto opened = telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) +
+                                                 "/vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(opened);
+    const auto other = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    renewed.app.update(changed, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+        state.telemetry = other;
+    });
+    renewed.app.update(renewed.panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        mark_changed(state, cx);
+    });
+    renewed.test_app.advance_clock(std::chrono::seconds(20));
+    busy.pop_back();
+    renewed.sources->catalog().try_prune();
+    renewed.test_app.advance_clock(std::chrono::seconds(1));
+    const application::Uuid source = changed.read(renewed.app).source;
+    ASSERT_TRUE(listed_source(renewed, source));
+    auto catalog = renewed.sources->read_channel_catalog(source, std::nullopt);
+    ASSERT_TRUE(catalog) << catalog.error().message;
+    EXPECT_EQ((*catalog)["samples"], other->sample_count());
 }
 
 // An outing's data are taken for publication only in a step the UI thread has room for: while

@@ -397,6 +397,48 @@ TEST_F(DeskProgram, AnAssistantGeometryChangeIsUndone) {
     ASSERT_EQ(desk.wait(10s), 0);
 }
 
+// The assistant's script setting change is committed by the running program and stays: the
+// feature's changes are not undoable, so the assistant's undo has nothing of it to take back.
+TEST_F(DeskProgram, AnAssistantScriptSettingChangeIsNotUndone) {
+    testing::DeskProcess desk(home, {});
+    ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error;
+    auto capabilities = call("capabilities.list");
+    ASSERT_TRUE(capabilities.has_value()) << capabilities.error().message;
+    std::vector<std::string> operations;
+    for (const auto& feature : *capabilities)
+        if (feature.at("id") == "script_settings")
+            for (const auto& operation : feature.at("operations")) {
+                operations.push_back(operation.at("name"));
+                EXPECT_EQ(operation.at("undoable"), false) << operation.dump();
+            }
+    EXPECT_EQ(operations,
+              (std::vector<std::string>{"inspect", "export", "set", "remove", "import"}));
+
+    application::Outcome inspected;
+    ASSERT_TRUE(testing::eventually(
+        [&] { return (inspected = execute("script_settings", "inspect")).has_value(); }, 5s));
+    auto set = execute(
+        "script_settings", "set",
+        {{"expected_revision", inspected->at("revision")}, {"name", "wing"}, {"value", 2.5}});
+    ASSERT_TRUE(set.has_value()) << set.error().message;
+    EXPECT_EQ(set->at("changed"), true) << set->dump();
+    const auto has_wing = [&] {
+        return testing::eventually(
+            [&] {
+                auto now = execute("script_settings", "inspect");
+                return now && now->at("settings").contains("wing");
+            },
+            5s);
+    };
+    EXPECT_TRUE(has_wing());
+    auto undone = execute("history", "undo");
+    ASSERT_TRUE(undone.has_value()) << undone.error().message;
+    EXPECT_EQ(undone->at("changed"), false) << undone->dump();
+    EXPECT_TRUE(has_wing());
+    desk.signal(SIGTERM);
+    ASSERT_EQ(desk.wait(10s), 0);
+}
+
 // The live feature of the running program: its health is published, read without the UI
 // thread, and its controls are checked against it.
 TEST_F(DeskProgram, TheLiveHealthIsPublishedAndItsControlsAreChecked) {

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -15,6 +16,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "traces/real_laps_fixture.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -214,6 +216,27 @@ TEST_F(TableOnRealLaps, ARenameOrAResizeKeepsThePreparedRows) {
     EXPECT_EQ(view()->read(app).preparations(), preparations);
     edit([](wr::PersistedTableWidget& table) { table.metrics.push_back(table.metrics.front()); });
     EXPECT_GT(view()->read(app).preparations(), preparations) << "a new column is new cells";
+}
+
+// An edit the table refuses leaves its settings as they were; nobody else reports the refusal,
+// so it goes to the log as the error's message alone.
+TEST_F(TableOnRealLaps, ARefusedEditKeepsTheSettingsAndLogsTheMessageAlone) {
+    const auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    telemetry::set_module_log_sinks({ring});
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        edited.metrics[0].aggregations.push_back(edited.metrics[0].aggregations[1]);
+        EXPECT_FALSE(t.apply_edit(edited, cx.app()));
+        EXPECT_EQ(t.saved().metrics[0].aggregations.size(), 3U);
+    });
+    telemetry::set_module_log_sinks({});
+    const auto records = ring->last_raw();
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].level, spdlog::level::err);
+    EXPECT_EQ(std::string_view(records[0].logger_name.data(), records[0].logger_name.size()),
+              "kelvanor_desk::util");
+    EXPECT_EQ(std::string_view(records[0].payload.data(), records[0].payload.size()),
+              "Each column aggregation may appear only once, at most sixteen per column.");
 }
 
 // A library script that keeps the largest value of the lap, declaring its result's unit.

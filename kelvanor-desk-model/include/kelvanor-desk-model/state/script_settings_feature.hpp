@@ -46,7 +46,9 @@ struct ScriptSettingsChange {
 std::expected<ScriptSettingsChange, application::ApplicationError> prepare_script_settings_change(
     std::string_view operation, const application::Json& arguments, std::uint64_t recorded_revision,
     const application::Json& published);
-// A stored edit applied again (undo with the inverse, redo with the forward edit).
+// A stored edit applied again (the inverse to take a change back, the forward edit to make it
+// again) while the published set is its `before`. No program road calls it: the assistant's
+// history, which would, records no script settings change.
 std::expected<ScriptSettingsChange, application::ApplicationError> reapply_script_settings_edit(
     const application::Json& edit, const application::Json& published);
 // UI thread: (revision after the change, whether the values changed).
@@ -72,11 +74,12 @@ class ScriptSettingsFeature final : public application::FeatureHandler {
     // a ScriptSettingsChange, its summary holds the forward and inverse edits.
     application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
                                               application::MutationRequest request) const override;
-    // Undo and redo: the recorded edit applied again while the published set is its `before`.
+    // The changes are not undoable by the assistant: recovery gets the registry's answer "This
+    // feature has no recovery adapter."
     application::ChangeOutcome recover(const application::PublishedSnapshot& snapshot,
                                        application::RecoveryRecord record) const override;
-    // Changes and recovery are checked against the whole published snapshot; the entry points
-    // handed only this feature's document refuse.
+    // Changes are checked against the whole published snapshot; the entry points handed only
+    // this feature's document refuse.
     application::ChangeOutcome mutate_publication(
         const application::Json& document, application::MutationRequest request) const override;
     application::ChangeOutcome recover_publication(

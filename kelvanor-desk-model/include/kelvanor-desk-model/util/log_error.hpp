@@ -1,7 +1,7 @@
 #pragma once
 // For results whose error nobody else reports: the error's text is logged (Error, target
-// "kelvanor_desk::util") and dropped; a success does nothing. An application error's text
-// carries its code's name, so the log tells a refusal from a failure.
+// "kelvanor_desk::util") and dropped; a success does nothing. An application error's text is
+// its message alone, without its code or details.
 
 #include <expected>
 #include <string>
@@ -22,8 +22,7 @@ void log_error(const std::expected<T, std::string>& result) {
 template <class T>
 void log_error(const std::expected<T, application::ApplicationError>& result) {
     if (!result)
-        log_error_text(result.error().message + " (" +
-                       std::string(application::error_code_debug_name(result.error().code)) + ")");
+        log_error_text(result.error().message);
 }
 
 }  // namespace kelvanor::desk
