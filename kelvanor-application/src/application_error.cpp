@@ -51,6 +51,17 @@ std::string_view error_code_debug_name(ErrorCode code) {
     return code_debug_names[static_cast<std::size_t>(code)];
 }
 
+std::string debug_text(const ApplicationError& error) {
+    std::string text = "ApplicationError { code: ";
+    text += error_code_debug_name(error.code);
+    text += ", message: " + Json(error.message).dump();
+    text += ", retry_after_ms: ";
+    text += error.retry_after_ms ? "Some(" + std::to_string(*error.retry_after_ms) + ")" : "None";
+    text += ", details: ";
+    text += error.details.empty() ? "None" : "Some(" + Json(error.details).dump() + ")";
+    return text + " }";
+}
+
 ApplicationError ApplicationError::make(ErrorCode code, std::string_view message) {
     ApplicationError error;
     error.code = code;

@@ -52,6 +52,11 @@ struct ApplicationError {
     friend bool operator==(const ApplicationError&, const ApplicationError&) = default;
 };
 
+// The error as diagnostic output shows it: the record's name, then code, message, retry time
+// and details in this order, as in
+// ApplicationError { code: Busy, message: "Try later.", retry_after_ms: Some(250), details: None }.
+std::string debug_text(const ApplicationError& error);
+
 // The retry delay of every transient IPC refusal.
 inline constexpr std::uint64_t ipc_retry_after_ms = 250;
 

@@ -100,5 +100,17 @@ TEST(ApplicationErrorTest, EveryCodeHasItsWireAndDiagnosticName) {
     }
 }
 
+// The diagnostic form names each member, an absent retry time or no details as None.
+TEST(ApplicationErrorTest, TheDiagnosticFormNamesEveryMemberInOrder) {
+    ApplicationError busy = ApplicationError::retry_later(ErrorCode::busy, "Try \"later\".", 250);
+    EXPECT_EQ(
+        debug_text(busy),
+        R"(ApplicationError { code: Busy, message: "Try \"later\".", retry_after_ms: Some(250), details: None })");
+    const ApplicationError conflict = ApplicationError::revision_conflict(3, 4);
+    EXPECT_EQ(
+        debug_text(conflict),
+        R"(ApplicationError { code: Conflict, message: "The object changed; inspect it before retrying.", retry_after_ms: None, details: Some({"actual_revision":4,"expected_revision":3}) })");
+}
+
 }  // namespace
 }  // namespace kelvanor::application

@@ -149,7 +149,8 @@ std::expected<void, std::string> register_program_features(
     for (auto& handler : handlers) {
         const std::string id = handler->descriptor().id;
         if (auto registered = registry.register_feature(std::move(handler)); !registered)
-            return std::unexpected(registration_failure(id) + ": " + registered.error().message);
+            return std::unexpected(registration_failure(id) + ": " +
+                                   application::debug_text(registered.error()));
     }
     return {};
 }

@@ -189,7 +189,7 @@ std::expected<void, std::string> register_state_features(application::OperationR
         const std::string id = handler->descriptor().id;
         if (auto registered = registry.register_feature(std::move(handler)); !registered)
             return std::unexpected(state_registration_failure(id) + ": " +
-                                   registered.error().message);
+                                   application::debug_text(registered.error()));
     }
     return {};
 }

@@ -42,8 +42,9 @@ TEST(ProgramFeatures, ARefusedRegistrationNamesWhatFailed) {
     };
     const std::vector<Case> cases = {
         {std::make_shared<root::LayoutConfigurationFeature>(),
-         "register immutable page configuration: "},
-        {std::make_shared<application::ContextLinksFeature>(), "register analysis view links: "},
+         "register immutable page configuration: ApplicationError { code: "},
+        {std::make_shared<application::ContextLinksFeature>(),
+         "register analysis view links: ApplicationError { code: "},
     };
     for (const Case& c : cases) {
         asio::io_context io;
