@@ -358,8 +358,12 @@ kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetVi
     kui::App& app = cx.app();
     if (!trace_)
         rebuild_trace(app);
-    if (trace_)
-        trace_->refresh_unless_gated();
+    if (trace_) {
+        // Held, the environment can tell whether anything the trace read has changed since its
+        // last refresh; a trace that reads the same is not refreshed at all.
+        const traces::AppTraceEnvironment::HeldReads hold(*environment_);
+        trace_->refresh_stale_at_most_once_a_second();
+    }
     refresh_script_values(app);
     const ValueDisplay shown = display(app);
 
