@@ -123,6 +123,12 @@ void ChannelTrace::set_page_gate(std::shared_ptr<RefreshDeadline> gate) {
         refresh_unless_gated();
 }
 
+bool ChannelTrace::reference_moved() const {
+    const auto reference = environment_->reference_lap();
+    return reference.has_value() != reference_lap_.has_value() ||
+           (reference && reference_lap_ && !(*reference == *reference_lap_));
+}
+
 void ChannelTrace::refresh_unless_gated() {
     if (suspended_)
         return;
@@ -130,12 +136,8 @@ void ChannelTrace::refresh_unless_gated() {
         resync_selection();
         return;
     }
-    const auto reference = environment_->reference_lap();
-    const bool reference_changed =
-        reference.has_value() != reference_lap_.has_value() ||
-        (reference && reference_lap_ && !(*reference == *reference_lap_));
-    if (channel_ && channel_->uses_reference() && reference_changed) {
-        reference_lap_ = reference;
+    if (channel_ && channel_->uses_reference() && reference_moved()) {
+        reference_lap_ = environment_->reference_lap();
         lap_focus_ = environment_->lap_focus();
         ++generation_;  // every lap is computed again against the new reference
     }

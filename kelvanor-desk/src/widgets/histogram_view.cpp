@@ -154,6 +154,10 @@ traces::ChannelTrace HistogramView::install_channel_trace(const PersistedHistogr
     return replaced;
 }
 
+const std::array<std::uint8_t, 16>& HistogramView::trace_identity() const {
+    return trace_built_ && trace_ ? trace_->id() : saved_.channel.id.bytes;
+}
+
 void HistogramView::rebuild_trace(kui::App& app) {
     trace_.reset();
     if (saved_.channel.channel) {

@@ -403,6 +403,27 @@ traces::ChannelTrace ScatterView::install_slot_trace(const SavedScatterWidget& s
                                   *environment_);
 }
 
+std::optional<std::array<std::uint8_t, 16>> ScatterView::slot_trace_identity(
+    std::uint64_t slot) const {
+    const auto upgraded = application::records::widgets::upgrade_saved_scatter(saved_);
+    const std::optional<traces::ChannelTrace>* trace = nullptr;
+    std::optional<std::array<std::uint8_t, 16>> saved;
+    if (slot == 0) {
+        trace = &x_trace_;
+        if (upgraded.x_channel)
+            saved = upgraded.x_channel->id.bytes;
+    } else {
+        if (slot - 1 >= upgraded.y_axes.size())
+            return std::nullopt;
+        saved = upgraded.y_axes[slot - 1].channel.id.bytes;
+        if (slot - 1 < y_axes_.size())
+            trace = &y_axes_[slot - 1].trace;
+    }
+    if (traces_built_ && trace && *trace)
+        return (*trace)->id();
+    return saved;
+}
+
 void ScatterView::rebuild_traces(kui::App& app) {
     keep_or_build(x_trace_, saved_.x_channel ? &*saved_.x_channel : nullptr, app, *environment_);
     const auto channels = y_channels_of(saved_);

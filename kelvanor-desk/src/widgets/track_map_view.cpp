@@ -405,6 +405,14 @@ traces::ChannelTrace TrackMapView::install_channel_trace(const PersistedTrackMap
                                            cx.app(), *environment_);
 }
 
+std::optional<std::array<std::uint8_t, 16>> TrackMapView::trace_identity() const {
+    if (channel_trace_)
+        return channel_trace_->id();
+    if (saved_.channel)
+        return saved_.channel->id.bytes;
+    return std::nullopt;
+}
+
 void TrackMapView::rebuild_trace(kui::App& app) {
     channel_trace_.reset();
     if (saved_.color_mode != TrackMapColorMode::channel || !saved_.channel ||

@@ -149,6 +149,28 @@ void ValueWidgetView::set_saved(const PersistedValueWidget& saved) {
         trace_.reset();
 }
 
+const std::array<std::uint8_t, 16>& ValueWidgetView::trace_identity() const {
+    return trace_ ? trace_->id() : saved_.channel.id.bytes;
+}
+
+traces::ChannelTrace ValueWidgetView::install_channel_trace(const PersistedValueWidget& saved,
+                                                            traces::ChannelTrace prepared,
+                                                            kui::Context<ValueWidgetView>& cx) {
+    cx.notify();
+    // What the script aggregation gave was computed over the channel being replaced.
+    script_values_.clear();
+    lap_samples_.clear();
+    saved_ = saved;
+    if (!saved_.channel.channel || &prepared.environment() != environment_.get()) {
+        trace_.reset();
+        return prepared;
+    }
+    traces::ChannelTrace replaced = install_prepared_trace(trace_, std::move(prepared),
+                                                           saved_.channel, cx.app(), *environment_);
+    trace_->set_collect_statistics(true);
+    return replaced;
+}
+
 void ValueWidgetView::rebuild_trace(kui::App& app) {
     trace_.reset();
     if (!saved_.channel.channel)
@@ -336,8 +358,12 @@ kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetVi
     kui::App& app = cx.app();
     if (!trace_)
         rebuild_trace(app);
-    if (trace_)
-        trace_->refresh_unless_gated();
+    if (trace_) {
+        // Held, the environment can tell whether anything the trace read has changed since its
+        // last refresh; a trace that reads the same is not refreshed at all.
+        const traces::AppTraceEnvironment::HeldReads hold(*environment_);
+        trace_->refresh_stale_at_most_once_a_second();
+    }
     refresh_script_values(app);
     const ValueDisplay shown = display(app);
 

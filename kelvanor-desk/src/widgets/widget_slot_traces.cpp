@@ -25,47 +25,42 @@ std::shared_ptr<traces::TraceEnvironment> slot_trace_environment(const Telemetry
             return histogram->read(app).trace_environment();
         if (auto table = widget.content->downcast<TableView>())
             return table->read(app).trace_environment();
+        if (auto value = widget.content->downcast<ValueWidgetView>())
+            return value->read(app).trace_environment();
     }
     return std::make_shared<traces::AppTraceEnvironment>(app);
 }
 
 bool slot_trace_collects_statistics(const TelemetryWidget& widget) {
-    return std::holds_alternative<saved_docs::PersistedHistogramWidget>(widget.saved.value) ||
+    return std::holds_alternative<saved_docs::PersistedValueWidget>(widget.saved.value) ||
+           std::holds_alternative<saved_docs::PersistedHistogramWidget>(widget.saved.value) ||
            std::holds_alternative<saved_docs::PersistedTableWidget>(widget.saved.value) ||
            std::holds_alternative<saved_docs::PersistedStintWidget>(widget.saved.value);
 }
 
 namespace {
 
-// The channel the view of a one-trace kind, or a scatter, draws at the slot; none for a slot it
-// does not have.
-std::optional<application::Uuid> view_slot_channel(const kui::AnyView& content, std::uint64_t slot,
-                                                   const kui::App& app) {
-    if (auto scatter = content.downcast<ScatterView>()) {
-        const auto upgraded =
-            application::records::widgets::upgrade_saved_scatter(scatter->read(app).saved());
-        if (slot == 0)
-            return upgraded.x_channel ? std::optional(upgraded.x_channel->id) : std::nullopt;
-        if (slot - 1 < upgraded.y_axes.size())
-            return upgraded.y_axes[slot - 1].channel.id;
-        return std::nullopt;
-    }
+// The identity of the trace the view of a one-trace kind, or a scatter, draws at the slot; none
+// for a slot it does not have.
+std::optional<std::array<std::uint8_t, 16>> view_slot_channel(const kui::AnyView& content,
+                                                              std::uint64_t slot,
+                                                              const kui::App& app) {
+    if (auto scatter = content.downcast<ScatterView>())
+        return scatter->read(app).slot_trace_identity(slot);
     if (slot != 0)
         return std::nullopt;
-    if (auto map = content.downcast<TrackMapView>()) {
-        const auto& channel = map->read(app).saved().channel;
-        return channel ? std::optional(channel->id) : std::nullopt;
-    }
+    if (auto map = content.downcast<TrackMapView>())
+        return map->read(app).trace_identity();
     if (auto histogram = content.downcast<HistogramView>())
-        return histogram->read(app).saved().channel.id;
+        return histogram->read(app).trace_identity();
     if (auto value = content.downcast<ValueWidgetView>())
-        return value->read(app).saved().channel.id;
+        return value->read(app).trace_identity();
     return std::nullopt;
 }
 
 std::expected<void, application::ApplicationError> same_channel(
-    const std::optional<application::Uuid>& held, const application::Uuid& expected) {
-    if (!held || *held != expected)
+    const std::optional<std::array<std::uint8_t, 16>>& held, const application::Uuid& expected) {
+    if (!held || *held != expected.bytes)
         return std::unexpected(application::ApplicationError::make(application::ErrorCode::conflict,
                                                                    "The widget channel changed."));
     return {};
@@ -97,6 +92,11 @@ std::optional<traces::ChannelTrace> install_in_view(
         if (auto view = content.downcast<HistogramView>(); view && slot == 0)
             app.update(*view, [&](HistogramView& v, kui::Context<HistogramView>& cx) {
                 displaced = v.install_channel_trace(*histogram, std::move(prepared), cx);
+            });
+    } else if (const auto* value = std::get_if<saved_docs::PersistedValueWidget>(&saved.value)) {
+        if (auto view = content.downcast<ValueWidgetView>(); view && slot == 0)
+            app.update(*view, [&](ValueWidgetView& v, kui::Context<ValueWidgetView>& cx) {
+                displaced = v.install_channel_trace(*value, std::move(prepared), cx);
             });
     } else if (const auto* table = std::get_if<saved_docs::PersistedTableWidget>(&saved.value)) {
         // A slot past the last metric is the table's refusal, which the change met when it
@@ -133,7 +133,8 @@ std::expected<void, application::ApplicationError> check_slot_replaceable(
     bool held = true;
     if (auto stint = content->downcast<StintView>())
         held = stint->read(app).has_slot(slot);
-    else if (content->downcast<TrackMapView>() || content->downcast<HistogramView>())
+    else if (content->downcast<TrackMapView>() || content->downcast<HistogramView>() ||
+             content->downcast<ValueWidgetView>())
         held = slot == 0;
     else if (auto table = content->downcast<TableView>())
         held = slot < table->read(app).saved().metrics.size();

@@ -18,6 +18,7 @@
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -82,6 +83,15 @@ struct SlotWindow : DeskBridgeWindow {
                                   {"row", widget_row().id.to_string()}});
         EXPECT_TRUE(created.ok()) << created.message();
         return id_of(WidgetKind::Histogram);
+    }
+    std::string add_value() {
+        const auto created = run(widgets, "create",
+                                 {{"page", page(0).read(app).id.to_string()},
+                                  {"kind", "value"},
+                                  {"channels", {speed}},
+                                  {"row", widget_row().id.to_string()}});
+        EXPECT_TRUE(created.ok()) << created.message();
+        return id_of(WidgetKind::Value);
     }
     void select(std::size_t laps) {
         app.update(app.global<SelectedLapsEntity>().entity,
@@ -318,6 +328,50 @@ TEST(WidgetChannelReplacement, AViewAnswersForTheChannelAtEachOfItsSlots) {
     EXPECT_EQ(gone.error().message, "Widget channel no longer exists.");
 }
 
+// What a view answers for is the identity its own trace carries: a saved form that names the same
+// channel under another identity leaves the trace as it is, and the trace's identity still holds.
+TEST(WidgetChannelReplacement, AViewAnswersWithTheIdentityOfTheTraceItDraws) {
+    SlotWindow w;
+    w.select(1);
+    (void)w.add_value();
+    (void)w.add_histogram();
+    w.settle();
+    namespace wr = application::records::widgets;
+    const application::Uuid renamed = application::Uuid::random_v4();
+    const auto value =
+        w.widget_of(WidgetKind::Value).read(w.app).content->downcast<widgets::ValueWidgetView>();
+    const auto histogram =
+        w.widget_of(WidgetKind::Histogram).read(w.app).content->downcast<widgets::HistogramView>();
+    ASSERT_TRUE(value && histogram);
+    ASSERT_TRUE(value->read(w.app).trace() && histogram->read(w.app).trace());
+    const application::Uuid value_drawn{value->read(w.app).trace()->id()};
+    const application::Uuid histogram_drawn{histogram->read(w.app).trace()->id()};
+    w.app.update(*value, [&](widgets::ValueWidgetView& v, auto&) {
+        wr::PersistedValueWidget saved = v.saved();
+        saved.channel.id = renamed;
+        v.set_saved(saved);
+    });
+    w.app.update(*histogram, [&](widgets::HistogramView& v, auto& cx) {
+        wr::PersistedHistogramWidget saved = v.saved();
+        saved.channel.id = renamed;
+        v.set_saved(saved, cx.app());
+    });
+    for (const WidgetKind kind : {WidgetKind::Value, WidgetKind::Histogram}) {
+        const application::Uuid drawn = kind == WidgetKind::Value ? value_drawn : histogram_drawn;
+        const auto widget = w.widget_of(kind);
+        EXPECT_TRUE(widgets::check_slot_channel(widget, 0, drawn, w.app));
+        const auto refused = widgets::check_slot_channel(widget, 0, renamed, w.app);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message, "The widget channel changed.");
+    }
+    // The value has one slot: any other is not there to replace.
+    EXPECT_TRUE(widgets::check_slot_replaceable(w.widget_of(WidgetKind::Value), 0, w.app));
+    const auto gone = widgets::check_slot_replaceable(w.widget_of(WidgetKind::Value), 1, w.app);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(gone.error().message, "Widget channel no longer exists.");
+}
+
 // A widget whose settings are open for editing refuses the change as a conflict, at every step
 // and at the commit, rather than asking the assistant to retry while the editor stays open.
 TEST(WidgetChannelReplacement, AWidgetOpenForEditingRefusesTheChange) {
@@ -457,21 +511,23 @@ TEST(WidgetChannelReplacement, PreparesTheLapsTheWidgetDraws) {
     }
 }
 
-// The histogram's channel and a table's metric take the prepared trace in their own views: what
-// waits for release is the trace the view drew with, and a table of every loaded outing goes on
-// following the outings loaded after the change.
+// The histogram's and the value's channel and a table's metric take the prepared trace in their
+// own views: what waits for release is the trace the view drew with, and a table of every loaded
+// outing goes on following the outings loaded after the change.
 TEST(WidgetChannelReplacement, HistogramsAndTablesTakeThePreparedTrace) {
     struct Case {
         const char* name;
         WidgetKind kind;
         std::uint64_t slot;
     };
-    for (const Case& c : {Case{"histogram", WidgetKind::Histogram, 0},
-                          Case{"table of every outing", WidgetKind::Table, 1}}) {
+    for (const Case& c :
+         {Case{"histogram", WidgetKind::Histogram, 0}, Case{"value", WidgetKind::Value, 0},
+          Case{"table of every outing", WidgetKind::Table, 1}}) {
         SlotWindow w;
         w.select(2);
-        const std::string id =
-            c.kind == WidgetKind::Table ? w.add_all_laps_table() : w.add_histogram();
+        const std::string id = c.kind == WidgetKind::Table   ? w.add_all_laps_table()
+                               : c.kind == WidgetKind::Value ? w.add_value()
+                                                             : w.add_histogram();
         w.settle();
         const kui::Entity<TelemetryWidget> widget = w.widget_of(c.kind);
         const auto view = widget.read(w.app).content;
@@ -494,6 +550,21 @@ TEST(WidgetChannelReplacement, HistogramsAndTablesTakeThePreparedTrace) {
             ASSERT_TRUE(histogram->read(w.app).trace()) << c.name;
             EXPECT_EQ(histogram->read(w.app).trace()->style_snapshot().smoothness, 0.5) << c.name;
             EXPECT_TRUE(histogram->read(w.app).trace()->collect_statistics()) << c.name;
+            continue;
+        }
+        if (c.kind == WidgetKind::Value) {
+            // The prepared trace draws at once with the laps it prepared: nothing waits for a
+            // trace built again from the saved form.
+            const auto value = view->downcast<widgets::ValueWidgetView>();
+            const std::optional<traces::ChannelTrace>& trace = value->read(w.app).trace();
+            ASSERT_TRUE(trace) << c.name;
+            EXPECT_EQ(trace->style_snapshot().smoothness, 0.5) << c.name;
+            EXPECT_TRUE(trace->collect_statistics()) << c.name;
+            EXPECT_FALSE(trace->suspended()) << c.name;
+            ASSERT_EQ(trace->drawn_laps().size(), 2U) << c.name;
+            for (const traces::TraceLap& lap : trace->drawn_laps())
+                EXPECT_TRUE(trace->lap_cache(lap)) << c.name;
+            EXPECT_TRUE(replacement.retired()->shared_cells()->cancelled.load()) << c.name;
             continue;
         }
         const testing::FixtureOuting later = testing::make_outing(w.app, "Later", {11, 12});

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
@@ -81,6 +84,41 @@ TEST_F(ValueWidgetsOnRealLaps, EachSelectedLapHasItsValueAndTheHighlightedOneIsL
     EXPECT_EQ(next.primary_text(), top.entries[1].text);
     EXPECT_TRUE(
         testing::save_screenshot(test_app.window(handle), app, "value_widgets_real_laps.png"));
+}
+
+// A change of what the value's trace reads makes it stale; its frames reload it at most once per
+// whole second of the app's clock, and a frame within the second leaves it stale for later.
+TEST_F(ValueWidgetsOnRealLaps, AStaleTraceReloadsOncePerWholeSecond) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    (void)settled(views[0]);
+    ASSERT_TRUE(views[0].read(app).trace());
+    const std::uint64_t started = views[0].read(app).trace()->computations_started();
+    const UnitSet units = views[0].read(app).trace()->unit_system();
+    const auto frame = [&] {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    };
+    frame();
+
+    const auto settings = app.global<AppSettingsEntity>().entity;
+    app.update(settings, [&](AppSettings& state, kui::Context<AppSettings>& cx) {
+        set_unit_set(state, cx, units == UnitSet::Metric ? UnitSet::Imperial : UnitSet::Metric);
+    });
+    frame();
+    move_cursor(60.0);
+    test_app.advance_clock(std::chrono::milliseconds(999));
+    frame();
+    EXPECT_EQ(views[0].read(app).trace()->unit_system(), units) << "not reloaded within the second";
+    EXPECT_EQ(views[0].read(app).trace()->computations_started(), started);
+
+    test_app.advance_clock(std::chrono::milliseconds(1));
+    frame();
+    EXPECT_NE(views[0].read(app).trace()->unit_system(), units) << "reloaded once it was over";
+    EXPECT_GT(views[0].read(app).trace()->computations_started(), started);
+    const widgets::ValueDisplay reloaded = settled(views[0]);
+    ASSERT_EQ(reloaded.entries.size(), 2U);
+    EXPECT_TRUE(reloaded.entries[0].text.ends_with(" mph")) << reloaded.entries[0].text;
 }
 
 // One value widget of the speed's integral over each lap.

@@ -163,40 +163,13 @@ SegmentReads segment_reads(const SegmentEntry& entry) {
     return reads;
 }
 
-std::int64_t saturating_int(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 9223372036854775807.0) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (value <= -9223372036854775808.0) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(value);
+// A value read without its own value counts as absent here: a channel that holds no value over
+// the positions gets no column, and the first value present decides the column's kind.
+TypedValue present_or_absent(const SampleValue& value) {
+    return value.is_present() ? TypedValue(value) : std::nullopt;
 }
 
 }  // namespace
-
-std::optional<double> sample_as_float(const SampleValue& value) {
-    if (value.float_value) {
-        return value.float_value;
-    }
-    if (value.int_value) {
-        return static_cast<double>(*value.int_value);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> sample_as_int(const SampleValue& value) {
-    if (value.int_value) {
-        return value.int_value;
-    }
-    if (value.float_value) {
-        return saturating_int(*value.float_value);
-    }
-    return std::nullopt;
-}
 
 std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions& positions,
                                                           const std::vector<bool>& mask,
@@ -207,10 +180,7 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
             wanted.push_back(channel);
         }
     }
-    std::vector<std::vector<SampleValue>> values(wanted.size());
-    // The kind of each column's first present value decides the column's kind; a channel
-    // without any value over the positions gets no column.
-    std::vector<std::optional<ChannelType>> first_kinds(wanted.size());
+    std::vector<std::vector<TypedValue>> values(wanted.size());
     std::vector<ChannelName> names;
     for (const ChannelCatalogEntry& channel : wanted) {
         names.push_back(channel.name);
@@ -222,7 +192,7 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
     while (const auto item = resolver.next_segment_item()) {
         if (!item->found) {
             for (auto& column : values) {
-                column.push_back(SampleValue::absent(ChannelType::Float));
+                column.emplace_back(std::nullopt);
             }
             continue;
         }
@@ -237,12 +207,9 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
         for (std::size_t c = 0; c < wanted.size(); ++c) {
             const std::optional<SampleValue>& fill = segment.unpopulated[c];
             if (entry.channels[c].present && (fill || next < read.size())) {
-                const SampleValue& value = fill ? *fill : read[next++];
-                if (!first_kinds[c] && value.is_present())
-                    first_kinds[c] = value.kind;
-                values[c].push_back(value);
+                values[c].push_back(present_or_absent(fill ? *fill : read[next++]));
             } else {
-                values[c].push_back(SampleValue::absent(ChannelType::Float));
+                values[c].emplace_back(std::nullopt);
             }
         }
     }
@@ -250,18 +217,18 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
     std::vector<LapChannelColumn> columns;
     for (std::size_t c = 0; c < wanted.size(); ++c) {
         const auto unit = channel_unit(wanted[c].name);
-        if (!unit || !first_kinds[c]) {
+        if (!unit) {
             continue;
         }
-        LapChannelColumn column{wanted[c].name, *unit, *first_kinds[c], {}, {}};
-        for (const SampleValue& v : values[c]) {
-            if (column.kind == ChannelType::Int) {
-                column.ints.push_back(sample_as_int(v));
-            } else {
-                column.floats.push_back(sample_as_float(v));
-            }
+        std::optional<TypedColumn> column = typed_column(values[c]);
+        if (!column) {
+            continue;
         }
-        columns.push_back(std::move(column));
+        columns.push_back(LapChannelColumn{.name = wanted[c].name,
+                                           .unit = *unit,
+                                           .kind = column->kind,
+                                           .floats = std::move(column->floats),
+                                           .ints = std::move(column->ints)});
     }
     return columns;
 }

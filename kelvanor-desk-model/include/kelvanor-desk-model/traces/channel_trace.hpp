@@ -220,6 +220,16 @@ class ChannelTrace {
     // is skipped while the last one found every lap's cache finished and kept and the
     // environment's reads mark says nothing it read has changed since.
     void refresh_unless_gated();
+    // Whether what the trace draws may be out of date: no frame has refreshed it yet, the x-axis,
+    // the unit system or (for a channel that reads it) the reference lap moved, or its last
+    // refresh did not settle or no longer holds (see refresh_unless_gated). Over an environment
+    // that cannot tell whether its reads changed (no reads mark) the trace is always stale.
+    bool stale() const;
+    // The refresh a widget's frame starts: refresh_unless_gated while the trace is stale, at
+    // most once per whole second on the app's clock. A stale trace within the second of its last
+    // frame refresh stays stale, and its view is asked to draw again once that second is over. A
+    // suspended trace is never refreshed. True when it refreshed.
+    bool refresh_stale_at_most_once_a_second();
     // The saved form of the trace as it stands.
     PersistedTelemetryPlotChannel style_snapshot() const;
     // Nothing for a suspended trace.
@@ -381,6 +391,10 @@ class ChannelTrace {
     bool commit_live_update(const TraceLap& lap, const LapChange& change, LapCacheUpdate update);
     void clear_caches();
     void run_due_retry();
+    // The reference lap the environment gives is another than the one the series read.
+    bool reference_moved() const;
+    // Asks the owning view to draw again after `wait`, once per held-back frame refresh.
+    void schedule_frame_refresh_redraw(kui::Duration wait);
     ChannelCacheVersion version_for(
         const TraceLap& lap, const std::optional<LapData>& data,
         const telemetry::scripting::Channel& channel,
@@ -440,6 +454,15 @@ class ChannelTrace {
     std::uint64_t generation_ = 0;
     bool retry_pending_ = false;
     std::optional<std::uint64_t> last_retry_ms_;
+    // When a frame last refreshed the trace (see refresh_stale_at_most_once_a_second).
+    std::optional<kui::Instant> last_frame_refresh_;
+    // A frame refresh held back within its second: whether a redraw of the owning view waits for
+    // the second's end. Owned by the trace alone, so a redraw due after the trace went does
+    // nothing.
+    struct HeldBackFrameRefresh {
+        bool redraw_waiting = false;
+    };
+    std::shared_ptr<HeldBackFrameRefresh> held_back_ = std::make_shared<HeldBackFrameRefresh>();
     bool collect_readouts_ = false;
     bool collect_statistics_ = false;
     bool suspended_ = false;

@@ -8,6 +8,8 @@
 // bounds, bucket count and weighting they were made from, and counted again only when one of
 // them changed.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +75,9 @@ class HistogramView {
     const PersistedHistogramWidget& saved() const { return saved_; }
     const HistogramData& data() const { return *data_; }
     const std::optional<traces::ChannelTrace>& trace() const { return trace_; }
+    // The identity of the channel the histogram draws: its trace's, or, while the trace is still
+    // to be built from the saved form, the saved channel's, which that trace takes.
+    const std::array<std::uint8_t, 16>& trace_identity() const;
     // The histogram's one trace (index 0), as the script reload lane and the page gate reach it:
     // false for any other index or before the trace is built. A trace the visit leaves drawing
     // another generation (a reloaded script) keeps its channel in the saved form, and the laps

@@ -10,6 +10,8 @@
 // rasterised off the UI thread (the last image stays on screen until the new one is ready), and a
 // pointer move costs a look-up in a grid of the painted points.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -172,6 +174,10 @@ class ScatterView {
     }
     // The trace drawn for the X channel; none before it is built.
     const std::optional<traces::ChannelTrace>& x_trace() const { return x_trace_; }
+    // The identity of the channel slot `slot` draws (0 the X channel, n the n-th Y axis): its
+    // trace's, or, while the traces are still to be built from the saved form, the saved
+    // channel's, which that trace takes; none for a slot the widget does not have.
+    std::optional<std::array<std::uint8_t, 16>> slot_trace_identity(std::uint64_t slot) const;
     // The quantity slot `slot`'s channel measures in the drawn laps (0 the X channel, n the n-th
     // Y axis); none without a trace or a drawn lap that has the channel.
     std::optional<telemetry::CanonicalUnit> slot_quantity(std::size_t slot) const;

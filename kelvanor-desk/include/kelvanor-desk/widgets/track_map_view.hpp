@@ -8,6 +8,7 @@
 // A view entity of the UI thread. It follows the lap selection, the cursor and the lap data, and
 // draws again when any of them changes.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -156,6 +157,9 @@ class TrackMapView {
                                                                  const kui::App& app) const;
     // The trace of the channel colour mode; none before it is built or without a channel.
     const std::optional<traces::ChannelTrace>& channel_trace() const { return channel_trace_; }
+    // The identity of the channel the map colours by: its channel trace's, or, while it has
+    // none, the saved channel's, which a trace built from it takes; none without a channel.
+    std::optional<std::array<std::uint8_t, 16>> trace_identity() const;
     // The map's channel trace (index 0), as the script reload lane and the page gate reach it:
     // false for any other index or while the map colours by no channel. A trace the visit leaves
     // drawing another generation (a reloaded script) keeps its channel in the saved form.

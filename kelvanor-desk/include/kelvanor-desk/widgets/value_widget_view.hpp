@@ -10,6 +10,8 @@
 // A script's answers come from the shared script aggregate cache and are kept from one frame to
 // the next.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,6 +81,22 @@ class ValueWidgetView {
         on_saved_change_ = std::move(f);
     }
     const std::optional<traces::ChannelTrace>& trace() const { return trace_; }
+    // The identity of the channel the view draws: its trace's, or, while it has none (no
+    // channel, or a new one not drawn yet), the saved channel's, which the trace built from it
+    // takes.
+    const std::array<std::uint8_t, 16>& trace_identity() const;
+    // What the view's trace reads; a trace prepared with it can be installed here.
+    const std::shared_ptr<traces::AppTraceEnvironment>& trace_environment() const {
+        return environment_;
+    }
+    // The assistant's change of the widget's channel: `saved` is the widget with the new channel
+    // and `prepared` the trace built for it with this view's environment, which becomes the
+    // view's trace; gives back the trace it replaced (its work cancelled). A trace prepared
+    // elsewhere, or a saved form without a channel, comes back itself, and the view builds its
+    // trace from `saved` at its next frame.
+    traces::ChannelTrace install_channel_trace(const PersistedValueWidget& saved,
+                                               traces::ChannelTrace prepared,
+                                               kui::Context<ValueWidgetView>& cx);
     // The widget's one trace (index 0), as the script reload lane and the page gate reach it:
     // false for any other index or without a trace. A trace the visit leaves drawing another
     // generation (a reloaded script) keeps its channel in the saved form, and the laps' script

@@ -10,6 +10,7 @@
 #include "telemetry-lib/laps/geo_math.hpp"
 #include "telemetry-lib/laps/lap_type.hpp"
 #include "telemetry-lib/laps/projection.hpp"
+#include "telemetry-lib/laps/typed_column.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::telemetry {
@@ -94,11 +95,6 @@ struct LapChannelColumn {
 
 // Which channels of a lap a caller wants, given the lap as context.
 using LapChannelFilter = std::function<bool(const ChannelCatalogEntry&, const LapView&)>;
-
-// A channel value as a float (integers converted) or as an integer (floats
-// truncated toward zero, saturating, NaN as 0).
-std::optional<double> sample_as_float(const SampleValue& value);
-std::optional<std::int64_t> sample_as_int(const SampleValue& value);
 
 // Accepts a lap position within the tolerance and clamps it into 0..length.
 std::optional<double> accept_lap_position(double position, double length);
