@@ -38,7 +38,8 @@ void OrsoltCloud::switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx
     selected_schedule_day.reset();
     for (CollectionBrowseState& collection : collections)
         collection.track_filter_value.reset();
-    forget_tag_and_driver_choices();
+    // The tags and drivers chosen stay until the new team's resources arrive: a switch that
+    // fails keeps them.
     collections_event_filter.reset();
     status_text = "Loading team resources\u2026";
     if (runtime)

@@ -22,6 +22,27 @@ void end_sign_in(OrsoltCloud& cloud, std::optional<std::string> status) {
     cloud.downloads_key.clear();
 }
 
+// The team's resources arrived: its tag and driver options come again, and the choices made
+// among another team's values go with them.
+void take_team_resources(OrsoltCloud& cloud, const std::string& team) {
+    const bool team_changed = cloud.account && cloud.account->active_team_id != team;
+    for (CollectionBrowseState& collection : cloud.collections) {
+        if (!collection.extra_filter)
+            continue;
+        collection.extra_filter->options.clear();
+        if (team_changed) {
+            collection.extra_filter->chosen.clear();
+            collection.extra_filter->state.chosen.clear();
+        }
+    }
+    if (team_changed) {
+        cloud.driver_chosen.reset();
+        cloud.driver_choice = {};
+    }
+    cloud.driver_options.clear();
+    cloud.content_key.clear();
+}
+
 }  // namespace
 
 bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
@@ -39,6 +60,7 @@ bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
                 cloud.authorization_pending = e;
                 cloud.status_text = std::string(waiting_for_approval_text);
             } else if constexpr (std::is_same_v<E, SessionSignedIn>) {
+                take_team_resources(cloud, e.account.active_team_id);
                 cloud.account = e.account;
                 cloud.switching_team_id.reset();  // the team switched to has its account now
                 cloud.connecting = false;

@@ -57,8 +57,8 @@ TEST_F(BrowserActionsTest, SwitchingTeamResetsTheTeamsViewAndAsksForItsResources
     EXPECT_EQ(channel->posted.size(), 2u);
 }
 
-// Tags and drivers are one team's values: a query for the next team must not filter by them,
-// and neither may a later session's.
+// Tags and drivers are one team's values: once the next team's resources arrive, a query for it
+// must not filter by them, and neither may a later session's. A switch still loading keeps them.
 TEST_F(BrowserActionsTest, TagAndDriverChoicesGoWithATeamSwitchAndWithTheSession) {
     const auto choose = [this] {
         change([](OrsoltCloud& c) {
@@ -88,6 +88,14 @@ TEST_F(BrowserActionsTest, TagAndDriverChoicesGoWithATeamSwitchAndWithTheSession
 
     choose();
     run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.switch_team("team-2", cx); });
+    EXPECT_EQ(state().driver_chosen, std::vector<std::string>{"driver-1"})
+        << "kept while the new team's resources load";
+    EXPECT_EQ(state().collections[2].extra_filter->chosen, std::vector<std::string>{"wet"});
+    run([](OrsoltCloud& c, auto&) {
+        SessionSignedIn arrived{.account = *c.account, .requested_team = "team-2"};
+        arrived.account.active_team_id = "team-2";
+        apply_session_event(c, arrived);
+    });
     expect_forgotten(false);
     const auto query = state().collection_query(CollectionKind::outings);
     ASSERT_TRUE(query);
