@@ -67,8 +67,9 @@ std::string downloads_filter_key(std::span<const ManagedDownload> downloads,
         for (const std::string* part :
              {&scope.user.id, &scope.user.display_name, &scope.team.id, &scope.team.name})
             key += ":" + *part;
-        // A new picture of a user changes their option, so it changes the key too.
+        // A new picture of a user or team changes their option, so it changes the key too.
         key += ":" + scope.user.avatar_url.value_or("");
+        key += ":" + scope.team.logo_url.value_or("");
     }
     return key;
 }
@@ -84,8 +85,7 @@ DownloadFilterOptions download_filter_options(std::span<const ManagedDownload> d
     for (const ManagedDownload& d : downloads)
         teams.push_back({.id = d.key.team_id, .name = d.team_name, .logo_url = std::nullopt});
     options.teams = team_filter_options(teams);
-    for (const CachedCloudScope& scope : scopes)
-        options.teams.push_back({.value = scope.team.id, .label = scope.team.name});
+    std::ranges::move(team_filter_options_from_entries(scopes), std::back_inserter(options.teams));
     order_with_first(options.users, user_id);
     order_with_first(options.teams, team_id);
     return options;
@@ -145,6 +145,20 @@ std::vector<CloudSelectOption> user_filter_options_from_entries(
         CloudSelectOption option{.value = user.id, .label = user.display_name};
         if (user.avatar_url)
             option.avatar = CloudAvatar{.text = user.display_name, .image_url = user.avatar_url};
+        options.push_back(std::move(option));
+    }
+    return options;
+}
+
+std::vector<CloudSelectOption> team_filter_options_from_entries(
+    std::span<const CachedCloudScope> scopes) {
+    std::vector<CloudSelectOption> options;
+    options.reserve(scopes.size());
+    for (const CachedCloudScope& scope : scopes) {
+        const OrganizationRef& team = scope.team;
+        CloudSelectOption option{.value = team.id, .label = team.name};
+        if (team.logo_url)
+            option.avatar = CloudAvatar{.text = team.name, .image_url = team.logo_url};
         options.push_back(std::move(option));
     }
     return options;

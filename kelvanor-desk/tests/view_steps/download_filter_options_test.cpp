@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace kelvanor::desk {
@@ -85,6 +86,29 @@ TEST(DownloadFilterOptions, ListedUsersAreOfferedWithTheirPictures) {
                                      .text = "Bea", .image_url = "https://pics.example/bea.png"}}));
     EXPECT_EQ(options[1], (CloudSelectOption{.value = "u8", .label = "Cy"}));
     EXPECT_TRUE(user_filter_options_from_entries({}).empty());
+}
+
+// A listed team is offered after the downloads' teams, with its logo as avatar when it has one,
+// and a new logo changes the filters' key.
+TEST(DownloadFilterOptions, ListedTeamsAreOfferedWithTheirLogos) {
+    CachedCloudScope with_logo = scope_of({"u7", "bea@example.com", "Bea", std::nullopt});
+    with_logo.team = {"t7", "Red Team", "https://pics.example/red.png"};
+    const CachedCloudScope scopes[] = {with_logo,
+                                       scope_of({"u8", "cy@example.com", "Cy", std::nullopt})};
+    const ManagedDownload downloads[] = {download("Ann", {})};
+    const auto teams = download_filter_options(downloads, scopes, "", "").teams;
+    ASSERT_EQ(teams.size(), 2U) << "the second scope's team is the download's";
+    const auto red = std::ranges::find(teams, std::string("t7"), &CloudSelectOption::value);
+    ASSERT_NE(red, teams.end());
+    EXPECT_EQ(*red, (CloudSelectOption{
+                        .value = "t7",
+                        .label = "Red Team",
+                        .avatar = CloudAvatar{.text = "Red Team",
+                                              .image_url = "https://pics.example/red.png"}}));
+    CachedCloudScope new_logo = with_logo;
+    new_logo.team.logo_url = "https://pics.example/red-2.png";
+    EXPECT_NE(downloads_filter_key(downloads, std::span(&with_logo, 1), "", ""),
+              downloads_filter_key(downloads, std::span(&new_logo, 1), "", ""));
 }
 
 // The listed users follow the downloaders: a user known only from the listing is offered with

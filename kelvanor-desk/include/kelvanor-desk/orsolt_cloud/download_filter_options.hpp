@@ -52,6 +52,10 @@ std::vector<CloudSelectOption> user_filter_options(std::span<const ManagedDownlo
 // user has a picture, an avatar of that name and picture. The email is never shown.
 std::vector<CloudSelectOption> user_filter_options_from_entries(
     std::span<const CachedCloudScope> scopes);
+// The team of each cached scope, in order: id as value, name as label, and, when the team has a
+// logo, an avatar of that name and logo.
+std::vector<CloudSelectOption> team_filter_options_from_entries(
+    std::span<const CachedCloudScope> scopes);
 // The team as value, its name (or "Unknown team") as label, no avatar.
 std::vector<CloudSelectOption> team_filter_options(std::span<const OrganizationRef> teams);
 
