@@ -28,6 +28,12 @@ constexpr float track_height = 3.0F;
 constexpr float knob_size = 9.0F;
 constexpr float shade_alpha = 0.9F;
 
+// The bar's lengths are design pixels at the default root size of 14, so they grow with the
+// window's rem size (the theme's font size) as the tiles around the bar do.
+kui::AbsoluteLength design_px(float px) {
+    return kui::rems(px / design::design_px_per_rem);
+}
+
 struct TrackBounds {
     float x = 0, width = 0;
 };
@@ -77,18 +83,18 @@ kui::Div group() {
     row.flex()
         .flex_row()
         .flex_grow()
-        .flex_basis(kui::px(104))
+        .flex_basis(design_px(104))
         .min_w(kui::px(0))
         .items_center()
         .justify_center()
-        .gap(kui::px(4));
+        .gap(design_px(4));
     return row;
 }
 
 kui::AnyElement progress_area(const OverlayBarModel& model, const OverlayBarActions& actions) {
     const double fraction = progress_fraction(model.position, model.range);
     auto times = kui::div();
-    times.flex().flex_row().w_full().justify_between().gap(kui::px(4));
+    times.flex().flex_row().w_full().justify_between().gap(design_px(4));
     const bool ranged = model.range.has_value();
     times.child(number_text(
         progress_text(ranged ? std::optional(model.position) : std::nullopt, model.axis),
@@ -105,18 +111,18 @@ kui::AnyElement progress_area(const OverlayBarModel& model, const OverlayBarActi
     track.absolute()
         .left(kui::px(0))
         .right(kui::px(0))
-        .top(kui::px(track_top))
-        .h(kui::px(track_height))
+        .top(design_px(track_top))
+        .h(design_px(track_height))
         .bg(design::design_color("border"))
         .child(std::move(fill));
     auto knob = kui::div();
     knob.absolute()
         .left(kui::Length(kui::relative(static_cast<float>(fraction))))
-        .ml(kui::px(-knob_size / 2))
-        .top(kui::px(track_top - 3))
-        .w(kui::px(knob_size))
-        .h(kui::px(knob_size))
-        .rounded(kui::px(knob_size / 2))
+        .ml(design_px(-knob_size / 2))
+        .top(design_px(track_top - 3))
+        .w(design_px(knob_size))
+        .h(design_px(knob_size))
+        .rounded(design_px(knob_size / 2))
         .bg(design::design_color("foreground"));
 
     // The track's bounds as laid out this frame, for the seek under the pointer. A drag begun on
@@ -141,7 +147,7 @@ kui::AnyElement progress_area(const OverlayBarModel& model, const OverlayBarActi
     auto hitbox = kui::div();
     hitbox.id("progress-bar-hitbox")
         .absolute()
-        .top(kui::px(12))
+        .top(design_px(12))
         .left(kui::px(0))
         .right(kui::px(0))
         .bottom(kui::px(0))
@@ -165,7 +171,7 @@ kui::AnyElement progress_area(const OverlayBarModel& model, const OverlayBarActi
     area.relative_position()
         .flex_shrink_0()
         .w_full()
-        .h(kui::px(32))
+        .h(design_px(32))
         .child(std::move(times))
         .child(std::move(track))
         .child(std::move(knob))
@@ -210,9 +216,9 @@ kui::AnyElement button_row(const OverlayBarModel& model, const OverlayBarActions
         .flex_row()
         .flex_wrap()
         .w_full()
-        .min_h(kui::px(32))
+        .min_h(design_px(32))
         .items_center()
-        .gap(kui::px(4))
+        .gap(design_px(4))
         .child(std::move(volume))
         .child(std::move(centre))
         .child(std::move(speed));
@@ -229,11 +235,11 @@ kui::AnyElement video_overlay_bar(const OverlayBarModel& model, OverlayBarAction
         .flex_col()
         .w_full()
         .flex_shrink_0()
-        .pt(kui::px(24))
-        .pr(kui::px(8))
-        .pb(kui::px(10))
-        .pl(kui::px(8))
-        .gap(kui::px(4))
+        .pt(design_px(24))
+        .pr(design_px(8))
+        .pb(design_px(10))
+        .pl(design_px(8))
+        .gap(design_px(4))
         .child(progress_area(model, actions))
         .child(button_row(model, actions, sliders, window, app));
 

@@ -53,6 +53,8 @@ void show_in_slider(kui::App& app, const kui::Entity<kit::SliderState>& slider, 
 
 constexpr const char* no_video_text = "No laps with videos selected";
 constexpr float unknown_picture_ratio = 16.0F / 9.0F;
+// The lap-coloured frame round each tile, in design pixels (14 to the rem).
+constexpr float tile_border_design_px = 2.0F;
 
 // How long the playback controls take to fade in or out.
 kui::Duration disclosure_duration() {
@@ -89,7 +91,7 @@ kui::AnyElement clip_tile(VideoClip& clip, const kui::WeakEntity<VideoPanel>& pa
         .justify_center()
         .flex_shrink_0()
         .overflow_hidden()
-        .border(kui::px(2))
+        .border(kui::rems(tile_border_design_px / design::design_px_per_rem))
         .border_color(lap_color(color_index_of(app, clip.lap())));
     if (fit == TileFit::whole_box)
         tile.size_full();
@@ -882,7 +884,8 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     }
     const TileFit fit = full ? TileFit::whole_box : box.row ? TileFit::height : TileFit::width;
     const bool overlay_shown = overlay_.visibility != OverlayVisibility::hidden;
-    const float overlay_inset = clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F);
+    // The bar's inset is in design pixels, like the tiles' gaps, and follows the rem size.
+    const float overlay_inset = clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F) * unit;
     const float opacity = overlay_opacity(overlay_, app.clock().now(), disclosure_duration(),
                                           design::design_reduced_motion(app));
     for (const std::size_t i : shown_clips) {

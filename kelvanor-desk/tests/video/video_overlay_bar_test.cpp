@@ -4,6 +4,14 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string_view>
+
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/slider/slider_state.hpp"
+#include "support/test_app.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -66,6 +74,91 @@ TEST(VideoOverlayBar, ATileShadesItsOwnPartBehindTheBar) {
         EXPECT_FLOAT_EQ(band->y, c.band->y);
         EXPECT_FLOAT_EQ(band->width, c.band->width);
         EXPECT_FLOAT_EQ(band->height, c.band->height);
+    }
+}
+
+// The bar at the bottom of a box 30 rems wide, as the panel lays it over its tiles.
+struct BarView {
+    kui::Entity<orsolt::ui::SliderState> volume, speed;
+    std::shared_ptr<OverlayRect> bar = std::make_shared<OverlayRect>();
+    kui::AnyElement render(kui::Window& window, kui::Context<BarView>& cx) {
+        OverlayBarActions actions;
+        actions.toggle_mute = actions.previous_frame = actions.toggle_playing = actions.next_frame =
+            actions.reset_speed = [](kui::App&) {};
+        actions.seek = [](float, float, float, kui::App&) {};
+        actions.laid_out = [bar = bar](OverlayRect r) { *bar = r; };
+        actions.pointer_pressed = [](float, float, kui::App&) {};
+        actions.pointer_moved = [](float, float, bool, kui::App&) {};
+        const OverlaySliders sliders{volume, speed, std::make_shared<bool>(false),
+                                     std::make_shared<bool>(false)};
+        auto box = kui::div();
+        box.relative_position().w(kui::rems(30)).h(kui::rems(20));
+        box.child(video_overlay_bar({.range = AxisRange{0.0, 90.0}}, std::move(actions), sliders,
+                                    window, cx.app()));
+        return kui::into_any(std::move(box));
+    }
+};
+
+struct BarWindow {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    kui::WindowHandle handle{};
+    std::shared_ptr<OverlayRect> bar;
+    explicit BarWindow(float rem) {
+        orsolt::ui::init(app);
+        kui::WindowOptions options;
+        options.size = {1000, 600};
+        handle = *app.open_window(options, [this](kui::Window&, kui::App& a) {
+            BarView view{a.new_entity_with(orsolt::ui::SliderState{}),
+                         a.new_entity_with(orsolt::ui::SliderState{})};
+            bar = view.bar;
+            return kui::to_any_view(a.new_entity_with(std::move(view)));
+        });
+        test_app.window(handle).set_rem_size(rem);
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    kui::Bounds button(std::string_view label) {
+        for (const auto& node : test_app.window(handle).access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.str() == label)
+                return node.bounds;
+        ADD_FAILURE() << "no button " << label;
+        return {};
+    }
+};
+
+// At a larger root size (a larger theme font) every length of the bar grows by the same factor:
+// the buttons, the bar's padding above and beside them, the gaps between them and the bar itself.
+TEST(VideoOverlayBar, ItsLengthsGrowWithTheRootSize) {
+    struct Case {
+        const char* what;
+        float (*measure)(BarWindow&);
+    };
+    const Case cases[] = {
+        {"button width", [](BarWindow& w) { return w.button("Play").size.width; }},
+        {"button height", [](BarWindow& w) { return w.button("Play").size.height; }},
+        {"gap between buttons",
+         [](BarWindow& w) {
+             const kui::Bounds prev = w.button("Previous frame"), play = w.button("Play");
+             return play.origin.x - (prev.origin.x + prev.size.width);
+         }},
+        {"padding and progress area above the buttons",
+         [](BarWindow& w) { return w.button("Play").origin.y - w.bar->y; }},
+        {"padding below the buttons",
+         [](BarWindow& w) {
+             const kui::Bounds play = w.button("Play");
+             return w.bar->y + w.bar->height - (play.origin.y + play.size.height);
+         }},
+        {"left padding and group",
+         [](BarWindow& w) { return w.button("Mute").origin.x - w.bar->x; }},
+        {"bar height", [](BarWindow& w) { return w.bar->height; }},
+    };
+    BarWindow plain(14.0F), larger(21.0F);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float at_plain = c.measure(plain);
+        ASSERT_GT(at_plain, 0.0F);
+        EXPECT_NEAR(c.measure(larger), at_plain * 1.5F, 0.5F);
     }
 }
 
