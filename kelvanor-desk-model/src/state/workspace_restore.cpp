@@ -498,8 +498,8 @@ void keep_pending_restore(const kui::App& app, std::vector<doc::WorkspaceOuting>
     std::vector<std::optional<std::uint64_t>> moved(restore.outings.size());
     for (std::size_t position = 0; position < restore.outings.size(); ++position) {
         const PendingOuting& outing = restore.outings[position];
-        if (outing.failed)
-            continue;
+        // An outing the restore gave up stays in the workspace as it was saved: its file may be
+        // back, or downloaded, the next time the workspace opens.
         // An outing that arrived is in the capture already; its laps may still wait for the
         // others.
         for (std::size_t i = 0; i < outings.size() && !moved[position]; ++i)

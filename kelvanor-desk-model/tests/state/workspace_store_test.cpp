@@ -481,9 +481,11 @@ TEST(WorkspaceStore, AMissingOutingFileIsLoggedAndSkippedTheOthersStillLoad) {
     ASSERT_EQ(again.laps().entries.size(), 1u);
     EXPECT_EQ(again.laps().entries[0].lap.id(),
               again.panel.outings[0].read(again.app).laps[0].id());
-    // Saving again keeps what loaded; the missing outing is not carried on.
+    // Saving again keeps the missing outing as it was saved, so it opens once its file is back.
     again.quit();
-    EXPECT_EQ(stored_workspace(again, persistence)["outings"].size(), 1u);
+    const auto saved_outings = stored_workspace(again, persistence)["outings"];
+    ASSERT_EQ(saved_outings.size(), 2u);
+    EXPECT_EQ(saved_outings[1]["source"]["local"]["path"], gone.string());
 }
 
 // A persistence folder beside the cloud's download folder, which holds the copy of outing "here".
@@ -551,7 +553,7 @@ TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
     EXPECT_FALSE(testing::workspace_restore_pending(run.app));
     EXPECT_TRUE(log.contains(
         "warning: The outing Never of the workspace has not been downloaded; it was skipped"));
-    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 2u);
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 3u) << "kept as saved";
     // A copy that comes after the wait is not taken in by the restore.
     touch(cloud / "never");
     resume_waiting_cloud_outings(run.app);
@@ -646,7 +648,7 @@ TEST(WorkspaceStore, ACloudOutingWaitsForASignInToItsCloudAndIsGivenUpWhenTheSes
     EXPECT_TRUE(log.contains(
         "warning: The outing Gone of the workspace has not been downloaded; it was skipped"));
     EXPECT_FALSE(log.contains("The outing There"));
-    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 2u);
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 3u) << "kept as saved";
 
     run.panel.tell_cloud(run.app, ann);  // nothing is left to settle in that cloud
     EXPECT_EQ(run.panel.asked.size(), 1u);
@@ -656,7 +658,7 @@ TEST(WorkspaceStore, ACloudOutingWaitsForASignInToItsCloudAndIsGivenUpWhenTheSes
     EXPECT_TRUE(log.contains(
         "warning: The outing There of the workspace has not been downloaded; it was skipped"));
     EXPECT_FALSE(testing::workspace_restore_pending(run.app));
-    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 1u);
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 3u) << "kept as saved";
 }
 
 // A download waited for when the session ends cannot come any more: the outing is given up then,
@@ -675,7 +677,7 @@ TEST(WorkspaceStore, ACloudOutingWaitingForItsDownloadIsGivenUpWhenTheSessionEnd
     resume_waiting_cloud_outings(run.app);
     run.test_app.advance_clock(restore_download_deadline);
     EXPECT_EQ(run.panel.loads, 0);
-    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 0u);
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 1u) << "kept as saved";
 }
 
 // A workspace that does not open stays listed and on disk as it was, and is only logged; another
