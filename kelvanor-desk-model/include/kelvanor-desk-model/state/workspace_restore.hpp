@@ -28,9 +28,9 @@ inline constexpr std::chrono::seconds restore_lap_deadline{60};
 inline constexpr std::chrono::seconds restore_download_deadline{120};
 
 // A cloud outing without its copy waits for someone to sign in to the cloud (for as long as it
-// takes), or for its download (for `restore_download_deadline`). A given-up outing leaves the
-// workspace at its next save, so a deadline while nobody is signed in would drop every cloud
-// outing of a workspace opened before the sign-in; the wait ends when a session ends instead.
+// takes), or for its download (for `restore_download_deadline`). Whose downloads hold its copy,
+// and who could fetch it, is known only at the sign-in, so a deadline while nobody is signed in
+// would give up a copy that is on disk; the wait ends when a session ends instead.
 enum class CloudWait { none, for_sign_in, for_download };
 
 struct PendingOuting {
