@@ -840,9 +840,11 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     std::vector<float> aspects;
     for (std::size_t i = 0; i < clips_.size(); ++i) {
         const LapHandle& lap = clips_[i]->lap();
-        if ((full && !lap.same_lap(*shown)) || std::ranges::any_of(shown_clips, [&](std::size_t j) {
-                return clips_[j]->lap().same_lap(lap);
-            }))
+        // With a full-screen lap set only its tile is drawn; without a clip it has none, and the
+        // placeholder says so rather than the other laps' tiles taking its place.
+        if ((shown && !lap.same_lap(*shown)) ||
+            std::ranges::any_of(shown_clips,
+                                [&](std::size_t j) { return clips_[j]->lap().same_lap(lap); }))
             continue;
         std::optional<std::size_t> ready;
         float widest = 0.0F;
@@ -885,7 +887,7 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     const TileFit fit = full ? TileFit::whole_box : box.row ? TileFit::height : TileFit::width;
     const bool overlay_shown = overlay_.visibility != OverlayVisibility::hidden;
     // The bar's inset is in design pixels, like the tiles' gaps, and follows the rem size.
-    const float overlay_inset = clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F) * unit;
+    const float overlay_inset = shown_clips.empty() ? 0.0F : (full ? 2.0F : 6.0F) * unit;
     const float opacity = overlay_opacity(overlay_, app.clock().now(), disclosure_duration(),
                                           design::design_reduced_motion(app));
     for (const std::size_t i : shown_clips) {
@@ -895,7 +897,7 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
             shade = tile_shade(bar_laid_out_, opacity, overlay_inset);
         tiles.child(clip_tile(*clips_[i], cx.weak_entity(), app, fit, std::move(shade)));
     }
-    if (clips_.empty()) {
+    if (shown_clips.empty()) {
         tiles.justify_center().child(design::apply_type_spec(kui::div(), design::TypeRole::T1)
                                          .text_color(design::design_color("support"))
                                          .child(kui::text(no_video_text)));

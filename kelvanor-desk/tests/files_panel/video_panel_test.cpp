@@ -1012,6 +1012,27 @@ TEST(VideoPanel, WithoutAVideoThePanelSaysSo) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "No laps with videos selected"), texts.end());
 }
 
+// A full-screen lap without a clip of its own leaves the panel to its placeholder: the other laps'
+// tiles do not take its place.
+TEST(VideoPanel, AFullScreenLapWithoutAClipShowsThePlaceholder) {
+    VideoRun r;
+    r.select(r.filmed_outing(r.onboard_video()), 1);
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60).drive(60, 60).drive(5, 60);
+    const LapHandle unfilmed = r.select(r.w.add(builder.build(), "unfilmed"), 1);
+    const auto has_placeholder = [&] {
+        const auto texts = r.w.texts();
+        return std::find(texts.begin(), texts.end(), "No laps with videos selected") != texts.end();
+    };
+    EXPECT_FALSE(has_placeholder()) << "the filmed lap's tile shows";
+    r.w.app.update(
+        r.w.app.global<SelectedLapsEntity>().entity,
+        [&](SelectedLaps& s, SelectionContext& cx) { set_fullscreen_lap(s, cx, unfilmed); });
+    r.w.settle();
+    ASSERT_TRUE(r.w.app.global<SelectedLapsEntity>().entity.read(r.w.app).fullscreen);
+    EXPECT_TRUE(has_placeholder());
+}
+
 // A paused panel stops polling once the clip shows what it can for the cursor: the picture there,
 // or the last picture when the cursor is past the video's end (an idle window must not wake 60
 // times a second).
