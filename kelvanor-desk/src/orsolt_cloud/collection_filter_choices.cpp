@@ -22,19 +22,21 @@ void OrsoltCloud::take_filter_choices(CollectionKind kind, CollectionFilterChoic
     browse.track_select.options = std::move(tracks);
     browse.track_select.select_value(browse.track_filter_value.value_or(""));
     if (browse.extra_filter) {
+        // Tags that differ only in letter case are one option, the first seen.
         std::vector<CloudSelectOption> tags;
-        for (std::string& tag : choices.tags) {
-            if (!tag.empty()) {
-                tags.push_back({.value = tag, .label = std::move(tag)});
-            }
-        }
+        for (std::string& tag : choices.tags)
+            push_unique_filter_option(tags, tag, tag);
         browse.extra_filter->options = tags;
         set_sorted_choice_options(browse.extra_filter->state, std::move(tags),
                                   browse.extra_filter->chosen);
     }
     if (kind == CollectionKind::outings) {
-        driver_options = choices.drivers;
-        set_sorted_choice_options(driver_choice, std::move(choices.drivers), driver_chosen);
+        // A driver is offered once, under their name's avatar.
+        driver_options.clear();
+        for (CloudSelectOption& driver : choices.drivers)
+            push_filter_option_by_value(driver_options, std::move(driver.value),
+                                        std::move(driver.label));
+        set_sorted_choice_options(driver_choice, driver_options, driver_chosen);
     }
 }
 

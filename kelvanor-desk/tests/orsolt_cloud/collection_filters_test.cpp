@@ -297,6 +297,25 @@ TEST_F(CollectionFilters, TheCloudsChoicesBecomeTheFilterOptionsOfTheTeamInView)
     EXPECT_EQ(labels(state().driver_choice.options), std::vector<std::string>{"Ann"});
 }
 
+// The cloud's tags that differ only in letter case are one option, the first seen, and a driver
+// it names twice is offered once, under the avatar of their name.
+TEST_F(CollectionFilters, TheCloudsRepeatedTagsAndDriversAreOfferedOnce) {
+    change([](OrsoltCloud& c) {
+        CollectionFilterChoices choices = offered_choices("team-1");
+        choices.tags = {"Wet", "wet", "WET", ""};
+        choices.drivers = {{.value = "d1", .label = "Ann"}, {.value = "d1", .label = "Ann B."}};
+        c.take_filter_choices(CollectionKind::outings, std::move(choices));
+    });
+    const CollectionBrowseState& outings = state().collections[2];
+    ASSERT_EQ(outings.extra_filter->options.size(), 1U);
+    EXPECT_EQ(outings.extra_filter->options[0].label, "Wet");
+    ASSERT_EQ(state().driver_options.size(), 1U);
+    EXPECT_EQ(state().driver_options[0].label, "Ann");
+    ASSERT_TRUE(state().driver_options[0].avatar);
+    EXPECT_EQ(state().driver_options[0].avatar->text, "Ann");
+    EXPECT_FALSE(state().driver_options[0].avatar->image_url);
+}
+
 // The tags and drivers of loaded laps and outings join the filters' options: a tag once however
 // cased, a driver by user id (by name without one), a blank name left out; another team's page
 // offers nothing.
