@@ -132,8 +132,12 @@ const CachedCurrentEvent* find_current_event(const std::vector<CachedCurrentEven
 // A first page replaces the list, keeping the details loaded for events still listed; a next
 // page adds the events not listed yet.
 void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
+    cloud.loading_more = false;  // whatever became of the page, it is no longer awaited
     if (cloud.team_in_view() != loaded.team_id) {
         return;  // a list of a team no longer in view
+    }
+    if (loaded.cursor && loaded.cursor != cloud.current_events_cursor) {
+        return;  // a next page for a cursor the list has moved past
     }
     std::vector<CachedCurrentEvent> earlier = std::move(cloud.current_events);
     cloud.current_events.clear();
@@ -156,7 +160,6 @@ void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
     }
     cloud.current_events_cursor = loaded.page.next_cursor;
     cloud.current_events_team = loaded.team_id;
-    cloud.loading_more = false;
 }
 
 // A page as the current events keep it.

@@ -316,6 +316,45 @@ TEST_F(CollectionFilters, TheCloudsRepeatedTagsAndDriversAreOfferedOnce) {
     EXPECT_FALSE(state().driver_options[0].avatar->image_url);
 }
 
+// A next page of current events is taken only for the cursor the list holds: a page for a cursor it
+// has moved past, or of another team, is dropped, and either way the list no longer waits.
+TEST_F(CollectionFilters, ANextPageOfCurrentEventsIsTakenOnlyForTheCursorTheListHolds) {
+    const auto page = [&](std::string team, std::string answers, std::string id) {
+        EventsLoaded loaded{.team_id = std::move(team),
+                            .page = {},
+                            .from = std::nullopt,
+                            .cursor = std::move(answers)};
+        catalog::EventSummary event;
+        event.id = std::move(id);
+        loaded.page.items.push_back(std::move(event));
+        loaded.page.next_cursor = "page-9";
+        run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+            c.loading_more = true;
+            apply_runtime_report(
+                c, SessionReport{.sign_in = 1, .event = CatalogEvent(std::move(loaded))}, cx);
+        });
+    };
+    const auto ids = [&] {
+        std::vector<std::string> out;
+        for (const auto& event : state().current_events)
+            out.push_back(event.detail.id);
+        return out;
+    };
+    change([](OrsoltCloud& c) { c.current_events_cursor = "page-3"; });
+    const auto before = ids();
+    page("team-1", "page-2", "stale");
+    EXPECT_EQ(ids(), before);
+    EXPECT_EQ(state().current_events_cursor, "page-3");
+    EXPECT_FALSE(state().loading_more);
+    page("team-2", "page-3", "other-team");
+    EXPECT_EQ(ids(), before);
+    EXPECT_FALSE(state().loading_more);
+    page("team-1", "page-3", "next");
+    ASSERT_FALSE(state().current_events.empty());
+    EXPECT_EQ(state().current_events.back().detail.id, "next");
+    EXPECT_EQ(state().current_events_cursor, "page-9");
+}
+
 // The tags and drivers of loaded laps and outings join the filters' options: a tag once however
 // cased, a driver by user id (by name without one), a blank name left out; another team's page
 // offers nothing.
