@@ -136,17 +136,26 @@ std::vector<CloudSelectOption> user_filter_options(std::span<const ManagedDownlo
     return options;
 }
 
+namespace {
+
+// An entry's choice: its id and name, and an avatar of that name and picture when it has one.
+CloudSelectOption entry_option(const std::string& id, const std::string& name,
+                               const std::optional<std::string>& picture) {
+    CloudSelectOption option{.value = id, .label = name};
+    if (picture)
+        option.avatar = CloudAvatar{.text = name, .image_url = picture};
+    return option;
+}
+
+}  // namespace
+
 std::vector<CloudSelectOption> user_filter_options_from_entries(
     std::span<const CachedCloudScope> scopes) {
     std::vector<CloudSelectOption> options;
     options.reserve(scopes.size());
-    for (const CachedCloudScope& scope : scopes) {
-        const UserSummary& user = scope.user;
-        CloudSelectOption option{.value = user.id, .label = user.display_name};
-        if (user.avatar_url)
-            option.avatar = CloudAvatar{.text = user.display_name, .image_url = user.avatar_url};
-        options.push_back(std::move(option));
-    }
+    for (const CachedCloudScope& scope : scopes)
+        options.push_back(
+            entry_option(scope.user.id, scope.user.display_name, scope.user.avatar_url));
     return options;
 }
 
@@ -154,13 +163,8 @@ std::vector<CloudSelectOption> team_filter_options_from_entries(
     std::span<const CachedCloudScope> scopes) {
     std::vector<CloudSelectOption> options;
     options.reserve(scopes.size());
-    for (const CachedCloudScope& scope : scopes) {
-        const OrganizationRef& team = scope.team;
-        CloudSelectOption option{.value = team.id, .label = team.name};
-        if (team.logo_url)
-            option.avatar = CloudAvatar{.text = team.name, .image_url = team.logo_url};
-        options.push_back(std::move(option));
-    }
+    for (const CachedCloudScope& scope : scopes)
+        options.push_back(entry_option(scope.team.id, scope.team.name, scope.team.logo_url));
     return options;
 }
 
