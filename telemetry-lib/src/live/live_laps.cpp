@@ -16,18 +16,6 @@ bool appends_only(const SamplesChange& change) {
     });
 }
 
-std::uint64_t smallest_position(const SamplesChange& change) {
-    std::uint64_t smallest = ~0ull;
-    for (const ChangedRows& rows : change.rows) {
-        if (const auto* corrected = std::get_if<CorrectedSample>(&rows)) {
-            smallest = std::min(smallest, corrected->position);
-        } else {
-            smallest = std::min(smallest, std::get<PositionRange>(rows).first);
-        }
-    }
-    return smallest;
-}
-
 }  // namespace
 
 void LiveFrameOutcome::merge(LiveFrameOutcome newer, std::uint64_t from_lap) {
@@ -122,7 +110,8 @@ void LiveOuting::update_laps_after_samples(const std::optional<SamplesChange>& c
             }
         }
         if (!rebuild) {
-            const std::uint64_t smallest = smallest_position(*change);
+            // Corrections always name rows, so the list is never empty here.
+            const std::uint64_t smallest = min_required_count(change->rows).value_or(0);
             const auto before = std::count_if(laps_.begin(), laps_.end(), [&](const LapPtr& lap) {
                 return std::floor(lap->end) < static_cast<double>(smallest);
             });

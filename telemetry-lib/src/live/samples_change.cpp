@@ -20,6 +20,17 @@ void widen(std::optional<PositionRange>& range, const std::optional<PositionRang
     range->last = std::max(range->last, other->last);
 }
 
+std::optional<std::uint64_t> min_required_count(const std::vector<ChangedRows>& rows) {
+    std::optional<std::uint64_t> smallest;
+    for (const ChangedRows& entry : rows) {
+        const std::uint64_t first = std::holds_alternative<CorrectedSample>(entry)
+                                        ? std::get<CorrectedSample>(entry).position
+                                        : std::get<PositionRange>(entry).first;
+        smallest = smallest ? std::min(*smallest, first) : first;
+    }
+    return smallest;
+}
+
 void SamplesChange::merge(const SamplesChange& later) {
     rows.insert(rows.end(), later.rows.begin(), later.rows.end());
     for (const auto& [channel, range] : later.channel_ranges) {

@@ -172,21 +172,25 @@ TEST(LiveLaps, CorrectionsRecomputeOnlyWhatTheyTouch) {
 }
 
 // Two laps and a bit around a 2 km circle at 20 m/s, 10 samples a second.
-LiveOuting circling_outing() {
+AklnSampleRow circling_row(std::uint64_t id, std::uint32_t revision = 0) {
     const double length = 2000.0;
     const double radius = length / (2 * std::numbers::pi);
+    const double travelled = 2.0 * static_cast<double>(id) + 100.0;
+    const Point at = circle_point(radius, 360.0 * travelled / length);
+    AklnSampleRow row = live_row(id, revision);
+    row.values[0] = 20.0;
+    row.values[1] = std::fmod(360.0 - 360.0 * travelled / length, 360.0);
+    row.values[2] = at.lat;
+    row.values[3] = at.lon;
+    row.values[4] = travelled;
+    return row;
+}
+
+LiveOuting circling_outing(std::uint64_t samples = 2300) {
     auto outing = LiveOuting::create(live_header()).value();
     std::vector<AklnSampleRow> rows;
-    for (std::uint64_t id = 0; id < 2300; ++id) {
-        const double travelled = 2.0 * static_cast<double>(id) + 100.0;
-        const Point at = circle_point(radius, 360.0 * travelled / length);
-        AklnSampleRow row = live_row(id);
-        row.values[0] = 20.0;
-        row.values[1] = std::fmod(360.0 - 360.0 * travelled / length, 360.0);
-        row.values[2] = at.lat;
-        row.values[3] = at.lon;
-        row.values[4] = travelled;
-        rows.push_back(std::move(row));
+    for (std::uint64_t id = 0; id < samples; ++id) {
+        rows.push_back(circling_row(id));
     }
     std::uint64_t sequence = 1;
     for (std::size_t i = 0; i < rows.size(); i += 64) {
@@ -226,6 +230,28 @@ TEST(LiveLaps, ChoosingNoTrackWithoutAFinishPointKeepsOneRunningLap) {
     EXPECT_TRUE(outing.laps().empty());
     ASSERT_TRUE(outing.current_lap().has_value());
     EXPECT_EQ(outing.current_lap()->end, 2299.0);
+}
+
+// A value correction leaves the laps that end before its earliest row as they are. The second
+// lap ends at sample 1950, inside the tail that may still be corrected.
+TEST(LiveLaps, AValueCorrectionCountsTheLapsBeforeItsEarliestRow) {
+    LiveOuting outing = circling_outing(1960);
+    (void)outing.set_finish_track(circle_track(2000.0));
+    ASSERT_EQ(outing.laps().size(), 2u);
+    std::uint64_t sequence = 32;
+    for (const auto& [ids, laps_before] :
+         std::vector<std::pair<std::vector<std::uint64_t>, std::uint64_t>>{{{1955}, 2},
+                                                                           {{1955, 1945}, 1}}) {
+        std::vector<AklnSampleRow> corrected;
+        for (const std::uint64_t id : ids) {
+            AklnSampleRow row = circling_row(id, static_cast<std::uint32_t>(sequence));
+            row.values[5] = std::int64_t(4);
+            corrected.push_back(row);
+        }
+        auto values = outing.apply_frame(samples_frame(corrected, sequence++));
+        ASSERT_TRUE(values.has_value());
+        EXPECT_EQ(values->lap_change, (LapChange{LapChange::Kind::LapValues, laps_before}));
+    }
 }
 
 TEST(LiveFrameOutcome, FoldingKeepsTheStrongerLapChangeAndTheNewerState) {

@@ -45,6 +45,10 @@ struct SamplesChange {
     friend bool operator==(const SamplesChange&, const SamplesChange&) = default;
 };
 
+// The first position a list of changed rows touches (an appended range counts
+// from its first row), or nothing for an empty list.
+std::optional<std::uint64_t> min_required_count(const std::vector<ChangedRows>& rows);
+
 // The hull of a range and a position.
 void widen(std::optional<PositionRange>& range, std::uint64_t position);
 void widen(std::optional<PositionRange>& range, const std::optional<PositionRange>& other);
