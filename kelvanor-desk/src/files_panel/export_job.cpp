@@ -9,7 +9,8 @@
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/live_telemetry/live_snapshots.hpp"
 #include "telemetry-lib/laps/lap_clipping.hpp"
-#include "telemetry-lib/laps/lap_segments.hpp"
+#include "telemetry-lib/laps/lap_resourcing.hpp"
+#include "telemetry-lib/laps/offset_lap.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -52,34 +53,63 @@ Written write_data_only(const telemetry::FileHandle& file, const std::filesystem
     return {};
 }
 
+// A copy of a live outing's samples from `first_sample` on, taken as an export starts; `source`
+// names the outing's samples as the laps' files name them.
+struct LiveLapClip {
+    live_telemetry::SharedLiveSnapshot samples;
+    std::uint64_t source = 0;
+    std::uint64_t first_sample = 0;
+};
+
 // What an export writes from, read on the UI thread: the outing's file, a live outing's samples
 // as they stand when the export starts (frames arriving while it is written are left out), or
 // the lap (an immutable snapshot) that the background cuts out into a file of its own. A lap of
-// a live outing is cut out of a copy of its samples taken as the export starts (`lap_samples`,
-// from sample `lap_first_sample` of the outing on).
+// a live outing (a recorded lap, or an optimal lap made of its laps) is cut out of copies of its
+// laps' samples taken as the export starts (`lap_clips`).
 struct ExportSource {
     telemetry::FileHandle file;
     live_telemetry::SharedLiveSnapshot live;
     std::shared_ptr<const telemetry::LapView> lap;
-    live_telemetry::SharedLiveSnapshot lap_samples{};
-    std::uint64_t lap_first_sample = 0;
+    std::vector<LiveLapClip> lap_clips{};
 };
 
-// The samples of a live outing's lap, whole samples from its start rounded down to its end
-// rounded up; none for a lap of a recorded outing.
-std::optional<std::pair<live_telemetry::SharedLiveSnapshot, std::uint64_t>> live_lap_samples(
-    kui::App& app, const LapHandle& handle, const telemetry::LapView& data) {
-    const auto* lap = dynamic_cast<const telemetry::Lap*>(&data);
+// The whole samples [first, end) that cutting out the lap reads: from its start rounded down
+// to its end rounded up, and the samples before and after it that the cut file keeps.
+std::pair<std::uint64_t, std::uint64_t> samples_read(const telemetry::Lap& lap) {
+    auto first = static_cast<std::uint64_t>(std::floor(lap.start));
+    auto last = static_cast<std::uint64_t>(std::ceil(lap.end));
+    if (const auto previous = lap.previous_sample())
+        first = std::min(first, previous->index);
+    // A regular lap's next sample is the one that confirmed its finish, which may come later.
+    if (const auto next = lap.next_sample())
+        last = std::max(last, next->index);
+    return {first, last + 1};
+}
+
+// The samples of each recorded lap behind a live outing's lap (`samples_read`), one copy for
+// each range; none for a lap of a recorded outing.
+std::vector<LiveLapClip> live_lap_clips(kui::App& app, const LapHandle& handle,
+                                        const telemetry::LapView& data) {
+    std::vector<LiveLapClip> clips;
     const auto outing = handle.outing ? handle.outing->upgrade() : std::nullopt;
-    if (lap == nullptr || !outing || !live_telemetry::live_link(app, *outing) ||
-        !(lap->start >= 0.0) || !(lap->end >= lap->start))
-        return std::nullopt;
-    const auto first = static_cast<std::uint64_t>(std::floor(lap->start));
-    const auto end = static_cast<std::uint64_t>(std::ceil(lap->end)) + 1;
-    auto samples = live_telemetry::live_range_snapshot(app, *outing, handle.id(), first, end);
-    if (!samples)
-        return std::nullopt;
-    return std::pair(std::move(samples), first);
+    if (!outing || !live_telemetry::live_link(app, *outing))
+        return clips;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (const telemetry::LapPtr& lap : telemetry::source_laps(data.share())) {
+        if (!lap || !lap->file || !(lap->start >= 0.0) || !(lap->end >= lap->start))
+            continue;
+        const auto [first, end] = samples_read(*lap);
+        // An optimal lap takes several sectors from one lap: its samples are copied once.
+        if (std::find(ranges.begin(), ranges.end(), std::pair(first, end)) != ranges.end())
+            continue;
+        ranges.emplace_back(first, end);
+        if (auto samples =
+                live_telemetry::live_range_snapshot(app, *outing, handle.id(), first, end))
+            clips.push_back({.samples = std::move(samples),
+                             .source = telemetry::segment_source_of(*lap->file),
+                             .first_sample = first});
+    }
+    return clips;
 }
 
 std::expected<ExportSource, std::string> export_source(kui::App& app, const ExportTarget& target) {
@@ -94,12 +124,10 @@ std::expected<ExportSource, std::string> export_source(kui::App& app, const Expo
     auto data = lap_data(app, handle);
     if (!data)
         return std::unexpected(std::string(export_failed_message));
-    ExportSource source{.file = nullptr, .live = nullptr, .lap = data};
-    if (auto samples = live_lap_samples(app, handle, *data)) {
-        source.lap_samples = std::move(samples->first);
-        source.lap_first_sample = samples->second;
-    }
-    return source;
+    return ExportSource{.file = nullptr,
+                        .live = nullptr,
+                        .lap = data,
+                        .lap_clips = live_lap_clips(app, handle, *data)};
 }
 
 // Runs on the pool: the lap is cut out under the export's name, then written.
@@ -110,14 +138,15 @@ Written write_source(const ExportSource& source, const std::optional<std::string
     if (source.live)
         return write_data_only(source.live->file(), destination, cancelled);
     std::shared_ptr<const telemetry::LapView> lap = source.lap;
-    if (source.lap_samples) {
-        // The live lap moves onto the copy of its samples, which no arriving frame changes.
-        const auto recorded = std::static_pointer_cast<const telemetry::Lap>(source.lap);
-        const telemetry::OutingSegment samples{
-            .source = telemetry::segment_source_of(*recorded->file),
-            .first_sample = source.lap_first_sample,
-            .file = source.lap_samples->file()};
-        lap = telemetry::narrow_lap_onto_segment({samples}, recorded);
+    if (!source.lap_clips.empty()) {
+        // The live lap moves onto the copies of its samples, which no arriving frame changes.
+        std::vector<telemetry::OutingSegment> clips;
+        clips.reserve(source.lap_clips.size());
+        for (const LiveLapClip& clip : source.lap_clips)
+            clips.push_back({.source = clip.source,
+                             .first_sample = clip.first_sample,
+                             .file = clip.samples->file()});
+        lap = telemetry::resource_onto_clips(source.lap->share(), clips).view;
     }
     // A kln file holds no video: the lap's videos are not listed in the cut.
     auto clipped = telemetry::clip_to_file(*lap, name.value_or(""), {}, std::nullopt);

@@ -94,11 +94,12 @@ std::string sector_label(std::size_t index, const std::vector<std::string>& sect
     return fmt::format("S{}", index + 1);
 }
 
+// The row of sector `index`, from the lap's part in it (none when the lap does not cover it).
 TableRow sector_row(const TableLapRef& ref, std::size_t index,
+                    const std::optional<telemetry::LapSectorSpan>& span,
                     const std::vector<TableColumnSource>& columns,
                     const std::vector<std::string>& sector_names) {
     TableRow row{.sector = index, .label = sector_label(index, sector_names)};
-    const auto span = ref.lap->sector(index);
     std::optional<SectorTimes> times;
     if (span) {
         times = sector_times(*ref.lap, *span);
@@ -118,12 +119,12 @@ double keep_lower(double stored, double value) {
     return std::isnan(stored) || value < stored ? value : stored;
 }
 
-void note_sector_bests(std::vector<double>& bests, const telemetry::LapView& lap,
-                       std::size_t count) {
-    if (bests.size() < count)
-        bests.resize(count, no_table_best);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto span = lap.sector(i);
+void note_sector_bests(std::vector<double>& bests,
+                       const std::vector<std::optional<telemetry::LapSectorSpan>>& spans) {
+    if (bests.size() < spans.size())
+        bests.resize(spans.size(), no_table_best);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const auto& span = spans[i];
         if (!span || span->status != telemetry::SectorStatus::Complete)
             continue;
         const auto duration = telemetry::sector_duration(*span);
@@ -205,10 +206,10 @@ TableLapEntry build_table_lap_entry(const TableLapRef& ref,
         row.time = duration;
     row.time_text = row.time ? telemetry::format_lap_time(*row.time) : "-";
     fill_cells(row, ref, columns, std::nullopt);
-    const std::size_t sectors = ref.lap->track_sector_count();
-    entry.sectors.reserve(sectors);
-    for (std::size_t i = 0; i < sectors; ++i)
-        entry.sectors.push_back(sector_row(ref, i, columns, sector_names));
+    const auto spans = ref.lap->sectors();
+    entry.sectors.reserve(spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        entry.sectors.push_back(sector_row(ref, i, spans[i], columns, sector_names));
     return entry;
 }
 
@@ -254,10 +255,10 @@ BestTimes compute_best_times(const std::vector<TableLapGroup>& groups) {
                         it->second = keep_lower(it->second, time);
                 }
             }
-            const std::size_t count = ref.lap->track_sector_count();
-            note_sector_bests(best.best_sectors, *ref.lap, count);
+            const auto spans = ref.lap->sectors();
+            note_sector_bests(best.best_sectors, spans);
             if (ref.outing_key)
-                note_sector_bests(best.best_sectors_per_file[*ref.outing_key], *ref.lap, count);
+                note_sector_bests(best.best_sectors_per_file[*ref.outing_key], spans);
         }
     }
     return best;

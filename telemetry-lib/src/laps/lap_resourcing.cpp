@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "telemetry-lib/laps/lap_segments.hpp"
 #include "telemetry-lib/laps/offset_lap.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
@@ -30,6 +29,11 @@ LapHandle resource_lap_handle(const LapHandle& handle,
         }
     }
     return handle;
+}
+
+LapHandle resource_onto_clips(const LapHandle& handle, const std::vector<OutingSegment>& clips) {
+    return resource_lap_handle(
+        handle, [&](const LapPtr& lap) { return narrow_lap_onto_segment(clips, lap); });
 }
 
 std::vector<CapturedSource> capture_lap_sources(const LapHandle& handle) {

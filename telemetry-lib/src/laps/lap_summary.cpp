@@ -66,8 +66,9 @@ Summary lap_summary(const Lap& lap, std::optional<std::uint64_t> start_sample,
     summary.reference_eligible = reference_eligible;
     if (with_sectors) {
         std::vector<std::optional<SectorSummary>> sectors;
-        for (std::size_t i = 0; i < lap.track_sector_count(); ++i) {
-            const auto span = lap.sector(i);
+        const auto spans = lap.sectors();
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const auto& span = spans[i];
             const auto duration = span ? sector_duration(*span) : std::nullopt;
             if (!span || !duration) {
                 sectors.push_back(std::nullopt);

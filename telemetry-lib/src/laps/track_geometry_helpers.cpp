@@ -185,7 +185,7 @@ std::optional<std::vector<std::optional<double>>> lateral_offsets(const LapView&
     offsets.reserve(positions.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const double x = positions.at(i);
-        const auto here = lap.geo_position_at(x);
+        const auto here = lap.track_frame_position_at(x);
         if (!here) {
             return std::nullopt;
         }
@@ -199,7 +199,8 @@ std::optional<std::vector<std::optional<double>>> lateral_offsets(const LapView&
             offsets.push_back(std::nullopt);
             continue;
         }
-        const Vec2 delta = frame.to_local(*here) - frame.to_local(*there);
+        // The reference's point goes into this lap's frame, so both points share one origin.
+        const Vec2 delta = *here - frame.to_local(*there);
         const double psi = (90.0 - *heading) * radians_per_degree;
         offsets.push_back(std::cos(psi) * delta.y - std::sin(psi) * delta.x);
     }
