@@ -126,17 +126,22 @@ const CachedCurrentEvent* OrsoltCloud::shown_current_event(
 }
 
 void OrsoltCloud::request_current_event_detail(kui::Context<OrsoltCloud>& cx) {
-    const auto team = team_in_view();
+    // The listed events belong to the team shown before a switch: their details wait for the
+    // new team's session, and for a panel that shows them.
+    if (tab != CloudTab::current_event || offline || switching_team_id || !panel_open || !host ||
+        !account) {
+        return;
+    }
     const CachedCurrentEvent* shown = shown_current_event();
-    if (tab != CloudTab::current_event || offline || !host || !account || !team || !shown ||
-        shown->details_loaded) {
+    if (!shown || shown->details_loaded) {
         return;
     }
     if (!event_loads_in_flight.insert(shown->detail.id).second) {
         return;  // asked already
     }
     event_detail_failures.erase(shown->detail.id);
-    host->session_loop().post(LoadEvent{.organization_id = *team, .event_id = shown->detail.id});
+    host->session_loop().post(
+        LoadEvent{.organization_id = account->active_team_id, .event_id = shown->detail.id});
     cx.notify();
 }
 

@@ -227,6 +227,12 @@ void VideoClip::redraw() const {
         redraw_();
 }
 
+std::optional<float> VideoClip::video_aspect() const {
+    if (!opened_ || opened_->width == 0 || opened_->height == 0)
+        return std::nullopt;
+    return static_cast<float>(opened_->width) / static_cast<float>(opened_->height);
+}
+
 std::shared_ptr<const kui::ImageData> VideoClip::picture() {
     if (!opened_ || stopped_)
         return nullptr;

@@ -68,21 +68,15 @@ std::uint64_t color_index_of(const kui::App& app, const LapHandle& lap) {
     return 0;
 }
 
-// The width over height of the clip's picture; 16:9 before its first.
-float picture_aspect(VideoClip& clip) {
-    const auto picture = clip.picture();
-    if (!picture || picture->width <= 0 || picture->height <= 0)
-        return unknown_picture_ratio;
-    return static_cast<float>(picture->width) / static_cast<float>(picture->height);
-}
-
 // How one tile is sized in its box: filling it (full screen), by the box's height (a row) or
 // by its width (a column), the other side from the tile's aspect.
 enum class TileFit : std::uint8_t { whole_box, height, width };
 
-// The lap's tile, showing `clip`, its place recorded as the lap's on screen.
+// The lap's tile, showing `clip`, its place recorded as the lap's on screen. Outside full
+// screen it takes the lap's proportions (`aspect`), which its box was laid out for.
 kui::AnyElement clip_tile(VideoClip& clip, const kui::WeakEntity<VideoPanel>& panel,
-                          const kui::App& app, TileFit fit, std::optional<kui::AnyElement> shade) {
+                          const kui::App& app, TileFit fit, float aspect,
+                          std::optional<kui::AnyElement> shade) {
     auto tile = kui::div();
     tile.id(video_tile_id(clip.lap().id()))
         .relative_position()
@@ -96,9 +90,9 @@ kui::AnyElement clip_tile(VideoClip& clip, const kui::WeakEntity<VideoPanel>& pa
     if (fit == TileFit::whole_box)
         tile.size_full();
     else if (fit == TileFit::height)
-        tile.h_full().aspect_ratio(picture_aspect(clip));
+        tile.h_full().aspect_ratio(aspect);
     else
-        tile.w_full().aspect_ratio(picture_aspect(clip));
+        tile.w_full().aspect_ratio(aspect);
     tile.on_click(
         [panel, lap = clip.lap()](const kui::ClickEvent& click, kui::Window&, kui::App& app) {
             (void)app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
@@ -111,7 +105,7 @@ kui::AnyElement clip_tile(VideoClip& clip, const kui::WeakEntity<VideoPanel>& pa
     // A clip that could not be opened has no picture: its tile keeps the lap's place and border,
     // and the failure goes to the log.
     if (auto picture = clip.picture()) {
-        // The tile has the picture's proportions: the picture fills it.
+        // The picture fills the tile; a lap filmed at several proportions shows the widest.
         auto image = kui::img(std::move(picture));
         image.size_full();
         tile.child(std::move(image));
@@ -835,7 +829,7 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     // The tiles' own box: the controls float over its bottom edge, on the pictures. Without a
     // tile it is the whole area, with the placeholder in its middle.
     // One tile per lap, in the clips' order: its first clip with a picture, else its first
-    // clip, at the widest proportions among its clips' pictures.
+    // clip, at the widest proportions among its clips' videos whose size is known.
     std::vector<std::size_t> shown_clips;
     std::vector<float> aspects;
     for (std::size_t i = 0; i < clips_.size(); ++i) {
@@ -851,10 +845,9 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         for (std::size_t j = i; j < clips_.size(); ++j) {
             if (!clips_[j]->lap().same_lap(lap))
                 continue;
-            if (clips_[j]->picture()) {
+            if (clips_[j]->picture())
                 ready = ready.value_or(j);
-                widest = std::max(widest, picture_aspect(*clips_[j]));
-            }
+            widest = std::max(widest, clips_[j]->video_aspect().value_or(0.0F));
         }
         shown_clips.push_back(ready.value_or(i));
         aspects.push_back(widest > 0.0F ? widest : unknown_picture_ratio);
@@ -890,12 +883,13 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     const float overlay_inset = shown_clips.empty() ? 0.0F : (full ? 2.0F : 6.0F) * unit;
     const float opacity = overlay_opacity(overlay_, app.clock().now(), disclosure_duration(),
                                           design::design_reduced_motion(app));
-    for (const std::size_t i : shown_clips) {
+    for (std::size_t k = 0; k < shown_clips.size(); ++k) {
         // The bar records where it lies before anything paints: each tile shades its own part.
         std::optional<kui::AnyElement> shade;
         if (overlay_shown)
             shade = tile_shade(bar_laid_out_, opacity, overlay_inset);
-        tiles.child(clip_tile(*clips_[i], cx.weak_entity(), app, fit, std::move(shade)));
+        tiles.child(clip_tile(*clips_[shown_clips[k]], cx.weak_entity(), app, fit, aspects[k],
+                              std::move(shade)));
     }
     if (shown_clips.empty()) {
         tiles.justify_center().child(design::apply_type_spec(kui::div(), design::TypeRole::T1)

@@ -717,13 +717,20 @@ TEST(VideoPanel, TheExpandKeyShowsTheLapUnderThePointerFullScreen) {
 }
 
 // Two laps' tiles lie side by side in a wide window and one above the other in a tall one, each
-// whole inside the window, also where the area is too short or too narrow for tiles as wide or
-// as high as it.
+// whole inside the window at the video's proportions, also where the area is too short or too
+// narrow for tiles as wide or as high as it.
 TEST(VideoPanel, TilesGoSideBySideInAWideAreaAndStackedInATallOne) {
     VideoRun r;
     const auto outing = r.filmed_outing(r.onboard_video());
     const LapHandle first = r.select(outing, 1);
     const LapHandle second = r.select(outing, 2);
+    // Once open, the clips' video gives the tiles its proportions.
+    const auto open = [&] {
+        return r.panel().clips().size() == 2 && r.panel().clips().at(0)->is_open() &&
+               r.panel().clips().at(1)->is_open();
+    };
+    r.run_for(5s, open);
+    ASSERT_TRUE(open());
     r.w.click(*r.w.node(kui::AccessRole::button, "Pop out Video Panel"));
     const auto window = r.panel().popout_window();
     ASSERT_TRUE(window);
@@ -750,7 +757,7 @@ TEST(VideoPanel, TilesGoSideBySideInAWideAreaAndStackedInATallOne) {
             EXPECT_GE(tile.left(), 0.0F);
             EXPECT_LE(tile.right(), size.width);
             EXPECT_LE(tile.bottom(), size.height);
-            EXPECT_NEAR(tile.size.width / tile.size.height, 16.0F / 9.0F, 0.05F);
+            EXPECT_NEAR(tile.size.width / tile.size.height, 160.0F / 120.0F, 0.05F);
         }
     }
     r.w.app.close_window(*window);
@@ -1158,6 +1165,43 @@ TEST(VideoPanel, ALapWithTwoVideosHasOneTileShowingItsFirstClipWithAPicture) {
     for (const std::string& text : r.w.texts())
         EXPECT_EQ(text.find("Failed to load video"), std::string::npos) << text;
     EXPECT_TRUE(ViewBounds::bounds(r.panel().clips().at(0)->lap().id())) << "the lap's tile";
+}
+
+// A lap filmed at two proportions has the tile of its widest video, whichever clip it shows.
+TEST(VideoPanel, ALapFilmedAtTwoProportionsHasTheTileOfItsWidestVideo) {
+    VideoRun r;
+    const auto narrow = r.onboard_video();
+    const auto wide = media::testing::make_counter_video(r.folder.path(), "wide.mp4",
+                                                         {.width = 320,
+                                                          .height = 120,
+                                                          .frame_rate = frame_rate,
+                                                          .seconds = 70.0,
+                                                          .keyframe_interval = frame_rate,
+                                                          .with_sound = false,
+                                                          .index_at_front = false});
+    change_track(r.w.app,
+                 {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                        .source_path = std::nullopt}});
+    r.w.settle();
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60).drive(60, 60).drive(59, 59).drive(5, 60);
+    builder.filmed_by(narrow.string()).filmed_by(wide.string());
+    const auto outing = r.w.add(builder.build(), "filmed twice");
+    r.w.app.update(r.w.app.global<CursorEntity>().entity,
+                   [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+    const LapHandle lap = r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 2u);
+    r.move_cursor(10.0);
+    const auto both_open = [&] {
+        return r.panel().clips().at(0)->is_open() && r.panel().clips().at(1)->is_open() &&
+               r.picture(0);
+    };
+    r.run_for(5s, both_open);
+    ASSERT_TRUE(both_open());
+    r.w.settle();
+    const auto tile = ViewBounds::bounds(lap.id());
+    ASSERT_TRUE(tile);
+    EXPECT_NEAR(tile->size.width / tile->size.height, 320.0F / 120.0F, 0.1F);
 }
 
 // Two laps of one outing share its video: when it cannot be opened, each lap keeps its tile,

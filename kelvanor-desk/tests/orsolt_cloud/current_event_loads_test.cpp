@@ -152,9 +152,9 @@ class CurrentEventLoads : public ::testing::Test {
         std::filesystem::remove_all(kept);
     }
 
-    // Installs the cloud state of `window`'s program for the cloud at `api_url`, showing the
-    // browser's Current Event tab.
-    void start(testing::RootWindow& window, const std::string& api_url) {
+    // Installs the cloud state of `window`'s program for the cloud at `api_url`, on the
+    // browser's Current Event tab, shown unless `shown` is false.
+    void start(testing::RootWindow& window, const std::string& api_url, bool shown = true) {
         CloudProgramSettings settings;
         settings.runtime.session = {.api_base_url = api_url,
                                     .sign_in_base_url = api_url + "auth/",
@@ -166,7 +166,8 @@ class CurrentEventLoads : public ::testing::Test {
         window.app.set_global(std::move(settings));
         install_orsolt_cloud(window.app, window.handle, {});
         const OrsoltCloudEntity cloud = *orsolt_cloud_entity(window.app);
-        show_panel(window, cloud);
+        if (shown)
+            show_panel(window, cloud);
         window.app.update(cloud, [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
             c.set_tab(CloudTab::current_event, cx);
         });
@@ -185,7 +186,11 @@ class CurrentEventLoads : public ::testing::Test {
             writer.emplace([folder = kept] { return folder; });
         window.app.set_global(PersistentStorage::load_from({.own = kept}, *writer));
     }
+    // Opens the browser in a dialog and tells the cloud state so, as the window's sheet does.
     void show_panel(testing::RootWindow& window, const OrsoltCloudEntity& cloud) {
+        window.app.update(cloud, [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+            c.set_panel_open(true, cx);
+        });
         auto panel = window.app.new_entity_with(PanelView{cloud});
         orsolt::ui::Root::update(
             window.window, window.app,
@@ -206,10 +211,13 @@ class CurrentEventLoads : public ::testing::Test {
     static bool shows_in(testing::RootWindow& window, std::string_view label) {
         return window.node(kui::AccessRole::label, label) != nullptr;
     }
-    bool settle_until(const std::function<bool()>& done) { return settle_until(w, done); }
-    // Runs the UI thread's work until `done`; false after ten seconds.
-    static bool settle_until(testing::RootWindow& window, const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + 10s;
+    bool settle_until(const std::function<bool()>& done, std::chrono::milliseconds longest = 10s) {
+        return settle_until(w, done, longest);
+    }
+    // Runs the UI thread's work until `done`; false after `longest`.
+    static bool settle_until(testing::RootWindow& window, const std::function<bool()>& done,
+                             std::chrono::milliseconds longest = 10s) {
+        const auto limit = std::chrono::steady_clock::now() + longest;
         while (std::chrono::steady_clock::now() < limit) {
             window.settle();
             if (done())
@@ -362,6 +370,31 @@ TEST_F(CurrentEventLoads, ARefusedDetailLoadGoesOfflineUntilReloadAsksAgain) {
     ASSERT_TRUE(settle_until([&] { return shows("Event information"); }));
     EXPECT_TRUE(state().event_detail_failures.empty());
     EXPECT_TRUE(state().current_events.front().details_loaded);
+}
+
+// Signed in with the browser closed, the current event's details wait: they are asked for when
+// the browser opens on the Current Event tab.
+TEST_F(CurrentEventLoads, TheEventsDetailIsAskedForOnlyOnceTheBrowserShowsIt) {
+    CloudTestServer server(team_routes({}));
+    start(w, server.url(), false);
+    installed = true;
+    w.app.update(*orsolt_cloud_entity(w.app),
+                 [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.sign_in(cx); });
+    ASSERT_TRUE(settle_until([&] {
+        return state().account && !state().current_events.empty() && !state().switching_team_id;
+    }));
+    const auto detail_asks = [&] {
+        return std::ranges::count_if(server.requests(), [](const auto& request) {
+            return request.method == "GET" && request.target == "/v1/events/event-3";
+        });
+    };
+    settle_until([] { return false; }, 300ms);
+    EXPECT_EQ(detail_asks(), 0);
+    EXPECT_FALSE(state().current_events.front().details_loaded);
+
+    show_panel(w, *orsolt_cloud_entity(w.app));
+    ASSERT_TRUE(settle_until([&] { return shows("Event information"); }));
+    EXPECT_EQ(detail_asks(), 1);
 }
 
 // The road of an offline restart: signed in, the current event's details loaded and its

@@ -73,6 +73,8 @@ class VideoClip {
     double speed() const { return speed_; }
     // The newest delivered picture, converted for drawing; none before the first.
     std::shared_ptr<const kui::ImageData> picture();
+    // The width over height of the clip's video, known once its file is open; none before.
+    std::optional<float> video_aspect() const;
 
   private:
     friend struct VideoPanelProbe;
