@@ -1,8 +1,10 @@
 #include "device_peer.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,9 +28,11 @@ void write_frames(const std::filesystem::path& file, const std::vector<std::stri
 }
 
 DevicePeer::DevicePeer(const DevicePeerOptions& options) {
+    // Close-on-exec, and every other descriptor closed in the child: no other child of the test
+    // holds the device's input open, so the device sees its end as soon as the test is gone.
     int to_child[2];
     int from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
         return;
     }
     const std::string config = Json{{"label", options.label},
@@ -42,8 +46,7 @@ DevicePeer::DevicePeer(const DevicePeerOptions& options) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
     posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    posix_spawn_file_actions_addclose(&actions, to_child[1]);
-    posix_spawn_file_actions_addclose(&actions, from_child[0]);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "NODE_PATH=", 10) != 0) {
@@ -83,6 +86,32 @@ void DevicePeer::kill() {
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
+}
+
+void DevicePeer::close_input() {
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
+}
+
+bool DevicePeer::wait_ended(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) {
+        return true;
+    }
+    // Through the system call: this glibc's <sys/pidfd.h> declares it without C linkage.
+    const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (process < 0) {
+        return false;
+    }
+    pollfd ended{process, POLLIN, 0};
+    const bool gone = poll(&ended, 1, static_cast<int>(limit.count())) == 1;
+    close(process);
+    if (gone) {
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    return gone;
 }
 
 std::optional<Json> DevicePeer::next_record(std::chrono::milliseconds limit) {

@@ -44,6 +44,10 @@ class DevicePeer {
     std::optional<Json> wait_for(const std::string& key,
                                  std::chrono::milliseconds limit = std::chrono::seconds(20));
     void kill();
+    // Closes the device's standard input, as the end of the test process that started it does.
+    void close_input();
+    // Waits for the device's process to end by itself; true once it has (it is reaped then).
+    bool wait_ended(std::chrono::milliseconds limit);
 
   private:
     pid_t pid_ = -1;

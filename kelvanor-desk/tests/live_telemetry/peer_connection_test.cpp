@@ -193,6 +193,21 @@ TEST(LivePeerConnection, APeerThatClosesOrGoesEndsTheWaitOnItsState) {
     }
 }
 
+// A test process that ends without stopping its device (a crash, an abort) leaves the device
+// linked, which would keep node running and holding the test runner's output open: the device
+// ends once its input closes, and no device started after it holds that input open.
+TEST(LivePeerConnection, ALinkedDeviceEndsOnceItsTestHasGoneWhileALaterDeviceStillRuns) {
+    desk::testing::TemporaryFolder folder;
+    testing::write_frames(folder.path() / "frames.bin", numbered_frames(5, 100));
+    DevicePeer device({.frames = folder.path() / "frames.bin"});
+    Linked linked;
+    link(linked, device);
+    DevicePeer later({.frames = folder.path() / "frames.bin"});
+    device.close_input();
+    EXPECT_TRUE(device.wait_ended(20s)) << "the device still runs after its input closed";
+    EXPECT_TRUE(linked.peer->close().has_value());
+}
+
 TEST(LivePeerConnection, AnUnreadableAnswerIsRefusedBeforeAnythingIsSent) {
     auto peer = create_peer_connection(loopback());
     ASSERT_TRUE(peer.has_value());

@@ -12,6 +12,8 @@
 // frame's send time instead, {"frame": i, "at": "ns"} on the monotonic clock; "silent" sends `count` frames and
 // then stays connected without sending; "close" sends `count` frames and then closes the peer
 // connection; "exit" sends `count` frames and then ends the process without closing anything.
+// The device ends when its standard input closes: the test that started it has gone, perhaps
+// without stopping it, and an open peer connection would otherwise keep node running for good.
 // werift comes from the unpacked package tree, named by NODE_PATH.
 const { readFileSync } = require("node:fs");
 const readline = require("node:readline");
@@ -104,6 +106,7 @@ async function answer(offer) {
 }
 
 const lines = readline.createInterface({ input: process.stdin });
+lines.on("close", () => process.exit(0));
 lines.on("line", (line) => {
   const request = JSON.parse(line);
   if (request.offer) {

@@ -963,7 +963,13 @@ std::expected<void, std::string> NicePeerConnection::close() {
     for (const auto& [id, channel] : channels) {
         channel->ended(false);
     }
-    // Closing with a zero linger aborts the association, which the remote side is told of.
+    // The loop stops before anything is released, so that no packet it hands on meets a
+    // connection half closed: usrsctp frees a closing socket both in `usrsctp_close` and in the
+    // input that ends its association (twice, when the two run at once), and libnice goes on
+    // with a stream removed while it delivered a packet of it.
+    stop_loop();
+    // Closing with a zero linger aborts the association, which the remote side is told of (the
+    // agent sends from this thread, without the loop).
     if (socket != nullptr) {
         usrsctp_close(socket);
     }
@@ -985,7 +991,6 @@ std::expected<void, std::string> NicePeerConnection::close() {
     if (agent_ != nullptr && stream_id_ != 0) {
         nice_agent_remove_stream(agent_, stream_id_);
     }
-    stop_loop();
     // A closed connection reports no further state: its handler is let go, which tells whoever
     // watches through it (outside the lock, as the handler's owner may call back in).
     StateHandler released;
