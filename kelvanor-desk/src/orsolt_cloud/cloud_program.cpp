@@ -99,9 +99,6 @@ void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
     CollectionRows& rows = cloud.loaded[static_cast<std::size_t>(loaded.list.kind)];
     if (loaded.fresh) {
         rows.rows.clear();
-        if (cloud.status_text && cloud.status_text->starts_with("Filtering ")) {
-            cloud.status_text.reset();  // the load it answers is done
-        }
     }
     std::visit(
         [&](const auto& page) {
@@ -117,6 +114,7 @@ void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
         },
         loaded.list.page);
     rows.loading = false;
+    cloud.status_text.reset();  // a page of the team in view has come: the line is free again
 }
 
 const CachedCurrentEvent* find_current_event(const std::vector<CachedCurrentEvent>& events,
@@ -236,6 +234,21 @@ void apply_command_failure(OrsoltCloud& cloud, const CommandFailed& failed,
 
 // The team's events and those running now came with the account: the first feed the track
 // filters, the Current Event tab shows the second.
+// The chosen current event stays while the team still lists it; otherwise the first one is
+// chosen (none without events), shown from its own first day.
+void keep_or_choose_first_event(OrsoltCloud& cloud) {
+    const auto& events = cloud.current_events;
+    if (cloud.chosen_current_event &&
+        std::ranges::any_of(events, [&](const CachedCurrentEvent& event) {
+            return event.detail.id == *cloud.chosen_current_event;
+        })) {
+        return;
+    }
+    cloud.chosen_current_event =
+        events.empty() ? std::nullopt : std::optional<std::string>(events.front().detail.id);
+    cloud.selected_schedule_day.reset();
+}
+
 void take_signed_in_events(OrsoltCloud& cloud, const SessionSignedIn& signed_in,
                            kui::Context<OrsoltCloud>& cx) {
     const std::string& team = signed_in.account.active_team_id;
@@ -251,6 +264,7 @@ void take_signed_in_events(OrsoltCloud& cloud, const SessionSignedIn& signed_in,
     running.page.previous_cursor = signed_in.current_events.previous_cursor;
     running.page.revision = signed_in.current_events.revision;
     apply_current_events(cloud, running);
+    keep_or_choose_first_event(cloud);
     cloud.store_cloud_scope(cx, std::chrono::system_clock::now());
     cloud.request_current_event_detail(cx);
 }

@@ -355,6 +355,32 @@ TEST_F(CollectionFilters, ANextPageOfCurrentEventsIsTakenOnlyForTheCursorTheList
     EXPECT_EQ(state().current_events_cursor, "page-9");
 }
 
+// A page of the team in view frees the status line, whatever it said; another team's page
+// leaves it.
+TEST_F(CollectionFilters, APageOfTheTeamInViewClearsTheStatusLine) {
+    const auto load = [&](std::string team, bool fresh) {
+        run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+            apply_runtime_report(
+                c,
+                SessionReport{
+                    .sign_in = 1,
+                    .event = CatalogEvent(CollectionLoaded{
+                        .list = {.kind = CollectionKind::laps,
+                                 .page = orsolt::api::ResourcePage<orsolt::api::LapSummary>{}},
+                        .organization_id = std::move(team),
+                        .fresh = fresh})},
+                cx);
+        });
+    };
+    for (const bool fresh : {true, false}) {
+        change([](OrsoltCloud& c) { c.status_text = "Choose the laps to add to Orsolt Cloud."; });
+        load("team-2", fresh);
+        EXPECT_EQ(state().status_text, "Choose the laps to add to Orsolt Cloud.") << fresh;
+        load("team-1", fresh);
+        EXPECT_FALSE(state().status_text) << fresh;
+    }
+}
+
 // The tags and drivers of loaded laps and outings join the filters' options: a tag once however
 // cased, a driver by user id (by name without one), a blank name left out; another team's page
 // offers nothing.

@@ -372,6 +372,36 @@ TEST_F(CurrentEventLoads, ARefusedDetailLoadGoesOfflineUntilReloadAsksAgain) {
     EXPECT_TRUE(state().current_events.front().details_loaded);
 }
 
+// Read again, a team that no longer runs the chosen event shows its first current event, from
+// that event's first day.
+TEST_F(CurrentEventLoads, AReloadWithoutTheChosenEventShowsTheFirstFromItsFirstDay) {
+    catalog::EventSummary next = spring_event();
+    next.id = "event-4";
+    next.name = "Summer Cup";
+    orsolt::api::ResourcePage<catalog::EventSummary> page;
+    page.items = {next};
+    page.revision = "r";
+    catalog::EventDetail detail;
+    detail.event = next;
+    const std::string next_lists = "?limit=100&eventId=event-4&organizationId=org-1";
+    CloudTestServer server(team_routes({
+        {"GET /v1/events?limit=100&organizationId=org-1&from=*",
+         {json_reply(200, events_json()), json_reply(200, json_of(page))}},
+        {"GET /v1/events/event-4", {json_reply(200, json_of(detail))}},
+        {"GET /v1/track-definitions" + next_lists, {json_reply(200, empty_page)}},
+        {"GET /v1/laps" + next_lists, {json_reply(200, empty_page)}},
+    }));
+    sign_in(server);
+    w.app.update(*orsolt_cloud_entity(w.app), [](OrsoltCloud& c, kui::Context<OrsoltCloud>&) {
+        c.chosen_current_event = "event-3";
+        c.selected_schedule_day = "2026-03-02";
+    });
+    ASSERT_TRUE(w.click("Reload"));
+    ASSERT_TRUE(settle_until([&] { return shows("Summer Cup"); }));
+    EXPECT_EQ(state().chosen_current_event, "event-4");
+    EXPECT_FALSE(state().selected_schedule_day);
+}
+
 // Signed in with the browser closed, the current event's details wait: they are asked for when
 // the browser opens on the Current Event tab.
 TEST_F(CurrentEventLoads, TheEventsDetailIsAskedForOnlyOnceTheBrowserShowsIt) {
