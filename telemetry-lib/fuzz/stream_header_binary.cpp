@@ -4,23 +4,39 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "telemetry-lib/telemetry_files/akln/stream_header_binary.hpp"
 
 using namespace kelvanor::telemetry;
 using namespace kelvanor::telemetry::compact_binary;
 
+namespace {
+
+Decoded<DecodedValue<kelvanor::telemetry::AklnStreamHeader>> decode_header(
+    std::span<const std::uint8_t> bytes, Profile profile) {
+    return decode(bytes, profile, [](Reader& in) { return read_stream_header(in); });
+}
+
+std::vector<std::uint8_t> encode_header(const kelvanor::telemetry::AklnStreamHeader& header) {
+    std::vector<std::uint8_t> bytes;
+    Writer out(bytes);
+    write_stream_header(out, header);
+    return bytes;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     for (Profile profile : {Profile::bounded_1mib(), Profile::unbounded()}) {
-        auto header = decode_stream_header(bytes, profile);
+        auto header = decode_header(bytes, profile);
         if (!header) {
             continue;
         }
-        const auto encoded = encode_stream_header(header->value);
-        auto again = decode_stream_header(encoded, Profile::unbounded());
-        if (!again || again->consumed != encoded.size() ||
-            encode_stream_header(again->value) != encoded) {
+        const auto encoded = encode_header(header->value);
+        auto again = decode_header(encoded, Profile::unbounded());
+        if (!again || again->consumed != encoded.size() || encode_header(again->value) != encoded) {
             std::abort();
         }
     }

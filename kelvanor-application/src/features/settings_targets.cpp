@@ -32,15 +32,17 @@ SchemaType schema() {
     return Record<R>::schema_type();
 }
 
+// A record as it is made, for the kinds without defaults of their own.
+template <typename R>
+R record_default() {
+    return R{};
+}
+
 // The record a new object of the target starts from: a widget kind's own
 // defaults where it has them, else the record's.
 template <typename R, R (*Default)()>
 Json defaults() {
-    if constexpr (Default != nullptr) {
-        return write_value<Record<R>>(Default());
-    } else {
-        return write_value<Record<R>>(R{});
-    }
+    return write_value<Record<R>>(Default());
 }
 
 std::expected<void, ApplicationError> validate_axis(const Json& settings) {
@@ -85,7 +87,7 @@ std::expected<void, ApplicationError> validate_events(const Json& settings) {
         read_value<Record<widgets::EventsSettings>>(settings)->filters);
 }
 
-template <typename R, R (*Default)() = nullptr>
+template <typename R, R (*Default)() = record_default<R>>
 SettingsTarget target(std::string_view id, std::string_view description, bool capture,
                       std::expected<void, ApplicationError> (*validate)(const Json&)) {
     return SettingsTarget{id,        description,         capture, normalize<R>, validate,
