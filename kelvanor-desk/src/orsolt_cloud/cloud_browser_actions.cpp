@@ -57,7 +57,7 @@ void OrsoltCloud::forget_tag_and_driver_choices() {
     driver_choice = {};
     driver_options.clear();
     // The outings' event filter offers the team's events: they come with the next team's list.
-    collections_event_filter.reset();
+    // The event chosen stays, as the tracks chosen do, for a session of the same team.
     collections_event_select = filter_select_with_all_choice("All events");
     team_events.clear();
     content_key.clear();  // the local lists offer their tags and drivers again

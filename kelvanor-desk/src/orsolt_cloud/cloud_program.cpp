@@ -218,6 +218,11 @@ void apply_command_failure(OrsoltCloud& cloud, const CommandFailed& failed,
     }
     cloud.event_loads_in_flight.clear();
     cloud.loading_more = false;
+    // A sign-in that could not run ends here: the dialog leaves its progress, the code goes.
+    if (cloud.signing_in) {
+        cloud.authorization_pending.reset();
+        cloud.signing_in = false;
+    }
     if (failed.event_id) {
         cloud.event_detail_failures[*failed.event_id] = failed.text;
     }
@@ -263,6 +268,9 @@ void take_signed_in_events(OrsoltCloud& cloud, const SessionSignedIn& signed_in,
     running.page.next_cursor = signed_in.current_events.next_cursor;
     running.page.previous_cursor = signed_in.current_events.previous_cursor;
     running.page.revision = signed_in.current_events.revision;
+    // The events come as the account lists them now: the shown event's details are asked for
+    // again, so that a reload shows what changed in them.
+    cloud.current_events.clear();
     apply_current_events(cloud, running);
     keep_or_choose_first_event(cloud);
     cloud.store_cloud_scope(cx, std::chrono::system_clock::now());
@@ -270,7 +278,7 @@ void take_signed_in_events(OrsoltCloud& cloud, const SessionSignedIn& signed_in,
 }
 
 // What a session report changed, for whoever shows the session; none for a status text and for
-// the account a team refresh read again.
+// the account and events that follow the person's authentication.
 std::optional<CloudSessionChange> session_change_of(const CloudSessionEvent& event) {
     using namespace session_change;
     return std::visit(
@@ -288,11 +296,9 @@ std::optional<CloudSessionChange> session_change_of(const CloudSessionEvent& eve
                 return session_change::SignInFailed{e.text};
             else if constexpr (std::is_same_v<E, AuthorizationPending>)
                 return AuthorizationChanged{};
-            else if constexpr (std::is_same_v<E, SessionSignedIn>) {
-                if (e.requested_team)
-                    return std::nullopt;
-                return Authenticated{e.account.user.id, e.account.user.display_name, e.restored};
-            } else
+            else if constexpr (std::is_same_v<E, SessionAuthenticated>)
+                return Authenticated{e.user_id, e.display_name, e.restored};
+            else
                 return std::nullopt;
         },
         event);
@@ -322,7 +328,6 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             // Downloaded Content tab shows the person's own copies for the team.
             cloud.store_cloud_scope(cx, std::chrono::system_clock::now());
             preset_download_filters_to_account(cloud);
-            cloud.loaded = {};
             take_signed_in_events(cloud, std::get<SessionSignedIn>(*session), cx);
             // The team's collections load as their tabs are shown, the one shown now at once.
             cloud.first_page_asked = {};

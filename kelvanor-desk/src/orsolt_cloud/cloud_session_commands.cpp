@@ -54,7 +54,7 @@ CloudAccount account_from(const orsolt::api::MeResponse& me) {
     return account;
 }
 
-// The account as the cloud gives it now, with the first team active.
+// The account as the cloud gives it now, with the first team active; it may have no team.
 std::expected<CloudAccount, std::string> read_account(CloudSession& session) {
     auto me =
         with_cloud_token(session, [](const orsolt::api::ApiClient& client) { return client.me(); });
@@ -64,11 +64,7 @@ std::expected<CloudAccount, std::string> read_account(CloudSession& session) {
     if (!*me) {
         return std::unexpected(describe_cloud_error(me->error()));
     }
-    CloudAccount account = account_from(**me);
-    if (account.teams.empty()) {
-        return std::unexpected(std::string(no_team_message));
-    }
-    return account;
+    return account_from(**me);
 }
 
 using EventPage = orsolt::api::ResourcePage<orsolt::api::EventSummary>;
@@ -261,6 +257,15 @@ std::optional<std::string> refresh_account_and_team(CloudSession& session, TeamR
     auto account = read_account(session);
     if (!account) {
         return account.error();
+    }
+    if (!refresh.requested) {
+        // The person is known from here on, though the team's resources may still fail to come.
+        sink(SessionAuthenticated{.user_id = account->user.id,
+                                  .display_name = account->user.display_name,
+                                  .restored = refresh.restored});
+    }
+    if (account->teams.empty()) {
+        return std::string(no_team_message);
     }
     const std::optional<std::string>& candidate =
         refresh.requested ? refresh.requested : selected_team;

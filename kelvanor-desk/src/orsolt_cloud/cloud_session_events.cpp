@@ -22,22 +22,33 @@ void end_sign_in(OrsoltCloud& cloud, std::optional<std::string> status) {
     cloud.downloads_key.clear();
 }
 
-// The team's resources arrived: its tag and driver options come again, and the choices made
-// among another team's values go with them.
-void take_team_resources(OrsoltCloud& cloud, const std::string& team) {
-    const bool team_changed = cloud.account && cloud.account->active_team_id != team;
+// The choices made among another team's tracks, tags, events and drivers go, and so do the rows
+// that team's collections listed. A team switch forgot its tracks and event already; a reload
+// whose team the account no longer has comes here alone.
+void forget_other_team_choices(OrsoltCloud& cloud) {
     for (CollectionBrowseState& collection : cloud.collections) {
-        if (!collection.extra_filter)
-            continue;
-        collection.extra_filter->options.clear();
-        if (team_changed) {
+        collection.track_filter_value.reset();
+        collection.track_select.select_value("");
+        if (collection.extra_filter) {
             collection.extra_filter->chosen.clear();
             collection.extra_filter->state.chosen.clear();
         }
     }
-    if (team_changed) {
-        cloud.driver_chosen.reset();
-        cloud.driver_choice = {};
+    cloud.collections_event_filter.reset();
+    cloud.collections_event_select.select_value("");
+    cloud.driver_chosen.reset();
+    cloud.driver_choice = {};
+    cloud.loaded = {};
+}
+
+// The team's resources arrived: its tag and driver options come again, and the choices made
+// among another team's values go with them.
+void take_team_resources(OrsoltCloud& cloud, const std::string& team) {
+    if (cloud.account && cloud.account->active_team_id != team)
+        forget_other_team_choices(cloud);
+    for (CollectionBrowseState& collection : cloud.collections) {
+        if (collection.extra_filter)
+            collection.extra_filter->options.clear();
     }
     cloud.driver_options.clear();
     cloud.content_key.clear();
@@ -68,6 +79,11 @@ bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
                 cloud.session_reset = false;
                 cloud.authorization_pending.reset();
                 cloud.status_text.reset();
+            } else if constexpr (std::is_same_v<E, SessionAuthenticated>) {
+                // Someone is signed in: the code prompt goes, and the browser is no longer
+                // connecting while the account's teams and events load.
+                cloud.connecting = false;
+                cloud.authorization_pending.reset();
             } else if constexpr (std::is_same_v<E, SessionSignedOut>) {
                 end_sign_in(cloud, std::nullopt);
             } else if constexpr (std::is_same_v<E, SessionExpired>) {

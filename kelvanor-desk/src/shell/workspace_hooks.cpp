@@ -207,34 +207,57 @@ bool cloud_user_known(const kui::App& app) {
 
 // What the workspaces hear of a change of the session: who signed in, or that nobody is signed
 // in any more; nothing for the steps in between or a cloud that could not be reached.
-std::optional<WorkspaceCloudEvent> workspace_cloud_event(const OrsoltCloud& state,
-                                                         const CloudSessionChange& change) {
-    using namespace session_change;
-    if (const auto* signed_in = std::get_if<Authenticated>(&change))
-        return CloudIdentity{.environment = state.runtime ? state.runtime->environment() : "",
-                             .user_id = signed_in->user_id,
-                             .team_id = state.account ? state.account->active_team_id : "",
-                             .user_name = signed_in->display_name,
-                             .restored = signed_in->restored};
-    if (std::holds_alternative<SignedOut>(change) || std::holds_alternative<Expired>(change) ||
-        std::holds_alternative<Unreadable>(change))
-        return CloudSessionEnded{};
-    return std::nullopt;
+CloudIdentity cloud_identity(const OrsoltCloud& state,
+                             const session_change::Authenticated& signed_in) {
+    return CloudIdentity{.environment = state.runtime ? state.runtime->environment() : "",
+                         .user_id = signed_in.user_id,
+                         .team_id = state.account ? state.account->active_team_id : "",
+                         .user_name = signed_in.display_name,
+                         .restored = signed_in.restored};
 }
+
+// The person is known before the account's teams are read: the workspaces hear of the sign-in
+// once that person's account has come, since only then can the downloads they wait for be found.
+struct AwaitedIdentity {
+    std::optional<session_change::Authenticated> signed_in;
+};
 
 void watch_cloud_session(kui::App& app,
                          std::function<void(kui::App&, const WorkspaceCloudEvent&)> heard) {
     const auto* cloud = app.try_global<OrsoltCloudGlobal>();
     if (cloud == nullptr)
         return;
+    auto awaited = std::make_shared<AwaitedIdentity>();
+    auto shared_heard =
+        std::make_shared<std::function<void(kui::App&, const WorkspaceCloudEvent&)>>(
+            std::move(heard));
+    const auto tell_when_account_came = [awaited, shared_heard](const OrsoltCloudEntity& entity,
+                                                                kui::App& a) {
+        const OrsoltCloud& state = entity.read(a);
+        if (!awaited->signed_in || !state.account ||
+            state.account->user.id != awaited->signed_in->user_id)
+            return;
+        const CloudIdentity identity = cloud_identity(state, *awaited->signed_in);
+        awaited->signed_in.reset();
+        (*shared_heard)(a, identity);
+    };
     app.subscribe<CloudSessionChanged>(
            cloud->entity,
-           [heard = std::move(heard)](const OrsoltCloudEntity& entity,
-                                      const CloudSessionChanged& changed, kui::App& a) {
-               if (auto event = workspace_cloud_event(entity.read(a), changed.change))
-                   heard(a, *event);
+           [awaited, shared_heard, tell_when_account_came](
+               const OrsoltCloudEntity& entity, const CloudSessionChanged& changed, kui::App& a) {
+               using namespace session_change;
+               if (const auto* signed_in = std::get_if<Authenticated>(&changed.change)) {
+                   awaited->signed_in = *signed_in;
+                   tell_when_account_came(entity, a);
+               } else if (std::holds_alternative<SignedOut>(changed.change) ||
+                          std::holds_alternative<Expired>(changed.change) ||
+                          std::holds_alternative<Unreadable>(changed.change)) {
+                   awaited->signed_in.reset();
+                   (*shared_heard)(a, CloudSessionEnded{});
+               }
            })
         .detach();  // as long as the cloud state lives
+    app.observe(cloud->entity, tell_when_account_came).detach();
 }
 
 // A restored outing whose channels must be configured, and that nothing saved configures, is

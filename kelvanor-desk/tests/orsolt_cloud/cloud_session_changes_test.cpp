@@ -89,6 +89,17 @@ class AnnouncedSession {
         }
         return true;
     }
+    // Runs the UI thread's work until the signed-in account has come; false after ten seconds.
+    bool account_loaded() {
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (!state().account) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            w.settle();
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
 
     testing::RootWindow w;
     std::vector<CloudSessionChange> changes;
@@ -172,7 +183,12 @@ TEST_F(CloudSessionChanges, ARefusedSignInCarriesItsTextAndAnApprovedOneTheUserA
         EXPECT_EQ(signed_in->user_id, "u-1");
         EXPECT_EQ(signed_in->display_name, "Ann Driver");
         EXPECT_FALSE(signed_in->restored);
-        EXPECT_TRUE(s.state().account);
+        // Announced once the person is known: the code and the progress are gone, and the
+        // account's teams and events come after.
+        EXPECT_FALSE(s.state().connecting);
+        EXPECT_FALSE(s.state().signing_in);
+        EXPECT_FALSE(s.state().authorization_pending);
+        EXPECT_TRUE(s.account_loaded());
     }
     AnnouncedSession next(server, downloads);
     ASSERT_TRUE(next.announced(1));
@@ -180,9 +196,40 @@ TEST_F(CloudSessionChanges, ARefusedSignInCarriesItsTextAndAnApprovedOneTheUserA
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->display_name, "Ann Driver");
     EXPECT_TRUE(restored->restored);
+    ASSERT_TRUE(next.account_loaded());
     next.act([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.sign_out(cx); });
     ASSERT_TRUE(next.announced(2));
     EXPECT_TRUE(std::holds_alternative<session_change::SignedOut>(next.changes[1]));
+}
+
+// An account the cloud gives no team is still someone signed in: the sign-in is announced and
+// its progress and code go, then it fails for want of a team. The browser is not left connecting,
+// so it offers a reload and shows what is kept for offline use.
+TEST_F(CloudSessionChanges, AnAccountWithoutATeamIsAnnouncedThenItsSignInFails) {
+    const std::string without_team =
+        R"({"user":{"id":"u-2","email":"bo@example.com","displayName":"Bo"},)"
+        R"("connection":{"clientId":"kelvanor-desktop","scopes":[],"connectedAt":"",)"
+        R"("lastUsedAt":""},"organizations":[],"uploadOrganizations":[]})";
+    CloudTestServer server({{device_route, {json_reply(200, device_authorization_json(1))}},
+                            {token_route, {token_reply("access-1", "r-1")}},
+                            {"GET /v1/me", {json_reply(200, without_team)}}});
+    forget_stored_sign_in(server);
+    AnnouncedSession s(server, downloads);
+    ASSERT_TRUE(s.announced(1));
+    EXPECT_TRUE(s.state().connecting) << "no stored session";
+    s.act([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.sign_in(cx); });
+    ASSERT_TRUE(s.announced(5));  // begun, its code, the person, the failure
+    const auto* signed_in = std::get_if<session_change::Authenticated>(&s.changes[3]);
+    ASSERT_NE(signed_in, nullptr);
+    EXPECT_EQ(signed_in->user_id, "u-2");
+    EXPECT_EQ(signed_in->display_name, "Bo");
+    const auto* failed = std::get_if<session_change::SignInFailed>(&s.changes[4]);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->message, "Orsolt Cloud has no team available for this account.");
+    EXPECT_FALSE(s.state().connecting);
+    EXPECT_FALSE(s.state().signing_in);
+    EXPECT_FALSE(s.state().authorization_pending);
+    EXPECT_FALSE(s.state().account);
 }
 
 }  // namespace

@@ -98,5 +98,42 @@ TEST(CloudSessionEvents, ReportsOfCommandsBegunBeforeTheLatestSignInAreNotApplie
     EXPECT_EQ(app.read(cloud).status_text, "new");
 }
 
+// A command that fails while a sign-in runs ends the sign-in: its progress and code go. A
+// signed-in account stays, offline, until the next one comes.
+TEST(CloudSessionEvents, AFailedCommandEndsARunningSignIn) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    for (const bool signed_in : {false, true}) {
+        OrsoltCloud state;
+        state.connecting = !signed_in;
+        if (signed_in)
+            state.account = account();
+        state.signing_in = true;
+        state.authorization_pending = AuthorizationPending{"WDJB-MJHT", "https://example.com/d"};
+        const auto cloud = app.new_entity_with(std::move(state));
+        app.update(cloud, [&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+            apply_runtime_report(c, SessionReport{.event = CommandFailed{"Could not sign in."}},
+                                 cx);
+        });
+        const OrsoltCloud& after = app.read(cloud);
+        EXPECT_FALSE(after.signing_in) << signed_in;
+        EXPECT_FALSE(after.authorization_pending) << signed_in;
+        EXPECT_TRUE(after.offline) << signed_in;
+        EXPECT_EQ(after.account.has_value(), signed_in);
+    }
+}
+
+// The person is known before the account's teams are read: the browser stops connecting and the
+// code goes, with nothing of an account yet.
+TEST(CloudSessionEvents, AnAuthenticatedPersonEndsConnectingBeforeTheAccountComes) {
+    OrsoltCloud cloud;
+    cloud.connecting = true;
+    apply_session_event(cloud, AuthorizationPending{"WDJB-MJHT", "https://example.com/device"});
+    apply_session_event(cloud, SessionAuthenticated{"u-1", "Ann", false});
+    EXPECT_FALSE(cloud.connecting);
+    EXPECT_FALSE(cloud.authorization_pending);
+    EXPECT_FALSE(cloud.account);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -116,25 +116,26 @@ TEST_F(CloudSessionLoopTest, SignsInLoadsAPageSignsOutAndDropsTheEndedSignInsCom
         query.organization_id = "org-1";
         EXPECT_EQ(loop.post(LoadCollection{query, false, CollectionKind::outings}), 1u);
         loop.post(SignOut{});
-        ASSERT_TRUE(received.wait_for(6));
+        ASSERT_TRUE(received.wait_for(7));
         EXPECT_EQ(loop.sign_in_counter(), 2u);
         // Posted under the new sign-in, refused because nobody is signed in.
         loop.post(LoadCollection{query, false, CollectionKind::outings});
-        ASSERT_TRUE(received.wait_for(7));
+        ASSERT_TRUE(received.wait_for(8));
     }
     const auto events = received.events();
-    ASSERT_EQ(events.size(), 7u);
+    ASSERT_EQ(events.size(), 8u);
     EXPECT_NE(session_event<AuthorizationPending>(events[1].second), nullptr);
     EXPECT_NE(session_event<SessionStatusText>(events[2].second), nullptr);
-    EXPECT_NE(session_event<SessionSignedIn>(events[3].second), nullptr);
-    const auto* loaded = std::get_if<CatalogEvent>(&events[4].second);
+    EXPECT_NE(session_event<SessionAuthenticated>(events[3].second), nullptr);
+    EXPECT_NE(session_event<SessionSignedIn>(events[4].second), nullptr);
+    const auto* loaded = std::get_if<CatalogEvent>(&events[5].second);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(std::get<2>(std::get<CollectionLoaded>(*loaded).list.page).items.size(), 3u);
-    EXPECT_NE(session_event<SessionSignedOut>(events[5].second), nullptr);
-    EXPECT_EQ(events[5].first, 1u);
+    EXPECT_NE(session_event<SessionSignedOut>(events[6].second), nullptr);
+    EXPECT_EQ(events[6].first, 1u);
     // A load with nobody signed in ends that (empty) session as expired.
-    EXPECT_EQ(events[6].first, 2u);
-    EXPECT_NE(session_event<SessionExpired>(events[6].second), nullptr);
+    EXPECT_EQ(events[7].first, 2u);
+    EXPECT_NE(session_event<SessionExpired>(events[7].second), nullptr);
 }
 
 // A command that finds the session expired only after the person has begun a new sign-in
@@ -158,19 +159,19 @@ TEST_F(CloudSessionLoopTest, AFailureOfAnEndedSignInDoesNotEndTheSignInBegunSinc
     CloudSessionLoop loop(settings_of(server), quick_controls(),
                           [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
     loop.post(SignIn{});
-    ASSERT_TRUE(received.wait_for(4));
+    ASSERT_TRUE(received.wait_for(5));
     loop.post(SelectTeam{});
-    ASSERT_TRUE(received.wait_for(5));  // the refresh's status line: its account read is held
+    ASSERT_TRUE(received.wait_for(6));  // the refresh's status line: its account read is held
     EXPECT_EQ(loop.post(SignIn{}), 2u);
-    ASSERT_TRUE(received.wait_for(9));
+    ASSERT_TRUE(received.wait_for(11));
     const auto events = received.events();
     for (const auto& [sign_in, event] : events) {
         EXPECT_EQ(session_event<SessionExpired>(event), nullptr);
         EXPECT_EQ(std::get_if<CommandFailed>(&event), nullptr);
     }
-    const auto* signed_in = session_event<SessionSignedIn>(events[8].second);
+    const auto* signed_in = session_event<SessionSignedIn>(events[10].second);
     ASSERT_NE(signed_in, nullptr);
-    EXPECT_EQ(events[8].first, 2u);
+    EXPECT_EQ(events[10].first, 2u);
     EXPECT_EQ(loop.sign_in_counter(), 2u);
 }
 
@@ -240,20 +241,24 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshReadsTheAccountAgainAndKeepsTheTeamItCh
     CloudSessionLoop loop(settings_of(server), quick_controls(),
                           [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
     loop.post(SignIn{});
-    ASSERT_TRUE(received.wait_for(4));
+    ASSERT_TRUE(received.wait_for(5));
     struct Case {
         std::optional<std::string> asked;
         std::string chosen;
     };
     const Case cases[] = {{"org-2", "org-2"}, {std::nullopt, "org-2"}, {"org-9", "org-1"}};
-    std::size_t count = 4;
+    std::size_t count = 5;
     for (const Case& c : cases) {
         loop.post(SelectTeam{c.asked});
-        count += 2;
+        // A refresh for no team in particular tells again who is signed in, as a restore does.
+        const std::size_t reports = c.asked ? 2 : 3;
+        count += reports;
         ASSERT_TRUE(received.wait_for(count));
         const auto events = received.events();
-        const auto* status = session_event<SessionStatusText>(events[count - 2].second);
+        const auto* status = session_event<SessionStatusText>(events[count - reports].second);
         ASSERT_NE(status, nullptr);
+        EXPECT_EQ(session_event<SessionAuthenticated>(events[count - 2].second) != nullptr,
+                  !c.asked);
         EXPECT_EQ(status->text, "Refreshing Orsolt Cloud\u2026");
         const auto* signed_in = session_event<SessionSignedIn>(events[count - 1].second);
         ASSERT_NE(signed_in, nullptr) << c.asked.value_or("none");
@@ -318,9 +323,9 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshCarriesTheTeamsEventsAndThoseRunningNow
     CloudSessionLoop loop(settings_of(server), quick_controls(),
                           [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
     loop.post(SignIn{});
-    ASSERT_TRUE(received.wait_for(4));
+    ASSERT_TRUE(received.wait_for(5));
     const auto signed_in_events = received.events();
-    const auto* signed_in = session_event<SessionSignedIn>(signed_in_events[3].second);
+    const auto* signed_in = session_event<SessionSignedIn>(signed_in_events[4].second);
     ASSERT_NE(signed_in, nullptr);
     ASSERT_EQ(signed_in->team_events.items.size(), 2u);
     EXPECT_EQ(signed_in->team_events.next_cursor, "next") << "kept as a page";
@@ -345,16 +350,16 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshCarriesTheTeamsEventsAndThoseRunningNow
         return count;
     };
     loop.post(SelectTeam{std::nullopt});
-    ASSERT_TRUE(received.wait_for(6));
+    ASSERT_TRUE(received.wait_for(8));
     const auto renewed_events = received.events();
-    EXPECT_NE(session_event<SessionSignedIn>(renewed_events[5].second), nullptr);
+    EXPECT_NE(session_event<SessionSignedIn>(renewed_events[7].second), nullptr);
     EXPECT_EQ(listings("access-1"), 4u) << "both listings of the sign-in, both refused ones";
     EXPECT_EQ(listings("access-2"), 2u) << "both sent again after one renewal";
 
     loop.post(SelectTeam{std::nullopt});
-    ASSERT_TRUE(received.wait_for(8));
+    ASSERT_TRUE(received.wait_for(11));
     const auto failed_events = received.events();
-    const auto* failed = std::get_if<CommandFailed>(&failed_events[7].second);
+    const auto* failed = std::get_if<CommandFailed>(&failed_events[10].second);
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->text, "no access to the events");
 }

@@ -127,7 +127,7 @@ TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
     EXPECT_FALSE(
         sign_in(*session, 0, controls_for(observed), selected_team, observed.sink()).has_value());
 
-    ASSERT_EQ(observed.events.size(), 4u);
+    ASSERT_EQ(observed.events.size(), 5u);
     EXPECT_EQ(std::get<SessionStatusText>(observed.events[0]).text, requesting_authorization_text);
     const auto& pending = std::get<AuthorizationPending>(observed.events[1]);
     EXPECT_EQ(pending.user_code, "WDJB-MJHT");
@@ -137,7 +137,12 @@ TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
     // One interval before the first poll; "slow_down" adds five seconds.
     EXPECT_EQ(observed.waits, (std::vector<std::chrono::seconds>{5s, 5s, 10s}));
     EXPECT_EQ(std::get<SessionStatusText>(observed.events[2]).text, refreshing_cloud_text);
-    const auto& signed_in = std::get<SessionSignedIn>(observed.events[3]);
+    // The person is told once the account is read, before the team's events are listed.
+    const auto& authenticated = std::get<SessionAuthenticated>(observed.events[3]);
+    EXPECT_EQ(authenticated.user_id, "u-1");
+    EXPECT_EQ(authenticated.display_name, "Ann");
+    EXPECT_FALSE(authenticated.restored);
+    const auto& signed_in = std::get<SessionSignedIn>(observed.events[4]);
     EXPECT_FALSE(signed_in.restored);
     EXPECT_EQ(signed_in.account.user.display_name, "Ann");
     EXPECT_EQ(signed_in.account.teams.size(), 2u);
@@ -156,10 +161,11 @@ TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
     Observed restore;
     const std::size_t before_restore = server.requests().size();
     EXPECT_FALSE(restore_session(*restarted, selected_team, restore.sink()).has_value());
-    ASSERT_EQ(restore.events.size(), 3u);
+    ASSERT_EQ(restore.events.size(), 4u);
     EXPECT_EQ(std::get<SessionStatusText>(restore.events[0]).text, restoring_session_text);
     EXPECT_EQ(std::get<SessionStatusText>(restore.events[1]).text, refreshing_cloud_text);
-    const auto& restored = std::get<SessionSignedIn>(restore.events[2]);
+    EXPECT_TRUE(std::get<SessionAuthenticated>(restore.events[2]).restored);
+    const auto& restored = std::get<SessionSignedIn>(restore.events[3]);
     EXPECT_TRUE(restored.restored);
     EXPECT_EQ(restored.account.active_team_id, "org-2");
     EXPECT_EQ(restored.current_events_query.team_id, "org-2");
@@ -289,6 +295,9 @@ TEST_F(CloudSignInTest, EveryFailedSignInTellsTheBrowserWhy) {
         ASSERT_NE(failed, nullptr) << c.name;
         EXPECT_EQ(failed->text, c.text) << c.name;
         EXPECT_EQ(observed.last<SessionSignedIn>(), nullptr) << c.name;
+        // Only the account without a team was read: the person is known, the sign-in failed.
+        const bool read = std::string(c.name) == "no team";
+        EXPECT_EQ(observed.last<SessionAuthenticated>() != nullptr, read) << c.name;
         if (std::string(c.name) == "no lifetime" || std::string(c.name) == "cancelled") {
             EXPECT_EQ(server.requests().size(), 1u) << c.name << ": no token request";
         }

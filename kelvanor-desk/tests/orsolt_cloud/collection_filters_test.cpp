@@ -162,6 +162,72 @@ TEST_F(CollectionFilters, AnEventPickedForTheOutingsStaysUntilTheTeamChanges) {
     EXPECT_FALSE(state().collections_event_filter);
 }
 
+// Every choice of the Outings filters, made as the person makes them.
+void choose_every_outing_filter(testing::CloudFixture& f) {
+    f.run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.choose_collection_track(CollectionKind::outings, "track-1", cx);
+        c.choose_collection_tags(CollectionKind::outings, {"wet"}, cx);
+        c.choose_outing_event("e-7", cx);
+        c.choose_outing_driver({"Ann"}, cx);
+    });
+}
+
+void report_session(testing::CloudFixture& f, CloudSessionEvent event) {
+    f.run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        apply_runtime_report(c, SessionReport{.sign_in = 1, .event = std::move(event)}, cx);
+    });
+}
+
+// A session that ends keeps the tracks and the event chosen, for the next session of the team;
+// the tags and the driver were chosen among the ended session's values and go.
+TEST_F(CollectionFilters, ASessionEndKeepsTheTrackAndEventChosenButNotTheTagsOrDriver) {
+    for (CloudSessionEvent ended :
+         {CloudSessionEvent(SessionSignedOut{}), CloudSessionEvent(SessionExpired{}),
+          CloudSessionEvent(SessionUnreadable{"unreadable"})}) {
+        sign_in(testing::teams(2), "team-1");
+        choose_every_outing_filter(*this);
+        const std::size_t index = ended.index();
+        report_session(*this, std::move(ended));
+        const auto& outings = state().collections[2];
+        EXPECT_EQ(outings.track_filter_value, "track-1") << index;
+        EXPECT_EQ(state().collections_event_filter, "e-7") << index;
+        EXPECT_TRUE(outings.extra_filter->chosen.empty()) << index;
+        EXPECT_FALSE(state().driver_chosen) << index;
+    }
+}
+
+// The account read again for the same team keeps every choice and the rows shown until its first
+// pages come; read for another team (its team left the account), the choices and rows go.
+TEST_F(CollectionFilters, AReadOfTheTeamKeepsChoicesAndRowsAndAnotherTeamForgetsThem) {
+    choose_every_outing_filter(*this);
+    change([](OrsoltCloud& c) {
+        c.loaded[2].rows = {CloudResourceRow{.kind = ManagedResourceKind::Outing,
+                                             .id = "outing-1",
+                                             .name = "Morning",
+                                             .cells = {"Morning"}}};
+        c.first_page_asked = {true, true, true};
+    });
+    report_session(*this, SessionSignedIn{.account = state().account.value()});
+    const auto& outings = state().collections[2];
+    EXPECT_EQ(outings.track_filter_value, "track-1");
+    EXPECT_EQ(outings.extra_filter->chosen, std::vector<std::string>{"wet"});
+    EXPECT_EQ(state().collections_event_filter, "e-7");
+    EXPECT_EQ(state().driver_chosen, std::vector<std::string>{"Ann"});
+    ASSERT_EQ(state().loaded[2].rows.size(), 1u) << "shown until the first page replaces them";
+    EXPECT_EQ(state().first_page_asked, (std::array<bool, collection_count>{}))
+        << "each collection loads its first page again when shown";
+
+    CloudAccount other = state().account.value();
+    other.teams.erase(other.teams.begin());
+    other.active_team_id = other.teams.front().id;
+    report_session(*this, SessionSignedIn{.account = std::move(other)});
+    EXPECT_FALSE(outings.track_filter_value);
+    EXPECT_TRUE(outings.extra_filter->chosen.empty());
+    EXPECT_FALSE(state().collections_event_filter);
+    EXPECT_FALSE(state().driver_chosen);
+    EXPECT_TRUE(state().loaded[2].rows.empty()) << "the rows were another team's";
+}
+
 TEST_F(CollectionFilters, ClearResetsEveryFilterOfTheCollectionAndReloadsOnce) {
     run([](OrsoltCloud& c, auto& cx) {
         c.collections[2].search.text = "Spa";

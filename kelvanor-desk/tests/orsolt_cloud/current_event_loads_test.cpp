@@ -402,6 +402,35 @@ TEST_F(CurrentEventLoads, AReloadWithoutTheChosenEventShowsTheFirstFromItsFirstD
     EXPECT_FALSE(state().selected_schedule_day);
 }
 
+// Reload reads the team again with its current events as the cloud lists them now: the shown
+// event's details are asked for again, and what changed in them is shown.
+TEST_F(CurrentEventLoads, AReloadAsksAgainForTheShownEventsDetails) {
+    catalog::EventDetail changed;
+    changed.event = spring_event();
+    changed.general_info = "Gates open at 7 from today.";
+    CloudTestServer server(team_routes({
+        {"GET /v1/events/event-3",
+         {json_reply(200, event_detail_json()), json_reply(200, json_of(changed))}},
+    }));
+    sign_in(server);
+    ASSERT_TRUE(settle_until([&] { return shows("Event information"); }));
+    const auto detail_asks = [&] {
+        return std::ranges::count_if(server.requests(), [](const auto& request) {
+            return request.method == "GET" && request.target == "/v1/events/event-3";
+        });
+    };
+    EXPECT_EQ(detail_asks(), 1);
+
+    ASSERT_TRUE(w.click("Reload"));
+    ASSERT_TRUE(settle_until([&] {
+        const auto& events = state().current_events;
+        return !events.empty() && events.front().details_loaded &&
+               events.front().detail.general_info == "Gates open at 7 from today.";
+    }));
+    EXPECT_EQ(detail_asks(), 2);
+    EXPECT_TRUE(shows("Event information"));
+}
+
 // Signed in with the browser closed, the current event's details wait: they are asked for when
 // the browser opens on the Current Event tab.
 TEST_F(CurrentEventLoads, TheEventsDetailIsAskedForOnlyOnceTheBrowserShowsIt) {

@@ -44,6 +44,13 @@ struct AuthorizationPending {
 struct SignInFailed {
     std::string text;
 };
+// The cloud knows who signed in (or whose stored session came back): the account is read, its
+// teams and events are still to come.
+struct SessionAuthenticated {
+    std::string user_id;
+    std::string display_name;
+    bool restored = false;  // from the stored session, not a sign-in of now
+};
 // A page of events as the cloud listed it.
 struct EventListPage {
     std::vector<application::records::cloud_catalog::EventSummary> items;
@@ -70,9 +77,9 @@ struct SessionSignedIn {
     EventListPage current_events = {};
     CurrentEventsAsked current_events_query = {};
 };
-using CloudSessionEvent =
-    std::variant<SessionStatusText, SessionSignedOut, SessionUnreadable, SessionExpired,
-                 SessionNotRestored, AuthorizationPending, SignInFailed, SessionSignedIn>;
+using CloudSessionEvent = std::variant<SessionStatusText, SessionSignedOut, SessionUnreadable,
+                                       SessionExpired, SessionNotRestored, AuthorizationPending,
+                                       SignInFailed, SessionSignedIn, SessionAuthenticated>;
 using SessionEventSink = std::function<void(CloudSessionEvent)>;
 
 struct SignInControls {
@@ -109,9 +116,10 @@ std::optional<std::string> sign_in(CloudSession& session, std::uint64_t generati
                                    std::optional<std::string>& selected_team,
                                    const SessionEventSink& sink);
 
-// Reads the account again and chooses the team whose resources the browser shows: the requested
-// one, else the one chosen before (`selected_team`), when the account still has it; else its
-// first team. The choice is kept in `selected_team`; an account without a team is refused. Then
+// Reads the account again and, unless a team was requested, tells who is signed in. Then chooses
+// the team whose resources the browser shows: the requested one, else the one chosen before
+// (`selected_team`), when the account still has it; else its first team. The choice is kept in
+// `selected_team`; an account without a team is refused. Then
 // lists the team's events and those running now, both at once, and posts the signed-in record
 // with them; a failed listing fails the refresh, after one token renewal when the cloud rejected
 // the token.
