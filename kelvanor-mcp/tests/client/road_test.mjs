@@ -193,7 +193,11 @@ test('the assistant loads an inspected telemetry file, and a call that does not 
     const loaded = await retried('imports__load_file', async () => inspected(outingFile));
     assert.equal(loaded.changed, true, JSON.stringify(loaded));
   }
-  const listed = await call('telemetry__list_outings');
+  // Each outing is listed once the files panel has published it, which may follow its load.
+  const listed = await eventually('both outings listed', async () => {
+    const reply = await call('telemetry__list_outings');
+    return { done: reply.outings.length >= 2, value: reply };
+  });
   assert.equal(listed.outings.length, 2, JSON.stringify(listed).slice(0, 2000));
 });
 
