@@ -447,6 +447,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   telemetry-lib/src/telemetry_files/akln/akln_header_json.cpp
   telemetry-lib/src/telemetry_files/akln/akln_payloads.cpp
   telemetry-lib/src/telemetry_files/akln/stream_header_binary.cpp
+  telemetry-lib/src/telemetry_files/importers/lmu/lmu_assembly.cpp
   telemetry-lib/src/telemetry_files/importers/vbo/vbo_document.cpp
   telemetry-lib/src/telemetry_files/importers/vbo/vbo_reader.cpp
   telemetry-lib/src/telemetry_files/kln/payload_reader.cpp

@@ -1,25 +1,12 @@
 #include "telemetry-lib/laps/typed_column.hpp"
 
+#include "telemetry-lib/util/saturating_integer.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace kelvanor::telemetry {
-
-namespace {
-
-std::int64_t saturating_int(double value) {
-    if (std::isnan(value))
-        return 0;
-    // 2^63 is the first double past the largest integer; -2^63 is the smallest itself.
-    if (value >= 9223372036854775808.0)
-        return std::numeric_limits<std::int64_t>::max();
-    if (value <= -9223372036854775808.0)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(value);
-}
-
-}  // namespace
 
 std::optional<double> sample_as_float(const SampleValue& value) {
     if (value.float_value)
@@ -33,7 +20,7 @@ std::optional<std::int64_t> sample_as_int(const SampleValue& value) {
     if (value.int_value)
         return value.int_value;
     if (value.float_value)
-        return saturating_int(*value.float_value);
+        return saturating_integer(*value.float_value);
     return std::nullopt;
 }
 

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_layout.hpp"
-#include "telemetry-lib/telemetry_files/importers/ibt/ibt_sample_value.hpp"
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_variable_lookup.hpp"
+#include "telemetry-lib/util/saturating_integer.hpp"
 #include "telemetry_files/importers/ibt/ibt_records.hpp"
 
 namespace kelvanor::telemetry {

@@ -6,9 +6,9 @@
 
 #include "ibt_records.hpp"
 #include "telemetry-lib/telemetry_files/building.hpp"
-#include "telemetry-lib/telemetry_files/importers/ibt/ibt_sample_value.hpp"
 #include "telemetry-lib/telemetry_files/importers/ibt/ibt_variable_lookup.hpp"
 #include "telemetry-lib/util/geo_constants.hpp"
+#include "telemetry-lib/util/saturating_integer.hpp"
 #include "telemetry_files/importers/importer_columns.hpp"
 #include "util/run_parallel.hpp"
 

@@ -11,8 +11,8 @@
 #include <system_error>
 #include <utility>
 
-#include "telemetry-lib/telemetry_files/importers/ibt/ibt_sample_value.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
+#include "telemetry-lib/util/saturating_integer.hpp"
 #include "util/run_parallel.hpp"
 
 namespace kelvanor::telemetry {

@@ -1,4 +1,4 @@
-#include "telemetry-lib/telemetry_files/importers/ibt/ibt_sample_value.hpp"
+#include "telemetry-lib/util/saturating_integer.hpp"
 
 #include <cmath>
 #include <limits>
