@@ -186,6 +186,9 @@ FeatureDescriptor SettingsFeature::descriptor() const {
     OperationDescriptor configure = register_typed_operation<Record<Configure>>(
         "configure", "Change only the supplied settings. Inspect the current revision first.",
         ExecutionClass::bounded_ui_commit);
+    // A settings change enters the assistant's history: otherwise an undo after it would take
+    // back an older, unrelated change, and the change itself could never be taken back.
+    configure.undoable = true;
     configure.input_schema["properties"]["settings"] = settings_schema;
     if (settings_schema.contains("$defs")) {
         configure.input_schema["$defs"] = settings_schema["$defs"];

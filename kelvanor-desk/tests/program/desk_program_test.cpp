@@ -397,6 +397,66 @@ TEST_F(DeskProgram, AnAssistantGeometryChangeIsUndone) {
     ASSERT_EQ(desk.wait(10s), 0);
 }
 
+// An assistant's change of a plot axis is the change its undo takes back, and its redo brings
+// it again: an older change recorded before it is left alone.
+TEST_F(DeskProgram, AnAssistantSettingsChangeIsUndoneAndRedone) {
+    testing::DeskProcess desk(home, {});
+    ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error;
+    application::Outcome axes;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            axes = execute("plot_axis", "inspect");
+            return axes && !axes->at("objects").empty();
+        },
+        5s));
+    const application::Json axis = axes->at("objects").at(0);
+    const std::string original = axis.at("settings").at("name");
+    auto name_is = [&](const std::string& wanted) {
+        return testing::eventually(
+            [&] {
+                auto now = execute("plot_axis", "inspect", {{"target", axis.at("id")}});
+                return now && now->at("objects").at(0).at("settings").at("name") == wanted;
+            },
+            5s);
+    };
+    auto page_is_named_corners = [&] {
+        return testing::eventually(
+            [&] {
+                auto now = execute("workspace", "inspect");
+                return now && now->at("pages").at(0).at("name") == "Corners";
+            },
+            5s);
+    };
+    auto pages = execute("workspace", "inspect");
+    ASSERT_TRUE(pages.has_value()) << pages.error().message;
+    auto renamed = execute("workspace", "rename_page",
+                           {{"expected_revision", pages->at("revision")},
+                            {"target", pages->at("pages").at(0).at("id")},
+                            {"name", "Corners"}});
+    ASSERT_TRUE(renamed.has_value()) << renamed.error().message;
+    ASSERT_TRUE(page_is_named_corners());
+
+    axes = execute("plot_axis", "inspect");
+    ASSERT_TRUE(axes.has_value()) << axes.error().message;
+    auto changed = execute("plot_axis", "configure",
+                           {{"expected_revision", axes->at("revision")},
+                            {"target", axis.at("id")},
+                            {"settings", {{"name", "Brake pressure"}}}});
+    ASSERT_TRUE(changed.has_value()) << changed.error().message;
+    EXPECT_TRUE(name_is("Brake pressure"));
+
+    auto undone = execute("history", "undo");
+    ASSERT_TRUE(undone.has_value()) << undone.error().message;
+    EXPECT_TRUE(name_is(original));
+    EXPECT_TRUE(page_is_named_corners());
+
+    auto redone = execute("history", "redo");
+    ASSERT_TRUE(redone.has_value()) << redone.error().message;
+    EXPECT_TRUE(name_is("Brake pressure"));
+    desk.signal(SIGTERM);
+    ASSERT_EQ(desk.wait(10s), 0);
+}
+
 // The assistant's script setting change is committed by the running program and stays: the
 // feature's changes are not undoable, so the assistant's undo has nothing of it to take back.
 TEST_F(DeskProgram, AnAssistantScriptSettingChangeIsNotUndone) {

@@ -169,6 +169,9 @@ Json render_tool_result(Outcome answer, bool output_schema) {
     Json result = Json::object();
     result["content"] = Json::array();
     result["content"].push_back(std::move(text));  // an initializer list would copy the text
+    // Clients check structured content against a tool's output schema even in an error
+    // result, and an error does not match it: the client would see a protocol failure in
+    // place of the error. The error still arrives whole, as the text.
     if (answer || !output_schema) {
         result["structuredContent"] = std::move(structured);
     }
