@@ -30,14 +30,19 @@ using orsolt::ui::IconName;
 
 namespace {
 
-// Keeps the width the columns are shown at; a change draws the table again.
-kui::AnyElement width_probe(std::shared_ptr<TableColumnScroll> scroll) {
-    auto probe = kui::canvas([scroll](kui::Bounds bounds, kui::Window& window, kui::App&) {
-        if (scroll->view_width_px != bounds.size.width) {
-            scroll->view_width_px = bounds.size.width;
-            window.refresh();
-        }
-    });
+// Keeps the width the columns are shown at; a change draws the table again. A wider widget or
+// narrower columns leave less to scroll: the columns then move back so that none is left
+// hidden at the start beside an empty end.
+kui::AnyElement width_probe(std::shared_ptr<TableColumnScroll> scroll, float columns_width_px) {
+    auto probe =
+        kui::canvas([scroll, columns_width_px](kui::Bounds bounds, kui::Window& window, kui::App&) {
+            const float furthest = std::max(0.0F, columns_width_px - bounds.size.width);
+            if (scroll->view_width_px != bounds.size.width || scroll->position_px > furthest) {
+                scroll->view_width_px = bounds.size.width;
+                scroll->position_px = std::min(scroll->position_px, furthest);
+                window.refresh();
+            }
+        });
     probe.absolute().inset(kui::px(0));
     return kui::into_any(std::move(probe));
 }
@@ -630,7 +635,7 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
             });
         })
         .child(std::move(strip))
-        .child(width_probe(columns_scroll_))
+        .child(width_probe(columns_scroll_, table->total_width))
         .child(table_rows_scrollbar(rows_scroll_, dp(2 * header_row_px), bars))
         .child(table_column_scrollbar(columns_scroll_, table->total_width, bars));
     return kui::into_any(std::move(root));

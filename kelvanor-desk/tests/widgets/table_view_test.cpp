@@ -485,6 +485,35 @@ TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
     EXPECT_FLOAT_EQ(scroll_to(1), starts[1]) << "to the left: its start at the edge";
 }
 
+// Columns scrolled to their end move back once they fit their widget: none stays hidden at the
+// start while the widget's end is empty.
+TEST_F(TableOnRealLaps, ColumnsThatComeToFitTheirWidgetScrollBackToTheirStart) {
+    const auto edit_metrics = [&](std::size_t count) {
+        app.update(*view(), [count](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+            auto edited = t.saved();
+            auto metric = edited.metrics[0];
+            metric.aggregations.clear();
+            for (int k = 0; k < 9; ++k)
+                metric.aggregations.emplace_back().value = static_cast<wr::AggregationKind>(k);
+            edited.metrics.assign(count, metric);
+            ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+        });
+        for (int i = 0; i < 3; ++i)
+            test_app.draw(handle);
+    };
+    edit_metrics(4);
+    app.update(*view(), [](widgets::TableView& t, auto&) { t.scroll_by(1e6F); });
+    test_app.draw(handle);
+    ASSERT_GT(view()->read(app).scroll_x_px(), 0.0F) << "the table is wider than its widget";
+
+    edit_metrics(1);
+    ASSERT_LT(prepared()->total_width, view()->read(app).columns_view_width_px());
+    EXPECT_EQ(view()->read(app).scroll_x_px(), 0.0F);
+    const kui::Bounds rows = view()->read(app).rows_scroll().bounds();
+    EXPECT_GT(centre_of("table-sort-metric-0").value_or(kui::Point{}).x, rows.left())
+        << "the metric's header is in view";
+}
+
 // The horizontal scrollbar along the table's bottom moves the metric columns when its thumb is
 // dragged, and a column brought into view afterwards moves the columns from where the drag left
 // them.
