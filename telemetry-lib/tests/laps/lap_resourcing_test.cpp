@@ -129,8 +129,8 @@ TEST(LapResourcing, HandlesMoveOntoTheClipsThatHoldTheirLapsInTheirOwnShape) {
             EXPECT_EQ(moved->distance_at(x), c.handle->distance_at(x)) << c.name << " at " << x;
         }
     }
-    const auto& aligned =
-        static_cast<const OffsetLap&>(*resource_onto_clips(cases[2].handle, clips).view);
+    const LapHandle moved_aligned = resource_onto_clips(cases[2].handle, clips);
+    const auto& aligned = static_cast<const OffsetLap&>(*moved_aligned.view);
     EXPECT_EQ(aligned.offset, 2.5);
     EXPECT_EQ(aligned.axis, LapAxis::Time);
 
