@@ -51,7 +51,7 @@ double displayed_value(const AxisReferenceLine& line,
 
 kui::AnyElement line_color_picker(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
                                   const std::string& prefix, kui::Window& window, kui::App& app) {
-    const AxisReferenceLine& line = axis.read(app).settings().reference_lines.at(index);
+    const AxisReferenceLine line = axis.read(app).settings().reference_lines.at(index);
     auto choose = [weak = axis.downgrade(), index](std::size_t position, kui::Window&,
                                                    kui::App& a) {
         edit_axis(weak, a, [&](TelemetryPlotAxis& held) {

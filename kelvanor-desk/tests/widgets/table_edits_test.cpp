@@ -113,10 +113,12 @@ TEST(TableEdits, LabelsNamesAndDirectionsAreKeptAsTyped) {
         EXPECT_EQ(edited->metrics[1].name, c.stored) << '"' << c.typed << '"';
     }
     EXPECT_FALSE(with_metric_label(table, 1, "  ")) << "an absent label stays absent";
-    EXPECT_EQ(with_table_name(table, "")->name, "") << "";
+    EXPECT_FALSE(with_table_name(table, "")) << "the name it has";
     TableSaved named = table;
     named.name = "Laps";
-    EXPECT_EQ(with_table_name(named, "")->name, "");
+    const auto unnamed = with_table_name(named, "");
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(unnamed->name, "");
     EXPECT_FALSE(with_metric_direction(table, 3, wr::PerformanceDirection::lower))
         << "a direction from a row whose metric was removed";
     EXPECT_EQ(with_metric_direction(table, 2, wr::PerformanceDirection::higher)->metrics[2].better,
