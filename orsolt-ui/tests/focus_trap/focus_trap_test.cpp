@@ -167,11 +167,19 @@ TEST(FocusTrap, NoTrapEverRegisteredFindsNone) {
     EXPECT_FALSE(FocusTrapManager::active_trap(w.window(), w.app));
 }
 
+// A window of its own, drawn by nobody: the kit is never initialised for it.
+struct BareView {
+    kui::AnyElement render(kui::Window&, kui::Context<BareView>&) {
+        return kui::into_any(kui::div());
+    }
+};
+
 TEST(FocusTrapDeathTest, TabBeforeTheKitIsInitialisedStops) {
     kui::TestApp test_app;
-    EXPECT_DEATH(
-        (void)FocusTrapManager::active_trap(*static_cast<kui::Window*>(nullptr), test_app.app()),
-        "focus trap manager is missing");
+    const kui::WindowHandle handle = test_app.open_window<BareView>(
+        {200, 100}, [](kui::Window&, kui::Context<BareView>&) { return BareView{}; });
+    EXPECT_DEATH((void)FocusTrapManager::active_trap(test_app.window(handle), test_app.app()),
+                 "focus trap manager is missing");
 }
 
 }  // namespace

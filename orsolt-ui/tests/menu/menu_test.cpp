@@ -52,7 +52,7 @@ bool same_rgb(kui::Rgba a, kui::Hsla b) {
 }
 
 // Three rows 24 px apart from the top: the second selected, the third disabled.
-kui::AnyElement three_rows(kui::App& app, int* clicks, bool third_selected) {
+kui::AnyElement three_rows(kui::Window& window, kui::App& app, int* clicks, bool third_selected) {
     auto column = kui::div();
     column.flex().flex_col().w(kui::px(200)).bg(design::design_color("floating"));
     for (std::uint64_t i = 0; i < 3; ++i) {
@@ -63,7 +63,7 @@ kui::AnyElement three_rows(kui::App& app, int* clicks, bool third_selected) {
         row.disabled = i == 2;
         row.on_click = [clicks](const kui::ClickEvent&, kui::Window&, kui::App&) { ++*clicks; };
         row.children.push_back(kui::into_any(kui::text("Row")));
-        column.child(std::move(row).render(*static_cast<kui::Window*>(nullptr), app));
+        column.child(std::move(row).render(window, app));
     }
     return kui::into_any(std::move(column));
 }
@@ -71,7 +71,7 @@ kui::AnyElement three_rows(kui::App& app, int* clicks, bool third_selected) {
 TEST(MenuItem, SelectedRowsLookHoveredAndDisabledRowsNeitherLookNorClick) {
     MenuWindow w;
     int clicks = 0;
-    w.open([&](kui::Window&, kui::App& a) { return three_rows(a, &clicks, true); });
+    w.open([&](kui::Window& win, kui::App& a) { return three_rows(win, a, &clicks, true); });
     kui::Hsla hover = Theme::global(w.app).fills[theme_entry::hover].color;
     kui::Hsla floating = design::design_color("floating");
     kui::FrameImage f = w.frame();
@@ -242,6 +242,8 @@ TEST(PopupMenuItems, TheMenuWidensToItsLongestRow) {
 
 TEST(PopupMenuItems, IconsAndClickHandlersGoOnlyWhereTheyBelong) {
     using Kind = PopupMenuItem::Kind;
+    MenuWindow w;  // what a click hands its handler
+    w.open([](kui::Window&, kui::App&) { return kui::into_any(kui::div()); });
     int first = 0;
     int second = 0;
     auto count = [](int* n) {
@@ -268,8 +270,7 @@ TEST(PopupMenuItems, IconsAndClickHandlersGoOnlyWhereTheyBelong) {
         ASSERT_EQ(item.handler != nullptr, c.takes_handler);
         if (c.takes_handler) {
             EXPECT_EQ(item.handler.use_count(), 1) << "the first handler was released";
-            (*item.handler)(kui::ClickEvent{}, *static_cast<kui::Window*>(nullptr),
-                            *static_cast<kui::App*>(nullptr));
+            (*item.handler)(kui::ClickEvent{}, w.window(), w.app);
         }
     }
     EXPECT_EQ(first, 0);
