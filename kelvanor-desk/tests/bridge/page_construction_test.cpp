@@ -372,7 +372,8 @@ TEST(PageConstruction, AWidgetCommitTimesItsFourPhasesAndARefusedOneNone) {
                                        .host = nullptr});
     structural::WidgetCommandsFeature widgets;
     Json row_id;
-    for (const Json& row : w.record(0)["rows"])
+    const Json record = w.record(0);
+    for (const Json& row : record["rows"])
         if (row["type"] == "widgets")
             row_id = row["row"]["id"];
     const auto stage = [&] {

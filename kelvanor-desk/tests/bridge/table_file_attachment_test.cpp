@@ -65,8 +65,10 @@ struct AllLapsWindow : DeskBridgeWindow {
             });
         settle();
         Json row;
-        for (const Json& r : application::write_value<application::Record<PersistedTelemetryPage>>(
-                 page(0).read(app).to_persisted(app))["rows"])
+        const Json persisted =
+            application::write_value<application::Record<PersistedTelemetryPage>>(
+                page(0).read(app).to_persisted(app));
+        for (const Json& r : persisted["rows"])
             if (r.value("type", "") == "widgets")
                 row = r["row"]["id"];
         const auto created =

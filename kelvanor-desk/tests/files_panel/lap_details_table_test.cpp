@@ -855,7 +855,7 @@ TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMet
     for (const char* key : {"end", "backspace", "5"})
         ASSERT_TRUE(f.key(key));
     f.settle();
-    const auto& held = lap_details_preferences(f.w.app).metrics.at(0).aggregation;
+    const auto held = lap_details_preferences(f.w.app).metrics.at(0).aggregation;
     const auto* edited = std::get_if<ss::ScriptedAggregation>(&held.value);
     ASSERT_TRUE(edited);
     EXPECT_EQ(edited->args.at("factor"), 5.0);
