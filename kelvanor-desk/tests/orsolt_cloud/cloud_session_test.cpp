@@ -114,7 +114,7 @@ TEST_F(CloudSessionTest, ARestartRestoresTheSessionFromTheStoredRefreshToken) {
                                             std::nullopt);
     EXPECT_EQ(server.requests().back().headers.at("authorization"), "Bearer access-2");
     // The cloud's API is told the program and its version (the sign-in service is told none).
-    const auto& asked = server.requests().back();
+    const auto asked = server.requests().back();
     ASSERT_TRUE(asked.headers.contains("user-agent"));
     EXPECT_EQ(asked.headers.at("user-agent"), "Kelvanor/" + std::string(program_version));
     // Valid for an hour: the next caller gets it without a request.
