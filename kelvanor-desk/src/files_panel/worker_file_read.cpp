@@ -144,7 +144,9 @@ void read_in_program(kui::App& app, fs::path path, std::optional<std::string> re
 
 // The worker reads the file with the channel choices it gives itself, against the current track
 // (kept also when the file lies far from it, or without a track when none is loaded). Only the
-// new file goes with it: the panel finds the optimal lap across outings itself.
+// new file goes with it: the panel finds the optimal lap across outings itself. A file it cannot
+// read even so, because no channel of it plays some required role (a CSV names none), is read
+// here as it is: the person then chooses its channels in Configure Channels.
 void read_with_worker(kui::App& app, fs::path path, std::string revision, WorkerReadDone done) {
     telemetry::TrackHandle track = current_track_handle(app);
     const std::uint64_t generation = current_track_generation(app);
@@ -172,7 +174,9 @@ void read_with_worker(kui::App& app, fs::path path, std::string revision, Worker
             app.foreground().post([&app, prepared, path = request.path,
                                    revision = request.file_revision, track, generation,
                                    shared_done] {
-                if (!*prepared && prepared->error().code == application::ErrorCode::limit_exceeded)
+                if (!*prepared &&
+                    (prepared->error().code == application::ErrorCode::limit_exceeded ||
+                     needs_choices(prepared->error())))
                     return read_in_program(app, path, revision,
                                            [shared_done](ReadTelemetryResult read) {
                                                (*shared_done)(std::move(read));
@@ -186,10 +190,11 @@ void read_with_worker(kui::App& app, fs::path path, std::string revision, Worker
         (*shared_done)(std::unexpected(std::string(analysis_unavailable_message)));
 }
 
-// The file read here, on the background executor: without an analysis service, or beyond what
+// The file read here, on the background executor: without an analysis service, beyond what
 // the worker's import takes (a file over its size limit, or more storage or laps than its
-// archive holds), as the worker's own refusal directs. A file the worker refused that way is read
-// only while it still holds the revision the worker was asked to read.
+// archive holds), as the worker's own refusal directs, or while its channels wait for the
+// person's choices. A file the worker refused that way is read only while it still holds the
+// revision the worker was asked to read.
 void read_in_program(kui::App& app, fs::path path, std::optional<std::string> revision,
                      WorkerReadDone done) {
     const std::uint64_t generation = current_track_generation(app);

@@ -156,6 +156,24 @@ TEST(WorkerFileRead, AFileWhoseSourceRecordsNoUnitsIsReadForItsChannelsToBeConfi
     EXPECT_TRUE(needs_channel_configuration(*outing.telemetry));
 }
 
+// No column of a CSV plays a role until the person chooses one, so the worker cannot time it:
+// it is read as it is, for Configure Channels to take the choices.
+TEST(WorkerFileRead, ACsvWhoseColumnsPlayNoRoleYetIsReadAsItIsForItsChannelsToBeChosen) {
+    const testing::TemporaryFolder folder;
+    const fs::path csv = folder.path() / "loop.csv";
+    write_file(csv,
+               "Time [s],Latitude [deg],Longitude [deg],Speed [km/h]\n0,47.2,14.7,60\n"
+               "0.1,47.2001,14.7001,61\n0.2,47.2002,14.7002,62\n");
+    WorkerWindow rig;
+    auto loaded = rig.load(csv);
+    ASSERT_TRUE(loaded) << loaded.error();
+    const LoadedOuting& outing = rig.w.app.read(*loaded);
+    EXPECT_EQ(outing.telemetry->source(), telemetry::TelemetrySource::Csv);
+    EXPECT_EQ(outing.telemetry->sample_count(), 3u);
+    EXPECT_TRUE(needs_channel_configuration(*outing.telemetry));
+    EXPECT_FALSE(outing.telemetry->position_at_sample(0)) << "its columns wait for their roles";
+}
+
 TEST(WorkerFileRead, ADamagedFileEndsInTheWorkersErrorAndTheWindowGoesOn) {
     const testing::TemporaryFolder folder;
     const std::string vbo = file_bytes(good_vbo);

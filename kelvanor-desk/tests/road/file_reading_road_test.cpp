@@ -1,9 +1,12 @@
 // Files the person opens are read by the program's analysis worker: a damaged one is told in a
-// notification with the worker's reason, and the window goes on to open the next file.
+// notification with the worker's reason, and the window goes on to open the next file; a CSV,
+// whose columns play no role until the person says which, is configured in Configure Channels.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <numbers>
 
 #include "road/road_program.hpp"
 #include "road/road_views.hpp"
@@ -14,6 +17,7 @@ namespace {
 using testing::outings;
 using testing::ProgramHome;
 using testing::RoadProgram;
+using testing::ServicesStart;
 
 TEST(FilesReadByTheWorker, ADamagedFileIsToldWithTheWorkersReasonAndTheNextFileOpens) {
     ProgramHome home;
@@ -49,6 +53,80 @@ TEST(FilesReadByTheWorker, ADamagedFileIsToldWithTheWorkersReasonAndTheNextFileO
     ASSERT_EQ(outings(program).size(), 1u);
     EXPECT_EQ(outings(program)[0].read(program.app()).name, "amg");
     EXPECT_EQ(outings(program)[0].read(program.app()).laps.size(), 1u);
+}
+
+// Three and a half laps around a 200 m by 100 m ellipse at 20 m/s, ten rows a second, as a
+// logger's CSV export names its columns with their units.
+std::filesystem::path write_loop_csv(const std::filesystem::path& folder) {
+    constexpr double lat0 = 47.2;
+    constexpr double lon0 = 14.7;
+    constexpr double earth_radius_m = 6'371'000.0;
+    constexpr double lap_seconds = 50.0;
+    const double degrees_per_m_north = 180.0 / (std::numbers::pi * earth_radius_m);
+    const double degrees_per_m_east = degrees_per_m_north / std::cos(lat0 * std::numbers::pi / 180);
+    const auto path = folder / "loop.csv";
+    std::ofstream out(path);
+    out << "Time [s],Latitude [deg],Longitude [deg],Speed [km/h],Heading [deg],Distance [m]\n";
+    double distance = 0;
+    double east = 0;
+    double north = 0;
+    for (int row = 0; row <= 1750; ++row) {
+        const double t = row / 10.0;
+        const double angle = 2 * std::numbers::pi * t / lap_seconds;
+        const double next_east = 200 * std::cos(angle);
+        const double next_north = 100 * std::sin(angle);
+        if (row > 0)
+            distance += std::hypot(next_east - east, next_north - north);
+        east = next_east;
+        north = next_north;
+        const double d_east = -200 * std::sin(angle);
+        const double d_north = 100 * std::cos(angle);
+        const double heading =
+            std::fmod(std::atan2(d_east, d_north) * 180 / std::numbers::pi + 360, 360);
+        out << t << "," << lat0 + north * degrees_per_m_north << ","
+            << lon0 + east * degrees_per_m_east << ",72," << heading << "," << distance << "\n";
+    }
+    return path;
+}
+
+TEST(FilesReadByTheWorker, ACsvOpensConfigureChannelsAndAfterSaveComesBackWithItsLaps) {
+    ProgramHome home;
+    const auto csv = write_loop_csv(home.root.path());
+    std::size_t laps = 0;
+    {
+        RoadProgram program(home, {}, ServicesStart::before_the_workspace);
+        program.launch_with({csv});
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Configure Channels"); }))
+            << "the person says which column plays each role";
+        EXPECT_FALSE(program.shows_text("Failed to load data file /"));
+        for (const auto& [role, column] : {std::pair{"Speed", "Speed"},
+                                           {"Heading", "Heading"},
+                                           {"Latitude", "Latitude"},
+                                           {"Longitude", "Longitude"},
+                                           {"Distance", "Distance"}}) {
+            EXPECT_TRUE(testing::choose_in_dialog_select(program, role, column)) << role;
+        }
+        program.screenshot("worker_read_csv_configure_channels");
+        ASSERT_TRUE(program.click_text("Save"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
+        ASSERT_TRUE(program.click_text("Create a new track"));
+        ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "loop.csv"));
+        ASSERT_EQ(outings(program).size(), 1u);
+        laps = testing::laps_of(program, outings(program)[0]).size();
+        EXPECT_GE(laps, 3u) << "three whole laps between the crossings";
+        program.screenshot("worker_read_csv_laps");
+    }  // the window is closed
+
+    // The next start reads the outing with the worker again and binds it as it was saved.
+    RoadProgram second(home, {}, ServicesStart::before_the_workspace);
+    ASSERT_TRUE(second.settle_until([&] {
+        return outings(second).size() == 1 &&
+               testing::laps_of(second, outings(second)[0]).size() == laps;
+    })) << "the outing comes back with its laps";
+    EXPECT_FALSE(second.shows_text("Configure Channels")) << "its saved choices bind it";
+    const auto& file = *outings(second)[0].read(second.app()).telemetry;
+    EXPECT_TRUE(file.position_at_sample(0)) << "its columns play their roles again";
+    second.screenshot("worker_read_csv_after_restart");
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ std::filesystem::path testdata(std::string_view relative) {
     return std::filesystem::path(KELVANOR_TESTDATA_DIR) / relative;
 }
 
-RoadProgram::RoadProgram(const ProgramHome& home, std::function<void(kui::App&)> before_open)
+RoadProgram::RoadProgram(const ProgramHome& home, std::function<void(kui::App&)> before_open,
+                         ServicesStart services)
     : writer_([folder = home.persistence()] { return folder; }) {
     std::filesystem::create_directories(home.persistence());
     if (before_open)
@@ -93,6 +94,8 @@ RoadProgram::RoadProgram(const ProgramHome& home, std::function<void(kui::App&)>
     QCoreApplication::processEvents();
     window().resize(program_window_size);
     app().draw_windows();
+    if (services == ServicesStart::before_the_workspace)
+        start_services();
     resume_last_workspace(app(), handle_);
     settle();
 }

@@ -50,11 +50,16 @@ struct ProgramHome {
 
 std::filesystem::path testdata(std::string_view relative);
 
+// When the program's service side starts: as the program starts it, before the last workspace
+// comes back (its outings are then read by the analysis worker), or later, by `start_services`.
+enum class ServicesStart { later, before_the_workspace };
+
 class RoadProgram {
   public:
     // `before_open` sets up the app as a test needs it (the cloud's address, for one) before the
     // program's UI opens.
-    explicit RoadProgram(const ProgramHome& home, std::function<void(kui::App&)> before_open = {});
+    explicit RoadProgram(const ProgramHome& home, std::function<void(kui::App&)> before_open = {},
+                         ServicesStart services = ServicesStart::later);
     // Ends as a person ends the program, by closing its main window: the program stores the
     // workspace and writes every preference.
     ~RoadProgram();
