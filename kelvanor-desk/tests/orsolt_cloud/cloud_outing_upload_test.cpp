@@ -235,7 +235,7 @@ TEST_F(CloudOutingUpload, OnlyATelemetryFileBecomesAnOutingUnderItsChosenName) {
         run_outing_upload(*session, *transfer_client(), upload, nullptr, seen.sinks(), quick);
     ASSERT_TRUE(done.has_value()) << done.error();
     EXPECT_EQ(done->message, "Uploaded outing Race 2 to Orsolt Cloud.");
-    const std::string& body = api.requests().front().body;
+    const std::string body = api.requests().front().body;
     EXPECT_NE(body.find(R"("fileName":"Race 2.kln")"), std::string::npos) << body;
 }
 
