@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 
@@ -80,7 +79,7 @@ void TelemetryPage::move_row_to_column(const DraggedRow& dragged, std::size_t in
         column_rows.insert(column_rows.begin() + static_cast<std::ptrdiff_t>(to), std::move(row));
         sync_column_stack();
         cx.notify();
-        mark_page_gate(cx.app());
+        changed(cx);  // the new order is the workspace's
         return;
     }
     if (column_rows.size() >= max_column_rows)

@@ -118,8 +118,9 @@ void TelemetryPage::set_setting_overrides(ScriptSettingsSnapshot overrides, bool
             values.set_page_overrides(cx.entity_id(), settings, scx);
         });
     }
+    // The user's own values are the page's, so a change of the workspace; a restore is not.
     if (mark)
-        mark_page_gate(cx.app());
+        changed(cx);
     cx.notify();
 }
 

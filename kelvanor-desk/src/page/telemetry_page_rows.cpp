@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "kelvanor-desk/page/page_gate.hpp"
-#include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -80,7 +79,7 @@ void TelemetryPage::insert_row_at(std::size_t index, PageRow row, kui::Context<T
     own_row(cx.weak_entity(), rows[at], cx.app());
     pull_row_fractions();
     cx.notify();
-    mark_page_gate(cx.app());
+    changed(cx);  // an added or moved row is a change of the workspace, saved and undoable
 }
 
 bool TelemetryPage::insert_column_row_at(PageRow row, std::size_t index,
@@ -96,7 +95,7 @@ bool TelemetryPage::insert_column_row_at(PageRow row, std::size_t index,
     own_row(cx.weak_entity(), column_rows[at], cx.app());
     set_column_fractions(shares.front(), {shares.begin() + 1, shares.end()});
     cx.notify();
-    mark_page_gate(cx.app());
+    changed(cx);
     return true;
 }
 

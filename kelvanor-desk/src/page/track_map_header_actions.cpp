@@ -24,7 +24,7 @@ void edit_map(const kui::WeakEntity<TelemetryWidget>& self, kui::App& app,
     (void)app.update(self, [&](TelemetryWidget& widget, kui::Context<TelemetryWidget>& cx) {
         if (auto* map = std::get_if<PersistedTrackMapWidget>(&widget.saved.value)) {
             change(*map);
-            cx.notify();
+            widget.report_change(cx);  // the map's saved form is the page's, saved and undoable
         }
     });  // a removed widget has nothing to flip
 }

@@ -62,7 +62,7 @@ void set_page_filter_rules(const std::optional<kui::Entity<PageEvents>>& events,
         });
     (void)app.update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
         p.events.marker_filter = std::move(rules);
-        cx.notify();
+        p.record_layout_change(cx);  // a change of the workspace, saved and undoable
     });
 }
 

@@ -20,12 +20,14 @@
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
+#include "kelvanor-desk/page/page_script_settings_target.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/page_columns.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/video_toggle_button.hpp"
+#include "kelvanor-desk/settings/page_events_entry.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/lap_highlight_actions.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
@@ -263,6 +265,97 @@ TEST(DesktopWindow, APlotsSettingsAndTheUnitsAreUndoneAsStepsOfTheWorkspace) {
     EXPECT_EQ(color(), before) << "the plot's settings were one step";
     w.key("secondary-shift-z");
     EXPECT_EQ(color(), edited);
+}
+
+// The page's edits that its drop targets, its side column and its settings make, each through
+// the page's own operation: each is one step of the workspace history, which one undo takes back
+// alone (the edit before it stays) and redo brings back.
+TEST(DesktopWindow, EachEditOfAPageIsOneStepThatUndoTakesBackAlone) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    // An undo may build the page again: each edit is made on the page the window shows then.
+    const auto page = [&] { return w.active_page(); };
+    const auto on_page =
+        [&](const std::function<void(TelemetryPage&, kui::Context<TelemetryPage>&)>& edit) {
+            w.app.update(page(), edit);
+        };
+    const auto column_widgets = [&](std::size_t row) {
+        return *page().read(w.app).column_rows.at(row).widgets;
+    };
+    struct Edit {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Edit> edits = {
+        {"an events widget added to the side column",
+         [&] {
+             on_page([&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                 p.add_item_of_kind(AddItemKind::Events, p.pending_column_row_view(cx).id(),
+                                    w.window(), cx);
+             });
+         }},
+        {"a second row of the side column",
+         [&] {
+             on_page([&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                 p.add_item_of_kind(AddItemKind::Events, p.pending_column_row_view(cx).id(),
+                                    w.window(), cx);
+             });
+         }},
+        {"the side column's rows reordered",
+         [&] {
+             on_page([&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                 p.move_row_to_column({.kind = RowKind::Widgets,
+                                       .view = p.column_rows.at(1).view_id(),
+                                       .page = page().downgrade()},
+                                      0, cx);
+             });
+         }},
+        {"a widget added beside another",
+         [&] {
+             on_page([&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                 p.add_item_of_kind(AddItemKind::Events, column_widgets(0).id(), w.window(), cx);
+             });
+         }},
+        {"a widget dragged out of its row of two to a row of its own",
+         [&] {
+             const auto row = column_widgets(0);
+             const DraggedWidget dragged{.widget = row.read(w.app).widgets.back(),
+                                         .source = row.downgrade(),
+                                         .page = page().downgrade()};
+             on_page([&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                 p.move_widget_to_new_row(dragged, 0, cx);
+             });
+         }},
+        {"the page's event marker filter",
+         [&] {
+             set_page_filter_rules(page().read(w.app).events_state, page().downgrade(),
+                                   {EventFilter{.text = "Pit"}}, w.app);
+         }},
+        {"the page's own script setting",
+         [&] {
+             const PageScriptSettingsTarget target{page().downgrade()};
+             ASSERT_TRUE(target.apply({{"gain", SettingValue::make(2.0, std::nullopt)}}, w.app));
+         }},
+    };
+    const auto kept_pages = [&] { return capture_workspace_document(w.app)["layout"]; };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const application::Json before = kept_pages();
+        const std::size_t steps = testing::undo_steps(w.app);
+        edit.make();
+        w.settle();
+        const application::Json after = kept_pages();
+        ASSERT_TRUE(after != before) << "the edit changed the page";
+        w.test_app.advance_clock(2 * history_quiet_time);
+        EXPECT_EQ(testing::undo_steps(w.app), steps + 1);
+
+        w.key("secondary-z");
+        EXPECT_TRUE(kept_pages() == before) << "one undo takes back this edit and no other";
+        w.test_app.advance_clock(2 * history_quiet_time);
+        w.key("secondary-shift-z");
+        EXPECT_TRUE(kept_pages() == after) << "redo brings it back";
+        w.test_app.advance_clock(2 * history_quiet_time);
+    }
 }
 
 // The pages' saved forms are kept from one save to the next: an edit made after them is in the

@@ -33,7 +33,8 @@ SharedPageEventsEntry create_page_events_entry(const kui::Entity<TelemetryPage>&
                                                kui::Window& window, kui::App& app);
 
 // The complete new rule list stored: in the events state (copy on write, observers told), then
-// in the page when it still exists (the page redraws and its events are re-evaluated).
+// in the page when it still exists (the page redraws, its events are re-evaluated and the
+// workspace records the change).
 void set_page_filter_rules(const std::optional<kui::Entity<PageEvents>>& events,
                            const kui::WeakEntity<TelemetryPage>& page,
                            std::vector<EventFilter> rules, kui::App& app);

@@ -1,0 +1,143 @@
+// The road of the workspace history over a page's own edits: rows and widgets added from the
+// page's "Add Row" control and a widget's header toggle, each made as a person makes it, then
+// taken back by one Ctrl+Z and brought back by Ctrl+Shift+Z, alone, whatever came before it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "road/road_views.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::ProgramHome;
+using testing::RoadProgram;
+
+// The text painted last: a submenu or a list opened over the page lies above everything else.
+bool press_last_text(RoadProgram& program, std::string_view wanted) {
+    program.settle();
+    const kui::TextPrimitive* last = nullptr;
+    for (const kui::TextPrimitive* text : program.window().scene().all<kui::TextPrimitive>())
+        if (text->line.text() == wanted)
+            last = text;
+    if (last == nullptr)
+        return false;
+    program.click(QPoint(static_cast<int>(last->origin.x + 4),
+                         static_cast<int>(last->origin.y + last->line_height / 2)));
+    return true;
+}
+
+// The "Add Row" control shows while the pointer is near the page's foot.
+bool open_page_add_row(RoadProgram& program) {
+    std::vector<const kui::Window::AccessNode*> add_row;
+    for (int y = 890; y > 100 && add_row.empty(); y -= 10) {
+        program.move(QPoint(700, y));
+        add_row = program.nodes(kui::AccessRole::button, "Add Row");
+    }
+    return !add_row.empty() && program.click_node(add_row.front());
+}
+
+// Opens the channel picker of the add dialog, types the channel's name and takes the first row
+// with Enter.
+bool type_dialog_channel(RoadProgram& program, std::string_view channel) {
+    program.let_time_pass(std::chrono::milliseconds(200));
+    program.settle();
+    if (!press_last_text(program, "Select a channel"))
+        return false;
+    program.type(channel);
+    program.let_time_pass(std::chrono::milliseconds(200));
+    program.settle();
+    program.key(Qt::Key_Return);
+    program.let_time_pass(std::chrono::milliseconds(200));
+    program.settle();
+    return true;
+}
+
+bool press_dialog_add(RoadProgram& program) {
+    for (const auto* node : program.nodes(kui::AccessRole::button, "Add"))
+        if (node->info.label.view() == "Add")
+            return program.click_node(node);
+    return false;
+}
+
+// What the workspace keeps of its pages.
+application::Json kept_pages(RoadProgram& program) {
+    return testing::kept_workspace(program)["layout"];
+}
+
+struct PageEdit {
+    const char* name;
+    std::function<bool(RoadProgram&)> make;
+};
+
+TEST(APageEditHistoryRoad, EachEditOfThePageIsUndoneAloneAndRedone) {
+    ProgramHome home;
+    RoadProgram program(home);
+    const auto add_page = program.nodes(kui::AccessRole::button, "Add Page");
+    ASSERT_FALSE(add_page.empty());
+    ASSERT_TRUE(program.click_node(add_page.front()));
+    ASSERT_TRUE(press_last_text(program, "Empty Page"));
+    ASSERT_TRUE(program.settle_until([&] { return testing::active_page_name(program) != ""; }));
+
+    const std::vector<PageEdit> edits = {
+        {"a plot row of Speed",
+         [](RoadProgram& p) {
+             return open_page_add_row(p) && press_last_text(p, "Plot row") &&
+                    p.settle_until([&] { return p.shows_text("Add Plot"); }) &&
+                    type_dialog_channel(p, "Speed") && press_dialog_add(p);
+         }},
+        {"an events widget row",
+         [](RoadProgram& p) {
+             return open_page_add_row(p) && press_last_text(p, "Widget row") &&
+                    press_last_text(p, "Events");
+         }},
+        {"the preconfigured plot row",
+         [](RoadProgram& p) {
+             return open_page_add_row(p) && press_last_text(p, "Preconfigured widgets") &&
+                    press_last_text(p, "Brake + Throttle");
+         }},
+        {"a track map through its dialog",
+         [](RoadProgram& p) {
+             return open_page_add_row(p) && press_last_text(p, "Widget row") &&
+                    press_last_text(p, "Track map") &&
+                    p.settle_until([&] { return p.shows_text("Add Track Map"); }) &&
+                    press_dialog_add(p);
+         }},
+        {"the track map following the car",
+         [](RoadProgram& p) {
+             // The header's buttons show while the pointer is over the widget.
+             const kui::TextPrimitive* title = p.find_text("Track Map");
+             if (title == nullptr)
+                 return false;
+             p.move(QPoint(static_cast<int>(title->origin.x + 40),
+                           static_cast<int>(title->origin.y + 40)));
+             p.settle();
+             return testing::click_button(p, "Follow Car");
+         }},
+    };
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        const PageEdit& edit = edits[i];
+        SCOPED_TRACE(edit.name);
+        const application::Json before = kept_pages(program);
+        ASSERT_TRUE(edit.make(program));
+        program.settle();
+        const application::Json after = kept_pages(program);
+        ASSERT_TRUE(after != before) << "the edit changed the page";
+        program.let_time_pass(std::chrono::seconds(1));
+        program.screenshot("page_edit_history_" + std::to_string(i + 1));
+
+        program.move(QPoint(700, 60));  // off the page's menus and headers, as after the edit
+        program.key(Qt::Key_Z, Qt::ControlModifier);
+        program.settle();
+        EXPECT_TRUE(kept_pages(program) == before) << "one undo takes back this edit and no other";
+        program.let_time_pass(std::chrono::seconds(1));
+        program.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        program.settle();
+        EXPECT_TRUE(kept_pages(program) == after) << "redo brings it back";
+        program.let_time_pass(std::chrono::seconds(1));
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
