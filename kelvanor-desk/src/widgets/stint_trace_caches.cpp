@@ -21,16 +21,20 @@ std::uint64_t decimation_key(std::uint64_t lap, std::size_t pair) {
     return lap ^ (static_cast<std::uint64_t>(pair) << 56);
 }
 
+// Laps whose series are still loading count too: while outings load, the groups and their laps
+// change before any series arrives.
 std::vector<StintSeriesKey> series_keys(const StintFrame& frame) {
     std::vector<StintSeriesKey> keys;
     for (std::size_t k = 0; k < frame.pairs.size(); ++k)
-        for (const auto& group : frame.groups)
-            for (const StintDrawnLap& lap : group)
-                if (k < lap.points.size() && lap.points[k])
-                    keys.push_back({.lap = lap.handle.id(),
-                                    .pair = k,
-                                    .series = lap.points[k].get(),
-                                    .points = lap.points[k]->size()});
+        for (std::size_t g = 0; g < frame.groups.size(); ++g)
+            for (const StintDrawnLap& lap : frame.groups[g]) {
+                const bool loaded = k < lap.points.size() && lap.points[k];
+                keys.push_back({.lap = lap.handle.id(),
+                                .group = g,
+                                .pair = k,
+                                .series = loaded ? lap.points[k].get() : nullptr,
+                                .points = loaded ? lap.points[k]->size() : 0});
+            }
     return keys;
 }
 

@@ -91,6 +91,16 @@ struct StintOnRealLaps : ::testing::TestWithParam<wr::StintShow> {
         app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
             add_outing(p, cx, *outing);
         });
+        show_page(stint);
+        testing::draw_until_traces_settle(test_app, handle, *page);
+        for (int i = 0; i < 300 && !ready(); ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+
+    // The page restored with the stint in its widget row, in a window, not yet drawn.
+    void show_page(const wr::PersistedStintWidget& stint) {
         app.update(app.global<CursorEntity>().entity,
                    [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
         auto record = basic_telemetry_page_record();
@@ -99,11 +109,6 @@ struct StintOnRealLaps : ::testing::TestWithParam<wr::StintShow> {
         row.widgets.push_back({stint});
         page = TelemetryPage::from_persisted(record, app);
         handle = testing::open_plot_page_window(app, *page, {1400, 900});
-        testing::draw_until_traces_settle(test_app, handle, *page);
-        for (int i = 0; i < 300 && !ready(); ++i) {
-            test_app.run_until_parked();
-            test_app.draw(handle);
-        }
     }
 
     std::optional<kui::Entity<widgets::StintView>> view() {
@@ -855,6 +860,130 @@ TEST_P(StintTraceCachesOnRealLaps, ARepaintThinsNothingAndAZoomOrAnEditThinsAgai
     test_app.draw(handle);
     EXPECT_EQ(thinnings(), drawn + 2) << "an edit empties the caches";
     test_app.run_until_parked();  // the old caches are released on the pool
+}
+
+// Whether the trace view's prepared point lists, which the paint reads per group, channel and
+// lap, hold one list for every lap of every group of the frame drawn.
+::testing::AssertionResult prepared_fits_frame(const widgets::StintTraceCaches& caches,
+                                               const widgets::StintFrame& frame) {
+    if (!caches.prepared)
+        return ::testing::AssertionFailure() << "nothing was prepared";
+    const auto& points = caches.prepared->points;
+    if (points.size() != frame.groups.size())
+        return ::testing::AssertionFailure()
+               << points.size() << " prepared groups for " << frame.groups.size() << " drawn";
+    for (std::size_t g = 0; g < points.size(); ++g) {
+        if (points[g].size() != frame.pairs.size())
+            return ::testing::AssertionFailure()
+                   << "group " << g << " has " << points[g].size() << " channels prepared";
+        for (const auto& laps : points[g])
+            if (laps.size() != frame.groups[g].size())
+                return ::testing::AssertionFailure()
+                       << "group " << g << " has " << laps.size() << " laps prepared for "
+                       << frame.groups[g].size() << " drawn";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A restored page draws its stint while the outings are still arriving and their laps' series
+// are still loading (as at start-up): each paint draws from point lists made for the laps it
+// has, and once the series are in, every lap of every outing is drawn.
+TEST_P(StintTraceCachesOnRealLaps, WhileItsOutingsArriveEachPaintDrawsOnlyTheLapsItHas) {
+    ASSERT_GE(run.laps.size(), 2U);
+    testing::install_plot_state(app);
+    panel = create_files_panel(app);
+    outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
+    app.update(*panel,
+               [&](FilesPanel& p, kui::Context<FilesPanel>& cx) { add_outing(p, cx, *outing); });
+    show_page(speed_stint(GetParam()));
+    test_app.draw(handle);
+    test_app.draw(handle);
+    ASSERT_EQ(frame().groups.size(), 1U);
+    ASSERT_TRUE(frame().caches);
+    EXPECT_TRUE(prepared_fits_frame(*frame().caches, frame()));
+
+    // The same file's first lap again as a second outing: no longer than the first outing, so
+    // the x range stays as it was; its lap's series is not loaded yet when it is first drawn.
+    const auto second = testing::select_recorded_laps(app, {run.laps[0]});
+    app.update(*panel,
+               [&](FilesPanel& p, kui::Context<FilesPanel>& cx) { add_outing(p, cx, second); });
+    test_app.draw(handle);
+    ASSERT_EQ(frame().groups.size(), 2U);
+    EXPECT_TRUE(prepared_fits_frame(*frame().caches, frame()));
+
+    const auto all_drawn = [&] {
+        for (std::size_t g = 0; g < frame().groups.size(); ++g)
+            for (std::size_t i = 0; i < frame().groups[g].size(); ++i)
+                if (!frame().groups[g][i].points[0] ||
+                    frame().caches->prepared->points[g][0][i].empty())
+                    return false;
+        return true;
+    };
+    for (int i = 0; i < 300 && !all_drawn(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        ASSERT_TRUE(prepared_fits_frame(*frame().caches, frame()));
+    }
+    EXPECT_TRUE(all_drawn()) << "both outings' laps are drawn once their series are in";
+}
+
+// The point lists prepared for one frame are reused for the next only when that frame has the
+// same laps in the same groups: laps whose series is still loading, an outing that has no laps
+// yet, and laps that move to another outing all count.
+TEST(StintPreparedTraces, AreReusedOnlyForTheSameLapsInTheSameGroups) {
+    // A lap of the groups below: a loaded series of ten points over 10 s, or none (still loading).
+    const auto one_lap = [](traces::PointsSnapshot series) {
+        widgets::StintDrawnLap lap;
+        lap.span = {.present = true, .offset = 0.0, .scale = 1.0, .start = 0.0, .end = 10.0};
+        lap.points = {std::move(series)};
+        return lap;
+    };
+    auto series = [] {
+        auto points = std::make_shared<std::vector<traces::SeriesPoint>>();
+        for (int i = 0; i < 10; ++i)
+            points->push_back({i + 1.0, 5.0});
+        return traces::PointsSnapshot(points);
+    };
+    const traces::PointsSnapshot first = series();
+    const traces::PointsSnapshot second = series();
+    const traces::PointsSnapshot third = series();
+    const traces::PointsSnapshot loading = nullptr;
+    using Groups = std::vector<std::vector<traces::PointsSnapshot>>;
+    struct Case {
+        const char* what;
+        Groups before;
+        Groups after;
+    };
+    const std::vector<Case> cases{
+        {"a second outing whose lap is loading", {{first}}, {{first}, {loading}}},
+        {"a lap arriving in an outing still loading", {{loading}}, {{loading, loading}}},
+        {"an outing without laps yet between two", {{first}, {second}}, {{first}, {}, {second}}},
+        {"a lap moving to the next outing", {{first, second}, {third}}, {{first}, {second, third}}},
+    };
+    kui::TestApp test_app;
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.what);
+        const auto frame_of = [&](const Groups& groups) {
+            widgets::StintFrame frame;
+            frame.show = wr::StintShow::trace;
+            frame.axes = {application::records::plot::AxisSettings{}};
+            frame.pairs = {{.axis = 0, .channel = 0}};
+            for (const auto& group : groups) {
+                auto& laps = frame.groups.emplace_back();
+                for (const auto& lap_series : group)
+                    laps.push_back(one_lap(lap_series));
+            }
+            return frame;
+        };
+        widgets::StintTraceCaches caches;
+        const widgets::StintFrame before = frame_of(step.before);
+        (void)widgets::prepare_stint_traces(before, {0.0, 10.0}, 500.0F, caches, test_app.app());
+        const widgets::StintFrame after = frame_of(step.after);
+        (void)widgets::prepare_stint_traces(after, {0.0, 10.0}, 500.0F, caches, test_app.app());
+        EXPECT_TRUE(prepared_fits_frame(caches, after));
+        EXPECT_EQ(caches.thinnings, 2U) << "made again for the new laps";
+    }
+    test_app.run_until_parked();  // the replaced lists are released on the pool
 }
 
 INSTANTIATE_TEST_SUITE_P(Trace, StintTraceCachesOnRealLaps,

@@ -28,9 +28,12 @@ struct StintFrame;
 
 inline constexpr std::size_t whole_lap_columns = 2048;
 
-// A lap's series, by the points it was drawn from.
+// A lap's series, by the points it was drawn from; no series while the lap's is not loaded.
+// There is one key per channel, lap group and lap, so the keys also fix the shape of the point
+// lists: a frame with other groups or laps never reuses lists made for another.
 struct StintSeriesKey {
     std::uint64_t lap = 0;
+    std::size_t group = 0;
     std::size_t pair = 0;
     const void* series = nullptr;
     std::size_t points = 0;
