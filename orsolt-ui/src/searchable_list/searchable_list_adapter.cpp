@@ -39,7 +39,10 @@ struct SearchDoneAwaiter {
 };
 
 kui::Task<> wait_until_done(std::shared_ptr<SearchDone> done) {
-    co_await SearchDoneAwaiter{std::move(done)};
+    // Named, not built inside the co_await: g++ 12 destroys a braced temporary there twice, and
+    // each time lets go of the record's share.
+    SearchDoneAwaiter until_fired{std::move(done)};
+    co_await until_fired;
 }
 
 // The waiter resumes on the next turn of the loop, outside the work that fired.
@@ -64,8 +67,12 @@ kui::Task<> show_background_result(kui::Task<std::optional<SearchMatches>> scan,
             cx.notify();
         });
     }
-    if (left)
-        co_await app.background().compute([held = std::move(left)]() mutable { held.reset(); });
+    if (left) {
+        // Named for the same reason: a closure temporary inside the co_await would let go of the
+        // rows twice.
+        auto free_rows = [held = std::move(left)]() mutable { held.reset(); };
+        co_await app.background().compute(std::move(free_rows));
+    }
     fire(done, app);
 }
 

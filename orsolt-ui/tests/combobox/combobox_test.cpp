@@ -336,13 +336,25 @@ TEST(Combobox, ChosenRowsCarryTheOwnersMarkOrTheKitsCheck) {
     }
 }
 
+// An answer a search gave, kept by the test. The weak share keeps its count readable even were
+// the answer let go of more often than it was shared.
+struct KeptAnswer {
+    SearchMatches rows;
+    std::weak_ptr<const std::vector<std::size_t>> watch;
+};
+using KeptAnswers = std::map<std::string, KeptAnswer>;
+
 // A search that answers after a delay of its own per query, so an older query can answer last.
+// Each answer is also kept in `answers`, when given, under its query.
 BackgroundSearch delayed_search(std::vector<std::string> items, std::map<std::string, int> delay_ms,
-                                std::shared_ptr<std::vector<std::string>> queries) {
-    return [items = std::move(items), delay_ms = std::move(delay_ms), queries = std::move(queries)](
+                                std::shared_ptr<std::vector<std::string>> queries,
+                                std::shared_ptr<KeptAnswers> answers = nullptr) {
+    return [items = std::move(items), delay_ms = std::move(delay_ms), queries = std::move(queries),
+            answers = std::move(answers)](
                std::string query, kui::App& app) -> kui::Task<std::optional<SearchMatches>> {
         queries->push_back(query);
         return [](std::vector<std::string> items, std::string query, int delay,
+                  std::shared_ptr<KeptAnswers> answers,
                   kui::App& app) -> kui::Task<std::optional<SearchMatches>> {
             co_await app.foreground().timer(std::chrono::milliseconds(delay));
             auto kept = co_await app.background().compute([&items, &query] {
@@ -352,8 +364,11 @@ BackgroundSearch delayed_search(std::vector<std::string> items, std::map<std::st
                         rows.push_back(i);
                 return rows;
             });
-            co_return std::make_shared<const std::vector<std::size_t>>(std::move(kept));
-        }(items, query, delay_ms.contains(query) ? delay_ms.at(query) : 0, app);
+            auto answer = std::make_shared<const std::vector<std::size_t>>(std::move(kept));
+            if (answers)
+                (*answers)[query] = KeptAnswer{answer, answer};
+            co_return answer;
+        }(items, query, delay_ms.contains(query) ? delay_ms.at(query) : 0, answers, app);
     };
 }
 
@@ -387,6 +402,41 @@ TEST(Combobox, ABackgroundSearchShowsOnlyTheNewestQuerysRowsWhenAnOlderOneAnswer
     EXPECT_FALSE(w.app.read(w.list().query_input).loading) << "the search has settled";
     w.key("enter");
     EXPECT_EQ(w.state().values(), (Values{"Steering"}));
+}
+
+// The list holds a share of the answer it shows and of no other: an answer that came too late,
+// and one a newer answer replaced, are each let go of once, leaving the test's share alone.
+TEST(Combobox, ABackgroundSearchLetsGoOfEachAnswerOnceItIsNoLongerShown) {
+    ComboWindow w(true, {}, true);
+    auto queries = std::make_shared<std::vector<std::string>>();
+    auto answers = std::make_shared<KeptAnswers>();
+    w.app.update(w.v().combo, [&](ComboboxState& s, ComboboxState::Cx& cx) {
+        s.set_background_search(delayed_search({"Speed", "Throttle", "Brake", "Steering"},
+                                               {{"t", 50}, {"te", 10}}, queries, answers),
+                                cx);
+    });
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    auto type = [&](const char* typed) {
+        (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+            win.input_handler()->replace_text_in_range(std::nullopt, typed, win, a);
+        });
+        w.settle();
+    };
+    type("t");
+    type("e");
+    w.test_app.advance_clock(std::chrono::milliseconds(200));
+    w.settle();
+    ASSERT_TRUE(answers->contains("t") && answers->contains("te"));
+    EXPECT_EQ(answers->at("t").rows.use_count(), 1) << "the late answer is dropped";
+    EXPECT_EQ(answers->at("te").rows.use_count(), 2) << "the shown answer is the list's too";
+    type("x");
+    ASSERT_EQ(*queries, (std::vector<std::string>{"t", "te", "tex"}));
+    EXPECT_EQ(w.list().delegate.items_count(0, w.app), 0u) << "the newest answer is shown";
+    EXPECT_EQ(answers->at("te").rows.use_count(), 1) << "the replaced answer is let go of";
+    EXPECT_EQ(answers->at("tex").rows.use_count(), 2);
+    EXPECT_EQ(*answers->at("t").rows, (std::vector<std::size_t>{1, 3}));
+    EXPECT_EQ(*answers->at("te").rows, (std::vector<std::size_t>{3}));
 }
 
 }  // namespace

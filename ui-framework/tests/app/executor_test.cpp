@@ -165,6 +165,52 @@ TEST(Tasks, DetachedTasksRunToTheirEnd) {
     EXPECT_TRUE(done);
 }
 
+// Every copy of what a task and the pool job it awaits own is ended exactly once, however the
+// task ends: run through, dropped while it waits, or detached. The job is built before the
+// co_await: g++ 12 ends a closure temporary inside a co_await operand twice.
+TEST(Tasks, WhatATaskAndItsAwaitedJobOwnIsEndedExactlyOnce) {
+    struct Tally {
+        std::atomic<int> made{0};
+        std::atomic<int> ended{0};
+    };
+    struct Owned {
+        Tally* tally;
+        explicit Owned(Tally& t) : tally(&t) { ++tally->made; }
+        Owned(const Owned& other) : tally(other.tally) { ++tally->made; }
+        Owned& operator=(const Owned&) = delete;
+        ~Owned() { ++tally->ended; }
+    };
+    enum class End { run_through, dropped_while_waiting, detached };
+    for (End end : {End::run_through, End::dropped_while_waiting, End::detached}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        Tally tally;
+        bool finished = false;
+        {
+            TestApp t;
+            App& app = t.app();
+            auto task = app.foreground().spawn([&]() -> Task<void> {
+                Owned mine(tally);
+                auto job = [kept = Owned(tally)] { return kept.tally != nullptr; };
+                const bool ran = co_await app.background().compute(std::move(job));
+                EXPECT_TRUE(ran);
+                co_await app.foreground().timer(10ms);
+                finished = true;
+            });
+            if (end == End::detached)
+                task.detach();
+            t.run_until_parked();
+            EXPECT_GT(tally.made.load(), tally.ended.load())
+                << "the waiting task still holds its own";
+            if (end == End::dropped_while_waiting)
+                task = Task<void>();
+            t.advance_clock(10ms);
+            EXPECT_EQ(finished, end != End::dropped_while_waiting);
+        }  // the app's end joins the pool, which may still hold the job it ran
+        EXPECT_GT(tally.made.load(), 0);
+        EXPECT_EQ(tally.made.load(), tally.ended.load());
+    }
+}
+
 TEST(Tasks, BackgroundSpawnDeliversOnTheForeground) {
     TestApp t;
     App& app = t.app();
