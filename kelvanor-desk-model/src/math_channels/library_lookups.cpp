@@ -30,6 +30,18 @@ bool same_definition(const ScriptedAggregation& a, const ScriptedAggregation& b)
 
 }  // namespace
 
+std::optional<std::string> library_script_failure(const telemetry::scripting::Channel& channel,
+                                                  const ScriptList& scripts) {
+    const auto* math = channel.unsmoothed().math();
+    const auto* scripted = math ? math->scripted_channel() : nullptr;
+    if (!scripted)
+        return std::nullopt;
+    const auto entry = find_script_by_file_name(scripts, scripted->file_name);
+    if (!entry || entry->module || !entry->error)
+        return std::nullopt;
+    return channel.label() + ": " + *entry->error;
+}
+
 std::shared_ptr<const LibraryScript> find_script_by_file_name(
     const ScriptList& scripts, const std::optional<std::string>& file_name) {
     if (!file_name)

@@ -62,6 +62,50 @@ TEST(LibraryLookups, AFileNameFindsItsFileAndInlineSourceFindsADeclaredTwin) {
     EXPECT_EQ(find_script_by_file_name({}, "a.luau"), nullptr);
 }
 
+// A plotted channel made from a library file that no longer loads is told by that file's error;
+// a file that loads, a file the library does not hold, a module and an inline script are not.
+TEST(LibraryLookups, AScriptedChannelWhoseLibraryFileFailsIsToldByThatFilesError) {
+    using telemetry::scripting::Channel;
+    using telemetry::scripting::MathChannel;
+    Library library;
+    library.write("speed.luau",
+                  "return { kind = 'math', name = 'Speed', on_sample = function() end }");
+    library.write("broken.luau", "return {");
+    std::filesystem::create_directories(library.folder.path() / "lib");
+    library.write("lib/util.luau", "return {");
+    const auto registry = library.registry();
+    const ScriptList& scripts = *registry.scripts;
+    const auto error_of = [&](const std::string& file) {
+        const auto entry = find_script_by_file_name(scripts, file);
+        return entry && entry->error ? *entry->error : std::string();
+    };
+    ASSERT_FALSE(error_of("broken.luau").empty()) << "the scan keeps the compile error";
+    const auto scripted = [](std::optional<std::string> file) {
+        telemetry::scripting::ScriptedMathChannel script;
+        script.name = "Double Speed";
+        script.source = std::make_shared<const std::string>("return { kind = 'math' }");
+        script.file_name = std::move(file);
+        return MathChannel::scripted(std::move(script));
+    };
+    const Channel smoothed(MathChannel{telemetry::scripting::SmoothedMathChannel{
+        std::make_shared<const Channel>(scripted("broken.luau")), 1}});
+    struct Case {
+        const char* name;
+        Channel channel;
+        std::optional<std::string> told;
+    };
+    const Case cases[] = {
+        {"a file that fails", scripted("broken.luau"), "Double Speed: " + error_of("broken.luau")},
+        {"a smoothed channel over it", smoothed, smoothed.label() + ": " + error_of("broken.luau")},
+        {"a file that loads", scripted("speed.luau"), std::nullopt},
+        {"a file the library does not hold", scripted("gone.luau"), std::nullopt},
+        {"a module, which no channel is made from", scripted("lib/util.luau"), std::nullopt},
+        {"an inline script", scripted(std::nullopt), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(library_script_failure(c.channel, scripts), c.told) << c.name;
+}
+
 // A refreshed aggregation keeps of its saved settings those the new version's number inputs
 // read; a setting no input names any more is not carried into the refreshed (and saved) record.
 TEST(LibraryLookups, AnAggregationTakesTheLibrarysVersionAndKeepsTheSettingsItReads) {

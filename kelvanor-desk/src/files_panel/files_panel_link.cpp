@@ -20,11 +20,21 @@ LoadFileDone notify_failures(kui::WindowHandle window, kui::App& app) {
     };
 }
 
+// The file an outing joins with: the one its read laps were cut from while that still holds the
+// record's data. A copy of it would be a second file of the same data, and what looks a lap's
+// outing up by its file (the events of selected outings, their lanes) would find none.
+telemetry::FileHandle joining_file(root::LoadedOutingRecord& record) {
+    if (record.read_laps && record.read_laps->file && *record.read_laps->file == record.file)
+        return record.read_laps->file;
+    return std::make_shared<const telemetry::TelemetryFile>(std::move(record.file));
+}
+
 void add_outing_records(std::vector<root::LoadedOutingRecord> records, kui::Window& window,
                         kui::App& app) {
     std::vector<OutingToAdd> outings;
     outings.reserve(records.size());
     for (root::LoadedOutingRecord& record : records) {
+        telemetry::FileHandle file = joining_file(record);
         std::optional<DetectedLaps> laps;
         if (record.read_laps)
             laps = DetectedLaps{.laps = std::move(record.read_laps->laps),
@@ -32,9 +42,7 @@ void add_outing_records(std::vector<root::LoadedOutingRecord> records, kui::Wind
                                 .track_generation = record.read_laps->track_generation,
                                 .far_from_track = record.read_laps->far_from_track};
         outings.push_back(
-            {.file = std::make_shared<const telemetry::TelemetryFile>(std::move(record.file)),
-             .path = std::move(record.path),
-             .laps = std::move(laps)});
+            {.file = std::move(file), .path = std::move(record.path), .laps = std::move(laps)});
     }
     open_telemetry_outings(app, window.handle(), std::move(outings),
                            notify_failures(window.handle(), app));

@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/axis_sections.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -40,6 +41,15 @@ namespace design = orsolt::ui::design;
 namespace saved_plot = application::records::plot;
 using traces::ChannelTrace;
 using traces::TraceLap;
+
+// Why a trace draws none of its values: its library script no longer loads. Its own copy of the
+// script would draw what the file said before, as if it were current.
+std::optional<std::string> script_failure(const ChannelTrace& trace, const kui::App& app) {
+    const LibraryScripts library = current_library_scripts(app);
+    if (!trace.channel() || !library)
+        return std::nullopt;
+    return library_script_failure(*trace.channel(), *library);
+}
 
 // How soon a plot whose laps are still computing looks at them again.
 constexpr std::chrono::milliseconds recheck_interval{250};
@@ -238,6 +248,11 @@ std::vector<kui::Subscription> subscribe_app_state(kui::Context<TelemetryPlot>& 
         cx.template subscribe<CursorEvent>(app.global<CursorEntity>().entity, redraw));
     subscriptions.push_back(
         cx.template subscribe<SelectedLapsEvent>(app.global<SelectedLapsEntity>().entity, redraw));
+    // A script of the library that stops loading, or loads again, changes what the plot draws.
+    if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
+        subscriptions.push_back(cx.observe(
+            registry->entity,
+            [](TelemetryPlot&, const kui::Entity<MathChannelRegistry>&, auto& c) { c.notify(); }));
     if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
         subscriptions.push_back(cx.template subscribe<LapDataUpdate>(
             updates->entity, [](TelemetryPlot& plot, const auto&, const LapDataUpdate& update,
@@ -506,8 +521,8 @@ PlotValuesSnapshot TelemetryPlot::values_at(double x, const kui::App& app) const
                                  .colour = lap_colour(app, lap, color_by_)});
     }
     const telemetry::LapAxis x_axis = environment_->x_axis();
-    const std::function<bool(const ChannelTrace&)> drawn = [](const ChannelTrace& trace) {
-        return trace.line_style() != traces::LineStyle::Invisible;
+    const std::function<bool(const ChannelTrace&)> drawn = [&app](const ChannelTrace& trace) {
+        return trace.line_style() != traces::LineStyle::Invisible && !script_failure(trace, app);
     };
     // A trace's slot holds one entry per shown lap; a trace with no lap's value at x has none.
     const auto slot_at = [&](const ChannelTrace& trace,
@@ -652,6 +667,10 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
                                        .style = trace.line_style(),
                                        .point_radius = trace.point_radius(),
                                        .fill_opacity = trace.fill_opacity()};
+            if (script_failure(trace, app)) {
+                axis_frame.traces.push_back(std::move(trace_frame));  // its laps stay undrawn
+                continue;
+            }
             for (const TraceLap& lap : layer_order(trace)) {
                 (void)trace.lap_series(lap);  // runs a retry that has come due
                 PlotLapLayer layer{.cache = trace.lap_cache(lap),
@@ -800,8 +819,10 @@ std::optional<kui::AnyElement> blank_plot_notice(const std::vector<PlotAxisTrace
                                                  const kui::App& app) {
     std::vector<std::optional<std::string>> reasons;
     for (const PlotAxisTraces& axis : axes)
-        for (const traces::ChannelTrace& trace : axis.traces)
-            reasons.push_back(traces::blank_trace_reason(trace));
+        for (const traces::ChannelTrace& trace : axis.traces) {
+            std::optional<std::string> failure = script_failure(trace, app);
+            reasons.push_back(failure ? std::move(failure) : traces::blank_trace_reason(trace));
+        }
     return blank_view_notice(blank_view_reasons(app, reasons, BlankWhen::every_trace_blank, true),
                              "plot-blank");
 }

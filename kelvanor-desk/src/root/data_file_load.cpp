@@ -37,7 +37,8 @@ struct DataFileBatchRead {
 namespace {
 
 ReadLaps read_laps_of(ReadTelemetryOuting& read) {
-    return ReadLaps{.laps = std::move(read.laps),
+    return ReadLaps{.file = read.file,
+                    .laps = std::move(read.laps),
                     .optimal = std::move(read.optimal),
                     .track_generation = read.track_generation,
                     .far_from_track = read.far_from_track};

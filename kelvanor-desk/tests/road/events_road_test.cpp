@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "kelvanor-desk-model/lap_data/outing_lap_catalog.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/event_navigation.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
+#include "kelvanor-desk/settings/settings_window.hpp"
 #include "road/road_views.hpp"
 
 namespace kelvanor::desk {
@@ -36,6 +40,22 @@ return { name = "alternating", kind = "events",
             emit { timestamp = sample.time,
                    type = if state.count % 2 == 0 then "marker.even" else "marker.odd",
                    text = "tick " .. state.count }
+        end
+    end }
+)luau";
+
+// One event while the speed stays above 50 m/s: amg.ibt goes that fast once, from 34.95 s on.
+constexpr const char* fast_script = R"luau(return { kind = "events", name = "Fast",
+    description = "Speed above 180 km/h",
+    inputs = { { name = "speed", kind = "channel", default = { predefined = "speed" } } },
+    on_sample = function(state, sample, emit)
+        local v = sample.channels.speed
+        if v ~= nil and v > 50 then
+            state.start = state.start or sample.time
+        elseif state.start ~= nil then
+            emit({ timestamp = state.start, end_timestamp = sample.time, type = "analysis.fast",
+                   text = "fast" })
+            state.start = nil
         end
     end }
 )luau";
@@ -190,6 +210,85 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
     EXPECT_NEAR(testing::cursor(program).value, *expected, 1e-6);
     EXPECT_GT(testing::cursor(program).value, 0.0);
     program.screenshot("events_3_clicked");
+}
+
+// A person opens a file, writes an event script, then adds it to the page as a detector from the
+// page's settings, all in one session: the detector runs at once, and the page's events widget,
+// which lists the events of the selected lap's outing, shows its event without the program being
+// started again.
+TEST(AnEventsRoad, ADetectorAddedInThePagesSettingsListsTheEventsOfAScriptJustSaved) {
+    ProgramHome home;
+    RoadProgram program(home);
+    program.start_services();
+    program.launch_with({testing::testdata("ibt/amg.ibt")});
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
+    ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Choose Finish Point"); }));
+    program.key(Qt::Key_Escape);  // the outing is imported as it is, one lap long
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+    const auto laps = testing::laps_of(program, outings(program)[0]);
+    ASSERT_EQ(laps.size(), 1U);
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+    auto page = testing::active_page(program);
+    ASSERT_TRUE(page);
+    program.app().update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_item_of_kind(AddItemKind::Events, std::nullopt, program.window(), cx);
+    });
+    program.settle();
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("0 events"); }));
+
+    // The script is saved into the library, which the save scans again.
+    {
+        std::ofstream out(home.script_library() / "fast-speed.luau");
+        out << fast_script;
+    }
+    MathChannelRegistry::rescan(program.app());
+    const auto listed_in_library = [&] {
+        const auto& scripts =
+            program.app().global<MathChannelRegistryEntity>().entity.read(program.app()).scripts;
+        if (!scripts)
+            return false;
+        for (const auto& script : *scripts)
+            if (script && script->file_name == "fast-speed.luau" && script->meta)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(program.settle_until(listed_in_library));
+
+    ASSERT_TRUE(testing::open_settings_from_menu(program));
+    ASSERT_TRUE(show_settings_tab(SettingsTab::page, program.window(), program.app()));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Event detectors"); }));
+    const kui::TextPrimitive* section = program.find_text("Layout");
+    ASSERT_TRUE(section);
+    const QPoint over_section(static_cast<int>(section->origin.x + 40),
+                              static_cast<int>(section->origin.y));
+    program.wheel(over_section, QPoint(0, -1200));  // the section's foot into view
+    program.settle();
+    ASSERT_TRUE(testing::click_button(program, "Add detector"));
+    program.settle();
+    ASSERT_EQ(page->read(program.app()).events.detectors.size(), 1U);
+    program.wheel(over_section, QPoint(0, -1200));
+    program.settle();
+    ASSERT_TRUE(program.click_text("Choose event script"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Search event scripts"); }));
+    program.key(Qt::Key_Down);
+    program.key(Qt::Key_Return);
+    program.settle();
+    ASSERT_EQ(page->read(program.app()).events.detectors.size(), 1U);
+    EXPECT_EQ(page->read(program.app()).events.detectors[0].script_name, "fast-speed.luau");
+    program.screenshot("events_4_detector_added");
+    ASSERT_TRUE(close_settings_window(program.window(), program.app()));
+
+    const bool shown = program.settle_until([&] {
+        program.let_time_pass(std::chrono::milliseconds(50));
+        return listed(program) >= 1;
+    });
+    program.screenshot("events_4_detector_listed");
+    ASSERT_TRUE(shown) << "the detector's event is listed in the session it was added";
+    EXPECT_EQ(listed(program), 1U);
+    EXPECT_TRUE(program.shows_text("1 event"));
+    EXPECT_EQ((*events_widget(program)->read(program.app()).rows())[0].event->event_type,
+              "analysis.fast");
 }
 
 }  // namespace

@@ -530,5 +530,93 @@ TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAndKeptAcrossA
     again.screenshot("5_math_channel_after_restart");
 }
 
+// The speed script with a syntax error on its third line, as a slip of the hand saves it.
+constexpr const char* speed_in_kmh_broken = R"luau(return {
+    name = "Speed km/h",
+    kind = "math" = ,
+}
+)luau";
+
+void save_script(const ProgramHome& home, const std::string& name, std::string_view text) {
+    std::ofstream(home.script_library() / name) << text;
+}
+
+// The lines of the plot's notice that speak of the channel.
+bool says_why(RoadProgram& program, std::string_view why) {
+    for (const std::string& line : program.drawn_texts())
+        if (line.starts_with(why))
+            return true;
+    return false;
+}
+
+// Adds a plot row of the library's math channel from the page's add-row menu.
+std::optional<kui::Entity<TelemetryPlot>> add_math_channel_row(RoadProgram& program,
+                                                               std::string_view label) {
+    std::vector<const kui::Window::AccessNode*> add_row;
+    for (int y = 890; y > 600 && add_row.empty(); y -= 10) {
+        program.move(QPoint(700, y));
+        add_row = program.nodes(kui::AccessRole::button, "Add Row");
+    }
+    if (add_row.empty() || !program.click_node(add_row.front()) ||
+        !program.click_text("Math channel") || !program.click_text(label))
+        return std::nullopt;
+    program.key(Qt::Key_Escape);  // the menus close
+    return testing::plot_titled(program, label);
+}
+
+// A plotted math channel whose library script is saved with a syntax error draws none of the
+// values its last good version gave: the plot says why, also after a restart, until the script
+// loads again.
+TEST(ARoadThroughTheProgram, AMathChannelWhoseScriptStopsCompilingSaysWhyInsteadOfItsOldValues) {
+    ProgramHome home;
+    std::filesystem::create_directories(home.script_library());
+    save_script(home, "speed-kmh.luau", speed_in_kmh_script);
+    const std::string why = "Speed km/h: compile error (line 3)";
+    std::size_t drawn = 0;
+    {
+        RoadProgram program(home);
+        const auto outing = testing::load_vbo_with_its_track(program);
+        const auto laps = testing::laps_of(program, outing);
+        ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+        ASSERT_TRUE(program.settle_until([&] { return library_channel(program, "Speed km/h"); }));
+        const auto plot = add_math_channel_row(program, "Speed km/h");
+        ASSERT_TRUE(plot) << "a plot row draws the math channel";
+        ASSERT_TRUE(program.settle_until([&] { return testing::traces_drawn(program, *plot); }));
+        const kui::Bounds area = TelemetryPlotProbe::drawing_area(plot->read(program.app()));
+        // The lap's line, where the cursor's dashes alone are a few dozen pixels.
+        drawn = program.vivid_pixels(area);
+        ASSERT_GT(drawn, 300U) << "the lap's line is drawn";
+
+        // Saved with a slip: the library's scan finds the error.
+        save_script(home, "speed-kmh.luau", speed_in_kmh_broken);
+        MathChannelRegistry::rescan(program.app());
+        const bool told = program.settle_until([&] { return says_why(program, why); });
+        program.screenshot("6_math_channel_broken");
+        ASSERT_TRUE(told) << "the plot says why it draws nothing";
+        EXPECT_LT(program.vivid_pixels(area), drawn / 4)
+            << "no line of the script's last good version";
+        const double x = testing::cursor(program).value;
+        EXPECT_TRUE(plot->read(program.app()).values_at(x, program.app()).axes.empty())
+            << "nor a value beside the plot";
+    }
+
+    RoadProgram again(home);
+    ASSERT_TRUE(
+        again.settle_until([&] { return testing::plot_titled(again, "Speed km/h").has_value(); }));
+    const auto plot = *testing::plot_titled(again, "Speed km/h");
+    ASSERT_TRUE(again.settle_until([&] { return says_why(again, why); }))
+        << "after a restart the plot says the same";
+    const kui::Bounds area = TelemetryPlotProbe::drawing_area(plot.read(again.app()));
+    EXPECT_LT(again.vivid_pixels(area), drawn / 4);
+    again.screenshot("6_math_channel_broken_after_restart");
+
+    // Fixed and saved again, the script's values are drawn.
+    save_script(home, "speed-kmh.luau", speed_in_kmh_script);
+    MathChannelRegistry::rescan(again.app());
+    ASSERT_TRUE(again.settle_until([&] { return !says_why(again, why); }));
+    EXPECT_TRUE(again.settle_until([&] { return again.vivid_pixels(area) > drawn / 2; }));
+    again.screenshot("6_math_channel_fixed");
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

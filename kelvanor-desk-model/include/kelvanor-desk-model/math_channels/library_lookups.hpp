@@ -13,6 +13,7 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "telemetry-lib/scripting/aggregation/aggregation_choice.hpp"
+#include "telemetry-lib/scripting/channels/channel.hpp"
 
 namespace kelvanor::desk {
 
@@ -24,6 +25,13 @@ std::shared_ptr<const LibraryScript> find_script_by_file_name(
 std::shared_ptr<const LibraryScript> find_script(const ScriptList& scripts,
                                                  const std::optional<std::string>& file_name,
                                                  const std::string& source);
+
+// Why a scripted math channel (also under smoothing) made from a library file gives no current
+// values: "<channel>: <error>" with the error of that file, which no longer compiles or runs. A
+// plot keeps its own copy of the script, which would go on drawing what the file said before;
+// none for another channel, for a file the library does not hold, and for one that loads.
+std::optional<std::string> library_script_failure(const telemetry::scripting::Channel& channel,
+                                                  const ScriptList& scripts);
 
 // The library's current version of a script aggregation, keeping the definition's settings;
 // nothing for a built-in, for a script no longer found or declared, or when nothing changed.

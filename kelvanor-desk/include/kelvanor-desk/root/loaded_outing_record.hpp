@@ -13,8 +13,11 @@
 
 namespace kelvanor::desk::root {
 
-// The laps found as the file was read, against the track of that generation.
+// The laps found as the file was read, against the track of that generation, and the file they
+// were cut from: the outing that takes these laps holds that very file, so that a lap and its
+// outing name one file.
 struct ReadLaps {
+    telemetry::FileHandle file{};
     std::vector<telemetry::LapPtr> laps{};
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal{};
     std::uint64_t track_generation = 0;
