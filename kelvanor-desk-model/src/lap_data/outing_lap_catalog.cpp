@@ -22,7 +22,8 @@ std::string lap_catalog_label(telemetry::LapType type) {
     return "Partial lap";
 }
 
-LapCatalogRow lap_catalog_row(const CatalogLap& lap, std::span<const CatalogSelectedLap> selected) {
+LapCatalogRow lap_catalog_row(const OutingCatalogLap& lap,
+                              std::span<const CatalogSelectedLap> selected) {
     LapCatalogRow row{.label = lap_catalog_label(lap.type),
                       .start_time = lap.start_time,
                       .end_time = lap.end_time};

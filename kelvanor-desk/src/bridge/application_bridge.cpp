@@ -281,21 +281,26 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     return {};
 }
 
-void stop_application_bridge(kui::App& app) {
-    if (app.has_global<ApplicationBridge>()) {
-        auto& bridge = app.global_mut<ApplicationBridge>();
-        stop_publishing_outings(app);
-        if (bridge.redraws) {
-            bridge.redraws->close();
-        }
-        if (bridge.library_gate) {
-            bridge.library_gate->close();
-        }
-        bridge.host.reset();
-        if (bridge.commits) {
-            bridge.commits->stop();
-        }
+std::shared_ptr<ApplicationServiceHost> stop_application_bridge(kui::App& app) {
+    if (!app.has_global<ApplicationBridge>()) {
+        return nullptr;
     }
+    auto& bridge = app.global_mut<ApplicationBridge>();
+    stop_publishing_outings(app);
+    if (bridge.redraws) {
+        bridge.redraws->close();
+    }
+    if (bridge.library_gate) {
+        bridge.library_gate->close();
+    }
+    std::shared_ptr<ApplicationServiceHost> host = std::move(bridge.host);
+    if (host) {
+        host->stop();
+    }
+    if (bridge.commits) {
+        bridge.commits->stop();
+    }
+    return host;
 }
 
 }  // namespace kelvanor::desk

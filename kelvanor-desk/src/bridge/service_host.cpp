@@ -210,11 +210,17 @@ std::expected<void, std::string> ApplicationServiceHost::run(
     return {};
 }
 
-ApplicationServiceHost::~ApplicationServiceHost() {
+void ApplicationServiceHost::stop() {
     io_.stop();
     if (thread_.joinable()) {
         thread_.join();
     }
+    io_.end_tasks();
+    context_.reset();
+}
+
+ApplicationServiceHost::~ApplicationServiceHost() {
+    stop();
 }
 
 }  // namespace kelvanor::desk

@@ -113,14 +113,14 @@ void group_outing_laps(std::span<const ListedEvent> events, std::uint64_t outing
 
 }  // namespace
 
-OutingLaps outing_lap_spans(std::optional<std::string> name, std::span<const CatalogLap> laps,
+OutingLaps outing_lap_spans(std::optional<std::string> name, std::span<const OutingCatalogLap> laps,
                             std::span<const CatalogSelectedLap> selected) {
     const bool named = name && name->find_first_not_of(" \t\r\n") != std::string::npos;
     OutingLaps outing{.laps = {},
                       .label = std::make_shared<const std::string>(
                           named ? std::move(*name) : std::string("Unnamed outing"))};
     outing.laps.reserve(laps.size());
-    for (const CatalogLap& lap : laps) {
+    for (const OutingCatalogLap& lap : laps) {
         LapCatalogRow row = lap_catalog_row(lap, selected);
         outing.laps.push_back({.label = std::make_shared<const std::string>(std::move(row.label)),
                                .start = row.start_time,

@@ -34,7 +34,7 @@ OutingLapMap outing_lap_map(const kui::App& app) {
     OutingLapMap map;
     for (const auto& outing : page_loaded_outings(app)) {
         const LoadedOuting& loaded = outing.read(app);
-        std::vector<CatalogLap> laps;
+        std::vector<OutingCatalogLap> laps;
         for (const auto& lap : loaded.laps) {
             const auto& snapshot = lap.read(app).lap;
             if (!snapshot || !*snapshot)

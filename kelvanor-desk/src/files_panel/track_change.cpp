@@ -39,8 +39,8 @@ using PreparedOutcome = std::expected<PreparedTrackChange, ApplicationError>;
 struct TrackChangeStage {
     TrackChangeRequest request;
     TrackChangeDone done;
-    SelectionPlan captured;        // the selection as the change found it
-    SelectionPlan plan;            // the selection carried over (an undo's or redo's in its place)
+    TrackSelectionPlan captured;   // the selection as the change found it
+    TrackSelectionPlan plan;       // the selection carried over (an undo's or redo's in its place)
     telemetry::TrackHandle track;  // the laps are detected against this one
     std::vector<StagedOuting> outings;
     // The outing a configuration change rebuilt, which replaces its source's data at the commit.

@@ -67,7 +67,8 @@ std::expected<void, ApplicationError> check_stamps(const TrackCommandSnapshot& s
 
 // The selection the command leaves behind: an undo's or redo's recorded side, none when the
 // command clears it, else the selection as it is.
-SelectionPlan target_selection(const PreparedTrackCommand& command, const SelectionPlan& plan) {
+TrackSelectionPlan target_selection(const PreparedTrackCommand& command,
+                                    const TrackSelectionPlan& plan) {
     if (command.target_selection)
         return *command.target_selection;
     if (command.arguments.selection == commands::Selection::clear)
@@ -100,11 +101,11 @@ using StageResult = std::expected<void, ApplicationError>;
 // (the commit refuses should any of it move); the sides are written off the UI thread.
 struct RecoveryInputs {
     telemetry::TrackHandle before_track{};
-    SelectionPlan before_selection{};
+    TrackSelectionPlan before_selection{};
     // The track's origin now: the after side's too when the track stays.
     std::optional<TrackSource> before_origin{};
     std::uint8_t before_flag = 0;
-    SelectionPlan after_selection{};
+    TrackSelectionPlan after_selection{};
     std::vector<ExpectedOuting> outings{};
 };
 
@@ -314,8 +315,9 @@ class TrackCommandPreparation : public UiPreparation {
             },
             // The commit has just run `check` and compared the selection: what is left is the
             // action's record for undo.
-            .before_commit = [recovery = command_->recovery](const PreparedTrackChange&,
-                                                             const SelectionPlan&) -> StageResult {
+            .before_commit = [recovery = command_->recovery](
+                                 const PreparedTrackChange&,
+                                 const TrackSelectionPlan&) -> StageResult {
                 if (!recovery->contents())
                     return refuse(ErrorCode::unavailable, track_recovery_pending_message);
                 return {};

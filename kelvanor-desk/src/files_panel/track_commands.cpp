@@ -306,7 +306,7 @@ PreparedTrackOutcome prepare_track_recovery(const application::PublishedSnapshot
 }
 
 std::expected<TrackRecoverySide, ApplicationError> track_recovery_side(
-    const telemetry::Track* track, SelectionPlan selection, std::optional<TrackSource> origin,
+    const telemetry::Track* track, TrackSelectionPlan selection, std::optional<TrackSource> origin,
     std::uint8_t flag) {
     TrackRecoverySide side{.selection_state = std::move(selection),
                            .origin_text = std::move(origin),

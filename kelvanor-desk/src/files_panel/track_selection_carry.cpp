@@ -84,14 +84,14 @@ bool same_plan_lap(const PlanLap& a, const PlanLap& b) {
 
 }  // namespace
 
-bool same_selection_plan(const SelectionPlan& a, const SelectionPlan& b) {
+bool same_selection_plan(const TrackSelectionPlan& a, const TrackSelectionPlan& b) {
     return a.reference == b.reference && a.index == b.index && a.secondary == b.secondary &&
            a.laps.size() == b.laps.size() &&
            std::equal(a.laps.begin(), a.laps.end(), b.laps.begin(), same_plan_lap);
 }
 
-std::expected<SelectionPlan, ApplicationError> capture_selection_plan(const kui::App& app) {
-    SelectionPlan plan;
+std::expected<TrackSelectionPlan, ApplicationError> capture_selection_plan(const kui::App& app) {
+    TrackSelectionPlan plan;
     const SelectedLaps& laps = app.read(app.global<SelectedLapsEntity>().entity);
     const std::optional<LapHandle> highlighted = highlighted_lap(laps);
     const auto holds = [](const std::optional<LapHandle>& role, const SelectedLapEntry& entry) {
@@ -118,12 +118,12 @@ std::expected<SelectionPlan, ApplicationError> capture_selection_plan(const kui:
     return plan;
 }
 
-std::size_t carried_row_count(const SelectionPlan& plan, TrackSelectionPolicy policy) {
+std::size_t carried_row_count(const TrackSelectionPlan& plan, TrackSelectionPolicy policy) {
     return policy == TrackSelectionPolicy::clear ? 0 : plan.laps.size();
 }
 
 std::expected<void, ApplicationError> carry_selection_row(
-    const SelectionPlan& plan, std::size_t i, const std::vector<ReplacementOuting>& outings,
+    const TrackSelectionPlan& plan, std::size_t i, const std::vector<ReplacementOuting>& outings,
     const std::optional<kui::Entity<OptimalLapEntity>>& global_optimal, TrackSelectionPolicy policy,
     CarriedSelection& carried) {
     const PlanLap& row = plan.laps.at(i);

@@ -113,6 +113,9 @@ struct QuitTarget {
 
 // Runs the UI until it quits; returns the exit status.
 int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTarget& quit_target) {
+    // Declared before the App so that it ends after it: the App's values still hold what was
+    // made on the service host's loop.
+    std::shared_ptr<ApplicationServiceHost> stopped_service;
     kui::App app;
     kui::ForegroundExecutor* ui = &app.foreground();
     launch.timing.kit_ready = StartupTiming::Clock::now();
@@ -160,7 +163,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     save_workspace_on_quit(app);  // the window may have been closed rather than quit
     quit_target.set(nullptr);
     receiver.reset();
-    stop_application_bridge(app);
+    stopped_service = stop_application_bridge(app);
     // A release that waits is installed by its installer once this process has exited.
     install_update_on_quit(app, detached_installer_launcher());
     return 0;

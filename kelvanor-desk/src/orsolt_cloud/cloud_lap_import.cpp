@@ -105,7 +105,7 @@ std::expected<bool, std::string> lap_import_readiness(std::string_view state,
     return state == "awaitingSelection";
 }
 
-std::expected<DetectedLaps, std::string> run_lap_import(
+std::expected<CloudDetectedLaps, std::string> run_lap_import(
     CloudSession& session, const orsolt::api::HttpClient& upload_client,
     const LapImportUpload& upload, PendingLapImports& pending, const CancelFlag& cancel,
     const CloudImportSinks& sinks, const ImportUploadPace& pace,
@@ -240,7 +240,7 @@ std::expected<DetectedLaps, std::string> run_lap_import(
     tell(sinks, preparing_detected_laps_text, laps_offered);
     pending[created->id] =
         PendingLapImport{.temporary_files = std::move(*left_over), .selection_key = std::nullopt};
-    return DetectedLaps{.import_id = created->id, .candidates = std::move(*candidates)};
+    return CloudDetectedLaps{.import_id = created->id, .candidates = std::move(*candidates)};
 }
 
 std::expected<UploadedLaps, std::string> import_selected_laps(

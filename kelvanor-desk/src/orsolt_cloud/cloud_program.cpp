@@ -391,7 +391,7 @@ std::optional<std::filesystem::path> record_download(OrsoltCloud& cloud,
     return path;
 }
 
-void apply_download(OrsoltCloud& cloud, const DownloadFinished& done,
+void apply_download(OrsoltCloud& cloud, const CloudDownloadFinished& done,
                     kui::Context<OrsoltCloud>& cx) {
     const auto request = cloud.running_downloads.find(done.operation);
     const std::string name = request != cloud.running_downloads.end() ? request->second.request.name
@@ -555,7 +555,7 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
             if constexpr (std::is_same_v<E, JobProgress>) {
                 note_download_progress(cloud, e);
                 cloud.show_operation_status(e.operation, progress_card(cloud, e), cx);
-            } else if constexpr (std::is_same_v<E, DownloadFinished>) {
+            } else if constexpr (std::is_same_v<E, CloudDownloadFinished>) {
                 apply_download(cloud, e, cx);
             } else if constexpr (std::is_same_v<E, LapsOffered>) {
                 apply_laps_offered(cloud, e, cx);

@@ -325,7 +325,7 @@ void CloudRuntimeHost::run(const StartManagedDownload& job) {
                         .cancelled = cancelled});
         return;
     }
-    post_(CloudJobEvent(DownloadFinished{.operation = id, .download = std::move(*done)}));
+    post_(CloudJobEvent(CloudDownloadFinished{.operation = id, .download = std::move(*done)}));
 }
 
 void CloudRuntimeHost::report_upload_failure(std::uint64_t operation, std::string text) {

@@ -103,7 +103,7 @@ Json automatic_of(const ts::ChannelInputDecl& channel) {
 
 InputControl channel_input_control(const ts::ScriptInputDecl& input,
                                    const ts::ChannelInputDecl& channel,
-                                   const ChannelChoices& choices) {
+                                   const PreviewChannelChoices& choices) {
     Json control = Json::object();
     control["name"] = input.name;
     control["description"] = input.description ? Json(*input.description) : Json(nullptr);
@@ -134,7 +134,7 @@ std::expected<AggregationScript, ApplicationError> script_object(
     }
     bool channel_inputs = false;
     std::vector<InputControl> input_controls;
-    std::optional<ChannelChoices> choices;
+    std::optional<PreviewChannelChoices> choices;
     for (const auto& input : (*meta)->inputs) {
         if (const auto* number = std::get_if<ts::NumberInputDecl>(&input.kind)) {
             input_controls.push_back(number_input_control(input, *number));

@@ -88,8 +88,8 @@ std::string recorded_channel_label(const RecordedChannel& channel) {
     return channel.unit_symbol.empty() ? base : fmt::format("{} ({})", base, channel.unit_symbol);
 }
 
-ChannelChoices aggregation_channel_choices(const std::vector<PredefinedChannel>& predefined,
-                                           const std::vector<RecordedChannel>& recorded) {
+PreviewChannelChoices aggregation_channel_choices(const std::vector<PredefinedChannel>& predefined,
+                                                  const std::vector<RecordedChannel>& recorded) {
     Json choices = Json::array();
     for (const PredefinedChannel& channel : predefined) {
         if (choices.size() == aggregation_choice_limit)

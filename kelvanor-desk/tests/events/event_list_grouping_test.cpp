@@ -38,7 +38,7 @@ std::vector<Shown> shown(const EventGrouping& grouping) {
 TEST(OutingLapSpans, LapsAreNamedByKindColouredWhenSelectedAndInStartOrder) {
     using telemetry::LapKind;
     using telemetry::LapType;
-    const std::vector<CatalogLap> laps = {
+    const std::vector<OutingCatalogLap> laps = {
         {.key = 7, .type = LapType::regular(2), .start_time = 30, .end_time = 40},
         {.key = 5, .type = LapType::of(LapKind::OutLap), .start_time = 0, .end_time = 10},
         {.key = 6, .type = LapType::regular(1), .start_time = 10, .end_time = 30},

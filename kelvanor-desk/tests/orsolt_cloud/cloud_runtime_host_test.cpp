@@ -171,7 +171,7 @@ TEST_F(CloudRuntimeHostTest, ACutOrCancelledDownloadIsReportedAndLeavesNoFile) {
     EXPECT_FALSE(failures[0].cancelled);
     EXPECT_EQ(failures[1].text, download_cancelled_message);
     EXPECT_TRUE(failures[1].cancelled);
-    EXPECT_TRUE(reports.jobs<DownloadFinished>().empty());
+    EXPECT_TRUE(reports.jobs<CloudDownloadFinished>().empty());
     EXPECT_EQ(files_under(folder_.path() / "downloads"), 0U);
 }
 
@@ -618,7 +618,7 @@ TEST_F(CloudRuntimeHostTest, ADownloadRunningWhenItsSessionEndsStopsAndKeepsNoth
     const auto failed = reports.jobs<JobFailed>().at(0);
     EXPECT_EQ(failed.operation, 1U);
     EXPECT_TRUE(failed.cancelled) << failed.text;
-    EXPECT_TRUE(reports.jobs<DownloadFinished>().empty());
+    EXPECT_TRUE(reports.jobs<CloudDownloadFinished>().empty());
     EXPECT_EQ(files_under(folder_.path() / "downloads"), 0U);
 }
 

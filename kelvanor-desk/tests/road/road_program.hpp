@@ -27,6 +27,7 @@
 
 namespace kelvanor::desk {
 class CaptureExecutorSlot;
+class ApplicationServiceHost;
 }  // namespace kelvanor::desk
 
 namespace kelvanor::desk::testing {
@@ -133,6 +134,9 @@ class RoadProgram {
 
   private:
     PreferencesWriter writer_;
+    // The stopped service host outlives the App, as in the program: the App's values still hold
+    // what was made on its loop.
+    std::shared_ptr<ApplicationServiceHost> stopped_host_;
     kui::TestApp test_app_{kui::TestAppOptions{.platform_windows = true}};
     kui::WindowHandle handle_{};
     QWindow* qwindow_ = nullptr;

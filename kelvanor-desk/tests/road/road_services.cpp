@@ -30,7 +30,7 @@ std::uint64_t RoadProgram::windows_revision() {
 }
 
 void RoadProgram::stop_services() {
-    stop_application_bridge(app());
+    stopped_host_ = stop_application_bridge(app());
     services_ = false;
 }
 

@@ -330,7 +330,7 @@ TEST(ScriptPreview, ChannelChoicesPutPredefinedChannelsFirstAndStopAt256) {
         return out;
     };
     const auto [predefined, recorded] = lists(10, 300);
-    const ChannelChoices choices = aggregation_channel_choices(predefined, recorded);
+    const PreviewChannelChoices choices = aggregation_channel_choices(predefined, recorded);
     ASSERT_EQ(choices.choices->size(), 256u);
     EXPECT_EQ(choices.total, 310u);
     EXPECT_EQ((*choices.choices)[0],
@@ -339,7 +339,7 @@ TEST(ScriptPreview, ChannelChoicesPutPredefinedChannelsFirstAndStopAt256) {
               (Json{{"channel", {{"system", "ecu"}, {"name", "c000"}}}}));
     EXPECT_EQ((*choices.choices)[255]["label"], "ecu / c245");
     const auto [few, fitting] = lists(10, 246);
-    const ChannelChoices all = aggregation_channel_choices(few, fitting);
+    const PreviewChannelChoices all = aggregation_channel_choices(few, fitting);
     EXPECT_EQ(all.choices->size(), 256u);
     EXPECT_EQ(all.total, 256u) << "not truncated";
 }

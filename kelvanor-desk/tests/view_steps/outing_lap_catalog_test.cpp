@@ -10,7 +10,7 @@ namespace {
 using telemetry::LapKind;
 using telemetry::LapType;
 
-CatalogLap lap(kui::EntityId key, LapType type, double start, double end) {
+OutingCatalogLap lap(kui::EntityId key, LapType type, double start, double end) {
     return {.key = key, .type = type, .start_time = start, .end_time = end};
 }
 

@@ -15,7 +15,7 @@
 namespace kelvanor::desk {
 
 // One lap of a loaded outing, as the catalog reads it from the lap's live state.
-struct CatalogLap {
+struct OutingCatalogLap {
     kui::EntityId key{};  // the lap's key, as the selection holds it
     telemetry::LapType type{};
     double start_time = 0.0;  // the outing's time at the lap's start and end index
@@ -39,6 +39,7 @@ struct LapCatalogRow {
 // "Partial lap", "Lap {n}", "Discontinuous", "LIVE" or "OPT".
 std::string lap_catalog_label(telemetry::LapType type);
 
-LapCatalogRow lap_catalog_row(const CatalogLap& lap, std::span<const CatalogSelectedLap> selected);
+LapCatalogRow lap_catalog_row(const OutingCatalogLap& lap,
+                              std::span<const CatalogSelectedLap> selected);
 
 }  // namespace kelvanor::desk

@@ -76,7 +76,10 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
                                                           kui::WindowHandle main_window,
                                                           BridgeStart start);
 
-// Stops the service thread so the endpoint is released before the program ends.
-void stop_application_bridge(kui::App& app);
+// Stops the service thread and ends its tasks, so the endpoint is released before the program
+// ends. The stopped host is handed back, for the caller to keep until the App is gone: the App's
+// values still hold what was made on the host's loop (the job service, the telemetry sources),
+// and their strands must go while the loop's services exist. None when no bridge was started.
+[[nodiscard]] std::shared_ptr<ApplicationServiceHost> stop_application_bridge(kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -67,12 +67,24 @@ class ApplicationServiceHost {
     [[nodiscard]] std::expected<void, std::string> run(
         std::shared_ptr<application::ApplicationServiceContext> context,
         std::optional<std::string> endpoint_name, UiPoster post_to_ui, ServiceHostLinks links = {});
-    // Stops the loop and joins the thread; the endpoint's socket and lock go with it.
+    // Stops the loop, joins the thread and ends the tasks still waiting on the loop (the
+    // endpoint's socket and lock go with them), and lets go of the service context. The loop's
+    // services stay until the host is destroyed: what the program still holds that was made on
+    // the loop (the job service, the telemetry sources and their strands) is released against
+    // them. Once is enough; a second call does nothing.
+    void stop();
+    // Stops as above, then ends the loop: nothing made on it may be held any longer.
     ~ApplicationServiceHost();
 
   private:
+    // The loop's tasks can be ended before its services are destroyed.
+    struct Loop : asio::io_context {
+        using asio::io_context::io_context;
+        void end_tasks() { shutdown(); }
+    };
+
     ApplicationServiceHost() = default;
-    asio::io_context io_{static_cast<int>(service_worker_threads)};
+    Loop io_{static_cast<int>(service_worker_threads)};
     asio::strand<asio::io_context::executor_type> strand_{asio::make_strand(io_)};
     std::shared_ptr<application::ApplicationServiceContext> context_;
     std::thread thread_;

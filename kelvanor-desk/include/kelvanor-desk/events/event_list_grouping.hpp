@@ -70,7 +70,7 @@ struct EventGrouping {
 // lap its label by kind, its start and end, and the colour the selection shows it in when it is
 // selected; the spans by start time (a stable sort, so laps that start together keep their
 // order).
-OutingLaps outing_lap_spans(std::optional<std::string> name, std::span<const CatalogLap> laps,
+OutingLaps outing_lap_spans(std::optional<std::string> name, std::span<const OutingCatalogLap> laps,
                             std::span<const CatalogSelectedLap> selected);
 
 EventGrouping group_event_rows(std::span<const ListedEvent> events, const OutingLapMap& outings,

@@ -90,7 +90,7 @@ struct WorkerTrackChange {
     // loaded one at the commit.
     std::shared_ptr<const SourceConfigurationChange> configuration{};
     // The selection to leave behind in place of the one captured (an undo or redo).
-    std::optional<SelectionPlan> target{};
+    std::optional<TrackSelectionPlan> target{};
     // Runs on the UI thread before every step after the worker's result is read back (the
     // traces are rebuilt against the new laps in steps) and before the commit; an error ends
     // the change with the workspace as it was.
@@ -98,7 +98,7 @@ struct WorkerTrackChange {
     // Runs on the UI thread with the worker's result and the selection captured at the start,
     // just before the commit; an error ends the change with the workspace as it was.
     std::function<std::expected<void, application::ApplicationError>(const PreparedTrackChange&,
-                                                                     const SelectionPlan&)>
+                                                                     const TrackSelectionPlan&)>
         before_commit{};
     // Runs in the worker's job, off the UI thread, once the worker's result is there and before
     // it is read back here; an error ends the change with the workspace as it was.

@@ -65,7 +65,7 @@ struct TrackCommandSnapshot {
     std::vector<OutingStamp> stamps{};
     std::vector<ExpectedOuting> outings{};
     std::uint64_t catalog_revision = 0;
-    SelectionPlan plan{};
+    TrackSelectionPlan plan{};
     // The units, selection, track and x axis the preparation saw.
     ContextFingerprint context{};
     // For a source configuration: the changes count of the available channels it was made

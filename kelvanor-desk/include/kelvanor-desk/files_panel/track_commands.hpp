@@ -77,7 +77,7 @@ struct ConfiguredSourceState {
 
 // One side of an action.
 struct TrackRecoverySide {
-    SelectionPlan selection_state{};
+    TrackSelectionPlan selection_state{};
     std::optional<TrackSource> origin_text{};
     // {"kind":"definition","track":{...}} or {"kind":"none"}.
     application::Json choice_json = nullptr;
@@ -108,8 +108,8 @@ class TrackRecoveryRecord {
 
 struct PreparedTrackCommand {
     // Recovery only: the selection the from side must still show, and the one to leave behind.
-    std::optional<SelectionPlan> expected_selection{};
-    std::optional<SelectionPlan> target_selection{};
+    std::optional<TrackSelectionPlan> expected_selection{};
+    std::optional<TrackSelectionPlan> target_selection{};
     std::optional<TrackSource> published_origin{};
     std::optional<std::vector<ExpectedOuting>> expected_outings{};
     std::optional<TrackSource> origin_text{};
@@ -144,7 +144,7 @@ PreparedTrackOutcome prepare_track_recovery(const application::PublishedSnapshot
 
 // One side of an action: the track (or none) as a choice with its identity.
 std::expected<TrackRecoverySide, application::ApplicationError> track_recovery_side(
-    const telemetry::Track* track, SelectionPlan selection, std::optional<TrackSource> origin,
+    const telemetry::Track* track, TrackSelectionPlan selection, std::optional<TrackSource> origin,
     std::uint8_t flag);
 
 // The staged change the mutation pipeline hands to the UI side: the two recovery directions,

@@ -47,7 +47,10 @@ struct PlanLap {
     std::optional<kui::EntityId> outing{};  // none for the global optimal lap
 };
 
-struct SelectionPlan {
+// Named apart from the assistant's `SelectionPlan` of the same namespace: two types of one name
+// share their template instances at link time (`std::expected<SelectionPlan, ...>`'s destructor
+// among them), so one would destroy the other's values with the wrong layout.
+struct TrackSelectionPlan {
     std::optional<std::size_t> reference{};  // position in `laps`
     std::optional<std::size_t> index{};      // the highlighted lap's position in `laps`
     std::optional<std::size_t> secondary{};  // the fullscreen lap's position in `laps`
@@ -56,11 +59,11 @@ struct SelectionPlan {
 
 // Refused (unavailable) when the reference, the highlighted lap or the fullscreen lap is not one
 // of the selected laps: a plan without it would silently drop that role across the change.
-std::expected<SelectionPlan, application::ApplicationError> capture_selection_plan(
+std::expected<TrackSelectionPlan, application::ApplicationError> capture_selection_plan(
     const kui::App& app);
 // Two plans are equal lap by lap and role by role, with offsets compared as numbers (NaN equals
 // nothing).
-bool same_selection_plan(const SelectionPlan& a, const SelectionPlan& b);
+bool same_selection_plan(const TrackSelectionPlan& a, const TrackSelectionPlan& b);
 
 // One outing after the change: its entity, and the new laps (boundaries and entities, in lap
 // order) and optimal lap it will hold.
@@ -84,9 +87,9 @@ struct CarriedSelection {
 // carries (none when it clears the selection), each added to `carried` with the roles it holds,
 // or the conflict that refuses the change. The global optimal lap keeps its holder (the panel
 // recomputes what it holds).
-std::size_t carried_row_count(const SelectionPlan& plan, TrackSelectionPolicy policy);
+std::size_t carried_row_count(const TrackSelectionPlan& plan, TrackSelectionPolicy policy);
 std::expected<void, application::ApplicationError> carry_selection_row(
-    const SelectionPlan& plan, std::size_t row, const std::vector<ReplacementOuting>& outings,
+    const TrackSelectionPlan& plan, std::size_t row, const std::vector<ReplacementOuting>& outings,
     const std::optional<kui::Entity<OptimalLapEntity>>& global_optimal, TrackSelectionPolicy policy,
     CarriedSelection& carried);
 

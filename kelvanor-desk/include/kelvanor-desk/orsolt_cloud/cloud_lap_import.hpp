@@ -44,7 +44,7 @@ struct LapImportUpload {
 };
 
 // A lap import waiting for the person's choice of laps.
-struct DetectedLaps {
+struct CloudDetectedLaps {
     std::string import_id;
     std::vector<orsolt::api::records::LapCandidate> candidates;
 };
@@ -74,7 +74,7 @@ std::expected<bool, std::string> lap_import_readiness(std::string_view state,
                                                       std::string_view detail);
 
 // Uploads the file, waits for the detected laps and records the import in `pending`.
-std::expected<DetectedLaps, std::string> run_lap_import(
+std::expected<CloudDetectedLaps, std::string> run_lap_import(
     CloudSession& session, const orsolt::api::HttpClient& upload_client,
     const LapImportUpload& upload, PendingLapImports& pending, const CancelFlag& cancel,
     const CloudImportSinks& sinks, const ImportUploadPace& pace = {},

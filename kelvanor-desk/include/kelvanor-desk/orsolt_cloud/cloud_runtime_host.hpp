@@ -34,7 +34,7 @@ struct JobProgress {
     std::optional<std::uint64_t> done_bytes = std::nullopt;
     std::optional<std::uint64_t> total_bytes = std::nullopt;
 };
-struct DownloadFinished {
+struct CloudDownloadFinished {
     std::uint64_t operation = 0;
     ManagedDownload download;
 };
@@ -63,7 +63,7 @@ struct JobFailed {
     bool cancelled = false;
     bool upload = false;
 };
-using CloudJobEvent = std::variant<JobProgress, DownloadFinished, OutingUploaded,
+using CloudJobEvent = std::variant<JobProgress, CloudDownloadFinished, OutingUploaded,
                                    TrackDefinitionUploaded, LapsOffered, LapsUploaded, JobFailed>;
 
 struct SessionReport {

@@ -57,12 +57,12 @@ inline constexpr std::size_t aggregation_choice_limit = 256;
 
 // What a channel input offers: predefined channels first, then recorded ones, each as
 // {"binding", "label"}, at most 256; `total` counts them all.
-struct ChannelChoices {
+struct PreviewChannelChoices {
     std::shared_ptr<const application::Json> choices;
     std::size_t total = 0;
 };
-ChannelChoices aggregation_channel_choices(const std::vector<PredefinedChannel>& predefined,
-                                           const std::vector<RecordedChannel>& recorded);
+PreviewChannelChoices aggregation_channel_choices(const std::vector<PredefinedChannel>& predefined,
+                                                  const std::vector<RecordedChannel>& recorded);
 
 application::Task<std::expected<AggregationChannels, application::ApplicationError>>
 inspect_aggregation_channels(application::AnalysisService service,
