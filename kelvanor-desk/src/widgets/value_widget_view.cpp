@@ -1,6 +1,8 @@
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -69,14 +71,39 @@ std::size_t primary_position(const std::vector<ValueLapEntry>& entries,
     return 0;
 }
 
+// The large value's words, side by side when they fit and on lines of their own, centred, when
+// they do not: a line breaks only between the number and its unit, never inside "km/h". A word
+// wider than the widget on its own is cut with an ellipsis.
+kui::Div whole_words(std::string_view text) {
+    auto words = kui::div();
+    words.flex().flex_row().flex_wrap().justify_center().w_full();
+    words.gap_x(kui::rems(0.25));
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at)
+            words.child(kui::div()
+                            .min_w(kui::px(0))
+                            .whitespace_nowrap()
+                            .text_ellipsis()
+                            .child(kui::text(std::string(text.substr(at, end - at)))));
+        at = end + 1;
+    }
+    return words;
+}
+
+// A chip keeps its value on one line, cut with an ellipsis when the widget is narrower.
 kui::AnyElement secondary_chip(const ValueLapEntry& entry, std::size_t position) {
     auto chip = kui::div();
     chip.id(kui::ElementId(kui::SharedString("secondary-lap"), position))
+        .min_w(kui::px(0))
         .px(kui::px(6))
         .py(kui::px(2))
         .rounded(kui::px(4))
         .bg(design::design_color("panel"))
         .text_color(entry.colour)
+        .whitespace_nowrap()
+        .text_ellipsis()
         .child(kui::text(entry.text));
     return kui::into_any(design::apply_type_spec(std::move(chip), design::TypeRole::Number));
 }
@@ -367,18 +394,27 @@ kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetVi
     refresh_script_values(app);
     const ValueDisplay shown = display(app);
 
-    auto primary = kui::div();
-    // A number too wide for a narrow widget breaks after the number, each line centred.
+    auto primary = whole_words(shown.primary_text());
     primary.id("primary-value")
-        .text_center()
-        .text_color(shown.primary_colour(design::design_color("foreground")))
-        .child(kui::text(shown.primary_text()));
+        .text_color(shown.primary_colour(design::design_color("foreground")));
     auto secondary = kui::div();
     secondary.flex().flex_row().flex_wrap().justify_center().gap(kui::px(4));
     for (std::size_t i = 0; i < shown.entries.size(); ++i)
         if (i != shown.primary)
             secondary.child(secondary_chip(shown.entries[i], i));
 
+    auto values = kui::div();
+    values.flex()
+        .flex_col()
+        .flex_shrink_0()
+        .w_full()
+        .items_center()
+        .gap(kui::px(6))
+        .child(design::apply_type_spec(std::move(primary), design::TypeRole::LargeNumber))
+        .child(std::move(secondary));
+    // Centred between two equal spacers rather than by justification: in a row too short for the
+    // value's lines the spacers shrink away, and the lines run off the foot of the widget instead
+    // of up over its header.
     auto body = kui::div();
     body.flex()
         .flex_col()
@@ -386,11 +422,9 @@ kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetVi
         .w_full()
         .min_h(kui::px(0))
         .px(kui::px(8))
-        .items_center()
-        .justify_center()
-        .gap(kui::px(6))
-        .child(design::apply_type_spec(std::move(primary), design::TypeRole::LargeNumber))
-        .child(std::move(secondary));
+        .child(kui::div().flex_1().min_h(kui::px(0)))
+        .child(std::move(values))
+        .child(kui::div().flex_1().min_h(kui::px(0)));
     // The title and the drag handle are the page widget's header, drawn above this view.
     return kui::into_any(kui::div()
                              .id(kui::ElementId(kui::SharedString("value-widget"), cx.entity_id()))

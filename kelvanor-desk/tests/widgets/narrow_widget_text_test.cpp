@@ -155,5 +155,38 @@ TEST_P(NarrowRow, TheValueKeepsAMarginFromItsPanelsBorder) {
 // As wide as a row of five in a common window, and narrower still.
 INSTANTIATE_TEST_SUITE_P(Widths, NarrowRow, ::testing::Values(620.0F, 520.0F, 440.0F));
 
+// Whether a drawn line shows the word, whole or cut with an ellipsis at its end.
+bool shows_word(const std::string& line, const std::string& word) {
+    constexpr std::string_view ellipsis = "\u2026";
+    if (line == word)
+        return true;
+    return line.ends_with(ellipsis) &&
+           word.starts_with(line.substr(0, line.size() - ellipsis.size()));
+}
+
+// Narrower than the number and its unit side by side: the value breaks between its number and its
+// unit only, never inside "km/h"; a word wider than the widget on its own is cut at its end.
+struct NarrowValue : NarrowRow {};
+
+TEST_P(NarrowValue, TheValueBreaksOnlyBetweenNumberAndUnit) {
+    const auto panel = card("Speed");
+    ASSERT_TRUE(panel.has_value());
+    std::vector<std::string> lines;
+    for (const TextBox& t : texts_in(*panel))
+        if (t.bounds.top() > panel->top() + 24.0F)
+            lines.push_back(t.text);
+    ASSERT_FALSE(lines.empty());
+    const std::string number = lines[0].substr(0, lines[0].find(' '));
+    EXPECT_NE(number.find_first_of("0123456789"), std::string::npos) << lines[0];
+    const bool one_line = lines.size() == 1 && lines[0] == number + " km/h";
+    const bool two_lines = lines.size() == 2 && shows_word(lines[1], "km/h");
+    EXPECT_TRUE(one_line || two_lines)
+        << "drawn as \"" << lines.front() << "\" and " << lines.size() - 1 << " more, last \""
+        << lines.back() << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, NarrowValue,
+                         ::testing::Values(760.0F, 700.0F, 440.0F, 380.0F, 330.0F));
+
 }  // namespace
 }  // namespace kelvanor::desk
