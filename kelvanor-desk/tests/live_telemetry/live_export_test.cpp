@@ -28,26 +28,34 @@ using test::LiveRoad;
 // Holds every background thread of the app until opened, so that work queued meanwhile waits.
 class HeldPool {
   public:
-    HeldPool(kui::App& app, int threads) {
+    HeldPool(kui::App& app, int threads) : held_(threads) {
         for (int i = 0; i < threads; ++i)
             app.background().run([this] {
                 std::unique_lock lock(mutex_);
-                opened_.wait(lock, [this] { return open_; });
+                changed_.wait(lock, [this] { return open_; });
+                --held_;
+                changed_.notify_all();
             });
     }
-    ~HeldPool() { open(); }
+    // The held threads read this pool until they leave it.
+    ~HeldPool() {
+        open();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return held_ == 0; });
+    }
     void open() {
         {
             std::lock_guard lock(mutex_);
             open_ = true;
         }
-        opened_.notify_all();
+        changed_.notify_all();
     }
 
   private:
     std::mutex mutex_;
-    std::condition_variable opened_;
+    std::condition_variable changed_;
     bool open_ = false;
+    int held_ = 0;
 };
 
 TEST(LiveExport, TheFileHoldsTheSamplesTheOutingHadWhenTheExportStarted) {
