@@ -4,6 +4,7 @@
 // row stays one line.
 
 #include <string>
+#include <string_view>
 
 #include "kelvanor-desk/live_telemetry/controller.hpp"
 
@@ -25,7 +26,12 @@ struct LiveFollowButton {
     std::string tooltip;
     bool enabled = false;
     bool highlighted = false;
-    friend bool operator==(const LiveFollowButton&, const LiveFollowButton&) = default;
+    // The icons are compared by their paths, not by where their texts lie.
+    friend bool operator==(const LiveFollowButton& a, const LiveFollowButton& b) {
+        const auto path = [](const char* icon) { return std::string_view(icon ? icon : ""); };
+        return path(a.icon) == path(b.icon) && a.tooltip == b.tooltip && a.enabled == b.enabled &&
+               a.highlighted == b.highlighted;
+    }
 };
 
 LiveFollowButton live_follow_button(bool following, bool drives_cursor, bool outing_enabled,
