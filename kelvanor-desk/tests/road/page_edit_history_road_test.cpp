@@ -11,22 +11,9 @@
 namespace kelvanor::desk {
 namespace {
 
+using testing::click_text_on_top;
 using testing::ProgramHome;
 using testing::RoadProgram;
-
-// The text painted last: a submenu or a list opened over the page lies above everything else.
-bool press_last_text(RoadProgram& program, std::string_view wanted) {
-    program.settle();
-    const kui::TextPrimitive* last = nullptr;
-    for (const kui::TextPrimitive* text : program.window().scene().all<kui::TextPrimitive>())
-        if (text->line.text() == wanted)
-            last = text;
-    if (last == nullptr)
-        return false;
-    program.click(QPoint(static_cast<int>(last->origin.x + 4),
-                         static_cast<int>(last->origin.y + last->line_height / 2)));
-    return true;
-}
 
 // The "Add Row" control shows while the pointer is near the page's foot.
 bool open_page_add_row(RoadProgram& program) {
@@ -43,7 +30,7 @@ bool open_page_add_row(RoadProgram& program) {
 bool type_dialog_channel(RoadProgram& program, std::string_view channel) {
     program.let_time_pass(std::chrono::milliseconds(200));
     program.settle();
-    if (!press_last_text(program, "Select a channel"))
+    if (!click_text_on_top(program, "Select a channel"))
         return false;
     program.type(channel);
     program.let_time_pass(std::chrono::milliseconds(200));
@@ -77,30 +64,30 @@ TEST(APageEditHistoryRoad, EachEditOfThePageIsUndoneAloneAndRedone) {
     const auto add_page = program.nodes(kui::AccessRole::button, "Add Page");
     ASSERT_FALSE(add_page.empty());
     ASSERT_TRUE(program.click_node(add_page.front()));
-    ASSERT_TRUE(press_last_text(program, "Empty Page"));
+    ASSERT_TRUE(click_text_on_top(program, "Empty Page"));
     ASSERT_TRUE(program.settle_until([&] { return testing::active_page_name(program) != ""; }));
 
     const std::vector<PageEdit> edits = {
         {"a plot row of Speed",
          [](RoadProgram& p) {
-             return open_page_add_row(p) && press_last_text(p, "Plot row") &&
+             return open_page_add_row(p) && click_text_on_top(p, "Plot row") &&
                     p.settle_until([&] { return p.shows_text("Add Plot"); }) &&
                     type_dialog_channel(p, "Speed") && press_dialog_add(p);
          }},
         {"an events widget row",
          [](RoadProgram& p) {
-             return open_page_add_row(p) && press_last_text(p, "Widget row") &&
-                    press_last_text(p, "Events");
+             return open_page_add_row(p) && click_text_on_top(p, "Widget row") &&
+                    click_text_on_top(p, "Events");
          }},
         {"the preconfigured plot row",
          [](RoadProgram& p) {
-             return open_page_add_row(p) && press_last_text(p, "Preconfigured widgets") &&
-                    press_last_text(p, "Brake + Throttle");
+             return open_page_add_row(p) && click_text_on_top(p, "Preconfigured widgets") &&
+                    click_text_on_top(p, "Brake + Throttle");
          }},
         {"a track map through its dialog",
          [](RoadProgram& p) {
-             return open_page_add_row(p) && press_last_text(p, "Widget row") &&
-                    press_last_text(p, "Track map") &&
+             return open_page_add_row(p) && click_text_on_top(p, "Widget row") &&
+                    click_text_on_top(p, "Track map") &&
                     p.settle_until([&] { return p.shows_text("Add Track Map"); }) &&
                     press_dialog_add(p);
          }},

@@ -321,4 +321,16 @@ bool sign_out_from_settings(RoadProgram& program) {
            close_dialogs_by_escape(program);
 }
 
+bool click_text_on_top(RoadProgram& program, std::string_view wanted) {
+    program.settle();
+    const kui::TextPrimitive* last = nullptr;
+    for (const kui::TextPrimitive* text : program.window().scene().all<kui::TextPrimitive>())
+        if (text->line.text() == wanted)
+            last = text;
+    if (last == nullptr)
+        return false;
+    program.click(centre_left(*last));
+    return true;
+}
+
 }  // namespace kelvanor::desk::testing

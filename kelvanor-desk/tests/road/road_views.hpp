@@ -70,5 +70,8 @@ bool close_dialogs_by_escape(RoadProgram& program);
 bool sign_in_from_settings(RoadProgram& program, std::string_view user);
 // Signs out from the Settings' account row, which then offers "Sign in"; the Settings close again.
 bool sign_out_from_settings(RoadProgram& program);
+// Clicks the text painted last of those that read `wanted`: a list or submenu opened over the
+// page lies above everything else. False when no text reads so.
+bool click_text_on_top(RoadProgram& program, std::string_view wanted);
 
 }  // namespace kelvanor::desk::testing

@@ -21,6 +21,7 @@
 namespace kelvanor::desk {
 namespace {
 
+using testing::click_text_on_top;
 using testing::ProgramHome;
 using testing::RoadProgram;
 
@@ -107,20 +108,6 @@ std::optional<std::int64_t> scrub_to(RoadProgram& program, const kui::Entity<Tel
         return shown && shown != before;
     });
     return shown;
-}
-
-// The text painted last: a list opened over the dialog lies above everything else.
-bool click_text_on_top(RoadProgram& program, std::string_view wanted) {
-    program.settle();
-    const kui::TextPrimitive* last = nullptr;
-    for (const kui::TextPrimitive* text : program.window().scene().all<kui::TextPrimitive>())
-        if (text->line.text() == wanted)
-            last = text;
-    if (last == nullptr)
-        return false;
-    program.click(QPoint(static_cast<int>(last->origin.x + 4),
-                         static_cast<int>(last->origin.y + last->line_height / 2)));
-    return true;
 }
 
 TEST(AVideoRoad, ALapsVideoFollowsTheCursorAndIsExportedAsAClipOfTheLap) {

@@ -10,24 +10,11 @@
 namespace kelvanor::desk {
 namespace {
 
+using testing::click_text_on_top;
 using testing::outings;
 using testing::ProgramHome;
 using testing::RoadProgram;
 namespace saved = application::records::workspace_document;
-
-// The text painted last: a list opened over the dialog lies above everything else.
-bool click_last_text(RoadProgram& program, std::string_view wanted) {
-    program.settle();
-    const kui::TextPrimitive* last = nullptr;
-    for (const kui::TextPrimitive* text : program.window().scene().all<kui::TextPrimitive>())
-        if (text->line.text() == wanted)
-            last = text;
-    if (last == nullptr)
-        return false;
-    program.click(QPoint(static_cast<int>(last->origin.x + 4),
-                         static_cast<int>(last->origin.y + last->line_height / 2)));
-    return true;
-}
 
 // Opens the unset channel picker on the line of `label`, narrows its list by the channel's first
 // letters and clicks the channel's row in the list under the picker.
@@ -105,7 +92,7 @@ bool open_widget_entry(RoadProgram& program, std::string_view entry) {
     }
     if (add_row.empty() || !program.click_node(add_row.front()))
         return false;
-    return click_last_text(program, "Widget row") && click_last_text(program, entry);
+    return click_text_on_top(program, "Widget row") && click_text_on_top(program, entry);
 }
 
 bool click_add(RoadProgram& program) {
@@ -147,7 +134,7 @@ TEST(AWidgetDialogsRoad, EveryKindIsAddedThroughItsDialogAndKeptWithTheWorkspace
     const auto add_page = program.nodes(kui::AccessRole::button, "Add Page");
     ASSERT_FALSE(add_page.empty());
     ASSERT_TRUE(program.click_node(add_page.front()));
-    ASSERT_TRUE(click_last_text(program, "Empty Page"));
+    ASSERT_TRUE(click_text_on_top(program, "Empty Page"));
     ASSERT_TRUE(program.settle_until([&] { return page_widgets(program).empty(); }));
 
     const std::vector<DialogStep> steps = {
@@ -229,7 +216,7 @@ TEST(AWidgetDialogsRoad, ChannelsTypedAndTakenWithEnterAddTheWidget) {
     const auto add_page = program.nodes(kui::AccessRole::button, "Add Page");
     ASSERT_FALSE(add_page.empty());
     ASSERT_TRUE(program.click_node(add_page.front()));
-    ASSERT_TRUE(click_last_text(program, "Empty Page"));
+    ASSERT_TRUE(click_text_on_top(program, "Empty Page"));
     ASSERT_TRUE(program.settle_until([&] { return page_widgets(program).empty(); }));
 
     struct TypedStep {
