@@ -1,8 +1,8 @@
 #include "telemetry-lib/telemetry_files/extension_check.hpp"
 
-#include <cmath>
-#include <limits>
 #include <unordered_set>
+
+#include "telemetry-lib/util/saturating_integer.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -13,17 +13,7 @@ std::int64_t last_timestamp_milliseconds(const TelemetryFileState& state) {
     if (state.sample_count() == 0) {
         return 0;
     }
-    const double ms = std::trunc(state.timestamps->back() * 1000.0);
-    if (std::isnan(ms)) {
-        return 0;
-    }
-    if (ms >= 9223372036854775807.0) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (ms <= -9223372036854775808.0) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(ms);
+    return saturating_integer(state.timestamps->back() * 1000.0);
 }
 
 bool same_channel_names(const TelemetryFileState& first, const TelemetryFileState& second) {
