@@ -32,7 +32,7 @@ std::vector<StintSeriesKey> series_keys(const StintFrame& frame) {
                 keys.push_back({.lap = lap.handle.id(),
                                 .group = g,
                                 .pair = k,
-                                .series = loaded ? lap.points[k].get() : nullptr,
+                                .series = {loaded ? lap.points[k] : nullptr},
                                 .points = loaded ? lap.points[k]->size() : 0});
             }
     return keys;
@@ -51,10 +51,11 @@ const std::vector<StintPoint2>& whole_lap(const StintDrawnLap& lap, std::size_t 
                                           StintTraceCaches& caches) {
     const traces::PointsSnapshot& points = lap.points[pair];
     StintDecimation& entry = caches.decimation[decimation_key(lap.handle.id(), pair)];
-    if (entry.series == points.get() && entry.points == points->size())
+    const StintSeriesIdentity series{points};
+    if (entry.series == series && entry.points == points->size())
         return entry.thinned;
     std::vector<StintPoint2> local = lap_local(points);
-    entry.series = points.get();
+    entry.series = series;
     entry.points = points->size();
     if (local.size() >= 2 && local.back().x > local.front().x)
         entry.thinned =

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -984,6 +987,81 @@ TEST(StintPreparedTraces, AreReusedOnlyForTheSameLapsInTheSameGroups) {
         EXPECT_EQ(caches.thinnings, 2U) << "made again for the new laps";
     }
     test_app.run_until_parked();  // the replaced lists are released on the pool
+}
+
+// One slot of memory that allocations take while it is free, as an allocator reuses a block
+// freed a moment ago: a series made there after another was freed lies at the same address.
+struct ReusedSlot {
+    alignas(std::max_align_t) std::byte bytes[512];
+    bool taken = false;
+};
+
+template <class T>
+struct ReusedSlotAllocator {
+    using value_type = T;
+    ReusedSlot* slot;
+    explicit ReusedSlotAllocator(ReusedSlot* s) : slot(s) {}
+    template <class U>
+    ReusedSlotAllocator(const ReusedSlotAllocator<U>& other) : slot(other.slot) {}
+    T* allocate(std::size_t n) {
+        if (!slot->taken && n * sizeof(T) <= sizeof(slot->bytes)) {
+            slot->taken = true;
+            return reinterpret_cast<T*>(slot->bytes);
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (reinterpret_cast<std::byte*>(p) == slot->bytes)
+            slot->taken = false;
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const ReusedSlotAllocator<U>& other) const {
+        return slot == other.slot;
+    }
+};
+
+// A lap's series recomputed with as many points (a math channel edited, say) may be made where
+// the old one was freed; the traces drawn are the new values, never the old ones.
+TEST(StintPreparedTraces, ASeriesReplacedAtTheSameAddressIsDrawnAnew) {
+    ReusedSlot slot;
+    const auto series_of = [&](double value) {
+        auto points = std::allocate_shared<std::vector<traces::SeriesPoint>>(
+            ReusedSlotAllocator<std::vector<traces::SeriesPoint>>(&slot));
+        for (int i = 0; i < 10; ++i)
+            points->push_back({i + 1.0, value});
+        return traces::PointsSnapshot(std::move(points));
+    };
+    const auto frame_of = [](traces::PointsSnapshot series) {
+        widgets::StintFrame frame;
+        frame.show = wr::StintShow::trace;
+        frame.axes = {application::records::plot::AxisSettings{}};
+        frame.pairs = {{.axis = 0, .channel = 0}};
+        widgets::StintDrawnLap lap;
+        lap.span = {.present = true, .offset = 0.0, .scale = 1.0, .start = 0.0, .end = 10.0};
+        lap.points = {std::move(series)};
+        frame.groups.push_back({std::move(lap)});
+        return frame;
+    };
+    const auto drawn_values = [](const widgets::StintTraceCaches& caches) {
+        std::vector<double> values;
+        for (const auto& p : caches.prepared->points.at(0).at(0).at(0))
+            values.push_back(p.y);
+        return values;
+    };
+    kui::TestApp test_app;
+    widgets::StintTraceCaches caches;
+    {
+        const widgets::StintFrame before = frame_of(series_of(5.0));
+        (void)widgets::prepare_stint_traces(before, {0.0, 10.0}, 500.0F, caches, test_app.app());
+    }
+    const widgets::StintFrame after = frame_of(series_of(9.0));
+    (void)widgets::prepare_stint_traces(after, {0.0, 10.0}, 500.0F, caches, test_app.app());
+    const std::vector<double> values = drawn_values(caches);
+    ASSERT_FALSE(values.empty());
+    EXPECT_TRUE(std::ranges::all_of(values, [](double y) { return y == 9.0; }));
+    test_app.run_until_parked();
 }
 
 INSTANTIATE_TEST_SUITE_P(Trace, StintTraceCachesOnRealLaps,

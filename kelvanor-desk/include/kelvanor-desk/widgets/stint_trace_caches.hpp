@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -28,20 +29,30 @@ struct StintFrame;
 
 inline constexpr std::size_t whole_lap_columns = 2048;
 
-// A lap's series, by the points it was drawn from; no series while the lap's is not loaded.
+// The series a cache entry was made from. It holds the series weakly, so a series freed and
+// replaced by another at the same address (a recomputed channel of the same length, say) is
+// never taken for the old one; no series while the lap's is not loaded.
+struct StintSeriesIdentity {
+    std::weak_ptr<const void> held;
+    friend bool operator==(const StintSeriesIdentity& a, const StintSeriesIdentity& b) {
+        return !a.held.owner_before(b.held) && !b.held.owner_before(a.held);
+    }
+};
+
+// A lap's series, by the points it was drawn from.
 // There is one key per channel, lap group and lap, so the keys also fix the shape of the point
 // lists: a frame with other groups or laps never reuses lists made for another.
 struct StintSeriesKey {
     std::uint64_t lap = 0;
     std::size_t group = 0;
     std::size_t pair = 0;
-    const void* series = nullptr;
+    StintSeriesIdentity series;
     std::size_t points = 0;
     friend bool operator==(const StintSeriesKey&, const StintSeriesKey&) = default;
 };
 
 struct StintDecimation {
-    const void* series = nullptr;
+    StintSeriesIdentity series;
     std::size_t points = 0;
     std::vector<StintPoint2> thinned;  // lap-local x
 };
