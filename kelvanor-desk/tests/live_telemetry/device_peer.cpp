@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 
 extern char** environ;
 
@@ -32,8 +34,14 @@ DevicePeer::DevicePeer(const DevicePeerOptions& options) {
     // holds the device's input open, so the device sees its end as soon as the test is gone.
     int to_child[2];
     int from_child[2];
-    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
-        return;
+    if (pipe2(to_child, O_CLOEXEC) != 0) {
+        throw std::system_error(errno, std::generic_category(), "the device peer's input pipe");
+    }
+    if (pipe2(from_child, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(to_child[0]);
+        close(to_child[1]);
+        throw std::system_error(error, std::generic_category(), "the device peer's output pipe");
     }
     const std::string config = Json{{"label", options.label},
                                     {"id", options.id},
@@ -62,10 +70,19 @@ DevicePeer::DevicePeer(const DevicePeerOptions& options) {
     std::string node = "node";
     std::string script = KELVANOR_LIVE_PEER_SCRIPT;
     std::vector<char*> argv{node.data(), script.data(), const_cast<char*>(config.c_str()), nullptr};
-    posix_spawnp(&pid_, "node", &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&pid_, "node", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(to_child[0]);
     close(from_child[1]);
+    if (spawned != 0) {
+        // A test whose device never started says so, instead of waiting for frames that
+        // cannot come.
+        close(to_child[1]);
+        close(from_child[0]);
+        pid_ = -1;
+        throw std::system_error(spawned, std::generic_category(),
+                                "could not start the device peer");
+    }
     input_ = to_child[1];
     output_ = from_child[0];
 }
