@@ -42,6 +42,14 @@ std::optional<std::string> library_script_failure(const telemetry::scripting::Ch
     return channel.label() + ": " + *entry->error;
 }
 
+std::optional<std::string> library_script_failure(
+    const std::optional<telemetry::scripting::Channel>& channel, const kui::App& app) {
+    if (!channel)
+        return std::nullopt;
+    const LibraryScripts library = current_library_scripts(app);
+    return library ? library_script_failure(*channel, *library) : std::nullopt;
+}
+
 std::shared_ptr<const LibraryScript> find_script_by_file_name(
     const ScriptList& scripts, const std::optional<std::string>& file_name) {
     if (!file_name)

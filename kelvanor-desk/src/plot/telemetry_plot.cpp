@@ -10,7 +10,6 @@
 #include "kelvanor-desk-model/state/axis_sections.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk-model/traces/lap_change_notice.hpp"
@@ -41,15 +40,6 @@ namespace design = orsolt::ui::design;
 namespace saved_plot = application::records::plot;
 using traces::ChannelTrace;
 using traces::TraceLap;
-
-// Why a trace draws none of its values: its library script no longer loads. Its own copy of the
-// script would draw what the file said before, as if it were current.
-std::optional<std::string> script_failure(const ChannelTrace& trace, const kui::App& app) {
-    const LibraryScripts library = current_library_scripts(app);
-    if (!trace.channel() || !library)
-        return std::nullopt;
-    return library_script_failure(*trace.channel(), *library);
-}
 
 // How soon a plot whose laps are still computing looks at them again.
 constexpr std::chrono::milliseconds recheck_interval{250};
@@ -522,7 +512,8 @@ PlotValuesSnapshot TelemetryPlot::values_at(double x, const kui::App& app) const
     }
     const telemetry::LapAxis x_axis = environment_->x_axis();
     const std::function<bool(const ChannelTrace&)> drawn = [&app](const ChannelTrace& trace) {
-        return trace.line_style() != traces::LineStyle::Invisible && !script_failure(trace, app);
+        return trace.line_style() != traces::LineStyle::Invisible &&
+               !library_script_failure(trace.channel(), app);
     };
     // A trace's slot holds one entry per shown lap; a trace with no lap's value at x has none.
     const auto slot_at = [&](const ChannelTrace& trace,
@@ -667,7 +658,9 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
                                        .style = trace.line_style(),
                                        .point_radius = trace.point_radius(),
                                        .fill_opacity = trace.fill_opacity()};
-            if (script_failure(trace, app)) {
+            // Its own copy of a library script that no longer loads would draw what the file
+            // said before, as if it were current.
+            if (library_script_failure(trace.channel(), app)) {
                 axis_frame.traces.push_back(std::move(trace_frame));  // its laps stay undrawn
                 continue;
             }
@@ -819,10 +812,8 @@ std::optional<kui::AnyElement> blank_plot_notice(const std::vector<PlotAxisTrace
                                                  const kui::App& app) {
     std::vector<std::optional<std::string>> reasons;
     for (const PlotAxisTraces& axis : axes)
-        for (const traces::ChannelTrace& trace : axis.traces) {
-            std::optional<std::string> failure = script_failure(trace, app);
-            reasons.push_back(failure ? std::move(failure) : traces::blank_trace_reason(trace));
-        }
+        for (const traces::ChannelTrace& trace : axis.traces)
+            reasons.push_back(trace_blank_reason(trace, app));
     return blank_view_notice(blank_view_reasons(app, reasons, BlankWhen::every_trace_blank, true),
                              "plot-blank");
 }

@@ -10,8 +10,8 @@
 
 #include <tuple>
 #include <utility>
+#include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 #include "kelvanor-desk-model/state/lap_array_mean.hpp"
-#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
@@ -89,6 +89,11 @@ kui::Entity<HistogramView> HistogramView::create(kui::App& app,
             return std::make_tuple(std::exchange(v.lap_cache_, {}),
                                    std::exchange(v.group_cache_, {}));
         });
+        // The channel's library script failing, or loading again, changes what it counts.
+        if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
+            view.subscriptions_.push_back(cx.observe(
+                registry->entity, [](HistogramView&, const auto&,
+                                     kui::Context<HistogramView>& vcx) { vcx.notify(); }));
         return view;
     });
     // The script reload lane reaches the histogram's math channel as it reaches a plot's.
@@ -302,6 +307,10 @@ std::shared_ptr<HistogramData> HistogramView::prepare(const kui::App& app) {
         (void)trace_->sync_extra_laps();  // a replaced list is drawn from the next refresh
         trace_->refresh_unless_gated();
     }
+    // The trace's copy of a library script that no longer loads would count what the file said
+    // before: no lap has a histogram then, and the counts already made wait for it to load again.
+    if (library_script_failure(trace_->channel(), app))
+        return data;
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
     const bool color_by_lap = saved_.color_by == wr::ColorBy::lap;
     std::vector<Lap> shown;
@@ -419,10 +428,10 @@ kui::AnyElement HistogramView::render(kui::Window& window, kui::Context<Histogra
         .size_full()
         .relative_position();
     // Said over the bars when the channel gives none; the bars count values whatever the axis.
-    std::optional<kui::AnyElement> notice =
-        blank_view_notice(blank_view_reasons(cx.app(), {traces::blank_trace_reason(trace_, false)},
-                                             BlankWhen::any_trace_blank),
-                          "histogram-blank");
+    std::optional<kui::AnyElement> notice = blank_view_notice(
+        blank_view_reasons(cx.app(), {trace_blank_reason(trace_, cx.app(), false)},
+                           BlankWhen::any_trace_blank),
+        "histogram-blank");
     if (style.interleaved) {
         std::vector<const LapHistogram*> laps;
         for (const auto& lap : data_->laps)

@@ -10,6 +10,7 @@
 
 #include <tuple>
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
@@ -143,11 +144,13 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
         release_caches_in_background(cx, [](TableView& v) {
             return std::make_tuple(std::move(v.prepared_), std::exchange(v.script_samples_, {}));
         });
-        // An edited library script reaches the columns that use it.
+        // An edited library script reaches the columns that use it, and so does a metric's
+        // channel script that fails or loads again.
         if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
             view.subscriptions_.push_back(cx.observe(
                 registry->entity, [](TableView& v, const auto&, kui::Context<TableView>& vcx) {
-                    if (v.refresh_script_aggregations(vcx.app()))
+                    const bool aggregations_changed = v.refresh_script_aggregations(vcx.app());
+                    if (v.follow_script_failures(vcx.app()) || aggregations_changed)
                         vcx.notify();
                 }));
         // So do the script settings its script aggregations read.
@@ -207,6 +210,18 @@ void TableView::follow_script_settings(kui::App& app) {
         return;
     script_settings_ = std::move(settings);
     discard_prepared(app);
+}
+
+bool TableView::follow_script_failures(kui::App& app) {
+    std::vector<std::optional<std::string>> failures;
+    failures.reserve(saved_.metrics.size());
+    for (const auto& metric : saved_.metrics)
+        failures.push_back(library_script_failure(metric.channel.channel, app));
+    if (failures == script_failures_)
+        return false;
+    script_failures_ = std::move(failures);
+    discard_prepared(app);
+    return true;
 }
 
 void TableView::discard_prepared(kui::App& app) {
@@ -274,7 +289,11 @@ std::vector<TableColumnSource> TableView::column_sources() {
         TableColumnSource column{.aggregations = saved_.metrics[c].aggregations,
                                  .channel = saved_.metrics[c].channel.channel,
                                  .series = nullptr};
-        if (c < traces_.size() && traces_[c]) {
+        // A column whose channel's library script no longer loads reads nothing: its trace's
+        // copy of the script would give what the file said before. Its cells show "-".
+        if (c < script_failures_.size() && script_failures_[c]) {
+            column.channel.reset();
+        } else if (c < traces_.size() && traces_[c]) {
             traces::ChannelTrace* trace = &*traces_[c];
             column.series = [trace](const TableLapRef& ref) {
                 return trace->lap_series({traces::TraceLapKind::Recorded, ref.lap_key});
@@ -342,9 +361,12 @@ void TableView::update_current_values(const kui::App& app) {
         return shifted;
     };
     const std::size_t columns = traces_.size();
+    const std::vector<TableColumnSource> sources = column_sources();
     const auto value = [&](std::size_t c, std::size_t lap_index,
                            const TableLapRef& ref) -> std::optional<double> {
-        if (c >= traces_.size() || !traces_[c])
+        // A column that reads no series (no trace, or a failing library script) has no value
+        // at the cursor either.
+        if (c >= traces_.size() || !traces_[c] || c >= sources.size() || !sources[c].series)
             return std::nullopt;
         const std::size_t slot = lap_index * columns + c;
         if (slot >= cursor_hints_.size())
@@ -357,7 +379,7 @@ void TableView::update_current_values(const kui::App& app) {
         const auto span = position ? ref.lap->sector_at(*position) : std::nullopt;
         return span ? std::optional(span->index) : std::nullopt;
     };
-    write_current_values(prepared_->groups, column_sources(), value, sector, current_);
+    write_current_values(prepared_->groups, sources, value, sector, current_);
 }
 
 void TableView::prepare(kui::Window& window, kui::App& app) {
@@ -376,6 +398,7 @@ void TableView::prepare(kui::Window& window, kui::App& app) {
     }
     if (has_script_aggregation())
         follow_script_settings(app);
+    (void)follow_script_failures(app);  // the rows are prepared again below when it changed
     auto groups = lap_groups(app);
     const float rem = window.rem_size();
     if (!prepared_fresh(groups, rem)) {

@@ -5,10 +5,12 @@
 #include <string_view>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
+#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
@@ -130,13 +132,14 @@ kui::Entity<ValueWidgetView> ValueWidgetView::create(kui::App& app,
             return v.trace_ ? std::vector<traces::ChannelTrace*>{&*v.trace_}
                             : std::vector<traces::ChannelTrace*>{};
         });
-        // An edited library script reaches the values that use it.
+        // An edited library script reaches the values that use it; the channel's own script
+        // failing, or loading again, changes what they show.
         if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
             view.subscriptions_.push_back(
                 cx.observe(registry->entity,
                            [](ValueWidgetView& v, const auto&, kui::Context<ValueWidgetView>& vcx) {
-                               if (v.refresh_library_script(vcx.app()))
-                                   vcx.notify();
+                               (void)v.refresh_library_script(vcx.app());  // drawn again anyway
+                               vcx.notify();
                            }));
         // So do the script settings its script aggregation reads.
         if (const auto* store = app.try_global<ScriptSettingsEntity>())
@@ -218,6 +221,9 @@ ValueDisplay ValueWidgetView::display(const kui::App& app) const {
     const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
     const auto kind = builtin_kind(saved_);
     const std::string unit = aggregate_label(trace.display_unit_label(), kind);
+    // The trace's copy of a library script that no longer loads would give what the file said
+    // before: every lap then has no value.
+    const bool script_fails = library_script_failure(trace.channel(), app).has_value();
     for (const traces::TraceLap& lap : trace.drawn_laps()) {
         const SelectedLapEntry* selected = selection.find(lap.identity);
         if (selected == nullptr)
@@ -226,7 +232,9 @@ ValueDisplay ValueWidgetView::display(const kui::App& app) const {
                             .text = {},
                             .colour = trace_color(selection, selected->lap, true),
                             .value = std::nullopt};
-        if (kind) {
+        if (script_fails) {
+            entry.text = std::string(no_value_text);
+        } else if (kind) {
             entry.value = lap_number(trace, lap, *kind, cursor);
             // A lap with nothing to aggregate yet, or whose data yield no number, shows "-".
             entry.text = number_text(trace, entry.value, unit);
@@ -265,7 +273,8 @@ bool ValueWidgetView::refresh_library_script(kui::App& app) {
 
 void ValueWidgetView::refresh_script_values(kui::App& app) {
     const auto* script = std::get_if<ss::ScriptedAggregation>(&saved_.aggregation.value);
-    if (!script || !trace_) {
+    // Nothing is run over the old values of a channel whose library script no longer loads.
+    if (!script || !trace_ || library_script_failure(trace_->channel(), app)) {
         script_.reset();
         lap_samples_.clear();
         script_values_.clear();
@@ -426,12 +435,19 @@ kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetVi
         .child(std::move(values))
         .child(kui::div().flex_1().min_h(kui::px(0)));
     // The title and the drag handle are the page widget's header, drawn above this view.
-    return kui::into_any(kui::div()
-                             .id(kui::ElementId(kui::SharedString("value-widget"), cx.entity_id()))
-                             .flex()
-                             .flex_col()
-                             .size_full()
-                             .child(std::move(body)));
+    auto widget = kui::div();
+    widget.id(kui::ElementId(kui::SharedString("value-widget"), cx.entity_id()))
+        .relative_position()
+        .flex()
+        .flex_col()
+        .size_full()
+        .child(std::move(body));
+    // Said over the dashes when the channel's library script no longer loads.
+    if (trace_)
+        if (auto failure = library_script_failure(trace_->channel(), app))
+            if (auto notice = blank_view_notice({std::move(*failure)}, "value-blank"))
+                widget.child(std::move(*notice));
+    return kui::into_any(std::move(widget));
 }
 
 }  // namespace kelvanor::desk::widgets

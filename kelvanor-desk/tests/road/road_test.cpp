@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
+#include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "road/road_views.hpp"
 #include "support/telemetry_plot_probe.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
@@ -616,6 +620,169 @@ TEST(ARoadThroughTheProgram, AMathChannelWhoseScriptStopsCompilingSaysWhyInstead
     ASSERT_TRUE(again.settle_until([&] { return !says_why(again, why); }));
     EXPECT_TRUE(again.settle_until([&] { return again.vivid_pixels(area) > drawn / 2; }));
     again.screenshot("6_math_channel_fixed");
+}
+
+// Whether a line of text starting with `text` is drawn inside `area`.
+bool drawn_inside(RoadProgram& program, kui::Bounds area, std::string_view text) {
+    for (const kui::TextPrimitive* drawn : program.window().scene().all<kui::TextPrimitive>())
+        if (drawn->line.text().starts_with(text) && area.contains(drawn->origin))
+            return true;
+    return false;
+}
+
+// Whether `text` is drawn on the line of `first`, which is drawn inside `area`, and after it:
+// a cell on a table row, which may lie past the card's edge where the columns scroll on.
+bool drawn_on_line_of(RoadProgram& program, kui::Bounds area, std::string_view first,
+                      std::string_view text) {
+    const auto drawn = program.window().scene().all<kui::TextPrimitive>();
+    for (const kui::TextPrimitive* start : drawn)
+        if (start->line.text() == first && area.contains(start->origin))
+            for (const kui::TextPrimitive* after : drawn)
+                if (after->line.text() == text && after->origin.x > start->origin.x &&
+                    std::abs(after->origin.y - start->origin.y) < 2)
+                    return true;
+    return false;
+}
+
+// The first word of a value's text, as the value widget draws the number apart from its unit.
+std::string first_word(const std::string& text) {
+    return text.substr(0, text.find(' '));
+}
+
+// The view of the page's widget named `name`, drawn by a `V`.
+template <class V>
+std::optional<kui::Entity<V>> view_named(RoadProgram& program, std::string_view name) {
+    for (const auto& widget : testing::page_widget_entities(program))
+        if (const auto& content = widget.read(program.app()).content)
+            if (auto view = content->downcast<V>();
+                view && view->read(program.app()).saved().name == name)
+                return view;
+    return std::nullopt;
+}
+
+// A widget of the math channel on the page, and what it shows of the lap's values as drawn: a
+// value's text, or "bars" for a histogram drawing its lap's bars; "-" when it shows none.
+struct MathChannelWidget {
+    const char* title;
+    std::function<std::string(RoadProgram&, kui::Bounds card)> shown;
+};
+
+// A math channel shown in a value, a histogram and a table widget whose library script is saved
+// with a syntax error: none of them goes on showing the values of the script's last good
+// version, each says why over its values, and the values come back once the script loads again.
+TEST(ARoadThroughTheProgram,
+     WidgetsOfAMathChannelWhoseScriptStopsCompilingSayWhyInsteadOfOldValues) {
+    namespace wr = application::records::widgets;
+    ProgramHome home;
+    std::filesystem::create_directories(home.script_library());
+    save_script(home, "speed-kmh.luau", speed_in_kmh_script);
+    RoadProgram program(home);
+    const auto outing = testing::load_vbo_with_its_track(program);
+    const auto laps = testing::laps_of(program, outing);
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+    ASSERT_TRUE(program.settle_until([&] { return library_channel(program, "Speed km/h"); }));
+    const telemetry::scripting::Channel channel(telemetry::scripting::MathChannel::scripted(
+        library_channel(program, "Speed km/h")->channel));
+
+    wr::PersistedValueWidget value;
+    value.name = "Mean km/h";
+    value.channel.channel = channel;
+    value.aggregation = {wr::AggregationKind::mean};
+    wr::PersistedHistogramWidget histogram;
+    histogram.name = "Histogram km/h";
+    histogram.channel.channel = channel;
+    histogram.buckets = 20;
+    wr::PersistedTableWidget table;
+    table.name = "Laps km/h";
+    wr::PersistedTableMetric metric;
+    metric.channel.channel = channel;
+    metric.aggregations = {{wr::AggregationKind::mean}};
+    table.metrics.push_back(std::move(metric));
+    // A widget row of its own holds the three, side by side.
+    auto page = *testing::active_page(program);
+    const std::size_t widgets_before = testing::page_widget_entities(program).size();
+    std::optional<kui::EntityId> row;
+    for (application::records::workspace_document::PersistedTelemetryWidget widget :
+         {application::records::workspace_document::PersistedTelemetryWidget{value},
+          {histogram},
+          {table}}) {
+        program.app().update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            p.add_widget_at(row, std::move(widget), cx);
+            for (const PageRow& drawn : p.rows)
+                if (drawn.kind == RowKind::Widgets)
+                    row = drawn.widgets->id();
+        });
+        program.settle();
+    }
+    ASSERT_EQ(testing::page_widget_entities(program).size(), widgets_before + 3);
+
+    const std::uint64_t lap_key = laps[0].id();
+    const MathChannelWidget cases[] = {
+        {"Mean km/h",
+         [](RoadProgram& p, kui::Bounds card) {
+             const auto view = view_named<widgets::ValueWidgetView>(p, "Mean km/h");
+             if (!view)
+                 return std::string("no view");
+             const std::string text = view->read(p.app()).display(p.app()).primary_text();
+             return drawn_inside(p, card, first_word(text)) ? text : "not drawn";
+         }},
+        {"Histogram km/h",
+         // The lap's bars, where the header and the notice are greys.
+         [](RoadProgram& p, kui::Bounds card) {
+             return p.vivid_pixels(card) > 300 ? std::string("bars") : std::string("-");
+         }},
+        {"Laps km/h",
+         [lap_key](RoadProgram& p, kui::Bounds card) {
+             const auto view = view_named<widgets::TableView>(p, "Laps km/h");
+             const widgets::PreparedTable* rows = view ? view->read(p.app()).prepared() : nullptr;
+             if (!rows || !rows->entries.contains(lap_key))
+                 return std::string("no view");
+             const TableRow& lap = rows->entries.at(lap_key).lap;
+             return drawn_on_line_of(p, card, lap.time_text, lap.cell_texts.at(0))
+                        ? lap.cell_texts.at(0)
+                        : "not drawn";
+         }},
+    };
+    const auto card_of = [&](const MathChannelWidget& widget) {
+        const auto* card = testing::widget_card(program, widget.title);
+        return card ? card->bounds : kui::Bounds{};
+    };
+    std::map<std::string, std::string> before;
+    for (const MathChannelWidget& widget : cases) {
+        SCOPED_TRACE(widget.title);
+        ASSERT_TRUE(program.settle_until([&] {
+            before[widget.title] = widget.shown(program, card_of(widget));
+            return before[widget.title] != "-" && !before[widget.title].starts_with("no");
+        })) << "the lap's value is shown: "
+            << before[widget.title];
+    }
+    program.screenshot("6_math_channel_widgets");
+
+    // Saved with a slip: the library's scan finds the error.
+    save_script(home, "speed-kmh.luau", speed_in_kmh_broken);
+    MathChannelRegistry::rescan(program.app());
+    // The reason's first words: a widget a third of the page wide breaks the line after them.
+    const std::string why = "Speed km/h: compile error";
+    const bool told = program.settle_until([&] {
+        return std::all_of(std::begin(cases), std::end(cases), [&](const MathChannelWidget& w) {
+            return drawn_inside(program, card_of(w), why);
+        });
+    });
+    program.screenshot("6_math_channel_widgets_broken");
+    ASSERT_TRUE(told) << "each widget says why it shows no value";
+    for (const MathChannelWidget& widget : cases)
+        EXPECT_EQ(widget.shown(program, card_of(widget)), "-")
+            << widget.title << " shows none of the script's last good values";
+
+    // Fixed and saved again, the values come back and the reason goes.
+    save_script(home, "speed-kmh.luau", speed_in_kmh_script);
+    MathChannelRegistry::rescan(program.app());
+    for (const MathChannelWidget& widget : cases)
+        EXPECT_TRUE(program.settle_until([&] {
+            return widget.shown(program, card_of(widget)) == before[widget.title] &&
+                   !drawn_inside(program, card_of(widget), why);
+        })) << widget.title;
+    program.screenshot("6_math_channel_widgets_fixed");
 }
 
 }  // namespace

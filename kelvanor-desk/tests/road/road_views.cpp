@@ -78,6 +78,25 @@ std::vector<kui::Entity<TelemetryPlot>> page_plots(RoadProgram& program) {
     return plots;
 }
 
+std::vector<kui::Entity<TelemetryWidget>> page_widget_entities(RoadProgram& program) {
+    std::vector<kui::Entity<TelemetryWidget>> out;
+    auto page = active_page(program);
+    if (!page)
+        return out;
+    for (const PageRow& row : page->read(program.app()).rows)
+        if (row.kind == RowKind::Widgets && row.widgets)
+            for (const auto& widget : row.widgets->read(program.app()).widgets)
+                out.push_back(widget);
+    return out;
+}
+
+const kui::Window::AccessNode* widget_card(RoadProgram& program, std::string_view title) {
+    for (const auto* node : program.nodes(kui::AccessRole::none, ""))
+        if (node->info.label.view() == title)
+            return node;
+    return nullptr;
+}
+
 std::string plot_title(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot) {
     const auto& axes = plot.read(program.app()).axes();
     return axes.empty() ? std::string() : axes.front().axis.settings().name;

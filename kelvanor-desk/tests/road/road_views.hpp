@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "road/road_program.hpp"
 
@@ -37,6 +38,20 @@ bool traces_drawn(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot);
 // The x the plot shows at a window x, from the cursor's visible range and the drawing area.
 double x_at(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot, float window_x);
 std::pair<double, double> visible_range(RoadProgram& program);
+
+// The widgets of the active page's widget rows, in row order.
+std::vector<kui::Entity<TelemetryWidget>> page_widget_entities(RoadProgram& program);
+// The view of the page's first widget drawn by a `V`; none when no widget is.
+template <class V>
+std::optional<kui::Entity<V>> widget_view(RoadProgram& program) {
+    for (const auto& widget : page_widget_entities(program))
+        if (const auto& content = widget.read(program.app()).content)
+            if (auto view = content->downcast<V>())
+                return view;
+    return std::nullopt;
+}
+// The card of the widget titled `title`, as the last frame drew it.
+const kui::Window::AccessNode* widget_card(RoadProgram& program, std::string_view title);
 
 // Clicks the `index`th button of the window whose label is exactly `label`; false when there is
 // none.

@@ -14,8 +14,11 @@
 namespace kelvanor::desk {
 namespace {
 
+using testing::page_widget_entities;
 using testing::ProgramHome;
 using testing::RoadProgram;
+using testing::widget_card;
+using testing::widget_view;
 namespace saved = application::records::workspace_document;
 namespace wr = application::records::widgets;
 
@@ -45,42 +48,12 @@ saved::PersistedTelemetryWidget speed_stint() {
     return {std::move(stint)};
 }
 
-// The page's widgets in row order.
-std::vector<kui::Entity<TelemetryWidget>> page_widgets(RoadProgram& program) {
-    std::vector<kui::Entity<TelemetryWidget>> out;
-    auto page = testing::active_page(program);
-    if (!page)
-        return out;
-    for (const PageRow& row : page->read(program.app()).rows)
-        if (row.kind == RowKind::Widgets && row.widgets)
-            for (const auto& widget : row.widgets->read(program.app()).widgets)
-                out.push_back(widget);
-    return out;
-}
-
-template <class V>
-std::optional<kui::Entity<V>> widget_view(RoadProgram& program) {
-    for (const auto& widget : page_widgets(program))
-        if (const auto& content = widget.read(program.app()).content)
-            if (auto view = content->downcast<V>())
-                return view;
-    return std::nullopt;
-}
-
 template <class Saved>
 std::optional<Saved> saved_widget(RoadProgram& program) {
-    for (const auto& widget : page_widgets(program))
+    for (const auto& widget : page_widget_entities(program))
         if (const auto* form = std::get_if<Saved>(&widget.read(program.app()).saved.value))
             return *form;
     return std::nullopt;
-}
-
-// The card of the widget titled `title`, as the last frame drew it.
-const kui::Window::AccessNode* widget_card(RoadProgram& program, std::string_view title) {
-    for (const auto* node : program.nodes(kui::AccessRole::none, ""))
-        if (node->info.label.view() == title)
-            return node;
-    return nullptr;
 }
 
 // Moves the pointer over the widget, so that its header shows its actions, and presses its
@@ -138,7 +111,7 @@ TEST(AWidgetSettingsRoad, TheTablesAndTheStintsSettingsChangeThemAndComeBackWith
             p.add_widget_at(std::nullopt, speed_table(), cx);
         });
         program.settle();
-        const auto anchor = page_widgets(program).back().id();
+        const auto anchor = page_widget_entities(program).back().id();
         program.app().update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
             p.add_widget_at(anchor, speed_stint(), cx);
         });

@@ -33,6 +33,12 @@ std::shared_ptr<const LibraryScript> find_script(const ScriptList& scripts,
 std::optional<std::string> library_script_failure(const telemetry::scripting::Channel& channel,
                                                   const ScriptList& scripts);
 
+// The same against the library the app holds now, for what a plot or widget draws: every view
+// that draws a channel from its own copy asks here, so none shows the old values while the file
+// fails. None without a channel and before the library's first scan.
+std::optional<std::string> library_script_failure(
+    const std::optional<telemetry::scripting::Channel>& channel, const kui::App& app);
+
 // The library's current version of a script aggregation, keeping the definition's settings;
 // nothing for a built-in, for a script no longer found or declared, or when nothing changed.
 std::optional<telemetry::scripting::AggregationChoice> refresh_aggregation(

@@ -1,7 +1,8 @@
 #pragma once
 // What a view says over its drawing area when it can draw nothing, so that it never stays blank
 // without a reason: its laps have no track distance on the track-distance axis, or a channel it
-// draws is missing (not chosen, not recorded, not computable without a track).
+// draws is missing (not chosen, not recorded, not computable without a track, made by a library
+// script that no longer loads).
 
 #include <optional>
 #include <string>
@@ -23,6 +24,15 @@ using traces::no_track_distance_text;
 // How a view's traces make it blank: a plot draws while any trace draws; a scatter or a
 // coloured map needs every one of its traces.
 enum class BlankWhen { every_trace_blank, any_trace_blank };
+
+// Why a trace draws nothing: first that its library script no longer loads ("<channel>:
+// <error>"), whose old values its own copy of the script would still give, else what
+// blank_trace_reason finds. None while it can draw.
+std::optional<std::string> trace_blank_reason(const traces::ChannelTrace& trace,
+                                              const kui::App& app, bool on_lap_axis = true);
+// The same for a trace that may not exist (a widget whose channel slot is empty).
+std::optional<std::string> trace_blank_reason(const std::optional<traces::ChannelTrace>& trace,
+                                              const kui::App& app, bool on_lap_axis = true);
 
 // The lines a view says, given each of its traces' blank reasons (none for a trace that can
 // draw). A plot draws against the current track's distance (`on_track_axis`): without a track

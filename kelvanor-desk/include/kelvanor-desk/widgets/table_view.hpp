@@ -270,6 +270,11 @@ class TableView {
     std::shared_ptr<const telemetry::scripting::ScriptSettings> script_settings_;
     bool has_script_aggregation() const;
     void follow_script_settings(kui::App& app);
+    // Why each metric's column shows no values: its channel's library script no longer loads
+    // ("<channel>: <error>"); none for a column that reads its channel. A change drops the
+    // prepared rows; true then.
+    std::vector<std::optional<std::string>> script_failures_;
+    bool follow_script_failures(kui::App& app);
     std::vector<TableScriptCell> script_cells_;
     // The samples handed to the scripts, per lap and column, kept while the series is unchanged.
     struct ScriptSamples {
