@@ -139,8 +139,11 @@ std::optional<LapSegment> recorded_lap_segment(const telemetry::LapView& lap, co
     const auto last = lap.locate(lap.length());
     if (!first || !last || first->file != last->file)
         return std::nullopt;
+    // The lap's outing is the one over the same recording: a live outing and its lap tracker
+    // hold two handles onto one storage.
     for (const auto& outing : page_loaded_outings(app)) {
-        if (outing.read(app).telemetry != first->file)
+        const auto& telemetry = outing.read(app).telemetry;
+        if (!telemetry || *telemetry != *first->file)
             continue;
         const double start = first->file->time_at_index(first->index);
         return LapSegment{.outing = outing.id(),

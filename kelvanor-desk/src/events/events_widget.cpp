@@ -41,7 +41,8 @@ OutingLapMap outing_lap_map(const kui::App& app) {
                 continue;
             const auto first = (*snapshot)->locate(0);
             const auto last = (*snapshot)->locate((*snapshot)->length());
-            if (!first || !last || first->file != loaded.telemetry)
+            // A lap of this outing reads its recording, maybe through a handle of its own.
+            if (!first || !last || !loaded.telemetry || *first->file != *loaded.telemetry)
                 continue;
             laps.push_back({.key = lap.id(),
                             .type = (*snapshot)->kind,

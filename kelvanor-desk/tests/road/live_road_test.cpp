@@ -5,7 +5,8 @@
 // circuit. The live outing grows in the files panel, its laps come one by one, and the laps the
 // person selects are drawn in the page's plots. The main window is closed with the scripts
 // window open; the next start brings the track back, and not the live outing, which has no
-// file to come back from.
+// file to come back from. The events a device sends with its session are listed for its laps in
+// the page's events widget.
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,14 @@
 
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/live_telemetry/pipeline.hpp"
 #include "kelvanor-desk/live_telemetry/transport/live_transport.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "live_telemetry/device_peer.hpp"
 #include "live_telemetry/live_stream_fixture.hpp"
@@ -75,6 +78,22 @@ telemetry::FileHandle circuit_drive() {
     return builder.build();
 }
 
+// The drive as the device publishes it, the session ended after its last sample; the events, when
+// given, come in a frame of their own after the samples.
+lt::test::WrittenStream published_stream(const telemetry::TelemetryFile& drive,
+                                         std::vector<telemetry::TelemetryEvent> events) {
+    if (events.empty())
+        return lt::test::write_stream(drive, true);
+    lt::test::WrittenStream stream = lt::test::write_stream(drive, false);
+    std::uint64_t sequence = stream.frames.size() + 1;  // the sequence numbers start at 1
+    stream.frames.push_back(
+        *telemetry::encode_frame(telemetry::AklnEvents{std::move(events)}, sequence++));
+    stream.frames.push_back(*telemetry::encode_frame(
+        telemetry::AklnEnd{.through = drive.sample_count() - 1, .scope = 1, .reason = 0},
+        sequence));
+    return stream;
+}
+
 // The stream fields of the cloud's subscription reply: the publisher's header and its identity.
 Json stream_fields(const telemetry::AklnStreamHeader& header) {
     const auto bytes = *telemetry::encode_frame(header, 0);
@@ -100,13 +119,15 @@ std::string rfc3339_in(std::chrono::seconds from_now) {
 // circuit drive once the program's subscription reaches it.
 struct LiveCloud {
     const telemetry::FileHandle drive = circuit_drive();
-    const lt::test::WrittenStream stream = lt::test::write_stream(*drive, true);
+    const lt::test::WrittenStream stream;
     std::mutex device_mutex;
     std::unique_ptr<live::testing::DevicePeer> device;
     CloudTestServer api{routes()};
 
-    // The device's frames are written into `folder`.
-    explicit LiveCloud(const std::filesystem::path& folder) {
+    // The device's frames, with the events it sends, are written into `folder`.
+    explicit LiveCloud(const std::filesystem::path& folder,
+                       std::vector<telemetry::TelemetryEvent> events = {})
+        : stream(published_stream(*drive, std::move(events))) {
         live::testing::DevicePeerOptions options{.frames = folder / "frames.bin",
                                                  .interval_ms = frame_interval_ms};
         live::testing::write_frames(options.frames, as_strings(stream.frames));
@@ -337,6 +358,99 @@ TEST(ALiveRoad, ASessionAddedFromTheCloudBrowserStreamsItsLapsIntoThePlots) {
         EXPECT_EQ(part_of(restored, part), part_of(workspace, part)) << part;
     EXPECT_FALSE(workspace.contains("outings")) << "the live outing is not kept";
     again.screenshot("live_3_restarted");
+    wait_for_overdue_cloud_calls(std::chrono::seconds(10));
+}
+
+// The person loads the circuit's track, signs in, adds the team's live device from the cloud
+// browser and keeps the files panel in view until the device ends its session.
+void follow_live_device_to_its_end(RoadProgram& program, LiveCloud& cloud,
+                                   const std::filesystem::path& track_file) {
+    program.app().set_global(
+        FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply, kui::App&) {
+            reply({track_file});
+        }});
+    ASSERT_TRUE(click_button(program, "Load Track"));
+    ASSERT_TRUE(program.settle_until([&] { return loaded_finish(program).has_value(); }));
+    ASSERT_TRUE(testing::sign_in_from_settings(program, "Ann Driver"));
+    ASSERT_TRUE(click_button(program, "Orsolt Cloud"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text(cloud_panel_title); }));
+    program.let_time_pass(std::chrono::seconds(1));  // the sheet slides in
+    ASSERT_TRUE(program.settle_until(
+        [&] { return click_button(program, "Live Devices") && program.shows_text(device_name); }));
+    ASSERT_TRUE(click_button(program, "Add"));
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+    const kui::Window::AccessNode* close = nullptr;
+    for (const auto* node : program.nodes(kui::AccessRole::button, "Close"))
+        if (node->info.label.view() == "Close" && node->bounds.origin.y > 48.0F)
+            close = node;
+    ASSERT_TRUE(program.click_node(close));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Finished"); }))
+        << live_state(program);
+    ASSERT_EQ(cloud.requests_to(create_route), 1U);
+}
+
+// The rows of the page's events widget; none while the page has no such widget.
+std::size_t live_events_listed(RoadProgram& program) {
+    auto page = testing::active_page(program);
+    if (!page)
+        return 0;
+    for (const PageRow& row : page->read(program.app()).rows) {
+        if (row.kind != RowKind::Widgets || !row.widgets)
+            continue;
+        for (const auto& widget : row.widgets->read(program.app()).widgets)
+            if (const auto& content = widget.read(program.app()).content)
+                if (auto view = content->downcast<EventsWidget>())
+                    return view->read(program.app()).rows()->size();
+    }
+    return 0;
+}
+
+// The device calls the car in during its session. Once the person selects one of the live laps,
+// the page's events widget, which lists the events of the selected laps' outings, lists that
+// call: the live outing holds the file its laps are cut from.
+TEST(ALiveRoad, TheEventsADeviceSendsAreListedForTheSelectedLiveLap) {
+    std::string why;
+    if (!platform::testing::use_private_keyring(why))
+        GTEST_SKIP() << "no keyring daemon: " << why;
+    (void)orsolt::api::testing::test_certificates();  // made before the home takes the temp folder
+    ProgramHome home;
+    const telemetry::FileHandle drive = circuit_drive();
+    const telemetry::TelemetryEvent call{
+        .id = "pit-call-1",
+        .timestamp = drive->time_at_sample(drive->sample_count() / 2),
+        .end_timestamp = std::nullopt,
+        .event_type = "team.pit_call",
+        .text = "Box this lap",
+        .value = std::nullopt};
+    LiveCloud cloud(home.root.path(), {call});
+    const telemetry::TrackHandle track =
+        telemetry::testing::make_circuit_track(telemetry::testing::CircuitSpec{});
+    const auto track_file = home.root.path() / "circuit.ktrck";
+    ASSERT_TRUE(telemetry::save_track_file(*track, track_file));
+    RoadProgram program(home, cloud.settings(home));
+    follow_live_device_to_its_end(program, cloud, track_file);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const kui::Entity<LoadedOuting> live = outings(program)[0];
+    ASSERT_EQ(live.read(program.app()).telemetry->events().size(), 1U) << "the call was received";
+
+    auto page = testing::active_page(program);
+    ASSERT_TRUE(page);
+    program.app().update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_item_of_kind(AddItemKind::Events, std::nullopt, program.window(), cx);
+    });
+    program.settle();
+    const auto laps = testing::laps_of(program, live);
+    ASSERT_GE(laps.size(), 3U);
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[2])));
+    const bool shown = program.settle_until([&] {
+        program.let_time_pass(std::chrono::milliseconds(50));
+        return live_events_listed(program) >= 1;
+    });
+    program.screenshot("live_4_events_listed");
+    ASSERT_TRUE(shown) << "the device's call is listed for its live lap";
+    EXPECT_EQ(live_events_listed(program), 1U);
+    EXPECT_TRUE(program.shows_text("1 event"));
     wait_for_overdue_cloud_calls(std::chrono::seconds(10));
 }
 
