@@ -197,6 +197,45 @@ TEST(PointerDispatch, HoverReportsEnterAndLeaveOnce) {
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 
+// A frame that changes what lies under a still pointer makes no move of its own: an element with
+// an id still hears of its leave at the pointer's next move, wherever that goes.
+TEST(PointerDispatch, AnElementWithAnIdHearsOfALeaveThatAFrameMadeUnderAStillPointer) {
+    enum class Change { moved_away, covered };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    for (const Case& c : {Case{"moved away", Change::moved_away},
+                          Case{"covered by a box that blocks the mouse", Change::covered}}) {
+        SCOPED_TRACE(c.name);
+        QtWindowTest f;
+        std::vector<bool> seen;
+        bool changed = false;
+        f.open({300, 300}, [&](Window&, App&) {
+            auto root = div().size(px(300));
+            root.child(div()
+                           .id("tracked")
+                           .absolute()
+                           .left(px(changed && c.change == Change::moved_away ? 200 : 0))
+                           .top(px(0))
+                           .size(px(50))
+                           .on_hover([&](bool h, Window&, App&) { seen.push_back(h); }));
+            if (changed && c.change == Change::covered)
+                root.child(div().absolute().inset(px(0)).block_mouse());
+            return into_any(std::move(root));
+        });
+        f.move({10, 10});
+        ASSERT_EQ(seen, std::vector<bool>{true});
+        changed = true;
+        f.window().refresh();
+        f.settle();
+        f.move({20, 20});  // over where it was, the new frame has it elsewhere or covered
+        EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+        f.move({100, 100});
+        EXPECT_EQ(seen, (std::vector<bool>{true, false})) << "one leave, not two";
+    }
+}
+
 TEST(PointerDispatch, PressOutsideReachesOnlyTheElementsNotUnderTheMouse) {
     QtWindowTest f;
     int outside = 0;
