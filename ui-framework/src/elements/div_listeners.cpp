@@ -3,7 +3,9 @@
 // never the element itself.
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/drag.hpp"
@@ -21,9 +23,23 @@ bool is_click_key(const Keystroke& k) {
     return !k.modifiers.any() && (k.key == "enter" || k.key == "space");
 }
 
-// Whether the pointer was over the element when its hover handler last ran.
+// Whether the pointer was over the element when its hover handler last ran, kept under the
+// element's id: one entry per element drawn under that id, in drawing order, so that elements
+// sharing an id (two of a kind side by side, neither given one of its own) keep theirs apart.
 struct ReportedHover {
-    std::shared_ptr<bool> over = std::make_shared<bool>(false);
+    std::uint64_t frame = 0;
+    std::size_t taken = 0;
+    std::vector<std::shared_ptr<bool>> over;
+
+    std::shared_ptr<bool> next(std::uint64_t this_frame) {
+        if (frame != this_frame) {
+            frame = this_frame;
+            taken = 0;
+        }
+        if (taken == over.size())
+            over.push_back(std::make_shared<bool>(false));
+        return over[taken++];
+    }
 };
 
 }  // namespace
@@ -97,7 +113,7 @@ void Div::register_mouse_listeners(Bounds bounds, Window& window) {
             reported = window
                            .element_state<ReportedHover>(ElementId("hover"),
                                                          [] { return ReportedHover{}; })
-                           .over;
+                           .next(window.frame_count());
         // Seen in the capture phase, so a listener that stops the move cannot hide a leave.
         window.on_mouse_move([hitbox, reported, h = io().hover](
                                  const MouseMoveEvent&, DispatchPhase phase, Window& w, App& app) {

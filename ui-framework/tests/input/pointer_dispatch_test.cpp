@@ -236,6 +236,31 @@ TEST(PointerDispatch, AnElementWithAnIdHearsOfALeaveThatAFrameMadeUnderAStillPoi
     }
 }
 
+// Two elements drawn under the same id (two of a kind, neither given an id of its own) keep what
+// they last reported apart: the pointer entering one is no leave of the other.
+TEST(PointerDispatch, ElementsDrawnUnderOneIdReportTheirOwnHover) {
+    QtWindowTest f;
+    std::vector<std::string> seen;
+    f.open({300, 300}, [&](Window&, App&) {
+        auto root = div().size(px(300));
+        for (int i = 0; i < 2; ++i)
+            root.child(div()
+                           .id("twin")
+                           .absolute()
+                           .left(px(100.0F * static_cast<float>(i)))
+                           .top(px(0))
+                           .size(px(50))
+                           .on_hover([&seen, i](bool h, Window&, App&) {
+                               seen.push_back(std::to_string(i) + (h ? " in" : " out"));
+                           }));
+        return into_any(std::move(root));
+    });
+    f.move({10, 10});
+    f.move({110, 10});
+    f.move({200, 200});
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 in", "0 out", "1 in", "1 out"}));
+}
+
 TEST(PointerDispatch, PressOutsideReachesOnlyTheElementsNotUnderTheMouse) {
     QtWindowTest f;
     int outside = 0;
