@@ -250,7 +250,10 @@ void TelemetryPlotSettings::add_channel(kui::Context<TelemetryPlotSettings>& cx)
         traces += axis.channels.size();
     if (record_.axes.empty() || traces >= max_plot_traces)
         return;
-    record_.axes[selected_axis()].channels.push_back(PersistedTelemetryPlotChannel{});
+    // A new trace shows its value like one from the add menu, so that its plot is named among
+    // those showing values as soon as it draws.
+    record_.axes[selected_axis()].channels.push_back(
+        PersistedTelemetryPlotChannel{.show_value = true});
     rebuild(cx);
 }
 

@@ -3,6 +3,9 @@
 // never the element itself.
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/drag.hpp"
@@ -19,6 +22,25 @@ bool button_matches(const std::optional<MouseButton>& wanted, MouseButton got) {
 bool is_click_key(const Keystroke& k) {
     return !k.modifiers.any() && (k.key == "enter" || k.key == "space");
 }
+
+// Whether the pointer was over the element when its hover handler last ran, kept under the
+// element's id: one entry per element drawn under that id, in drawing order, so that elements
+// sharing an id (two of a kind side by side, neither given one of its own) keep theirs apart.
+struct ReportedHover {
+    std::uint64_t frame = 0;
+    std::size_t taken = 0;
+    std::vector<std::shared_ptr<bool>> over;
+
+    std::shared_ptr<bool> next(std::uint64_t this_frame) {
+        if (frame != this_frame) {
+            frame = this_frame;
+            taken = 0;
+        }
+        if (taken == over.size())
+            over.push_back(std::make_shared<bool>(false));
+        return over[taken++];
+    }
+};
 
 }  // namespace
 
@@ -82,14 +104,28 @@ void Div::register_mouse_listeners(Bounds bounds, Window& window) {
                 h(e, w, app);
         });
     if (io().hover) {
+        // An element with an id compares with what it last reported, kept across frames: when a
+        // frame moves it from under a still pointer, or lays a dialog over it, the hover of the
+        // frame before already reads "not over it", and only the remembered state still knows
+        // that a leave is due. Without an id, the hover before the move is all there is.
+        std::shared_ptr<bool> reported;
+        if (id_)
+            reported = window
+                           .element_state<ReportedHover>(ElementId("hover"),
+                                                         [] { return ReportedHover{}; })
+                           .next(window.frame_count());
         // Seen in the capture phase, so a listener that stops the move cannot hide a leave.
-        window.on_mouse_move([hitbox, h = io().hover](const MouseMoveEvent&, DispatchPhase phase,
-                                                      Window& w, App& app) {
+        window.on_mouse_move([hitbox, reported, h = io().hover](
+                                 const MouseMoveEvent&, DispatchPhase phase, Window& w, App& app) {
             if (phase != DispatchPhase::capture)
                 return;
-            bool now = w.is_hovered(hitbox);
-            if (now != w.was_hovered(hitbox))
-                h(now, w, app);
+            const bool now = w.is_hovered(hitbox);
+            const bool before = reported ? *reported : w.was_hovered(hitbox);
+            if (now == before)
+                return;
+            if (reported)
+                *reported = now;
+            h(now, w, app);
         });
     }
     if (!io().click.empty()) {

@@ -197,6 +197,70 @@ TEST(PointerDispatch, HoverReportsEnterAndLeaveOnce) {
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 
+// A frame that changes what lies under a still pointer makes no move of its own: an element with
+// an id still hears of its leave at the pointer's next move, wherever that goes.
+TEST(PointerDispatch, AnElementWithAnIdHearsOfALeaveThatAFrameMadeUnderAStillPointer) {
+    enum class Change { moved_away, covered };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    for (const Case& c : {Case{"moved away", Change::moved_away},
+                          Case{"covered by a box that blocks the mouse", Change::covered}}) {
+        SCOPED_TRACE(c.name);
+        QtWindowTest f;
+        std::vector<bool> seen;
+        bool changed = false;
+        f.open({300, 300}, [&](Window&, App&) {
+            auto root = div().size(px(300));
+            root.child(div()
+                           .id("tracked")
+                           .absolute()
+                           .left(px(changed && c.change == Change::moved_away ? 200 : 0))
+                           .top(px(0))
+                           .size(px(50))
+                           .on_hover([&](bool h, Window&, App&) { seen.push_back(h); }));
+            if (changed && c.change == Change::covered)
+                root.child(div().absolute().inset(px(0)).block_mouse());
+            return into_any(std::move(root));
+        });
+        f.move({10, 10});
+        ASSERT_EQ(seen, std::vector<bool>{true});
+        changed = true;
+        f.window().refresh();
+        f.settle();
+        f.move({20, 20});  // over where it was, the new frame has it elsewhere or covered
+        EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+        f.move({100, 100});
+        EXPECT_EQ(seen, (std::vector<bool>{true, false})) << "one leave, not two";
+    }
+}
+
+// Two elements drawn under the same id (two of a kind, neither given an id of its own) keep what
+// they last reported apart: the pointer entering one is no leave of the other.
+TEST(PointerDispatch, ElementsDrawnUnderOneIdReportTheirOwnHover) {
+    QtWindowTest f;
+    std::vector<std::string> seen;
+    f.open({300, 300}, [&](Window&, App&) {
+        auto root = div().size(px(300));
+        for (int i = 0; i < 2; ++i)
+            root.child(div()
+                           .id("twin")
+                           .absolute()
+                           .left(px(100.0F * static_cast<float>(i)))
+                           .top(px(0))
+                           .size(px(50))
+                           .on_hover([&seen, i](bool h, Window&, App&) {
+                               seen.push_back(std::to_string(i) + (h ? " in" : " out"));
+                           }));
+        return into_any(std::move(root));
+    });
+    f.move({10, 10});
+    f.move({110, 10});
+    f.move({200, 200});
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 in", "0 out", "1 in", "1 out"}));
+}
+
 TEST(PointerDispatch, PressOutsideReachesOnlyTheElementsNotUnderTheMouse) {
     QtWindowTest f;
     int outside = 0;

@@ -49,7 +49,7 @@ class TelemetryPlotSettings {
                   kui::Context<TelemetryPlotSettings>& cx);
     void set_color_by(application::records::widgets::ColorBy color_by,
                       kui::Context<TelemetryPlotSettings>& cx);
-    // Appends a trace with the default look and no channel to the chosen axis.
+    // Appends a trace with the default look (its value shown) and no channel to the chosen axis.
     void add_channel(kui::Context<TelemetryPlotSettings>& cx);
     // Nothing for an index past the chosen axis's traces.
     void remove_channel(std::size_t index, kui::Context<TelemetryPlotSettings>& cx);
