@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "laps/circuit_fixture.hpp"
@@ -336,20 +337,31 @@ TEST_P(NarrowChartRow, TheLapTablesMetricHeaderFitsItsColumn) {
     EXPECT_TRUE(found) << "the header names the channel and its unit, whole";
 }
 
-// The stint's lap labels, above the traces and along the lap axis, never cover each other.
+// The stint's lap labels, above the traces and along its x axis, never cover each other: along
+// the track, the time and the distance.
 TEST_P(NarrowChartRow, TheStintsLapLabelsStayApart) {
-    const auto stint = card("Stint");
-    ASSERT_TRUE(stint.has_value());
-    const std::vector<const kui::TextPrimitive*> texts = texts_in(*stint);
-    std::size_t numbers = 0;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::string text(texts[i]->line.text());
-        numbers += text.find_first_not_of("0123456789") == std::string::npos ? 1 : 0;
-        for (std::size_t j = i + 1; j < texts.size(); ++j)
-            EXPECT_FALSE(overlap(line_box(*texts[i]), line_box(*texts[j])))
-                << '"' << text << "\" lies over \"" << texts[j]->line.text() << '"';
+    for (const CursorAxis axis :
+         {CursorAxis::track_distance, CursorAxis::time, CursorAxis::distance}) {
+        SCOPED_TRACE(static_cast<int>(axis));
+        app.update(app.global<CursorEntity>().entity,
+                   [&](CursorState& c, CursorContext& cx) { set_axis(c, cx, axis); });
+        for (int i = 0; i < 100; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+        const auto stint = card("Stint");
+        ASSERT_TRUE(stint.has_value());
+        const std::vector<const kui::TextPrimitive*> texts = texts_in(*stint);
+        std::size_t numbers = 0;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::string text(texts[i]->line.text());
+            numbers += text.find_first_not_of("0123456789") == std::string::npos ? 1 : 0;
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(overlap(line_box(*texts[i]), line_box(*texts[j])))
+                    << '"' << text << "\" lies over \"" << texts[j]->line.text() << '"';
+        }
+        EXPECT_GE(numbers, 1U) << "at least one lap is labelled by its number";
     }
-    EXPECT_GE(numbers, 1U) << "at least one lap is labelled by its number";
 }
 
 // Beside the hidden actions (a button each, or the one menu button of a narrow header) the
