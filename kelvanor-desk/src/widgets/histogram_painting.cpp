@@ -38,11 +38,7 @@ void paint_series(kui::Window& window, kui::Bounds plot, const std::vector<doubl
                                              .border_widths = {}});
 }
 
-void paint_axes(kui::Window& window, kui::App& app, kui::Bounds chart, HistogramBounds bounds,
-                const CountScale& scale, const HistogramPaintStyle& style) {
-    const float rem = window.rem_size();
-    const kui::Bounds plot = histogram_plot_area(chart, rem, style.label_rems, true);
-    std::vector<axis::AxisChart> charts;
+axis::AxisChart value_axis(kui::Bounds plot, HistogramBounds bounds, const std::string& unit) {
     axis::AxisChart values;
     values.orientation = axis::AxisOrientation::Horizontal;
     values.label_placement = axis::LeadingLabels{};
@@ -51,28 +47,46 @@ void paint_axes(kui::Window& window, kui::App& app, kui::Bounds chart, Histogram
                     .domain_end = bounds.upper,
                     .range_start = plot.left(),
                     .range_end = plot.right()};
-    if (!style.unit.empty())
-        values.unit = kui::SharedString(style.unit);
-    charts.push_back(std::move(values));
-    if (scale.kind != CountScaleKind::empty) {
-        axis::AxisChart counts;
-        counts.label_placement = axis::LeadingLabels{};
-        counts.labels_outside = true;
-        counts.logarithmic_ticks = scale.kind == CountScaleKind::logarithmic;
-        counts.scale = {.domain_start = scale.lower,
-                        .domain_end = scale.upper,
-                        .range_start = plot.top(),
-                        .range_end = plot.bottom(),
-                        .inverted = true,
-                        .logarithmic = counts.logarithmic_ticks};
-        if (scale.kind == CountScaleKind::linear)
-            counts.step = count_axis_step(scale.lower, scale.upper, plot.size.height, rem,
-                                          axis_line_design_px * rem / root_px, style.time_weighted);
-        if (style.time_weighted)
-            counts.unit = kui::SharedString("s");
-        charts.push_back(std::move(counts));
-    }
-    axis::paint_axis_chart(charts, plot, chart, {}, window, app);
+    if (!unit.empty())
+        values.unit = kui::SharedString(unit);
+    return values;
+}
+
+axis::AxisChart count_axis(kui::Bounds plot, const CountScale& scale, bool time_weighted,
+                           float rem) {
+    axis::AxisChart counts;
+    counts.label_placement = axis::LeadingLabels{};
+    counts.labels_outside = true;
+    counts.logarithmic_ticks = scale.kind == CountScaleKind::logarithmic;
+    counts.scale = {.domain_start = scale.lower,
+                    .domain_end = scale.upper,
+                    .range_start = plot.top(),
+                    .range_end = plot.bottom(),
+                    .inverted = true,
+                    .logarithmic = counts.logarithmic_ticks};
+    if (scale.kind == CountScaleKind::linear)
+        counts.step = count_axis_step(scale.lower, scale.upper, plot.size.height, rem,
+                                      axis_line_design_px * rem / root_px, time_weighted);
+    if (time_weighted)
+        counts.unit = kui::SharedString("s");
+    return counts;
+}
+
+// Each axis's labels keep to their own room: the values to the band under the plot, the counts
+// to the column beside it. Past the plot's ends the value labels would run into the widget's
+// rounded corners, which cut the unit's descenders ("g", "mph"). The two rooms do not meet, so
+// the labels of one axis need not keep clear of the other's.
+void paint_axes(kui::Window& window, kui::App& app, kui::Bounds chart, HistogramBounds bounds,
+                const CountScale& scale, const HistogramPaintStyle& style) {
+    const float rem = window.rem_size();
+    const kui::Bounds plot = histogram_plot_area(chart, rem, style.label_rems, true);
+    const kui::Bounds under_plot{{plot.left(), plot.bottom()},
+                                 {plot.size.width, chart.bottom() - plot.bottom()}};
+    axis::paint_axis_chart({value_axis(plot, bounds, style.unit)}, plot, under_plot, {}, window,
+                           app);
+    if (scale.kind != CountScaleKind::empty)
+        axis::paint_axis_chart({count_axis(plot, scale, style.time_weighted, rem)}, plot, chart, {},
+                               window, app);
 }
 
 void paint_chart(kui::Window& window, kui::App& app, kui::Bounds chart, const HistogramData& data,

@@ -106,6 +106,63 @@ TEST(HistogramPainting, TheCountColumnHoldsTheLabelsOfEveryStepTheAxisMayTake) {
     EXPECT_EQ(histogram_label_rems(*data, false, true, window, app), 0.0F) << "no axes";
 }
 
+// A chart of `width` px over the bounds -1 to 5.6 g: its last tick short of the plot's end.
+struct UnitChartHost {
+    std::shared_ptr<const HistogramData> data;
+    float width = 0.0F;
+    kui::AnyElement render(kui::Window&, kui::Context<UnitChartHost>&) {
+        return kui::into_any(
+            kui::div()
+                .w(kui::px(width))
+                .h(kui::px(160))
+                .child(histogram_canvas(
+                           data, std::nullopt,
+                           HistogramPaintStyle{.show_axes = true, .unit = "g", .label_rems = 2.0F})
+                           .size_full()));
+    }
+};
+
+// The value labels, the unit's "g" with them, stay in the band under the plot: never in the
+// chart's right padding, where the widget's rounded corner would cut their descenders.
+TEST(HistogramPainting, TheValueLabelsStayUnderThePlot) {
+    for (const float width : {120.0F, 160.0F, 210.0F, 300.0F, 460.0F}) {
+        SCOPED_TRACE(width);
+        kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+        kui::App& app = test_app.app();
+        orsolt::ui::init(app);
+        auto data = std::make_shared<HistogramData>();
+        data->has_shared_bounds = true;
+        data->shared_bounds = {.lower = -1.0, .upper = 5.6};
+        data->count_scale = {.lower = 0.0, .upper = 10.0, .kind = CountScaleKind::linear};
+        kui::WindowOptions options;
+        options.size = {500, 160};
+        const kui::WindowHandle handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
+            return kui::to_any_view(a.new_entity_with(UnitChartHost{.data = data, .width = width}));
+        });
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        kui::Window& window = test_app.window(handle);
+        const kui::Bounds plot =
+            histogram_plot_area({{0, 0}, {width, 160}}, window.rem_size(), 2.0F, true);
+        std::size_t under = 0;
+        bool unit = false;
+        for (const kui::TextPrimitive* t : window.scene().all<kui::TextPrimitive>()) {
+            if (t->origin.y < plot.bottom())
+                continue;  // a count label
+            ++under;
+            unit = unit || t->line.text().ends_with(" g");
+            EXPECT_GE(t->origin.y, plot.bottom()) << t->line.text();
+            EXPECT_LE(t->origin.y + t->line_height, 160.0F) << t->line.text();
+            EXPECT_LE(t->origin.x + t->line.width(), plot.right() + 0.01F)
+                << '"' << t->line.text() << "\" passes the plot's right end";
+        }
+        EXPECT_GE(under, 2U) << "the value axis is labelled";
+        if (width >= 300.0F) {
+            EXPECT_TRUE(unit) << "with room to spare the unit is shown";
+        }
+    }
+}
+
 // A bucket's tooltip is two lines: its range above, its count or time below.
 struct TooltipHost {
     kui::AnyView tooltip;

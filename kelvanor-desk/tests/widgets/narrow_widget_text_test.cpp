@@ -1,5 +1,6 @@
 // Widgets squeezed side by side in one row keep their texts apart and inside their panels: the
-// scatter's reasons, the events table's header and the value widget's number.
+// scatter's reasons, the events table's header, the value widget's number and title, the
+// histogram's axis labels, the lap table's metric header and the stint's lap labels.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,13 @@
 #include <vector>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "laps/circuit_fixture.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/laps/lap_detector.hpp"
 #include "traces/real_laps_fixture.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
@@ -187,6 +192,194 @@ TEST_P(NarrowValue, TheValueBreaksOnlyBetweenNumberAndUnit) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, NarrowValue,
                          ::testing::Values(760.0F, 700.0F, 440.0F, 380.0F, 330.0F));
+
+// A stint, a histogram (in mph, whose unit has a descender), a value widget and a lap table side
+// by side, over the laps of a synthetic circuit. The table comes last: its columns, scrolled
+// under its own card's clip, run on past its edge, where no other widget's texts are.
+constexpr std::string_view chart_row_document = R"({
+  "name": "Charts",
+  "layout": {"column_widths_rems": [20.0, 40.0, 20.0],
+             "files_collapsed": true, "video_collapsed": true},
+  "rows": [
+    {"type": "widgets", "row": {"height": 1.0, "widgets": [
+      {"type": "stint", "widget": {"width": 1.0, "name": "Stint", "axes": [{"channels": [
+        {"channel": {"channel": {"Base": "Speed"}, "display_unit_override": null,
+                     "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                     "show_value": true}}]}]}},
+      {"type": "histogram", "widget": {"width": 1.0, "name": "Histogram",
+        "channel": {"channel": {"Base": "Speed"},
+                    "display_unit_override": {"Speed": "MilesPerHour"},
+                    "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                    "show_value": true},
+        "mode": "interleaved", "weight": "sample_count", "value_min": 0.0, "value_max": 1.0,
+        "value_min_auto": true, "value_max_auto": true, "buckets": 20}},
+      {"type": "value", "widget": {"width": 1.0, "name": "Speed", "aggregation": "mean",
+        "channel": {"channel": {"Base": "Speed"}, "display_unit_override": null,
+                    "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                    "show_value": true}}},
+      {"type": "table", "widget": {"width": 1.0, "name": "Laps", "metrics": [
+        {"channel": {"channel": {"Base": "Speed"}, "fill_opacity": 0, "smoothness": 0,
+                     "line_style": "Solid", "show_value": false},
+         "aggregations": ["mean"]}]}}
+    ]}}
+  ]
+})";
+
+// A painted line's box: the painter centres the font's ascent and descent in it, so a box inside
+// its chart keeps the descenders inside too.
+kui::Bounds line_box(const kui::TextPrimitive& t) {
+    return {t.origin, {t.line.width(), t.line_height}};
+}
+
+// Whether a box enters one of the two squares at the foot of a card where its rounded corners
+// (8 px at the default rem) cut what is painted.
+bool in_lower_corner(const kui::Bounds& box, const kui::Bounds& card) {
+    constexpr float corner_px = 8.0F;
+    return box.bottom() > card.bottom() - corner_px &&
+           (box.left() < card.left() + corner_px || box.right() > card.right() - corner_px);
+}
+
+struct NarrowChartRow : ::testing::TestWithParam<float> {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::optional<kui::Entity<FilesPanel>> panel;
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    kui::WindowHandle handle;
+
+    void SetUp() override {
+        namespace tt = telemetry::testing;
+        const tt::CircuitSpec spec;
+        tt::OutingBuilder builder(spec, 10.0);
+        const double lap_s = 30.0;
+        builder.drive(8 * lap_s + 10.0, lap_s);
+        const telemetry::FileHandle file = builder.build();
+        std::vector<telemetry::LapPtr> laps;
+        for (telemetry::Lap& lap :
+             telemetry::LapDetector::from_track(file, tt::make_circuit_track(spec))
+                 .detect_all_laps())
+            laps.push_back(std::make_shared<const telemetry::Lap>(std::move(lap)));
+        ASSERT_GE(laps.size(), 3U);
+        testing::install_plot_state(app);
+        panel = create_files_panel(app);
+        outing = testing::select_recorded_laps(app, laps);
+        app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+            add_outing(p, cx, *outing);
+        });
+        auto record =
+            application::read_text_value<application::Record<rec::pages::PersistedTelemetryPage>>(
+                chart_row_document);
+        ASSERT_TRUE(record.has_value()) << record.error();
+        const auto page = TelemetryPage::from_persisted(std::move(*record), app);
+        handle = testing::open_plot_page_window(app, page, {GetParam(), 400});
+        testing::draw_until_traces_settle(test_app, handle, page);
+        for (int i = 0; i < 100; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    // The widget card of that title, or the node of that label inside it.
+    std::optional<kui::Bounds> node(std::string_view label, float min_height = 0.0F) {
+        for (const auto& n : window().access_nodes())
+            if (n.info.label.view() == label && n.bounds.size.height >= min_height)
+                return n.bounds;
+        return std::nullopt;
+    }
+    std::optional<kui::Bounds> card(std::string_view title) { return node(title, 100.0F); }
+    // The lines a widget paints: begun inside its card.
+    std::vector<const kui::TextPrimitive*> texts_in(const kui::Bounds& area) {
+        std::vector<const kui::TextPrimitive*> out;
+        for (const kui::TextPrimitive* t : window().scene().all<kui::TextPrimitive>()) {
+            const kui::Bounds b{t->origin, {t->line.width(), t->line_height}};
+            if (area.contains({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}) &&
+                b.left() >= area.left() && !t->line.text().empty())
+                out.push_back(t);
+        }
+        return out;
+    }
+};
+
+// The value labels under the plot keep their descenders ("mph") inside the chart and out of the
+// card's rounded corners, and no two labels of the chart cover each other.
+TEST_P(NarrowChartRow, TheHistogramsLabelsLieWholeInsideTheirChart) {
+    EXPECT_TRUE(testing::save_screenshot(
+        window(), app, "narrow_charts_" + std::to_string(static_cast<int>(GetParam())) + ".png"));
+    const auto histogram = card("Histogram");
+    ASSERT_TRUE(histogram.has_value());
+    const std::vector<const kui::TextPrimitive*> texts = texts_in(*histogram);
+    ASSERT_FALSE(texts.empty());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const kui::Bounds box = line_box(*texts[i]);
+        const std::string text(texts[i]->line.text());
+        EXPECT_TRUE(inside(box, *histogram) && box.bottom() <= histogram->bottom())
+            << '"' << text << "\" reaches " << box.bottom() << ", the chart ends at "
+            << histogram->bottom();
+        EXPECT_FALSE(in_lower_corner(box, *histogram)) << '"' << text << "\" is in a corner";
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+            EXPECT_FALSE(overlap(box, line_box(*texts[j])))
+                << '"' << text << "\" lies over \"" << texts[j]->line.text() << '"';
+    }
+}
+
+// The metric's header cell is as wide as its label: in a widget narrower than the table the
+// columns scroll, so the label is cut only by the widget's edge, never by its own cell.
+TEST_P(NarrowChartRow, TheLapTablesMetricHeaderFitsItsColumn) {
+    const auto column = node("table-sort-metric-0");
+    ASSERT_TRUE(column.has_value()) << "the metric column is drawn";
+    bool found = false;
+    for (const kui::TextPrimitive* t : window().scene().all<kui::TextPrimitive>()) {
+        if (t->line.text() != "Speed (km/h)")
+            continue;
+        found = true;
+        EXPECT_GE(t->origin.x, column->left()) << "the label starts in its column";
+        EXPECT_LE(t->origin.x + t->line.width(), column->right()) << "and ends in it";
+    }
+    EXPECT_TRUE(found) << "the header names the channel and its unit, whole";
+}
+
+// The stint's lap labels, above the traces and along its x axis, never cover each other: along
+// the track, the time and the distance.
+TEST_P(NarrowChartRow, TheStintsLapLabelsStayApart) {
+    for (const CursorAxis axis :
+         {CursorAxis::track_distance, CursorAxis::time, CursorAxis::distance}) {
+        SCOPED_TRACE(static_cast<int>(axis));
+        app.update(app.global<CursorEntity>().entity,
+                   [&](CursorState& c, CursorContext& cx) { set_axis(c, cx, axis); });
+        for (int i = 0; i < 100; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+        const auto stint = card("Stint");
+        ASSERT_TRUE(stint.has_value());
+        const std::vector<const kui::TextPrimitive*> texts = texts_in(*stint);
+        std::size_t numbers = 0;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::string text(texts[i]->line.text());
+            numbers += text.find_first_not_of("0123456789") == std::string::npos ? 1 : 0;
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(overlap(line_box(*texts[i]), line_box(*texts[j])))
+                    << '"' << text << "\" lies over \"" << texts[j]->line.text() << '"';
+        }
+        EXPECT_GE(numbers, 1U) << "at least one lap is labelled by its number";
+    }
+}
+
+// Beside the hidden actions (a button each, or the one menu button of a narrow header) the
+// title keeps the rest of the header: "Speed" stays whole down to a card of about 110 px.
+TEST_P(NarrowChartRow, TheValueWidgetsTitleStaysWholeBesideItsActions) {
+    const auto value = card("Speed");
+    ASSERT_TRUE(value.has_value());
+    std::vector<std::string> titles;
+    for (const kui::TextPrimitive* t : texts_in(*value))
+        if (t->origin.y < value->top() + 40.0F)
+            titles.emplace_back(t->line.text());
+    EXPECT_EQ(titles, std::vector<std::string>{"Speed"})
+        << "in a card " << value->size.width << " px wide";
+}
+
+// Rows of four in windows from a common width down to cards of about 110 px.
+INSTANTIATE_TEST_SUITE_P(Widths, NarrowChartRow,
+                         ::testing::Values(1920.0F, 900.0F, 800.0F, 700.0F, 600.0F, 500.0F));
 
 }  // namespace
 }  // namespace kelvanor::desk
