@@ -44,6 +44,16 @@ std::vector<std::string> blank_view_reasons(const kui::App& app,
     return reasons;
 }
 
+std::vector<std::string> with_script_failures(
+    std::vector<std::string> said, const std::vector<std::optional<std::string>>& failures) {
+    if (!said.empty())
+        return said;
+    for (const auto& failure : failures)
+        if (failure && std::find(said.begin(), said.end(), *failure) == said.end())
+            said.push_back(*failure);
+    return said;
+}
+
 std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>& reasons,
                                                  std::string_view id) {
     if (reasons.empty())

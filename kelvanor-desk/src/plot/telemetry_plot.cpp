@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/state/axis_sections.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk-model/traces/lap_change_notice.hpp"
@@ -807,15 +808,22 @@ std::optional<float> TelemetryPlot::values_viewport(float rem, float scale) cons
 
 namespace {
 
-// Laid over the plotting area without taking its pointer: the plot itself stays usable.
+// Laid over the plotting area without taking its pointer: the plot itself stays usable. A trace
+// whose library script no longer loads is named even while the others draw.
 std::optional<kui::AnyElement> blank_plot_notice(const std::vector<PlotAxisTraces>& axes,
                                                  const kui::App& app) {
     std::vector<std::optional<std::string>> reasons;
+    std::vector<std::optional<std::string>> failures;
     for (const PlotAxisTraces& axis : axes)
-        for (const traces::ChannelTrace& trace : axis.traces)
-            reasons.push_back(trace_blank_reason(trace, app));
-    return blank_view_notice(blank_view_reasons(app, reasons, BlankWhen::every_trace_blank, true),
-                             "plot-blank");
+        for (const traces::ChannelTrace& trace : axis.traces) {
+            failures.push_back(library_script_failure(trace.channel(), app));
+            reasons.push_back(failures.back() ? failures.back()
+                                              : traces::blank_trace_reason(trace));
+        }
+    return blank_view_notice(
+        with_script_failures(blank_view_reasons(app, reasons, BlankWhen::every_trace_blank, true),
+                             failures),
+        "plot-blank");
 }
 
 }  // namespace

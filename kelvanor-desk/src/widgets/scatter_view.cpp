@@ -9,6 +9,8 @@
 
 #include <tuple>
 #include <utility>
+#include "kelvanor-desk-model/math_channels/library_lookups.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
@@ -212,11 +214,19 @@ kui::Entity<ScatterView> ScatterView::create(kui::App& app, const SavedScatterWi
             return drawn;
         });
         release_caches_on_close(cx);
+        redraw_on_library_change(view, cx);
         return view;
     });
     // The script reload lane reaches the scatter's math channels as it reaches a plot's.
     traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
+}
+
+void ScatterView::redraw_on_library_change(ScatterView& view, kui::Context<ScatterView>& cx) {
+    if (const auto* registry = cx.app().try_global<MathChannelRegistryEntity>())
+        view.subscriptions_.push_back(cx.observe(
+            registry->entity,
+            [](ScatterView&, const auto&, kui::Context<ScatterView>& vcx) { vcx.notify(); }));
 }
 
 void ScatterView::release_caches_on_close(kui::Context<ScatterView>& cx) {
@@ -256,6 +266,7 @@ kui::Entity<ScatterView> ScatterView::create_built(
             return drawn;
         });
         release_caches_on_close(cx);
+        redraw_on_library_change(view, cx);
         return view;
     });
     traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
@@ -588,9 +599,13 @@ std::shared_ptr<ScatterFrame> ScatterView::build_frame(const kui::App& app) {
                     records.push_back(
                         {lap, unshown_lap_color(laps, environment_->outing_of(lap), color_by_lap),
                          true});
+        // A channel's copy of a library script that no longer loads would place the points
+        // where the file put them before: an axis of it draws none, and with the X channel no
+        // axis does. Their points wait for the script to load again.
+        const bool x_fails = library_script_failure(x_trace_->channel(), app).has_value();
         for (std::size_t a = 0; a < y_axes_.size() && a < y_settings.size(); ++a) {
             YAxis& axis = y_axes_[a];
-            if (!axis.trace)
+            if (!axis.trace || x_fails || library_script_failure(axis.trace->channel(), app))
                 continue;
             std::unordered_set<std::uint64_t> kept;
             for (const Record& record : records) {
@@ -798,11 +813,11 @@ std::optional<kui::AnyElement> ScatterView::hover_readout(float rem) const {
 
 // A point needs an X value and a Y value: one channel missing blanks the whole scatter.
 std::vector<std::string> ScatterView::blank_reasons(const kui::App& app) const {
-    std::vector<std::optional<std::string>> reasons{traces::blank_trace_reason(x_trace_)};
+    std::vector<std::optional<std::string>> reasons{trace_blank_reason(x_trace_, app)};
     if (y_axes_.empty())
         reasons.emplace_back(traces::no_channel_text);
     for (const YAxis& axis : y_axes_)
-        reasons.push_back(traces::blank_trace_reason(axis.trace));
+        reasons.push_back(trace_blank_reason(axis.trace, app));
     return blank_view_reasons(app, reasons, BlankWhen::any_trace_blank);
 }
 

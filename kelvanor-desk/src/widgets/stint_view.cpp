@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <tuple>
+#include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
@@ -235,12 +236,13 @@ kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidg
             return std::make_tuple(std::exchange(v.caches_, std::make_shared<StintTraceCaches>()),
                                    std::exchange(v.lap_samples_, {}));
         });
-        // An edited library script reaches the lap values that use it.
+        // An edited library script reaches the lap values that use it; a channel's own script
+        // failing, or loading again, changes what is drawn.
         if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
             view.subscriptions_.push_back(cx.observe(
                 registry->entity, [](StintView& v, const auto&, kui::Context<StintView>& vcx) {
-                    if (v.refresh_lap_value_scripts(vcx.app()))
-                        vcx.notify();
+                    (void)v.refresh_lap_value_scripts(vcx.app());  // drawn again anyway
+                    vcx.notify();
                 }));
         // So do the script settings they read.
         if (const auto* store = app.try_global<ScriptSettingsEntity>())
@@ -546,12 +548,17 @@ bool StintView::has_script_lap_value() const {
 
 std::optional<std::string> StintView::blank_reason(const kui::App& app) const {
     std::vector<std::optional<std::string>> reasons;
+    std::vector<std::optional<std::string>> failures;
     for (const auto& axis : traces_)
         for (const auto& trace : axis)
-            if (trace && trace->channel())
-                reasons.push_back(traces::blank_trace_reason(*trace));
+            if (trace && trace->channel()) {
+                failures.push_back(library_script_failure(trace->channel(), app));
+                reasons.push_back(failures.back() ? failures.back()
+                                                  : traces::blank_trace_reason(*trace));
+            }
     std::optional<std::string> said;
-    for (const std::string& reason : blank_view_reasons(app, reasons, BlankWhen::every_trace_blank))
+    for (const std::string& reason : with_script_failures(
+             blank_view_reasons(app, reasons, BlankWhen::every_trace_blank), failures))
         said = said ? *said + "; " + reason : reason;
     return said;
 }
@@ -597,6 +604,13 @@ std::shared_ptr<StintFrame> StintView::build_frame(
     std::vector<StintLapGroup> refs;
     std::vector<std::vector<StintLapSpan>> spans;
     std::vector<std::optional<StintRange>> data(saved_.axes.size());
+    // A trace whose library script no longer loads draws no lap: its own copy of the script
+    // would draw what the file said before.
+    std::vector<std::vector<bool>> script_fails(saved_.axes.size());
+    for (const StintSeriesPair& pair : frame->pairs) {
+        const traces::ChannelTrace* trace = trace_at(pair.axis, pair.channel);
+        script_fails[pair.axis].push_back(trace && library_script_failure(trace->channel(), app));
+    }
     for (const auto& group : groups) {
         StintLapGroup& lap_refs = refs.emplace_back();
         std::vector<std::shared_ptr<const telemetry::LapView>> views;
@@ -624,8 +638,9 @@ std::shared_ptr<StintFrame> StintView::build_frame(
             if (saved_.show == wr::StintShow::trace) {
                 for (const StintSeriesPair& pair : frame->pairs) {
                     traces::ChannelTrace* trace = trace_at(pair.axis, pair.channel);
-                    lap.points.push_back(trace ? trace->lap_points(trace_lap_of(group[i]))
-                                               : nullptr);
+                    lap.points.push_back(trace && !script_fails[pair.axis][pair.channel]
+                                             ? trace->lap_points(trace_lap_of(group[i]))
+                                             : nullptr);
                 }
             }
             drawn.push_back(std::move(lap));
@@ -648,8 +663,9 @@ std::shared_ptr<StintFrame> StintView::build_frame(
         for (const auto& axis : saved_.axes)
             counts.push_back(axis.channels.size());
         frame->chart = build_per_lap_chart(
-            refs, counts, [this, &app](std::size_t a, std::size_t c, const StintLapRef& lap) {
-                return lap_value(a, c, lap, app);
+            refs, counts,
+            [this, &app, &script_fails](std::size_t a, std::size_t c, const StintLapRef& lap) {
+                return script_fails[a][c] ? std::nullopt : lap_value(a, c, lap, app);
             });
         data = frame->chart.axis_data;
     }

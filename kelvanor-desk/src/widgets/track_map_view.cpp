@@ -7,10 +7,11 @@
 
 #include <utility>
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/math_channels/library_lookups.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -263,6 +264,7 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
         view.satellite_layer_ = make_satellite_layer(app);
         view.rebuild_trace(app);
         view.subscriptions_ = observe_laps(cx);
+        redraw_on_library_change(view, cx);
         release_caches_on_close(cx);
         return view;
     });
@@ -284,6 +286,13 @@ std::vector<kui::Subscription> TrackMapView::observe_laps(kui::Context<TrackMapV
         [](const TrackMapView&, const traces::LapChange& change, const kui::App& app) {
             return selection_holds_lap(app, change);
         });
+}
+
+void TrackMapView::redraw_on_library_change(TrackMapView& view, kui::Context<TrackMapView>& cx) {
+    if (const auto* registry = cx.app().try_global<MathChannelRegistryEntity>())
+        view.subscriptions_.push_back(cx.observe(
+            registry->entity,
+            [](TrackMapView&, const auto&, kui::Context<TrackMapView>& vcx) { vcx.notify(); }));
 }
 
 void TrackMapView::release_caches_on_close(kui::Context<TrackMapView>& cx) {
@@ -312,6 +321,7 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
         else
             view.rebuild_trace(app);
         view.subscriptions_ = observe_laps(cx);
+        redraw_on_library_change(view, cx);
         release_caches_on_close(cx);
         return view;
     });
@@ -522,12 +532,16 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
     return frame;
 }
 
-void TrackMapView::add_channel_pieces(TrackMapFrame& frame) {
+void TrackMapView::add_channel_pieces(TrackMapFrame& frame, const kui::App& app) {
     std::vector<TrackMapLap>& laps = frame.laps;
     if (!channel_trace_)
         return;
     traces::ChannelTrace& trace = *channel_trace_;
     trace.refresh_unless_gated();
+    // The trace's copy of a library script that no longer loads would colour the paths as the
+    // file did before: they stay grey, without a range, until it loads again.
+    if (library_script_failure(trace.channel(), app))
+        return;
     const auto reference = environment_->reference_lap();
     const bool skip_reference = saved_.channel_layout == TrackMapChannelLayout::nested ||
                                 saved_.channel_layout == TrackMapChannelLayout::multiple;
@@ -798,7 +812,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
         style.car_width_m = settings->entity.read(app).satellite_view.car_width_m;
     centre_on_car(app, style.inset_px);
     frame_->viewport = viewport_;
-    add_channel_pieces(*frame_);
+    add_channel_pieces(*frame_, app);
     add_reference_offsets(*frame_, app);
     add_track(*frame_, app);
     if (saved_.color_mode == TrackMapColorMode::best_sectors)
@@ -944,10 +958,10 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
         surface.child(std::move(*compass));
     // Paths coloured by a channel that cannot be drawn are left grey: the map says why.
     if (saved_.color_mode == TrackMapColorMode::channel)
-        if (auto notice = blank_view_notice(
-                blank_view_reasons(app, {traces::blank_trace_reason(channel_trace_)},
-                                   BlankWhen::any_trace_blank),
-                "track-map-blank"))
+        if (auto notice =
+                blank_view_notice(blank_view_reasons(app, {trace_blank_reason(channel_trace_, app)},
+                                                     BlankWhen::any_trace_blank),
+                                  "track-map-blank"))
             surface.child(std::move(*notice));
     auto body = kui::div()
                     .flex()

@@ -13,7 +13,10 @@
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
+#include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "road/road_views.hpp"
 #include "support/telemetry_plot_probe.hpp"
@@ -667,9 +670,15 @@ struct MathChannelWidget {
     std::function<std::string(RoadProgram&, kui::Bounds card)> shown;
 };
 
-// A math channel shown in a value, a histogram and a table widget whose library script is saved
-// with a syntax error: none of them goes on showing the values of the script's last good
-// version, each says why over its values, and the values come back once the script loads again.
+// How many laps a widget's last frame drew of the channel, or "-" for none.
+std::string laps_drawn(std::size_t laps) {
+    return laps == 0 ? std::string("-") : std::to_string(laps) + " drawn";
+}
+
+// A math channel shown in a value, a histogram, a table, a scatter, a stint and a track map
+// widget whose library script is saved with a syntax error: none of them goes on showing the
+// values of the script's last good version, each says why over its values, and the values come
+// back once the script loads again.
 TEST(ARoadThroughTheProgram,
      WidgetsOfAMathChannelWhoseScriptStopsCompilingSayWhyInsteadOfOldValues) {
     namespace wr = application::records::widgets;
@@ -698,23 +707,39 @@ TEST(ARoadThroughTheProgram,
     metric.channel.channel = channel;
     metric.aggregations = {{wr::AggregationKind::mean}};
     table.metrics.push_back(std::move(metric));
-    // A widget row of its own holds the three, side by side.
+    // The recorded speed across, the script's down.
+    wr::SavedScatterWidget scatter;
+    scatter.name = "Scatter km/h";
+    scatter.x_channel.emplace().channel = telemetry::scripting::BaseChannel::Speed;
+    scatter.y_channel.emplace().channel = channel;
+    wr::PersistedStintWidget stint;
+    stint.name = "Stint km/h";
+    stint.axes.emplace_back().channels.emplace_back().channel.channel = channel;
+    wr::PersistedTrackMapWidget map;
+    map.name = "Map km/h";
+    map.color_mode = wr::TrackMapColorMode::channel;
+    map.channel.emplace().channel = channel;
+    map.value_min_auto = true;
+    map.value_max_auto = true;
+    // Two widget rows of their own hold them, three side by side.
+    using application::records::workspace_document::PersistedTelemetryWidget;
     auto page = *testing::active_page(program);
     const std::size_t widgets_before = testing::page_widget_entities(program).size();
-    std::optional<kui::EntityId> row;
-    for (application::records::workspace_document::PersistedTelemetryWidget widget :
-         {application::records::workspace_document::PersistedTelemetryWidget{value},
-          {histogram},
-          {table}}) {
-        program.app().update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-            p.add_widget_at(row, std::move(widget), cx);
-            for (const PageRow& drawn : p.rows)
-                if (drawn.kind == RowKind::Widgets)
-                    row = drawn.widgets->id();
-        });
-        program.settle();
+    for (const std::vector<PersistedTelemetryWidget>& widgets :
+         {std::vector<PersistedTelemetryWidget>{{value}, {histogram}, {table}},
+          std::vector<PersistedTelemetryWidget>{{scatter}, {stint}, {map}}}) {
+        std::optional<kui::EntityId> row;
+        for (PersistedTelemetryWidget widget : widgets) {
+            program.app().update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                p.add_widget_at(row, std::move(widget), cx);
+                for (const PageRow& drawn : p.rows)
+                    if (drawn.kind == RowKind::Widgets)
+                        row = drawn.widgets->id();
+            });
+            program.settle();
+        }
     }
-    ASSERT_EQ(testing::page_widget_entities(program).size(), widgets_before + 3);
+    ASSERT_EQ(testing::page_widget_entities(program).size(), widgets_before + 6);
 
     const std::uint64_t lap_key = laps[0].id();
     const MathChannelWidget cases[] = {
@@ -741,6 +766,32 @@ TEST(ARoadThroughTheProgram,
              return drawn_on_line_of(p, card, lap.time_text, lap.cell_texts.at(0))
                         ? lap.cell_texts.at(0)
                         : "not drawn";
+         }},
+        // The laps' points, their lines and their paths in the channel's colours, as framed.
+        {"Scatter km/h",
+         [](RoadProgram& p, kui::Bounds) {
+             const auto view = view_named<widgets::ScatterView>(p, "Scatter km/h");
+             return view ? laps_drawn(view->read(p.app()).frame().laps.size()) : "no view";
+         }},
+        {"Stint km/h",
+         [](RoadProgram& p, kui::Bounds) {
+             const auto view = view_named<widgets::StintView>(p, "Stint km/h");
+             if (!view)
+                 return std::string("no view");
+             std::size_t drawn = 0;
+             for (const auto& group : view->read(p.app()).frame().groups)
+                 for (const widgets::StintDrawnLap& lap : group)
+                     drawn += lap.points.size() == 1 && lap.points[0] && !lap.points[0]->empty();
+             return laps_drawn(drawn);
+         }},
+        {"Map km/h",
+         [](RoadProgram& p, kui::Bounds) {
+             const auto view = view_named<widgets::TrackMapView>(p, "Map km/h");
+             if (!view)
+                 return std::string("no view");
+             const auto& laps = view->read(p.app()).frame().laps;
+             return laps_drawn(static_cast<std::size_t>(std::count_if(
+                 laps.begin(), laps.end(), [](const auto& lap) { return lap.has_pieces(); })));
          }},
     };
     const auto card_of = [&](const MathChannelWidget& widget) {
@@ -783,6 +834,76 @@ TEST(ARoadThroughTheProgram,
                    !drawn_inside(program, card_of(widget), why);
         })) << widget.title;
     program.screenshot("6_math_channel_widgets_fixed");
+}
+
+// The values beside the plot at the cursor: each trace's channel and its lap's value.
+std::map<std::string, std::string> plot_values(RoadProgram& program,
+                                               const kui::Entity<TelemetryPlot>& plot) {
+    std::map<std::string, std::string> values;
+    const double x = testing::cursor(program).value;
+    for (const auto& axis : plot.read(program.app()).values_at(x, program.app()).axes)
+        for (const auto& slot : axis.channels)
+            values[slot.channel] = slot.laps.empty() ? std::string() : slot.laps.front().value;
+    return values;
+}
+
+// A plot of the recorded speed and the math channel, when the channel's library script stops
+// loading: the speed is still drawn and read, the math channel's old values are not, and the
+// plot names it as it names a missing channel, until the script loads again.
+TEST(ARoadThroughTheProgram, APlotOfAMathChannelAmongOthersNamesItWhileItsScriptFails) {
+    namespace plot_records = application::records::plot;
+    namespace document = application::records::workspace_document;
+    ProgramHome home;
+    std::filesystem::create_directories(home.script_library());
+    save_script(home, "speed-kmh.luau", speed_in_kmh_script);
+    RoadProgram program(home);
+    const auto outing = testing::load_vbo_with_its_track(program);
+    const auto laps = testing::laps_of(program, outing);
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+    ASSERT_TRUE(program.settle_until([&] { return library_channel(program, "Speed km/h"); }));
+
+    document::PersistedTelemetryPlot saved;
+    saved.height = 0.3F;
+    plot_records::PersistedTelemetryPlotAxis& axis = saved.axes.emplace_back();
+    axis.name = "Both speeds";
+    axis.min_auto = true;
+    axis.max_auto = true;
+    axis.channels.emplace_back().channel = telemetry::scripting::BaseChannel::Speed;
+    axis.channels.emplace_back().channel =
+        telemetry::scripting::Channel(telemetry::scripting::MathChannel::scripted(
+            library_channel(program, "Speed km/h")->channel));
+    for (auto& trace : axis.channels)
+        trace.show_value = true;
+    auto page = *testing::active_page(program);
+    program.app().update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.insert_row_at(0, PageRow::from_persisted({saved}, cx.app()), cx);
+    });
+    ASSERT_TRUE(program.settle_until(
+        [&] { return testing::plot_titled(program, "Both speeds").has_value(); }));
+    const auto plot = *testing::plot_titled(program, "Both speeds");
+    ASSERT_TRUE(program.settle_until([&] { return testing::traces_drawn(program, plot); }));
+    std::map<std::string, std::string> before;
+    ASSERT_TRUE(program.settle_until([&] {
+        before = plot_values(program, plot);
+        return before.size() == 2 && !before["Speed km/h"].empty();
+    })) << "both traces are read at the cursor";
+
+    save_script(home, "speed-kmh.luau", speed_in_kmh_broken);
+    MathChannelRegistry::rescan(program.app());
+    const std::string why = "Speed km/h: compile error (line 3)";
+    const bool told = program.settle_until([&] { return says_why(program, why); });
+    program.screenshot("6_math_channel_among_others_broken");
+    ASSERT_TRUE(told) << "the plot names the channel it cannot draw";
+    const auto during = plot_values(program, plot);
+    EXPECT_FALSE(during.contains("Speed km/h")) << "no value of the script's last good version";
+    ASSERT_EQ(during.size(), 1U);
+    EXPECT_FALSE(during.begin()->second.empty()) << "the recorded speed is still read";
+
+    save_script(home, "speed-kmh.luau", speed_in_kmh_script);
+    MathChannelRegistry::rescan(program.app());
+    EXPECT_TRUE(program.settle_until(
+        [&] { return !says_why(program, why) && plot_values(program, plot) == before; }));
+    program.screenshot("6_math_channel_among_others_fixed");
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ std::vector<std::string> blank_view_reasons(const kui::App& app,
                                             const std::vector<std::optional<std::string>>& traces,
                                             BlankWhen when, bool on_track_axis = false);
 
+// What a view that draws its other traces says all the same: the failure of each library script
+// that no longer loads ("<channel>: <error>", once each), as its trace would otherwise only be
+// missing without a word. What a blank view says (`said`) stays as it is.
+std::vector<std::string> with_script_failures(
+    std::vector<std::string> said, const std::vector<std::optional<std::string>>& failures);
+
 // The reasons laid over the drawing area, centred and muted, one line each, without taking its
 // pointer; none without a reason.
 std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>& reasons,

@@ -216,7 +216,7 @@ class TrackMapView {
     // along the track (the nested layout), which places them by the track, not by the car.
     GpsSensorOffset sensor_offset(const kui::App& app) const;
     std::shared_ptr<TrackMapFrame> build_frame(kui::App& app);
-    void add_channel_pieces(TrackMapFrame& frame);
+    void add_channel_pieces(TrackMapFrame& frame, const kui::App& app);
     // The lateral offset of each lap from the reference at the cursor, when the map shows it.
     void add_reference_offsets(TrackMapFrame& frame, kui::App& app);
     void add_best_sectors(TrackMapFrame& frame, const kui::Window& window, const kui::App& app);
@@ -227,6 +227,8 @@ class TrackMapView {
 
     // The paths, the cut pieces and the frame go to a background thread when the view goes.
     static void release_caches_on_close(kui::Context<TrackMapView>& cx);
+    // A library script that stops loading, or loads again, changes how the paths are coloured.
+    static void redraw_on_library_change(TrackMapView& view, kui::Context<TrackMapView>& cx);
     // A lap's new data goes to the map's traces; the map draws again when one of them changed or
     // the lap is a selected one, whose path it draws.
     static std::vector<kui::Subscription> observe_laps(kui::Context<TrackMapView>& cx);
