@@ -91,7 +91,7 @@ void add_as_remembered(kui::App& app, ReadTelemetryOuting read, std::filesystem:
         return join_panel(app, std::move(read), std::move(file), std::move(path), std::move(done));
     }
     if (offer)
-        return offer(std::move(read.file), std::move(path), app);
+        return offer(std::move(read.file), std::move(path), std::move(done), app);
     add_configured(app, std::move(read), std::move(path), std::move(done));
 }
 

@@ -260,33 +260,49 @@ void watch_cloud_session(kui::App& app,
     app.observe(cloud->entity, tell_when_account_came).detach();
 }
 
+// The restore waits for every outing it loads: one the dialog did not configure is reported
+// as not added, so that its saved laps stop waiting for it.
+void report_unconfigured(const LoadFileDone& done, std::string why) {
+    if (done)
+        done(std::unexpected(std::move(why)));
+}
+
+// The dialog's completion: the configured file is added as any configured file and the load
+// hears of the outing; a file that did not configure is told to the person.
+ConfigureChannelsCompletion add_when_configured(kui::WindowHandle main_window,
+                                                std::filesystem::path path, LoadFileDone done) {
+    return [main_window, path = std::move(path), done = std::move(done)](
+               std::expected<telemetry::FileHandle, std::string> configured, kui::App& app) {
+        if (configured)
+            return add_telemetry_outing(app, std::move(*configured), path, done);
+        if (!configured.error().empty())
+            root::show_error_notification(main_window, app, configured.error());
+        report_unconfigured(done, std::move(configured.error()));
+    };
+}
+
 // A restored outing whose channels must be configured, and that nothing saved configures, is
 // offered in the main window's Configure Channels dialog, with the channels the remembered
 // choices name once the channel service found them; once saved there it is added as any
-// configured file. Without the window it is dropped.
+// configured file and the restore goes on with it. Without the window it is not added.
 OfferChannelConfiguration offer_in_window(kui::WindowHandle main_window) {
-    return [main_window](telemetry::FileHandle file, std::filesystem::path path, kui::App& app) {
+    return [main_window](telemetry::FileHandle file, std::filesystem::path path, LoadFileDone done,
+                         kui::App& app) {
         ChannelSourceRequest remembered = remembered_channels_request(*file, app);
         request_channels(
             app, std::move(remembered),
-            [main_window, file, path](SharedChannelSlots slots, kui::App& answered) {
+            [main_window, file, path = std::move(path), done = std::move(done)](
+                SharedChannelSlots slots, kui::App& answered) {
                 const auto shown =
                     answered.update_window(main_window, [&](kui::Window& window, kui::App& a) {
                         open_configure_channels(
                             file, std::nullopt, remembered_channel_choices(*file, slots.get(), a),
-                            [path, main_window](
-                                std::expected<telemetry::FileHandle, std::string> configured,
-                                kui::App& done) {
-                                if (configured)
-                                    add_telemetry_outing(done, std::move(*configured), path);
-                                else if (!configured.error().empty())
-                                    root::show_error_notification(main_window, done,
-                                                                  configured.error());
-                            },
-                            window, a);
+                            add_when_configured(main_window, path, done), window, a);
                     });
-                if (!shown)
-                    log_error_text("window not found");
+                if (shown)
+                    return;
+                log_error_text("window not found");
+                report_unconfigured(done, "window not found");
             });
     };
 }

@@ -62,7 +62,8 @@ TEST(LoadWithConfiguration, TheSavedConfigurationBindsTheFileAndOneThatNoLongerF
 }
 
 // A file that must have its channels configured, with no saved configuration that binds it, is
-// offered for configuration instead of being added, and its load reports nothing.
+// offered for configuration instead of being added; its load reports nothing until the offer
+// does, with the load's own `done`.
 TEST(LoadWithConfiguration, AFileNothingSavedConfiguresIsOfferedForConfiguration) {
     auto plain = telemetry::open_telemetry_file(configured_vbo);
     ASSERT_TRUE(plain.has_value());
@@ -70,10 +71,13 @@ TEST(LoadWithConfiguration, AFileNothingSavedConfiguresIsOfferedForConfiguration
         SCOPED_TRACE(with_saved ? "a saved configuration that no longer fits" : "none saved");
         testing::PanelWindow w;
         std::vector<std::filesystem::path> offered;
+        LoadFileDone handed_on;
         const OfferChannelConfiguration offer = [&](telemetry::FileHandle file,
-                                                    std::filesystem::path path, kui::App&) {
+                                                    std::filesystem::path path, LoadFileDone done,
+                                                    kui::App&) {
             EXPECT_TRUE(file);
             offered.push_back(std::move(path));
+            handed_on = std::move(done);
         };
         bool reported = false;
         const auto done = [&](LoadFileResult) { reported = true; };
@@ -91,6 +95,9 @@ TEST(LoadWithConfiguration, AFileNothingSavedConfiguresIsOfferedForConfiguration
         EXPECT_EQ(offered, std::vector<std::filesystem::path>{configured_vbo});
         EXPECT_FALSE(reported);
         EXPECT_TRUE(w.state().outings.empty());
+        ASSERT_TRUE(handed_on);
+        handed_on(std::unexpected(std::string("not configured")));
+        EXPECT_TRUE(reported) << "the offer reports through the load's own done";
     }
 }
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <string>
+#include <string_view>
 
 #include "road/road_program.hpp"
 #include "road/road_views.hpp"
@@ -57,16 +60,19 @@ TEST(FilesReadByTheWorker, ADamagedFileIsToldWithTheWorkersReasonAndTheNextFileO
 
 // Three and a half laps around a 200 m by 100 m ellipse at 20 m/s, ten rows a second, as a
 // logger's CSV export names its columns with their units.
-std::filesystem::path write_loop_csv(const std::filesystem::path& folder) {
+std::filesystem::path write_loop_csv(const std::filesystem::path& folder,
+                                     std::string_view speed_column = "Speed",
+                                     std::string_view name = "loop.csv") {
     constexpr double lat0 = 47.2;
     constexpr double lon0 = 14.7;
     constexpr double earth_radius_m = 6'371'000.0;
     constexpr double lap_seconds = 50.0;
     const double degrees_per_m_north = 180.0 / (std::numbers::pi * earth_radius_m);
     const double degrees_per_m_east = degrees_per_m_north / std::cos(lat0 * std::numbers::pi / 180);
-    const auto path = folder / "loop.csv";
+    const auto path = folder / name;
     std::ofstream out(path);
-    out << "Time [s],Latitude [deg],Longitude [deg],Speed [km/h],Heading [deg],Distance [m]\n";
+    out << "Time [s],Latitude [deg],Longitude [deg]," << speed_column
+        << " [km/h],Heading [deg],Distance [m]\n";
     double distance = 0;
     double east = 0;
     double north = 0;
@@ -127,6 +133,114 @@ TEST(FilesReadByTheWorker, ACsvOpensConfigureChannelsAndAfterSaveComesBackWithIt
     const auto& file = *outings(second)[0].read(second.app()).telemetry;
     EXPECT_TRUE(file.position_at_sample(0)) << "its columns play their roles again";
     second.screenshot("worker_read_csv_after_restart");
+}
+
+// The logger renamed a column since the workspace was kept: the choices saved with it no longer
+// bind the file, so the next start asks for its channels again, and once they are saved the
+// outing joins the workspace as it was kept, with its selected laps and reference.
+TEST(FilesReadByTheWorker, ACsvConfiguredAgainAtTheNextStartComesBackWithItsSelectedLaps) {
+    ProgramHome home;
+    auto csv = write_loop_csv(home.root.path());
+    application::Json workspace;
+    {
+        RoadProgram program(home, {}, ServicesStart::before_the_workspace);
+        program.launch_with({csv});
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Configure Channels"); }));
+        for (const auto& [role, column] : {std::pair{"Speed", "Speed"},
+                                           {"Heading", "Heading"},
+                                           {"Latitude", "Latitude"},
+                                           {"Longitude", "Longitude"},
+                                           {"Distance", "Distance"}}) {
+            EXPECT_TRUE(testing::choose_in_dialog_select(program, role, column)) << role;
+        }
+        ASSERT_TRUE(program.click_text("Save"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
+        ASSERT_TRUE(program.click_text("Create a new track"));
+        ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "loop.csv"));
+        ASSERT_EQ(outings(program).size(), 1u);
+        const auto laps = testing::laps_of(program, outings(program)[0]);
+        ASSERT_GE(laps.size(), 3u);
+        ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[1])));
+        ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[2])));
+        ASSERT_EQ(testing::selection(program).entries.size(), 2u);
+        workspace = testing::kept_workspace(program);
+        ASSERT_TRUE(workspace["laps"]["reference"].is_object());
+    }  // the window is closed
+    csv = write_loop_csv(home.root.path(), "Velocity");
+
+    RoadProgram second(home, {}, ServicesStart::before_the_workspace);
+    ASSERT_TRUE(second.settle_until([&] { return second.shows_text("Configure Channels"); }))
+        << "the saved choices name a column the file no longer has";
+    EXPECT_TRUE(testing::choose_in_dialog_select(second, "Speed", "Velocity"));
+    ASSERT_TRUE(second.click_text("Save"));
+    ASSERT_TRUE(second.settle_until([&] {
+        return outings(second).size() == 1 && testing::selection(second).entries.size() == 2;
+    })) << "the outing and both selected laps come back: "
+        << outings(second).size() << " outings, " << testing::selection(second).entries.size()
+        << " laps selected";
+    second.screenshot("worker_read_csv_configured_at_restore");
+    EXPECT_TRUE(testing::selection(second).reference) << "with the reference";
+    // What the next save keeps: the outing with its new choices, and the laps, track and axis as
+    // they were kept.
+    const application::Json restored = testing::kept_workspace(second);
+    for (const char* part : {"laps", "track", "x_axis"})
+        EXPECT_EQ(restored[part], workspace[part]) << part;
+    ASSERT_EQ(restored["outings"].size(), 1u);
+    EXPECT_EQ(restored["outings"][0]["source"], workspace["outings"][0]["source"]);
+    EXPECT_NE(restored["outings"][0]["channels"], workspace["outings"][0]["channels"]);
+}
+
+// Of two restored CSVs, the one the person closes Configure Channels on without choosing its
+// speed does not load: that is told, the other outing's saved laps are selected without waiting
+// for it, and the workspace still keeps it as it was kept.
+TEST(FilesReadByTheWorker, ACsvLeftUnconfiguredAtTheNextStartLetsTheOtherOutingsLapsBind) {
+    ProgramHome home;
+    const auto first_csv = write_loop_csv(home.root.path());
+    auto second_csv = write_loop_csv(home.root.path(), "Speed", "again.csv");
+    application::Json workspace;
+    {
+        RoadProgram program(home, {}, ServicesStart::before_the_workspace);
+        program.launch_with({first_csv, second_csv});
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Configure Channels"); }));
+        for (const char* role : {"Speed", "Heading", "Latitude", "Longitude", "Distance"})
+            EXPECT_TRUE(testing::choose_in_dialog_select(program, role, role)) << role;
+        ASSERT_TRUE(program.click_text("Save"));
+        // The second file takes the choices just made for the first.
+        ASSERT_TRUE(program.settle_until([&] {
+            return program.shows_text("Configure Channels") && program.shows_text("again");
+        }));
+        ASSERT_TRUE(program.click_text("Save"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
+        ASSERT_TRUE(program.click_text("Create a new track"));
+        ASSERT_TRUE(program.click_text("loop")) << "the basis of the new track";
+        ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "loop.csv"));
+        ASSERT_EQ(outings(program).size(), 2u);
+        const auto laps = testing::laps_of(program, outings(program)[0]);
+        ASSERT_GE(laps.size(), 3u);
+        ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[1])));
+        ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[2])));
+        ASSERT_EQ(testing::selection(program).entries.size(), 2u);
+        workspace = testing::kept_workspace(program);
+    }  // the window is closed
+    second_csv = write_loop_csv(home.root.path(), "Velocity", "again.csv");
+
+    RoadProgram second(home, {}, ServicesStart::before_the_workspace);
+    ASSERT_TRUE(second.settle_until([&] { return second.shows_text("Configure Channels"); }));
+    ASSERT_TRUE(testing::close_dialogs_by_escape(second));
+    const auto told = [&] {
+        const auto texts = second.drawn_texts();
+        return std::ranges::any_of(texts, [](const std::string& text) {
+            return text.find("Failed to import") != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(second.settle_until([&] { return told() && outings(second).size() == 1; }))
+        << "the person is told why the second did not load, and the first is listed";
+    // Long before the restore would give up waiting for the second outing.
+    EXPECT_EQ(testing::selection(second).entries.size(), 2u) << "the first outing's laps";
+    second.screenshot("worker_read_csv_left_unconfigured_at_restore");
+    const application::Json restored = testing::kept_workspace(second);
+    for (const char* part : {"outings", "laps", "track"})
+        EXPECT_EQ(restored[part], workspace[part]) << part;
 }
 
 }  // namespace

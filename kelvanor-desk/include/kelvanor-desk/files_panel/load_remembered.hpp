@@ -13,12 +13,14 @@
 namespace kelvanor::desk {
 
 // Receives a file that must have its channels configured before it is added (its source records
-// no units) when nothing saved binds it: the Configure Channels dialog is offered for it.
-using OfferChannelConfiguration =
-    std::function<void(telemetry::FileHandle file, std::filesystem::path path, kui::App& app)>;
+// no units) when nothing saved binds it: the Configure Channels dialog is offered for it. The
+// offer owns the load's `done` from then on and calls it once with the outing added or why none
+// was, so that whoever waits for the file (a workspace restore) goes on.
+using OfferChannelConfiguration = std::function<void(
+    telemetry::FileHandle file, std::filesystem::path path, LoadFileDone done, kui::App& app)>;
 
 // Without `offer`, such a file takes the remembered choices (or loads as it reads); with one, it
-// goes to `offer` and `done` is not called.
+// goes to `offer` with `done`.
 void load_telemetry_file_as_remembered(kui::App& app, std::filesystem::path path,
                                        LoadFileDone done = {},
                                        OfferChannelConfiguration offer = {});
