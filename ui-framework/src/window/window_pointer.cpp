@@ -19,6 +19,20 @@ bool contains_id(const std::vector<std::uint64_t>& ids, std::uint64_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// A wheel or a pinch goes to what lies under its own position. The platform sends no move to
+// where the pointer already is, so a window opened under a still pointer, or one the pointer
+// reached without moving, has not seen it arrive: the hover is taken at the event first.
+// Returns whether that changed the hover.
+template <class HoveredAt>
+bool aim_at(detail::WindowMembers& m, Point position, HoveredAt hovered_at) {
+    if (position == m.mouse_)
+        return false;
+    m.hovered_before_ = m.hovered_;
+    m.mouse_ = position;
+    m.hovered_ = hovered_at(position);
+    return m.hovered_ != m.hovered_before_;
+}
+
 }  // namespace
 
 template <class E>
@@ -145,18 +159,15 @@ void Window::dispatch_mouse_up(const MouseUpEvent& e) {
 
 void Window::dispatch_scroll_wheel(const ScrollWheelEvent& e) {
     run_input_hook(app_);
-    if (e.position != m_->mouse_) {
-        m_->hovered_before_ = m_->hovered_;
-        m_->mouse_ = e.position;
-        m_->hovered_ = hovered_at(e.position);
-        if (m_->hovered_ != m_->hovered_before_)
-            refresh();
-    }
+    if (aim_at(*m_, e.position, [this](Point p) { return hovered_at(p); }))
+        refresh();
     run_mouse_listeners(m_->input_->scroll_wheel, e);
 }
 
 void Window::dispatch_pinch(const PinchEvent& e) {
     run_input_hook(app_);
+    if (aim_at(*m_, e.position, [this](Point p) { return hovered_at(p); }))
+        refresh();
     run_mouse_listeners(m_->input_->pinch, e);
 }
 

@@ -393,5 +393,29 @@ TEST(PointerDispatch, WheelGivesLinesFromAMouseAndPixelsFromATouchpad) {
     EXPECT_FLOAT_EQ(pinches[0].delta, 0.25f);
 }
 
+// The platform sends no move to where the pointer already is, so a window that opened under a
+// still pointer has seen none: a pinch still reaches the element under its own position, and
+// the next one, elsewhere, the element there.
+TEST(PointerDispatch, APinchReachesTheElementUnderItWithoutAMoveBefore) {
+    QtWindowTest f;
+    std::vector<std::string> pinched;
+    auto box = [&](const char* name, Pixels left) {
+        return div().absolute().left(px(left)).size(px(50)).on_pinch(
+            [&pinched, name](const PinchEvent&, Window&, App&) { pinched.push_back(name); });
+    };
+    f.open({100, 50}, [&](Window&, App&) {
+        return into_any(div().size_full().child(box("left", 0)).child(box("right", 50)));
+    });
+    auto pinch = [&](QPointF at) {
+        QNativeGestureEvent e(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                              at, at, at, 0.1, QPointF(), 0);
+        QCoreApplication::sendEvent(f.qwindow(), &e);
+        f.settle();
+    };
+    pinch(QPointF(75, 25));
+    pinch(QPointF(25, 25));
+    EXPECT_EQ(pinched, (std::vector<std::string>{"right", "left"}));
+}
+
 }  // namespace
 }  // namespace kui
