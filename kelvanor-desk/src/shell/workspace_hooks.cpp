@@ -111,7 +111,7 @@ void restore_pages(kui::App& app, kui::WindowHandle main_window, const applicati
     std::set<std::string> seen;
     for (application::Json& page : layout->pages)
         root::make_identities_unique(page, seen);
-    (void)app.update_window(main_window, [&](kui::Window& window, kui::App& a) {
+    const auto updated = app.update_window(main_window, [&](kui::Window& window, kui::App& a) {
         if (auto view = root::root_of_window(window, a)) {
             a.update(*view, [&](root::Root& root_view, kui::Context<root::Root>& cx) {
                 root_view.apply_recorded_layout(
@@ -122,6 +122,9 @@ void restore_pages(kui::App& app, kui::WindowHandle main_window, const applicati
             });
         }
     });
+    // The rest of the workspace still restores without its window's pages.
+    if (!updated)
+        log_error_text("window not found");
 }
 
 CloudReference cloud_reference(const application::records::workspace_document::CloudRef& saved) {

@@ -1269,5 +1269,18 @@ TEST(DesktopWindow, ATabsPencilShowsItsTooltip) {
     EXPECT_EQ(tooltips(), 1U);
 }
 
+// Pages restored once the main window is gone are told in the log, and the rest of the
+// restore does not wait for them.
+TEST(DesktopWindow, PagesRestoredWithoutTheMainWindowAreLoggedAsWindowNotFound) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const WorkspaceHooks& hooks = w.app.global<WorkspaceHooks>();
+    const application::Json layout = hooks.new_layout(w.app);
+    w.app.close_window(w.handle);
+    testing::LogCapture log;
+    hooks.restore_layout(w.app, layout);
+    EXPECT_TRUE(log.contains("error: window not found"));
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
