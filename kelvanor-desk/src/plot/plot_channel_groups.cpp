@@ -169,7 +169,7 @@ kui::Div channel_header(const PersistedTelemetryPlotChannel& channel, std::size_
                      .w(kui::rems(unit_choice_rems))
                      .child(unit_choice(channel, index, quantity, prefix, panel, window, app)));
     header.child(kit::Button(kui::ElementId(kui::SharedString(prefix + "-remove")))
-                     .label("Remove")
+                     .icon("icons/figma-trash.svg")
                      .tooltip("Remove channel")
                      .on_click([panel, index](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                          (void)a.update(panel, [&](TelemetryPlotSettings& p,

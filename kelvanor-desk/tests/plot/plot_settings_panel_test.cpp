@@ -102,8 +102,8 @@ struct PanelWindow {
 
 TEST(PlotSettingsPanel, RemovingTheSecondOfThreeTracesKeepsTheOthersInOrder) {
     PanelWindow w;
-    ASSERT_EQ(w.buttons("Remove").size(), 3U);
-    w.click(w.buttons("Remove").at(1).center());
+    ASSERT_EQ(w.buttons("Remove channel").size(), 3U);
+    w.click(w.buttons("Remove channel").at(1).center());
     EXPECT_EQ(w.channels(), (std::vector<Channel>{Channel(MandatoryChannel::Throttle),
                                                   Channel(MandatoryChannel::Clutch)}));
     EXPECT_EQ(w.panel->read(w.app).preview().read(w.app).axes().at(0).traces.size(), 2U)
