@@ -75,7 +75,8 @@ axis::AxisChart count_axis(kui::Bounds plot, const CountScale& scale, bool time_
 // Each axis's labels keep to their own room: the values to the band under the plot, the counts
 // to the column beside it. Past the plot's ends the value labels would run into the widget's
 // rounded corners, which cut the unit's descenders ("g", "mph"). The two rooms do not meet, so
-// the labels of one axis need not keep clear of the other's.
+// the labels of one axis need not keep clear of the other's. Without a count in any bucket the
+// value axis still tells which range the chart covers; the count axis is then only its line.
 void paint_axes(kui::Window& window, kui::App& app, kui::Bounds chart, HistogramBounds bounds,
                 const CountScale& scale, const HistogramPaintStyle& style) {
     const float rem = window.rem_size();
@@ -84,9 +85,8 @@ void paint_axes(kui::Window& window, kui::App& app, kui::Bounds chart, Histogram
                                  {plot.size.width, chart.bottom() - plot.bottom()}};
     axis::paint_axis_chart({value_axis(plot, bounds, style.unit)}, plot, under_plot, {}, window,
                            app);
-    if (scale.kind != CountScaleKind::empty)
-        axis::paint_axis_chart({count_axis(plot, scale, style.time_weighted, rem)}, plot, chart, {},
-                               window, app);
+    axis::paint_axis_chart({count_axis(plot, scale, style.time_weighted, rem)}, plot, chart, {},
+                           window, app);
 }
 
 void paint_chart(kui::Window& window, kui::App& app, kui::Bounds chart, const HistogramData& data,
@@ -115,8 +115,7 @@ void paint_chart(kui::Window& window, kui::App& app, kui::Bounds chart, const Hi
         if (data.has_shared_bounds)
             bounds = data.shared_bounds;
     }
-    // Without a count in any bucket there is no chart to read: not even its value axis.
-    if (style.show_axes && bounds && data.count_scale.kind != CountScaleKind::empty)
+    if (style.show_axes && bounds)
         paint_axes(window, app, chart, *bounds, data.count_scale, style);
 }
 

@@ -1,12 +1,14 @@
-// A histogram chart's axes: drawn over counted buckets, and nothing at all while no bucket holds
-// a count; the count labels' column, and a bucket's tooltip.
+// A histogram chart's axes: the value axis whenever axes are shown, counted buckets or not, the
+// count labels beside the plot; the count labels' column, and a bucket's tooltip.
 
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,40 +25,96 @@ namespace {
 
 struct ChartHost {
     std::shared_ptr<const HistogramData> data;
+    std::optional<std::size_t> lap{};
+    HistogramPaintStyle style{.show_axes = true, .label_rems = 2.0F};
     kui::AnyElement render(kui::Window&, kui::Context<ChartHost>&) {
-        return kui::into_any(
-            kui::div()
-                .w(kui::px(400))
-                .h(kui::px(240))
-                .child(histogram_canvas(data, std::nullopt,
-                                        HistogramPaintStyle{.show_axes = true, .label_rems = 2.0F})
-                           .size_full()));
+        return kui::into_any(kui::div()
+                                 .w(kui::px(400))
+                                 .h(kui::px(240))
+                                 .child(histogram_canvas(data, lap, style).size_full()));
     }
 };
 
-// The number of texts drawn by one chart over the bounds 0 to 100 with `scale`.
-std::size_t texts_drawn(CountScale scale) {
+struct ChartText {
+    std::string text;
+    kui::Point origin;
+};
+
+// The texts one 400 × 240 px chart draws, left to right, and its plot area.
+struct DrawnChart {
+    std::vector<ChartText> texts{};
+    kui::Bounds plot;
+};
+
+DrawnChart draw_chart(std::shared_ptr<const HistogramData> data, std::optional<std::size_t> lap,
+                      HistogramPaintStyle style) {
     kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
     kui::App& app = test_app.app();
     orsolt::ui::init(app);
-    auto data = std::make_shared<HistogramData>();
-    data->has_shared_bounds = true;
-    data->shared_bounds = {.lower = 0.0, .upper = 100.0};
-    data->count_scale = scale;
     kui::WindowOptions options;
     options.size = {400, 240};
     const kui::WindowHandle handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
-        return kui::to_any_view(a.new_entity_with(ChartHost{.data = data}));
+        return kui::to_any_view(
+            a.new_entity_with(ChartHost{.data = std::move(data), .lap = lap, .style = style}));
     });
     test_app.run_until_parked();
     test_app.draw(handle);
-    return test_app.window(handle).scene().all<kui::TextPrimitive>().size();
+    kui::Window& window = test_app.window(handle);
+    DrawnChart drawn{.plot = histogram_plot_area({{0, 0}, {400, 240}}, window.rem_size(),
+                                                 style.label_rems, style.show_axes)};
+    for (const kui::TextPrimitive* t : window.scene().all<kui::TextPrimitive>())
+        drawn.texts.push_back({std::string(t->line.text()), t->origin});
+    std::ranges::sort(drawn.texts, {}, [](const ChartText& t) { return t.origin.x; });
+    return drawn;
 }
 
-TEST(HistogramPainting, AChartWithoutCountsDrawsNoAxes) {
-    EXPECT_GT(texts_drawn({.lower = 0.0, .upper = 10.0, .kind = CountScaleKind::linear}), 2U)
-        << "the value and count labels";
-    EXPECT_EQ(texts_drawn({}), 0U) << "no bucket holds a count";
+// With counts, the count labels stand in their column left of the plot, beside the value labels.
+TEST(HistogramPainting, ACountedChartLabelsBothAxes) {
+    auto data = std::make_shared<HistogramData>();
+    data->has_shared_bounds = true;
+    data->shared_bounds = {.lower = 0.0, .upper = 100.0};
+    data->count_scale = {.lower = 0.0, .upper = 10.0, .kind = CountScaleKind::linear};
+    const DrawnChart drawn =
+        draw_chart(data, std::nullopt, {.show_axes = true, .label_rems = 2.0F});
+    const auto beside = std::ranges::count_if(
+        drawn.texts, [&](const ChartText& t) { return t.origin.y < drawn.plot.bottom(); });
+    EXPECT_GE(beside, 2) << "the count labels";
+    EXPECT_GE(std::ssize(drawn.texts) - beside, 2) << "the value labels";
+    EXPECT_TRUE(draw_chart(data, std::nullopt, {.show_axes = false}).texts.empty())
+        << "axes hidden";
+}
+
+// A lap loaded without a sample in range still shows the range its chart covers: the value axis
+// from its lower end, in the band under the plot, with no count label, in either layout.
+TEST(HistogramPainting, AChartWithoutCountsStillShowsItsValueAxis) {
+    const auto no_means = std::make_shared<const std::vector<GroupMeanHistogram>>();
+    auto interleaved = std::make_shared<HistogramData>();
+    interleaved->has_shared_bounds = true;
+    interleaved->shared_bounds = {.lower = 0.0, .upper = 1.0};
+    auto per_lap = std::make_shared<HistogramData>();
+    per_lap->laps.push_back(
+        {.lap = 7,
+         .values = std::make_shared<const std::vector<double>>(std::vector<double>(20, 0.0)),
+         .means = no_means,
+         .bounds = {.lower = 0.0, .upper = 1.0}});
+    struct Case {
+        const char* name;
+        std::shared_ptr<const HistogramData> data;
+        std::optional<std::size_t> lap;
+    };
+    for (const Case& c :
+         {Case{"interleaved", interleaved, std::nullopt}, Case{"one chart per lap", per_lap, 0}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.data->count_scale.kind, CountScaleKind::empty);
+        const DrawnChart drawn = draw_chart(c.data, c.lap, {.show_axes = true, .label_rems = 0});
+        ASSERT_GE(drawn.texts.size(), 2U) << "the value axis is labelled";
+        EXPECT_EQ(drawn.texts.front().text, "0.0") << "the range's lower end";
+        for (const ChartText& t : drawn.texts) {
+            EXPECT_GE(t.origin.y, drawn.plot.bottom()) << '"' << t.text << "\" is no value label";
+            EXPECT_GE(t.origin.x, drawn.plot.left() - 0.01F) << t.text;
+        }
+        EXPECT_TRUE(draw_chart(c.data, c.lap, {.show_axes = false}).texts.empty()) << "axes hidden";
+    }
 }
 
 // The column keeps room for the labels of whichever step the count axis takes: the step follows
