@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk/components/hover_slider/hover_slider.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/canvas.hpp"
@@ -61,18 +62,19 @@ kui::AnyElement number_text(std::string text, const char* colour) {
                              .child(kui::text(kui::SharedString(std::move(text)))));
 }
 
-kui::AnyElement control_button(const char* id, const char* icon, std::string tooltip,
-                               std::optional<std::string> action,
+// The tooltip carries the shortcut's current keys, as "{text} ({keys})", when it has any.
+kui::AnyElement control_button(const char* id, const char* icon, std::string_view tooltip,
+                               std::optional<ShortcutId> shortcut,
                                std::function<void(kui::App&)> run, kui::Window& window,
                                kui::App& app) {
-    auto button = orsolt::ui::Button(id)
-                      .icon(kui::SharedString(fmt::format("icons/{}.svg", icon)))
-                      .variant({design::ButtonKind::transparent_icon, {}})
-                      .size(orsolt::ui::SizeStep::px(button_size));
-    if (action)
-        button = std::move(button).tooltip_with_action(std::move(tooltip), *action, std::nullopt);
-    else
-        button = std::move(button).tooltip(std::move(tooltip));
+    auto button =
+        orsolt::ui::Button(id)
+            .icon(kui::SharedString(fmt::format("icons/{}.svg", icon)))
+            .variant({design::ButtonKind::transparent_icon, {}})
+            .size(orsolt::ui::SizeStep::px(button_size))
+            .tooltip(shortcut ? label_with_shortcut(tooltip, *shortcut, ShortcutPlatform::other)
+                              : std::string(tooltip))
+            .accessible_label(std::string(tooltip));
     button = std::move(button).on_click(
         [run = std::move(run)](const kui::ClickEvent&, kui::Window&, kui::App& a) { run(a); });
     return kui::into_any(std::move(button).render(window, app));
@@ -183,23 +185,23 @@ kui::AnyElement progress_area(const OverlayBarModel& model, const OverlayBarActi
 kui::AnyElement button_row(const OverlayBarModel& model, const OverlayBarActions& actions,
                            const OverlaySliders& sliders, kui::Window& window, kui::App& app) {
     auto volume = group();
-    volume.child(
-        HoverSlider{.trigger = control_button("volume", volume_icon(model.muted, model.volume),
-                                              model.muted ? "Unmute" : "Mute", "video.mute",
-                                              actions.toggle_mute, window, app),
-                    .slider = sliders.volume,
-                    .id = std::string("volume-slider"),
-                    .visibility = sliders.volume_open}
-            .render(window, app));
+    volume.child(HoverSlider{
+        .trigger = control_button("volume", volume_icon(model.muted, model.volume),
+                                  model.muted ? "Unmute" : "Mute", ShortcutId::VideoMute,
+                                  actions.toggle_mute, window, app),
+        .slider = sliders.volume,
+        .id = std::string("volume-slider"),
+        .visibility = sliders.volume_open}
+                     .render(window, app));
     auto centre = group();
     centre.flex_wrap()
-        .child(control_button("prev", "figma-step-back", "Previous frame", "video.previous_frame",
-                              actions.previous_frame, window, app))
+        .child(control_button("prev", "figma-step-back", "Previous frame",
+                              ShortcutId::VideoPreviousFrame, actions.previous_frame, window, app))
         .child(control_button("play", model.playing ? "figma-pause" : "figma-play",
-                              model.playing ? "Pause" : "Play", "video.play_pause",
+                              model.playing ? "Pause" : "Play", ShortcutId::VideoPlayPause,
                               actions.toggle_playing, window, app))
-        .child(control_button("next", "figma-step-forward", "Next frame", "video.next_frame",
-                              actions.next_frame, window, app));
+        .child(control_button("next", "figma-step-forward", "Next frame",
+                              ShortcutId::VideoNextFrame, actions.next_frame, window, app));
     auto speed = group();
     const bool normal = std::abs(model.speed - 1.0F) < 1e-6F;
     speed.flex_wrap()

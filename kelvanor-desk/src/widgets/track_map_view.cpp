@@ -350,8 +350,21 @@ std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& wi
     const float unit = window.rem_size() / 14.0F;
     // The chip keeps clear of the compass in the corner of a turned map.
     const bool compass = std::isfinite(viewport_.rotation) && viewport_.rotation != 0.0F;
-    kui::Hsla chip = design::design_color("floating");
-    chip.a = orsolt::ui::design_opacity_clamped("satellite_header");
+    kui::Hsla fill = design::design_color("floating");
+    fill.a = orsolt::ui::design_opacity_clamped("satellite_header");
+    auto chip = kui::div();
+    chip.min_w(kui::px(0))
+        .px(kui::px(4.0F * unit))
+        .py(kui::px(2.0F * unit))
+        .rounded(kui::px(4.0F * unit))
+        .bg(fill)
+        .text_color(design::design_color("support"))
+        .overflow_hidden();
+    // The source of the imagery may be cut short; why there is none is read in full, so the
+    // failure wraps inside the chip.
+    if (satellite_layer_->has_imagery())
+        chip.whitespace_nowrap().text_ellipsis();
+    chip.child(kui::text(kui::SharedString(*text)));
     return kui::into_any(kui::div()
                              .absolute()
                              .left(kui::px(0))
@@ -361,24 +374,14 @@ std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& wi
                              .flex_row()
                              .p(kui::px(6.0F * unit))
                              .pr(kui::px((compass ? 32.0F : 6.0F) * unit))
-                             .child(kui::div()
-                                        .min_w(kui::px(0))
-                                        .px(kui::px(4.0F * unit))
-                                        .py(kui::px(2.0F * unit))
-                                        .rounded(kui::px(4.0F * unit))
-                                        .bg(chip)
-                                        .text_color(design::design_color("support"))
-                                        .whitespace_nowrap()
-                                        .text_ellipsis()
-                                        .overflow_hidden()
-                                        .child(kui::text(kui::SharedString(*text)))));
+                             .child(std::move(chip)));
 }
 
 std::optional<std::string> imagery_attribution_text(const SatelliteLayer& layer) {
     if (layer.has_imagery())
         return layer.copyright().value_or(default_imagery_attribution);
     if (const auto& error = layer.last_error())
-        return "No satellite imagery: " + *error;
+        return *error;
     return std::nullopt;
 }
 

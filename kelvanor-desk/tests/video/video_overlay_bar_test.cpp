@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -78,13 +83,27 @@ TEST(VideoOverlayBar, ATileShadesItsOwnPartBehindTheBar) {
 }
 
 // The bar at the bottom of a box 30 rems wide, as the panel lays it over its tiles.
+// Play and mute flip the bar's own state, as the panel's commands do.
 struct BarView {
     kui::Entity<orsolt::ui::SliderState> volume, speed;
     std::shared_ptr<OverlayRect> bar = std::make_shared<OverlayRect>();
+    bool playing = false, muted = false;
     kui::AnyElement render(kui::Window& window, kui::Context<BarView>& cx) {
         OverlayBarActions actions;
-        actions.toggle_mute = actions.previous_frame = actions.toggle_playing = actions.next_frame =
-            actions.reset_speed = [](kui::App&) {};
+        actions.previous_frame = actions.next_frame = actions.reset_speed = [](kui::App&) {};
+        const kui::Entity<BarView> self = cx.entity();
+        actions.toggle_playing = [self](kui::App& app) {
+            app.update(self, [](BarView& v, kui::Context<BarView>& c) {
+                v.playing = !v.playing;
+                c.notify();
+            });
+        };
+        actions.toggle_mute = [self](kui::App& app) {
+            app.update(self, [](BarView& v, kui::Context<BarView>& c) {
+                v.muted = !v.muted;
+                c.notify();
+            });
+        };
         actions.seek = [](float, float, float, kui::App&) {};
         actions.laid_out = [bar = bar](OverlayRect r) { *bar = r; };
         actions.pointer_pressed = [](float, float, kui::App&) {};
@@ -93,8 +112,9 @@ struct BarView {
                                      std::make_shared<bool>(false)};
         auto box = kui::div();
         box.relative_position().w(kui::rems(30)).h(kui::rems(20));
-        box.child(video_overlay_bar({.range = AxisRange{0.0, 90.0}}, std::move(actions), sliders,
-                                    window, cx.app()));
+        box.child(
+            video_overlay_bar({.playing = playing, .muted = muted, .range = AxisRange{0.0, 90.0}},
+                              std::move(actions), sliders, window, cx.app()));
         return kui::into_any(std::move(box));
     }
 };
@@ -117,6 +137,15 @@ struct BarWindow {
         test_app.window(handle).set_rem_size(rem);
         test_app.run_until_parked();
         test_app.draw(handle);
+    }
+    // The texts of the frame drawn now (the tooltip's among them once it shows).
+    std::vector<std::string> drawn_texts() {
+        test_app.draw(handle);
+        std::vector<std::string> texts;
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            texts.push_back(text->line.text());
+        return texts;
     }
     kui::Bounds button(std::string_view label) {
         for (const auto& node : test_app.window(handle).access_nodes())
@@ -159,6 +188,36 @@ TEST(VideoOverlayBar, ItsLengthsGrowWithTheRootSize) {
         const float at_plain = c.measure(plain);
         ASSERT_GT(at_plain, 0.0F);
         EXPECT_NEAR(c.measure(larger), at_plain * 1.5F, 0.5F);
+    }
+}
+
+// The tooltip under the pointer follows a click at once, and carries the shortcut's keys.
+TEST(VideoOverlayBar, TooltipsFollowTheStateAndCarryTheKeys) {
+    struct Case {
+        const char *button, *after, *before_tip, *after_tip;
+    };
+    const Case cases[] = {
+        {"Play", "Pause", "Play (Space)", "Pause (Space)"},
+        {"Mute", "Unmute", "Mute (Ctrl+M)", "Unmute (Ctrl+M)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        BarWindow w(14.0F);
+        const kui::Bounds b = w.button(c.button);
+        const kui::Point centre{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+        w.test_app.simulate_mouse_move(w.handle, centre);
+        w.test_app.advance_clock(std::chrono::seconds(1));
+        const auto has = [](const std::vector<std::string>& texts, std::string_view text) {
+            return std::ranges::find(texts, text) != texts.end();
+        };
+        EXPECT_TRUE(has(w.drawn_texts(), c.before_tip));
+        w.test_app.simulate_mouse_down(w.handle, centre);
+        w.test_app.simulate_mouse_up(w.handle, centre);
+        w.test_app.run_until_parked();
+        const auto after = w.drawn_texts();
+        EXPECT_TRUE(has(after, c.after_tip)) << "the shown tooltip is rebuilt";
+        EXPECT_FALSE(has(after, c.before_tip));
+        EXPECT_NO_FATAL_FAILURE(w.button(c.after));
     }
 }
 

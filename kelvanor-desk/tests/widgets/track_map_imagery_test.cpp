@@ -278,6 +278,58 @@ TEST_F(MapWithSilentProxy, ImageryWithoutAnAttributionNamesTheDefaultSources) {
     EXPECT_TRUE(shows_text(widgets::default_imagery_attribution));
 }
 
+// A proxy that names its imagery but answers every tile with 503, seen in a narrow window.
+struct MapWithFailingProxy : MapWithProxy {
+    LoopbackProxy failing{[](const std::string& request) {
+        if (request.find("/viewport?") != std::string::npos)
+            return LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":"Imagery of the test"})"};
+        return LoopbackProxy::Reply{.status = 503, .headers = {}, .body = ""};
+    }};
+    MapWithFailingProxy() { with_proxy = false; }
+    PersistedTelemetryPage page_record() override {
+        app.set_global(GlobalMapsConfig{.proxy_url = failing.url(),
+                                        .cache_size_bytes = 0,
+                                        .tile_requests_per_minute = 1000,
+                                        .metadata_requests_per_minute = 100,
+                                        .satellite_disabled = false});
+        return MapWithProxy::page_record();
+    }
+    kui::Size window_size() override { return {300, 900}; }
+};
+
+// The failure is the text the track editor shows, whole: it wraps in the chip, never cut.
+TEST_F(MapWithFailingProxy, TheFailureIsShownInFullWrappedInsideTheChip) {
+    const std::string failure = "Maps proxy tile request failed: 503 Service Unavailable";
+    const auto without_spaces = [](std::string text) {
+        std::erase(text, ' ');
+        return text;
+    };
+    const auto shown = [&] {
+        std::string joined;
+        for (const std::string& line : texts())
+            joined += line;
+        return without_spaces(joined).find(without_spaces(failure)) != std::string::npos;
+    };
+    draw();
+    toggle_track_map_satellite(map_widget().downgrade(), test_app.window(handle), app);
+    for (int i = 0; i < 100 && !shown(); ++i) {
+        test_app.advance_clock(settle_delay);
+        draw();
+    }
+    EXPECT_TRUE(shown());
+    EXPECT_FALSE(shows_text(failure)) << "the narrow map breaks it over lines";
+    // No piece of the failure is cut short (other texts of the narrow page may be).
+    for (const std::string& line : texts()) {
+        const std::size_t cut = line.find("\u2026");
+        const std::string before = line.substr(0, cut);
+        if (cut != std::string::npos && before.size() >= 3) {
+            EXPECT_EQ(failure.find(before), std::string::npos) << line;
+        }
+        EXPECT_EQ(line.find("No satellite imagery"), std::string::npos) << line;
+    }
+}
+
 struct MapWithoutProxy : MapWithProxy {
     MapWithoutProxy() { with_proxy = false; }
 };

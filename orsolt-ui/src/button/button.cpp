@@ -349,12 +349,16 @@ void Button::install_listeners(kui::Div& base, kui::Window& window, kui::App&) {
         base.tooltip(tooltip_builder_);
     } else if (tooltip_) {
         // The tooltip shows the key binding of the button's action, when it names one.
-        base.tooltip([tip = *tooltip_](kui::Window& w, kui::App& app) {
-            Tooltip tooltip(tip.text);
-            if (tip.action)
-                tooltip = std::move(tooltip).action(*tip.action, tip.context);
-            return std::move(tooltip).build(w, app);
-        });
+        // Its text names it, so a button whose text changes under the pointer shows the new one.
+        const kui::SharedString says = tooltip_->text;
+        base.tooltip(
+            [tip = *tooltip_](kui::Window& w, kui::App& app) {
+                Tooltip tooltip(tip.text);
+                if (tip.action)
+                    tooltip = std::move(tooltip).action(*tip.action, tip.context);
+                return std::move(tooltip).build(w, app);
+            },
+            says);
     }
 }
 

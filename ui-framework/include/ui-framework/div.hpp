@@ -229,6 +229,13 @@ class Div : public Element, public Styled<Div> {
         io_for_change().tooltip = std::move(build);
         return std::move(*this);
     }
+    // As above, for a tooltip whose text follows the element's state: while the tooltip is up,
+    // a frame whose `says` differs from the shown one's rebuilds it in place.
+    Div&& tooltip(TooltipBuilder build, SharedString says) {
+        io_for_change().tooltip = std::move(build);
+        io_for_change().tooltip_says = std::move(says);
+        return std::move(*this);
+    }
     Div&& window_control_area(WindowControlArea area) {
         io_for_change().control_area = area;
         return std::move(*this);

@@ -80,6 +80,8 @@ struct Interactivity {
     std::optional<SharedString> key_context;
     std::optional<FocusHandle> focus;
     TooltipBuilder tooltip;
+    // What the tooltip says, when the element names it: a change rebuilds the shown tooltip.
+    SharedString tooltip_says;
     std::optional<DragSource> drag;
     std::vector<DragLook> drag_over;
     std::vector<DropHandler> drops;

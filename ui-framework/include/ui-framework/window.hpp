@@ -335,8 +335,10 @@ class Window {
 
     // ---- tooltips ----
     // Asks for the tooltip of the hovered element `key`: after the hover delay `build` makes the
-    // view, shown below the mouse until the element is no longer hovered.
-    void request_tooltip(const GlobalElementId& key, std::function<AnyView(Window&, App&)> build);
+    // view, shown below the mouse until the element is no longer hovered. The same element
+    // asking with another `says` replaces the shown view by a new one, without a new delay.
+    void request_tooltip(const GlobalElementId& key, std::function<AnyView(Window&, App&)> build,
+                         std::string says = {});
 
     // ---- accessibility (built while painting) ----
     void push_access_node(AccessInfo info, Bounds bounds);

@@ -395,7 +395,8 @@ Div::Pushed Div::paint_own(const StyleRefinement& look, const OwnLook& has, Boun
         if (scroll_)
             register_scroll_listener(window);
         if (io().tooltip && window.is_hovered(*hitbox_))
-            window.request_tooltip(window.current_global_id(), io().tooltip);
+            window.request_tooltip(window.current_global_id(), io().tooltip,
+                                   std::string(io().tooltip_says.view()));
     }
     pushed.clips = has.clips;
     if (pushed.clips)

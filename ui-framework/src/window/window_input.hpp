@@ -87,6 +87,7 @@ struct FocusListener {
 struct TooltipState {
     std::optional<GlobalElementId> key;
     std::function<AnyView(Window&, App&)> build;
+    std::string says;
     std::uint64_t timer = 0;
     bool visible = false;
     bool requested = false;
@@ -95,6 +96,7 @@ struct TooltipState {
     // The request of this frame: the last element asking, the innermost of nested ones.
     std::optional<GlobalElementId> wanted;
     std::function<AnyView(Window&, App&)> wanted_build;
+    std::string wanted_says;
 };
 
 struct ArmedDrag {
@@ -163,6 +165,7 @@ struct WindowInput {
         tooltip.requested = false;
         tooltip.wanted.reset();
         tooltip.wanted_build = nullptr;
+        tooltip.wanted_says.clear();
         control_areas.clear();
         access_building.clear();
         access_stack.clear();

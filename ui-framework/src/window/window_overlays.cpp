@@ -28,12 +28,13 @@ void paint_floating(const AnyView& view, Point origin, Window& window, App& app)
 }  // namespace
 
 void Window::request_tooltip(const GlobalElementId& key,
-                             std::function<AnyView(Window&, App&)> build) {
+                             std::function<AnyView(Window&, App&)> build, std::string says) {
     // Nested elements with tooltips each ask while they paint, the outer first: the innermost
     // one's request, the last of the frame, is the one the end of the frame takes.
     detail::TooltipState& t = m_->input_->tooltip;
     t.wanted = key;
     t.wanted_build = std::move(build);
+    t.wanted_says = std::move(says);
 }
 
 void Window::paint_overlays(App& app) {
@@ -46,9 +47,11 @@ void Window::paint_overlays(App& app) {
             app_.foreground().cancel_timer(t.timer);
         const GlobalElementId key = *t.wanted;
         auto build = std::move(t.wanted_build);
+        std::string says = std::move(t.wanted_says);
         t = detail::TooltipState{};
         t.key = key;
         t.build = std::move(build);
+        t.says = std::move(says);
         std::weak_ptr<bool> alive = m_->alive_;
         App& owner = app_;
         WindowHandle handle = handle_;
@@ -63,6 +66,13 @@ void Window::paint_overlays(App& app) {
             w->m_->input_->tooltip.anchor = w->mouse_position() + detail::tooltip_offset;
             w->refresh();
         });
+    }
+    // The element still asking now says something else (a button whose state changed under the
+    // pointer): its shown tooltip is built anew from this frame's builder.
+    if (asked && t.key == t.wanted && t.says != t.wanted_says) {
+        t.build = std::move(t.wanted_build);
+        t.says = std::move(t.wanted_says);
+        t.view = AnyView{};
     }
     t.requested = asked;
     if (!t.requested && t.key) {

@@ -188,6 +188,35 @@ TEST(Tooltip, IsBuiltAfterTheHoverDelayAndGoesWhenTheMouseLeaves) {
     EXPECT_FALSE(painted(f.window(), ghost_color()));
 }
 
+// A tooltip that names what it says is built anew when that changes under a resting pointer,
+// at once and only then.
+TEST(Tooltip, IsRebuiltInPlaceWhenWhatItSaysChanges) {
+    QtWindowTest f;
+    bool on = false;
+    int built = 0;
+    f.open({300, 200}, [&](Window&, App&) {
+        const Hsla look = on ? lap_look() : ghost_color();
+        return into_any(div().size_full().child(div().id("toggle").size(px(50)).tooltip(
+            [&built, look](Window&, App& app) {
+                ++built;
+                return swatch(app, look);
+            },
+            on ? "on" : "off")));
+    });
+    f.move({10, 10});
+    f.t.advance_clock(std::chrono::milliseconds(600));
+    f.settle();
+    ASSERT_TRUE(painted(f.window(), ghost_color()));
+    f.draw();
+    EXPECT_EQ(built, 1) << "the same text keeps the tooltip";
+    on = true;
+    f.draw();
+    EXPECT_EQ(built, 2);
+    EXPECT_TRUE(painted(f.window(), lap_look())) << "shown without a new delay";
+    EXPECT_FALSE(painted(f.window(), ghost_color()));
+    f.move({200, 150});  // Qt keeps the pointer where a test leaves it
+}
+
 // Over an element with a tooltip inside another with one, the inner element's tooltip shows,
 // however often the window draws while the pointer rests there.
 TEST(Tooltip, TheInnermostOfNestedElementsHasItsTooltip) {

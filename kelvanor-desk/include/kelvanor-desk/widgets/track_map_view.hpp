@@ -283,8 +283,8 @@ class TrackMapView {
 };
 
 // What the chip along the map's bottom edge says of the imagery: while there is imagery, its
-// attribution as the maps proxy names it, or the default one; without imagery, why there is
-// none; nothing when there is neither.
+// attribution as the maps proxy names it, or the default one; without imagery, the layer's
+// failure as it stands (the track editor shows the same text); nothing when there is neither.
 inline constexpr const char* default_imagery_attribution = "Map data Mapbox, OpenStreetMap, Maxar";
 std::optional<std::string> imagery_attribution_text(const SatelliteLayer& layer);
 
