@@ -58,8 +58,8 @@ std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>&
                                                  std::string_view id) {
     if (reasons.empty())
         return std::nullopt;
-    // The lines sit on the view's own panel colour, so that grid lines or a grey path drawn
-    // beneath never run through the text. They are centred while they fit; in a view too short
+    // The lines sit on the view's own panel colour, so that grid lines or paths drawn beneath
+    // never run through the text. They are centred while they fit; in a view too short
     // for every line the auto margins give way, so the lines start at the top and never squeeze
     // over one another.
     auto lines = kui::div()

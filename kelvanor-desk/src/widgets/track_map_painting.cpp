@@ -54,16 +54,14 @@ void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransfo
                    float shift) {
     if (!lap.painted)
         return;
-    const ScreenPoints& points = screen.points(lap.lap.identity, lap.path, transform, shift);
     const float line_px = nested ? style.nested_line_px : style.channel_px;
+    // A channel line inside a ribbon of the lap's colour tells the nested laps apart. Outside
+    // the nested layout only the coloured pieces are drawn: where the channel has no value the
+    // map shows nothing, and the map's notice says why when the channel cannot be drawn at all.
     if (nested) {
-        // A channel line inside a ribbon of the lap's colour tells the nested laps apart.
+        const ScreenPoints& points = screen.points(lap.lap.identity, lap.path, transform, shift);
         stroke_runs(window, points, lap.colour, style.nested_outer_px);
         stroke_runs(window, points, design::design_color("panel"), style.nested_inner_px);
-    } else {
-        // The lap's path under its coloured pieces: where the channel has no value (or none
-        // yet) the lap still shows.
-        stroke_runs(window, points, design::design_color("muted").opacity(0.5F), line_px);
     }
     if (!lap.pieces)
         return;

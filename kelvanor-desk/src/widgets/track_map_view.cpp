@@ -959,7 +959,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     // A turned map shows where north is.
     if (auto compass = compass_badge(viewport_.rotation))
         surface.child(std::move(*compass));
-    // Paths coloured by a channel that cannot be drawn are left grey: the map says why.
+    // A channel that cannot be drawn colours no stretch of any lap: the map says why.
     if (saved_.color_mode == TrackMapColorMode::channel)
         if (auto notice =
                 blank_view_notice(blank_view_reasons(app, {trace_blank_reason(channel_trace_, app)},

@@ -12,8 +12,10 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/widgets/coloured_stretches.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
+#include "kelvanor-desk/widgets/track_map_palette.hpp"
 #include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/canvas.hpp"
@@ -433,6 +435,108 @@ TEST(TrackMapOffsetLines, EachLapWithACarInsideTheMapIsTaggedWithItsOffsetFromTh
     EXPECT_EQ(drawn, (std::vector<std::string>{"1.23 m", "2.50 m"}));
     EXPECT_EQ(test_app.window(handle).scene().all<kui::PathPrimitive>().size(), 3U)
         << "a line to every other car inside the map, tagged or not";
+}
+
+// Paints panel 0 of a frame as the map does, in `style`.
+struct ChannelPanel {
+    std::shared_ptr<widgets::TrackMapFrame> frame;
+    widgets::MapPaintStyle style;
+    kui::AnyElement render(kui::Window&, kui::Context<ChannelPanel>&) {
+        return kui::into_any(kui::div().size_full().child(
+            widgets::map_panel_canvas(frame, 0, std::nullopt, style).size_full()));
+    }
+};
+
+// Every path of a drawn scene, through the layers it is painted in.
+void collect_paths(const kui::Scene& scene, std::vector<const kui::PathPrimitive*>& out) {
+    for (const kui::Primitive& item : scene.items()) {
+        if (const auto* path = std::get_if<kui::PathPrimitive>(&item))
+            out.push_back(path);
+        else if (const auto* layer = std::get_if<kui::LayerPrimitive>(&item);
+                 layer && layer->content)
+            collect_paths(*layer->content, out);
+    }
+}
+
+// Outside the nested layout a lap in channel colours is only its coloured pieces: a lap without
+// channel values draws nothing at all, not a plain line. Nested laps add their ribbons.
+TEST(TrackMapChannelPainting, OnlyTheColouredPiecesAreDrawnAndNestedLapsAddTheirRibbons) {
+    using widgets::ChannelPiece;
+    auto path = std::make_shared<widgets::LapPath>();
+    for (int i = 0; i <= 4; ++i) {
+        path->positions.push_back(10.0 * i);
+        path->points.emplace_back(widgets::Vec2{10.0 * i, 0.0});
+        path->breaks.push_back(false);
+    }
+    // The lowest value over the first half, the highest over the second.
+    const auto pieces = std::make_shared<const widgets::ChannelPieces>(widgets::ChannelPieces{
+        {.from = {0, 0}, .to = {10, 0}, .bucket = 0, .first_in_run = true, .last_in_run = false},
+        {.from = {10, 0}, .to = {20, 0}, .bucket = 0, .first_in_run = false, .last_in_run = false},
+        {.from = {20, 0}, .to = {30, 0}, .bucket = 47, .first_in_run = false, .last_in_run = false},
+        {.from = {30, 0}, .to = {40, 0}, .bucket = 47, .first_in_run = false, .last_in_run = true},
+    });
+    const kui::Hsla red{0.0F, 1.0F, 0.5F, 1.0F};
+    const kui::Hsla blue{0.66F, 1.0F, 0.5F, 1.0F};
+    const auto lap = [&](std::uint64_t identity, kui::Hsla colour,
+                         std::shared_ptr<const widgets::ChannelPieces> coloured) {
+        widgets::TrackMapLap drawn{};
+        drawn.lap.identity = identity;
+        drawn.path = path;
+        drawn.colour = colour;
+        drawn.pieces = std::move(coloured);
+        return drawn;
+    };
+    struct Case {
+        const char* name;
+        wr::TrackMapChannelLayout layout;
+        std::vector<std::string> colours;  // of the paths in the order they are painted
+    };
+    const std::string low = "bucket 0";
+    const std::string high = "bucket 47";
+    const std::vector<Case> cases = {
+        {"reference", wr::TrackMapChannelLayout::reference, {low, high}},
+        {"nested",
+         wr::TrackMapChannelLayout::nested,
+         {"lap 1", "panel", low, high, "lap 2", "panel"}},
+    };
+    for (const Case& c : cases) {
+        kui::TestApp test_app;
+        auto frame = std::make_shared<widgets::TrackMapFrame>();
+        // The second lap has no value of the channel anywhere.
+        frame->laps = {lap(1, red, pieces), lap(2, blue, nullptr)};
+        frame->panels.resize(1);
+        frame->extent.add(*path);
+        wr::PersistedTrackMapWidget saved = speed_map(c.layout);
+        const widgets::MapPaintStyle style = widgets::map_paint_style(saved, 14.0F, 2);
+        const kui::WindowHandle handle = test_app.open_window<ChannelPanel>(
+            {300, 200}, [&](kui::Window&, kui::Context<ChannelPanel>&) {
+                return ChannelPanel{frame, style};
+            });
+        test_app.draw(handle);
+        std::vector<const kui::PathPrimitive*> paths;
+        collect_paths(test_app.window(handle).scene(), paths);
+        const auto name_of = [&](kui::Hsla colour) -> std::string {
+            const auto bucket = [&](std::size_t b) {
+                return widgets::palette_color(style.palette, style.palette_inverted, b,
+                                              widgets::palette_buckets, style.vision);
+            };
+            if (colour == bucket(0))
+                return low;
+            if (colour == bucket(47))
+                return high;
+            if (colour == red)
+                return "lap 1";
+            if (colour == blue)
+                return "lap 2";
+            if (colour == orsolt::ui::design::design_color("panel"))
+                return "panel";
+            return "another colour";
+        };
+        std::vector<std::string> colours;
+        for (const kui::PathPrimitive* drawn : paths)
+            colours.push_back(name_of(drawn->color));
+        EXPECT_EQ(colours, c.colours) << c.name;
+    }
 }
 
 TEST(TrackMapOffsetTag, TheOffsetsSizeWithTwoDecimalsAndItsUnit) {
