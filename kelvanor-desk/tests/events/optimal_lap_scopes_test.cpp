@@ -186,5 +186,24 @@ TEST(OptimalLapScopes, TheLanePutsTheFocusedLapFirst) {
     EXPECT_EQ(rows(), laps_of({second, optimal, third})) << "the followed live lap";
 }
 
+// A selected lap whose outing the page no longer lists still has lap data, so it keeps its lane
+// row (with no markers) and the rows below it stay where they were.
+TEST(OptimalLapScopes, ALapWithoutALoadedOutingKeepsItsLaneRow) {
+    OptimalLapRig rig;
+    const auto& selection = rig.app.global<SelectedLapsEntity>().entity;
+    rig.app.update(selection, [&](SelectedLaps& selected, SelectionContext& cx) {
+        select_lap(selected, cx, LapHandle::of_lap(rig.entities[1], rig.outing), 0);
+    });
+    ASSERT_EQ(lane_laps(rig.app, CursorAxis::time).size(), 2U);
+    rig.app.set_global(WorkspaceHooks{.loaded_outings = [](const kui::App&) {
+        return std::vector<kui::Entity<LoadedOuting>>{};
+    }});
+    const std::vector<LaneLap> rows = lane_laps(rig.app, CursorAxis::time);
+    ASSERT_EQ(rows.size(), 2U);
+    for (const LaneLap& row : rows)
+        EXPECT_TRUE(row.segments.empty());
+    EXPECT_EQ(event_lane_height(rows.size()), 18.0F);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
