@@ -163,9 +163,8 @@ std::vector<LaneLap> lane_laps(const kui::App& app, CursorAxis axis) {
         std::shared_ptr<const telemetry::LapView> lap = lap_data(app, entry->lap);
         if (!lap)
             continue;
+        // A lap none of whose outings is loaded still has its row, without markers.
         std::vector<LapSegment> segments = lap_segments(*lap, app);
-        if (segments.empty())
-            continue;
         const double shift = axis == CursorAxis::time       ? entry->time_offset_seconds
                              : axis == CursorAxis::distance ? entry->distance_offset_meters
                                                             : 0.0;
@@ -183,36 +182,20 @@ float event_lane_height(std::size_t laps) {
 
 namespace {
 
-// Where a bucket's marker is drawn: at the first event that fell into it, in its row's colour.
-struct BucketPlace {
+// One marker per lap row and marker-wide bucket, in row and then bucket order. Its cluster keeps
+// every row in the order the layout met it (segment, then source), repeats included: the tooltip
+// counts them all, and only the dialog a click opens sorts and folds them.
+struct MarkerSlot {
     std::uint32_t row = 0;
-    kui::Hsla colour{};
-    float x = 0.0F;
+    std::int32_t bucket = 0;
+    friend auto operator<=>(const MarkerSlot&, const MarkerSlot&) = default;
 };
-
-// A bucket is one lap row's (its place in the request names it) stretch of marker width.
-struct MarkerBuckets {
-    std::map<MarkerBucketKey, MarkerEntries> entries;
-    std::map<MarkerBucketKey, BucketPlace> places;
-};
-
-// A bucket's events as the marker lists them: by start time, then source, then identity.
-std::shared_ptr<std::vector<EventRow>> marker_cluster(const MarkerEntries& entries) {
-    auto cluster = std::make_shared<std::vector<EventRow>>();
-    cluster->reserve(entries->size());
-    for (const MarkerEntry& entry : *entries) {
-        const auto& source = *static_cast<const EventSource*>(entry.source);
-        cluster->push_back({.event = entry.event,
-                            .outing = source.outing,
-                            .scripted = source.kind == EventSourceKind::script});
-    }
-    return cluster;
-}
+using LaneMarkers = std::map<MarkerSlot, EventMarker>;
 
 // The markers of the events one segment of the lap in `row` holds within the lap's window.
 void add_segment_markers(const MarkerLayoutRequest& request, std::uint32_t row,
                          const LapSegment& segment, double window_start, double window_end,
-                         MarkerBuckets& buckets) {
+                         LaneMarkers& markers) {
     const LaneLap& item = request.laps[row];
     const auto span = clip_lap_segment(segment.outing, segment.start, segment.end, segment.offset,
                                        window_start, window_end);
@@ -231,15 +214,17 @@ void add_segment_markers(const MarkerLayoutRequest& request, std::uint32_t row,
             if (!x)
                 continue;
             const float stored = static_cast<float>(*x);
-            const MarkerBucketKey key{.group = &item,
-                                      .bucket = marker_bucket_index(stored, request.marker_width)};
-            auto [at, made] = buckets.entries.try_emplace(key);
-            if (made) {
-                at->second = std::make_shared<std::vector<MarkerEntry>>();
-                buckets.places.emplace(key,
-                                       BucketPlace{.row = row, .colour = item.colour, .x = stored});
-            }
-            at->second->push_back({.event = std::move(event), .source = &source, .flag = 0});
+            const MarkerSlot slot{.row = row,
+                                  .bucket = marker_bucket_index(stored, request.marker_width)};
+            auto [at, made] = markers.try_emplace(slot);
+            if (made)
+                at->second = {.cluster = std::make_shared<std::vector<EventRow>>(),
+                              .row = row,
+                              .colour = item.colour,
+                              .x = stored};
+            at->second.cluster->push_back({.event = std::move(event),
+                                           .outing = source.outing,
+                                           .scripted = source.kind == EventSourceKind::script});
         }
     }
 }
@@ -247,7 +232,7 @@ void add_segment_markers(const MarkerLayoutRequest& request, std::uint32_t row,
 }  // namespace
 
 std::vector<EventMarker> layout_event_markers(const MarkerLayoutRequest& request) {
-    MarkerBuckets buckets;
+    LaneMarkers slots;
     for (std::size_t row = 0; row < request.laps.size(); ++row) {
         const LaneLap& item = request.laps[row];
         const double window_start =
@@ -257,17 +242,12 @@ std::vector<EventMarker> layout_event_markers(const MarkerLayoutRequest& request
                 .value_or(item.lap->duration());
         for (const LapSegment& segment : item.segments)
             add_segment_markers(request, static_cast<std::uint32_t>(row), segment, window_start,
-                                window_end, buckets);
+                                window_end, slots);
     }
     std::vector<EventMarker> markers;
-    markers.reserve(buckets.entries.size());
-    for (const MarkerGroup& group : order_marker_groups(std::move(buckets.entries))) {
-        const BucketPlace& place = buckets.places.at(group.key);
-        markers.push_back({.cluster = marker_cluster(group.entries),
-                           .row = place.row,
-                           .colour = place.colour,
-                           .x = place.x});
-    }
+    markers.reserve(slots.size());
+    for (auto& [slot, marker] : slots)
+        markers.push_back(std::move(marker));
     return markers;
 }
 

@@ -47,24 +47,38 @@ TEST(EventLane, EventsOfOneBucketShareAMarkerAtTheFirstOnesX) {
     EXPECT_NEAR(markers[2].x, 200.5, 1e-3);
 }
 
-// A marker lists its events by start time, whichever source gave them: the tooltip's first
-// event is the earliest. Two sources' events of one identity are both kept.
-TEST(EventLane, AMarkersEventsAreListedByStartTimeAcrossSources) {
+std::vector<std::pair<std::string, bool>> listed(const EventMarker& marker) {
+    std::vector<std::pair<std::string, bool>> rows;
+    for (const EventRow& row : *marker.cluster)
+        rows.emplace_back(row.event->id, row.scripted);
+    return rows;
+}
+
+// A marker lists its events in the order the layout met them: a source's events in time order,
+// then the next source's, however early those start. The tooltip's details card is the first
+// one met, and two sources' events of one identity are both kept.
+TEST(EventLane, AMarkersEventsAreListedSourceBySourceAsMet) {
     auto made = request({event("late", 10.8), event("same", 10.4)});
     EventSource script{.key = "1:script", .outing = 1, .kind = EventSourceKind::script};
     ASSERT_TRUE(script.events.insert_many({event("early", 10.1), event("same", 10.4)}).has_value());
     made.sources.push_back(script);
     const auto markers = layout_event_markers(made);
     ASSERT_EQ(markers.size(), 1u);
-    std::vector<std::pair<std::string, bool>> listed;
-    for (const EventRow& row : *markers[0].cluster)
-        listed.emplace_back(row.event->id, row.scripted);
-    ASSERT_EQ(listed.size(), 4u);
-    EXPECT_EQ(listed.front(), std::make_pair(std::string("early"), true));
-    EXPECT_EQ(listed[1].first, "same");
-    EXPECT_EQ(listed[2].first, "same");
-    EXPECT_NE(listed[1].second, listed[2].second) << "one from each source";
-    EXPECT_EQ(listed.back(), std::make_pair(std::string("late"), false));
+    EXPECT_EQ(listed(markers[0]),
+              (std::vector<std::pair<std::string, bool>>{
+                  {"same", false}, {"late", false}, {"early", true}, {"same", true}}));
+}
+
+// An event met through two segments of one lap is a row of its marker each time: the tooltip
+// counts every row, and the rows keep segment order rather than time order.
+TEST(EventLane, AnEventMetThroughTwoSegmentsIsListedTwice) {
+    auto made = request({event("a", 10), event("b", 10.2)});
+    made.laps.front().segments.push_back(made.laps.front().segments.front());
+    const auto markers = layout_event_markers(made);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(listed(markers[0]), (std::vector<std::pair<std::string, bool>>{
+                                      {"a", false}, {"b", false}, {"a", false}, {"b", false}}));
+    EXPECT_NEAR(markers[0].x, 100.0, 1e-3);
 }
 
 TEST(EventLane, AnEventStartedBeforeTheWindowSitsAtItsLeftEdge) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
 
 #include "kelvanor-desk-model/lap_data/lap_handle.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
@@ -15,9 +18,14 @@
 #include "kelvanor-desk/events/event_rows_collection.hpp"
 #include "kelvanor-desk/events/event_sources.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "support/lap_fixture.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -184,6 +192,80 @@ TEST(OptimalLapScopes, TheLanePutsTheFocusedLapFirst) {
     EXPECT_EQ(rows(), laps_of({third, optimal, second})) << "the highlighted lap";
     rig.app.set_global(LiveLapRoles{.followed_lap = second.id()});
     EXPECT_EQ(rows(), laps_of({second, optimal, third})) << "the followed live lap";
+}
+
+// A selected lap whose outing the page no longer lists still has lap data, so it keeps its lane
+// row (with no markers) and the rows below it stay where they were.
+TEST(OptimalLapScopes, ALapWithoutALoadedOutingKeepsItsLaneRow) {
+    OptimalLapRig rig;
+    const auto& selection = rig.app.global<SelectedLapsEntity>().entity;
+    rig.app.update(selection, [&](SelectedLaps& selected, SelectionContext& cx) {
+        select_lap(selected, cx, LapHandle::of_lap(rig.entities[1], rig.outing), 0);
+    });
+    ASSERT_EQ(lane_laps(rig.app, CursorAxis::time).size(), 2U);
+    rig.app.set_global(WorkspaceHooks{.loaded_outings = [](const kui::App&) {
+        return std::vector<kui::Entity<LoadedOuting>>{};
+    }});
+    const std::vector<LaneLap> rows = lane_laps(rig.app, CursorAxis::time);
+    ASSERT_EQ(rows.size(), 2U);
+    for (const LaneLap& row : rows)
+        EXPECT_TRUE(row.segments.empty());
+    EXPECT_EQ(event_lane_height(rows.size()), 18.0F);
+}
+
+// The lane as a page draws it: a selected lap of an outing the page does not list (a second
+// recording) keeps its row between the optimal lap's and the next lap's, and only the two laps
+// of the listed outing are marked, each on its own row.
+TEST(OptimalLapScopes, TheDrawnLaneKeepsTheRowOfALapWithoutALoadedOuting) {
+    OptimalLapRig rig;
+    rig.app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(rig.app);
+    std::vector<telemetry::TelemetryEvent> events;
+    for (int second = 0; second < 240; second += 5) {
+        telemetry::TelemetryEvent made;
+        made.id = fmt::format("e{}", second);
+        made.timestamp = second;
+        made.event_type = "lap.flag";
+        events.push_back(made);
+    }
+    ASSERT_TRUE(rig.outing.read(rig.app).telemetry->insert_events(events).has_value());
+
+    const testing::FixtureOuting unlisted = testing::make_outing(rig.app, "Elsewhere", {601});
+    const auto& selection = rig.app.global<SelectedLapsEntity>().entity;
+    rig.app.update(selection, [&](SelectedLaps& selected, SelectionContext& cx) {
+        select_lap(selected, cx, unlisted.handle(0), 0);
+        select_lap(selected, cx, LapHandle::of_lap(rig.entities[1], rig.outing), 0);
+    });
+    rig.app.update(rig.cursor, [&](CursorState& state, kui::Context<CursorState>&) {
+        state.visible = AxisRange{0.0, 50.0};
+    });
+
+    const kui::Entity<PageEvents> page_events = create_page_events(rig.app);
+    auto shown = std::make_shared<application::records::workspace_document::PageEventConfig>();
+    shown->show_markers = true;
+    rig.app.update(page_events, [&](PageEvents& state, kui::Context<PageEvents>& cx) {
+        state.set_configuration(shown, false, cx);
+    });
+    const kui::Entity<EventLane> lane = EventLane::create(rig.app, page_events);
+    struct Host {
+        kui::Entity<EventLane> lane;
+        kui::AnyElement render(kui::Window&, kui::Context<Host>&) {
+            return kui::into_any(kui::div().w_full().child(lane));
+        }
+    };
+    const kui::WindowHandle window = rig.test.open_window<Host>(
+        {800, 200}, [&](kui::Window&, kui::Context<Host>&) { return Host{lane}; });
+    for (int pass = 0; pass < 4; ++pass) {
+        rig.test.draw(window);
+        rig.test.run_until_parked();
+    }
+
+    EXPECT_EQ(lane_laps(rig.app, CursorAxis::time).size(), 3U);
+    std::set<std::uint32_t> rows;
+    for (const EventMarker& marker : lane.read(rig.app).markers())
+        rows.insert(marker.row);
+    EXPECT_EQ(rows, (std::set<std::uint32_t>{0, 2}))
+        << "the unlisted outing's lap holds the middle row";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // lap (the focused lap first, then the selection's order), in the lap's colour, at the x where
 // each event starts inside the visible range. Events of one row that fall into one marker-wide
 // bucket are one marker, placed at the first one's x. Hovering a marker shows the first event's
-// details (and how many it stands for); a click goes to the first event.
+// details (and how many rows it stands for); a click goes to a lone event, or lists several.
 //
 // The markers are laid out on the background executor whenever the lane's inputs (sources,
 // visible range, axis, laps, width, marker filter) change; the lane keeps drawing the old ones
@@ -61,12 +61,14 @@ struct MarkerLayoutRequest {
     CursorAxis axis = CursorAxis::time;
 };
 
-// The lap selection's laps that have lap data, in lane order, with their shift on this axis and
-// their colour. The focused lap (the followed live lap, else the reference, else the highlighted
-// lap) comes first, then the others in the selection's order.
+// The lap selection's laps that have lap data (each a row, even with no loaded outing), in lane
+// order, with their shift on this axis and their colour. The focused lap (the followed live lap,
+// else the reference, else the highlighted lap) comes first, then the others in the selection's
+// order.
 std::vector<LaneLap> lane_laps(const kui::App& app, CursorAxis axis);
 
-// The markers in (row, bucket) order.
+// The markers in (row, bucket) order, each listing its events as they were met: segment by
+// segment, and in a segment the sources' order, repeats of one event kept.
 std::vector<EventMarker> layout_event_markers(const MarkerLayoutRequest& request);
 
 class EventLane {
