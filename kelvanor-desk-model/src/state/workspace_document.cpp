@@ -359,16 +359,9 @@ std::expected<void, std::string> restore_checked_workspace_document(kui::App& ap
     replace_lap_details_preferences(app, std::move(read->lap_details));
     app.update(app.global<CursorEntity>().entity,
                [&](CursorState& cursor, CursorContext& cx) { set_axis(cursor, cx, read->axis); });
-    if (hooks && hooks->restore_layout) {
-        // A document without pages opens the built-in page, as a new workspace does: the pages
-        // of the workspace open before never stay, to be saved later as this one's.
-        const bool default_layout = read->layout.is_null() && hooks->new_layout;
-        Json layout = default_layout ? hooks->new_layout(app) : std::move(read->layout);
-        if (!layout.is_null())
-            hooks->restore_layout(app, layout);
-    }
-    // Before the outings, whose laps are detected against it. A document without a (usable)
-    // track clears the current one: the track of the workspace left must not follow.
+    // The track comes before the pages and the outings, whose laps are detected against it. A
+    // document without a (usable) track clears the current one: the track of the workspace left
+    // must not follow.
     if (read->track) {
         read->restore->track =
             RestoredTrack{.track = read->track->current.track, .saved = *read->saved_track};
@@ -376,6 +369,14 @@ std::expected<void, std::string> restore_checked_workspace_document(kui::App& ap
                                false, app);
     } else if (app.global<GlobalTrack>().track) {
         track_state::set_track(std::nullopt, false, false, app);
+    }
+    if (hooks && hooks->restore_layout) {
+        // A document without pages opens the built-in page, as a new workspace does: the pages
+        // of the workspace open before never stay, to be saved later as this one's.
+        const bool default_layout = read->layout.is_null() && hooks->new_layout;
+        Json layout = default_layout ? hooks->new_layout(app) : std::move(read->layout);
+        if (!layout.is_null())
+            hooks->restore_layout(app, layout);
     }
     start_outing_restore(app, read->restore);
     return {};

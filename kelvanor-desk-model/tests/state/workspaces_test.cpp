@@ -143,6 +143,32 @@ TEST(Workspaces, AWorkspaceWithoutATrackOpensWithNone) {
     EXPECT_EQ(current_track(), "none");
 }
 
+// The pages of an opened workspace come after its track, so that they open over it.
+TEST(Workspaces, TheTrackIsInPlaceWhenThePagesAreRestored) {
+    WorkspacesRun run;
+    const std::string first = run.active();
+    std::vector<std::string> track_at_pages;
+    WorkspaceHooks hooks;
+    hooks.new_layout = [](const kui::App&) {
+        return Json{{"pages", Json::array()}, {"active_page", 0}};
+    };
+    hooks.restore_layout = [&](kui::App& a, const Json&) {
+        const auto& global = a.global<GlobalTrack>().track;
+        track_at_pages.push_back(global && global->track ? global->track->name() : "none");
+    };
+    run.app.set_global(std::move(hooks));
+    telemetry::Track track(50.0, 8.0, {{50.0, 8.0}, {50.001, 8.0}, {50.001, 8.001}},
+                           {{std::string("S1"), {50.0, 8.0}}}, "Circuit");
+    track_state::set_track(CurrentTrack{.track = std::make_shared<const telemetry::Track>(track)},
+                           false, false, run.app);
+    Workspaces::create(run.app, "Race");
+    run.settle();
+    Workspaces::open(run.app, first);
+    run.settle();
+    EXPECT_EQ(run.messages, std::vector<std::string>{});
+    EXPECT_EQ(track_at_pages, (std::vector<std::string>{"none", "Circuit"}));
+}
+
 TEST(Workspaces, AWorkspaceWhoseFileIsGoneOpensFromMemoryOrIsReported) {
     WorkspacesRun run;
     const std::string first = run.active();
