@@ -352,19 +352,20 @@ std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& wi
     const bool compass = std::isfinite(viewport_.rotation) && viewport_.rotation != 0.0F;
     kui::Hsla fill = design::design_color("floating");
     fill.a = orsolt::ui::design_opacity_clamped("satellite_header");
+    // The chip stays one caption line high over the map, whatever it says: a long source or
+    // failure is cut short rather than growing the chip up over the laps.
     auto chip = kui::div();
+    design::apply_type_spec(std::move(chip), design::TypeRole::Caption);
     chip.min_w(kui::px(0))
         .px(kui::px(4.0F * unit))
         .py(kui::px(2.0F * unit))
         .rounded(kui::px(4.0F * unit))
         .bg(fill)
         .text_color(design::design_color("support"))
-        .overflow_hidden();
-    // The source of the imagery may be cut short; why there is none is read in full, so the
-    // failure wraps inside the chip.
-    if (satellite_layer_->has_imagery())
-        chip.whitespace_nowrap().text_ellipsis();
-    chip.child(kui::text(kui::SharedString(*text)));
+        .whitespace_nowrap()
+        .text_ellipsis()
+        .overflow_hidden()
+        .child(kui::text(kui::SharedString(*text)));
     return kui::into_any(kui::div()
                              .absolute()
                              .left(kui::px(0))

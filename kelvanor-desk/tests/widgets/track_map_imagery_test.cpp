@@ -12,6 +12,7 @@
 #include "kelvanor-desk/page/track_map_header_actions.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/screenshot.hpp"
@@ -190,6 +191,21 @@ struct MapWithProxy : WidgetRowOnRealLaps {
         const auto drawn = texts();
         return std::find(drawn.begin(), drawn.end(), wanted) != drawn.end();
     }
+    // The drawn lines that begin with `start`.
+    std::vector<const kui::TextPrimitive*> lines_from(std::string_view start) {
+        std::vector<const kui::TextPrimitive*> out;
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (line->line.text().starts_with(start))
+                out.push_back(line);
+        return out;
+    }
+    // The text size of the caption type in this window.
+    float caption_size() {
+        namespace design = orsolt::ui::design;
+        return design::design_type_spec(design::TypeRole::Caption).size_px /
+               design::design_px_per_rem * test_app.window(handle).rem_size();
+    }
 };
 
 TEST_F(MapWithProxy, ImageryIsRefusedWithoutATrackAndDrawnBeneathTheLapsTurnedWithThemWithOne) {
@@ -215,6 +231,10 @@ TEST_F(MapWithProxy, ImageryIsRefusedWithoutATrackAndDrawnBeneathTheLapsTurnedWi
     // The tiles are asked for once the view has been still, and arrive in the background.
     EXPECT_TRUE(settle_imagery());
     EXPECT_TRUE(shows_text("Imagery of the test")) << "the proxy's attribution";
+    const auto attribution = lines_from("Imagery of the test");
+    ASSERT_FALSE(attribution.empty());
+    for (const kui::TextPrimitive* line : attribution)
+        EXPECT_FLOAT_EQ(line->line.font_size(), caption_size()) << "in caption type";
     EXPECT_FALSE(proxy.requests().empty());
     EXPECT_TRUE(testing::save_screenshot(window, app, "track_map_imagery.png"));
 
@@ -298,35 +318,29 @@ struct MapWithFailingProxy : MapWithProxy {
     kui::Size window_size() override { return {300, 900}; }
 };
 
-// The failure is the text the track editor shows, whole: it wraps in the chip, never cut.
-TEST_F(MapWithFailingProxy, TheFailureIsShownInFullWrappedInsideTheChip) {
+// The failure is the text the track editor shows, on the chip's one caption line: the narrow map
+// cuts it short with an ellipsis instead of breaking it over lines.
+TEST_F(MapWithFailingProxy, TheFailureIsShownOnOneCaptionLineCutShortInANarrowMap) {
     const std::string failure = "Maps proxy tile request failed: 503 Service Unavailable";
-    const auto without_spaces = [](std::string text) {
-        std::erase(text, ' ');
-        return text;
-    };
-    const auto shown = [&] {
-        std::string joined;
-        for (const std::string& line : texts())
-            joined += line;
-        return without_spaces(joined).find(without_spaces(failure)) != std::string::npos;
-    };
+    const std::string start = failure.substr(0, 10);
     draw();
     toggle_track_map_satellite(map_widget().downgrade(), test_app.window(handle), app);
-    for (int i = 0; i < 100 && !shown(); ++i) {
+    for (int i = 0; i < 100 && lines_from(start).empty(); ++i) {
         test_app.advance_clock(settle_delay);
         draw();
     }
-    EXPECT_TRUE(shown());
-    EXPECT_FALSE(shows_text(failure)) << "the narrow map breaks it over lines";
-    // No piece of the failure is cut short (other texts of the narrow page may be).
-    for (const std::string& line : texts()) {
-        const std::size_t cut = line.find("\u2026");
-        const std::string before = line.substr(0, cut);
-        if (cut != std::string::npos && before.size() >= 3) {
-            EXPECT_EQ(failure.find(before), std::string::npos) << line;
-        }
-        EXPECT_EQ(line.find("No satellite imagery"), std::string::npos) << line;
+    const auto shown = lines_from(start);
+    ASSERT_EQ(shown.size(), 1U) << "the failure is shown, on one line";
+    const std::string& line = shown.front()->line.text();
+    ASSERT_TRUE(line.ends_with("\u2026")) << line << ": the narrow map cuts it short";
+    const std::string kept = line.substr(0, line.size() - std::string("\u2026").size());
+    EXPECT_TRUE(failure.starts_with(kept)) << line;
+    EXPECT_LT(kept.size(), failure.size()) << line;
+    EXPECT_FLOAT_EQ(shown.front()->line.font_size(), caption_size()) << "in caption type";
+    // Nothing of the failure runs on into a second line, and it carries no prefix of its own.
+    for (const std::string& other : texts()) {
+        EXPECT_EQ(other.find("Service Unavailable"), std::string::npos) << other;
+        EXPECT_EQ(other.find("No satellite imagery"), std::string::npos) << other;
     }
 }
 
