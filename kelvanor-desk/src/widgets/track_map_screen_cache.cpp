@@ -86,13 +86,21 @@ ProjectedPiece merged_piece(const std::vector<ProjectedPiece>& pieces, std::size
     return merged;
 }
 
+// How far a piece's line reaches past its end inside its run: half the line's width, but at most
+// half the piece, so that a short piece does not reach over the next one.
+float reach_past_end(const ScreenPiece& piece, float width) {
+    return std::min(width / 2.0F, piece.length / 2.0F);
+}
+
 // The pieces of one bucket from `next` on that follow each other along the lap, as one subpath
-// of a stroke with round ends and joins (whose ends reach into the neighbouring colours, as the
-// round joint at the end of every piece did when pieces were filled one by one); `next` moves
-// past them.
+// of a stroke with flat ends and round joins (bucket_stroke); `next` moves past them. Where the
+// bucket changes inside a run the subpath reaches past the change (into the neighbouring colour)
+// so that no crack opens between the colours; at the first and last point of a run it ends flat
+// on the point, so a gap in the lap stays open however short it is on screen.
 void add_run(kui::Path& path, const std::vector<ProjectedPiece>& pieces, std::size_t& next,
-             float shift) {
+             float width, float shift) {
     const std::size_t bucket = pieces[next].bucket;
+    const bool starts_run = pieces[next].first_in_run;
     std::optional<ScreenPiece> last;
     bool continues = false;
     do {
@@ -101,15 +109,21 @@ void add_run(kui::Path& path, const std::vector<ProjectedPiece>& pieces, std::si
         const auto on_screen = screen_piece(piece, shift);
         if (!on_screen)
             continue;
-        if (last)
+        if (last) {
             path.line_to(on_screen->from);
-        else
-            path.move_to(on_screen->from);
+        } else {
+            const float back = starts_run ? 0.0F : reach_past_end(*on_screen, width);
+            path.move_to({on_screen->from.x - on_screen->ux * back,
+                          on_screen->from.y - on_screen->uy * back});
+        }
         last = on_screen;
     } while (continues && next < pieces.size() && !pieces[next].first_in_run &&
              pieces[next].bucket == bucket);
-    if (last)
-        path.line_to(last->to());
+    if (!last)
+        return;
+    const kui::Point end = last->to();
+    const float on = continues ? reach_past_end(*last, width) : 0.0F;
+    path.line_to({end.x + last->ux * on, end.y + last->uy * on});
 }
 
 }  // namespace
@@ -136,7 +150,7 @@ ScreenPoints shifted_sideways(const ScreenPoints& points, float shift) {
 
 kui::StrokeStyle bucket_stroke(float width) {
     return kui::StrokeStyle{.width = width,
-                            .cap = kui::LineCap::round,
+                            .cap = kui::LineCap::butt,
                             .join = kui::LineJoin::round,
                             .dashes = {},
                             .dash_offset = 0,
@@ -169,7 +183,7 @@ const BucketPaths& TrackMapScreenCache::buckets(std::uint64_t lap,
         if (pieces) {
             const std::vector<ProjectedPiece> projected = projected_pieces(*pieces, transform);
             for (std::size_t i = 0; i < projected.size();)
-                add_run((*held.buckets)[projected[i].bucket], projected, i, shift);
+                add_run((*held.buckets)[projected[i].bucket], projected, i, width, shift);
         }
         held.pieces = pieces;
         held.width = width;

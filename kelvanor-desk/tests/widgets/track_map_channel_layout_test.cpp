@@ -3,8 +3,11 @@
 // widths its lines are drawn at, nested laps side by side, and the room kept around them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
@@ -539,6 +542,77 @@ TEST(TrackMapChannelPainting, OnlyTheColouredPiecesAreDrawnAndNestedLapsAddTheir
     }
 }
 
+// A lap whose positions break for a stretch shorter on screen than its line is wide is painted
+// as two lines with the gap between them open, each ending flat on its run's last point: the
+// painted spans along the line keep the proportions of the runs in metres.
+TEST(TrackMapChannelPainting, AShortGapStaysOpenAndARunEndsOnItsLastPoint) {
+    using widgets::ChannelPiece;
+    auto path = std::make_shared<widgets::LapPath>();
+    for (const double metres : {0.0, 100.0}) {
+        path->positions.push_back(metres);
+        path->points.emplace_back(widgets::Vec2{metres, 0.0});
+        path->breaks.push_back(false);
+    }
+    // A run from 0 to 40 m changing colour halfway, a 4 m gap, and a run from 44 to 100 m.
+    const auto pieces = std::make_shared<const widgets::ChannelPieces>(widgets::ChannelPieces{
+        {.from = {0, 0}, .to = {20, 0}, .bucket = 0, .first_in_run = true, .last_in_run = false},
+        {.from = {20, 0}, .to = {40, 0}, .bucket = 20, .first_in_run = false, .last_in_run = true},
+        {.from = {44, 0}, .to = {100, 0}, .bucket = 47, .first_in_run = true, .last_in_run = true},
+    });
+    kui::TestApp test_app;
+    auto frame = std::make_shared<widgets::TrackMapFrame>();
+    widgets::TrackMapLap lap{};
+    lap.lap.identity = 1;
+    lap.path = path;
+    lap.pieces = pieces;
+    frame->laps = {lap};
+    frame->panels.resize(1);
+    frame->extent.add(*path);
+    wr::PersistedTrackMapWidget saved = speed_map(wr::TrackMapChannelLayout::reference);
+    saved.channel_line_width = 16.0F;
+    const widgets::MapPaintStyle style = widgets::map_paint_style(saved, 14.0F, 1);
+    const kui::WindowHandle handle = test_app.open_window<ChannelPanel>(
+        {300, 200}, [&](kui::Window&, kui::Context<ChannelPanel>&) {
+            return ChannelPanel{frame, style};
+        });
+    test_app.draw(handle);
+    const kui::FrameImage image = test_app.window(handle).capture_frame(test_app.app());
+    const kui::Rgba ground = image.pixel(1, 1);
+    const auto painted = [&](int column, int row) {
+        const kui::Rgba p = image.pixel(column, row);
+        return std::abs(p.r - ground.r) + std::abs(p.g - ground.g) + std::abs(p.b - ground.b) >
+               0.3F;
+    };
+    // The row through the middle of the line, found down the middle column.
+    const int middle = image.width / 2;
+    int top = -1, bottom = -1;
+    for (int row = 0; row < image.height; ++row)
+        if (painted(middle, row)) {
+            top = top < 0 ? row : top;
+            bottom = row;
+        }
+    ASSERT_GE(top, 0) << "the line crosses the middle of the panel";
+    const int row = (top + bottom) / 2;
+    std::vector<std::pair<int, int>> spans;  // painted columns [first, last] along that row
+    for (int column = 0; column < image.width; ++column) {
+        if (!painted(column, row))
+            continue;
+        if (spans.empty() || spans.back().second != column - 1)
+            spans.emplace_back(column, column);
+        else
+            spans.back().second = column;
+    }
+    ASSERT_EQ(spans.size(), 2U) << "the gap stays open and the colour change leaves no crack";
+    const auto width = [](std::pair<int, int> span) { return span.second - span.first + 1; };
+    const float px_per_metre = static_cast<float>(spans[1].second + 1 - spans[0].first) / 100.0F;
+    ASSERT_LT(4.0F * px_per_metre, static_cast<float>(bottom - top + 1))
+        << "the gap is shorter on screen than the line is wide";
+    EXPECT_NEAR(static_cast<float>(spans[1].first - spans[0].second - 1), 4.0F * px_per_metre, 1.5F)
+        << "the gap";
+    EXPECT_NEAR(static_cast<float>(width(spans[0])), 40.0F * px_per_metre, 1.5F) << "first run";
+    EXPECT_NEAR(static_cast<float>(width(spans[1])), 56.0F * px_per_metre, 1.5F) << "second run";
+}
+
 TEST(TrackMapOffsetTag, TheOffsetsSizeWithTwoDecimalsAndItsUnit) {
     EXPECT_EQ(widgets::offset_tag_text(-1.234, "m"), "1.23 m");
     EXPECT_EQ(widgets::offset_tag_text(0.5, ""), "0.50");
@@ -710,12 +784,16 @@ TEST(TrackMapColourLines, EachColourIsOneLinePerRunOfItsPiecesBrokenAtColourChan
         return xs;
     };
     const auto x = [&](double metres) { return transform.to_screen({metres, 0}).x; };
+    // Where the colour changes inside a run a line reaches half its width (at most half its
+    // piece) into the neighbouring colour; at a run's ends it stops on the point.
+    const float reach = std::min(3.0F, (x(10) - x(0)) / 2.0F);
     using Runs = std::vector<std::vector<float>>;
-    EXPECT_EQ(subpaths(lines[0]), (Runs{{x(0), x(10), x(20)}, {x(30), x(40)}, {x(50), x(60)}}));
-    EXPECT_EQ(subpaths(lines[1]), (Runs{{x(20), x(30)}}));
+    EXPECT_EQ(subpaths(lines[0]),
+              (Runs{{x(0), x(10), x(20) + reach}, {x(30) - reach, x(40)}, {x(50), x(60)}}));
+    EXPECT_EQ(subpaths(lines[1]), (Runs{{x(20) - reach, x(30) + reach}}));
     EXPECT_TRUE(lines[2].empty());
     const kui::StrokeStyle stroke = widgets::bucket_stroke(6.0F);
-    EXPECT_EQ(stroke.cap, kui::LineCap::round) << "a colour reaches into its neighbours";
+    EXPECT_EQ(stroke.cap, kui::LineCap::butt) << "a run ends flat on its last point";
     EXPECT_EQ(stroke.join, kui::LineJoin::round);
 }
 

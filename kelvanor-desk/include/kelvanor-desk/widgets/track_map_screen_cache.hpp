@@ -39,7 +39,8 @@ class TrackMapScreenCache {
     const ScreenPoints& points(std::uint64_t lap, const std::shared_ptr<const LapPath>& path,
                                const MapTransform& transform, float shift = 0.0F);
     // The lap's pieces, per colour bucket, as the line through them for a stroke of `width`
-    // pixels with round ends and joins (bucket_stroke): a subpath per run of pieces.
+    // pixels with flat ends and round joins (bucket_stroke): a subpath per run of pieces of the
+    // bucket, reaching past a change of colour inside the lap's run and ending on the run's ends.
     const BucketPaths& buckets(std::uint64_t lap,
                                const std::shared_ptr<const ChannelPieces>& pieces,
                                const MapTransform& transform, float width, float shift = 0.0F);
