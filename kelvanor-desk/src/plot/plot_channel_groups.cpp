@@ -150,17 +150,11 @@ kui::Div channel_header(const PersistedTelemetryPlotChannel& channel, std::size_
                          .on_change =
                              [panel, index](std::optional<telemetry::scripting::Channel> chosen,
                                             kui::App& a) {
-                                 edit_channel(
-                                     panel, index,
-                                     [&](PersistedTelemetryPlotChannel& edited) {
-                                         if (edited.channel == chosen)
-                                             return;
-                                         edited.channel = chosen;
-                                         // A unit kept for the channel before need not fit the new
-                                         // one.
-                                         edited.display_unit_override.reset();
-                                     },
-                                     a);
+                                 (void)a.update(panel,
+                                                [&](TelemetryPlotSettings& p,
+                                                    kui::Context<TelemetryPlotSettings>& cx) {
+                                                    p.choose_channel(index, std::move(chosen), cx);
+                                                });
                              },
                      }
                                 .render(window, app)));
