@@ -161,8 +161,9 @@ TEST(PlotSettingsPanel, ASliderReleasedOnItsTrackSetsItsTracesValue) {
     // The thumbs, per trace: its fill opacity, then its smoothness, at their lowest.
     ASSERT_EQ(sliders.size(), 6U);
     const kui::Bounds thumb = sliders[1];
-    // Far along the track (12 rem wide) from the thumb at its start.
-    w.click({thumb.center().x + 140, thumb.center().y});
+    // Far along the track (the form's control box, 200 design pixels) from the thumb at its
+    // start.
+    w.click({thumb.center().x + 180, thumb.center().y});
     EXPECT_GT(w.edited().axes[0].channels[0].smoothness, 0.7);
     EXPECT_EQ(w.edited().axes[0].channels[1].smoothness, 0.0) << "only its own trace";
 }

@@ -95,8 +95,8 @@ class TelemetryPlotSettings {
 // The groups of the chosen axis's traces, below its fields: "Channels" with "Add channel", then
 // per trace its channel, its removal, "Show value", "Line style" and "Fill opacity" (or "Point
 // size" for points).
-kui::Div render_plot_channel_groups(const TelemetryPlotSettings& panel,
-                                    kui::WeakEntity<TelemetryPlotSettings> handle,
-                                    kui::Window& window, kui::App& app);
+kui::AnyElement render_plot_channel_groups(const TelemetryPlotSettings& panel,
+                                           kui::WeakEntity<TelemetryPlotSettings> handle,
+                                           kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk
