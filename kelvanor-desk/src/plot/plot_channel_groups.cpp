@@ -1,5 +1,6 @@
-// The trace groups of the plot settings panel: for the chosen axis, "Channels" with "Add
-// channel", then one group per trace with its channel, its removal and its look. Element ids
+// The trace groups of the plot settings panel: for the chosen axis, a settings-form section
+// "Channels" with "Add channel", then one card per trace with its channel, its removal and its
+// look, laid out as the axis's own card above it. Element ids
 // begin with "{axis entity id}-{index}"; the panel builds new axis entities whenever a trace is
 // added, removed or restyled, so the sliders and selects of a trace that moved start afresh.
 
@@ -13,6 +14,8 @@
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
+#include "kelvanor-desk/components/settings_form/field_rows.hpp"
+#include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/plot/plot_settings_panel.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
@@ -22,7 +25,6 @@
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -44,6 +46,7 @@ constexpr float point_radius_step = 0.25F;
 constexpr float unreadable_point_radius = 1.5F;
 constexpr float max_smoothness = 1.0F;
 constexpr float smoothness_step = 0.01F;
+constexpr float header_inset_y_px = 8;
 
 void edit_channel(const PanelRef& panel, std::size_t index, ChannelEdit edit, kui::App& app) {
     (void)app.update(panel, [&](TelemetryPlotSettings& p, kui::Context<TelemetryPlotSettings>& cx) {
@@ -63,14 +66,6 @@ ChannelEdit bind_argument(std::string input,
         edited.channel =
             telemetry::scripting::MathChannel::scripted(script->with_argument(input, binding));
     };
-}
-
-kui::Div field(const char* label, kui::AnyElement control) {
-    auto row = kui::div();
-    row.flex().flex_row().items_center().gap(kui::rems(0.5F));
-    row.child(kui::div().w(kui::rems(7)).child(kui::text(kui::SharedString(label))));
-    row.child(kui::div().w(kui::rems(12)).child(std::move(control)));
-    return row;
 }
 
 // A slider kept under its id; each value a drag passes is handed to `apply` (the end of the
@@ -138,8 +133,19 @@ kui::AnyElement unit_choice(const PersistedTelemetryPlotChannel& channel, std::s
 kui::Div channel_header(const PersistedTelemetryPlotChannel& channel, std::size_t index,
                         std::optional<telemetry::CanonicalUnit> quantity, const std::string& prefix,
                         const PanelRef& panel, kui::Window& window, kui::App& app) {
+    // The chooser, the unit and the removal share the first row of the trace's card, inset as
+    // the card's field rows are.
+    const settings_form::RowPadding inset = settings_form::row_padding(false, false);
     auto header = kui::div();
-    header.flex().flex_row().items_center().gap(kui::rems(0.5F)).w_full();
+    header.id(kui::SharedString(prefix))
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::rems(0.5F))
+        .w_full()
+        .py(settings_form::design_px(header_inset_y_px))
+        .pl(settings_form::design_px(inset.left_px))
+        .pr(settings_form::design_px(inset.right_px));
     header.child(kui::div()
                      .flex_1()
                      .min_w(kui::px(0))
@@ -150,17 +156,11 @@ kui::Div channel_header(const PersistedTelemetryPlotChannel& channel, std::size_
                          .on_change =
                              [panel, index](std::optional<telemetry::scripting::Channel> chosen,
                                             kui::App& a) {
-                                 edit_channel(
-                                     panel, index,
-                                     [&](PersistedTelemetryPlotChannel& edited) {
-                                         if (edited.channel == chosen)
-                                             return;
-                                         edited.channel = chosen;
-                                         // A unit kept for the channel before need not fit the new
-                                         // one.
-                                         edited.display_unit_override.reset();
-                                     },
-                                     a);
+                                 (void)a.update(panel,
+                                                [&](TelemetryPlotSettings& p,
+                                                    kui::Context<TelemetryPlotSettings>& cx) {
+                                                    p.choose_channel(index, std::move(chosen), cx);
+                                                });
                              },
                      }
                                 .render(window, app)));
@@ -239,41 +239,15 @@ std::optional<kui::Div> channel_arguments(const PersistedTelemetryPlotChannel& c
     return fields;
 }
 
-kui::Div channel_group(const PersistedTelemetryPlotChannel& channel, std::size_t index,
-                       std::optional<telemetry::CanonicalUnit> quantity, const std::string& prefix,
-                       const PanelRef& panel, kui::Window& window, kui::App& app) {
-    auto group = kui::div();
-    group.id(kui::SharedString(prefix)).flex().flex_col().gap(kui::rems(0.5F));
-    group.child(channel_header(channel, index, quantity, prefix, panel, window, app));
-    group.child(field(
-        "Show value",
-        kui::into_any(kit::Switch(kui::ElementId(kui::SharedString(prefix + "-show-value")))
-                          .checked(channel.show_value)
-                          .on_click([panel, index](bool, kui::Window&, kui::App& a) {
-                              edit_channel(
-                                  panel, index,
-                                  [](auto& edited) { edited.show_value = !edited.show_value; }, a);
-                          })
-                          .render(window, app))));
+// One card of rows for the trace, closed so that the next trace starts its own.
+void channel_group(settings_form::Section& section, const PersistedTelemetryPlotChannel& channel,
+                   std::size_t index, std::optional<telemetry::CanonicalUnit> quantity,
+                   const std::string& prefix, const PanelRef& panel, kui::Window& window,
+                   kui::App& app) {
+    using settings_form::control_slot;
     const std::vector<PlotLineStyle> styles = {PlotLineStyle::Solid, PlotLineStyle::Dashed,
                                                PlotLineStyle::Points, PlotLineStyle::Invisible};
-    group.child(field(
-        "Line style",
-        ChoiceField{.choices = select_titles(styles),
-                    .id = kui::ElementId(kui::SharedString(prefix + "-line-style")),
-                    .value = kui::SharedString(std::string(select_title(channel.line_style))),
-                    .on_change =
-                        [panel, index, styles](kui::SharedString text, kui::App& a) {
-                            for (PlotLineStyle style : styles)
-                                if (select_title(style) == text.view())
-                                    edit_channel(
-                                        panel, index,
-                                        [style](auto& edited) { edited.line_style = style; }, a);
-                        }}
-            .render(window, app)));
     const bool points = channel.line_style == plot_records::LineStyle::Points;
-    group.child(field(points ? "Point size" : "Fill opacity",
-                      look_slider(channel, index, prefix, panel, window, app)));
     const float smoothness =
         std::isfinite(channel.smoothness)
             ? std::clamp(static_cast<float>(channel.smoothness), 0.0F, max_smoothness)
@@ -291,46 +265,64 @@ kui::Div channel_group(const PersistedTelemetryPlotChannel& channel, std::size_t
                 [value](auto& edited) { edited.smoothness = static_cast<double>(value); }, a);
         },
         window, app);
-    group.child(field("Smoothness", std::move(smoothness_slider)));
-    if (auto arguments = channel_arguments(channel, index, prefix, panel, window, app)) {
-        auto row = kui::div();
-        row.flex().flex_row().items_start().gap(kui::rems(0.5F));
-        row.child(
-            kui::div().w(kui::rems(7)).child(kui::text(kui::SharedString("Channel arguments"))));
-        row.child(kui::div().flex_1().child(std::move(*arguments)));
-        group.child(std::move(row));
-    }
-    return group;
+    // Each step changes `section` in place.
+    std::move(section)
+        .row(kui::into_any(channel_header(channel, index, quantity, prefix, panel, window, app)))
+        .field("Show value",
+               kit::Switch(kui::ElementId(kui::SharedString(prefix + "-show-value")))
+                   .checked(channel.show_value)
+                   .on_click([panel, index](bool, kui::Window&, kui::App& a) {
+                       edit_channel(
+                           panel, index,
+                           [](auto& edited) { edited.show_value = !edited.show_value; }, a);
+                   })
+                   .render(window, app))
+        .field("Line style",
+               control_slot(ChoiceField{
+                   .choices = select_titles(styles),
+                   .id = kui::ElementId(kui::SharedString(prefix + "-line-style")),
+                   .value = kui::SharedString(std::string(select_title(channel.line_style))),
+                   .on_change =
+                       [panel, index, styles](kui::SharedString text, kui::App& a) {
+                           for (PlotLineStyle style : styles)
+                               if (select_title(style) == text.view())
+                                   edit_channel(
+                                       panel, index,
+                                       [style](auto& edited) { edited.line_style = style; }, a);
+                       }}.render(window, app)))
+        .field(points ? "Point size" : "Fill opacity",
+               control_slot(look_slider(channel, index, prefix, panel, window, app)))
+        .field("Smoothness", control_slot(std::move(smoothness_slider)));
+    if (auto arguments = channel_arguments(channel, index, prefix, panel, window, app))
+        std::move(section).channel_arguments_field(std::nullopt,
+                                                   kui::into_any(std::move(*arguments)));
+    std::move(section).close_group();
 }
 
 }  // namespace
 
-kui::Div render_plot_channel_groups(const TelemetryPlotSettings& panel, PanelRef handle,
-                                    kui::Window& window, kui::App& app) {
-    auto groups = kui::div();
-    groups.flex().flex_col().gap(kui::rems(1));
+kui::AnyElement render_plot_channel_groups(const TelemetryPlotSettings& panel, PanelRef handle,
+                                           kui::Window& window, kui::App& app) {
+    settings_form::Section section("Channels");
     const std::size_t chosen = panel.selected_axis();
     if (chosen >= panel.axes().size() || chosen >= panel.edited().axes.size())
-        return groups;
+        return std::move(section).render();
     const kui::Entity<axis::TelemetryPlotAxis>& axis = panel.axes()[chosen];
     std::size_t traces = 0;
     for (const auto& saved : panel.edited().axes)
         traces += saved.channels.size();
-    auto title = kui::div();
-    title.flex().flex_row().items_center().justify_between();
-    title.child(kui::text(kui::SharedString("Channels")));
-    title.child(kit::Button("add-channel", axis)
-                    .icon(IconName::path(IconName::figma_plus))
-                    .label("Add channel")
-                    .disabled(traces >= max_plot_traces)
-                    .on_click([handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                        (void)a.update(handle, [&](TelemetryPlotSettings& p,
-                                                   kui::Context<TelemetryPlotSettings>& cx) {
-                            p.add_channel(cx);
-                        });
-                    })
-                    .render(window, app));
-    groups.child(std::move(title));
+    std::move(section).header_action(
+        kui::into_any(kit::Button("add-channel", axis)
+                          .icon(IconName::path(IconName::figma_plus))
+                          .label("Add channel")
+                          .disabled(traces >= max_plot_traces)
+                          .on_click([handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                              (void)a.update(handle, [&](TelemetryPlotSettings& p,
+                                                         kui::Context<TelemetryPlotSettings>& cx) {
+                                  p.add_channel(cx);
+                              });
+                          })
+                          .render(window, app)));
     const auto& channels = panel.edited().axes[chosen].channels;
     const std::vector<PlotAxisTraces>& previewed = panel.preview().read(app).axes();
     for (std::size_t i = 0; i < channels.size(); ++i) {
@@ -338,9 +330,9 @@ kui::Div render_plot_channel_groups(const TelemetryPlotSettings& panel, PanelRef
         std::optional<telemetry::CanonicalUnit> quantity;
         if (chosen < previewed.size() && i < previewed[chosen].traces.size())
             quantity = previewed[chosen].traces[i].source_quantity();
-        groups.child(channel_group(channels[i], i, quantity, prefix, handle, window, app));
+        channel_group(section, channels[i], i, quantity, prefix, handle, window, app);
     }
-    return groups;
+    return std::move(section).render();
 }
 
 }  // namespace kelvanor::desk

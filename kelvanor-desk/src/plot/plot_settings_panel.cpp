@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
@@ -289,6 +290,45 @@ void TelemetryPlotSettings::edit_channel(
     if (look_only && restyle_preview(channels[index], cx))
         return;
     rebuild(cx);
+}
+
+void TelemetryPlotSettings::choose_channel(std::size_t index,
+                                           std::optional<telemetry::scripting::Channel> chosen,
+                                           kui::Context<TelemetryPlotSettings>& cx) {
+    const auto quantity = chosen ? quantity_on_laps(*chosen, cx.app()) : std::nullopt;
+    edit_channel(
+        index,
+        [&](PersistedTelemetryPlotChannel& edited) {
+            if (edited.channel == chosen)
+                return;
+            edited.channel = chosen;
+            // A unit of another quantity cannot show the new channel; while no lap tells the
+            // quantity, the unit choice offers only the global unit, so a kept unit would hide.
+            if (edited.display_unit_override &&
+                (!quantity || edited.display_unit_override->kind() != *quantity))
+                edited.display_unit_override.reset();
+        },
+        cx);
+}
+
+std::optional<telemetry::CanonicalUnit> TelemetryPlotSettings::quantity_on_laps(
+    const telemetry::scripting::Channel& channel, const kui::App& app) const {
+    if (!plot_ || !environment_)
+        return std::nullopt;
+    // Every trace of a plot draws the same laps; the first trace's stand for them all.
+    for (const PlotAxisTraces& axis : plot_->read(app).axes()) {
+        if (axis.traces.empty())
+            continue;
+        for (const traces::TraceLap& lap : axis.traces.front().drawn_laps()) {
+            const auto data = environment_->read_lap(lap);
+            if (!data || !data->view)
+                continue;
+            if (auto quantity = traces::channel_quantity(channel, *data->view))
+                return quantity;
+        }
+        break;
+    }
+    return std::nullopt;
 }
 
 // A new look is drawn by the preview's trace as it is; anything else needs a new preview.

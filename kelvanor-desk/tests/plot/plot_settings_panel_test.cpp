@@ -12,6 +12,7 @@
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
@@ -44,12 +45,13 @@ struct PanelWindow {
     std::optional<kui::Entity<TelemetryPlotSettings>> panel;
     kui::WindowHandle handle;
 
-    explicit PanelWindow(PersistedTelemetryPlot shown = three_trace_plot()) {
+    explicit PanelWindow(PersistedTelemetryPlot shown = three_trace_plot(),
+                         std::shared_ptr<traces::TraceEnvironment> environment = nullptr) {
         testing::install_plot_state(app);
         kui::WindowOptions options;
         options.size = {900, 1400};
         handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
-            panel = TelemetryPlotSettings::make(shown, nullptr, a);
+            panel = TelemetryPlotSettings::make(shown, environment, a);
             return kui::to_any_view(*panel);
         });
         settle();
@@ -159,8 +161,9 @@ TEST(PlotSettingsPanel, ASliderReleasedOnItsTrackSetsItsTracesValue) {
     // The thumbs, per trace: its fill opacity, then its smoothness, at their lowest.
     ASSERT_EQ(sliders.size(), 6U);
     const kui::Bounds thumb = sliders[1];
-    // Far along the track (12 rem wide) from the thumb at its start.
-    w.click({thumb.center().x + 140, thumb.center().y});
+    // Far along the track (the form's control box, 200 design pixels) from the thumb at its
+    // start.
+    w.click({thumb.center().x + 180, thumb.center().y});
     EXPECT_GT(w.edited().axes[0].channels[0].smoothness, 0.7);
     EXPECT_EQ(w.edited().axes[0].channels[1].smoothness, 0.0) << "only its own trace";
 }
@@ -238,6 +241,38 @@ TEST(PlotSettingsPanel, AMathChannelsInputIsBoundInItsTracesArguments) {
     ASSERT_NE(script, nullptr);
     ASSERT_TRUE(script->argument("v"));
     EXPECT_EQ(*script->argument("v")->channel(), Channel(telemetry::scripting::BaseChannel::Speed));
+}
+
+// Over two real laps, a throttle trace shown as a fraction: another channel keeps the unit only
+// while the laps record it as a percentage too.
+TEST(PlotSettingsPanel, AChosenChannelKeepsTheDisplayUnitOnlyWhileItsQuantityFits) {
+    const telemetry::ConcreteUnit fraction(telemetry::PercentageUnit::UnitFraction);
+    struct Case {
+        const char* what;
+        std::optional<Channel> chosen;
+        bool kept;
+    };
+    for (const Case& c : {
+             Case{"brake is a percentage too", Channel(MandatoryChannel::Brake), true},
+             Case{"speed is no percentage", Channel(telemetry::scripting::BaseChannel::Speed),
+                  false},
+             Case{"no channel has no unit", std::nullopt, false},
+         }) {
+        PersistedTelemetryPlot shown = three_trace_plot();
+        shown.axes[0].channels[0].display_unit_override = fraction;
+        PanelWindow w(shown, std::make_shared<traces::test::FakeEnvironment>());
+        w.app.update(*w.panel,
+                     [&](TelemetryPlotSettings& p, kui::Context<TelemetryPlotSettings>& cx) {
+                         p.choose_channel(0, c.chosen, cx);
+                     });
+        w.settle();
+        const auto& trace = w.edited().axes.at(0).channels.at(0);
+        EXPECT_EQ(trace.channel, c.chosen) << c.what;
+        EXPECT_EQ(trace.display_unit_override, c.kept ? std::optional(fraction) : std::nullopt)
+            << c.what;
+        EXPECT_EQ(w.edited().axes[0].channels[1].channel, Channel(MandatoryChannel::Brake))
+            << "the other traces stay: " << c.what;
+    }
 }
 
 TEST(PlotSettingsPanel, AxesAreAddedUpToFourAndTheLastOneStays) {

@@ -18,6 +18,8 @@
 
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "telemetry-lib/scripting/channels/channel.hpp"
+#include "telemetry-lib/units/canonical_unit.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
 
@@ -53,6 +55,10 @@ class TelemetryPlotSettings {
     void add_channel(kui::Context<TelemetryPlotSettings>& cx);
     // Nothing for an index past the chosen axis's traces.
     void remove_channel(std::size_t index, kui::Context<TelemetryPlotSettings>& cx);
+    // The trace at `index` of the chosen axis draws `chosen` instead; its display unit stays
+    // only while the drawn laps record the new channel in that unit's kind of quantity.
+    void choose_channel(std::size_t index, std::optional<telemetry::scripting::Channel> chosen,
+                        kui::Context<TelemetryPlotSettings>& cx);
     // The trace at `index` of the chosen axis, changed by `edit`; a look outside the trace
     // style bounds, or an index past the traces, changes nothing.
     void edit_channel(std::size_t index,
@@ -69,6 +75,10 @@ class TelemetryPlotSettings {
                           std::shared_ptr<traces::TraceEnvironment> environment)
         : record_(std::move(saved)), environment_(std::move(environment)) {}
 
+    // The kind of quantity the preview's drawn laps record `channel` in; none while no lap
+    // read so far holds it.
+    std::optional<telemetry::CanonicalUnit> quantity_on_laps(
+        const telemetry::scripting::Channel& channel, const kui::App& app) const;
     // A new preview and new axis fields from the edited form.
     void rebuild(kui::Context<TelemetryPlotSettings>& cx);
     // The fields of axis `index` changed: the edited form and the preview take them.
@@ -85,8 +95,8 @@ class TelemetryPlotSettings {
 // The groups of the chosen axis's traces, below its fields: "Channels" with "Add channel", then
 // per trace its channel, its removal, "Show value", "Line style" and "Fill opacity" (or "Point
 // size" for points).
-kui::Div render_plot_channel_groups(const TelemetryPlotSettings& panel,
-                                    kui::WeakEntity<TelemetryPlotSettings> handle,
-                                    kui::Window& window, kui::App& app);
+kui::AnyElement render_plot_channel_groups(const TelemetryPlotSettings& panel,
+                                           kui::WeakEntity<TelemetryPlotSettings> handle,
+                                           kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk
