@@ -16,6 +16,7 @@
 #include "kelvanor-desk-model/traces/lap_change_notice.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/components/font_preload.hpp"
+#include "kelvanor-desk/components/library_redraw.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/plot/axis_reference_line.hpp"
 #include "kelvanor-desk/plot/plot_pointer_surface.hpp"
@@ -240,10 +241,7 @@ std::vector<kui::Subscription> subscribe_app_state(kui::Context<TelemetryPlot>& 
     subscriptions.push_back(
         cx.template subscribe<SelectedLapsEvent>(app.global<SelectedLapsEntity>().entity, redraw));
     // A script of the library that stops loading, or loads again, changes what the plot draws.
-    if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
-        subscriptions.push_back(cx.observe(
-            registry->entity,
-            [](TelemetryPlot&, const kui::Entity<MathChannelRegistry>&, auto& c) { c.notify(); }));
+    redraw_on_library_change(subscriptions, cx);
     if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
         subscriptions.push_back(cx.template subscribe<LapDataUpdate>(
             updates->entity, [](TelemetryPlot& plot, const auto&, const LapDataUpdate& update,

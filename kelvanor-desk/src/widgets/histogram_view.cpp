@@ -14,6 +14,7 @@
 #include "kelvanor-desk-model/state/lap_array_mean.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
+#include "kelvanor-desk/components/library_redraw.hpp"
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -90,10 +91,7 @@ kui::Entity<HistogramView> HistogramView::create(kui::App& app,
                                    std::exchange(v.group_cache_, {}));
         });
         // The channel's library script failing, or loading again, changes what it counts.
-        if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
-            view.subscriptions_.push_back(cx.observe(
-                registry->entity, [](HistogramView&, const auto&,
-                                     kui::Context<HistogramView>& vcx) { vcx.notify(); }));
+        redraw_on_library_change(view.subscriptions_, cx);
         return view;
     });
     // The script reload lane reaches the histogram's math channel as it reaches a plot's.

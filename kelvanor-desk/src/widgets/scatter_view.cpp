@@ -10,11 +10,11 @@
 #include <tuple>
 #include <utility>
 #include "kelvanor-desk-model/math_channels/library_lookups.hpp"
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
+#include "kelvanor-desk/components/library_redraw.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_tooltip.hpp"
@@ -214,19 +214,12 @@ kui::Entity<ScatterView> ScatterView::create(kui::App& app, const SavedScatterWi
             return drawn;
         });
         release_caches_on_close(cx);
-        redraw_on_library_change(view, cx);
+        redraw_on_library_change(view.subscriptions_, cx);
         return view;
     });
     // The script reload lane reaches the scatter's math channels as it reaches a plot's.
     traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
-}
-
-void ScatterView::redraw_on_library_change(ScatterView& view, kui::Context<ScatterView>& cx) {
-    if (const auto* registry = cx.app().try_global<MathChannelRegistryEntity>())
-        view.subscriptions_.push_back(cx.observe(
-            registry->entity,
-            [](ScatterView&, const auto&, kui::Context<ScatterView>& vcx) { vcx.notify(); }));
 }
 
 void ScatterView::release_caches_on_close(kui::Context<ScatterView>& cx) {
@@ -266,7 +259,7 @@ kui::Entity<ScatterView> ScatterView::create_built(
             return drawn;
         });
         release_caches_on_close(cx);
-        redraw_on_library_change(view, cx);
+        redraw_on_library_change(view.subscriptions_, cx);
         return view;
     });
     traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));

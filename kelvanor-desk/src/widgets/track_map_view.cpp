@@ -8,12 +8,12 @@
 #include <utility>
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/library_lookups.hpp"
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
+#include "kelvanor-desk/components/library_redraw.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
@@ -264,7 +264,7 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
         view.satellite_layer_ = make_satellite_layer(app);
         view.rebuild_trace(app);
         view.subscriptions_ = observe_laps(cx);
-        redraw_on_library_change(view, cx);
+        redraw_on_library_change(view.subscriptions_, cx);
         release_caches_on_close(cx);
         return view;
     });
@@ -286,13 +286,6 @@ std::vector<kui::Subscription> TrackMapView::observe_laps(kui::Context<TrackMapV
         [](const TrackMapView&, const traces::LapChange& change, const kui::App& app) {
             return selection_holds_lap(app, change);
         });
-}
-
-void TrackMapView::redraw_on_library_change(TrackMapView& view, kui::Context<TrackMapView>& cx) {
-    if (const auto* registry = cx.app().try_global<MathChannelRegistryEntity>())
-        view.subscriptions_.push_back(cx.observe(
-            registry->entity,
-            [](TrackMapView&, const auto&, kui::Context<TrackMapView>& vcx) { vcx.notify(); }));
 }
 
 void TrackMapView::release_caches_on_close(kui::Context<TrackMapView>& cx) {
@@ -321,7 +314,7 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
         else
             view.rebuild_trace(app);
         view.subscriptions_ = observe_laps(cx);
-        redraw_on_library_change(view, cx);
+        redraw_on_library_change(view.subscriptions_, cx);
         release_caches_on_close(cx);
         return view;
     });

@@ -247,8 +247,6 @@ class ScatterView {
 
     // The frame and the paint snapshot go to a background thread when the view goes.
     static void release_caches_on_close(kui::Context<ScatterView>& cx);
-    // A library script that stops loading, or loads again, changes which points are drawn.
-    static void redraw_on_library_change(ScatterView& view, kui::Context<ScatterView>& cx);
 
     SavedScatterWidget saved_;
     std::function<void(const SavedScatterWidget&, kui::App&)> on_saved_change_;

@@ -227,8 +227,6 @@ class TrackMapView {
 
     // The paths, the cut pieces and the frame go to a background thread when the view goes.
     static void release_caches_on_close(kui::Context<TrackMapView>& cx);
-    // A library script that stops loading, or loads again, changes how the paths are coloured.
-    static void redraw_on_library_change(TrackMapView& view, kui::Context<TrackMapView>& cx);
     // A lap's new data goes to the map's traces; the map draws again when one of them changed or
     // the lap is a selected one, whose path it draws.
     static std::vector<kui::Subscription> observe_laps(kui::Context<TrackMapView>& cx);
