@@ -329,14 +329,18 @@ TEST_F(MapWithFailingProxy, TheFailureIsShownOnOneCaptionLineCutShortInANarrowMa
         test_app.advance_clock(settle_delay);
         draw();
     }
+    // The page draws the map's chip more than once (each map that has failed by now shows it):
+    // every one of them is a single cut line.
     const auto shown = lines_from(start);
-    ASSERT_EQ(shown.size(), 1U) << "the failure is shown, on one line";
-    const std::string& line = shown.front()->line.text();
-    ASSERT_TRUE(line.ends_with("\u2026")) << line << ": the narrow map cuts it short";
-    const std::string kept = line.substr(0, line.size() - std::string("\u2026").size());
-    EXPECT_TRUE(failure.starts_with(kept)) << line;
-    EXPECT_LT(kept.size(), failure.size()) << line;
-    EXPECT_FLOAT_EQ(shown.front()->line.font_size(), caption_size()) << "in caption type";
+    ASSERT_FALSE(shown.empty()) << "the failure is shown";
+    for (const auto* drawn : shown) {
+        const std::string& line = drawn->line.text();
+        ASSERT_TRUE(line.ends_with("\u2026")) << line << ": the narrow map cuts it short";
+        const std::string kept = line.substr(0, line.size() - std::string("\u2026").size());
+        EXPECT_TRUE(failure.starts_with(kept)) << line;
+        EXPECT_LT(kept.size(), failure.size()) << line;
+        EXPECT_FLOAT_EQ(drawn->line.font_size(), caption_size()) << "in caption type";
+    }
     // Nothing of the failure runs on into a second line, and it carries no prefix of its own.
     for (const std::string& other : texts()) {
         EXPECT_EQ(other.find("Service Unavailable"), std::string::npos) << other;
