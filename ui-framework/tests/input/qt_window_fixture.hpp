@@ -24,6 +24,7 @@ struct QtWindowTest {
     WindowHandle open(Size size, std::function<AnyElement(Window&, App&)> build) {
         handle = t.open_window<Root>(
             size, [&](Window&, Context<Root>&) { return Root{std::move(build)}; });
+        park_pointer();
         draw();
         return handle;
     }
@@ -34,6 +35,13 @@ struct QtWindowTest {
     void settle() {
         t.run_until_parked();
         t.app().draw_windows();
+    }
+    // Qt drops a move to the position the pointer last had in any window, so a test whose first
+    // move went where an earlier test's last one did would see nothing. The pointer starts each
+    // test outside the window, before a frame gives it anything to hover.
+    void park_pointer() {
+        QTest::mouseMove(qwindow(), QPoint(-16, -16));
+        t.run_until_parked();
     }
     static QPoint at(Point p) { return QPoint(static_cast<int>(p.x), static_cast<int>(p.y)); }
     void click(Point p, Qt::KeyboardModifiers mods = {}) {
