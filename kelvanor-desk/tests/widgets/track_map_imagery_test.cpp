@@ -322,27 +322,40 @@ struct MapWithFailingProxy : MapWithProxy {
 // cuts it short with an ellipsis instead of breaking it over lines.
 TEST_F(MapWithFailingProxy, TheFailureIsShownOnOneCaptionLineCutShortInANarrowMap) {
     const std::string failure = "Maps proxy tile request failed: 503 Service Unavailable";
+    const std::string ellipsis = "\u2026";
+    const auto cut_short = [&](const std::vector<const kui::TextPrimitive*>& lines) {
+        return std::ranges::any_of(lines, [&](const kui::TextPrimitive* drawn) {
+            return drawn->line.text().ends_with(ellipsis);
+        });
+    };
     const std::string start = failure.substr(0, 10);
     draw();
     toggle_track_map_satellite(map_widget().downgrade(), test_app.window(handle), app);
-    for (int i = 0; i < 100 && lines_from(start).empty(); ++i) {
+    for (int i = 0; i < 100 && !cut_short(lines_from(start)); ++i) {
         test_app.advance_clock(settle_delay);
         draw();
     }
-    // The page draws the map's chip more than once (each map that has failed by now shows it):
-    // every one of them is a single cut line.
+    // The page draws the chip on each of its maps that has failed by now; the narrowest map cuts
+    // it short, a map wide enough for it shows it whole, and every one keeps to a single line.
     const auto shown = lines_from(start);
-    ASSERT_FALSE(shown.empty()) << "the failure is shown";
+    ASSERT_TRUE(cut_short(shown)) << "the narrow map shows the failure cut short";
     for (const auto* drawn : shown) {
         const std::string& line = drawn->line.text();
-        ASSERT_TRUE(line.ends_with("\u2026")) << line << ": the narrow map cuts it short";
-        const std::string kept = line.substr(0, line.size() - std::string("\u2026").size());
-        EXPECT_TRUE(failure.starts_with(kept)) << line;
-        EXPECT_LT(kept.size(), failure.size()) << line;
+        if (line.ends_with(ellipsis)) {
+            const std::string kept = line.substr(0, line.size() - ellipsis.size());
+            EXPECT_TRUE(failure.starts_with(kept)) << line;
+            EXPECT_LT(kept.size(), failure.size()) << line;
+        } else {
+            EXPECT_EQ(line, failure) << "a chip shows the failure whole or cut short";
+        }
         EXPECT_FLOAT_EQ(drawn->line.font_size(), caption_size()) << "in caption type";
     }
     // Nothing of the failure runs on into a second line, and it carries no prefix of its own.
-    for (const std::string& other : texts()) {
+    for (const kui::TextPrimitive* drawn :
+         test_app.window(handle).scene().all<kui::TextPrimitive>()) {
+        if (std::ranges::find(shown, drawn) != shown.end())
+            continue;
+        const std::string& other = drawn->line.text();
         EXPECT_EQ(other.find("Service Unavailable"), std::string::npos) << other;
         EXPECT_EQ(other.find("No satellite imagery"), std::string::npos) << other;
     }
