@@ -613,6 +613,85 @@ TEST(TrackMapChannelPainting, AShortGapStaysOpenAndARunEndsOnItsLastPoint) {
     EXPECT_NEAR(static_cast<float>(width(spans[1])), 56.0F * px_per_metre, 1.5F) << "second run";
 }
 
+// Two nested laps through a right angle, the first with a stretch of pieces shorter on screen
+// than a pixel: each lap's coloured line lies on the middle of its ribbon all along, its pieces'
+// ends moved to the side as the ribbon's points are, and the short pieces drawn as one.
+TEST(TrackMapChannelPainting, NestedColourLinesKeepToTheMiddleOfTheirRibbonsThroughABend) {
+    const std::vector<widgets::Vec2> corners{{0, 0}, {20, 0}, {20, 20}};
+    std::vector<widgets::Vec2> first{{0, 0}};
+    for (int i = 1; i <= 20; ++i)
+        first.push_back({0.02 * i, 0});  // a fiftieth of a metre each, well under a pixel
+    first.insert(first.end(), {{10, 0}, {20, 0}, {20, 20}});
+    auto path_of = [](const std::vector<widgets::Vec2>& points) {
+        auto path = std::make_shared<widgets::LapPath>();
+        for (const widgets::Vec2 p : points) {
+            path->positions.push_back(p.x + p.y);
+            path->points.emplace_back(p);
+            path->breaks.push_back(false);
+        }
+        return path;
+    };
+    auto pieces_of = [](const std::vector<widgets::Vec2>& points, std::uint8_t bucket) {
+        widgets::ChannelPieces pieces;
+        for (std::size_t i = 0; i + 1 < points.size(); ++i)
+            pieces.push_back({.from = points[i],
+                              .to = points[i + 1],
+                              .bucket = bucket,
+                              .first_in_run = i == 0,
+                              .last_in_run = i + 2 == points.size()});
+        return std::make_shared<const widgets::ChannelPieces>(std::move(pieces));
+    };
+    const kui::Hsla red{0.0F, 1.0F, 0.5F, 1.0F};
+    const kui::Hsla blue{0.66F, 1.0F, 0.5F, 1.0F};
+    const auto lap = [&](std::uint64_t identity, kui::Hsla colour,
+                         const std::vector<widgets::Vec2>& points, std::uint8_t bucket) {
+        widgets::TrackMapLap drawn{};
+        drawn.lap.identity = identity;
+        drawn.path = path_of(points);
+        drawn.colour = colour;
+        drawn.pieces = pieces_of(points, bucket);
+        return drawn;
+    };
+    kui::TestApp test_app;
+    auto frame = std::make_shared<widgets::TrackMapFrame>();
+    frame->laps = {lap(1, red, first, 0), lap(2, blue, corners, 47)};
+    frame->panels.resize(1);
+    frame->extent.add(*frame->laps[0].path);
+    const widgets::MapPaintStyle style =
+        widgets::map_paint_style(speed_map(wr::TrackMapChannelLayout::nested), 14.0F, 2);
+    const kui::WindowHandle handle = test_app.open_window<ChannelPanel>(
+        {300, 200}, [&](kui::Window&, kui::Context<ChannelPanel>&) {
+            return ChannelPanel{frame, style};
+        });
+    test_app.draw(handle);
+    std::vector<const kui::PathPrimitive*> paths;
+    collect_paths(test_app.window(handle).scene(), paths);
+    const auto points_of = [&](kui::Hsla colour) {
+        std::vector<kui::Point> points;
+        for (const kui::PathPrimitive* drawn : paths)
+            if (drawn->color == colour)
+                for (const kui::PathCommand& c : drawn->path.commands())
+                    points.push_back(c.p);
+        return points;
+    };
+    const auto bucket = [&](std::size_t b) {
+        return widgets::palette_color(style.palette, style.palette_inverted, b,
+                                      widgets::palette_buckets, style.vision);
+    };
+    const std::pair<kui::Hsla, kui::Hsla> laps[] = {{red, bucket(0)}, {blue, bucket(47)}};
+    for (const auto& [ribbon_colour, line_colour] : laps) {
+        const std::vector<kui::Point> ribbon = points_of(ribbon_colour);
+        const std::vector<kui::Point> line = points_of(line_colour);
+        ASSERT_EQ(line.size(), ribbon.size()) << "a point of the line for each of the ribbon";
+        ASSERT_GE(ribbon.size(), 3U);
+        for (std::size_t i = 0; i < ribbon.size(); ++i) {
+            EXPECT_NEAR(line[i].x, ribbon[i].x, 1e-3F) << "point " << i;
+            EXPECT_NEAR(line[i].y, ribbon[i].y, 1e-3F) << "point " << i;
+        }
+    }
+    EXPECT_LT(points_of(bucket(0)).size(), first.size()) << "the short pieces are drawn as one";
+}
+
 TEST(TrackMapOffsetTag, TheOffsetsSizeWithTwoDecimalsAndItsUnit) {
     EXPECT_EQ(widgets::offset_tag_text(-1.234, "m"), "1.23 m");
     EXPECT_EQ(widgets::offset_tag_text(0.5, ""), "0.50");
