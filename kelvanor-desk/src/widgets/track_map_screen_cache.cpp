@@ -132,11 +132,27 @@ float reach_past_end(const ScreenPiece& piece, float width) {
     return std::min(width / 2.0F, piece.length / 2.0F);
 }
 
+// The round joint where a run changes colour at `at`, after a piece heading (ux, uy): the line of
+// the earlier colour ends flat a little past the point, which after a piece shorter than the line
+// is wide would leave a notch on the outside of a sharp bend. A short stroke forth and back
+// through the point along the piece, whose two turns the round joins close, covers the disc of
+// half the line's width around it in that colour.
+void add_joint(kui::Path& path, kui::Point at, float ux, float uy, float width) {
+    const float step = width / 16.0F;
+    const kui::Point ahead{at.x + ux * step, at.y + uy * step};
+    const kui::Point behind{at.x - ux * step, at.y - uy * step};
+    // So far off screen that the step is lost in the coordinates: nothing there is seen.
+    if (ahead == at || behind == at)
+        return;
+    path.move_to(at).line_to(ahead).line_to(behind).line_to(at);
+}
+
 // The pieces of one bucket from `next` on that follow each other along the lap, as one subpath
 // of a stroke with flat ends and round joins (bucket_stroke); `next` moves past them. Where the
 // bucket changes inside a run the subpath reaches past the change (into the neighbouring colour)
-// so that no crack opens between the colours; at the first and last point of a run it ends flat
-// on the point, so a gap in the lap stays open however short it is on screen.
+// so that no crack opens between the colours, and ends with a round joint there; at the first and
+// last point of a run it ends flat on the point, so a gap in the lap stays open however short it
+// is on screen.
 void add_run(kui::Path& path, const std::vector<ProjectedPiece>& pieces, std::size_t& next,
              float width) {
     const std::size_t bucket = pieces[next].bucket;
@@ -164,6 +180,8 @@ void add_run(kui::Path& path, const std::vector<ProjectedPiece>& pieces, std::si
     const kui::Point end = last->to();
     const float on = continues ? reach_past_end(*last, width) : 0.0F;
     path.line_to({end.x + last->ux * on, end.y + last->uy * on});
+    if (continues)
+        add_joint(path, end, last->ux, last->uy, width);
 }
 
 }  // namespace
