@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -613,6 +614,182 @@ TEST(TrackMapChannelPainting, AShortGapStaysOpenAndARunEndsOnItsLastPoint) {
     EXPECT_NEAR(static_cast<float>(width(spans[1])), 56.0F * px_per_metre, 1.5F) << "second run";
 }
 
+// A frame of one lap along `path` coloured by `pieces`, its panel painted in `style` into a
+// 300 by 200 window: the picture, and the transform the panel was painted with.
+struct PaintedPanel {
+    kui::FrameImage image;
+    widgets::MapTransform transform;
+};
+
+PaintedPanel paint_one_lap(std::shared_ptr<widgets::LapPath> path,
+                           std::shared_ptr<const widgets::ChannelPieces> pieces,
+                           const widgets::MapPaintStyle& style) {
+    kui::TestApp test_app;
+    auto frame = std::make_shared<widgets::TrackMapFrame>();
+    widgets::TrackMapLap lap{};
+    lap.lap.identity = 1;
+    lap.path = path;
+    lap.pieces = std::move(pieces);
+    frame->laps = {lap};
+    frame->panels.resize(1);
+    frame->extent.add(*path);
+    const kui::WindowHandle handle = test_app.open_window<ChannelPanel>(
+        {300, 200}, [&](kui::Window&, kui::Context<ChannelPanel>&) {
+            return ChannelPanel{frame, style};
+        });
+    test_app.draw(handle);
+    return {test_app.window(handle).capture_frame(test_app.app()), frame->panels[0].transform};
+}
+
+// A lap turning sharply where its colour changes, on two pieces each shorter on screen than its
+// line is wide: the earlier colour is rounded off around the bend's point, so the bend's outside
+// shows no notch between the two colours' flat ends.
+TEST(TrackMapChannelPainting, AColourChangeAtASharpBendIsJoinedRoundInTheEarlierColour) {
+    auto path = std::make_shared<widgets::LapPath>();
+    for (const widgets::Vec2 metres : {widgets::Vec2{0, 0}, {40, 0}, {40, 40}}) {
+        path->positions.push_back(metres.x + metres.y);
+        path->points.emplace_back(metres);
+        path->breaks.push_back(false);
+    }
+    // Along x, a short last stretch of the lowest colour, a right angle at (40, 0), and a short
+    // first stretch of the highest colour along y.
+    const auto pieces = std::make_shared<const widgets::ChannelPieces>(widgets::ChannelPieces{
+        {.from = {0, 0}, .to = {38.5, 0}, .bucket = 0, .first_in_run = true, .last_in_run = false},
+        {.from = {38.5, 0},
+         .to = {40, 0},
+         .bucket = 0,
+         .first_in_run = false,
+         .last_in_run = false},
+        {.from = {40, 0},
+         .to = {40, 1.5},
+         .bucket = 47,
+         .first_in_run = false,
+         .last_in_run = false},
+        {.from = {40, 1.5},
+         .to = {40, 40},
+         .bucket = 47,
+         .first_in_run = false,
+         .last_in_run = true},
+    });
+    wr::PersistedTrackMapWidget saved = speed_map(wr::TrackMapChannelLayout::reference);
+    saved.channel_line_width = 16.0F;
+    const widgets::MapPaintStyle style = widgets::map_paint_style(saved, 14.0F, 1);
+    const PaintedPanel painted = paint_one_lap(path, pieces, style);
+    ASSERT_EQ(painted.image.width, 300) << "a device pixel to a window pixel";
+    const kui::Point bend = painted.transform.to_screen({40, 0});
+    const kui::Point before = painted.transform.to_screen({38.5, 0});
+    const kui::Point after = painted.transform.to_screen({40, 1.5});
+    const float half = style.channel_px / 2.0F;
+    ASSERT_LT(std::hypot(bend.x - before.x, bend.y - before.y), 0.7F * style.channel_px)
+        << "the pieces either side of the bend are short on screen";
+    ASSERT_LT(std::hypot(after.x - bend.x, after.y - bend.y), 0.7F * style.channel_px);
+    const kui::Rgba ground = painted.image.pixel(1, 1);
+    const auto pixel_at = [&](kui::Point p) {
+        return painted.image.pixel(static_cast<int>(std::floor(p.x)),
+                                   static_cast<int>(std::floor(p.y)));
+    };
+    const auto distance = [](kui::Rgba a, kui::Rgba b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    };
+    // Every pixel well inside the line's half width of the bend's point is painted.
+    for (int degrees = 0; degrees < 360; degrees += 5)
+        for (const float r : {0.5F * half, half - 2.0F}) {
+            const double angle = degrees * std::numbers::pi / 180.0;
+            const kui::Point p{bend.x + r * static_cast<float>(std::cos(angle)),
+                               bend.y + r * static_cast<float>(std::sin(angle))};
+            EXPECT_GT(distance(pixel_at(p), ground), 0.3F)
+                << degrees << " degrees, " << r << " px from the bend";
+        }
+    // Straight out from the bend's corner, where only the earlier colour's joint reaches.
+    const float ox = (bend.x - before.x) - (after.x - bend.x);
+    const float oy = (bend.y - before.y) - (after.y - bend.y);
+    const float out = std::hypot(ox, oy);
+    const kui::Point corner{bend.x + ox / out * (half - 2.0F), bend.y + oy / out * (half - 2.0F)};
+    const kui::Rgba lowest = kui::to_rgba(widgets::palette_color(
+        style.palette, style.palette_inverted, 0, widgets::palette_buckets, style.vision));
+    EXPECT_LT(distance(pixel_at(corner), lowest), 0.1F)
+        << "the bend's outside, in the earlier colour";
+}
+
+// Two nested laps through a right angle, the first with a stretch of pieces shorter on screen
+// than a pixel: each lap's coloured line lies on the middle of its ribbon all along, its pieces'
+// ends moved to the side as the ribbon's points are, and the short pieces drawn as one.
+TEST(TrackMapChannelPainting, NestedColourLinesKeepToTheMiddleOfTheirRibbonsThroughABend) {
+    const std::vector<widgets::Vec2> corners{{0, 0}, {20, 0}, {20, 20}};
+    std::vector<widgets::Vec2> first{{0, 0}};
+    for (int i = 1; i <= 20; ++i)
+        first.push_back({0.02 * i, 0});  // a fiftieth of a metre each, well under a pixel
+    first.insert(first.end(), {{10, 0}, {20, 0}, {20, 20}});
+    auto path_of = [](const std::vector<widgets::Vec2>& points) {
+        auto path = std::make_shared<widgets::LapPath>();
+        for (const widgets::Vec2 p : points) {
+            path->positions.push_back(p.x + p.y);
+            path->points.emplace_back(p);
+            path->breaks.push_back(false);
+        }
+        return path;
+    };
+    auto pieces_of = [](const std::vector<widgets::Vec2>& points, std::uint8_t bucket) {
+        widgets::ChannelPieces pieces;
+        for (std::size_t i = 0; i + 1 < points.size(); ++i)
+            pieces.push_back({.from = points[i],
+                              .to = points[i + 1],
+                              .bucket = bucket,
+                              .first_in_run = i == 0,
+                              .last_in_run = i + 2 == points.size()});
+        return std::make_shared<const widgets::ChannelPieces>(std::move(pieces));
+    };
+    const kui::Hsla red{0.0F, 1.0F, 0.5F, 1.0F};
+    const kui::Hsla blue{0.66F, 1.0F, 0.5F, 1.0F};
+    const auto lap = [&](std::uint64_t identity, kui::Hsla colour,
+                         const std::vector<widgets::Vec2>& points, std::uint8_t bucket) {
+        widgets::TrackMapLap drawn{};
+        drawn.lap.identity = identity;
+        drawn.path = path_of(points);
+        drawn.colour = colour;
+        drawn.pieces = pieces_of(points, bucket);
+        return drawn;
+    };
+    kui::TestApp test_app;
+    auto frame = std::make_shared<widgets::TrackMapFrame>();
+    frame->laps = {lap(1, red, first, 0), lap(2, blue, corners, 47)};
+    frame->panels.resize(1);
+    frame->extent.add(*frame->laps[0].path);
+    const widgets::MapPaintStyle style =
+        widgets::map_paint_style(speed_map(wr::TrackMapChannelLayout::nested), 14.0F, 2);
+    const kui::WindowHandle handle = test_app.open_window<ChannelPanel>(
+        {300, 200}, [&](kui::Window&, kui::Context<ChannelPanel>&) {
+            return ChannelPanel{frame, style};
+        });
+    test_app.draw(handle);
+    std::vector<const kui::PathPrimitive*> paths;
+    collect_paths(test_app.window(handle).scene(), paths);
+    const auto points_of = [&](kui::Hsla colour) {
+        std::vector<kui::Point> points;
+        for (const kui::PathPrimitive* drawn : paths)
+            if (drawn->color == colour)
+                for (const kui::PathCommand& c : drawn->path.commands())
+                    points.push_back(c.p);
+        return points;
+    };
+    const auto bucket = [&](std::size_t b) {
+        return widgets::palette_color(style.palette, style.palette_inverted, b,
+                                      widgets::palette_buckets, style.vision);
+    };
+    const std::pair<kui::Hsla, kui::Hsla> laps[] = {{red, bucket(0)}, {blue, bucket(47)}};
+    for (const auto& [ribbon_colour, line_colour] : laps) {
+        const std::vector<kui::Point> ribbon = points_of(ribbon_colour);
+        const std::vector<kui::Point> line = points_of(line_colour);
+        ASSERT_EQ(line.size(), ribbon.size()) << "a point of the line for each of the ribbon";
+        ASSERT_GE(ribbon.size(), 3U);
+        for (std::size_t i = 0; i < ribbon.size(); ++i) {
+            EXPECT_NEAR(line[i].x, ribbon[i].x, 1e-3F) << "point " << i;
+            EXPECT_NEAR(line[i].y, ribbon[i].y, 1e-3F) << "point " << i;
+        }
+    }
+    EXPECT_LT(points_of(bucket(0)).size(), first.size()) << "the short pieces are drawn as one";
+}
+
 TEST(TrackMapOffsetTag, TheOffsetsSizeWithTwoDecimalsAndItsUnit) {
     EXPECT_EQ(widgets::offset_tag_text(-1.234, "m"), "1.23 m");
     EXPECT_EQ(widgets::offset_tag_text(0.5, ""), "0.50");
@@ -785,12 +962,17 @@ TEST(TrackMapColourLines, EachColourIsOneLinePerRunOfItsPiecesBrokenAtColourChan
     };
     const auto x = [&](double metres) { return transform.to_screen({metres, 0}).x; };
     // Where the colour changes inside a run a line reaches half its width (at most half its
-    // piece) into the neighbouring colour; at a run's ends it stops on the point.
+    // piece) into the neighbouring colour and is rounded off on the point by a short stroke
+    // forth and back through it; at a run's ends it stops on the point.
     const float reach = std::min(3.0F, (x(10) - x(0)) / 2.0F);
+    const auto joint = [](float at) {
+        return std::vector<float>{at, at + 0.375F, at - 0.375F, at};
+    };
     using Runs = std::vector<std::vector<float>>;
-    EXPECT_EQ(subpaths(lines[0]),
-              (Runs{{x(0), x(10), x(20) + reach}, {x(30) - reach, x(40)}, {x(50), x(60)}}));
-    EXPECT_EQ(subpaths(lines[1]), (Runs{{x(20) - reach, x(30) + reach}}));
+    EXPECT_EQ(
+        subpaths(lines[0]),
+        (Runs{{x(0), x(10), x(20) + reach}, joint(x(20)), {x(30) - reach, x(40)}, {x(50), x(60)}}));
+    EXPECT_EQ(subpaths(lines[1]), (Runs{{x(20) - reach, x(30) + reach}, joint(x(30))}));
     EXPECT_TRUE(lines[2].empty());
     const kui::StrokeStyle stroke = widgets::bucket_stroke(6.0F);
     EXPECT_EQ(stroke.cap, kui::LineCap::butt) << "a run ends flat on its last point";

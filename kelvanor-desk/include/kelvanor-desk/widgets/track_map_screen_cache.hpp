@@ -40,7 +40,9 @@ class TrackMapScreenCache {
                                const MapTransform& transform, float shift = 0.0F);
     // The lap's pieces, per colour bucket, as the line through them for a stroke of `width`
     // pixels with flat ends and round joins (bucket_stroke): a subpath per run of pieces of the
-    // bucket, reaching past a change of colour inside the lap's run and ending on the run's ends.
+    // bucket, reaching past a change of colour inside the lap's run with a round joint there, and
+    // ending on the run's ends. With a `shift` the pieces' ends lie beside the track as the
+    // points of the lap's path do (shifted_sideways).
     const BucketPaths& buckets(std::uint64_t lap,
                                const std::shared_ptr<const ChannelPieces>& pieces,
                                const MapTransform& transform, float width, float shift = 0.0F);
