@@ -1,6 +1,8 @@
 // Fuzzes the compact binary readers of the stream header records: the header
 // under the archive budget and without one, and the older ten-name form. A
-// header that decodes must encode to bytes that decode to the same encoding.
+// header that decodes must encode to bytes that decode to the same encoding,
+// and ten names that decode must encode to bytes that read back as the same
+// names.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -43,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader legacy(bytes, Profile::bounded_1mib());
     if (auto names = read_legacy_mandatory_channel_names(legacy)) {
         (void)names->to_current();  // only checked for not failing
+        std::vector<std::uint8_t> encoded;
+        Writer out(encoded);
+        write_legacy_mandatory_channel_names(out, *names);
+        Reader again(encoded, Profile::unbounded());
+        auto reread = read_legacy_mandatory_channel_names(again);
+        if (!reread || again.consumed() != encoded.size() || *reread != *names) {
+            std::abort();
+        }
     }
     return 0;
 }

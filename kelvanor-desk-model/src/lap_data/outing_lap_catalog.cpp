@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk-model/lap_data/fastest_lap_accumulator.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 
 namespace kelvanor::desk {
@@ -34,6 +35,22 @@ LapCatalogRow lap_catalog_row(const OutingCatalogLap& lap,
         row.color = lap_color(record->color_index);
     }
     return row;
+}
+
+std::optional<OutingLap> fastest_regular_lap(std::span<const kui::Entity<LoadedOuting>> outings,
+                                             const kui::App& app) {
+    FastestLapAccumulator<OutingLap> fastest;
+    for (const auto& outing : outings) {
+        // A disabled outing takes part in no view, so none of its laps is the fastest.
+        if (!outing.read(app).enabled)
+            continue;
+        for (const auto& lap : outing.read(app).laps) {
+            const telemetry::LapPtr& snapshot = lap_snapshot(app, lap);
+            if (snapshot)
+                fastest.offer(snapshot->kind, snapshot->duration(), {outing, lap});
+        }
+    }
+    return std::move(fastest).take();
 }
 
 }  // namespace kelvanor::desk

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/track_editor/finish_point_modal.hpp"
 
+#include "kelvanor-desk-model/lap_data/fastest_lap_accumulator.hpp"
 #include "kelvanor-desk/components/finish_point/finish_point_lap_count.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
@@ -80,16 +81,10 @@ std::vector<telemetry::Lap> laps_with_finish(const telemetry::FileHandle& file,
 }
 
 std::optional<telemetry::Lap> fastest_regular_lap(std::vector<telemetry::Lap> laps) {
-    std::optional<telemetry::Lap> fastest;
-    for (telemetry::Lap& lap : laps) {
-        if (lap.kind.kind != telemetry::LapKind::RegularLap)
-            continue;
-        // A lap without a real duration gives way to the first later lap that has one.
-        const double held = fastest ? fastest->duration() : 0.0;
-        if (!fastest || lap.duration() < held || (std::isnan(held) && !std::isnan(lap.duration())))
-            fastest = std::move(lap);
-    }
-    return fastest;
+    FastestLapAccumulator<telemetry::Lap> fastest;
+    for (telemetry::Lap& lap : laps)
+        fastest.offer(lap.kind, lap.duration(), std::move(lap));
+    return std::move(fastest).take();
 }
 
 telemetry::LocalPoint local_of_point(telemetry::Point origin, telemetry::Point point) {

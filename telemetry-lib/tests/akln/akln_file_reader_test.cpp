@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "telemetry-lib/telemetry_files/akln/stream_header_binary.hpp"
+#include "telemetry-lib/telemetry_files/channel_identity_binary.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
 #include "telemetry_files/akln/akln_payloads.hpp"
@@ -238,13 +239,22 @@ std::vector<std::uint8_t> older_file(bool version_two,
     }
     out.optional_tag(true);
     out.text("Old");
-    MandatoryChannelNames names = MandatoryChannelNames::for_system("akln");
-    for (LabeledChannel role : all_labeled_channels) {
-        if (is_mandatory(role)) {
-            compact_binary::write_channel_name(out, *names.get(role));
-        } else if (version_two || static_cast<int>(role) < 10) {
-            out.optional_tag(false);
-        }
+    // Version 2 has the current fifteen role names; the legacy header only the first ten.
+    const MandatoryChannelNames names = MandatoryChannelNames::for_system("akln");
+    if (version_two) {
+        compact_binary::write_mandatory_channel_names(out, names);
+    } else {
+        compact_binary::write_legacy_mandatory_channel_names(
+            out, {.speed = *names.get(LabeledChannel::Speed),
+                  .heading = *names.get(LabeledChannel::Heading),
+                  .latitude = *names.get(LabeledChannel::Latitude),
+                  .longitude = *names.get(LabeledChannel::Longitude),
+                  .distance = *names.get(LabeledChannel::Distance),
+                  .throttle = std::nullopt,
+                  .brake = std::nullopt,
+                  .steering_angle = std::nullopt,
+                  .clutch = std::nullopt,
+                  .gear = std::nullopt});
     }
     out.optional_tag(false);
     compact_binary::write_metadata(out, {});

@@ -275,7 +275,7 @@ TEST(StreamHeaderBinary, ArchiveBudgetBoundsTheHeader) {
     EXPECT_EQ(unbounded->value, header);
 }
 
-TEST(StreamHeaderBinary, LegacyNamesAreTheFirstTenMembers) {
+TEST(StreamHeaderBinary, LegacyNamesAreTheFirstTenMembersBothWays) {
     LegacyMandatoryChannelNames legacy{
         ChannelName("s", "a"), ChannelName("s", "b"), ChannelName("s", "c"), ChannelName("s", "d"),
         ChannelName("s", "e"), std::nullopt,          ChannelName("s", "k"), std::nullopt,
@@ -285,6 +285,8 @@ TEST(StreamHeaderBinary, LegacyNamesAreTheFirstTenMembers) {
          0x01, 'c', 0x01, 's', 0x01, 'd', 0x01, 's', 0x01, 'e'},
         {0x00, 0x01, 0x01, 's', 0x01, 'k', 0x00, 0x00, 0x01, 0x01, 's', 0x01, 'g'},
     });
+    EXPECT_EQ(written([&](Writer& w) { write_legacy_mandatory_channel_names(w, legacy); }),
+              expected);
     Reader in(expected, Profile::unbounded());
     auto read = read_legacy_mandatory_channel_names(in);
     ASSERT_TRUE(read);

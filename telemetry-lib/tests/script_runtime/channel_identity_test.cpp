@@ -160,6 +160,36 @@ return { name = "after", on_sample = function() end, inputs = {
     EXPECT_EQ(*refreshed.args->at("level").number(), 2.0);
 }
 
+// Resetting drops every choice the user made on top of the declaration; a script whose
+// declaration was never read can only lose its arguments.
+TEST(ScriptedDefinitions, ResettingArgumentsStartsAgainFromTheDeclaration) {
+    const script_modules::ScriptModules modules(
+        "gain.luau", {{"helpers.luau", std::make_shared<const std::string>("return {}")}});
+    auto meta = parse_script_meta_cached(kReferenceInputs, modules);
+    ASSERT_TRUE(meta) << meta.error().fmt();
+    const ScriptedMathChannel declared =
+        ScriptedMathChannel::from_declaration(**meta, kReferenceInputs, "gain.luau")
+            .with_modules(modules);
+    ScriptedMathChannel edited =
+        declared.with_argument("gain", ScriptArgBinding{Channel(BaseChannel::Speed)})
+            .with_argument("level", ScriptArgBinding{3.0});
+    edited.settings = settings_snapshot({{"Brake threshold", SettingValue::make(3, "bar")}});
+    edited.explicit_numbers = false;
+    ASSERT_FALSE(edited.requires_reference());
+
+    const ScriptedMathChannel reset = edited.reset_arguments();
+    EXPECT_EQ(reset, declared);
+    EXPECT_EQ(reset.source_hash(), declared.source_hash()) << "the modules stay";
+    EXPECT_TRUE(reset.requires_reference()) << "the reference default is back in force";
+
+    ScriptedMathChannel never_parsed = edited;
+    never_parsed.source = std::make_shared<const std::string>("-- never parsed\nreturn {}");
+    ScriptedMathChannel emptied = never_parsed;
+    emptied.args = std::make_shared<const ScriptArgs>();
+    EXPECT_EQ(never_parsed.reset_arguments(), emptied)
+        << "name, units, settings, input context and the older number form are kept";
+}
+
 TEST(ScriptedDefinitions, EditingMakesNewValues) {
     ScriptedMathChannel base = definition_of(kReferenceInputs);
     auto with_number = base.with_argument("level", ScriptArgBinding{100.0000000000001});

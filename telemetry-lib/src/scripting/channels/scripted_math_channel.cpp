@@ -104,6 +104,21 @@ ScriptedMathChannel ScriptedMathChannel::with_argument(
     return copy;
 }
 
+ScriptedMathChannel ScriptedMathChannel::reset_arguments() const {
+    const SharedScriptMeta declaration = cached_script_meta(*source, modules);
+    if (!declaration) {
+        ScriptedMathChannel copy = *this;
+        copy.args = std::make_shared<const ScriptArgs>();
+        return copy;
+    }
+    ScriptedMathChannel fresh = from_declaration(*declaration, std::string(), file_name);
+    // The same source and modules: their text and what was learnt scanning them are shared.
+    fresh.source = source;
+    fresh.modules = modules;
+    fresh.scan_ = scan_;
+    return fresh;
+}
+
 ScriptArgs arguments_fitting(const ScriptArgs& args, const std::vector<ScriptInputDecl>& inputs) {
     ChannelBindings channels;
     ScriptArgs kept;

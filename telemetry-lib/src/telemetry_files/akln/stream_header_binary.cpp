@@ -140,6 +140,20 @@ Decoded<AklnMetadata> read_metadata(Reader& in) {
     return metadata;
 }
 
+void write_legacy_mandatory_channel_names(Writer& out, const LegacyMandatoryChannelNames& names) {
+    for (const ChannelName* name :
+         {&names.speed, &names.heading, &names.latitude, &names.longitude, &names.distance}) {
+        write_channel_name(out, *name);
+    }
+    for (const std::optional<ChannelName>* slot :
+         {&names.throttle, &names.brake, &names.steering_angle, &names.clutch, &names.gear}) {
+        out.optional_tag(slot->has_value());
+        if (*slot) {
+            write_channel_name(out, **slot);
+        }
+    }
+}
+
 Decoded<LegacyMandatoryChannelNames> read_legacy_mandatory_channel_names(Reader& in) {
     LegacyMandatoryChannelNames names;
     for (ChannelName* name :

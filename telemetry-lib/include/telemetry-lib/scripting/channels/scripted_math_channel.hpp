@@ -64,6 +64,11 @@ class ScriptedMathChannel {
     std::optional<ScriptArgBinding> argument(std::string_view input) const;
     ScriptedMathChannel with_argument(const std::string& input,
                                       std::optional<ScriptArgBinding> binding) const;
+    // The script as its declaration sets it up, with none of the user's arguments: made again
+    // from the cached declaration of its source and modules (so settings and the older number
+    // form go too), keeping source, file name and modules. A source whose declaration was never
+    // read keeps everything but its arguments.
+    ScriptedMathChannel reset_arguments() const;
     // The same script with its declaration (name, description, unit, inputs)
     // read again from its source and modules; its settings and file name stay,
     // and so do the arguments of inputs it still declares with the same kind.

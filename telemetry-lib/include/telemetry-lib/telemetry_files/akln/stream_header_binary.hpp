@@ -43,6 +43,7 @@ Decoded<AklnMetadata> read_metadata(Reader& in);
 
 // The five required names, then the five older optional slots, as older
 // streams wrote them.
+void write_legacy_mandatory_channel_names(Writer& out, const LegacyMandatoryChannelNames& names);
 Decoded<LegacyMandatoryChannelNames> read_legacy_mandatory_channel_names(Reader& in);
 
 // The 13 members of a stream header in order.
