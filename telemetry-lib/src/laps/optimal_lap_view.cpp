@@ -85,14 +85,23 @@ TrackHandle OptimalLap::track() const {
     return pieces.empty() ? nullptr : pieces.front()->track();
 }
 
-std::optional<double> OptimalLap::position_at(LapAxis axis, double value) const {
-    const std::vector<double>& list = axis_list(axis);
-    const auto k = piece_of(list, value);
-    if (!k || *k >= pieces.size()) {
+namespace {
+
+// Where a value on one axis lies on the source lap of piece k: the source position, kept within
+// the piece's sector, and where that sector starts on the source lap.
+struct PieceReading {
+    double source_position = 0.0;
+    double sector_start = 0.0;
+};
+
+std::optional<PieceReading> read_in_piece(const OptimalLap& lap, LapAxis axis, std::size_t k,
+                                          double value) {
+    const std::vector<double>& list = lap.axis_list(axis);
+    if (k >= lap.pieces.size() || k >= list.size()) {
         return std::nullopt;
     }
-    const Lap& piece = *pieces[*k];
-    const auto span = piece.sector(*k);
+    const Lap& piece = *lap.pieces[k];
+    const auto span = piece.sector(k);
     if (!span) {
         return std::nullopt;
     }
@@ -100,11 +109,64 @@ std::optional<double> OptimalLap::position_at(LapAxis axis, double value) const 
     if (!w) {
         return std::nullopt;
     }
-    const auto y = piece.position_at(axis, value - list[*k] + w->value);
+    const auto y = piece.position_at(axis, value - list[k] + w->value);
     if (!y) {
         return std::nullopt;
     }
-    return positions[*k] + std::clamp(*y, span->start, span->end) - span->start;
+    return PieceReading{std::clamp(*y, span->start, span->end), span->start};
+}
+
+// A piece of the optimal lap and the value on one axis to read in it.
+struct PieceValue {
+    std::size_t piece = 0;
+    double value = 0.0;
+};
+
+// Times go through the lap's time lookup, which keeps them within their piece.
+std::optional<PieceValue> piece_on_axis(const OptimalLap& lap, LapAxis axis, double value) {
+    if (axis == LapAxis::Time) {
+        const auto at = segment_at_time(lap, value);
+        return at ? std::optional(PieceValue{at->piece, at->time}) : std::nullopt;
+    }
+    const auto k = piece_of(lap.axis_list(axis), value);
+    return k ? std::optional(PieceValue{*k, value}) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<OptimalPieceTime> segment_at_time(const OptimalLap& lap, double time) {
+    const auto k = piece_of(lap.times, time);
+    if (!k || *k >= lap.pieces.size()) {
+        return std::nullopt;
+    }
+    // Inside the lap the piece's interval holds the time already; only a time within the
+    // tolerance before the lap's start or after its end moves.
+    const double clamped = std::max(lap.times[*k], std::min(time, lap.times[*k + 1]));
+    return OptimalPieceTime{*k, clamped};
+}
+
+std::optional<OptimalPiecePosition> OptimalLap::locate_piece_at_time(double time) const {
+    const auto at = segment_at_time(*this, time);
+    if (!at) {
+        return std::nullopt;
+    }
+    const auto reading = read_in_piece(*this, LapAxis::Time, at->piece, at->time);
+    if (!reading) {
+        return std::nullopt;
+    }
+    return OptimalPiecePosition{at->piece, reading->source_position};
+}
+
+std::optional<double> OptimalLap::position_at(LapAxis axis, double value) const {
+    const auto at = piece_on_axis(*this, axis, value);
+    if (!at || at->piece >= positions.size()) {
+        return std::nullopt;
+    }
+    const auto reading = read_in_piece(*this, axis, at->piece, at->value);
+    if (!reading) {
+        return std::nullopt;
+    }
+    return positions[at->piece] + reading->source_position - reading->sector_start;
 }
 
 void OptimalLap::set_samples(std::vector<double> positions) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::telemetry {
@@ -25,6 +26,16 @@ std::vector<SegmentChannel> resolve_channels(const std::vector<ChannelName>& req
 
 SegmentLookup lap_segment_lookup(const LapView& lap) {
     return [&lap](double position) { return lap.locate(position); };
+}
+
+SegmentLookup optimal_lap_time_lookup(const OptimalLap& lap) {
+    return [&lap](double time) -> std::optional<FileLocation> {
+        const auto at = lap.locate_piece_at_time(time);
+        if (!at) {
+            return std::nullopt;
+        }
+        return lap.pieces[at->piece]->locate(at->source_position);
+    };
 }
 
 SegmentChannelResolver::SegmentChannelResolver(std::vector<ChannelName> requested,

@@ -18,6 +18,13 @@ struct OptimalPiecePosition {
     double source_position = 0.0;  // lap position in pieces[piece]
 };
 
+// The piece of an optimal lap a time falls in, and the time kept within that piece's interval
+// [times[piece], times[piece + 1]] on the optimal lap's time axis.
+struct OptimalPieceTime {
+    std::size_t piece = 0;
+    double time = 0.0;
+};
+
 // A lap assembled from the best sectors of several laps: sector k is sector k
 // of pieces[k]. It holds no samples of its own; every question is answered by
 // mapping it onto the source laps.
@@ -45,6 +52,9 @@ struct OptimalLap final : LapView {
     static std::optional<OptimalLap> from_laps(const std::vector<LapPtr>& laps);
 
     std::optional<OptimalPiecePosition> locate_piece(double position) const;
+    // Where a time of the optimal lap lies on the source lap of its piece, within that
+    // piece's sector.
+    std::optional<OptimalPiecePosition> locate_piece_at_time(double time) const;
     std::optional<double> axis_value(LapAxis axis, double position) const;
 
     LapHandle share() const override;
@@ -89,6 +99,12 @@ struct OptimalLap final : LapView {
 // The piece of a cumulative list a value falls in: accepted within 1e-6 of the
 // list's range, the last piece at its very end.
 std::optional<std::size_t> piece_of(const std::vector<double>& cumulative, double value);
+
+// The piece whose interval of the optimal lap's times holds a time, accepted within 1e-6 of
+// the lap's first and last time (a time on a boundary between two pieces starts the later
+// one, the lap's very end is the last piece's), with the time clamped into that interval;
+// nothing outside the lap, or for a lap without pieces.
+std::optional<OptimalPieceTime> segment_at_time(const OptimalLap& lap, double time);
 
 // The fastest complete sector `index` among the laps, starting from an
 // initial candidate (kept when no lap beats it). Equal durations keep the

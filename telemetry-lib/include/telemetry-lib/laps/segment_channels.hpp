@@ -14,6 +14,8 @@
 
 namespace kelvanor::telemetry {
 
+struct OptimalLap;
+
 // Where one requested channel sits in a segment's channel list.
 struct SegmentChannel {
     bool present = false;
@@ -42,10 +44,17 @@ using SegmentLookup = std::function<std::optional<FileLocation>(double)>;
 // The source's own lookup: a lap's positions located in the files it reads.
 SegmentLookup lap_segment_lookup(const LapView& lap);
 
+// The lookup by time: an optimal lap's times, each found in its piece through segment_at_time
+// (within 1e-6 of the lap's ends, clamped into the piece) and located in that piece's file.
+// Its items are those of the lookup by position: the piece's file, and the fractional sample
+// index there. The lap must outlive the lookup.
+SegmentLookup optimal_lap_time_lookup(const OptimalLap& lap);
+
 class SegmentChannelResolver {
   public:
-    // Walks the positions whose keep flag is set; they end where either list ends. The table
-    // is the caller's: its entries stay valid for reading values during and after the walk.
+    // Walks the positions whose keep flag is set (lap positions, or lap times for the lookup
+    // by time); they end where either list ends. The table is the caller's: its entries stay
+    // valid for reading values during and after the walk.
     SegmentChannelResolver(std::vector<ChannelName> requested, const SamplePositions& positions,
                            const std::vector<bool>& keep, SegmentLookup lookup,
                            SegmentTable& table);
