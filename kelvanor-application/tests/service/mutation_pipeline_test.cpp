@@ -36,11 +36,17 @@ class NotesFeature final : public FeatureHandler {
             return std::unexpected(ApplicationError::revision_conflict(1, 2));
         const Json& state = snapshot.document("notes");
         const std::string old_text = state.is_object() ? state.value("text", "") : "";
-        return StagedChange{
+        StagedChange staged{
             .summary = {{"forward", {{"text", request.arguments.value("text", "")}}},
                         {"inverse", {{"text", old_text}}},
                         {"recovery_bytes", request.arguments.value("bytes", 16)}},
             .attached = {}};
+        // What the change names as its own ("affected_item", "scope_page"), given by the call.
+        const auto names = request.arguments.find("names");
+        if (names != request.arguments.end())
+            for (const auto& [key, value] : names->items())
+                staged.summary[key] = value;
+        return staged;
     }
     ChangeOutcome recover(const PublishedSnapshot&, RecoveryRecord record) const override {
         recovered.push_back(record.recorded);
@@ -202,6 +208,34 @@ TEST(MutationPipeline, AStagedChangeIsCommittedByTheUiSideAndAnswered) {
     auto outcome = f.change(Json{{"text", "Large"}, {"target", nullptr}});
     ASSERT_TRUE(outcome.has_value()) << outcome.error().message;
     EXPECT_EQ(*outcome, (Json{{"revision", 9}, {"changed", true}, {"target", nullptr}}));
+}
+
+TEST(MutationPipeline, TheAnswerNamesTheCalledTargetElseWhatTheChangeMadeElseItsPage) {
+    const std::string called = Uuid::random_v4().to_string();
+    const std::string item = Uuid::random_v4().to_string();
+    const std::string page = Uuid::random_v4().to_string();
+    struct Case {
+        const char* name;
+        Json arguments;
+        Json target;
+    };
+    const Case cases[] = {
+        {"nothing named", Json::object(), nullptr},
+        {"a created page", {{"names", {{"scope_page", page}}}}, page},
+        {"a created plot on its page",
+         {{"names", {{"scope_page", page}, {"affected_item", item}}}},
+         item},
+        {"an item that is no id", {{"names", {{"scope_page", page}, {"affected_item", 3}}}}, page},
+        {"a called target", {{"target", called}, {"names", {{"affected_item", item}}}}, called},
+    };
+    for (const Case& c : cases) {
+        PipelineFixture f;
+        Json arguments = c.arguments;
+        arguments["text"] = "one";
+        auto outcome = f.change(arguments);
+        ASSERT_TRUE(outcome.has_value()) << c.name << ": " << outcome.error().message;
+        EXPECT_EQ((*outcome)["target"], c.target) << c.name;
+    }
 }
 
 TEST(MutationPipeline, RefusalsComeBackAsTheirErrors) {

@@ -87,6 +87,12 @@ std::expected<void, TransportError> BoundedTransport::send_message(const McpMess
         return std::unexpected(
             TransportError{TransportErrorKind::invalid_data, "MCP connection closed"});
     }
+    // The answered request stops counting against the limit before its line goes out: a
+    // client may send its next request the moment it reads the answer, and must find the
+    // place free. A failed send closes the transport, so nothing is lost by freeing it early.
+    if (auto id = answered_id(message)) {
+        shared_->finish_request(*id);
+    }
     const auto give_up = std::chrono::steady_clock::now() + send_limit;
     std::expected<void, TransportError> result;
     std::unique_lock lock(writer_mutex_, std::defer_lock);
@@ -105,9 +111,6 @@ std::expected<void, TransportError> BoundedTransport::send_message(const McpMess
     }
     if (!result) {
         shared_->mark_closed();
-    }
-    if (auto id = answered_id(message)) {
-        shared_->finish_request(*id);
     }
     return result;
 }

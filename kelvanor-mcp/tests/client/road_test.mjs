@@ -338,6 +338,7 @@ test('the assistant adds a plot row with a Speed trace, reads the page back, the
   const fresh = rowsOf(added).filter((row) => !known.has(row.id));
   assert.equal(fresh.length, 1, JSON.stringify(rowsOf(added)));
   assert.equal(fresh[0].kind, 'plot');
+  assert.equal(created.target, fresh[0].id, 'the answer names the new plot');
   assert.equal(rowsOf(added).at(-1).id, fresh[0].id, 'appended as the last row');
   const axes = added.items.filter((item) => item.parent === fresh[0].id && item.kind === 'axis');
   assert.deepEqual(axes.map((axis) => axis.name), ['Assistant speed']);
@@ -367,6 +368,7 @@ test('the assistant adds a page, reads it back, then undoes the change and the p
   });
   const page = added.pages.find((p) => p.name === 'Assistant page');
   assert.ok(page, JSON.stringify(added.pages.map((p) => p.name)));
+  assert.equal(created.target, page.id, 'the answer names the new page');
   assert.equal(added.active_page, page.id);
   assert.equal(page.rows, 0);
 

@@ -188,6 +188,7 @@ test('the assistant reads the value, table and histogram widgets it put on the p
       const fresh = now.items.filter((i) => i.kind === kind && !before.has(i.id));
       return { done: fresh.length === 1, value: fresh[0]?.id };
     });
+    assert.equal(made.target, created[kind], `the answer names the new ${kind} widget`);
   }
   const onPage = (await inspect()).pages.find((p) => p.id === page.id).items;
   const trackMap = onPage.find((i) => i.kind === 'track_map');

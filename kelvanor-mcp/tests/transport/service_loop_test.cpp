@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "kelvanor-mcp/transport/client_messages.hpp"
 #include "kelvanor-mcp/transport/input_pump.hpp"
 #include "support/pipe_peer.hpp"
@@ -19,7 +21,8 @@ using testing::LineReader;
 using testing::Pipe;
 
 // echo answers its params; slow waits for its cancellation (or params.ms)
-// and then answers anyway; elicit asks the client and answers with the reply.
+// and then answers anyway; elicit asks the client and answers with the reply;
+// big answers params.bytes of text; mark (called once) tells the test it ran.
 class FakeHandler : public RequestHandler {
   public:
     HandlerAnswer handle_request(const McpMessage& request,
@@ -34,6 +37,12 @@ class FakeHandler : public RequestHandler {
             auto reply = context.peer->request("elicitation/create", Json{{"message", "ok?"}}, 5s,
                                                false, context.cancel);
             return reply.value;
+        }
+        if (request.method() == "tools/call" && params.value("name", "") == "big") {
+            return Json{{"text", std::string(params.value("bytes", std::size_t{0}), 'x')}};
+        }
+        if (request.method() == "tools/call" && params.value("name", "") == "mark") {
+            marked.set_value();
         }
         return params;
     }
@@ -51,6 +60,7 @@ class FakeHandler : public RequestHandler {
     }
     std::atomic<int> notifications{0};
     std::atomic<int> answered_at_once{0};
+    std::promise<void> marked;
 };
 
 std::string call(int id, const std::string& name, const std::string& extra = "") {
@@ -144,6 +154,50 @@ TEST(ServiceLoopTest, ANinthUnansweredRequestEndsTheSessionWithoutAReply) {
     const auto later = h.transport->send_message(make_result(RequestId{std::int64_t{1}}, Json()));
     ASSERT_FALSE(later.has_value());
     EXPECT_EQ(later.error().text, "MCP connection closed");
+}
+
+// Reads exactly `count` bytes of what the server wrote, however the pipe splits them.
+std::string read_bytes(int fd, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::size_t got = 0;
+    while (got < count) {
+        const auto n = ::read(fd, bytes.data() + got, count - got);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+TEST(ServiceLoopTest, ARequestSentAsAnAnswerArrivesTakesThePlaceOfTheAnsweredOne) {
+    Harness h;
+    h.start();
+    for (int id = 1; id <= 7; ++id) {
+        h.send(call(id, "slow"));
+    }
+    // The eighth answer is far larger than the pipe holds, so its line is still being written
+    // while the client reads its start and sends its next request at once.
+    h.send(call(8, "big", R"(,"bytes":1000000)"));
+    EXPECT_EQ(read_bytes(h.output.read_fd, 24), R"({"jsonrpc":"2.0","id":8,)");
+    auto marked = h.handler->marked.get_future();
+    h.send(call(9, "mark"));
+    // The client has eight requests unanswered, not nine: the ninth is served. (The wait stays
+    // below the two seconds the large answer may take to be written.)
+    ASSERT_EQ(marked.wait_for(1500ms), std::future_status::ready) << "the request was refused";
+    auto rest = h.lines.next();
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->size(), std::string(R"("result":{"text":""}})").size() + 1'000'000);
+    auto answer = h.lines.next_json();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->at("id"), 9);
+    EXPECT_TRUE(h.transport->shared()->is_open());
+    for (int id = 1; id <= 7; ++id) {
+        h.send(cancel(id));
+    }
+    h.input.close_write();
+    EXPECT_EQ(h.finish(), EndReason::InputClosed);
 }
 
 // A notification padded with blanks to `bytes` before its newline: nothing answers it.

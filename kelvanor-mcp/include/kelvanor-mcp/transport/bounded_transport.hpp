@@ -64,7 +64,8 @@ class BoundedTransport {
     // answered id kept); "MCP client stopped reading" after 2 s, counted from
     // the call and including the wait for the writer; any write error as it
     // came. A failure closes the transport. The id the message answers leaves
-    // the unanswered set on success and failure alike.
+    // the unanswered set before the line is written, on success and failure
+    // alike.
     std::expected<void, TransportError> send_message(const McpMessage& message);
 
     // The "Invalid request" reply that the line reader writes by itself: no
