@@ -36,7 +36,8 @@ kui::Div rename_button(const PageHandle& page, bool visible) {
         });
     auto holder = kui::div();
     // Hidden by opacity, not removed, so the tab keeps its width.
-    holder.opacity(visible ? 1.0F : 0.0F)
+    holder.flex_shrink_0()
+        .opacity(visible ? 1.0F : 0.0F)
         .group_hover("page-tab", [](kui::StyleRefinement s) { return std::move(s.opacity(1.0F)); })
         .child(std::move(button));
     return holder;
@@ -116,8 +117,13 @@ kui::AnyElement TelemetryPage::render_tab(bool active, bool highlighted, kui::Wi
     // so the field laid over it shows the whole name.
     if (renaming)
         label.px(kui::rems(design::design_geometry("input_padding")));
+    // A long name gives way to the rename button: the name is cut, the button stays whole.
     auto name_area = kui::div();
-    name_area.relative_position().child(std::move(label));
+    name_area.relative_position()
+        .flex_shrink(1)
+        .min_w(kui::px(0))
+        .overflow_hidden()
+        .child(std::move(label));
     if (renaming && rename_input) {
         auto input = kui::div();
         input.absolute()
@@ -134,6 +140,8 @@ kui::AnyElement TelemetryPage::render_tab(bool active, bool highlighted, kui::Wi
         .flex_row()
         .items_center()
         .gap(kui::px(4))
+        .flex_shrink(1)
+        .min_w(kui::px(0))
         .text_color(design::design_color("foreground"))
         .aria_label(kui::SharedString(name))
         .on_any_mouse_down([page](const kui::MouseDownEvent& e, kui::Window& w, kui::App& app) {

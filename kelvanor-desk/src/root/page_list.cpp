@@ -12,6 +12,7 @@
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
 
@@ -158,14 +159,34 @@ bool Root::page_has_focus(const kui::Window& window, const kui::App& app) const 
     return page && page->is_focused(window);
 }
 
-void Root::focus_active_page(kui::Window& window, const kui::App& app) const {
+void Root::focus_active_page(kui::Window& window, kui::App& app) const {
     if (!has_active_page())
         return;
     // A page drawn only by its record has no view to hold the keyboard: the root keeps it.
-    if (const auto page = active_page_focus(app))
-        page->focus(window);
-    else
-        window.focus(focus_);
+    const kui::FocusHandle page = active_page_focus(app).value_or(focus_);
+    if (hand_page_focus_past_modal(page, window, app))
+        return;
+    window.focus(page);
+}
+
+// A dialog or sheet open over the pages keeps the keyboard while the page behind it changes:
+// its Cancel button and Escape reach it only through the focus. The page shown now takes the
+// keyboard when the last of them closes, in place of the focus they were to give back.
+bool Root::hand_page_focus_past_modal(const kui::FocusHandle& page, kui::Window& window,
+                                      kui::App& app) {
+    const auto kit = window.root().downcast<orsolt::ui::Root>();
+    if (!kit)
+        return false;
+    const orsolt::ui::Root& layers = kit->read(app);
+    const kui::WeakFocusHandle* given_back = nullptr;
+    if (layers.sheet_open())
+        given_back = &layers.sheet()->saved_focus;  // the sheet lies below every dialog
+    else if (!layers.dialogs().empty())
+        given_back = &layers.dialogs().front().saved_focus;
+    if (given_back == nullptr)
+        return false;
+    orsolt::ui::Root::hand_on_saved_focus(window, app, given_back->id(), page.downgrade());
+    return true;
 }
 
 void Root::record_edit(kui::Window& window, kui::Context<Root>& cx,

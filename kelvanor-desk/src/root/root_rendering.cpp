@@ -189,6 +189,15 @@ const std::shared_ptr<bool>& page_tab_hover(std::uint64_t sequence, kui::Window&
         [] { return std::make_shared<bool>(false); });
 }
 
+// The tab's width is fixed: the label takes what the menu button leaves and a longer name is cut
+// at its edge, never drawn over the next tab or the add-page button.
+kui::Div tab_label_area(kui::AnyElement label) {
+    auto area = kui::div();
+    area.flex().flex_row().items_center().justify_center().flex_grow().flex_shrink(1);
+    area.min_w(kui::px(0)).overflow_hidden().child(std::move(label));
+    return area;
+}
+
 kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, kui::AnyElement label,
                          bool active, bool highlighted, bool can_remove, kui::WeakEntity<Root> root,
                          kui::Window& window) {
@@ -218,7 +227,7 @@ kui::AnyElement page_tab(const PageEntry& entry, const std::string& name, kui::A
         })
         .relative_position()
         .group("page-tab")
-        .child(std::move(label))
+        .child(tab_label_area(std::move(label)))
         .child(page_menu_button(entry.sequence, highlighted, can_remove, root));
     if (!active)
         tab.hover(

@@ -55,6 +55,8 @@ constexpr const char* no_video_text = "No laps with videos selected";
 constexpr float unknown_picture_ratio = 16.0F / 9.0F;
 // The lap-coloured frame round each tile, in design pixels (14 to the rem).
 constexpr float tile_border_design_px = 2.0F;
+// Keeps a failure's text off the tile's coloured frame.
+constexpr float tile_note_padding_rems = 0.5F;
 
 // How long the playback controls take to fade in or out.
 kui::Duration disclosure_duration() {
@@ -71,6 +73,18 @@ std::uint64_t color_index_of(const kui::App& app, const LapHandle& lap) {
 // How one tile is sized in its box: filling it (full screen), by the box's height (a row) or
 // by its width (a column), the other side from the tile's aspect.
 enum class TileFit : std::uint8_t { whole_box, height, width };
+
+// A clip that could not be opened has no picture: its tile keeps the lap's place and border
+// and says why in its middle (a missing file names itself and where it was looked for).
+kui::AnyElement clip_failure_note(const std::string& failure) {
+    auto note = design::apply_type_spec(kui::div(), design::TypeRole::T2);
+    note.px(kui::rems(tile_note_padding_rems))
+        .whitespace_normal()
+        .text_center()
+        .text_color(design::design_color("support"))
+        .child(kui::text(kui::SharedString(failure)));
+    return kui::into_any(std::move(note));
+}
 
 // The lap's tile, showing `clip`, its place recorded as the lap's on screen. Outside full
 // screen it takes the lap's proportions (`aspect`), which its box was laid out for.
@@ -102,13 +116,13 @@ kui::AnyElement clip_tile(VideoClip& clip, const kui::WeakEntity<VideoPanel>& pa
                 p.click_tile(click.click_count(), lap, cx);
             });
         });
-    // A clip that could not be opened has no picture: its tile keeps the lap's place and border,
-    // and the failure goes to the log.
     if (auto picture = clip.picture()) {
         // The picture fills the tile; a lap filmed at several proportions shows the widest.
         auto image = kui::img(std::move(picture));
         image.size_full();
         tile.child(std::move(image));
+    } else if (clip.failure()) {
+        tile.child(clip_failure_note(*clip.failure()));
     }
     tile.child(view_bounds_probe(clip.lap().id()));
     if (shade)

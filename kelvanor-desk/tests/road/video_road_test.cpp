@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/video_fullscreen.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
+#include "kelvanor-desk/video/video_clip.hpp"
+#include "kelvanor-desk/video/video_panel.hpp"
 #include "road/road_views.hpp"
 #include "support/telemetry_plot_probe.hpp"
 #include "support/test_videos.hpp"
@@ -241,6 +246,73 @@ TEST(AVideoRoad, TheVideoFollowsACursorThatMovesOnAtEveryTick) {
     }
     // Dropping every answer that comes back a tick late shows no more than a few frames.
     EXPECT_GE(shown.size(), 14U) << "the picture moves on with the cursor";
+}
+
+// The lines of text drawn inside the view's painted bounds, top to bottom, in one string.
+std::string lines_inside(RoadProgram& program, kui::EntityId view) {
+    std::string joined;
+    for (const kui::TextPrimitive* line : program.window().scene().all<kui::TextPrimitive>())
+        if (ViewBounds::contains(view, line->origin.x + 1, line->origin.y + 1))
+            joined += line->line.text();
+    return joined;
+}
+
+std::string without_spaces(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+// A VBO names its video, but the file beside it is missing or is no video: the lap's tile keeps
+// its coloured frame and says in it why it shows no picture.
+TEST(AVideoRoad, ALapWhoseVideoCannotBeOpenedSaysWhyInItsTile) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& run)> lay_out;
+        std::function<std::string(const std::filesystem::path& run)> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no file beside the run", [](const std::filesystem::path&) {},
+         [](const std::filesystem::path& run) {
+             return "Video file not found: " + std::string(video_name) + " (looked for in " +
+                    run.string() + ")";
+         }},
+        {"a file that is no video",
+         [](const std::filesystem::path& run) { std::ofstream(run / video_name) << "not a video"; },
+         [](const std::filesystem::path&) { return std::string(); }},
+    };
+    for (const Case& c : cases) {
+        ProgramHome home;
+        const std::filesystem::path run = home.documents() / "Run05";
+        std::filesystem::create_directories(run);
+        std::filesystem::copy_file(testing::testdata(std::string("vbo/") + vbo_name),
+                                   run / vbo_name);
+        c.lay_out(run);
+        RoadProgram program(home);
+        const auto outing = testing::load_vbo_with_its_track(program, run / vbo_name);
+        const auto laps = testing::laps_of(program, outing);
+        ASSERT_GE(laps.size(), 2U) << c.name;
+        ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0]))) << c.name;
+        const auto& panel = program.app().global<VideoPanelEntity>().entity;
+        std::string failure;
+        std::optional<kui::EntityId> tile;
+        ASSERT_TRUE(program.settle_until([&] {
+            const auto& clips = panel.read(program.app()).clips();
+            if (clips.size() == 1 && clips.front()->failure()) {
+                failure = *clips.front()->failure();
+                tile = clips.front()->lap().id();
+            }
+            return !failure.empty();
+        })) << c.name
+            << ": the clip fails to open";
+        if (const std::string expected = c.expected(run); !expected.empty()) {
+            EXPECT_EQ(failure, expected) << c.name;
+        }
+        program.settle();
+        program.screenshot("video_cannot_open");
+        // The tile's lines, read together, are the failure (wrapped at the tile's width).
+        EXPECT_EQ(without_spaces(lines_inside(program, *tile)), without_spaces(failure)) << c.name;
+        EXPECT_FALSE(program.shows_text("No laps with videos selected")) << c.name;
+    }
 }
 
 }  // namespace

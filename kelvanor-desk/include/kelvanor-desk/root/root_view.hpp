@@ -88,8 +88,9 @@ class Root {
     // field, tab or dialog of the window holds it.
     bool page_has_focus(const kui::Window& window, const kui::App& app) const;
     // Gives the keyboard to the active page's view, away from a field or tab that held it; the
-    // root keeps it while no page is active.
-    void focus_active_page(kui::Window& window, const kui::App& app) const;
+    // root keeps it while no page is active. While a dialog or sheet is open the keyboard stays
+    // there, and the page takes it when they close.
+    void focus_active_page(kui::Window& window, kui::App& app) const;
     // Rises with every change of the page list and every change a listed page tells of.
     std::uint64_t layout_revision() const { return layout_revision_; }
     // The layout revision less the changes that only singled out another plot or widget: the
@@ -270,6 +271,9 @@ class Root {
     void check_track_and_add(std::vector<LoadedOutingRecord> outings, kui::Window& window,
                              kui::Context<Root>& cx);
     std::optional<kui::FocusHandle> active_page_focus(const kui::App& app) const;
+    // False when no dialog or sheet is open; otherwise `page` becomes the focus they give back.
+    static bool hand_page_focus_past_modal(const kui::FocusHandle& page, kui::Window& window,
+                                           kui::App& app);
     std::optional<kui::EntityId> active_view_id() const;
     PageEntry* entry_of_page(kui::EntityId page);
     // Reads the entry's summary and saved form afresh.
