@@ -273,6 +273,20 @@ void keep_document_order(kui::App& app, const WorkspaceRestore& restore) {
     hooks->order_outings(app, arrived);
 }
 
+// A restored outing takes part in the views, and lists its laps open, as it did when the
+// workspace was saved: one the user left out stays out of every view over all laps.
+void restore_flags(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                   const doc::WorkspaceOuting& saved) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (hooks != nullptr && hooks->restore_outing_flags)
+        return hooks->restore_outing_flags(app, outing, saved.enabled, saved.expanded);
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.enabled = saved.enabled;
+        state.expanded = saved.expanded;
+        cx.notify();
+    });
+}
+
 void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
             std::expected<kui::Entity<LoadedOuting>, std::string> result) {
     auto restore = current_restore(app, weak);
@@ -284,6 +298,7 @@ void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::siz
         outing.failed = true;
     } else {
         outing.arrived = result->downgrade();
+        restore_flags(app, *result, outing.saved);
         if (outing.saved.color_index) {
             app.update(app.global<SelectedLapsEntity>().entity,
                        [&](SelectedLaps& laps, SelectionContext& cx) {

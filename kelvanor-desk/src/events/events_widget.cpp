@@ -3,7 +3,9 @@
 #include <utility>
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
+#include "kelvanor-desk/events/detector_failures.hpp"
 #include "kelvanor-desk/events/event_list_rows.hpp"
 #include "kelvanor-desk/events/event_row_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -62,15 +64,22 @@ std::vector<ListedEvent> listed_events(const std::vector<EventRow>& rows) {
     return listed;
 }
 
-kui::AnyElement empty_body() {
+// No rows: none matches, and, when detectors of the page give no events, why, one line each,
+// so that a detector whose script fails is not taken for one that found nothing.
+kui::AnyElement empty_body(const std::vector<std::string>& failures) {
     auto body = design::apply_type_spec(kui::div(), design::TypeRole::L3);
     body.flex()
-        .items_center()
+        .flex_col()
+        .justify_center()
         .w_full()
-        .h(kui::px(empty_height_px))
+        .min_h(kui::px(empty_height_px))
         .px(kui::px(empty_padding_px))
         .text_color(design::design_color("muted"))
         .child(kui::text(no_matching_events_text));
+    for (const std::string& failure : failures)
+        body.child(kui::div()
+                       .text_color(design::design_color("danger"))
+                       .child(kui::text(kui::SharedString(failure))));
     return kui::into_any(std::move(body));
 }
 
@@ -100,6 +109,13 @@ void EventsWidget::set_page_events(const kui::Entity<PageEvents>& events,
         cx.observe(events, [](EventsWidget&, const kui::Entity<PageEvents>&,
                               kui::Context<EventsWidget>& wcx) { wcx.notify(); });
     cx.notify();
+}
+
+std::vector<std::string> EventsWidget::detector_failures(const kui::App& app) const {
+    if (page_events_)
+        if (const auto state = page_events_->upgrade())
+            return desk::detector_failures(state->read(app), current_library_scripts(app));
+    return {};
 }
 
 std::vector<EventSource> EventsWidget::sources(const kui::App& app) const {
@@ -158,7 +174,7 @@ kui::AnyElement EventsWidget::render(kui::Window& window, kui::Context<EventsWid
     frame.id("events-widget").flex().flex_col().size_full().min_h(kui::px(0));
     frame.child(render_event_table_header(window, cx.app()));
     if (rows_->empty()) {
-        frame.child(empty_body());
+        frame.child(empty_body(detector_failures(cx.app())));
         return kui::into_any(std::move(frame));
     }
     const bool lap_relative = saved_.filter.scope == widgets::EventScope::SelectedLaps ||

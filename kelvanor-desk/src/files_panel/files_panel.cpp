@@ -216,6 +216,24 @@ void close_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::EntityId
     record_workspace_change(cx.app());
 }
 
+namespace {
+
+// An outing left out has no lap in the selection, and the bests and the optimal lap are
+// computed again over the outings that take part.
+void took_part_changed(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool enabled) {
+    if (!enabled)
+        if (const auto* selection = app.try_global<SelectedLapsEntity>())
+            app.update(selection->entity, [&](SelectedLaps& laps, SelectionContext& scx) {
+                deselect_outing_laps(laps, scx, outing.id());
+            });
+    if (auto panel = files_panel(app))
+        app.update(*panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            mark_changed(state, cx);
+        });
+}
+
+}  // namespace
+
 void set_outing_enabled(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool enabled) {
     bool changed = false;
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
@@ -233,17 +251,26 @@ void set_outing_enabled(kui::App& app, const kui::Entity<LoadedOuting>& outing, 
     // Whether a live outing takes part is part of its connection's health.
     if (outing.read(app).live)
         live_telemetry::mark_live_health_observation(app, true);
-    if (!enabled)
-        if (const auto* selection = app.try_global<SelectedLapsEntity>())
-            app.update(selection->entity, [&](SelectedLaps& laps, SelectionContext& scx) {
-                deselect_outing_laps(laps, scx, outing.id());
-            });
-    if (auto panel = files_panel(app))
-        app.update(*panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
-            mark_changed(state, cx);
-        });
+    took_part_changed(app, outing, enabled);
     // The workspace keeps whether each outing takes part: a checkpoint, and a save soon.
     record_workspace_change(app);
+}
+
+void restore_outing_flags(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool enabled,
+                          bool expanded) {
+    bool changed = false;
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        if (state.enabled == enabled && state.expanded == expanded)
+            return;
+        changed = state.enabled != enabled;
+        if (changed)
+            ++state.enabled_revision;
+        state.enabled = enabled;
+        state.expanded = expanded;
+        cx.notify();
+    });
+    if (changed)
+        took_part_changed(app, outing, enabled);
 }
 
 }  // namespace kelvanor::desk

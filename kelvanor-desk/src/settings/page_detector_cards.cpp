@@ -8,10 +8,10 @@
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/events/detector_edits.hpp"
+#include "kelvanor-desk/events/detector_failures.hpp"
 #include "kelvanor-desk/events/detector_results.hpp"
 #include "kelvanor-desk/events/detector_script_combobox.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
-#include "kelvanor-desk/root/detector_script.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/settings/event_settings_preparation.hpp"
 #include "orsolt-ui/button/button.hpp"
@@ -37,15 +37,6 @@ constexpr const char* no_page_detectors_hint =
     "Add a library script to generate events for this page.";
 // The room between two detector cards: 12 px at the default root size.
 constexpr float detector_cards_gap_rems = 12.F / 14;
-
-const LibraryScript* library_file(const LibraryScripts& library, const std::string& name) {
-    if (!library)
-        return nullptr;
-    for (const auto& script : *library)
-        if (script && !script->module && script->file_name == name)
-            return script.get();
-    return nullptr;
-}
 
 kui::AnyElement small_text(std::string text, const char* color) {
     auto line = kui::div();
@@ -248,16 +239,6 @@ kui::AnyElement detector_card(const kui::Entity<TelemetryPage>& page, std::size_
 }
 
 }  // namespace
-
-std::expected<ts::ScriptedMathChannel, std::string> detector_card_script(
-    const SavedDetector& detector, const LibraryScripts& library,
-    const ts::ScriptSettings& settings) {
-    const LibraryScript* entry =
-        detector.script_name ? library_file(library, *detector.script_name) : nullptr;
-    if (entry != nullptr && !entry->meta)
-        return std::unexpected(entry->error.value_or("Script could not be loaded."));
-    return root::prepare_detector_script(detector, entry, settings);
-}
 
 RowControl page_detectors_control(kui::Entity<TelemetryPage> page, kui::Window& window,
                                   kui::App& app) {

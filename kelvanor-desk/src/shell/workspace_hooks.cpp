@@ -330,6 +330,7 @@ WorkspaceHooks files_panel_workspace_hooks() {
             },
         .extend_outing = extend_outing_by_files,
         .order_outings = order_panel_outings,
+        .restore_outing_flags = restore_outing_flags,
         .close_outings = close_panel_outings,
         .close_outing =
             [](kui::App& a, const kui::Entity<LoadedOuting>& outing) {

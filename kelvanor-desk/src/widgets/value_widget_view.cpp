@@ -74,22 +74,24 @@ std::size_t primary_position(const std::vector<ValueLapEntry>& entries,
 }
 
 // The large value's words, side by side when they fit and on lines of their own, centred, when
-// they do not: a line breaks only between the number and its unit, never inside "km/h". A word
-// wider than the widget on its own is cut with an ellipsis.
+// they do not: a line breaks only between the number and its unit, never inside "km/h". Each
+// word keeps the space that follows it, so that side by side they read as the text does, a
+// space of the large type between number and unit. A word wider than the widget on its own is
+// cut with an ellipsis.
 kui::Div whole_words(std::string_view text) {
     auto words = kui::div();
     words.flex().flex_row().flex_wrap().justify_center().w_full();
-    words.gap_x(kui::rems(0.25));
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t end = std::min(text.find(' ', at), text.size());
-        if (end > at)
+        const std::size_t space = text.find(' ', at);
+        const std::size_t end = space == std::string_view::npos ? text.size() : space + 1;
+        if (space != at)
             words.child(kui::div()
                             .min_w(kui::px(0))
                             .whitespace_nowrap()
                             .text_ellipsis()
                             .child(kui::text(std::string(text.substr(at, end - at)))));
-        at = end + 1;
+        at = end;
     }
     return words;
 }

@@ -291,5 +291,66 @@ TEST(AnEventsRoad, ADetectorAddedInThePagesSettingsListsTheEventsOfAScriptJustSa
               "analysis.fast");
 }
 
+// A detector whose library script stops compiling gives no events: the page's events widget
+// says why with the script's error, as the detector's card does, and lists the events again
+// once the script compiles.
+TEST(AnEventsRoad, AWidgetWhoseDetectorsScriptFailsSaysWhyUntilTheScriptCompilesAgain) {
+    ProgramHome home;
+    RoadProgram program(home);
+    program.start_services();
+    program.launch_with({testing::testdata("ibt/amg.ibt")});
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
+    ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Choose Finish Point"); }));
+    program.key(Qt::Key_Escape);
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+    const auto laps = testing::laps_of(program, outings(program)[0]);
+    ASSERT_EQ(laps.size(), 1U);
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+
+    // Saved with a slip on its third line.
+    std::string broken = fast_script;
+    broken.replace(broken.find("inputs = {"), 10, "inputs = = {");
+    std::filesystem::create_directories(home.script_library());
+    std::ofstream(home.script_library() / "fast-speed.luau") << broken;
+    MathChannelRegistry::rescan(program.app());
+    auto page = testing::active_page(program);
+    ASSERT_TRUE(page);
+    program.app().update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_item_of_kind(AddItemKind::Events, std::nullopt, program.window(), cx);
+        application::records::script_settings::SavedDetector detector;
+        detector.script_name = "fast-speed.luau";
+        detector.enabled = true;
+        p.events.detectors.push_back(detector);
+        cx.notify();
+    });
+    const std::string why = "fast-speed.luau: compile error (line 3): Expected";
+    const auto says_why = [&] {
+        for (const std::string& line : program.drawn_texts())
+            if (line.starts_with(why))
+                return true;
+        return false;
+    };
+    const bool told = program.settle_until([&] {
+        program.let_time_pass(std::chrono::milliseconds(50));
+        return says_why();
+    });
+    program.screenshot("events_5_detector_fails");
+    ASSERT_TRUE(told) << "the widget says why it lists nothing";
+    EXPECT_TRUE(program.shows_text("0 events"));
+    EXPECT_TRUE(program.shows_text("No matching events"));
+
+    std::ofstream(home.script_library() / "fast-speed.luau") << fast_script;
+    MathChannelRegistry::rescan(program.app());
+    const bool listed_again = program.settle_until([&] {
+        program.let_time_pass(std::chrono::milliseconds(50));
+        return listed(program) >= 1;
+    });
+    program.screenshot("events_5_detector_mended");
+    ASSERT_TRUE(listed_again) << "the mended script's event is listed";
+    EXPECT_TRUE(program.shows_text("1 event"));
+    EXPECT_FALSE(says_why());
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

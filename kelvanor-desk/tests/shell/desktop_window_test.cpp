@@ -19,6 +19,7 @@
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_script_settings_target.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -108,6 +109,21 @@ struct DesktopWindow {
             up.button = kui::MouseButton::right;
             up.position = at;
             window().dispatch_mouse_up(up);
+            settle();
+            return true;
+        }
+        return false;
+    }
+    // Clicks the control the person finds by this name, as a press and a release over it.
+    bool click_label(std::string_view label) {
+        test_app.draw(handle);
+        for (const auto& node : window().access_nodes()) {
+            if (node.info.label.view() != label)
+                continue;
+            const kui::Point at{node.bounds.origin.x + node.bounds.size.width / 2,
+                                node.bounds.origin.y + node.bounds.size.height / 2};
+            test_app.simulate_mouse_down(handle, at);
+            test_app.simulate_mouse_up(handle, at);
             settle();
             return true;
         }
@@ -831,6 +847,65 @@ TEST(DesktopWindow, RestoredOutingsAreListedInTheirSavedOrder) {
     }
     DesktopWindow second(folder.path());
     EXPECT_EQ(listed(second), saved);
+}
+
+// An outing the person unchecked is left out of the views and folds its laps away; across a
+// restart it comes back so, out of every view over all laps, while the other outing takes part,
+// and the next save keeps it so.
+TEST(DesktopWindow, AnOutingLeftOutComesBackLeftOutAndFolded) {
+    testing::TempFolder folder;
+    const auto data = std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt";
+    const auto outings = [](DesktopWindow& window) {
+        return files_panel(window.app)->read(window.app).outings;
+    };
+    {
+        DesktopWindow first(folder.path());
+        activate_main_window_for_launch(
+            LaunchRequest{.files = {data / "amg.ibt", data / "valid_test_file.ibt"}}, first.handle,
+            first.app);
+        first.settle();
+        ASSERT_TRUE(first.click_text("Create a new track"));
+        ASSERT_TRUE(first.click_text("amg"));
+        first.key("escape");
+        first.test_app.advance_clock(std::chrono::milliseconds(300));
+        first.settle();
+        ASSERT_EQ(outings(first).size(), 2U);
+        const auto amg = outings(first)[0];
+        ASSERT_EQ(amg.read(first.app).path, data / "amg.ibt");
+        ASSERT_TRUE(first.click_label("Enabled: " + amg.read(first.app).name));
+        ASSERT_FALSE(amg.read(first.app).enabled);
+        ASSERT_FALSE(amg.read(first.app).expanded);
+        save_workspace_now(first.app);
+    }
+    DesktopWindow second(folder.path());
+    ASSERT_EQ(outings(second).size(), 2U);
+    const auto left_out_entity = outings(second)[0];
+    const auto taking_part_entity = outings(second)[1];
+    const LoadedOuting& left_out = left_out_entity.read(second.app);
+    const LoadedOuting& taking_part = taking_part_entity.read(second.app);
+    ASSERT_EQ(left_out.path, data / "amg.ibt");
+    EXPECT_FALSE(left_out.enabled);
+    EXPECT_FALSE(left_out.expanded);
+    EXPECT_TRUE(taking_part.enabled);
+    EXPECT_TRUE(taking_part.expanded);
+    ASSERT_FALSE(left_out.laps.empty());
+    ASSERT_FALSE(taking_part.laps.empty());
+    const std::vector<traces::TraceLap> all_laps =
+        traces::AppTraceEnvironment(second.app).all_laps();
+    const auto listed = [&](const kui::Entity<RevisionedLap>& lap,
+                            const kui::Entity<LoadedOuting>& outing) {
+        return std::ranges::count(
+            all_laps, traces::TraceLap{.identity = LapHandle::of_lap(lap, outing).id()});
+    };
+    for (const auto& lap : left_out.laps)
+        EXPECT_EQ(listed(lap, left_out_entity), 0) << "a lap of the outing left out";
+    for (const auto& lap : taking_part.laps)
+        EXPECT_EQ(listed(lap, taking_part_entity), 1) << "a lap of the outing taking part";
+    const application::Json saved = capture_workspace_document(second.app);
+    ASSERT_EQ(saved["outings"].size(), 2U);
+    EXPECT_EQ(saved["outings"][0]["enabled"], false);
+    EXPECT_EQ(saved["outings"][0]["expanded"], false);
+    EXPECT_EQ(saved["outings"][1]["enabled"], true);
 }
 
 // A restored outing whose source records no units, saved without a channel configuration, is

@@ -88,6 +88,41 @@ TEST_F(ValueWidgetsOnRealLaps, EachSelectedLapHasItsValueAndTheHighlightedOneIsL
 
 // A change of what the value's trace reads makes it stale; its frames reload it at most once per
 // whole second of the app's clock, and a frame within the second leaves it stale for later.
+// The large value reads as its text does: a space of the large type between the number and
+// a unit of two characters or more, as the chips below have one of theirs.
+TEST_F(ValueWidgetsOnRealLaps, TheLargeValueHasASpaceOfItsTypeBeforeItsUnit) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    const std::string text = settled(views[0]).primary_text();
+    const std::size_t space = text.find(' ');
+    ASSERT_NE(space, std::string::npos) << text;
+    ASSERT_EQ(text.substr(space + 1), "km/h");
+    const std::string number = text.substr(0, space);
+    test_app.draw(handle);
+    // The number and, on its line, the unit next after it, both in the large type.
+    const auto drawn = test_app.window(handle).scene().all<kui::TextPrimitive>();
+    const kui::TextPrimitive* drawn_number = nullptr;
+    const kui::TextPrimitive* drawn_unit = nullptr;
+    for (const kui::TextPrimitive* unit : drawn)
+        for (const kui::TextPrimitive* line : drawn)
+            if (unit->line.text() == "km/h" && line->line.text().starts_with(number) &&
+                line->line.font_size() == unit->line.font_size() &&
+                line->origin.y == unit->origin.y && line->origin.x < unit->origin.x &&
+                (!drawn_number ||
+                 unit->origin.x - line->origin.x < drawn_unit->origin.x - drawn_number->origin.x)) {
+                drawn_number = line;
+                drawn_unit = unit;
+            }
+    ASSERT_TRUE(drawn_number && drawn_unit) << "the large value is drawn as its words";
+    const kui::Pixels font_size = drawn_number->line.font_size();
+    const std::vector<kui::TextRun> runs = drawn_number->line.runs();
+    const kui::Pixels space_width = app.text_system().shape_line(" ", font_size, runs).width();
+    const kui::Pixels number_end =
+        drawn_number->origin.x + drawn_number->line.x_for_index(number.size());
+    EXPECT_NEAR(drawn_unit->origin.x - number_end, space_width, 0.5F)
+        << "a space of " << space_width << " px at " << font_size << " px";
+}
+
 TEST_F(ValueWidgetsOnRealLaps, AStaleTraceReloadsOncePerWholeSecond) {
     const auto views = values();
     ASSERT_EQ(views.size(), 2U);

@@ -26,16 +26,15 @@ std::optional<std::uint32_t> leading_line(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
-}  // namespace
-
-std::optional<std::uint32_t> error_line(std::string_view message) {
+// Where the line of `message` is written: the text from its digits on (they end in ':'), or
+// nothing when no line is written.
+std::optional<std::string_view> from_line(std::string_view message) {
     if (message.starts_with(':'))
         message.remove_prefix(1);
     while (true) {
         const std::size_t digits = leading_ascii_digits(message).size();
-        if (digits > 0 && digits < message.size() && message[digits] == ':') {
-            return leading_line(message);
-        }
+        if (digits > 0 && digits < message.size() && message[digits] == ':')
+            return message;
         std::size_t marker = message.find("\"]:");
         if (marker == std::string_view::npos)
             return std::nullopt;
@@ -43,10 +42,29 @@ std::optional<std::uint32_t> error_line(std::string_view message) {
     }
 }
 
+}  // namespace
+
+std::optional<std::uint32_t> error_line(std::string_view message) {
+    const auto at = from_line(message);
+    return at ? leading_line(*at) : std::nullopt;
+}
+
+std::string without_location(std::string_view message) {
+    const auto at = from_line(message);
+    if (!at || !leading_line(*at))
+        return std::string(message);
+    std::string_view rest = at->substr(at->find(':') + 1);
+    if (rest.starts_with(' '))
+        rest.remove_prefix(1);
+    return std::string(rest);
+}
+
 ScriptError to_script_error(const VmFailure& failure) {
     switch (failure.kind) {
         case VmFailure::Kind::Syntax:
-            return ScriptError::compile(error_line(failure.message), failure.message);
+            // The error writes the line in its own location: the compiler's ":LINE:" goes.
+            return ScriptError::compile(error_line(failure.message),
+                                        without_location(failure.message));
         case VmFailure::Kind::Memory:
             return ScriptError::memory_limit();
         case VmFailure::Kind::Runtime:

@@ -55,7 +55,7 @@ TEST(ErrorLine, ReadsTheLineAfterTheChunkPrefix) {
 
 TEST(ToScriptError, ClassifiesByKindAndFlagOnly) {
     EXPECT_EQ(to_script_error({VmFailure::Kind::Syntax, ":7: bad", {}, false}),
-              ScriptError::compile(7, ":7: bad"));
+              ScriptError::compile(7, "bad"));
     EXPECT_EQ(to_script_error({VmFailure::Kind::Memory, "not enough memory", {}, true}),
               ScriptError::memory_limit());
     EXPECT_EQ(to_script_error({VmFailure::Kind::Runtime, "x", EngineInterrupt::TimeLimit, false}),
@@ -67,6 +67,33 @@ TEST(ToScriptError, ClassifiesByKindAndFlagOnly) {
               ScriptError::runtime(4, "[string \"c\"]:4: m"));
     EXPECT_EQ(to_script_error({VmFailure::Kind::Runtime, "not enough memory", {}, false}),
               ScriptError::runtime(std::nullopt, "not enough memory"));
+}
+
+// A compile error tells its line once, in its own location, whether the parser or the VM found
+// it.
+TEST(ToScriptError, AnErrorShowsItsLineOnceInItsLocation) {
+    auto parsed = compile_script("local a = 1\nlocal b = = 2\n");
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error().line, 2U);
+    EXPECT_TRUE(parsed.error().fmt().starts_with("compile error (line 2): "))
+        << parsed.error().fmt();
+    EXPECT_EQ(parsed.error().fmt().find(":2:"), std::string::npos) << parsed.error().fmt();
+    struct Case {
+        const char* message;
+        const char* kept;
+    };
+    const std::vector<Case> cases = {
+        {":18: Expected <eof>, got '='", "Expected <eof>, got '='"},
+        {"[string \"a\"]: [string \"b\"]:9: nested", "nested"},
+        {"no line: here", "no line: here"},
+        {":99999999999: too big", ":99999999999: too big"},
+        {"12 no colon", "12 no colon"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(without_location(c.message), c.kept) << c.message;
+    EXPECT_EQ(
+        to_script_error({VmFailure::Kind::Syntax, ":3: Expected identifier", {}, false}).fmt(),
+        "compile error (line 3): Expected identifier");
 }
 
 TEST(CompileCache, SharesBytecodeAndEmptiesWhenFull) {
@@ -152,7 +179,7 @@ TEST(RunDeclarationChunk, ReturnsTheTableOrNamesWhatCameBack) {
          "runtime error (line 2): [string \"math-channel\"]:2: attempt to index local 'x' (a nil "
          "value)"},
         {"return {\n",
-         "compile error (line 2): :2: Expected identifier when parsing expression, got <eof>"},
+         "compile error (line 2): Expected identifier when parsing expression, got <eof>"},
     };
     for (const auto& c : cases) {
         auto result = engine->run_declaration_chunk(c.source, "math-channel");

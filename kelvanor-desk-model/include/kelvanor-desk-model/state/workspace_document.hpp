@@ -84,6 +84,11 @@ struct WorkspaceHooks {
     // Puts the given loaded outings in the given order, in the places they hold among the
     // others: restored outings arrive as their files finish loading, but are listed as saved.
     std::function<void(kui::App&, const std::vector<kui::Entity<LoadedOuting>>&)> order_outings{};
+    // Gives a restored outing whether it takes part in the views and whether its laps are listed
+    // open, as the workspace saved them, and lets the views that gather over every outing know.
+    // Without it the outing alone takes them.
+    std::function<void(kui::App&, const kui::Entity<LoadedOuting>&, bool enabled, bool expanded)>
+        restore_outing_flags{};
     // Closes every loaded outing (its laps leave the selection).
     std::function<void(kui::App&)> close_outings{};
     // Closes one loaded outing: one that arrived for a restore that another replaced.

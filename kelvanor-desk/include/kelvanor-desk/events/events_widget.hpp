@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk/events/event_list_grouping.hpp"
@@ -54,6 +55,8 @@ class EventsWidget {
 
   private:
     std::vector<EventSource> sources(const kui::App& app) const;
+    // Why the page's enabled detectors give no events, one text each (see detector_failures).
+    std::vector<std::string> detector_failures(const kui::App& app) const;
     void apply_rows(EventRows rows, EventRowsKeys keys, SourceCounts counts,
                     kui::Context<EventsWidget>& cx);
 

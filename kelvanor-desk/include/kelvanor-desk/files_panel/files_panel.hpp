@@ -78,6 +78,10 @@ void close_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::EntityId
 // Enables or disables an outing: a disabled outing's laps leave the selection and its table
 // folds away.
 void set_outing_enabled(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool enabled);
+// An outing restored with a workspace takes the flags it was saved with: whether it takes part
+// in the views and whether its lap table is open. Not a change of the workspace.
+void restore_outing_flags(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool enabled,
+                          bool expanded);
 // catalog_revision + 1 and a settle pass scheduled unless one is.
 void mark_changed(FilesPanel& panel, kui::Context<FilesPanel>& cx);
 
