@@ -55,6 +55,7 @@ namespace detail {
 struct WindowPlatform;
 struct WindowInput;
 struct WindowMembers;
+struct DispatchTree;
 }  // namespace detail
 
 template <class E>
@@ -424,6 +425,8 @@ class Window {
     void run_mouse_listeners(std::vector<MouseListener<E>>& listeners, const E& event);
     std::vector<std::uint64_t> hovered_at(Point position) const;
     void render_scene_into_image(App& app);
+    bool dispatch_action_along(const Action& action, const detail::DispatchTree& tree,
+                               const std::vector<int>& path);
 
     App& app_;
     WindowHandle handle_;
