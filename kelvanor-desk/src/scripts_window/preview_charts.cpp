@@ -163,9 +163,13 @@ kui::Div event_row(const PreviewEventRow& row) {
     auto heading = kui::div();
     heading.flex().flex_row().items_center().gap(kui::rems(gap_rems)).min_w(kui::px(0));
     heading.child(std::move(type));
-    if (!row.details.empty())
-        heading.child(
-            text_line(row.details, design::TypeRole::Number, design::design_color("foreground")));
+    // The type gives way to the details: a duration and a value cut in half would mislead.
+    if (!row.details.empty()) {
+        auto details =
+            text_line(row.details, design::TypeRole::Number, design::design_color("foreground"));
+        details.whitespace_nowrap().flex_shrink_0();
+        heading.child(std::move(details));
+    }
     auto body = kui::div();
     body.flex().flex_col().flex_grow().min_w(kui::px(0)).child(std::move(heading));
     if (!row.text.empty())

@@ -80,12 +80,13 @@ struct DialogWindow {
                 .entity = w.app.new_entity_with(LabeledChannelHistory{})});
     }
     const ConfigureChannelsDialog& state() { return w.app.read(dialog); }
-    // Focuses the select, opens it with Enter, walks `steps` rows down (the first Down reaches
-    // the first row) and confirms with Enter.
+    // Focuses the select, opens it with Down (Enter on a closed select confirms the dialog too),
+    // walks `steps` rows down (the first Down in the list reaches the first row) and confirms
+    // with Enter.
     void choose(const kui::Entity<orsolt::ui::SelectState>& select, int steps) {
         w.app.read(select).focus_handle.focus(w.window);
         w.settle();
-        QTest::keyClick(qwindow, Qt::Key_Return);
+        QTest::keyClick(qwindow, Qt::Key_Down);
         w.settle();
         w.settle();  // the popup's list takes the focus once it is drawn
         for (int i = 0; i < steps; ++i) {

@@ -508,6 +508,61 @@ TEST(RowDrag, AWidgetsHeaderIsActiveWhileItIsDragged) {
     EXPECT_TRUE(active_headers(w).empty());
 }
 
+// Whether an icon is painted, not faded to nothing, with its centre inside `box`.
+bool shows_icon_in(const kui::Scene& scene, kui::Bounds box, float opacity = 1.0F) {
+    for (const kui::SvgPrimitive* icon : scene.all<kui::SvgPrimitive>())
+        if (opacity > 0 && icon->color.a > 0 && box.contains(icon->bounds.center()))
+            return true;
+    for (const kui::OpacityGroup* group : scene.all<kui::OpacityGroup>())
+        if (shows_icon_in(*group->content, box, opacity * group->opacity))
+            return true;
+    return false;
+}
+
+// Whether the header of the widget titled `title` shows its Remove action.
+bool shows_remove(DragWindow& w, std::string_view title) {
+    const auto card = node_bounds(w, title);
+    if (!card)
+        return false;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Remove" &&
+            card->contains(node.bounds.center()))
+            return shows_icon_in(w.window().scene(), node.bounds);
+    return false;
+}
+
+// The widget dropped in front of another lands under the still pointer: the other, moved from
+// under it, hides its header actions though no move of the pointer told it so.
+TEST(RowDrag, AWidgetMovedFromUnderTheStillPointerAfterADropHidesItsHeaderActions) {
+    PersistedTelemetryPage record = speed_page(1, 1);
+    auto& row = std::get<saved::PersistedTelemetryWidgetRow>(record.rows[1].value);
+    std::get<saved::PersistedValueWidget>(row.widgets.front().value).width = 0.5F;
+    saved::PersistedValueWidget second;
+    second.name = "Value 2";
+    second.width = 0.5F;
+    row.widgets.push_back({second});
+    DragWindow w(record);
+    const auto handle = widget_handle(w, "Value 2");
+    const auto target = node_bounds(w, "Value 1");
+    ASSERT_TRUE(handle && target);
+    // Over the left half of the other widget's header.
+    const QPoint header(static_cast<int>(target->left() + target->size.width / 4.0F),
+                        static_cast<int>(target->top() + 20.0F));
+    w.carry(*handle, header);
+    ASSERT_TRUE(w.window().has_active_drag());
+    EXPECT_TRUE(shows_remove(w, "Value 1")) << "the header under the pointer shows its actions";
+    w.release(header);
+    const auto& widgets = w.read().rows[1].widgets->read(w.app).widgets;
+    ASSERT_EQ(widgets.size(), 2U);
+    ASSERT_EQ(widgets.front().read(w.app).name(), "Value 2") << "the dragged widget leads the row";
+    EXPECT_FALSE(shows_remove(w, "Value 1")) << "the widget moved away hides its actions";
+    // The pointer's next move shows the actions of the widget now under it.
+    QTest::mouseMove(w.qwindow, header + QPoint(1, 0));
+    w.settle();
+    EXPECT_TRUE(shows_remove(w, "Value 2"));
+    EXPECT_FALSE(shows_remove(w, "Value 1"));
+}
+
 TEST(RowDrag, AWidgetDroppedOnTheLeftHalfOfAnotherRowsCellLandsBeforeIt) {
     PersistedTelemetryPage record = speed_page(1, 2);
     DragWindow w(record);

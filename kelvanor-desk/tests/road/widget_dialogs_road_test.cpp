@@ -252,5 +252,38 @@ TEST(AWidgetDialogsRoad, ChannelsTypedAndTakenWithEnterAddTheWidget) {
     }
 }
 
+// With the channel taken by Enter, the picker is closed and keeps the focus: the next Enter is
+// the dialog's, and Add takes the widget without a click.
+TEST(AWidgetDialogsRoad, EnterOnTheClosedPickerConfirmsTheDialog) {
+    ProgramHome home;
+    RoadProgram program(home);
+    program.launch_with({testing::testdata("ibt/amg.ibt")});
+    ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
+    ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));
+    const auto add_page = program.nodes(kui::AccessRole::button, "Add Page");
+    ASSERT_FALSE(add_page.empty());
+    ASSERT_TRUE(program.click_node(add_page.front()));
+    ASSERT_TRUE(click_text_on_top(program, "Empty Page"));
+    ASSERT_TRUE(program.settle_until([&] { return page_widgets(program).empty(); }));
+
+    const std::vector<std::pair<const char*, const char*>> dialogs = {
+        {"Value", "Add Value"}, {"Histogram", "Add Histogram"}};
+    for (std::size_t i = 0; i < dialogs.size(); ++i) {
+        const auto& [entry, title] = dialogs[i];
+        SCOPED_TRACE(entry);
+        ASSERT_TRUE(open_widget_entry(program, entry));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text(title); }));
+        ASSERT_TRUE(type_channel(program, "Channel", "Speed"));
+        ASSERT_TRUE(orsolt::ui::GlobalState::global(program.app()).open_popups.empty());
+        program.key(Qt::Key_Return);
+        ASSERT_TRUE(program.settle_until([&] { return !program.shows_text(title); }))
+            << "the second Enter added the widget and closed the dialog";
+        ASSERT_EQ(page_widgets(program).size(), i + 1);
+        EXPECT_TRUE(orsolt::ui::GlobalState::global(program.app()).open_popups.empty())
+            << "no list is left open behind the closed dialog";
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -23,6 +23,7 @@
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/scripts_window/preview_charts.hpp"
 #include "kelvanor-desk/scripts_window/script_templates.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
@@ -81,6 +82,26 @@ constexpr const char* events_script = R"luau(return {
         if state.slot ~= slot then
             state.slot = slot
             emit { timestamp = sample.time, type = "tick", value = { value = slot, unit = "slot" } }
+        end
+    end,
+}
+)luau";
+
+// Intervals of ten seconds, each with a type too long for the narrow pane and a peak value with
+// its unit, as the threshold template writes them.
+constexpr const char* long_event_script = R"luau(return {
+    name = "Long intervals",
+    kind = "events",
+    on_sample = function(state, sample, emit)
+        local slot = math.floor(sample.time / 10)
+        if state.slot ~= slot then
+            if state.slot then
+                emit { timestamp = state.start, end_timestamp = sample.time,
+                       type = "analysis.threshold.interval.with.a.long.name",
+                       value = { value = 14.5123, unit = "m/s" } }
+            end
+            state.slot = slot
+            state.start = sample.time
         end
     end,
 }
@@ -601,6 +622,45 @@ TEST(ScriptPreviewWindow, AnEventScriptListsItsEvents) {
     EXPECT_EQ(p.result->events[0].event_type, "tick");
     EXPECT_TRUE(w.shown("Events"));
     EXPECT_TRUE(w.shown(" s"));
+}
+
+// The pane is narrow: the event's type gives way, cut with an ellipsis, and its duration and
+// value are shown whole inside the list.
+TEST(ScriptPreviewWindow, AnEventsDetailsAreShownWholeAndItsLongTypeIsCut) {
+    PreviewWindow w;
+    w.open("ticks.luau", long_event_script);
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    const ScriptPreview& p = w.preview();
+    ASSERT_TRUE(p.result && p.result->events_window) << p.message;
+    ASSERT_FALSE(p.result->events.empty());
+    const PreviewEventRow& first = p.result->events.front();
+    ASSERT_TRUE(first.details.ends_with(" s, 14.5 m/s")) << first.details;
+    w.draw();
+    const auto texts = w.test_app.window(w.handle).scene().all<kui::TextPrimitive>();
+    // The list spans the pane's content: the window's end label sits at its right end.
+    const std::string end_label = preview_seconds_label(p.result->events_window->second);
+    float right = 0;
+    for (const kui::TextPrimitive* text : texts)
+        if (text->line.text() == end_label)
+            right = std::max(right, text->origin.x + text->line.width());
+    ASSERT_GT(right, 0.0F) << "the timeline's end label is drawn";
+    const kui::TextPrimitive* details = nullptr;
+    const kui::TextPrimitive* type = nullptr;
+    for (const kui::TextPrimitive* text : texts) {
+        if (text->line.text() == first.details && details == nullptr)
+            details = text;
+        if (text->line.text().starts_with("analysis.") && type == nullptr)
+            type = text;
+    }
+    ASSERT_NE(details, nullptr) << "the details are drawn on one line";
+    EXPECT_LE(details->origin.x + details->line.width(), right + 0.5F)
+        << "the details end inside the list";
+    ASSERT_NE(type, nullptr);
+    EXPECT_TRUE(type->line.text().ends_with("\u2026")) << type->line.text();
+    EXPECT_LE(type->origin.x + type->line.width(), details->origin.x);
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app,
+                                   "script_preview_long_events");
 }
 
 TEST(ScriptPreviewWindow, ASyntaxErrorShowsItsLine) {

@@ -55,6 +55,7 @@ namespace detail {
 struct WindowPlatform;
 struct WindowInput;
 struct WindowMembers;
+struct DispatchTree;
 }  // namespace detail
 
 template <class E>
@@ -250,6 +251,9 @@ class Window {
     void on_mouse_move(MouseListener<MouseMoveEvent> listener);
     void on_scroll_wheel(MouseListener<ScrollWheelEvent> listener);
     void on_pinch(MouseListener<PinchEvent> listener);
+    // Runs `check` at the end of this frame, once its hover is known: a frame that moves an
+    // element from under a pointer that does not move sends no mouse move to say so.
+    void on_frame_hover(std::function<void(Window&, App&)> check);
     // Ends the dispatch of the current event after the running listener.
     void stop_propagation();
     // Ends the current press where it landed: until the release nothing counts as pressed, so no
@@ -420,10 +424,13 @@ class Window {
     void update_hover();
     void paint_overlays(App& app);
     void finish_input_frame(App& app);
+    void report_frame_hover(App& app);
     template <class E>
     void run_mouse_listeners(std::vector<MouseListener<E>>& listeners, const E& event);
     std::vector<std::uint64_t> hovered_at(Point position) const;
     void render_scene_into_image(App& app);
+    bool dispatch_action_along(const Action& action, const detail::DispatchTree& tree,
+                               const std::vector<int>& path);
 
     App& app_;
     WindowHandle handle_;

@@ -127,6 +127,15 @@ void Div::register_mouse_listeners(Bounds bounds, Window& window) {
                 *reported = now;
             h(now, w, app);
         });
+        // A frame that moved it from under a still pointer is a leave too; an arrival waits for
+        // the pointer to move, as it always has.
+        if (reported)
+            window.on_frame_hover([hitbox, reported, h = io().hover](Window& w, App& app) {
+                if (!*reported || w.is_hovered(hitbox))
+                    return;
+                *reported = false;
+                h(false, w, app);
+            });
     }
     if (!io().click.empty()) {
         auto clicks = io().click;

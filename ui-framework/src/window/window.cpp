@@ -352,6 +352,7 @@ void Window::draw(App& app) {
         update_hover();
     }
     finish_input_frame(app);
+    report_frame_hover(app);
     m_->changed_area_ = changed_by(whole);
     phases.paint_ms = lap_ms(mark);
     end_frame(app);

@@ -110,6 +110,9 @@ struct WindowInput {
     std::vector<MouseListener<MouseMoveEvent>> mouse_move;
     std::vector<MouseListener<ScrollWheelEvent>> scroll_wheel;
     std::vector<MouseListener<PinchEvent>> pinch;
+    // Run once the frame is drawn, with its hover known: each tells its element of a leave that
+    // the frame made under a still pointer.
+    std::vector<std::function<void(Window&, App&)>> hover_leaves;
     bool stopped = false;
     bool stopped_in_capture = false;
     // The press was stopped before the elements under the mouse saw it: until the release,
@@ -158,6 +161,7 @@ struct WindowInput {
         mouse_move.clear();
         scroll_wheel.clear();
         pinch.clear();
+        hover_leaves.clear();
         building.reset();
         node_stack.assign(1, 0);
         deferred_parents.clear();

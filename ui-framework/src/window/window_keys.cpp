@@ -255,8 +255,11 @@ std::vector<SharedString> Window::context_stack_of(const FocusHandle& handle) co
 
 bool Window::dispatch_action(const Action& action) {
     std::shared_ptr<const detail::DispatchTree> held = m_->input_->rendered;
-    const detail::DispatchTree& tree = *held;
-    std::vector<int> path = focus_path_nodes(*m_->input_);
+    return dispatch_action_along(action, *held, focus_path_nodes(*m_->input_));
+}
+
+bool Window::dispatch_action_along(const Action& action, const detail::DispatchTree& tree,
+                                   const std::vector<int>& path) {
     std::type_index type = action.type_id();
     m_->input_->stopped = false;
     for (int n : path)
@@ -318,9 +321,12 @@ bool Window::dispatch_keystroke(const KeyDownEvent& event) {
     // (a window-wide space for play and pause, say) does not take the field's space or letters.
     const std::size_t typing_depth =
         types_text(event.keystroke) && input_handler() != nullptr ? path.size() : 0;
+    // Every binding of the keystroke goes along the path it was matched on: a listener that
+    // lets its action go on may move the focus (a closed select opening on enter), and the
+    // outer binding (the dialog's enter) still belongs to where the key was pressed.
     for (const Keymap::Match& m : app_.keymap().matches(event.keystroke, contexts))
         if (static_cast<std::size_t>(m.depth) >= typing_depth &&
-            dispatch_action(*m.binding->action))
+            dispatch_action_along(*m.binding->action, tree, path))
             return true;
     m_->input_->stopped = false;
     // A key that reached a key listener was handled by it, whether or not the listener let the

@@ -263,22 +263,26 @@ TEST(KeyBindings, HeadlessTestAppsSendKeystrokesToo) {
 
 // A field inside a dialog, both binding escape: a listener that lets the action go on has not
 // handled it, so the key's next binding runs, and without one the key listeners hear the key and
-// so handle it, even when they let it go on.
+// so handle it, even when they let it go on. The next binding runs where the key was pressed,
+// even when the field's listener moved the focus away (to a list not drawn yet).
 TEST(KeyBindings, APropagatedActionLeavesTheKeyToItsOtherBindings) {
     struct Case {
         bool field_propagates;
         bool dialog_binds_escape;
         std::vector<std::string> log;
         bool handled;
+        bool field_moves_focus = false;
     };
     Case cases[] = {
         {false, true, {"field cancel"}, true},
         {true, true, {"field cancel", "dialog step"}, true},
         {true, false, {"field cancel", "dialog key escape"}, true},
+        {true, true, {"field cancel", "dialog step"}, true, true},
     };
     for (const Case& c : cases) {
         TestApp t;
         FocusHandle focus;
+        FocusHandle elsewhere;
         std::vector<std::string> log;
         std::vector<KeyBinding> bindings = {key_binding("escape", Cancel{}, "Field")};
         if (c.dialog_binds_escape)
@@ -289,18 +293,23 @@ TEST(KeyBindings, APropagatedActionLeavesTheKeyToItsOtherBindings) {
                 auto field = div().key_context("Field").track_focus(focus).on_action<Cancel>(
                     [&](const Cancel&, Window& w, App&) {
                         log.push_back("field cancel");
+                        if (c.field_moves_focus)
+                            elsewhere.focus(w);
                         if (c.field_propagates)
                             w.propagate();
                     });
-                return into_any(div()
-                                    .key_context("Dialog")
-                                    .on_action<Step>([&](const Step&, Window&, App&) {
-                                        log.push_back("dialog step");
-                                    })
-                                    .on_key_down([&](const KeyDownEvent& e, Window&, App&) {
-                                        log.push_back("dialog key " + e.keystroke.key);
-                                    })
-                                    .child(std::move(field)));
+                auto dialog = div()
+                                  .key_context("Dialog")
+                                  .on_action<Step>([&](const Step&, Window&, App&) {
+                                      log.push_back("dialog step");
+                                  })
+                                  .on_key_down([&](const KeyDownEvent& e, Window&, App&) {
+                                      log.push_back("dialog key " + e.keystroke.key);
+                                  })
+                                  .child(std::move(field));
+                // The dialog lies inside the window's content, off the path of keys that have
+                // no focused element to go to.
+                return into_any(div().key_context("Content").child(std::move(dialog)));
             }};
         });
         t.draw(h);

@@ -198,7 +198,8 @@ TEST(PointerDispatch, HoverReportsEnterAndLeaveOnce) {
 }
 
 // A frame that changes what lies under a still pointer makes no move of its own: an element with
-// an id still hears of its leave at the pointer's next move, wherever that goes.
+// an id hears of its leave from that frame, and the pointer's next move, wherever it goes, tells
+// it no second time.
 TEST(PointerDispatch, AnElementWithAnIdHearsOfALeaveThatAFrameMadeUnderAStillPointer) {
     enum class Change { moved_away, covered };
     struct Case {
@@ -229,6 +230,7 @@ TEST(PointerDispatch, AnElementWithAnIdHearsOfALeaveThatAFrameMadeUnderAStillPoi
         changed = true;
         f.window().refresh();
         f.settle();
+        EXPECT_EQ(seen, (std::vector<bool>{true, false})) << "the frame tells of the leave";
         f.move({20, 20});  // over where it was, the new frame has it elsewhere or covered
         EXPECT_EQ(seen, (std::vector<bool>{true, false}));
         f.move({100, 100});
