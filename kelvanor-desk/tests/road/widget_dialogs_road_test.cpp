@@ -113,6 +113,23 @@ std::vector<saved::PersistedTelemetryWidget> page_widgets(RoadProgram& program) 
     return out;
 }
 
+// The amg outing opened on a new track of its own path.
+void open_amg_on_its_own_track(RoadProgram& program) {
+    program.launch_with({testing::testdata("ibt/amg.ibt")});
+    ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
+    ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));
+}
+
+// An empty page of its own, so the widgets have its rows to themselves.
+void add_empty_page(RoadProgram& program) {
+    const auto add_page = program.nodes(kui::AccessRole::button, "Add Page");
+    ASSERT_FALSE(add_page.empty());
+    ASSERT_TRUE(program.click_node(add_page.front()));
+    ASSERT_TRUE(click_text_on_top(program, "Empty Page"));
+    ASSERT_TRUE(program.settle_until([&] { return page_widgets(program).empty(); }));
+}
+
 struct DialogStep {
     const char* entry;
     const char* title;
@@ -123,19 +140,11 @@ struct DialogStep {
 TEST(AWidgetDialogsRoad, EveryKindIsAddedThroughItsDialogAndKeptWithTheWorkspace) {
     ProgramHome home;
     RoadProgram program(home);
-    program.launch_with({testing::testdata("ibt/amg.ibt")});
-    ASSERT_TRUE(program.click_text("Create a new track"));
-    ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
-    ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));
+    ASSERT_NO_FATAL_FAILURE(open_amg_on_its_own_track(program));
     const auto laps = testing::laps_of(program, outings(program)[0]);
     ASSERT_FALSE(laps.empty());
     ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
-    // An empty page of its own, so the widgets have its rows to themselves.
-    const auto add_page = program.nodes(kui::AccessRole::button, "Add Page");
-    ASSERT_FALSE(add_page.empty());
-    ASSERT_TRUE(program.click_node(add_page.front()));
-    ASSERT_TRUE(click_text_on_top(program, "Empty Page"));
-    ASSERT_TRUE(program.settle_until([&] { return page_widgets(program).empty(); }));
+    ASSERT_NO_FATAL_FAILURE(add_empty_page(program));
 
     const std::vector<DialogStep> steps = {
         {"Value", "Add Value", {{"Channel", "Speed"}}, 1},
@@ -209,15 +218,8 @@ TEST(AWidgetDialogsRoad, EveryKindIsAddedThroughItsDialogAndKeptWithTheWorkspace
 TEST(AWidgetDialogsRoad, ChannelsTypedAndTakenWithEnterAddTheWidget) {
     ProgramHome home;
     RoadProgram program(home);
-    program.launch_with({testing::testdata("ibt/amg.ibt")});
-    ASSERT_TRUE(program.click_text("Create a new track"));
-    ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
-    ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));
-    const auto add_page = program.nodes(kui::AccessRole::button, "Add Page");
-    ASSERT_FALSE(add_page.empty());
-    ASSERT_TRUE(program.click_node(add_page.front()));
-    ASSERT_TRUE(click_text_on_top(program, "Empty Page"));
-    ASSERT_TRUE(program.settle_until([&] { return page_widgets(program).empty(); }));
+    ASSERT_NO_FATAL_FAILURE(open_amg_on_its_own_track(program));
+    ASSERT_NO_FATAL_FAILURE(add_empty_page(program));
 
     struct TypedStep {
         const char* entry;
@@ -257,15 +259,8 @@ TEST(AWidgetDialogsRoad, ChannelsTypedAndTakenWithEnterAddTheWidget) {
 TEST(AWidgetDialogsRoad, EnterOnTheClosedPickerConfirmsTheDialog) {
     ProgramHome home;
     RoadProgram program(home);
-    program.launch_with({testing::testdata("ibt/amg.ibt")});
-    ASSERT_TRUE(program.click_text("Create a new track"));
-    ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
-    ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));
-    const auto add_page = program.nodes(kui::AccessRole::button, "Add Page");
-    ASSERT_FALSE(add_page.empty());
-    ASSERT_TRUE(program.click_node(add_page.front()));
-    ASSERT_TRUE(click_text_on_top(program, "Empty Page"));
-    ASSERT_TRUE(program.settle_until([&] { return page_widgets(program).empty(); }));
+    ASSERT_NO_FATAL_FAILURE(open_amg_on_its_own_track(program));
+    ASSERT_NO_FATAL_FAILURE(add_empty_page(program));
 
     const std::vector<std::pair<const char*, const char*>> dialogs = {
         {"Value", "Add Value"}, {"Histogram", "Add Histogram"}};
