@@ -161,6 +161,25 @@ TEST(Combobox, ASingleChoiceReplacesTheOldOneClosesAndReportsChangeThenClose) {
     EXPECT_TRUE(w.drawn("Brake"));
 }
 
+// Its owner may let it go while its menu is open (a dialog confirmed by the enter that opened
+// it): the app's record of open popups must not keep it, or every text field would go on seeing
+// a popup open.
+TEST(Combobox, OneDroppedWithItsMenuOpenLeavesNoPopupOnRecord) {
+    ComboWindow w(false);
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    ASSERT_EQ(w.open_popups(), 1u);
+    kui::Window& window = w.window();
+    w.app.update(*w.view, [&](ComboView& v, kui::Context<ComboView>& cx) {
+        v.sub = {};
+        v.combo = cx.app().new_entity<ComboboxState>(
+            [&](ComboboxState::Cx& c) { return ComboboxState::make({"Speed"}, {}, window, c); });
+        cx.notify();
+    });
+    w.settle();
+    EXPECT_EQ(w.open_popups(), 0u);
+}
+
 TEST(Combobox, ChipsAreAddedAndRemovedByChoosingRowsAndThePopupStaysOpen) {
     ComboWindow w(true, {IndexPath{.row = 2}, IndexPath{.row = 0}});
     EXPECT_EQ(w.state().values(), (Values{"Brake", "Speed"}));
