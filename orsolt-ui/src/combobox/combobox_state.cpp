@@ -67,13 +67,9 @@ ComboboxState ComboboxState::make(std::vector<kui::SharedString> items,
     state.subscriptions_.push_back(
         window.on_focus_out(cx.app().read(l.query_input).focus_handle, focus_out));
     state.subscriptions_.push_back(window.on_focus_out(state.focus_handle, focus_out));
-    // A combobox dropped with its menu open (its dialog confirmed by the enter that opened it)
-    // takes its popup out of the app's record, or every text field would go on seeing one open.
     cx.on_release([](ComboboxState& gone, kui::App& app) {
-        if (!gone.open)
-            return;
-        if (app.try_global<GlobalState>() != nullptr)
-            GlobalState::global_mut(app).close_popup(gone.focus_handle);
+        if (gone.open)
+            GlobalState::forget_dropped_owner(app, gone.focus_handle);
     });
     return state;
 }

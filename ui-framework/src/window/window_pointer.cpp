@@ -89,13 +89,11 @@ void Window::on_frame_hover(std::function<void(Window&, App&)> check) {
     m_->input_->hover_leaves.push_back(std::move(check));
 }
 void Window::report_frame_hover(App& app) {
-    // Taken out while they run: a check that draws a frame replaces them.
+    // Taken out while they run: a check that draws a frame leaves that frame's own in place.
     std::vector<std::function<void(Window&, App&)>> checks = std::move(m_->input_->hover_leaves);
     m_->input_->hover_leaves.clear();
     for (auto& check : checks)
         check(*this, app);
-    if (m_->input_->hover_leaves.empty())
-        m_->input_->hover_leaves = std::move(checks);
 }
 void Window::stop_propagation() {
     m_->input_->stopped = true;

@@ -26,6 +26,12 @@ struct GlobalState {
     // Closing a popup that is not open is not an error.
     void close_popup(const kui::FocusHandle& owner) { open_popups.erase(popup_key(owner)); }
     bool has_open_popup() const { return !open_popups.empty(); }
+    // An owner dropped while its popup is open (its dialog confirmed by the key that opened it)
+    // takes the popup out of the record, or every text field would go on seeing one open.
+    static void forget_dropped_owner(kui::App& app, const kui::FocusHandle& owner) {
+        if (app.has_global<GlobalState>())
+            global_mut(app).close_popup(owner);
+    }
 };
 
 }  // namespace orsolt::ui
