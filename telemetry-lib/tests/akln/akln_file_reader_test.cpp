@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "telemetry-lib/telemetry_files/akln/stream_header_binary.hpp"
-#include "telemetry-lib/telemetry_files/channel_identity_binary.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
 #include "telemetry_files/akln/akln_payloads.hpp"
@@ -245,16 +244,7 @@ std::vector<std::uint8_t> older_file(bool version_two,
         compact_binary::write_mandatory_channel_names(out, names);
     } else {
         compact_binary::write_legacy_mandatory_channel_names(
-            out, {.speed = *names.get(LabeledChannel::Speed),
-                  .heading = *names.get(LabeledChannel::Heading),
-                  .latitude = *names.get(LabeledChannel::Latitude),
-                  .longitude = *names.get(LabeledChannel::Longitude),
-                  .distance = *names.get(LabeledChannel::Distance),
-                  .throttle = std::nullopt,
-                  .brake = std::nullopt,
-                  .steering_angle = std::nullopt,
-                  .clutch = std::nullopt,
-                  .gear = std::nullopt});
+            out, LegacyMandatoryChannelNames::first_ten_of(names));
     }
     out.optional_tag(false);
     compact_binary::write_metadata(out, {});

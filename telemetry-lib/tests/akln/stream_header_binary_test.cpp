@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "telemetry-lib/telemetry_files/channel_identity_binary.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
 
 namespace {
@@ -298,6 +297,30 @@ TEST(StreamHeaderBinary, LegacyNamesAreTheFirstTenMembersBothWays) {
     EXPECT_EQ(current.get(LabeledChannel::Gear), ChannelName("s", "g"));
     EXPECT_EQ(current.get(LabeledChannel::Rpm), std::nullopt);
     EXPECT_EQ(current.get(LabeledChannel::VerticalG), std::nullopt);
+}
+
+TEST(StreamHeaderBinary, CurrentNamesAreTheLegacyTenThenTheFiveNewerSlots) {
+    auto names = MandatoryChannelNames::for_system("s");
+    names.set(LabeledChannel::Gear, ChannelName("s", "gear")).value();
+    names.set(LabeledChannel::YawRate, ChannelName("s", "yaw")).value();
+    const Bytes bytes = written([&](Writer& w) { write_mandatory_channel_names(w, names); });
+
+    const Bytes legacy = written([&](Writer& w) {
+        write_legacy_mandatory_channel_names(w, LegacyMandatoryChannelNames::first_ten_of(names));
+    });
+    const Bytes newer_slots = {0x00, 0x00, 0x00, 0x01, 0x01, 's', 0x03, 'y', 'a', 'w', 0x00};
+    EXPECT_EQ(bytes, join({legacy, newer_slots}));
+
+    Reader in(bytes, Profile::bounded_64kib());
+    EXPECT_EQ(read_mandatory_channel_names(in).value(), names);
+    EXPECT_EQ(in.remaining(), 0u);
+
+    // The older reader stops after the ten names it knows.
+    Reader older(bytes, Profile::bounded_64kib());
+    EXPECT_EQ(
+        read_legacy_mandatory_channel_names(older).value().to_current().get(LabeledChannel::Gear),
+        ChannelName("s", "gear"));
+    EXPECT_EQ(older.consumed(), legacy.size());
 }
 
 }  // namespace

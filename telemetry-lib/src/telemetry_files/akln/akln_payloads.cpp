@@ -4,7 +4,6 @@
 
 #include "akln_decode_text.hpp"
 #include "telemetry-lib/telemetry_files/akln/stream_header_binary.hpp"
-#include "telemetry-lib/telemetry_files/channel_identity_binary.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
 
 namespace kelvanor::telemetry::akln_codec {

@@ -2,6 +2,20 @@
 
 namespace kelvanor::telemetry {
 
+LegacyMandatoryChannelNames LegacyMandatoryChannelNames::first_ten_of(
+    const MandatoryChannelNames& names) {
+    return {.speed = *names.get(LabeledChannel::Speed),
+            .heading = *names.get(LabeledChannel::Heading),
+            .latitude = *names.get(LabeledChannel::Latitude),
+            .longitude = *names.get(LabeledChannel::Longitude),
+            .distance = *names.get(LabeledChannel::Distance),
+            .throttle = names.get(LabeledChannel::Throttle),
+            .brake = names.get(LabeledChannel::Brake),
+            .steering_angle = names.get(LabeledChannel::SteeringAngle),
+            .clutch = names.get(LabeledChannel::Clutch),
+            .gear = names.get(LabeledChannel::Gear)};
+}
+
 MandatoryChannelNames LegacyMandatoryChannelNames::to_current() const {
     MandatoryChannelNames names(speed, heading, latitude, longitude, distance);
     // Optional slots accept any name or none, so these never fail.

@@ -1,8 +1,8 @@
 #include "telemetry-lib/telemetry_files/akln/stream_header_binary.hpp"
 
+#include <array>
 #include <utility>
 
-#include "telemetry-lib/telemetry_files/channel_identity_binary.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
 
 namespace kelvanor::telemetry::compact_binary {
@@ -15,6 +15,10 @@ constexpr std::uint32_t telemetry_source_count = 7;
 // empty texts.
 constexpr std::size_t min_channel_bytes = 4;
 constexpr std::size_t min_metadata_entry_bytes = 2;
+// The slots the current role names add after the older form's ten.
+constexpr std::array newer_roles{LabeledChannel::Rpm, LabeledChannel::LongitudinalG,
+                                 LabeledChannel::LateralG, LabeledChannel::YawRate,
+                                 LabeledChannel::VerticalG};
 
 // Unwraps a decoded value into `target` or returns its fault.
 #define HEADER_TRY(target, expression)                    \
@@ -165,6 +169,28 @@ Decoded<LegacyMandatoryChannelNames> read_legacy_mandatory_channel_names(Reader&
          {&names.throttle, &names.brake, &names.steering_angle, &names.clutch, &names.gear}) {
         HEADER_TRY(decoded, read_optional_name(in));
         *slot = std::move(decoded);
+    }
+    return names;
+}
+
+void write_mandatory_channel_names(Writer& out, const MandatoryChannelNames& names) {
+    write_legacy_mandatory_channel_names(out, LegacyMandatoryChannelNames::first_ten_of(names));
+    for (LabeledChannel role : newer_roles) {
+        const std::optional<ChannelName>& slot = names.get(role);
+        out.optional_tag(slot.has_value());
+        if (slot) {
+            write_channel_name(out, *slot);
+        }
+    }
+}
+
+Decoded<MandatoryChannelNames> read_mandatory_channel_names(Reader& in) {
+    HEADER_TRY(legacy, read_legacy_mandatory_channel_names(in));
+    MandatoryChannelNames names = legacy.to_current();
+    for (LabeledChannel role : newer_roles) {
+        HEADER_TRY(name, read_optional_name(in));
+        // Setting an optional slot never fails.
+        (void)names.set(role, std::move(name));
     }
     return names;
 }

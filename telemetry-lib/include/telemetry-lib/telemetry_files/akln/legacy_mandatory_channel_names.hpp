@@ -22,6 +22,10 @@ struct LegacyMandatoryChannelNames {
     std::optional<ChannelName> clutch;
     std::optional<ChannelName> gear;
 
+    // The ten names the older form shares with the current one; the five
+    // newer slots are left out.
+    static LegacyMandatoryChannelNames first_ten_of(const MandatoryChannelNames& names);
+
     // The current form: the same ten names, the five newer slots empty.
     MandatoryChannelNames to_current() const;
 

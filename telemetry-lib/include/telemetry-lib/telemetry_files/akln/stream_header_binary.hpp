@@ -46,6 +46,12 @@ Decoded<AklnMetadata> read_metadata(Reader& in);
 void write_legacy_mandatory_channel_names(Writer& out, const LegacyMandatoryChannelNames& names);
 Decoded<LegacyMandatoryChannelNames> read_legacy_mandatory_channel_names(Reader& in);
 
+// The current role names: the older form's ten names, then the five newer
+// optional slots (rpm, longitudinal g, lateral g, yaw rate, vertical g), so an
+// older reader's prefix is the same bytes.
+void write_mandatory_channel_names(Writer& out, const MandatoryChannelNames& names);
+Decoded<MandatoryChannelNames> read_mandatory_channel_names(Reader& in);
+
 // The 13 members of a stream header in order.
 void write_stream_header(Writer& out, const AklnStreamHeader& header);
 Decoded<AklnStreamHeader> read_stream_header(Reader& in);
