@@ -29,8 +29,9 @@ constexpr const char* keyring_script =
     ">/dev/null 2>&1 &\n"
     "daemon=$!\n"
     "trap 'kill $daemon 2>/dev/null' EXIT\n"
-    // The daemon makes its login collection after it starts; calls made before fail.
-    "for i in $(seq 200); do [ -e \"$1/data/keyrings/login.keyring\" ] && break; sleep 0.05; "
+    // The daemon makes its login collection after it starts; calls made before fail. A
+    // machine busy with the whole suite in parallel can take many seconds to start it.
+    "for i in $(seq 1200); do [ -e \"$1/data/keyrings/login.keyring\" ] && break; sleep 0.05; "
     "done\n"
     "echo \"$DBUS_SESSION_BUS_ADDRESS\"\n"
     "cat >/dev/null\n";
@@ -83,7 +84,7 @@ Keyring start_keyring() {
     });
     // The daemon may take a moment more before its collection takes entries.
     const CredentialEntry probe{"com.example.kelvanor.probe", "probe"};
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (int attempt = 0; attempt < 1200; ++attempt) {
         if (store_credential(probe, "ready", "").has_value()) {
             remove_credential(probe);
             return {true, {}};  // input[1] stays open for the life of the process
