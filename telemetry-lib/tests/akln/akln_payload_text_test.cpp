@@ -35,7 +35,7 @@ TEST(AklnPayloadText, RefusalsKeepTheStreamsWords) {
         {"variant out of range",
          3,
          {0, 0, 5},
-         "invalid value: integer 5, expected variant index 0 <= i < 5"},
+         "invalid value: integer `5`, expected variant index 0 <= i < 5"},
         {"variant in an 8-byte form", 3, join({{0, 0, 253}, zeros(8)}),
          "integer marker 253 is too wide for a 32-bit value"},
         {"protocol major in a 4-byte form",

@@ -26,7 +26,7 @@ std::string decode_fault_text(const compact_binary::DecodeFault& fault, unsigned
         case FaultKind::InvalidBoolean:
             return fmt::format("invalid boolean {}", fault.value);
         case FaultKind::InvalidEnumIndex:
-            return fmt::format("invalid value: integer {}, expected variant index 0 <= i < {}",
+            return fmt::format("invalid value: integer `{}`, expected variant index 0 <= i < {}",
                                fault.value, fault.variant_count);
         case FaultKind::InvalidUtf8:
             return "invalid UTF-8 in string";
