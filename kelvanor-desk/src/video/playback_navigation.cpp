@@ -43,6 +43,18 @@ NavigationReply moved_to(const NavigationRequest& request, double position, LapA
     return reply;
 }
 
+// Where play starts. A cursor at the lap's start can lie just before the lap's first value on
+// its axis (the track distance where the finish line was crossed between two samples, or a lap
+// moved along the axis); play then starts from the lap's first sample instead of not at all.
+std::optional<double> play_start(const telemetry::LapView& lap, LapAxis axis, double lap_position) {
+    if (std::optional<double> sample = lap.position_at(axis, lap_position))
+        return sample;
+    const std::optional<telemetry::AxisValue> first = lap.axis_value_at(axis, 0.0);
+    if (first && lap_position < first->value)
+        return 0.0;
+    return std::nullopt;
+}
+
 // The neighbouring frame's cursor: the first sample past the first one with video whose video
 // position differs from it. Steps where the lap has no such sample by the fixed step.
 NavigationReply step(const NavigationRequest& request, double lap_position,
@@ -113,7 +125,7 @@ NavigationReply PlaybackNavigator::play(const NavigationRequest& request, double
                                         const std::atomic<bool>& stop) {
     const telemetry::LapView& lap = *request.view;
     std::optional<double> sample =
-        request.exact_sample ? request.exact_sample : lap.position_at(request.axis, lap_position);
+        request.exact_sample ? request.exact_sample : play_start(lap, request.axis, lap_position);
     const std::optional<double> lap_time = sample ? lap.time_at(*sample) : std::nullopt;
     if (!lap_time) {
         anchor_.reset();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "telemetry-lib/laps/offset_lap.hpp"
 #include "video/video_lap_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -89,6 +90,34 @@ TEST(PlaybackNavigationTest, PlayingPastTheLapsEndIsExhausted) {
     EXPECT_EQ(past.axis, std::nullopt);
     // and the clock is forgotten: the next tick anchors again
     EXPECT_TRUE(n.handle(n.request(lap, 109.0, NavigationMode::play, 1100ms)).anchored);
+}
+
+TEST(PlaybackNavigationTest, PlayFromBeforeTheLapsFirstValueStartsAtTheLapsStart) {
+    // A lap from 1 s of its file, moved by 0.5 s: its values on the time axis begin at 0.5 s,
+    // so a cursor at its start lies before them.
+    auto inner = std::make_shared<telemetry::Lap>();
+    inner->file = testing::video_file({"a.mp4"}, clip_video(samples, 0, samples - 1), samples);
+    inner->attached_name_list = {"a.mp4"};
+    inner->start = 10;
+    inner->end = static_cast<double>(samples - 1);
+    inner->kind = telemetry::LapType::regular(1);
+    const telemetry::LapHandle moved{
+        telemetry::LapHandleKind::OffsetLap,
+        std::make_shared<telemetry::OffsetLap>(
+            telemetry::LapHandle{telemetry::LapHandleKind::Lap, inner}, 0.5, LapAxis::Time)};
+    Navigating n;
+    const NavigationReply first = n.handle(n.request(moved, 100.0, NavigationMode::play));
+    EXPECT_FALSE(first.exhausted);
+    EXPECT_TRUE(first.anchored);
+    ASSERT_TRUE(first.video);
+    EXPECT_NEAR(static_cast<double>(first.video->position_us), 1'000'000.0, 1.0);
+
+    const NavigationReply second = n.handle(n.request(moved, 100.0, NavigationMode::play, 500ms));
+    EXPECT_FALSE(second.exhausted);
+    EXPECT_NEAR(second.position, 101.5, 1e-9);  // from the lap's 0.5 s, 0.5 s at twice the speed
+
+    // Past the lap's end there is still nothing to play.
+    EXPECT_TRUE(n.handle(n.request(moved, 111.0, NavigationMode::play, 600ms)).exhausted);
 }
 
 TEST(PlaybackNavigationTest, FrameStepsMoveToTheNeighbouringVideoFrameOrByTheFixedStep) {
