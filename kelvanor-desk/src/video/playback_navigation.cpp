@@ -43,16 +43,20 @@ NavigationReply moved_to(const NavigationRequest& request, double position, LapA
     return reply;
 }
 
-// Where play starts. A cursor at the lap's start can lie just before the lap's first value on
-// its axis (the track distance where the finish line was crossed between two samples, or a lap
-// moved along the axis); play then starts from the lap's first sample instead of not at all.
+// Where play starts. A cursor at the lap's start can lie before the lap's first value on its
+// axis (the track distance is known only from the lap's first whole sample, and a lap moved
+// along the axis begins later); play then starts from the lap's first sample with a value
+// instead of not at all.
 std::optional<double> play_start(const telemetry::LapView& lap, LapAxis axis, double lap_position) {
     if (std::optional<double> sample = lap.position_at(axis, lap_position))
         return sample;
-    const std::optional<telemetry::AxisValue> first = lap.axis_value_at(axis, 0.0);
-    if (first && lap_position < first->value)
-        return 0.0;
-    return std::nullopt;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (!lap.sample_positions(axis, -inf, lap_position).empty())
+        return std::nullopt;
+    const telemetry::SamplePositions after = lap.sample_positions(axis, lap_position, inf);
+    if (after.empty())
+        return std::nullopt;
+    return after.at(0);
 }
 
 // The neighbouring frame's cursor: the first sample past the first one with video whose video
