@@ -932,6 +932,10 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         .child(std::move(probe));
     if (full)
         area.items_center().justify_center();
+    else if (!shown_clips.empty() && box.row)
+        area.justify_center();  // tiles made lower to fit the width sit in the middle
+    else if (!shown_clips.empty())
+        area.items_center();  // tiles made narrower to fit the height sit in the middle
     const auto weak = cx.weak_entity();
     // Seen before the controls inside take the press (a slider keeps it to itself).
     area.capture_any_mouse_down([weak](const kui::MouseDownEvent& e, kui::Window&, kui::App& a) {

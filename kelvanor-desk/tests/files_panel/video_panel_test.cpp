@@ -718,7 +718,7 @@ TEST(VideoPanel, TheExpandKeyShowsTheLapUnderThePointerFullScreen) {
 
 // Two laps' tiles lie side by side in a wide window and one above the other in a tall one, each
 // whole inside the window at the video's proportions, also where the area is too short or too
-// narrow for tiles as wide or as high as it.
+// narrow for tiles as wide or as high as it; such tiles sit in the middle of the area.
 TEST(VideoPanel, TilesGoSideBySideInAWideAreaAndStackedInATallOne) {
     VideoRun r;
     const auto outing = r.filmed_outing(r.onboard_video());
@@ -741,6 +741,14 @@ TEST(VideoPanel, TilesGoSideBySideInAWideAreaAndStackedInATallOne) {
         r.w.test_app.draw(*window);
         return std::pair{*ViewBounds::bounds(first.id()), *ViewBounds::bounds(second.id())};
     };
+    const auto area_in_window = [&] {
+        for (const auto& node : popped.access_nodes())
+            if (node.info.role == kui::AccessRole::group &&
+                node.info.label.view() == video_panel_title)
+                return node.bounds;
+        ADD_FAILURE() << "no video area";
+        return kui::Bounds{};
+    };
     for (const kui::Size size :
          {kui::Size{1600, 400}, kui::Size{500, 1000}, kui::Size{1000, 400}, kui::Size{700, 700}}) {
         SCOPED_TRACE(size.width);
@@ -753,6 +761,12 @@ TEST(VideoPanel, TilesGoSideBySideInAWideAreaAndStackedInATallOne) {
             EXPECT_FLOAT_EQ(a.left(), b.left());
             EXPECT_GT(std::max(a.top(), b.top()), std::min(a.bottom(), b.bottom()));
         }
+        // Tiles made smaller to fit sit in the middle across their arrangement.
+        const kui::Bounds area = area_in_window();
+        if (wide)
+            EXPECT_NEAR(a.top() - area.top(), area.bottom() - a.bottom(), 2.0F);
+        else
+            EXPECT_NEAR(a.left() - area.left(), area.right() - a.right(), 2.0F);
         for (const kui::Bounds& tile : {a, b}) {
             EXPECT_GE(tile.left(), 0.0F);
             EXPECT_LE(tile.right(), size.width);
