@@ -341,9 +341,9 @@ kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused,
                                return true;
                            });
                        })
+        // Also while a handle is dragged: the dot, hidden meanwhile, comes back under the pointer.
         .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& a) {
-            if (!event.pressed_button)
-                edit(weak, a, [&](TrackEditor& e) { return e.hover_at(event.position); });
+            edit(weak, a, [&](TrackEditor& e) { return e.hover_at(event.position); });
         })
         .on_scroll_wheel([weak](const kui::ScrollWheelEvent& event, kui::Window& w, kui::App& a) {
             edit(weak, a, [&](TrackEditor& e) {

@@ -343,7 +343,8 @@ TEST_F(TrackEditorDialogTest, DialogOverAWindowShowsOnePrimaryButton) {
 }
 
 // The editor over a real outing's outline: a click on the map adds a sector there, a handle
-// dragged along the outline moves its row, and the frame is kept to look at.
+// dragged along the outline moves its row with the hover dot following the pointer, and the
+// frame is kept to look at.
 TEST_F(TrackEditorDialogTest, TheMapAddsAndMovesSectorsUnderThePointer) {
     auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
                                                "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
@@ -382,6 +383,9 @@ TEST_F(TrackEditorDialogTest, TheMapAddsAndMovesSectorsUnderThePointer) {
     EXPECT_NEAR(static_cast<double>(e.sectors()[1].start_sample), static_cast<double>(two_thirds),
                 3.0);
     EXPECT_EQ(e.dragged_row(), std::nullopt);
+    // The hover dot comes back under the pointer, not where the drag began.
+    ASSERT_TRUE(e.hovered_point());
+    EXPECT_NEAR(static_cast<double>(*e.hovered_point()), static_cast<double>(two_thirds), 3.0);
     ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_outline.png"));
 
     // Upright, the map needs no compass; turned, it shows north.
