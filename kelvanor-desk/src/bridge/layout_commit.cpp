@@ -6,6 +6,7 @@
 
 #include "kelvanor-application/records/layout/layout_records.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
@@ -184,6 +185,7 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
         app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
             view.apply_persisted_page(after->page, cx);
         });
+        record_workspace_change(app);  // a step of the workspace history, saved soon
         return UiCommitStep::committed(true, layout_revision_now);
     }
     // No page is the container and no page holds it as a widget row any more.

@@ -8,6 +8,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/bridge/table_settings_preparation.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/plot_target_place.hpp"
@@ -318,6 +319,9 @@ UiCommitStep commit_on_page(const kui::Entity<root::Root>& workspace, const Obje
         app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
             view.apply_persisted_page(*after, cx);
         });
+        // A change of the workspace like the user's own: a step of its history, saved soon.
+        if (!change.fields.empty())
+            record_workspace_change(app);
         return UiCommitStep::committed(!change.fields.empty(), workspace_revision_now);
     }
     // The widget's row still names its page, but the page no longer lists the widget.

@@ -2,6 +2,7 @@
 
 #include "bridge/commit_phase_timer.hpp"
 #include "bridge/page_lookup.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -97,6 +98,7 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
         view.apply_persisted_page(*after, cx, std::move(prepared));
         expand_named_plot(view, *edit_, app);
     });
+    record_workspace_change(app);  // a step of the workspace history, saved soon
     timer.record_whole(application::UiStepPhase::commit_activation);
     return UiCommitStep::committed(true, workspace_revision_now);
 }

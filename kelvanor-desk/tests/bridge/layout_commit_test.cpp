@@ -8,6 +8,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-application/records/layout/layout_records.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/page/page_row.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
@@ -80,6 +81,8 @@ TEST(LayoutArea, IsThePagesGeometryUnderItsOwnRevision) {
 // redo bring back each row order and height.
 TEST(LayoutCommit, RowCommandsChangeThePageAndUndoRestoresIt) {
     DeskBridgeWindow w;
+    int recorded = 0;
+    w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) { ++recorded; }});
     const TelemetryPage& page = w.page(0).read(w.app);
     ASSERT_GE(page.rows.size(), 2U);
     const auto ids = row_ids(page);
@@ -110,10 +113,12 @@ TEST(LayoutCommit, RowCommandsChangeThePageAndUndoRestoresIt) {
     };
     application::LayoutFeature feature;
     for (const Case& c : cases) {
+        recorded = 0;
         const auto done = w.run(feature, c.operation, c.arguments);
         ASSERT_TRUE(done.ok()) << c.name << ": " << done.message();
         EXPECT_TRUE(c.after(w.page(0).read(w.app))) << c.name;
         EXPECT_EQ(done.result->revision, w.document("layout")["revision"]) << c.name;
+        EXPECT_EQ(recorded, 1) << c.name << ": a step of the workspace history, saved soon";
 
         const auto undone = w.replay(feature, c.operation, done.summary["inverse"]);
         ASSERT_TRUE(undone.ok()) << c.name << ": " << undone.message();

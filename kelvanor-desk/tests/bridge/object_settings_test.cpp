@@ -9,6 +9,7 @@
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
@@ -71,9 +72,12 @@ const Json* find_by_id(const Json& node, const std::string& id) {
 }
 
 // The page's axes, traces and widgets are published with their settings, and a configure
-// through the feature changes the saved object the page draws; undo and redo restore each side.
+// through the feature changes the saved object the page draws, as a change of the workspace;
+// undo and redo restore each side.
 TEST(ObjectSettings, ConfigureChangesThePageObjectAndUndoRestoresIt) {
     DeskBridgeWindow w;
+    int recorded = 0;
+    w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) { ++recorded; }});
     struct Case {
         const char* feature;
         Json settings;
@@ -88,9 +92,11 @@ TEST(ObjectSettings, ConfigureChangesThePageObjectAndUndoRestoresIt) {
         const std::string id = object["id"];
         const Json before = *find_by_id(page_record(w), id);
 
+        recorded = 0;
         const auto done =
             w.run(*feature_of(c.feature), "configure", {{"target", id}, {"settings", c.settings}});
         ASSERT_TRUE(done.ok()) << c.feature << ": " << done.message();
+        EXPECT_EQ(recorded, 1) << c.feature << ": a step of the workspace history, saved soon";
         const Json record = page_record(w);
         const Json* changed = find_by_id(record, id);
         ASSERT_NE(changed, nullptr) << c.feature;

@@ -6,6 +6,7 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/bridge/plot_commit.hpp"
 #include "kelvanor-desk/root/plots.hpp"
@@ -77,12 +78,15 @@ TEST(PlotPreparation, ADuplicateIsBuiltTraceByTraceAndTheOtherRowsKeepTheirViews
                                        .commits = nullptr,
                                        .host = nullptr});
     const std::uint64_t samples = w.tracker->ui_steps.count.load();
+    int recorded = 0;
+    w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) { ++recorded; }});
     const UiCommitStep committed = *w.app.update_window(
         w.handle,
         [&](kui::Window& window, kui::App& a) { return plots.commit(request, window, a); });
     ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
         << (committed.error ? committed.error->message : "");
     ASSERT_EQ(w.tracker->ui_steps.count.load(), samples + 1);
+    EXPECT_EQ(recorded, 1) << "a step of the workspace history, saved soon";
     EXPECT_EQ(
         (w.tracker->ui_steps.slots[samples % w.tracker->ui_steps.slots.size()].load() >> 32) & 0xff,
         static_cast<std::uint64_t>(application::UiStepPhase::commit_activation));
