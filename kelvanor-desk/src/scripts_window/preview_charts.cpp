@@ -8,6 +8,7 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
+#include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/path.hpp"
@@ -183,8 +184,13 @@ kui::Div event_row(const PreviewEventRow& row) {
 }  // namespace
 
 std::string preview_value_label(double value, const std::string& unit) {
-    return unit.empty() ? format_preview_number(value)
-                        : fmt::format("{} {}", format_preview_number(value), unit);
+    if (unit.empty())
+        return format_preview_number(value);
+    // A script's values are in the canonical unit of its declared unit's kind, as every channel
+    // is kept; the label names the declared unit, so it shows the value in that unit.
+    const telemetry::ConcreteUnit declared = telemetry::ConcreteUnit::parse(unit);
+    const double shown = declared.has_sub_unit() ? declared.from_canonical(value) : value;
+    return fmt::format("{} {}", format_preview_number(shown), unit);
 }
 
 std::string preview_seconds_label(double seconds) {

@@ -119,8 +119,13 @@ TEST(PreviewResultViews, TheStripPlacesSpansFromTheStartAndMarksAroundIt) {
     }
 }
 
-TEST(PreviewResultViews, AxisLabelsCarryTheUnitOnlyWhenThereIsOne) {
-    EXPECT_EQ(preview_value_label(120.0, "km/h"), "120 km/h");
+// A script's values come in the canonical unit of its declared unit's kind: the labels show them
+// in the declared unit.
+TEST(PreviewResultViews, AxisLabelsShowTheValueInTheDeclaredUnitWhenThereIsOne) {
+    EXPECT_EQ(preview_value_label(20.0, "km/h"), "72.0 km/h");
+    EXPECT_EQ(preview_value_label(0.25, "%"), "25.0 %");
+    EXPECT_EQ(preview_value_label(120.0, "m"), "120 m");
+    EXPECT_EQ(preview_value_label(3.0, "laps per tyre"), "3.00 laps per tyre");
     EXPECT_EQ(preview_value_label(12.5, ""), "12.5");
     EXPECT_EQ(preview_seconds_label(0.0), "0 s");
 }

@@ -14,6 +14,8 @@
 namespace kelvanor::desk {
 
 // "{number} {unit}", or the number alone without a unit; the number as the preview prints it.
+// The value is in the canonical unit of the unit's kind and is shown in the unit itself when the
+// unit names a known one ("km/h", "%").
 std::string preview_value_label(double value, const std::string& unit);
 // "{number} s".
 std::string preview_seconds_label(double seconds);
