@@ -64,8 +64,16 @@ std::vector<ListedEvent> listed_events(const std::vector<EventRow>& rows) {
     return listed;
 }
 
-// No rows: none matches, and, when detectors of the page give no events, why, one line each,
-// so that a detector whose script fails is not taken for one that found nothing.
+// Why detectors of the page give no events, one line each, so that a detector whose script
+// fails is not taken for one that found nothing.
+void add_failure_lines(kui::Div& body, const std::vector<std::string>& failures) {
+    for (const std::string& failure : failures)
+        body.child(kui::div()
+                       .text_color(design::design_color("danger"))
+                       .child(kui::text(kui::SharedString(failure))));
+}
+
+// No rows: none matches, and why detectors give none.
 kui::AnyElement empty_body(const std::vector<std::string>& failures) {
     auto body = design::apply_type_spec(kui::div(), design::TypeRole::L3);
     body.flex()
@@ -76,11 +84,17 @@ kui::AnyElement empty_body(const std::vector<std::string>& failures) {
         .px(kui::px(empty_padding_px))
         .text_color(design::design_color("muted"))
         .child(kui::text(no_matching_events_text));
-    for (const std::string& failure : failures)
-        body.child(kui::div()
-                       .text_color(design::design_color("danger"))
-                       .child(kui::text(kui::SharedString(failure))));
+    add_failure_lines(body, failures);
     return kui::into_any(std::move(body));
+}
+
+// Over listed rows: a detector whose script fails now keeps the events of its last run, so the
+// widget says why above them.
+kui::AnyElement failures_strip(const std::vector<std::string>& failures) {
+    auto strip = design::apply_type_spec(kui::div(), design::TypeRole::L3);
+    strip.flex().flex_col().flex_shrink_0().w_full().px(kui::px(empty_padding_px));
+    add_failure_lines(strip, failures);
+    return kui::into_any(std::move(strip));
 }
 
 }  // namespace
@@ -173,10 +187,13 @@ kui::AnyElement EventsWidget::render(kui::Window& window, kui::Context<EventsWid
     auto frame = kui::div();
     frame.id("events-widget").flex().flex_col().size_full().min_h(kui::px(0));
     frame.child(render_event_table_header(window, cx.app()));
+    const std::vector<std::string> failures = detector_failures(cx.app());
     if (rows_->empty()) {
-        frame.child(empty_body(detector_failures(cx.app())));
+        frame.child(empty_body(failures));
         return kui::into_any(std::move(frame));
     }
+    if (!failures.empty())
+        frame.child(failures_strip(failures));
     const bool lap_relative = saved_.filter.scope == widgets::EventScope::SelectedLaps ||
                               saved_.filter.scope == widgets::EventScope::VisibleRange;
     auto grouping = std::make_shared<const EventGrouping>(

@@ -350,6 +350,17 @@ TEST(AnEventsRoad, AWidgetWhoseDetectorsScriptFailsSaysWhyUntilTheScriptCompiles
     ASSERT_TRUE(listed_again) << "the mended script's event is listed";
     EXPECT_TRUE(program.shows_text("1 event"));
     EXPECT_FALSE(says_why());
+
+    // Broken again while its event is listed: the event of its last run stays, and the widget
+    // says why above it.
+    std::ofstream(home.script_library() / "fast-speed.luau") << broken;
+    MathChannelRegistry::rescan(program.app());
+    const bool told_again = program.settle_until([&] {
+        program.let_time_pass(std::chrono::milliseconds(50));
+        return says_why();
+    });
+    program.screenshot("events_5_detector_fails_again");
+    EXPECT_TRUE(told_again) << "the widget says why over the rows it keeps";
 }
 
 }  // namespace
