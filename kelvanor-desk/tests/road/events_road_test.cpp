@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "kelvanor-desk-model/lap_data/outing_lap_catalog.hpp"
@@ -169,7 +170,11 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
             limited || (result.error && result.error->find("time limit") != std::string::npos);
     EXPECT_TRUE(limited);
     EXPECT_TRUE(program.shows_text("6 events"));
-    EXPECT_TRUE(program.shows_text("marker.odd"));
+    EXPECT_TRUE(program.shows_text("script exceeded the time limit"))
+        << "the looping detector's failure is said above the rows";
+    const auto listed_rows = events_widget(program)->read(program.app()).rows();
+    EXPECT_TRUE(std::ranges::any_of(
+        *listed_rows, [](const EventRow& row) { return row.event->event_type == "marker.odd"; }));
     // The lane above the plots marks them, one marker per event at this width.
     auto lane_markers = [&] {
         const auto& lane = testing::active_page(program)->read(program.app()).event_lane;
