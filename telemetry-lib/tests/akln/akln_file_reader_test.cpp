@@ -15,10 +15,28 @@
 namespace kelvanor::telemetry {
 namespace {
 
+// Each test process writes its files into a folder of its own, removed when its tests end.
+const std::filesystem::path& test_folder() {
+    static const std::filesystem::path folder = [] {
+        auto path = std::filesystem::temp_directory_path() /
+                    ("kelvanor-akln-tests-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+struct RemoveTestFolder : ::testing::Environment {
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(test_folder(), ignored);
+    }
+};
+[[maybe_unused]] const auto* const remove_test_folder =
+    ::testing::AddGlobalTestEnvironment(new RemoveTestFolder);
+
 std::string temporary_path(const std::string& name) {
-    auto folder = std::filesystem::temp_directory_path() / "kelvanor-akln-tests";
-    std::filesystem::create_directories(folder);
-    return (folder / (std::to_string(::getpid()) + "-" + name)).string();
+    return (test_folder() / name).string();
 }
 
 std::string write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
