@@ -225,12 +225,8 @@ TEST(AnEventsRoad, ADetectorAddedInThePagesSettingsListsTheEventsOfAScriptJustSa
     ProgramHome home;
     RoadProgram program(home);
     program.start_services();
-    program.launch_with({testing::testdata("ibt/amg.ibt")});
-    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
-    ASSERT_TRUE(program.click_text("Create a new track"));
-    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Choose Finish Point"); }));
-    program.key(Qt::Key_Escape);  // the outing is imported as it is, one lap long
-    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+    // The outing is imported as it is, one lap long.
+    ASSERT_TRUE(testing::open_without_track(program, testing::testdata("ibt/amg.ibt")));
     const auto laps = testing::laps_of(program, outings(program)[0]);
     ASSERT_EQ(laps.size(), 1U);
     ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
@@ -303,12 +299,7 @@ TEST(AnEventsRoad, AWidgetWhoseDetectorsScriptFailsSaysWhyUntilTheScriptCompiles
     ProgramHome home;
     RoadProgram program(home);
     program.start_services();
-    program.launch_with({testing::testdata("ibt/amg.ibt")});
-    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
-    ASSERT_TRUE(program.click_text("Create a new track"));
-    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Choose Finish Point"); }));
-    program.key(Qt::Key_Escape);
-    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+    ASSERT_TRUE(testing::open_without_track(program, testing::testdata("ibt/amg.ibt")));
     const auto laps = testing::laps_of(program, outings(program)[0]);
     ASSERT_EQ(laps.size(), 1U);
     ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));

@@ -277,6 +277,17 @@ bool leave_finish_point_for_path_track(RoadProgram& program, std::string_view ba
     });
 }
 
+bool open_without_track(RoadProgram& program, const std::filesystem::path& file) {
+    program.launch_with({file});
+    // The worker reads the file first; the track question follows its answer.
+    if (!program.settle_until([&] { return program.shows_text("Create a new track"); }) ||
+        !program.click_text("Create a new track") ||
+        !program.settle_until([&] { return program.shows_text("Choose Finish Point"); }))
+        return false;
+    program.key(Qt::Key_Escape);
+    return program.settle_until([&] { return outings(program).size() == 1; });
+}
+
 kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program,
                                                   const std::filesystem::path& vbo) {
     program.launch_with({vbo});

@@ -68,6 +68,10 @@ bool choose_in_dialog_select(RoadProgram& program, std::string_view label, std::
 // track would be installed; these roads' files are too short for the complete lap the track
 // editor starts from. False when the dialog does not show or the basis is not imported.
 bool leave_finish_point_for_path_track(RoadProgram& program, std::string_view basis_file_name);
+// Opens the file from the command line, answers "Create a new track" and leaves the finish point
+// dialog, so that the outing is imported as it is, without a track; false when a step does not
+// show or the outing does not arrive.
+bool open_without_track(RoadProgram& program, const std::filesystem::path& file);
 // Loads the VBO of a real logger from the command line (or a copy of it elsewhere), makes its
 // track from its own finish line, takes its channels as the logger named them and waits for its
 // two laps (the out lap to the finish line and the in lap after it).

@@ -53,14 +53,8 @@ TEST(AScriptsPreviewRoad, AMathChannelMadeInTheDialogIsPreviewedOnTheOutingInThe
     {
         RoadProgram program(home);
         program.start_services();
-        program.launch_with({testing::testdata("ibt/amg.ibt")});
-        // The worker reads the file first; the track question follows its answer.
-        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
-        ASSERT_TRUE(program.click_text("Create a new track"));
-        ASSERT_TRUE(
-            program.settle_until([&] { return program.shows_text("Choose Finish Point"); }));
-        program.key(Qt::Key_Escape);  // the outing is imported as it is, one lap long
-        ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+        // The outing is imported as it is, one lap long.
+        ASSERT_TRUE(testing::open_without_track(program, testing::testdata("ibt/amg.ibt")));
 
         ASSERT_TRUE(program.click_text("Scripts"));
         const auto* scripts = program.app().try_global<MathChannelManagerWindow>();
@@ -126,12 +120,7 @@ TEST(AScriptsPreviewRoad, OneClickOnRunPreviewRightAfterValidateReplaysTheScript
     ProgramHome home;
     RoadProgram program(home);
     program.start_services();
-    program.launch_with({testing::testdata("ibt/amg.ibt")});
-    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
-    ASSERT_TRUE(program.click_text("Create a new track"));
-    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Choose Finish Point"); }));
-    program.key(Qt::Key_Escape);
-    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+    ASSERT_TRUE(testing::open_without_track(program, testing::testdata("ibt/amg.ibt")));
 
     ASSERT_TRUE(program.click_text("Scripts"));
     const auto* scripts = program.app().try_global<MathChannelManagerWindow>();

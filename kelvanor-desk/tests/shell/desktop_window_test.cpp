@@ -818,6 +818,21 @@ TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {
     EXPECT_EQ(panel->read(second.app).outings.front().read(second.app).path, amg);
 }
 
+// Opens amg.ibt and valid_test_file.ibt of `data` as a launch does, answers "Create a new track"
+// with amg as its basis and leaves the finish point dialog: both are imported without a track.
+bool open_two_files_without_track(DesktopWindow& window, const std::filesystem::path& data) {
+    activate_main_window_for_launch(
+        LaunchRequest{.files = {data / "amg.ibt", data / "valid_test_file.ibt"}}, window.handle,
+        window.app);
+    window.settle();
+    if (!window.click_text("Create a new track") || !window.click_text("amg"))
+        return false;
+    window.key("escape");
+    window.test_app.advance_clock(std::chrono::milliseconds(300));
+    window.settle();
+    return true;
+}
+
 // Restored outings load side by side and the smaller file is in first; the panel still lists
 // them as they were saved.
 TEST(DesktopWindow, RestoredOutingsAreListedInTheirSavedOrder) {
@@ -832,15 +847,7 @@ TEST(DesktopWindow, RestoredOutingsAreListedInTheirSavedOrder) {
     std::vector<std::filesystem::path> saved;
     {
         DesktopWindow first(folder.path());
-        activate_main_window_for_launch(
-            LaunchRequest{.files = {data / "amg.ibt", data / "valid_test_file.ibt"}}, first.handle,
-            first.app);
-        first.settle();
-        ASSERT_TRUE(first.click_text("Create a new track"));
-        ASSERT_TRUE(first.click_text("amg"));
-        first.key("escape");
-        first.test_app.advance_clock(std::chrono::milliseconds(300));
-        first.settle();
+        ASSERT_TRUE(open_two_files_without_track(first, data));
         saved = listed(first);
         ASSERT_EQ(saved.size(), 2U);
         save_workspace_now(first.app);
@@ -860,15 +867,7 @@ TEST(DesktopWindow, AnOutingLeftOutComesBackLeftOutAndFolded) {
     };
     {
         DesktopWindow first(folder.path());
-        activate_main_window_for_launch(
-            LaunchRequest{.files = {data / "amg.ibt", data / "valid_test_file.ibt"}}, first.handle,
-            first.app);
-        first.settle();
-        ASSERT_TRUE(first.click_text("Create a new track"));
-        ASSERT_TRUE(first.click_text("amg"));
-        first.key("escape");
-        first.test_app.advance_clock(std::chrono::milliseconds(300));
-        first.settle();
+        ASSERT_TRUE(open_two_files_without_track(first, data));
         ASSERT_EQ(outings(first).size(), 2U);
         const auto amg = outings(first)[0];
         ASSERT_EQ(amg.read(first.app).path, data / "amg.ibt");

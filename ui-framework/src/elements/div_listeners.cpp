@@ -128,8 +128,9 @@ void Div::register_mouse_listeners(Bounds bounds, Window& window) {
             h(now, w, app);
         });
         // A frame that moved it from under a still pointer is a leave too; an arrival waits for
-        // the pointer to move, as it always has.
-        if (reported)
+        // the pointer to move, as it always has. Only an element last told it is hovered can
+        // have a leave due, so the others leave nothing to run at the frame's end.
+        if (reported && *reported)
             window.on_frame_hover([hitbox, reported, h = io().hover](Window& w, App& app) {
                 if (!*reported || w.is_hovered(hitbox))
                     return;
