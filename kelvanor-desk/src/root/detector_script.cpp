@@ -49,12 +49,18 @@ std::expected<ts::ScriptedMathChannel, std::string> from_library(
     return script.with_settings(*meta, settings);
 }
 
+// The copy keeps the arguments it was taken with; the detector's own arguments replace them, so
+// that an argument the user changed or set back to automatic since counts.
 std::expected<ts::ScriptedMathChannel, std::string> from_embedded(
+    const application::records::script_settings::SavedDetector& detector,
     const ts::ScriptedMathChannel& embedded, const ts::ScriptSettings& settings) {
     auto meta = declaration(*embedded.source, embedded.modules);
     if (!meta)
         return std::unexpected(meta.error());
-    return embedded.with_settings(**meta, settings);
+    ts::ScriptedMathChannel script = embedded.reset_arguments();
+    script.args =
+        std::make_shared<const ts::ScriptArgs>(declared_arguments(detector.arguments, **meta));
+    return script.with_settings(**meta, settings);
 }
 
 }  // namespace
@@ -65,7 +71,7 @@ std::expected<ts::ScriptedMathChannel, std::string> prepare_detector_script(
     if (entry != nullptr)
         return from_library(detector, *entry, settings);
     if (detector.script)
-        return from_embedded(*detector.script, settings);
+        return from_embedded(detector, *detector.script, settings);
     if (detector.script_name)
         return std::unexpected("Script \"" + *detector.script_name +
                                "\" is missing from the library.");

@@ -148,6 +148,44 @@ TEST(PageEventsPreparation, DetectorsRunOverTheOutingAndTheirFailuresStayOnTheir
     EXPECT_EQ(sources.size(), 4u);
 }
 
+// A detector whose library file is gone runs the copy it embeds, with its own arguments: those
+// the copy was taken with no longer count once the user changed them or set them back.
+TEST(PageEventsPreparation, AnEmbeddedCopyRunsWithTheDetectorsOwnArguments) {
+    constexpr const char* every_gap = R"luau(
+return { name = "every gap", kind = "events",
+    inputs = { { name = "gap", kind = "number", default = 10 } },
+    init = function(params) return { gap = params.gap } end,
+    on_sample = function(state, sample, emit)
+        if state.next == nil or sample.time >= state.next then
+            state.next = sample.time + state.gap
+            emit { timestamp = sample.time, type = "marker.gap", text = "tick" }
+        end
+    end }
+)luau";
+    PreparationRig rig;
+    auto taken_with_thirty = [&] {
+        auto made = detector(every_gap);
+        made.script_name = "every-gap.luau";  // no longer in the library
+        made.script->args = std::make_shared<const ts::ScriptArgs>(
+            ts::ScriptArgs{{"gap", ts::ScriptArgBinding{30.0}}});
+        return made;
+    };
+    auto set_back = taken_with_thirty();
+    auto changed = taken_with_thirty();
+    changed.arguments.emplace("gap", ts::ScriptArgBinding{20.0});
+    rig.configure({set_back, changed});
+    rig.prepare();
+
+    // amg.ibt spans about 56 s.
+    const DetectorResults& results = rig.events().results;
+    const auto& by_default = results.at({.outing = rig.outings[0].id(), .detector = set_back.id});
+    ASSERT_TRUE(by_default.output) << by_default.error.value_or("");
+    EXPECT_EQ(by_default.output->events.size(), 6u) << "the input's default, every 10 s";
+    const auto& by_user = results.at({.outing = rig.outings[0].id(), .detector = changed.id});
+    ASSERT_TRUE(by_user.output) << by_user.error.value_or("");
+    EXPECT_EQ(by_user.output->events.size(), 3u) << "the detector's own 20 s";
+}
+
 TEST(PageEventsPreparation, AnUnchangedRunHoldsTheNextOffAndRunsNothingAgain) {
     PreparationRig rig;
     rig.configure({detector(every_ten_seconds)});
