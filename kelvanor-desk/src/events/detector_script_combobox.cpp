@@ -15,8 +15,7 @@ constexpr float menu_width_rems = 360.f / 14;
 }  // namespace
 
 DetectorScriptChoices detector_script_choices(std::vector<ScriptChoice> library_scripts,
-                                              const std::optional<DetectorScript>& current,
-                                              MissingScript missing) {
+                                              const std::optional<DetectorScript>& current) {
     DetectorScriptChoices out{.scripts = std::move(library_scripts), .chosen = std::nullopt};
     if (!current)
         return out;
@@ -24,8 +23,6 @@ DetectorScriptChoices detector_script_choices(std::vector<ScriptChoice> library_
         std::find_if(out.scripts.begin(), out.scripts.end(),
                      [&](const ScriptChoice& s) { return s.script_name == current->script_name; });
     if (found == out.scripts.end()) {
-        if (missing == MissingScript::left_unchosen)
-            return out;
         out.scripts.push_back({.script_name = current->script_name,
                                .label = current->stored_label.value_or(current->script_name)});
         out.chosen = out.scripts.size() - 1;

@@ -92,7 +92,7 @@ std::string bound_text(std::optional<double> bound) {
 }  // namespace
 
 DetectorScriptChoices prepare_detector_card(const SavedDetector& detector,
-                                            const LibraryScripts& library, MissingScript missing) {
+                                            const LibraryScripts& library) {
     std::vector<ScriptChoice> offered;
     if (library) {
         for (const auto& script : *library) {
@@ -107,7 +107,7 @@ DetectorScriptChoices prepare_detector_card(const SavedDetector& detector,
         if (detector.script && detector.script->file_name == detector.script_name)
             current->stored_label = detector.script->name;
     }
-    DetectorScriptChoices card = detector_script_choices(std::move(offered), current, missing);
+    DetectorScriptChoices card = detector_script_choices(std::move(offered), current);
     const std::optional<std::string> chosen =
         card.chosen ? std::optional(card.scripts[*card.chosen].script_name) : std::nullopt;
     std::sort(card.scripts.begin(), card.scripts.end(),

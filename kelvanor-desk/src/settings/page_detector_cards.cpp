@@ -108,13 +108,9 @@ kui::AnyElement script_field(const kui::Entity<TelemetryPage>& page, std::size_t
                 },
                 a);
         };
-        // A card made before lists its own script as long as the person has not seen the library
-        // change; once it changes, a script the library dropped is no longer offered.
-        const MissingScript missing =
-            field.combobox ? MissingScript::left_unchosen : MissingScript::offered;
         std::optional<DetectorScriptCombobox> previous = std::move(field.combobox);
-        field.combobox = make_detector_script_combobox(
-            prepare_detector_card(detector, library, missing), std::move(chosen), window, app);
+        field.combobox = make_detector_script_combobox(prepare_detector_card(detector, library),
+                                                       std::move(chosen), window, app);
         field.library = library;
         if (previous) {
             // The old list of entries goes on a background task; its entity and subscription stay

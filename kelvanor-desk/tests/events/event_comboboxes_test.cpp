@@ -74,20 +74,6 @@ TEST(DetectorScriptChoices, AHeldScriptTheLibraryLacksStaysOfferedByItsStoredNam
     EXPECT_EQ(unnamed.scripts[2].label, "gone.luau");
 }
 
-// Once the library has changed under a card, only its scripts are offered: a script it lost
-// leaves nothing chosen, one it lists is chosen.
-TEST(DetectorScriptChoices, AfterALibraryChangeAScriptTheLibraryLacksLeavesNothingChosen) {
-    const std::vector<ScriptChoice> library = {{"brake.luau", "Brake points"},
-                                               {"slide.luau", "Slides"}};
-    auto gone = detector_script_choices(library, DetectorScript{"gone.luau", "Gone"},
-                                        MissingScript::left_unchosen);
-    EXPECT_EQ(gone.scripts.size(), 2u);
-    EXPECT_FALSE(gone.chosen);
-    auto listed = detector_script_choices(library, DetectorScript{"brake.luau", std::nullopt},
-                                          MissingScript::left_unchosen);
-    EXPECT_EQ(listed.chosen, 0u);
-}
-
 struct Settings {
     kui::Entity<kit::ComboboxState> types;
     kui::Entity<kit::ComboboxState> script;

@@ -727,9 +727,8 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
     EXPECT_EQ(std::ranges::count(texts, std::string("no grip")), 1);
     EXPECT_EQ(std::ranges::count(texts, std::string("other")), 0);
 
-    // A rescan that loses the script keeps the card and its arguments' editor (the detector's
-    // own copy still describes it), but the choice no longer offers the script: nothing is
-    // chosen until the person picks one of the library's scripts.
+    // A rescan that loses the script keeps the card, its choice and its arguments' editor: the
+    // detector's own copy still names and describes it.
     f.app.update(
         f.app.global<MathChannelRegistryEntity>().entity,
         [](MathChannelRegistry& held, kui::Context<MathChannelRegistry>& cx) {
@@ -738,8 +737,8 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
             cx.notify();
         });
     f.settle();
-    EXPECT_TRUE(f.shown("Choose event script"));
-    EXPECT_FALSE(f.shown("Lockups"));
+    EXPECT_TRUE(f.shown("Lockups"));
+    EXPECT_FALSE(f.shown("Choose event script"));
     EXPECT_TRUE(f.shown("threshold"));
     EXPECT_FALSE(f.shown("Script \"lockup.luau\" is missing from the library."));
 }

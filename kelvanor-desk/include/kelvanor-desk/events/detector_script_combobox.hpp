@@ -32,12 +32,8 @@ struct DetectorScriptChoices {
     std::optional<std::size_t> chosen;
 };
 
-// Whether a current script the library does not list is offered beside the library's scripts.
-enum class MissingScript { offered, left_unchosen };
-
 DetectorScriptChoices detector_script_choices(std::vector<ScriptChoice> library_scripts,
-                                              const std::optional<DetectorScript>& current,
-                                              MissingScript missing = MissingScript::offered);
+                                              const std::optional<DetectorScript>& current);
 
 // Called with the script chosen; a change that leaves nothing chosen is not passed on.
 using DetectorScriptChosen = std::function<void(const ScriptChoice&, kui::App&)>;

@@ -62,11 +62,11 @@ struct EventSettingsJobOutput {
 };
 
 // The event scripts a detector card offers: the library's event scripts by their declared
-// names, the detector's own script added when the library lacks it (unless `missing` says to
-// leave it unchosen), sorted by label.
+// names, the detector's own script added when the library lacks it, so that a detector whose
+// script vanished still shows what it uses, sorted by label.
 DetectorScriptChoices prepare_detector_card(
     const application::records::script_settings::SavedDetector& detector,
-    const LibraryScripts& library, MissingScript missing = MissingScript::offered);
+    const LibraryScripts& library);
 
 class EventSettingsPreparation {
   public:
