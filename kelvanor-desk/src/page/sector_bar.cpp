@@ -502,16 +502,6 @@ std::string_view shown_zoom_state(const std::optional<ZoomRanges>& ranges, const
     return track_distance_unavailable(app) ? zoom_no_track_text : zoom_state_text(ranges);
 }
 
-// The zoom controls line up with the plots' value column, `column_px` wide, and grow past it
-// when the zoom's state needs more room: the state is said in full, never cut short.
-float zoom_controls_px(float column_px, kui::Window& window, kui::App& app) {
-    const std::string state(shown_zoom_state(zoom_ranges(app), app));
-    const float text = text_px(state, design::TypeRole::Caption, window, app);
-    const float inside =
-        2 * (geometry_px("plot_padding", window) + reset_label_padding_rems * window.rem_size());
-    return std::max(column_px, text + inside);
-}
-
 kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app) {
     const auto ranges = zoom_ranges(app);
     const auto in = zoom_step(ranges, 0.5);
@@ -563,8 +553,9 @@ kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app
         .px(kui::px(padding))
         .child(std::move(buttons))
         .child(kui::into_any(std::move(reset)));
+    // Exactly the plots' value column, which the page keeps wide enough for the state's text.
     if (width_px > 0)
-        column.min_w(kui::px(width_px));  // wider still when its content asks
+        column.w(kui::px(width_px)).overflow_hidden();
     return kui::into_any(std::move(column));
 }
 
@@ -628,8 +619,16 @@ std::string_view zoom_state_text(const std::optional<ZoomRanges>& ranges) {
     return ranges->zoomed ? zoom_reset_text : zoom_full_text;
 }
 
+float zoom_controls_px(kui::Window& window, kui::App& app) {
+    const std::string state(shown_zoom_state(zoom_ranges(app), app));
+    const float text = text_px(state, design::TypeRole::Caption, window, app);
+    const float inside =
+        2 * (geometry_px("plot_padding", window) + reset_label_padding_rems * window.rem_size());
+    return text + inside;
+}
+
 kui::AnyElement render_sector_bar(float value_column_px, kui::Window& window, kui::App& app) {
-    const float controls_width_px = zoom_controls_px(value_column_px, window, app);
+    const float controls_width_px = value_column_px;
     const float padding = geometry_px("plot_padding", window);
     // The area's width as last painted; before its first paint, what the window leaves it.
     const auto painted = sector_bar_bounds(window)->painted;

@@ -17,6 +17,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
+#include "support/telemetry_plot_probe.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -311,6 +312,34 @@ TEST(SectorBar, WithNoLapSelectedTheZoomSaysSoEvenWhereTheTrackGivesTheAxisItsLe
     ASSERT_TRUE(zoom_in);
     w.click(*zoom_in);
     EXPECT_FALSE(w.cursor().visible) << "nothing to zoom into";
+}
+
+// The strip's segments span the plots' drawing area, but for the strip's own inset of 4 px on
+// each side: the zoom controls take exactly the plots' value column, which the page widens where
+// the zoom's state needs more room than the plots' values.
+TEST(SectorBar, TheSegmentsEndWhereThePlotsDrawingAreaEnds) {
+    constexpr float strip_inset_px = 4.0F;
+    StripWindow w;
+    for (const bool zoomed : {false, true}) {
+        if (zoomed)
+            w.click(*w.button("Zoom in"));  // a longer state text
+        const auto zoom_out = w.button_bounds("Zoom out");
+        ASSERT_TRUE(zoom_out);
+        const float padding =
+            orsolt::ui::design::design_geometry("plot_padding") * w.window().rem_size();
+        const float strip_right = zoom_out->left() - padding;
+        std::size_t plots = 0;
+        for (const PageRow& row : w.page->read(w.app).rows) {
+            const auto plot = row.plot.view.downcast<TelemetryPlot>();
+            if (!plot)
+                continue;
+            const kui::Bounds area = TelemetryPlotProbe::drawing_area(plot->read(w.app));
+            ++plots;
+            EXPECT_NEAR(area.right(), strip_right + strip_inset_px, 0.5F)
+                << "plot " << plots << (zoomed ? ", zoomed" : "");
+        }
+        EXPECT_GT(plots, 1U);
+    }
 }
 
 // Each state of the zoom is said in full inside its reset button, below the zoom buttons and

@@ -109,6 +109,9 @@ struct TelemetryPage {
     std::optional<kui::Entity<EventLane>> event_lane;
     ScriptSettingsSnapshot settings = std::make_shared<const ScriptSettings>();
     std::map<kui::EntityId, float> axis_gutters;
+    // While the sector bar shows, the width its zoom controls need: the value column of the main
+    // rows' plots is at least this wide, so that the bar's segments line up with the plots.
+    float zoom_controls_gutter = 0.0F;
     Uuid id = Uuid::random_v4();
     std::optional<kui::EntityId> selected_item;
     // The page's own keyboard focus: its frame tracks it, so the page's key bindings (and the
