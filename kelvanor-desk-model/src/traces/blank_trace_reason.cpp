@@ -24,12 +24,16 @@ std::optional<std::string> blank_trace_reason(const ChannelTrace& trace, bool on
     if (!trace.channel())
         return std::string(no_channel_text);
     const telemetry::scripting::Channel& channel = *trace.channel();
+    const std::vector<TraceLap> laps = trace.drawn_laps();
+    if (laps.empty())
+        return std::nullopt;
+    // Measured against the reference lap, the channel has nothing to draw until one is chosen,
+    // whatever the laps' files hold.
+    if (channel.requires_reference() && !trace.environment().reference_lap())
+        return for_channel(channel, reference_lap_required_text);
     // A math channel declares no unit to look for in the files; its script's own failures are
     // told where the script is edited.
     if (channel.unsmoothed().math())
-        return std::nullopt;
-    const std::vector<TraceLap> laps = trace.drawn_laps();
-    if (laps.empty())
         return std::nullopt;
     bool any_track = false;
     bool any_holds_it = false;

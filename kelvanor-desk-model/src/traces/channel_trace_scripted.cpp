@@ -34,6 +34,10 @@ bool ChannelTrace::updates_script_in_place(const TraceLap& lap, const ChannelCac
     if (staged_ || lap.kind != TraceLapKind::Live || !math || !math->scripted_channel() || !data ||
         !data->view)
         return false;
+    // The run merged in place is the file's run without a reference; a script compared against
+    // the reference lap is computed whole, against it.
+    if (reference_lap_ && channel.uses_reference())
+        return false;
     const LapCacheHandle cache = lap_cache(lap);
     const auto recorded = cache_version(lap);
     if (!cache || cache->running || cache->stale || !cache->result || !recorded ||

@@ -3,6 +3,7 @@
 #include "kelvanor-desk-model/traces/series_chunk_building.hpp"
 #include "telemetry-lib/laps/offset_lap.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
+#include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/scripting/channels/script_output.hpp"
 
 namespace kelvanor::desk::traces {
@@ -13,9 +14,10 @@ namespace {
 
 // How many samples of its script's output a scripted channel's series holds: a live lap's later
 // update redoes only what the script's new output can change. The run is the one the values
-// came from, shared through the run cache.
+// came from (with the same reference), shared through the run cache.
 std::uint64_t script_progress_of(const scripting::Channel& channel, const LapView& lap,
-                                 const SamplePositions& positions) {
+                                 const SamplePositions& positions,
+                                 const scripting::LapComputeArgs& args) {
     const auto* math = channel.math();
     const auto* scripted = math ? math->scripted_channel() : nullptr;
     if (!scripted || positions.empty())
@@ -23,7 +25,10 @@ std::uint64_t script_progress_of(const scripting::Channel& channel, const LapVie
     const auto at = lap.locate(positions.at(0));
     if (!at || !at->file)
         return 0;
-    const auto output = scripting::run_scripted_channel_on_file(*scripted, *at->file);
+    const auto reference = scripting::lap_script_reference(channel, args);
+    const auto output = scripting::run_scripted_channel_on_file(
+        *scripted, *at->file, reference ? &*reference : nullptr,
+        scripting::evaluation_axis_of(args.axis));
     return output ? output->sample_count() : 0;
 }
 
@@ -55,7 +60,7 @@ std::optional<VersionedChannelCache> compute_lap_cache(const LapCacheRequest& re
     VersionedChannelCache cache;
     cache.version = request.version;
     cache.series.append_chunk(chunk_from_values(lap, positions, 0, std::move(*values), options));
-    cache.script_progress = script_progress_of(request.channel, lap, positions);
+    cache.script_progress = script_progress_of(request.channel, lap, positions, args);
     return cache;
 }
 

@@ -97,6 +97,43 @@ TEST_F(LiveLapFixture, AScriptedLiveLapMergesTheNewRunInPlace) {
     expect_equals_full_computation(trace);
 }
 
+// A script reading Delta T on a live lap follows the lap's growth against the reference lap:
+// every new sample compared with the reference, as the whole lap's computation has it.
+TEST_F(LiveLapFixture, AScriptReadingDeltaTOnALiveLapGrowsAgainstTheReference) {
+    const std::string source = R"(return { name = "Delta ms live", unit = "ms",
+      inputs = { { name = "dt", kind = "channel", unit = "s", default = { predefined = "delta_t" } } },
+      on_sample = function(state, sample, emit)
+        local v = sample.channels.dt
+        if v ~= nil then emit({ timestamp = sample.time, value = v * 1000 }) end
+      end })";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(meta);
+    constexpr std::uint64_t reference_id = 98;
+    environment.laps[reference_id] = LapData{test::vbo_laps().laps.at(1), 1};
+    environment.reference = TraceLap{TraceLapKind::Recorded, reference_id};
+    PersistedTelemetryPlotChannel record;
+    record.channel = telemetry::scripting::MathChannel::scripted(
+        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt));
+    ChannelTrace trace(record, true, app.app(), environment);
+    app.run_until_parked();
+    ASSERT_NE(trace.lap_series(live), nullptr);
+    grow(300);
+    trace.refresh_series(trace.drawn_laps(), true);
+    app.run_until_parked();
+    const LapSeries* series = trace.lap_series(live);
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->appended(), samples);
+    LapCacheRequest request;
+    request.channel = *trace.effective_channel();
+    request.lap = environment.laps[kLiveId].view;
+    request.reference_lap = environment.laps[reference_id].view;
+    request.x_axis = environment.axis;
+    const auto full = compute_lap_cache(request);
+    ASSERT_TRUE(full);
+    ASSERT_GT(full->series.points().size(), 100u);
+    EXPECT_EQ(series->points(), full->series.points());
+}
+
 TEST_F(LiveLapFixture, LapChangesConcernOnlyTracesThatDrawTheLap) {
     ChannelTrace trace = speed_trace();
     const std::uint64_t started = trace.computations_started();

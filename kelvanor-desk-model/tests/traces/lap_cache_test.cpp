@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/traces/series_chunk_building.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/real_laps_fixture.hpp"
 
 namespace kelvanor::desk::traces {
@@ -12,6 +14,9 @@ using telemetry::LapAxis;
 using telemetry::scripting::BaseChannel;
 using telemetry::scripting::Channel;
 using telemetry::scripting::ComputedChannel;
+using telemetry::scripting::MathChannel;
+using telemetry::scripting::ScriptArgBinding;
+using telemetry::scripting::ScriptedMathChannel;
 
 LapCacheRequest speed_request(const telemetry::LapPtr& lap, LapAxis axis, UnitSet units) {
     LapCacheRequest request;
@@ -119,6 +124,143 @@ TEST(LapCache, LiveAppendsEqualAFullRecompute) {
         EXPECT_NEAR(*live.aggregate(Aggregation::Mean), *whole.aggregate(Aggregation::Mean), 1e-9);
         EXPECT_EQ(live.statistic_samples_snapshot()->size(),
                   whole.statistic_samples_snapshot()->size());
+    }
+}
+
+// The delta time to the reference in milliseconds, from a channel input that reads Delta T by
+// default (or by an explicit argument).
+constexpr std::string_view delta_ms_script = R"(return { name = "Delta ms", unit = "ms",
+  inputs = { { name = "dt", kind = "channel", unit = "s", default = { predefined = "delta_t" } } },
+  on_sample = function(state, sample, emit)
+    local v = sample.channels.dt
+    if v ~= nil then emit({ timestamp = sample.time, value = v * 1000 }) end
+  end })";
+
+Channel scripted_channel(std::string_view source) {
+    auto meta = telemetry::scripting::parse_script_meta_cached(std::string(source), {});
+    EXPECT_TRUE(meta) << (meta ? "" : meta.error().fmt());
+    return MathChannel::scripted(
+        ScriptedMathChannel::from_declaration(**meta, std::string(source), std::nullopt));
+}
+
+Channel delta_ms_bound_to_delta_t() {
+    const Channel channel = scripted_channel(delta_ms_script);
+    return MathChannel::scripted(channel.math()->scripted_channel()->with_argument(
+        "dt", ScriptArgBinding{Channel(ComputedChannel::DeltaT)}));
+}
+
+LapCacheRequest against(const telemetry::LapPtr& lap, const telemetry::LapPtr& reference,
+                        Channel channel, LapAxis axis) {
+    LapCacheRequest request = speed_request(lap, axis, UnitSet::Metric);
+    request.reference_lap = reference;
+    request.channel = std::move(channel);
+    return request;
+}
+
+// The laps of the other VBO run, found on the track of the first run's laps (both runs lap the
+// same circuit), as a page compares laps of two files.
+std::vector<telemetry::LapPtr> laps_on_track(const std::string& relative,
+                                             const telemetry::TrackHandle& track) {
+    std::vector<telemetry::LapPtr> laps;
+    const auto file = test::read_test_file(relative);
+    if (!file)
+        return laps;
+    for (telemetry::Lap& lap : telemetry::LapDetector::from_track(file, track).detect_all_laps())
+        laps.push_back(std::make_shared<const telemetry::Lap>(std::move(lap)));
+    return laps;
+}
+
+// The script's series is the built-in Delta T's, point for point, a thousand times larger: the
+// script ran against the lap's own reference. Another reference gives other values, so the run
+// against the first is not handed out for it.
+TEST(LapCache, ScriptReadingDeltaTRunsAgainstTheLapsReference) {
+    const auto run = test::vbo_laps();
+    ASSERT_GE(run.laps.size(), 2u);
+    const auto other = laps_on_track("vbo/25IR05_RdAm_FP1_Run01_KO.vbo", run.laps[0]->track());
+    ASSERT_FALSE(other.empty());
+    const struct {
+        const char* name;
+        Channel channel;
+    } scripts[] = {{"default input", scripted_channel(delta_ms_script)},
+                   {"explicit argument", delta_ms_bound_to_delta_t()}};
+    const struct {
+        const char* name;
+        telemetry::LapPtr lap;
+        telemetry::LapPtr reference;
+    } comparisons[] = {{"second lap against the first", run.laps[1], run.laps[0]},
+                       {"first lap against the second", run.laps[0], run.laps[1]},
+                       {"other file's lap against the first", other.back(), run.laps[0]}};
+    for (const auto& script : scripts) {
+        std::vector<double> firsts;
+        for (const auto& comparison : comparisons) {
+            SCOPED_TRACE(std::string(script.name) + ", " + comparison.name);
+            const auto& lap = comparison.lap;
+            const auto delta = compute_lap_cache(
+                against(lap, comparison.reference, ComputedChannel::DeltaT, LapAxis::Distance));
+            const auto scripted = compute_lap_cache(
+                against(lap, comparison.reference, script.channel, LapAxis::Distance));
+            ASSERT_TRUE(delta);
+            ASSERT_TRUE(scripted);
+            const auto& expected = delta->series.points();
+            const auto& got = scripted->series.points();
+            ASSERT_GT(expected.size(), 100u);
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t p = 0; p < got.size(); ++p) {
+                ASSERT_DOUBLE_EQ(got[p].first, expected[p].first) << p;
+                ASSERT_NEAR(got[p].second, expected[p].second * 1000.0, 1e-6) << p;
+            }
+            firsts.push_back(got.back().second);
+        }
+        // The laps lose and gain time on each other: a run shared across references would
+        // give one lap's values for another.
+        EXPECT_NE(firsts[0], firsts[1]);
+        EXPECT_NE(firsts[0], firsts[2]);
+    }
+}
+
+// Speed doubled, read from an input bound to Speed (the script names no channel the reference
+// could matter to) or from an input whose default names it (the script is then handed the
+// reference, which it does not read).
+constexpr std::string_view doubled_speed_script = R"(return { name = "Doubled", unit = "km/h",
+  inputs = { { name = "v", kind = "channel", unit = "km/h" } },
+  on_sample = function(state, sample, emit)
+    local v = sample.channels.v
+    if v ~= nil then emit({ timestamp = sample.time, value = v * 2 }) end
+  end })";
+constexpr std::string_view doubled_default_speed_script = R"(return { name = "Doubled",
+  unit = "km/h",
+  inputs = { { name = "v", kind = "channel", unit = "km/h", default = { predefined = "speed" } } },
+  on_sample = function(state, sample, emit)
+    local v = sample.channels.v
+    if v ~= nil then emit({ timestamp = sample.time, value = v * 2 }) end
+  end })";
+
+// Without a reference lap a script that needs one draws nothing, as the built-in Delta T; a
+// script that reads no reference channel draws alike with and without one.
+TEST(LapCache, ReferenceLapOnlyMattersToScriptsThatCompareAgainstIt) {
+    const auto run = test::vbo_laps();
+    ASSERT_GE(run.laps.size(), 2u);
+    const auto& lap = run.laps[1];
+    EXPECT_FALSE(
+        compute_lap_cache(against(lap, nullptr, ComputedChannel::DeltaT, LapAxis::Distance)));
+    EXPECT_FALSE(compute_lap_cache(
+        against(lap, nullptr, scripted_channel(delta_ms_script), LapAxis::Distance)));
+    const Channel bound = MathChannel::scripted(
+        scripted_channel(doubled_speed_script)
+            .math()
+            ->scripted_channel()
+            ->with_argument("v", ScriptArgBinding{Channel(BaseChannel::Speed)}));
+    const auto speed = compute_lap_cache(against(lap, nullptr, BaseChannel::Speed, LapAxis::Time));
+    ASSERT_TRUE(speed);
+    for (const Channel& doubled : {bound, scripted_channel(doubled_default_speed_script)}) {
+        const auto alone = compute_lap_cache(against(lap, nullptr, doubled, LapAxis::Time));
+        const auto compared = compute_lap_cache(against(lap, run.laps[0], doubled, LapAxis::Time));
+        ASSERT_TRUE(alone && compared);
+        ASSERT_EQ(alone->series.points().size(), speed->series.points().size());
+        EXPECT_EQ(compared->series.points(), alone->series.points());
+        for (std::size_t p = 0; p < alone->series.points().size(); p += 13)
+            EXPECT_NEAR(alone->series.points()[p].second, speed->series.points()[p].second * 2,
+                        1e-9);
     }
 }
 

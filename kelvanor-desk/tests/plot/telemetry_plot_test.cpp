@@ -1,6 +1,6 @@
-// A plot row over two real laps of amg.ibt on a real (offscreen) window, driven with Qt's own
-// mouse and wheel events: what the plot draws and shows, and what the pointer does to the shared
-// cursor.
+// A plot row over two real laps of amg.ibt (or of a VBO run) on a real (offscreen) window,
+// driven with Qt's own mouse and wheel events: what the plot draws and shows, and what the
+// pointer does to the shared cursor.
 
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
@@ -27,6 +27,8 @@
 
 #include "support/telemetry_plot_probe.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/handler_calls.hpp"
@@ -737,6 +739,101 @@ TEST_F(PlotOnRealLaps, DeltaTIsDrawnAgainstTheReferenceLapOnceOneIsChosen) {
     EXPECT_EQ(after[0].value, "0.000") << "the new reference";
     EXPECT_NEAR(std::stod(after[1].value), -std::stod(before[1].value), 0.0015)
         << "the old reference now differs by as much the other way";
+}
+
+// The two laps of the VBO run, the first the reference, on the track along the run's path.
+struct PlotOnVboLaps : PlotOnRealLaps {
+    PlotOnVboLaps() { run = traces::test::vbo_laps(); }
+};
+
+// The delta time in milliseconds, read from an input whose default is Delta T.
+constexpr std::string_view delta_ms_script = R"(return { name = "Delta ms", unit = "ms",
+  inputs = { { name = "dt", kind = "channel", unit = "s", default = { predefined = "delta_t" } } },
+  on_sample = function(state, sample, emit)
+    local v = sample.channels.dt
+    if v ~= nil then emit({ timestamp = sample.time, value = v * 1000 }) end
+  end })";
+
+Channel delta_ms_channel() {
+    const std::string source(delta_ms_script);
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta) << (meta ? "" : meta.error().fmt());
+    return telemetry::scripting::MathChannel::scripted(
+        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt));
+}
+
+// A plot showing Delta T beside a script that reads it draws the script's trace as Delta T a
+// thousand times larger, lap for lap, against the reference the selection names; choosing the
+// other lap as the reference draws both against it.
+TEST_F(PlotOnVboLaps, AScriptReadingDeltaTDrawsAgainstTheSelectedReference) {
+    app.update(app.global<CursorEntity>().entity,
+               [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::distance); });
+    PersistedTelemetryPlot saved;
+    saved.height = 200.0F;
+    saved.axes.push_back(saved_axis("Delta", telemetry::scripting::ComputedChannel::DeltaT));
+    saved.axes[0].channels.push_back(saved.axes[0].channels[0]);
+    saved.axes[0].channels[1].channel = delta_ms_channel();
+    const auto delta = TelemetryPlot::create(app, saved);
+    const auto computed = [&] {
+        app.update(delta, [&](TelemetryPlot& p, kui::Context<TelemetryPlot>&) {
+            for (auto& trace : p.axes()[0].traces)
+                trace.refresh_unless_gated();
+        });
+        const auto busy = [&] {
+            for (const auto& trace : delta.read(app).axes()[0].traces)
+                if (trace.loading() || trace.retry_pending())
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 500 && busy(); ++i) {
+            test_app.run_until_parked();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        test_app.run_until_parked();
+    };
+    // Each lap's script points, checked against its Delta T points; the last delta of each lap.
+    const auto last_deltas = [&] {
+        std::vector<double> last;
+        for (const auto& lap : laps) {
+            const auto trace_lap = traces::TraceLap{.identity = lap.id()};
+            auto& traces = const_cast<TelemetryPlot&>(delta.read(app)).axes()[0].traces;
+            const traces::LapSeries* seconds = traces[0].lap_series(trace_lap);
+            const traces::LapSeries* milliseconds = traces[1].lap_series(trace_lap);
+            EXPECT_TRUE(seconds && milliseconds) << "lap " << last.size();
+            if (!seconds || !milliseconds)
+                return last;
+            const auto& expected = seconds->points();
+            const auto& got = milliseconds->points();
+            EXPECT_GT(expected.size(), 100u);
+            EXPECT_EQ(got.size(), expected.size());
+            for (std::size_t p = 0; p < std::min(got.size(), expected.size()); ++p) {
+                EXPECT_DOUBLE_EQ(got[p].first, expected[p].first);
+                EXPECT_NEAR(got[p].second, expected[p].second * 1000.0, 1e-6) << p;
+            }
+            last.push_back(expected.empty() ? 0.0 : expected.back().second);
+        }
+        return last;
+    };
+    computed();
+    const auto against_first = last_deltas();
+    const PlotValuesSnapshot values = delta.read(app).values_at(100.0, app);
+    ASSERT_EQ(values.axes.size(), 1u);
+    ASSERT_EQ(values.axes[0].channels.size(), 2u);
+    ASSERT_EQ(values.axes[0].channels[1].laps.size(), 2u);
+    EXPECT_FALSE(values.axes[0].channels[1].laps[1].value.empty()) << "the pane shows its value";
+
+    const LapHandle second = app.global<SelectedLapsEntity>().entity.read(app).entries[1].lap;
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        EXPECT_TRUE(set_reference(s, cx, second, 0));
+    });
+    computed();
+    const auto against_second = last_deltas();
+    ASSERT_EQ(against_first.size(), 2u);
+    ASSERT_EQ(against_second.size(), 2u);
+    EXPECT_EQ(against_first[0], 0.0) << "the reference against itself";
+    EXPECT_NE(against_first[1], 0.0);
+    EXPECT_NE(against_second[0], 0.0) << "the first lap now against the second";
+    EXPECT_EQ(against_second[1], 0.0);
 }
 
 struct PageHost {

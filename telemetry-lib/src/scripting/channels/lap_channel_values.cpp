@@ -11,6 +11,7 @@
 #include "telemetry-lib/laps/track_geometry_helpers.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/channels/derived_channels.hpp"
+#include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/telemetry_files/speed_reads.hpp"
 
 namespace kelvanor::telemetry::scripting {
@@ -36,10 +37,11 @@ std::optional<double> column_at(const Column& column, double index) {
 }
 
 // Reads a channel that does not depend on the lap from the files behind the
-// lap's positions, evaluating each file's column once.
+// lap's positions, evaluating each file's column once (against the context's
+// reference, when it has one).
 std::optional<Column> file_channel_values(const Channel& channel, const LapView& lap,
-                                          const SamplePositions& positions,
-                                          FileColumnCache* shared) {
+                                          const SamplePositions& positions, FileColumnCache* shared,
+                                          const EvaluationContext& context) {
     FileColumnCache own;
     FileColumnCache& columns = shared ? *shared : own;
     Column values(positions.size());
@@ -51,7 +53,7 @@ std::optional<Column> file_channel_values(const Channel& channel, const LapView&
         if (!at || !at->file)
             continue;
         if (at->file.get() != last_file) {
-            column = &columns.column(channel, *at->file);
+            column = &columns.column(channel, *at->file, context);
             last_file = at->file.get();
         }
         if (!*column)
@@ -93,12 +95,15 @@ std::optional<Column> reference_channel_values(ComputedChannel computed, const L
 }  // namespace
 
 const std::optional<Column>& FileColumnCache::column(const Channel& channel,
-                                                     const TelemetryFile& file) {
-    auto key = std::make_pair(static_cast<const void*>(file.storage().get()), channel);
+                                                     const TelemetryFile& file,
+                                                     const EvaluationContext& context) {
+    auto key = std::make_tuple(
+        static_cast<const void*>(file.storage().get()), channel,
+        context.reference ? context.reference->key_text(context.axis) : std::string());
     auto found = columns_.find(key);
     if (found == columns_.end()) {
         FileOutingView view(file);
-        found = columns_.emplace(std::move(key), evaluate_channel(channel, view)).first;
+        found = columns_.emplace(std::move(key), evaluate_channel(channel, view, context)).first;
     }
     return found->second;
 }
@@ -242,7 +247,11 @@ std::optional<Column> compute_channel_input(const Channel& channel, const LapVie
         if (*base == BaseChannel::Heading)
             return predefined_channel_values(lap, positions, LapReading::Heading);
     }
-    return file_channel_values(channel, lap, positions, args.file_columns);
+    if (const auto reference = lap_script_reference(channel, args)) {
+        const EvaluationContext context{&*reference, evaluation_axis_of(args.axis)};
+        return file_channel_values(channel, lap, positions, args.file_columns, context);
+    }
+    return file_channel_values(channel, lap, positions, args.file_columns, {});
 }
 
 }  // namespace kelvanor::telemetry::scripting

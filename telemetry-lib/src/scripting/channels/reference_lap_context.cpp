@@ -84,6 +84,14 @@ LapAxis lap_axis_of(EvaluationAxis axis) {
     return LapAxis::Time;
 }
 
+std::optional<LapReferenceContext> lap_script_reference(const Channel& channel,
+                                                        const LapComputeArgs& args) {
+    const MathChannel* math = channel.unsmoothed().math();
+    if (!args.reference || !math || !math->scripted_channel() || !channel.uses_reference())
+        return std::nullopt;
+    return LapReferenceContext(args.reference->share(), args.axis);
+}
+
 Column delta_t_to_reference(const OutingView& outing, const ReferenceContext& reference) {
     return reference.delta_t(outing);
 }

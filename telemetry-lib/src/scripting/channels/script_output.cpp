@@ -32,9 +32,10 @@ RunOutputValue ScriptOutput::value_at_file_position(double position) const {
 }
 
 std::expected<ScriptOutput, ScriptError> run_scripted_channel_on_file(
-    const ScriptedMathChannel& definition, const TelemetryFile& file) {
-    auto evaluation = run_script_math_channel(definition, OutingPart{file, std::nullopt}, nullptr,
-                                              EvaluationAxis::Laptime);
+    const ScriptedMathChannel& definition, const TelemetryFile& file,
+    const ReferenceContext* reference, EvaluationAxis axis) {
+    auto evaluation =
+        run_script_math_channel(definition, OutingPart{file, std::nullopt}, reference, axis);
     if (!evaluation)
         return std::unexpected(std::move(evaluation.error()));
     OutingRunResult result = (*evaluation)->wait();

@@ -2,23 +2,28 @@
 
 #include <map>
 #include <optional>
-#include <utility>
+#include <string>
+#include <tuple>
 
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
+#include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 
 namespace kelvanor::telemetry::scripting {
 
 // Whole-file columns of channels that do not depend on the lap, computed
-// once per file and channel for every lap that reads them.
+// once per file, channel and reference for every lap that reads them. A
+// column evaluated against a reference is kept under that reference's key
+// text, so a lap with another reference gets a column of its own.
 class FileColumnCache {
   public:
-    const std::optional<Column>& column(const Channel& channel, const TelemetryFile& file);
+    const std::optional<Column>& column(const Channel& channel, const TelemetryFile& file,
+                                        const EvaluationContext& context = {});
     void clear() { columns_.clear(); }
 
   private:
-    std::map<std::pair<const void*, Channel>, std::optional<Column>> columns_;
+    std::map<std::tuple<const void*, Channel, std::string>, std::optional<Column>> columns_;
 };
 
 // What a channel computed over a lap may compare against: the reference lap
@@ -54,7 +59,9 @@ Column time_gain_values(const LapView& view, const Column& delta_t,
 // all_sample_positions, in order. Recorded and outing-wide channels are read
 // from the file each position lies in; nothing when the lap's files lack the
 // channel, or for a reference channel without a reference lap (or, for the
-// lateral offset, without a track).
+// lateral offset, without a track). A scripted channel that compares against
+// the reference runs over the file with the lap's reference; without one it
+// runs as the script allows (a script that needs it then gives nothing).
 std::optional<Column> compute_channel_input(const Channel& channel, const LapView& lap,
                                             const LapComputeArgs& args);
 

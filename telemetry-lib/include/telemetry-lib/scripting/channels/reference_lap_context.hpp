@@ -42,6 +42,13 @@ class LapReferenceContext final : public ReferenceContext {
     std::vector<LapPtr> outing_laps_;
 };
 
+// What a channel computed over a lap hands its script as the reference: the
+// lap's reference, when the channel is scripted and compares against it;
+// nothing otherwise, so that every lap of a file shares the one run that
+// ignores the reference.
+std::optional<LapReferenceContext> lap_script_reference(const Channel& channel,
+                                                        const LapComputeArgs& args);
+
 // The outing's columns against its reference lap.
 Column delta_t_to_reference(const OutingView& outing, const ReferenceContext& reference);
 Column time_gain_to_reference(const OutingView& outing, const ReferenceContext& reference);

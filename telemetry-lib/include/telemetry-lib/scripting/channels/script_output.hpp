@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
 #include "telemetry-lib/scripting/execution/sparse_output_channel.hpp"
@@ -42,8 +43,10 @@ class ScriptOutput {
 };
 
 // Runs the channel over the whole file, sharing the process-wide run cache, and waits for the
-// run; its error when the script fails.
+// run; its error when the script fails. The reference is handed to a script that compares
+// against it, as the run cache keys it.
 std::expected<ScriptOutput, ScriptError> run_scripted_channel_on_file(
-    const ScriptedMathChannel& definition, const TelemetryFile& file);
+    const ScriptedMathChannel& definition, const TelemetryFile& file,
+    const ReferenceContext* reference = nullptr, EvaluationAxis axis = EvaluationAxis::Laptime);
 
 }  // namespace kelvanor::telemetry::scripting
