@@ -227,23 +227,36 @@ TEST_F(PageScriptSettingsOnRealLaps, AViewGivenTheChannelLaterReadsThePagesOwnVa
     const auto declaration = telemetry::scripting::parse_script_meta_cached(*script.source, {});
     ASSERT_TRUE(declaration);
     const auto picked = MathChannel::scripted(script.with_settings(**declaration, global));
+    // Each widget's saved form with the picked channel, applied once all are read: applying one
+    // rebuilds the page's rows.
+    std::vector<saved_docs::PersistedTelemetryWidget> edited;
     for (const PageRow& row : page->read(app).rows)
         if (row.widgets)
             for (const auto& widget : row.widgets->read(app).widgets) {
-                saved_docs::PersistedTelemetryWidget edited = widget.read(app).saved;
+                saved_docs::PersistedTelemetryWidget form = widget.read(app).saved;
+                bool picks = true;
                 std::visit(
                     [&](auto& kind) {
                         using Kind = std::decay_t<decltype(kind)>;
                         if constexpr (std::is_same_v<Kind, widget_records::PersistedTableWidget>)
                             kind.metrics.front().channel.channel = picked;
-                        else if constexpr (requires { kind.channel.channel; })
+                        else if constexpr (std::is_same_v<Kind,
+                                                          widget_records::PersistedValueWidget> ||
+                                           std::is_same_v<Kind,
+                                                          widget_records::PersistedHistogramWidget>)
                             kind.channel.channel = picked;
+                        else
+                            picks = false;
                     },
-                    edited.value);
-                app.update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-                    (void)p.apply_widget_settings(edited, cx);
-                });
+                    form.value);
+                if (picks)
+                    edited.push_back(std::move(form));
             }
+    ASSERT_EQ(edited.size(), 3u) << "the value, the histogram and the table";
+    for (const auto& form : edited)
+        app.update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            (void)p.apply_widget_settings(form, cx);
+        });
     settle();
     const std::vector<Shown> seen = {shown()};
     expect_gains(*this, {{"the widgets' channels set afterwards", 3}}, seen);
