@@ -11,6 +11,7 @@
 #include "kelvanor-desk/page/script_reload/current_channel_definitions.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
+#include "kelvanor-desk/plot/plot_settings_panel.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
@@ -257,9 +258,40 @@ TEST_F(PageScriptSettingsOnRealLaps, AViewGivenTheChannelLaterReadsThePagesOwnVa
         app.update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
             (void)p.apply_widget_settings(form, cx);
         });
+    // The plot's channel picked again, as a new channel of the plot's settings.
+    auto plot = std::get<saved_docs::PersistedTelemetryPlot>(
+        page->read(app).rows[1].to_persisted(app).value);
+    plot.axes[0].channels[0].channel = picked;
+    plot.axes[0].channels[0].id = application::Uuid::random_v4();
+    app.update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        (void)p.apply_plot_settings(plot, cx);
+    });
     settle();
     const std::vector<Shown> seen = {shown()};
-    expect_gains(*this, {{"the widgets' channels set afterwards", 3}}, seen);
+    expect_gains(*this, {{"the channels set afterwards", 3}}, seen);
+}
+
+// The plot's settings preview draws the plot's script channel as the plot on the page does.
+TEST_F(PageScriptSettingsOnRealLaps, ThePlotsSettingsPreviewReadsThePagesOwnValue) {
+    open({{"speed_gain", {.value = 2, .unit = std::nullopt}}},
+         {{"speed_gain", {.value = 3, .unit = std::nullopt}}});
+    const auto plot = *page->read(app).rows[1].plot.view.downcast<TelemetryPlot>();
+    const auto panel = TelemetryPlotSettings::make(
+        plot.read(app).to_persisted(), plot.read(app).trace_environment(), app, page->id());
+    const auto preview_highest = [&] {
+        return app.update(panel.read(app).preview(), [](TelemetryPlot& p, auto&) {
+            return highest_of_first_lap(p.trace_at(0));
+        });
+    };
+    for (int i = 0; i < 400 && !preview_highest(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    const std::optional<double> previewed = preview_highest();
+    const std::optional<double> shown_on_page = shown().plot;
+    ASSERT_TRUE(previewed && shown_on_page);
+    EXPECT_NEAR(*previewed, *shown_on_page, 1e-6 * *shown_on_page);
+    expect_gains(*this, {{"the plot behind the preview", 3}}, {shown()});
 }
 
 }  // namespace
