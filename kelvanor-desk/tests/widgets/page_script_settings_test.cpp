@@ -154,30 +154,36 @@ struct PageScriptSettingsOnRealLaps : testing::WidgetRowOnRealLaps {
     struct Shown {
         std::optional<double> plot, value, histogram, table;
     };
-    Shown shown() {
+    Shown shown() { return shown_on(*page); }
+    Shown shown_on(const kui::Entity<TelemetryPage>& on) {
         Shown seen;
         seen.plot =
-            app.update(*page->read(app).rows[1].plot.view.downcast<TelemetryPlot>(),
+            app.update(*on.read(app).rows[1].plot.view.downcast<TelemetryPlot>(),
                        [](TelemetryPlot& p, auto&) { return highest_of_first_lap(p.trace_at(0)); });
-        for (const auto& view : widget_views<widgets::ValueWidgetView>(page->read(app), app))
+        for (const auto& view : widget_views<widgets::ValueWidgetView>(on.read(app), app))
             if (const auto display = view.read(app).display(app); !display.entries.empty())
                 seen.value = display.entries.front().value;
-        for (const auto& view : widget_views<widgets::HistogramView>(page->read(app), app))
+        for (const auto& view : widget_views<widgets::HistogramView>(on.read(app), app))
             if (view.read(app).trace())
                 seen.histogram = highest_of_first_lap(&*view.read(app).trace());
-        for (const auto& view : widget_views<widgets::TableView>(page->read(app), app))
+        for (const auto& view : widget_views<widgets::TableView>(on.read(app), app))
             seen.table = highest_of_first_lap(view.read(app).metric_trace_at(0));
         return seen;
     }
 };
 
 // Each view's highest value of the first lap, step by step, against the speed at gain 1.
+// `base` is what the views show at gain 1: by default the page's once its own value is removed
+// and the global one is 1.
 void expect_gains(PageScriptSettingsOnRealLaps& f,
                   const std::vector<std::pair<const char*, double>>& steps,
-                  const std::vector<PageScriptSettingsOnRealLaps::Shown>& seen) {
-    f.set_page_override(std::nullopt);
-    f.set_global(1);
-    const auto base = f.shown();
+                  const std::vector<PageScriptSettingsOnRealLaps::Shown>& seen,
+                  std::optional<PageScriptSettingsOnRealLaps::Shown> base = std::nullopt) {
+    if (!base) {
+        f.set_page_override(std::nullopt);
+        f.set_global(1);
+        base = f.shown();
+    }
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const auto& [name, gain] = steps[i];
         const std::pair<const char*, std::optional<double>> views[] = {
@@ -185,7 +191,8 @@ void expect_gains(PageScriptSettingsOnRealLaps& f,
             {"value", seen[i].value},
             {"histogram", seen[i].histogram},
             {"table", seen[i].table}};
-        const std::optional<double> bases[] = {base.plot, base.value, base.histogram, base.table};
+        const std::optional<double> bases[] = {base->plot, base->value, base->histogram,
+                                               base->table};
         for (std::size_t v = 0; v < std::size(views); ++v) {
             ASSERT_TRUE(views[v].second && bases[v]) << name << ": " << views[v].first;
             ASSERT_GT(*bases[v], 0.0);
@@ -269,6 +276,49 @@ TEST_F(PageScriptSettingsOnRealLaps, AViewGivenTheChannelLaterReadsThePagesOwnVa
     settle();
     const std::vector<Shown> seen = {shown()};
     expect_gains(*this, {{"the channels set afterwards", 3}}, seen);
+}
+
+// A second page without values of its own, opened beside the first: its views read the global
+// value while the first page's read the page's own, and a change of the global value reaches the
+// shown page's views.
+TEST_F(PageScriptSettingsOnRealLaps, APagesOwnValueReachesOnlyThatPagesViews) {
+    open({{"speed_gain", {.value = 2, .unit = std::nullopt}}},
+         {{"speed_gain", {.value = 3, .unit = std::nullopt}}});
+    std::vector<Shown> seen = {shown()};
+    page_values_.clear();
+    const auto other = TelemetryPage::from_persisted(page_record(), app);
+    const kui::WindowHandle other_window = testing::open_plot_page_window(app, other, {1400, 900});
+    const auto other_shown = [&] {
+        for (int i = 0; i < 200; ++i) {
+            run_reload_lane_until_idle(app);
+            testing::draw_until_traces_settle(test_app, other_window, other);
+            const Shown now = shown_on(other);
+            if (now.plot && now.value && now.histogram && now.table &&
+                !widget_views<widgets::ValueWidgetView>(other.read(app), app)
+                     .front()
+                     .read(app)
+                     .display(app)
+                     .pending)
+                return now;
+        }
+        return shown_on(other);
+    };
+    seen.push_back(other_shown());
+    const auto set_other_global = [&](double gain) {
+        app.update(app.global<ScriptSettingsEntity>().entity,
+                   [gain](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+                       ASSERT_TRUE(store.replace_values(
+                           {{"speed_gain", {.value = gain, .unit = std::nullopt}}}, cx));
+                   });
+        return other_shown();
+    };
+    seen.push_back(set_other_global(5));
+    const Shown base = set_other_global(1);
+    expect_gains(*this,
+                 {{"the page with its own value", 3},
+                  {"the page without", 2},
+                  {"the page without, another global value", 5}},
+                 seen, base);
 }
 
 // The plot's settings preview draws the plot's script channel as the plot on the page does.
