@@ -1,5 +1,6 @@
 #include "kelvanor-desk/lap_details/lap_details_metric_samples.hpp"
 
+#include "kelvanor-desk-model/traces/current_channel_definition.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 
 namespace kelvanor::desk {
@@ -28,6 +29,23 @@ std::optional<LapDetailsMetricSamples> lap_details_metric_samples(
     }
     result.samples = std::move(samples);
     return result;
+}
+
+std::vector<application::records::widgets::PersistedLapDetailsMetric> lap_details_metrics_in_force(
+    std::vector<application::records::widgets::PersistedLapDetailsMetric> metrics,
+    const kui::App& app) {
+    for (auto& metric : metrics)
+        if (metric.channel.channel)
+            if (auto current = traces::current_channel_definition(*metric.channel.channel, app))
+                metric.channel.channel = std::move(*current);
+    return metrics;
+}
+
+bool metric_runs_a_script(const application::records::widgets::PersistedLapDetailsMetric& metric) {
+    if (!metric.channel.channel)
+        return false;
+    const auto* math = metric.channel.channel->unsmoothed().math();
+    return math && math->scripted_channel() != nullptr;
 }
 
 }  // namespace kelvanor::desk

@@ -20,6 +20,7 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_details/lap_details_edits.hpp"
 #include "kelvanor-desk/lap_details/lap_details_geometry.hpp"
+#include "kelvanor-desk/lap_details/lap_details_metric_samples.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/lap_details/lap_details_title_bar.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
@@ -586,7 +587,8 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
     if (!panel)
         return kui::into_any(kui::div());
     kui::App& app = cx.app();
-    const SavedLapDetailsPreferences preferences = lap_details_preferences(app);
+    SavedLapDetailsPreferences preferences = lap_details_preferences(app);
+    preferences.metrics = lap_details_metrics_in_force(std::move(preferences.metrics), app);
     refresh_script_values(app.read(*panel), preferences, cx);
     if (auto key = model_key_of(*this, app.read(*panel), window, app); !model || key != model_key) {
         model = std::make_shared<const LapDetailsModel>(
@@ -703,8 +705,16 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
     };
     refresh_scripts(app);
     if (const auto* registry = app.try_global<MathChannelRegistryEntity>()) {
-        auto changes = app.observe(
-            registry->entity, [refresh_scripts](const auto&, kui::App& a) { refresh_scripts(a); });
+        auto changes = app.observe(registry->entity, [refresh_scripts, weak = table.downgrade()](
+                                                         const auto&, kui::App& a) {
+            refresh_scripts(a);
+            // A script channel's values are computed again from the library's present script.
+            if (std::ranges::any_of(lap_details_preferences(a).metrics, metric_runs_a_script))
+                (void)a.update(weak, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
+                    ++t.script_values_version;
+                    cx.notify();
+                });
+        });
         app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
             t.library_changes = std::move(changes);
         });
@@ -712,10 +722,15 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
     if (const auto* store = app.try_global<ScriptSettingsEntity>()) {
         auto changes =
             app.observe(store->entity, [weak = table.downgrade()](const auto&, kui::App& a) {
-                if (!LapDetailsScriptValues::has_script_metric(lap_details_preferences(a).metrics))
+                const auto& metrics = lap_details_preferences(a).metrics;
+                if (!LapDetailsScriptValues::has_script_metric(metrics) &&
+                    std::ranges::none_of(metrics, metric_runs_a_script))
                     return;
-                (void)a.update(
-                    weak, [](LapDetailsTable&, kui::Context<LapDetailsTable>& cx) { cx.notify(); });
+                // The values of script channels are computed again with the new settings.
+                (void)a.update(weak, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
+                    ++t.script_values_version;
+                    cx.notify();
+                });
             });
         app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
             t.script_settings_changes = std::move(changes);

@@ -64,8 +64,8 @@ void open_plot_settings(const kui::WeakEntity<TelemetryPage>& page, kui::EntityI
     if (!shown)
         return;
     const TelemetryPlot& target = shown->read(app);
-    auto panel =
-        TelemetryPlotSettings::make(target.to_persisted(), target.trace_environment(), app);
+    auto panel = TelemetryPlotSettings::make(target.to_persisted(), target.trace_environment(), app,
+                                             held->id());
     ViewSettingsContent content{
         .title = "Plot",
         .editor = kui::to_any_view(panel),

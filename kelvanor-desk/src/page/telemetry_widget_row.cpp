@@ -10,6 +10,7 @@
 #include "kelvanor-desk/page/add_row_menu.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
+#include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/track_map_header_actions.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
@@ -329,6 +330,8 @@ bool dragged_now(kui::EntityId self, const kui::Window& window) {
 }  // namespace
 
 void TelemetryWidget::make_content(kui::Context<TelemetryWidget>& cx) {
+    // The traces the view builds meanwhile take the mark of the widget's page.
+    const ShownPageGate gate(widget_page_id(*this, cx.app()));
     content = kind_view(*this, cx);
 }
 

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/plot/trace_style_change.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -142,10 +143,11 @@ traces::LineStyle trace_line_style(plot_records::LineStyle style) {
 
 kui::Entity<TelemetryPlotSettings> TelemetryPlotSettings::make(
     PersistedTelemetryPlot saved, std::shared_ptr<traces::TraceEnvironment> environment,
-    kui::App& app) {
+    kui::App& app, std::optional<kui::EntityId> page) {
     auto panel =
         app.new_entity_with(TelemetryPlotSettings(std::move(saved), std::move(environment)));
-    app.update(panel, [](TelemetryPlotSettings& p, kui::Context<TelemetryPlotSettings>& cx) {
+    app.update(panel, [page](TelemetryPlotSettings& p, kui::Context<TelemetryPlotSettings>& cx) {
+        p.page_ = page;
         p.rebuild(cx);
     });
     return panel;
@@ -159,6 +161,8 @@ std::size_t TelemetryPlotSettings::selected_axis() const {
 
 void TelemetryPlotSettings::rebuild(kui::Context<TelemetryPlotSettings>& cx) {
     kui::App& app = cx.app();
+    // The preview draws the plot's script channels as the page does, with its script settings.
+    const ShownPageGate gate(page_);
     plot_ = environment_ ? TelemetryPlot::create(app, record_, environment_)
                          : TelemetryPlot::create(app, record_);
     axes_.clear();

@@ -15,6 +15,7 @@
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/components/library_redraw.hpp"
+#include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -410,8 +411,10 @@ kui::AnyElement HistogramView::hover_row(const std::string& name, HistogramBound
 }
 
 kui::AnyElement HistogramView::render(kui::Window& window, kui::Context<HistogramView>& cx) {
-    if (!trace_built_)
+    if (!trace_built_) {
+        const auto gate = ShownPageGate::of_view(cx.entity_id(), cx.app());
         rebuild_trace(cx.app());
+    }
     data_ = prepare(cx.app());
     HistogramPaintStyle style{
         .interleaved = saved_.mode == wr::HistogramMode::interleaved,

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/components/library_redraw.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
+#include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_tooltip.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
@@ -816,6 +817,7 @@ std::vector<std::string> ScatterView::blank_reasons(const kui::App& app) const {
 
 kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterView>& cx) {
     if (!traces_built_) {
+        const auto gate = ShownPageGate::of_view(cx.entity_id(), cx.app());
         rebuild_traces(cx.app());
         // Traces built while drawing take no page's mark: they take their page's after this.
         defer_page_gate_refresh(cx.entity_id(), cx.app());

@@ -18,6 +18,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/widgets/lap_change_reads.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
@@ -676,8 +677,10 @@ std::shared_ptr<StintFrame> StintView::build_frame(
 
 kui::AnyElement StintView::render(kui::Window&, kui::Context<StintView>& cx) {
     kui::App& app = cx.app();
-    if (!traces_built_)
+    if (!traces_built_) {
+        const auto gate = ShownPageGate::of_view(cx.entity_id(), app);
         rebuild_traces(app);
+    }
     const auto groups = all_lap_groups(app);
     refresh_laps(groups);
     for (auto& axis : traces_)

@@ -18,6 +18,7 @@
 #include "kelvanor-desk/components/measure_text_width.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
+#include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/widgets/lap_change_reads.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
@@ -383,8 +384,10 @@ void TableView::update_current_values(const kui::App& app) {
 }
 
 void TableView::prepare(kui::Window& window, kui::App& app) {
-    if (!traces_built_)
+    if (!traces_built_) {
+        const auto gate = ShownPageGate::of_view(self_, app);
         rebuild_traces(app);
+    }
     prepare_scope_change(app);
     {
         // Every column's trace looks at the same laps: each lap is read once for all of them.

@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
+#include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
@@ -394,8 +395,10 @@ WidgetDataSnapshot ValueWidgetView::data_snapshot(const kui::App& app) const {
 
 kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetView>& cx) {
     kui::App& app = cx.app();
-    if (!trace_)
+    if (!trace_) {
+        const auto gate = ShownPageGate::of_view(cx.entity_id(), app);
         rebuild_trace(app);
+    }
     if (trace_) {
         // Held, the environment can tell whether anything the trace read has changed since its
         // last refresh; a trace that reads the same is not refreshed at all.

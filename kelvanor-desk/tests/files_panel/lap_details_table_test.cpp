@@ -15,11 +15,13 @@
 #include <cmath>
 
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
+#include "kelvanor-desk/page/script_reload/current_channel_definitions.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -994,6 +996,93 @@ TEST(LapDetailsSettings, TheTableAboveTheSettingsShowsTheSelectedMetricsColumn) 
     ASSERT_EQ(f.selected_item(), 0u);
     EXPECT_NEAR(header(0).left(), frozen_end(), 1.0F) << "the first column shows beside them";
     EXPECT_GT(header(11).right(), window_width);
+}
+
+// The speed times `factor` and a gain that the setting "speed_gain" gives, 1 without it.
+telemetry::scripting::ScriptedMathChannel scaled_speed_channel(const char* factor) {
+    const std::string source =
+        std::string(
+            "return { name = 'Scaled speed', inputs = { { name = 'v', kind = 'channel', "
+            "default = { predefined = 'speed' } }, { name = 'gain', kind = 'number', "
+            "default = 1, setting = 'speed_gain' } }, init = function(params) return { "
+            "gain = params.gain } end, on_sample = function(s, sample, emit) if "
+            "sample.channels.v ~= nil then emit({ timestamp = sample.time, value = "
+            "sample.channels.v * s.gain * ") +
+        factor + " }) end end }";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta);
+    return telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
+                                                                       "scaled-speed.luau");
+}
+
+// A built-in aggregation of a math channel whose input reads a script setting: the column
+// follows the global script settings and an edit of the library's script, though the saved
+// metric keeps the channel it was chosen with.
+TEST(LapDetailsTable, AMathChannelsColumnFollowsTheGlobalScriptSettingsAndTheLibrarysScript) {
+    namespace wr = application::records::widgets;
+    testing::PanelWindow w{{1200, 900}};
+    install_script_settings(w.app, {});
+    const auto registry = w.app.new_entity_with(MathChannelRegistry{});
+    w.app.set_global(MathChannelRegistryEntity{.entity = registry});
+    const auto publish = [&](const telemetry::scripting::ScriptedMathChannel& channel) {
+        w.app.update(registry, [&](MathChannelRegistry& held,
+                                   kui::Context<MathChannelRegistry>& cx) {
+            held.math_channels = {MathChannelChoice{.label = "Scaled speed", .channel = channel}};
+            cx.notify();
+        });
+    };
+    const auto saved_script = scaled_speed_channel("1");
+    publish(saved_script);
+    install_current_channel_definitions(w.app);
+    const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    SavedLapDetailsPreferences saved = lap_details_preferences(w.app);
+    ASSERT_EQ(saved.metrics.size(), 1u);
+    wr::PersistedLapDetailsMetric scaled = saved.metrics[0];  // the built-in maximum speed
+    scaled.channel.id = application::Uuid::random_v4();
+    scaled.channel.channel = telemetry::scripting::MathChannel::scripted(saved_script);
+    scaled.aggregation.value = wr::AggregationKind::max;
+    saved.metrics = {scaled};
+    replace_lap_details_preferences(w.app, saved);
+    const auto table = open_lap_details(w.panel, w.window, w.app);
+    // The column's value on each lap that has one.
+    const auto column = [&] {
+        w.settle();
+        w.test_app.draw(w.handle);
+        std::vector<double> values;
+        if (const auto& model = w.app.read(table).model)
+            for (const auto& group : model->groups)
+                for (const auto& row : group.rows)
+                    if (const auto& value = row.metric_values.at(0).value)
+                        values.push_back(*value);
+        return values;
+    };
+    const std::vector<double> base = column();
+    ASSERT_GE(base.size(), 3u);
+    const auto set_global = [&](double gain) {
+        w.app.update(w.app.global<ScriptSettingsEntity>().entity,
+                     [gain](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+                         ASSERT_TRUE(store.replace_values(
+                             {{"speed_gain", {.value = gain, .unit = std::nullopt}}}, cx));
+                     });
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        double scale;
+    };
+    const std::vector<Step> steps = {
+        {"a global value", [&] { set_global(2); }, 2},
+        {"another global value", [&] { set_global(3); }, 3},
+        {"the library's script edited", [&] { publish(scaled_speed_channel("10")); }, 30},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const std::vector<double> shown = column();
+        ASSERT_EQ(shown.size(), base.size()) << step.name;
+        for (std::size_t i = 0; i < base.size(); ++i)
+            EXPECT_NEAR(shown[i] / base[i], step.scale, 1e-6) << step.name << ": lap " << i;
+    }
+    (void)outing;
 }
 
 }  // namespace

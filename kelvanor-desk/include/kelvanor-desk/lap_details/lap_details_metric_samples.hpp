@@ -14,6 +14,10 @@
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
+namespace kui {
+class App;
+}
+
 namespace kelvanor::desk {
 
 struct LapDetailsMetricSamples {
@@ -27,5 +31,15 @@ struct LapDetailsMetricSamples {
 std::optional<LapDetailsMetricSamples> lap_details_metric_samples(
     const application::records::widgets::PersistedLapDetailsMetric& metric,
     const telemetry::LapView& lap, traces::UnitSet units);
+
+// The metrics with each script channel in its current form: the library's present definition of
+// its script, its number inputs reading the global script settings (the lap details belong to no
+// page). A saved metric keeps the form it was chosen with; its values are computed from this one.
+std::vector<application::records::widgets::PersistedLapDetailsMetric> lap_details_metrics_in_force(
+    std::vector<application::records::widgets::PersistedLapDetailsMetric> metrics,
+    const kui::App& app);
+
+// Whether a metric's channel runs a script, so that its values follow the script settings.
+bool metric_runs_a_script(const application::records::widgets::PersistedLapDetailsMetric& metric);
 
 }  // namespace kelvanor::desk

@@ -32,9 +32,11 @@ inline constexpr std::size_t max_plot_traces = 8;
 
 class TelemetryPlotSettings {
   public:
+    // `page` is the page the plot lies on: the preview's script channels read the script
+    // settings in force there.
     static kui::Entity<TelemetryPlotSettings> make(
         PersistedTelemetryPlot saved, std::shared_ptr<traces::TraceEnvironment> environment,
-        kui::App& app);
+        kui::App& app, std::optional<kui::EntityId> page = std::nullopt);
 
     // The preview plot, built from the edited form.
     const kui::Entity<TelemetryPlot>& preview() const { return *plot_; }
@@ -86,6 +88,7 @@ class TelemetryPlotSettings {
 
     PersistedTelemetryPlot record_;
     std::shared_ptr<traces::TraceEnvironment> environment_;
+    std::optional<kui::EntityId> page_;
     std::optional<kui::Entity<TelemetryPlot>> plot_;  // made by the first rebuild
     std::vector<kui::Entity<axis::TelemetryPlotAxis>> axes_;
     std::vector<kui::Subscription> edits_;
