@@ -252,6 +252,9 @@ std::expected<RecordedSourceParts, ApplicationError> describe_loaded_recording(
     }
     const telemetry::RecordedHeader& header = captured->header();
     Json metadata = Json::object();
+    // The name the published list offers the outing by: the recording's display name, null for
+    // one that has none.
+    metadata["name"] = header.stream.name ? Json(*header.stream.name) : Json(nullptr);
     metadata["revision"] = header.revision;
     metadata["channel_catalog"] = telemetry::recorded_channel_catalog(header.stream, &header);
     auto recording = std::make_shared<const CompletedRecording>(

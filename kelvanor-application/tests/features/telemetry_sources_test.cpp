@@ -93,6 +93,39 @@ TEST(TelemetrySourcesTest, TheListingIsNotGatedButCapturesAre) {
         << "dropping the handle closes the source";
 }
 
+// The published list offers a loaded file by the name it was read with; a file without a
+// display name is listed without a name, never under another outing's.
+TEST(TelemetrySourcesTest, ALoadedRecordingIsListedUnderItsDisplayName) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> display_name;
+        Json listed;
+    };
+    const std::vector<Case> cases = {
+        {"as read", std::nullopt, "valid_test_file"},
+        {"renamed", "Race 2 - Stint 1", "Race 2 - Stint 1"},
+        {"nameless", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SourcesFixture fixture{Responsiveness::create()};
+        auto file = telemetry::open_telemetry_file(testing::testdata("ibt/valid_test_file.ibt"));
+        ASSERT_TRUE(file) << c.name;
+        if (c.display_name)
+            file->set_display_name(c.display_name->empty() ? std::nullopt : c.display_name);
+        const Uuid id = Uuid::random_v4();
+        auto parts = describe_loaded_recording(id, std::move(*file));
+        ASSERT_TRUE(parts) << c.name;
+        auto handle =
+            fixture.sources->publish_recorded_source(id, parts->metadata, parts->recording);
+        ASSERT_TRUE(handle) << c.name << ": " << handle.error().message;
+        handle->state().mark_published();
+        const auto listed = fixture.sources->list_published_sources();
+        ASSERT_TRUE(listed) << c.name;
+        ASSERT_EQ((*listed)["outings"].size(), 1u) << c.name;
+        EXPECT_EQ((*listed)["outings"][0]["name"], c.listed) << c.name;
+    }
+}
+
 // A source published with the given channel elements in place of its file's.
 struct PublishedChannels {
     std::shared_ptr<Responsiveness> tracker = [] {

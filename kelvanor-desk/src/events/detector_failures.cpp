@@ -32,7 +32,7 @@ std::string labelled(const std::string& label, std::string why) {
 
 }  // namespace
 
-std::expected<ts::ScriptedMathChannel, std::string> detector_card_script(
+std::expected<ts::ScriptedMathChannel, std::string> resolve_detector_script(
     const SavedDetector& detector, const LibraryScripts& library,
     const ts::ScriptSettings& settings) {
     const LibraryScript* entry =
@@ -49,7 +49,7 @@ std::vector<std::string> detector_failures(const PageEvents& events,
         if (!detector.enabled)
             continue;
         const std::string label = detector_label(detector);
-        auto script = detector_card_script(detector, library, *events.settings);
+        auto script = resolve_detector_script(detector, library, *events.settings);
         if (!script) {
             failures.push_back(labelled(label, std::move(script.error())));
             continue;

@@ -6,9 +6,9 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/ui_step_admission.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/events/detector_failures.hpp"
 #include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/events/detector_run_laps.hpp"
-#include "kelvanor-desk/root/detector_script.hpp"
 #include "telemetry-lib/scripting/execution/execution_reply.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
@@ -47,15 +47,6 @@ struct EventsPreparation {
     bool pruning = false;
     std::optional<DetectorResultKey> pruned_after{};
 };
-
-const LibraryScript* library_file(const LibraryScripts& library, const std::string& name) {
-    if (!library)
-        return nullptr;
-    for (const auto& script : *library)
-        if (script && !script->module && script->file_name == name && !script->error)
-            return script.get();
-    return nullptr;
-}
 
 std::shared_ptr<application::Responsiveness> tracker(const kui::App& app) {
     const auto* bridge = app.try_global<ApplicationBridge>();
@@ -356,9 +347,9 @@ PreparedDetectors prepare_detectors(const saved::PageEventConfig& configuration,
                                     const ts::ScriptSettings& settings) {
     auto prepared = std::make_shared<std::vector<std::optional<PreparedDetector>>>();
     for (const auto& detector : configuration.detectors) {
-        const LibraryScript* entry =
-            detector.script_name ? library_file(library, *detector.script_name) : nullptr;
-        auto script = root::prepare_detector_script(detector, entry, settings);
+        // Resolved as its card resolves it: a library file that no longer reads stops the
+        // detector, rather than letting the copy it embeds go on producing events under it.
+        auto script = resolve_detector_script(detector, library, settings);
         if (!script) {
             prepared->push_back(std::nullopt);
             continue;

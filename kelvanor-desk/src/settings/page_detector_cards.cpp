@@ -69,7 +69,7 @@ SavedDetector record_for_script(const std::string& chosen, const LibraryScripts&
                                 const ts::ScriptSettings& settings) {
     SavedDetector named;
     named.script_name = chosen;
-    auto script = detector_card_script(named, library, settings);
+    auto script = resolve_detector_script(named, library, settings);
     if (!script) {
         SavedDetector record;  // a fresh id
         record.enabled = true;
@@ -176,7 +176,7 @@ kui::AnyElement enabled_switch(const kui::Entity<TelemetryPage>& page, std::size
 void add_script_part(kui::Div& body, const kui::Entity<TelemetryPage>& page, std::size_t index,
                      const SavedDetector& detector, const CardInputs& inputs, kui::Window& window,
                      kui::App& app) {
-    auto script = detector_card_script(detector, current_library_scripts(app), *inputs.settings);
+    auto script = resolve_detector_script(detector, current_library_scripts(app), *inputs.settings);
     if (!script) {
         body.child(
             small_text(std::move(script.error()), detector.script_name ? "danger" : "muted"));

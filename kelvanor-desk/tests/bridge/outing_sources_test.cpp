@@ -80,16 +80,18 @@ TEST(OutingSources, LoadedOutingsArePublishedWithTheirLapsAndClosedWhenTheyLeave
     auto vbo = published.load("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
     const Json outings = published.listed();
     ASSERT_EQ(outings.size(), 2u) << outings.dump();
-    // A recorded outing is known by its identity: its publication carries no name of its own.
-    std::set<std::string> ids;
+    // Each outing is published under its identity with the name the outings list shows for it.
+    std::set<std::pair<std::string, std::string>> named;
     for (const Json& outing : outings) {
-        ids.insert(outing["id"].get<std::string>());
-        EXPECT_EQ(outing["name"], nullptr);
+        named.emplace(outing["id"].get<std::string>(), outing["name"].get<std::string>());
         EXPECT_EQ(outing["state"], "complete");
         EXPECT_EQ(outing["lap_metadata"], "published");
     }
-    EXPECT_EQ(ids, (std::set<std::string>{amg.read(published.app).source.to_string(),
-                                          vbo.read(published.app).source.to_string()}));
+    EXPECT_EQ(named,
+              (std::set<std::pair<std::string, std::string>>{
+                  {amg.read(published.app).source.to_string(), amg.read(published.app).name},
+                  {vbo.read(published.app).source.to_string(), vbo.read(published.app).name}}));
+    EXPECT_EQ(amg.read(published.app).name, "amg");
 
     const application::Uuid source = amg.read(published.app).source;
     auto catalog = published.sources->read_channel_catalog(source, std::nullopt);

@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/events/detector_failures.hpp"
 #include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -184,6 +185,75 @@ return { name = "every gap", kind = "events",
     const auto& by_user = results.at({.outing = rig.outings[0].id(), .detector = changed.id});
     ASSERT_TRUE(by_user.output) << by_user.error.value_or("");
     EXPECT_EQ(by_user.output->events.size(), 3u) << "the detector's own 20 s";
+}
+
+// The library's entry of a file, as a scan makes it: parsed when it reads, else with the error
+// its card shows.
+std::shared_ptr<const LibraryScript> library_file(std::string name, const char* source,
+                                                  std::optional<std::string> error) {
+    auto entry = std::make_shared<LibraryScript>();
+    entry->file_name = std::move(name);
+    entry->source = std::make_shared<const std::string>(source);
+    entry->kind = ScriptKind::Events;
+    if (error)
+        entry->error = std::move(error);
+    else
+        entry->meta = *ts::parse_script_meta_cached(source, {});
+    return entry;
+}
+
+// A detector whose library file stops reading gives no events: the results of its earlier
+// script, and the run errors other outings gave it, go with its prepared entry, even though the
+// detector still embeds the copy it was taken with. Once the file reads again it runs again.
+TEST(PageEventsPreparation, ADetectorWhoseLibraryFileStopsReadingDropsItsEarlierResults) {
+    PreparationRig rig;
+    const auto registry = rig.app.new_entity_with(MathChannelRegistry{});
+    rig.app.set_global(MathChannelRegistryEntity{.entity = registry});
+    const auto install = [&](std::shared_ptr<const LibraryScript> entry) {
+        rig.app.update(
+            registry, [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>&) {
+                held.scripts =
+                    std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+                        std::vector<std::shared_ptr<const LibraryScript>>{std::move(entry)});
+            });
+        rig.test.advance_clock(std::chrono::seconds(1));
+    };
+    install(library_file("ten.luau", every_ten_seconds, std::nullopt));
+    auto ten = detector(every_ten_seconds);  // the copy the page's refresh gave it
+    ten.script_name = "ten.luau";
+    auto failing = detector(throws);
+    failing.script_name = "throws.luau";  // not in the library: its copy runs and fails
+    rig.configure({ten, failing});
+    rig.prepare();
+    const DetectorResultKey key{.outing = rig.outings[0].id(), .detector = ten.id};
+    ASSERT_EQ(rig.events().results.size(), 2u);
+    ASSERT_TRUE(rig.events().results.at(key).output);
+    ASSERT_EQ(rig.events().results.at(key).output->events.size(), 6u);
+
+    const std::string broken = "compile error (line 2): Expected identifier";
+    install(library_file("ten.luau", "return { name = ", broken));
+    const auto started = detector_run_counters().started.load();
+    start_preparation_if_due(rig.state, rig.app);
+    for (int i = 0; i < 500 && rig.events().started; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        rig.test.run_until_parked();
+        rig.test.advance_clock(preparation_step_pause);
+    }
+    ASSERT_FALSE(rig.events().started);
+    ASSERT_EQ(rig.events().prepared->size(), 2u);
+    EXPECT_FALSE((*rig.events().prepared)[0]) << "the detector no longer runs";
+    EXPECT_FALSE(rig.events().results.contains(key)) << "its earlier events are gone";
+    EXPECT_EQ(detector_run_counters().started.load() - started, 1u)
+        << "only the other detector ran again, on fresh results";
+    const auto failures = detector_failures(rig.events(), current_library_scripts(rig.app));
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front(), "ten.luau: " + broken);
+
+    install(library_file("ten.luau", every_ten_seconds, std::nullopt));
+    rig.prepare();
+    ASSERT_TRUE(rig.events().results.contains(key));
+    ASSERT_TRUE(rig.events().results.at(key).output) << "the mended file runs again";
+    EXPECT_EQ(rig.events().results.at(key).output->events.size(), 6u);
 }
 
 TEST(PageEventsPreparation, AnUnchangedRunHoldsTheNextOffAndRunsNothingAgain) {

@@ -347,16 +347,21 @@ TEST(AnEventsRoad, AWidgetWhoseDetectorsScriptFailsSaysWhyUntilTheScriptCompiles
     EXPECT_TRUE(program.shows_text("1 event"));
     EXPECT_FALSE(says_why());
 
-    // Broken again while its event is listed: the event of its last run stays, and the widget
-    // says why above it.
+    // Broken again while its event is listed: the event its working script produced goes with
+    // it (the detector still embeds that script), and the widget says why it lists nothing.
     std::ofstream(home.script_library() / "fast-speed.luau") << broken;
     MathChannelRegistry::rescan(program.app());
     const bool told_again = program.settle_until([&] {
         program.let_time_pass(std::chrono::milliseconds(50));
-        return says_why();
+        return says_why() && listed(program) == 0;
     });
     program.screenshot("events_5_detector_fails_again");
-    EXPECT_TRUE(told_again) << "the widget says why over the rows it keeps";
+    EXPECT_TRUE(told_again) << "the widget says why, with none of the old script's events";
+    ASSERT_TRUE(page->read(program.app()).events.detectors[0].script)
+        << "the detector keeps the copy of its last working script";
+    EXPECT_EQ(listed(program), 0U);
+    EXPECT_TRUE(program.shows_text("0 events"));
+    EXPECT_FALSE(program.shows_text("1 event"));
 }
 
 }  // namespace

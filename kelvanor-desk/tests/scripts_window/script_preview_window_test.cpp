@@ -355,10 +355,10 @@ TEST(ScriptPreviewWindow, F5ReplaysTheUnsavedTextAndDrawsTheChannel) {
     ASSERT_TRUE(p.result->curve);
     EXPECT_FALSE(p.result->curve->segments.empty());
     EXPECT_GT(p.result->curve->value_max, p.result->curve->value_min);
-    // A recorded outing is published by its identity and channels, with no name of its own, so
-    // the preview offers it as an outing.
+    // The preview offers the outing by the name the outings list shows, and its button says it.
     ASSERT_EQ(p.outings->size(), 1u);
-    EXPECT_EQ(p.outings->front().name, "Outing");
+    EXPECT_EQ(p.outings->front().name, "amg");
+    EXPECT_TRUE(w.shown("amg"));
     EXPECT_TRUE(w.shown("Values")) << "the result's figures, a label and value row each";
     // The header's status chip and run time, then the Data and Reference sections.
     for (const char* text : {"Preview", "Complete", " ms", "Data", "Reference", "Same outing"})

@@ -208,10 +208,10 @@ test('the loaded outings, their channel catalog and lap times are those the wind
     return { done: ready.length === 2, value: listed };
   });
   outings = outings.outings;
-  // A recorded outing is published by its channel catalog alone: the listing knows it by id, without
-  // the name the files panel shows.
+  // Each recorded outing is listed under the name the files panel shows: the file's own name.
+  const shown = '25IR05_RdAm_FP1_Run01_KO';
   assert.deepEqual(outings.map((o) => [o.name, o.origin, o.state]),
-    [[null, 'recorded', 'complete'], [null, 'recorded', 'complete']]);
+    [[shown, 'recorded', 'complete'], [shown, 'recorded', 'complete']]);
 
   const catalog = await call('telemetry__channel_catalog', { source: outings[0].id });
   assert.equal(catalog.samples, 5675);

@@ -112,7 +112,8 @@ class TelemetrySources : public std::enable_shared_from_this<TelemetrySources> {
 };
 
 // A loaded file captured once for its transfer record count and described by
-// its metadata: `revision` and the published `channel_catalog`. The capture's
+// its metadata: the `name` the published list shows (its display name, null
+// without one), `revision` and the published `channel_catalog`. The capture's
 // own message is `unavailable`.
 struct RecordedSourceParts {
     std::shared_ptr<const CompletedRecording> recording;

@@ -1,6 +1,7 @@
 #pragma once
 // Why a page's event detectors give no events: the script a detector names cannot be read, or
-// its runs ended with an error. The detector's card and the page's events widget say the same.
+// its runs ended with an error. The detector's card and the page's events widget say the same,
+// and the detector's runs resolve its script the same way.
 
 #include <expected>
 #include <string>
@@ -17,8 +18,9 @@ struct PageEvents;
 // The script a detector stands for, with the detector's arguments applied, or the text that
 // says why there is none: the library's entry of the detector's script name first (its load
 // error when it was never read, "Choose an event script." when it declares another kind), else
-// the detector's own copy.
-std::expected<telemetry::scripting::ScriptedMathChannel, std::string> detector_card_script(
+// the detector's own copy. The detector's card, the events widget and the detector's runs all
+// resolve it so, so a run never produces events for a script its card says does not read.
+std::expected<telemetry::scripting::ScriptedMathChannel, std::string> resolve_detector_script(
     const application::records::script_settings::SavedDetector& detector,
     const LibraryScripts& library, const telemetry::scripting::ScriptSettings& settings);
 

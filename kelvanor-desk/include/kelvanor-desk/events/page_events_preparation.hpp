@@ -38,8 +38,9 @@ namespace kelvanor::desk {
 
 inline constexpr std::chrono::milliseconds preparation_step_pause{20};
 
-// The detectors of the configuration, each resolved against the library and the settings;
-// none for a detector whose script cannot be resolved.
+// The detectors of the configuration, each resolved against the library and the settings as
+// its card resolves it (resolve_detector_script); none for a detector whose script cannot be
+// resolved, among them one whose library file no longer reads, even when it embeds a copy.
 PreparedDetectors prepare_detectors(
     const application::records::workspace_document::PageEventConfig& configuration,
     const LibraryScripts& library, const telemetry::scripting::ScriptSettings& settings);
