@@ -104,6 +104,7 @@ class History {
     // takes the same change, so that it makes no step of its own and no Undo or Redo brings back
     // what it replaced. Records shared between states are rewritten once and stay shared.
     static void rewrite_pages(kui::App& app, const HistoryPageRewrite& rewrite);
+    // The same for the lap details preferences the program changed by itself.
     static void rewrite_lap_details(kui::App& app, const HistoryTextRewrite& rewrite);
     // Another workspace was opened: every step is forgotten.
     static void reset(kui::App& app);
