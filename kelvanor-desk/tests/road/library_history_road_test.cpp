@@ -14,6 +14,7 @@
 #include "kelvanor-desk/events/detector_edits.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "road/road_views.hpp"
@@ -209,6 +210,65 @@ TEST(ALibraryHistoryRoad, TheLapDetailsFollowingTheLibraryIsNoStepAndUndoKeepsWh
     const auto back = metric_script(program, "Peak");
     ASSERT_TRUE(back);
     EXPECT_NE(back->source.find("highest"), std::string::npos) << "the script as followed";
+}
+
+// The source of the script aggregation the page's value widget named `name` uses; none while
+// the page holds no such widget.
+std::optional<std::string> value_widget_script(RoadProgram& program, std::string_view name) {
+    namespace wr = application::records::widgets;
+    using application::records::script_settings::ScriptedAggregation;
+    for (const auto& widget : testing::page_widget_entities(program))
+        if (const auto* value =
+                std::get_if<wr::PersistedValueWidget>(&widget.read(program.app()).saved.value);
+            value && value->name == name)
+            if (const auto* script = std::get_if<ScriptedAggregation>(&value->aggregation.value))
+                return script->source;
+    return std::nullopt;
+}
+
+TEST(ALibraryHistoryRoad, AWidgetFollowingTheLibraryIsNoStepAndUndoKeepsWhatItFollowed) {
+    ProgramHome home;
+    RoadProgram program(home);
+    program.start_services();
+    ASSERT_TRUE(testing::open_without_track(program, testing::testdata("ibt/amg.ibt")));
+    save_library_script(program, home, "peak.luau", peak);
+    program.let_time_pass(std::chrono::seconds(1));
+    const std::size_t steps = testing::undo_steps(program.app());
+
+    // A value widget on the library's script, as its add dialog adds one: a step.
+    const auto& offered =
+        program.app().global<MathChannelRegistryEntity>().entity.read(program.app()).aggregations;
+    ASSERT_EQ(offered.size(), 1U);
+    application::records::widgets::PersistedValueWidget value;
+    value.name = "Peak speed";
+    value.channel.channel = telemetry::scripting::BaseChannel::Speed;
+    value.aggregation = saved_aggregation_of(AggregationValue{offered[0].aggregation});
+    program.app().update(*testing::active_page(program),
+                         [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                             p.add_widget_at(std::nullopt, {value}, cx);
+                         });
+    program.let_time_pass(std::chrono::seconds(1));
+    ASSERT_TRUE(value_widget_script(program, "Peak speed"));
+    ASSERT_EQ(testing::undo_steps(program.app()), steps + 1);
+
+    std::string edited = peak;
+    edited.insert(edited.find("init"), "-- the lap's highest value\n  ");
+    save_library_script(program, home, "peak.luau", edited);
+    ASSERT_TRUE(program.settle_until([&] {
+        const auto source = value_widget_script(program, "Peak speed");
+        return source && source->find("highest") != std::string::npos;
+    }));
+    program.let_time_pass(std::chrono::seconds(1));
+    EXPECT_EQ(testing::undo_steps(program.app()), steps + 1) << "the following made no step";
+
+    program.move(QPoint(700, 60));
+    press_undo(program);
+    EXPECT_FALSE(value_widget_script(program, "Peak speed")) << "one undo takes back the widget";
+    program.let_time_pass(std::chrono::seconds(1));
+    press_undo(program, true);
+    const auto back = value_widget_script(program, "Peak speed");
+    ASSERT_TRUE(back);
+    EXPECT_NE(back->find("highest"), std::string::npos) << "the script as followed";
 }
 
 std::size_t dialogs(RoadProgram& program) {
