@@ -18,8 +18,13 @@ std::expected<std::string, application::ApplicationError> lap_details_text(
         lap_details_preferences_limit_bytes);
 }
 
+std::expected<SavedLapDetailsPreferences, std::string> lap_details_from_text(
+    std::string_view text) {
+    return application::read_text_value<PreferencesRecord>(text);
+}
+
 std::expected<void, std::string> restore_lap_details_text(kui::App& app, std::string_view text) {
-    auto preferences = application::read_text_value<PreferencesRecord>(text);
+    auto preferences = lap_details_from_text(text);
     if (!preferences)
         return std::unexpected(std::move(preferences.error()));
     replace_lap_details_preferences(app, std::move(*preferences));

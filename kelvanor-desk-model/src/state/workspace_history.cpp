@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <unordered_map>
+
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
@@ -70,6 +72,55 @@ void share_unchanged_pages(HistorySnapshot& snapshot, const HistorySnapshot& bas
             }
     if (!texts_differ(snapshot.lap_details, base.lap_details))
         snapshot.lap_details = base.lap_details;
+}
+
+// Each shared value is rewritten once, however many states hold it, so that they share its new
+// form. The replaced values are held until the end, so that no new value takes the address of
+// one already seen.
+template <class T>
+class SharedRewriter {
+  public:
+    using Shared = std::shared_ptr<const T>;
+    using Rewrite = std::function<std::optional<T>(const T&)>;
+
+    explicit SharedRewriter(const Rewrite& rewrite) : rewrite_(rewrite) {}
+
+    void rewrite(Shared& value) {
+        if (!value)
+            return;
+        if (const auto found = done_.find(value.get()); found != done_.end()) {
+            value = found->second.second;
+            return;
+        }
+        auto changed = rewrite_(*value);
+        Shared result = changed ? std::make_shared<const T>(std::move(*changed)) : value;
+        done_.emplace(value.get(), std::pair{value, result});
+        value = std::move(result);
+    }
+
+    std::vector<Shared> replaced() && {
+        std::vector<Shared> old;
+        old.reserve(done_.size());
+        for (auto& [address, forms] : done_)
+            old.push_back(std::move(forms.first));
+        return old;
+    }
+
+  private:
+    const Rewrite& rewrite_;
+    std::unordered_map<const T*, std::pair<Shared, Shared>> done_;
+};
+
+// Every state the history holds: its base and both sides of each step.
+template <class F>
+void for_each_state(History& history, F&& visit) {
+    if (history.current)
+        visit(*history.current);
+    for (auto* list : {&history.undo, &history.redo})
+        for (HistoryEntry& entry : *list) {
+            visit(entry.before);
+            visit(entry.after);
+        }
 }
 
 History* history_of(kui::App& app) {
@@ -226,6 +277,27 @@ bool History::commit_when_quiet(kui::App& app) {
     if (auto* still = history_of(app))
         still->scheduled = false;
     return true;
+}
+
+void History::rewrite_pages(kui::App& app, const HistoryPageRewrite& rewrite) {
+    auto* history = history_of(app);
+    if (history == nullptr)
+        return;
+    SharedRewriter<application::Json> rewriter(rewrite);
+    for_each_state(*history, [&](HistorySnapshot& state) {
+        for (HistoryPage& page : state.pages)
+            rewriter.rewrite(page);
+    });
+    drop_in_background(std::move(rewriter).replaced(), app);
+}
+
+void History::rewrite_lap_details(kui::App& app, const HistoryTextRewrite& rewrite) {
+    auto* history = history_of(app);
+    if (history == nullptr)
+        return;
+    SharedRewriter<std::string> rewriter(rewrite);
+    for_each_state(*history, [&](HistorySnapshot& state) { rewriter.rewrite(state.lap_details); });
+    drop_in_background(std::move(rewriter).replaced(), app);
 }
 
 void History::reset(kui::App& app) {

@@ -295,5 +295,45 @@ TEST(WorkspaceHistory, TheViewsCommitThePendingCheckpointThroughTheirHook) {
     EXPECT_EQ(run.first_name(), "Before the panel");
 }
 
+// A change the program makes by itself to a page (as its detectors following the script
+// library) reaches every state the history holds: it is no step, not even beside a user's edit
+// still waiting for its commit, and no Undo or Redo brings back the page as it was before it.
+TEST(WorkspaceHistory, AChangeTheProgramMakesToAPageIsNoStepAndEveryStateTakesIt) {
+    HistoryRun run;
+    run.rename_first_page("Two");
+    run.quiet();
+    run.add_page("b");
+    run.quiet();
+    run.rename_first_page("Three");  // not yet committed when the program's change comes
+    int rewritten = 0;
+    const auto follow = [&](const Json& record) -> std::optional<Json> {
+        if (record["id"] != "a")
+            return std::nullopt;
+        ++rewritten;
+        Json followed = record;
+        followed["followed"] = true;
+        return followed;
+    };
+    run.pages[0]["followed"] = true;
+    History::rewrite_pages(run.app, follow);
+    record_workspace_change(run.app);
+    run.quiet();
+    ASSERT_EQ(testing::undo_steps(run.app), 3U) << "the two renames and the added page";
+    EXPECT_EQ(rewritten, 2) << "page a as One and as Two, each once however many states share it";
+
+    const std::vector<std::pair<std::string, std::size_t>> back = {
+        {"Two", 2}, {"Two", 1}, {"One", 1}};
+    for (const auto& [name, count] : back) {
+        run.undo();
+        EXPECT_EQ(run.first_name(), name);
+        EXPECT_EQ(run.pages.size(), count);
+        EXPECT_EQ(run.pages[0]["followed"], true) << name;
+    }
+    for (int i = 0; i < 3; ++i)
+        run.redo();
+    EXPECT_EQ(run.first_name(), "Three");
+    EXPECT_EQ(run.pages[0]["followed"], true);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "ui-framework/app.hpp"
 
@@ -11,6 +12,8 @@ namespace {
 namespace ts = telemetry::scripting;
 namespace ss = application::records::script_settings;
 namespace saved = application::records::workspace_document;
+
+constexpr std::string_view events_key = "events";
 
 // The record of the first entry named `name`; none when that entry is no usable event script
 // (a named entry ends the search: it is never looked for by source).
@@ -93,6 +96,23 @@ std::optional<saved::PageEventConfig> refresh_detector_scripts(
         return std::nullopt;
     const LibraryScripts& library = registry->entity.read(app).scripts;
     return library ? refresh_detector_scripts(configuration, *library) : std::nullopt;
+}
+
+std::optional<application::Json> refresh_detector_scripts_in_record(
+    const application::Json& page_record, const kui::App& app) {
+    using Events = application::Record<saved::PageEventConfig>;
+    const auto events = page_record.find(std::string(events_key));
+    if (events == page_record.end())
+        return std::nullopt;  // a page without detectors
+    const auto configuration = application::read_value<Events>(*events);
+    if (!configuration)
+        return std::nullopt;  // a record the page would not read either is left to its reader
+    auto refreshed = refresh_detector_scripts(*configuration, app);
+    if (!refreshed)
+        return std::nullopt;
+    application::Json record = page_record;
+    record[std::string(events_key)] = application::write_value<Events>(*refreshed);
+    return record;
 }
 
 }  // namespace kelvanor::desk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 
@@ -112,6 +113,21 @@ EditedLapDetails with_metric_aggregations_restored(const SavedLapDetailsPreferen
         edited->metrics[m].aggregation = std::move(*fresh);
     }
     return edited;
+}
+
+void restore_metric_aggregations_in_history(kui::App& app) {
+    History::rewrite_lap_details(app, [&](const std::string& text) -> std::optional<std::string> {
+        const auto kept = lap_details_from_text(text);
+        if (!kept)
+            return std::nullopt;  // a step whose text does not read is refused when taken
+        auto edited = with_metric_aggregations_restored(*kept, app);
+        if (!edited)
+            return std::nullopt;
+        auto written = lap_details_text(*edited);
+        if (!written)
+            return std::nullopt;  // past the limit the preferences make no step anyway
+        return std::move(*written);
+    });
 }
 
 }  // namespace kelvanor::desk

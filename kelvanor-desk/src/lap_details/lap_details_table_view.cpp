@@ -700,8 +700,10 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
     // An edited library script reaches the metrics that use it, now and while the table lives;
     // a saved Current metric opens as Max.
     const auto refresh_scripts = [](kui::App& a) {
-        if (auto edited = with_metric_aggregations_restored(lap_details_preferences(a), a))
+        if (auto edited = with_metric_aggregations_restored(lap_details_preferences(a), a)) {
+            restore_metric_aggregations_in_history(a);
             replace_lap_details_preferences(a, std::move(*edited));
+        }
     };
     refresh_scripts(app);
     if (const auto* registry = app.try_global<MathChannelRegistryEntity>()) {

@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/components/fractional_stack/fractional_stack.hpp"
 #include "kelvanor-desk/components/settings_form/shown_values_chip.hpp"
@@ -288,6 +289,19 @@ void TelemetryPage::report_axis_gutter(kui::EntityId plot, float width,
 
 namespace {
 
+// The workspace history's records of this page follow the library as the page does: the
+// program's refresh is no step of the user's, and no Undo or Redo brings back a script copy the
+// library has replaced or a name it no longer holds.
+void follow_script_library_in_history(const application::Uuid& page, kui::App& app) {
+    const std::string id = page.to_string();  // as the page's record writes it
+    History::rewrite_pages(app, [&](const application::Json& record) {
+        const auto found = record.find("id");
+        const bool of_page = found != record.end() && found->is_string() &&
+                             found->get_ref<const std::string&>() == id;
+        return of_page ? refresh_detector_scripts_in_record(record, app) : std::nullopt;
+    });
+}
+
 // A change of the script library gives the page's detectors the library's current scripts; the
 // results stay until the one refresh the page gate runs for it.
 void follow_script_library(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
@@ -295,6 +309,7 @@ void follow_script_library(TelemetryPage& page, kui::Context<TelemetryPage>& cx)
     if (!refreshed)
         return;
     page.events = std::move(*refreshed);
+    follow_script_library_in_history(page.id, cx.app());
     if (page.events_state)
         cx.app().update(*page.events_state, [&](PageEvents& events, kui::Context<PageEvents>& ecx) {
             events.set_configuration(std::make_shared<const saved::PageEventConfig>(page.events),

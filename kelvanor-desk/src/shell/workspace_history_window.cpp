@@ -37,25 +37,28 @@ void restore_pages(const HistoryPages& pages, kui::Window& window, kui::App& app
     });
 }
 
+void hide_menu(const kui::Entity<orsolt::ui::FallbackMenuOverlay>& menu, kui::App& app) {
+    app.update(menu, [](orsolt::ui::FallbackMenuOverlay& overlay,
+                        kui::Context<orsolt::ui::FallbackMenuOverlay>& cx) { overlay.hide(cx); });
+}
+
 // With the keyboard on the pages a step is taken, and an in-window menu open over them closes
-// first. Otherwise a step waits while a dialog, a sheet or a menu is open over the window: what
-// it shows could no longer belong to the pages.
+// first. The Settings dialog alone over the window closes too, and the step is taken: the undo
+// keys pressed in it take back the edit just made there, and its Page controls would otherwise
+// keep editing pages the step replaces. Otherwise a step waits while a dialog, a sheet or a menu
+// is open over the window: what it shows could no longer belong to the pages.
 bool takes_step(kui::Window& window, kui::App& app) {
     const auto& kit_root = orsolt::ui::Root::read(window, app);
     const kui::Entity<orsolt::ui::FallbackMenuOverlay>& menu = kit_root.fallback_menu_overlay();
     const bool menu_open = menu.read(app).menu().has_value();
     const auto view = root::root_of_window(window, app);
-    if (view && view->read(app).page_has_focus(window, app)) {
+    const bool on_pages = view && view->read(app).page_has_focus(window, app);
+    if (on_pages || settings_dialog_is_sole_modal(window, app)) {
         if (menu_open)
-            app.update(menu,
-                       [](orsolt::ui::FallbackMenuOverlay& overlay,
-                          kui::Context<orsolt::ui::FallbackMenuOverlay>& cx) { overlay.hide(cx); });
+            hide_menu(menu, app);
+        if (!on_pages)
+            close_settings_window(window, app);
         return true;
-    }
-    // The Settings dialog alone over the window is dismissed instead of taking a step.
-    if (settings_dialog_is_sole_modal(window, app)) {
-        close_settings_window(window, app);
-        return false;
     }
     return kit_root.dialog_count() == 0 && !kit_root.sheet_open() && !menu_open;
 }

@@ -20,13 +20,13 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/widgets/lap_change_reads.hpp"
-#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/stint_lap_rows.hpp"
 #include "kelvanor-desk/widgets/stint_settings.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
+#include "kelvanor-desk/widgets/widget_library_scripts.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "ui-framework/div.hpp"
@@ -373,17 +373,11 @@ std::optional<telemetry::ConcreteUnit> StintView::axis_unit(std::size_t axis) co
 }
 
 bool StintView::refresh_lap_value_scripts(kui::App& app) {
-    PersistedStintWidget refreshed = saved_;
-    bool changed = false;
-    for (auto& axis : refreshed.axes)
-        for (auto& channel : axis.channels)
-            if (auto fresh = refreshed_aggregation(channel.value, app)) {
-                channel.value = std::move(*fresh);
-                changed = true;
-            }
-    if (!changed)
+    auto followed = stint_widget_following_library(saved_, app);
+    if (!followed)
         return false;
-    set_saved(refreshed);
+    widget_follows_library_in_history(saved_.id, app);
+    set_saved(*followed);
     if (on_saved_change_)
         on_saved_change_(saved_, app);
     return true;

@@ -20,12 +20,12 @@
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/widgets/lap_change_reads.hpp"
-#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_configuration.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
 #include "kelvanor-desk/widgets/table_row_order.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
+#include "kelvanor-desk/widgets/widget_library_scripts.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/text_system.hpp"
 #include "ui-framework/window.hpp"
@@ -669,24 +669,11 @@ float TableView::max_scroll_px() const {
 }
 
 bool TableView::refresh_script_aggregations(kui::App& app) {
-    PersistedTableWidget refreshed = saved_;
-    bool columns_changed = false;
-    for (auto& metric : refreshed.metrics)
-        for (auto& aggregation : metric.aggregations)
-            if (auto fresh = refreshed_aggregation(aggregation, app)) {
-                aggregation = std::move(*fresh);
-                columns_changed = true;
-            }
-    bool sort_changed = false;
-    if (refreshed.sort)
-        if (auto* metric = std::get_if<wr::SavedMetricSortColumn>(&refreshed.sort->column.value))
-            if (auto fresh = refreshed_aggregation(metric->aggregation, app)) {
-                metric->aggregation = std::move(*fresh);
-                sort_changed = true;
-            }
-    if (!columns_changed && !sort_changed)
+    auto followed = table_widget_following_library(saved_, app);
+    if (!followed)
         return false;
-    set_saved(refreshed, app);
+    widget_follows_library_in_history(saved_.id, app);
+    set_saved(*followed, app);
     if (on_saved_change_)
         on_saved_change_(saved_, app);
     return true;

@@ -12,12 +12,12 @@
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/page/shown_page_gate.hpp"
-#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "kelvanor-desk/widgets/widget_data_inputs.hpp"
+#include "kelvanor-desk/widgets/widget_library_scripts.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
@@ -263,12 +263,11 @@ ValueDisplay ValueWidgetView::display(const kui::App& app) const {
 }
 
 bool ValueWidgetView::refresh_library_script(kui::App& app) {
-    auto fresh = refreshed_aggregation(saved_.aggregation, app);
-    if (!fresh)
+    auto followed = value_widget_following_library(saved_, app);
+    if (!followed)
         return false;
-    PersistedValueWidget refreshed = saved_;
-    refreshed.aggregation = std::move(*fresh);
-    set_saved(refreshed);
+    widget_follows_library_in_history(saved_.id, app);
+    set_saved(*followed);
     if (on_saved_change_)
         on_saved_change_(saved_, app);
     return true;

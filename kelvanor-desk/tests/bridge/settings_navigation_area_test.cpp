@@ -68,8 +68,8 @@ TEST(SettingsNavigationCommit, OpensMovesAndClosesTheSettingsDialog) {
     }
 }
 
-// Undo while the Settings dialog is the one modal of the main window dismisses it and takes no
-// step; with another dialog over it both stay open and nothing is undone either.
+// Undo while the Settings dialog is the one modal of the main window dismisses it and takes the
+// step; with another dialog over it both stay open and nothing is undone.
 TEST(SettingsNavigationCommit, AHistoryStepDismissesTheSettingsDialogWhenItIsTheOneModal) {
     DeskBridgeWindow w;
     install_settings_window(w.app);
@@ -94,7 +94,10 @@ TEST(SettingsNavigationCommit, AHistoryStepDismissesTheSettingsDialogWhenItIsThe
     History::step(w.app, HistoryDirection::backward, w.handle);
     w.settle();
     EXPECT_EQ(dialogs(), 0U);
-    EXPECT_EQ(units(), UnitSet::Imperial) << "the dismissal is the step's whole effect";
+    EXPECT_EQ(units(), UnitSet::Metric) << "the step is taken once the dialog is dismissed";
+    History::step(w.app, HistoryDirection::forward, w.handle);
+    w.settle();
+    ASSERT_EQ(units(), UnitSet::Imperial);
 
     open_settings_window(SettingsTab::general, window, w.app);
     open_form_dialog(

@@ -37,6 +37,8 @@ inline constexpr std::size_t lap_details_preferences_limit_bytes = 2'097'152;  /
 // 2 MiB it is refused with the response-limit message, and no step is recorded.
 std::expected<std::string, application::ApplicationError> lap_details_text(
     const SavedLapDetailsPreferences& preferences);
+// The preferences a step kept as their compact text; a text that does not read is named.
+std::expected<SavedLapDetailsPreferences, std::string> lap_details_from_text(std::string_view text);
 // Puts back preferences a step kept as their compact text; a text that does not read is named.
 std::expected<void, std::string> restore_lap_details_text(kui::App& app, std::string_view text);
 

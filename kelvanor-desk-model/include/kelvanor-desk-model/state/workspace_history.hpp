@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
@@ -69,6 +70,13 @@ struct HistoryEntry {
 
 enum class HistoryDirection { backward, forward };
 
+// A page record's new form after a change the program made by itself, none where the record
+// stays as it is.
+using HistoryPageRewrite =
+    std::function<std::optional<application::Json>(const application::Json& record)>;
+// The same for the lap details preferences' compact text.
+using HistoryTextRewrite = std::function<std::optional<std::string>(const std::string& text)>;
+
 // What the main window gives the history: its pages as records, a way to put pages back, and
 // whether it takes a step now (no dialog or other overlay open over it).
 struct HistoryWindow {
@@ -92,6 +100,12 @@ class History {
     // a pointer button is held (the task ticks again), else commits what is noted, ends the
     // task and answers true.
     static bool commit_when_quiet(kui::App& app);
+    // The program changed saved pages by itself (not the user): every state the history holds
+    // takes the same change, so that it makes no step of its own and no Undo or Redo brings back
+    // what it replaced. Records shared between states are rewritten once and stay shared.
+    static void rewrite_pages(kui::App& app, const HistoryPageRewrite& rewrite);
+    // The same for the lap details preferences the program changed by itself.
+    static void rewrite_lap_details(kui::App& app, const HistoryTextRewrite& rewrite);
     // Another workspace was opened: every step is forgotten.
     static void reset(kui::App& app);
     // Undo (backward) or Redo (forward) of one step, asked from `window` (the window the action

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
@@ -38,5 +39,10 @@ std::optional<application::records::workspace_document::PageEventConfig> refresh
 std::optional<application::records::workspace_document::PageEventConfig> refresh_detector_scripts(
     const application::records::workspace_document::PageEventConfig& configuration,
     const kui::App& app);
+
+// The same for a saved page record (its "events"): the record with its detectors refreshed, none
+// when no detector changed or the record's events do not read.
+std::optional<application::Json> refresh_detector_scripts_in_record(
+    const application::Json& page_record, const kui::App& app);
 
 }  // namespace kelvanor::desk

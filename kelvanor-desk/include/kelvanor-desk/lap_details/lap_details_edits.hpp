@@ -42,5 +42,8 @@ EditedLapDetails with_lap_details_metric_better(
 // when nothing changes (a script gone from the library is kept as saved).
 EditedLapDetails with_metric_aggregations_restored(const SavedLapDetailsPreferences& saved,
                                                    const kui::App& app);
+// The same for the preferences every state of the workspace history keeps, so that the
+// program's own following of the library is no step and no Undo brings back an old script.
+void restore_metric_aggregations_in_history(kui::App& app);
 
 }  // namespace kelvanor::desk
