@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kelvanor-desk-model/traces/display_unit.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {
@@ -18,6 +19,19 @@ std::string for_channel(const telemetry::scripting::Channel& channel, std::strin
     return channel.label() + ": " + std::string(reason);
 }
 
+// The first required channel input of a script channel that has neither a binding nor a
+// default, as the script's own input check refuses it; none while the script is unread.
+std::optional<std::string> unbound_input_reason(const telemetry::scripting::Channel& channel) {
+    const auto* math = channel.unsmoothed().math();
+    const auto* scripted = math ? math->scripted_channel() : nullptr;
+    if (scripted == nullptr)
+        return std::nullopt;
+    const auto unbound = scripted->unbound_required_inputs();
+    if (!unbound || unbound->empty())
+        return std::nullopt;
+    return for_channel(channel, "Bind channel '" + unbound->front() + "' or declare a default");
+}
+
 }  // namespace
 
 std::optional<std::string> blank_trace_reason(const ChannelTrace& trace, bool on_lap_axis) {
@@ -31,7 +45,10 @@ std::optional<std::string> blank_trace_reason(const ChannelTrace& trace, bool on
     // whatever the laps' files hold.
     if (channel.requires_reference() && !trace.environment().reference_lap())
         return for_channel(channel, reference_lap_required_text);
-    // A math channel declares no unit to look for in the files; its script's own failures are
+    // A script with a required input left unbound cannot run on any lap.
+    if (auto unbound = unbound_input_reason(channel))
+        return unbound;
+    // A math channel declares no unit to look for in the files; its script's other failures are
     // told where the script is edited.
     if (channel.unsmoothed().math())
         return std::nullopt;

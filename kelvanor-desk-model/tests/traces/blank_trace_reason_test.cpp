@@ -74,5 +74,36 @@ TEST(BlankTraceReason, AChannelThatNeedsTheReferenceSaysSoUntilOneIsChosen) {
     }
 }
 
+// A script whose required channel input has neither a binding nor a default cannot run: the view
+// names the input as the script's input check does, and draws once the input is bound.
+TEST(BlankTraceReason, AScriptWithARequiredInputLeftUnboundNamesIt) {
+    constexpr std::string_view source = R"(return { name = "Scaled", unit = "km/h",
+  inputs = { { name = "speed", kind = "channel", default = { predefined = "speed" } },
+             { name = "other", kind = "channel" } },
+  on_sample = function(state, sample, emit) end })";
+    const ScriptedMathChannel unbound = blank_reason_script(source);
+    kui::TestApp app;
+    test::FakeEnvironment environment;
+    const struct {
+        const char* name;
+        Channel channel;
+        std::optional<std::string> reason;
+    } cases[] = {
+        {"unbound", MathChannel::scripted(unbound),
+         "Scaled: Bind channel 'other' or declare a default"},
+        {"bound",
+         MathChannel::scripted(unbound.with_argument(
+             "other", ScriptArgBinding{Channel(telemetry::scripting::BaseChannel::Speed)})),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PersistedTelemetryPlotChannel record;
+        record.channel = c.channel;
+        ChannelTrace trace(record, true, app.app(), environment);
+        EXPECT_EQ(blank_trace_reason(trace), c.reason);
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::traces
