@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <functional>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -15,6 +14,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "support/plot_page_window.hpp"
+#include "support/reload_lane.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/real_laps_fixture.hpp"
 
@@ -172,27 +172,6 @@ telemetry::scripting::ScriptedMathChannel gain_script() {
                                                                        "boost.luau");
 }
 
-// Runs the script reload lane's steps in place of its pump, each job on this thread; the number
-// of steps until the lane is idle.
-int drive_reload_lane_to_idle(kui::App& app) {
-    ReloadSlot slot;
-    for (int steps = 1; steps <= 500; ++steps) {
-        ReloadStep step = script_reload_step(slot, app);
-        if (step.kind == ReloadStepKind::Idle)
-            return steps;
-        if (step.job) {
-            std::optional<std::any> result = step.job->work();
-            receive_reload_reply(slot,
-                                 {.descriptor = step.job->descriptor,
-                                  .done = result.has_value(),
-                                  .generic = step.job->generic,
-                                  .result = result ? std::move(*result) : std::any()},
-                                 app);
-        }
-    }
-    return 501;
-}
-
 // What a plot's first trace holds for one lap.
 struct TraceState {
     kui::EntityId plot = 0;
@@ -251,7 +230,7 @@ TEST(PlotSavedForm, ASettingChangeHandsThePlotsTraceTheLapsComputedForItAndARebu
             ASSERT_TRUE(store.replace_values({{"gain", {.value = 2.0, .unit = std::nullopt}}}, cx)
                             .has_value());
         });
-    ASSERT_LE(drive_reload_lane_to_idle(f.app), 500);
+    ASSERT_LE(testing::drive_reload_lane_to_idle(f.app), 500);
     testing::draw_until_traces_settle(f.test_app, f.handle, f.page);
     const TraceState reloaded = TraceState::of(f.plot(), f.app);
     EXPECT_EQ(reloaded.plot, before.plot) << "the same plot";

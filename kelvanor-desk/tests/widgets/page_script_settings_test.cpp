@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
-
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk/page/script_reload/current_channel_definitions.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
@@ -16,6 +14,7 @@
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
+#include "support/reload_lane.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "widgets/widget_row_fixture.hpp"
 
@@ -50,26 +49,6 @@ std::optional<double> highest_of_first_lap(const traces::ChannelTrace* trace) {
     constexpr double everywhere = 1e12;
     const auto range = cache->result->series.y_range(-everywhere, everywhere);
     return range ? std::optional(range->second) : std::nullopt;
-}
-
-// Runs the script reload lane's steps in place of its pump, each job on this thread.
-void run_reload_lane_until_idle(kui::App& app) {
-    ReloadSlot slot;
-    for (int steps = 0; steps < 500; ++steps) {
-        ReloadStep step = script_reload_step(slot, app);
-        if (step.kind == ReloadStepKind::Idle)
-            return;
-        if (step.job) {
-            std::optional<std::any> result = step.job->work();
-            receive_reload_reply(slot,
-                                 {.descriptor = step.job->descriptor,
-                                  .done = result.has_value(),
-                                  .generic = step.job->generic,
-                                  .result = result ? std::move(*result) : std::any()},
-                                 app);
-        }
-    }
-    ADD_FAILURE() << "the reload lane did not come to rest";
 }
 
 // The page a new workspace starts with, its first plot drawing the scaled speed, and a row of a
@@ -118,7 +97,7 @@ struct PageScriptSettingsOnRealLaps : testing::WidgetRowOnRealLaps {
     ScriptSettings page_values_;
 
     void settle() {
-        run_reload_lane_until_idle(app);
+        EXPECT_LE(testing::drive_reload_lane_to_idle(app), 500) << "the reload lane comes to rest";
         testing::draw_until_traces_settle(test_app, handle, *page);
         for (int i = 0; i < 200 && pending(); ++i) {
             test_app.run_until_parked();
@@ -290,7 +269,8 @@ TEST_F(PageScriptSettingsOnRealLaps, APagesOwnValueReachesOnlyThatPagesViews) {
     const kui::WindowHandle other_window = testing::open_plot_page_window(app, other, {1400, 900});
     const auto other_shown = [&] {
         for (int i = 0; i < 200; ++i) {
-            run_reload_lane_until_idle(app);
+            EXPECT_LE(testing::drive_reload_lane_to_idle(app), 500)
+                << "the reload lane comes to rest";
             testing::draw_until_traces_settle(test_app, other_window, other);
             const Shown now = shown_on(other);
             if (now.plot && now.value && now.histogram && now.table &&

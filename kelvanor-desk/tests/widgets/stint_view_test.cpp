@@ -28,6 +28,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "support/plot_page_window.hpp"
+#include "support/reload_lane.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/real_laps_fixture.hpp"
@@ -689,23 +690,7 @@ TEST_P(StintOnRealLaps, AnEditedMathChannelScriptReachesTheStintThroughTheReload
 
     publish(edited);
     request_script_reload(app);
-    ReloadSlot slot;
-    int steps = 0;
-    for (; steps < 500; ++steps) {
-        ReloadStep step = script_reload_step(slot, app);
-        if (step.kind == ReloadStepKind::Idle)
-            break;
-        if (step.job) {
-            std::optional<std::any> result = step.job->work();
-            receive_reload_reply(slot,
-                                 {.descriptor = step.job->descriptor,
-                                  .done = result.has_value(),
-                                  .generic = step.job->generic,
-                                  .result = result ? std::move(*result) : std::any()},
-                                 app);
-        }
-    }
-    ASSERT_LT(steps, 500) << "the lane ends";
+    ASSERT_LE(testing::drive_reload_lane_to_idle(app), 500) << "the lane ends";
     const traces::ChannelTrace* trace = view()->read(app).channel_trace(0, 0);
     ASSERT_TRUE(trace && trace->channel());
     EXPECT_EQ(source_of(trace->channel()), *edited.source);

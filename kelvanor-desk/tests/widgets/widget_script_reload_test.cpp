@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
-
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
@@ -18,6 +16,7 @@
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "support/plot_page_window.hpp"
+#include "support/reload_lane.hpp"
 #include "support/scatter_view_probe.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -44,27 +43,6 @@ ScriptedMathChannel reload_boost(const char* factor) {
 
 std::string reloaded_source(const std::optional<telemetry::scripting::Channel>& channel) {
     return *channel->math()->scripted_channel()->source;
-}
-
-// Runs the lane's steps in place of its pump, each job on this thread; the number of steps
-// until the lane is idle.
-int drive_reload_lane_to_idle(kui::App& app) {
-    ReloadSlot slot;
-    for (int steps = 1; steps <= 500; ++steps) {
-        ReloadStep step = script_reload_step(slot, app);
-        if (step.kind == ReloadStepKind::Idle)
-            return steps;
-        if (step.job) {
-            std::optional<std::any> result = step.job->work();
-            receive_reload_reply(slot,
-                                 {.descriptor = step.job->descriptor,
-                                  .done = result.has_value(),
-                                  .generic = step.job->generic,
-                                  .result = result ? std::move(*result) : std::any()},
-                                 app);
-        }
-    }
-    return 501;
 }
 
 // The page holding `widget` in its widget row is shown; `View` is the widget's drawing, `trace_of`
@@ -108,7 +86,7 @@ void expect_the_edited_script_reaches(const char* name, docs::PersistedTelemetry
 
     publish(edited);
     request_script_reload(app);
-    ASSERT_LE(drive_reload_lane_to_idle(app), 500) << name << ": the lane ends";
+    ASSERT_LE(testing::drive_reload_lane_to_idle(app), 500) << name << ": the lane ends";
     const auto& trace = trace_of(view->read(app));
     ASSERT_TRUE(trace && trace->channel()) << name;
     EXPECT_EQ(reloaded_source(trace->channel()), *edited.source) << name;
