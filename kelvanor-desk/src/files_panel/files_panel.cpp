@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
+#include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "telemetry-lib/laps/lap_summary.hpp"
@@ -52,14 +53,9 @@ struct SettleResult {
 
 SettleResult settle(const std::vector<telemetry::LapPtr>& laps, std::size_t sector_count) {
     SettleResult result{.bests = telemetry::best_times(laps, sector_count), .optimal = {}};
-    std::vector<telemetry::LapPtr> regular;
-    for (const auto& lap : laps)
-        if (lap->kind.is_regular())
-            regular.push_back(lap);
-    if (!regular.empty() && sector_count > 0) {
-        if (auto optimal = telemetry::OptimalLap::from_laps(regular))
-            result.optimal = std::make_shared<const telemetry::OptimalLap>(std::move(*optimal));
-    }
+    // The same laps and rule as each outing's own optimal lap: with one outing the two agree.
+    if (sector_count > 0)
+        result.optimal = optimal_lap_of(laps);
     return result;
 }
 

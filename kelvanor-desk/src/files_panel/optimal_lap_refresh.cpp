@@ -69,13 +69,10 @@ kui::Task<void> refresh(kui::WeakEntity<LoadedOuting> weak, kui::EntityId id, ku
 
 std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal_lap_of(
     const std::vector<telemetry::LapPtr>& laps) {
-    std::vector<telemetry::LapPtr> regular;
-    for (const auto& lap : laps)
-        if (lap->kind.is_regular())
-            regular.push_back(lap);
-    if (regular.empty())
-        return std::nullopt;
-    auto optimal = telemetry::OptimalLap::from_laps(regular);
+    // Every lap offers its complete sectors, an out or in lap's as much as a flying lap's: the
+    // worker builds the optimal laps it prepares from the same laps, so a file read by either
+    // has the same optimal lap.
+    auto optimal = telemetry::OptimalLap::from_laps(laps);
     if (!optimal)
         return std::nullopt;
     return std::make_shared<const telemetry::OptimalLap>(std::move(*optimal));

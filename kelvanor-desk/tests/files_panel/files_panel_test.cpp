@@ -346,17 +346,28 @@ TEST(FilesPanel, BestsFollowEnabledOutingsAndTheGlobalOptimalLapAppears) {
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_bests.png"));
 }
 
-TEST(FilesPanel, AFastSectorOfAnInLapIsTheBestSectorWhileOnlyRegularLapsGiveTheBestLap) {
+// The in-lap's sector is the optimal lap's as well: the outing's own and the Optimal section's,
+// which with one outing agree.
+TEST(FilesPanel,
+     AFastSectorOfAnInLapIsTheBestAndTheOptimalSectorWhileOnlyRegularLapsGiveTheBestLap) {
     PanelWindow w;
     set_circuit_track(w.app);
     // Three 60 s laps, then two thirds of a lap at a 30 s pace that never reaches the line:
-    // the in-lap completes its first sector in 10 s against 20 s on the flying laps.
+    // the in-lap completes its first two sectors in 10 s each against 20 s on the flying laps.
     OutingBuilder builder(CircuitSpec{}, 10.0);
     builder.drive(5, 60);
     for (int lap = 0; lap < 3; ++lap)
         builder.drive(60, 60);
     builder.drive(22, 30);
-    w.add(builder.build(), "in-lap");
+    auto outing = w.add(builder.build(), "in-lap");
+    w.settle();
+    const auto& optimal = w.app.read(outing).optimal;
+    ASSERT_TRUE(optimal && w.app.read(*optimal).lap);
+    const double outing_optimal = (*w.app.read(*optimal).lap)->duration();
+    EXPECT_NEAR(outing_optimal, 40.0, 0.5) << "the in-lap's first two sectors, then a flying lap's";
+    const auto& global = w.app.read(w.state().global_optimal_lap).lap;
+    ASSERT_TRUE(global);
+    EXPECT_DOUBLE_EQ((*global)->duration(), outing_optimal);
     ASSERT_TRUE(w.state().best_lap_time.has_value());
     EXPECT_NEAR(*w.state().best_lap_time, 60.0, 0.5);
     ASSERT_EQ(w.state().best_sector_times.size(), 3u);

@@ -1,7 +1,7 @@
 #pragma once
 // The optimal lap of an outing whose laps change while it is loaded (a live outing gains and
 // completes laps): a request computes it again off the UI thread from the outing's complete
-// regular laps and stores it in the outing's optimal-lap entity (made on the first request).
+// laps and stores it in the outing's optimal-lap entity (made on the first request).
 // Requests that arrive while a computation waits or runs start no other one: the running one
 // learns that its laps are stale and computes again, so the outing ends with the optimal lap of
 // its latest laps. A computation that ends after its outing was released stores nothing.
@@ -15,7 +15,8 @@
 
 namespace kelvanor::desk {
 
-// The optimal lap of the regular laps among `laps`; none when there is none or it cannot be made.
+// The optimal lap of `laps`: each sector the fastest complete pass of it among them, whatever
+// kind of lap it lies in; none when there are no laps or some sector has no complete pass.
 std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal_lap_of(
     const std::vector<telemetry::LapPtr>& laps);
 
