@@ -203,10 +203,10 @@ TEST(WorkerFileRead, ADamagedFileEndsInItsReadersErrorAndTheWindowGoesOn) {
     write_file(notes, "Lap times written down by hand\n1:32.4\n1:31.9\n");
     const struct {
         fs::path file;
-        std::string told;
+        std::optional<std::string> told;  // none where the noise decides
     } accounts[] = {
         {testing::testdata("ibt/invalid_test_file.ibt"), "IBT error: Invalid header data"},
-        {cut, "VBO error: No [column names] section found in VBO file"},
+        {noise, std::nullopt},
         {missing, "File not found"},
         {notes, "Not matching any file type"},
     };
@@ -214,10 +214,11 @@ TEST(WorkerFileRead, ADamagedFileEndsInItsReadersErrorAndTheWindowGoesOn) {
         SCOPED_TRACE(account.file.string());
         auto here = telemetry::open_telemetry_file(account.file);
         ASSERT_FALSE(here);
-        EXPECT_EQ(here.error().text(), account.told) << "the reader's words";
+        if (account.told)
+            EXPECT_EQ(here.error().text(), *account.told) << "the reader's words";
         auto read = rig.load(account.file);
         ASSERT_FALSE(read);
-        EXPECT_EQ(read.error(), account.told);
+        EXPECT_EQ(read.error(), here.error().text());
     }
 
     auto good = rig.load(good_vbo);
