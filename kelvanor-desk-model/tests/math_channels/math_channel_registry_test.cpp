@@ -155,7 +155,8 @@ TEST(MathChannelRegistry, AKitThatCannotBeWrittenKeepsTheOldStampAndTheLibrarySt
     for (const auto& record : logs->last_raw())
         if (std::string_view(record.payload.data(), record.payload.size()).starts_with(told))
             targets.push_back(std::string(record.logger_name.data(), record.logger_name.size()) +
-                              " " + std::string(spdlog::level::to_string_view(record.level).data()));
+                              " " +
+                              std::string(spdlog::level::to_string_view(record.level).data()));
     EXPECT_EQ(targets, std::vector<std::string>{"kelvanor_desk::globals::math_channels error"});
 }
 

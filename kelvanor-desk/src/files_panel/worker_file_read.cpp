@@ -271,10 +271,6 @@ bool worker_takes_current_track(const kui::App& app) {
     return !track || track->validate_for_analysis().has_value();
 }
 
-}  // namespace
-
-namespace {
-
 // The file hashed on the pool, then read by the worker once `slots` (when given) lets it in.
 void read_file(kui::App& app, fs::path path, std::shared_ptr<WorkerSlots> slots,
                WorkerReadDone done) {

@@ -369,8 +369,8 @@ std::size_t pending_jobs(const application::AnalysisService& analysis) {
 // results come back in the batch's order.
 TEST(WorkerFileRead, TheFilesOfABatchAreQueuedForTheWorkerBeforeTheFirstIsRead) {
     const testing::TemporaryFolder folder;
-    const std::vector<fs::path> batch = {long_recording(folder.path()), good_vbo, good_vbo,
-                                         good_vbo, good_vbo, good_vbo};
+    const std::vector<fs::path> batch = {
+        long_recording(folder.path()), good_vbo, good_vbo, good_vbo, good_vbo, good_vbo};
     WorkerWindow rig;
     const auto reads = start_telemetry_reads(rig.w.app, batch);
     ASSERT_EQ(reads.size(), batch.size());
@@ -401,7 +401,8 @@ TEST(WorkerFileRead, TheFilesOfABatchAreQueuedForTheWorkerBeforeTheFirstIsRead) 
         ::kill(worker, SIGCONT);
 
     const auto all_read = [&] {
-        return std::ranges::all_of(reads, [](const auto& read) { return read->result.has_value(); });
+        return std::ranges::all_of(reads,
+                                   [](const auto& read) { return read->result.has_value(); });
     };
     for (int frame = 0; frame < 12'000 && !all_read(); ++frame) {
         rig.w.settle();

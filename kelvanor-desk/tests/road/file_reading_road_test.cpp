@@ -39,7 +39,8 @@ std::filesystem::path copy_of(std::string_view testdata, const std::filesystem::
 struct ToldNotifications {
     std::vector<std::string> messages;
     void gather(RoadProgram& program) {
-        const auto& list = orsolt::ui::Root::read(program.window(), program.app()).notification_list();
+        const auto& list =
+            orsolt::ui::Root::read(program.window(), program.app()).notification_list();
         for (const auto& note : list.read(program.app()).notifications()) {
             const auto& message = note.read(program.app()).message;
             const std::string text = message ? std::string(message->view()) : std::string();
