@@ -20,8 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using Scripts = std::vector<std::shared_ptr<const LibraryScript>>;
 
+// The registry's records: its preparation, its scans and its watcher.
 spdlog::logger& log() {
-    static const auto logger = telemetry::module_logger("kelvanor_desk::math_channels");
+    static const auto logger = telemetry::module_logger("kelvanor_desk::globals::math_channels");
     return *logger;
 }
 

@@ -5,10 +5,13 @@
 #include <fstream>
 #include <thread>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/kit/script_kit.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -129,6 +132,8 @@ TEST(MathChannelRegistry, TheScriptKitIsWrittenOnceAndItsStampKeptForTheNextRun)
 }
 
 TEST(MathChannelRegistry, AKitThatCannotBeWrittenKeepsTheOldStampAndTheLibraryStillLoads) {
+    const auto logs = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    telemetry::set_module_log_sinks({logs});
     testing::TemporaryFolder folder;
     const fs::path persistence = folder.path() / "persistence";
     const fs::path library = folder.path() / "library";
@@ -143,6 +148,16 @@ TEST(MathChannelRegistry, AKitThatCannotBeWrittenKeepsTheOldStampAndTheLibrarySt
         EXPECT_EQ(run.labels(), std::vector<std::string>{"Speed delta"});
     }
     EXPECT_EQ(read_text(persistence / kit_stamp_file), "7");
+    telemetry::set_module_log_sinks({});
+    // The failed preparation is logged with the registry's other records.
+    const std::string told = "failed to prepare math channel library at " + library.string() + ": ";
+    std::vector<std::string> targets;
+    for (const auto& record : logs->last_raw())
+        if (std::string_view(record.payload.data(), record.payload.size()).starts_with(told))
+            targets.push_back(std::string(record.logger_name.data(), record.logger_name.size()) +
+                              " " +
+                              std::string(spdlog::level::to_string_view(record.level).data()));
+    EXPECT_EQ(targets, std::vector<std::string>{"kelvanor_desk::globals::math_channels error"});
 }
 
 TEST(MathChannelRegistry, ADamagedStoredListStartsEmptyAndIsSetAside) {

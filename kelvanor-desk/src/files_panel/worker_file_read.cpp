@@ -1,14 +1,17 @@
 #include "kelvanor-desk/files_panel/worker_file_read.hpp"
 
 #include <cerrno>
+#include <deque>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file_error.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
@@ -26,8 +29,12 @@ constexpr std::uint64_t worker_file_limit_bytes = 33'554'432;
 constexpr std::uint64_t inspection_channel_limit = 128;
 
 // The SHA-256 of the file's bytes, which the worker reads the file at; a file that changes
-// before the worker reads it is refused there.
+// before the worker reads it is refused there. A path the system cannot say exists is told as
+// the reader tells it, before anything is read.
 std::expected<std::string, std::string> file_content_revision(const fs::path& path) {
+    std::error_code unknown;
+    if (!fs::exists(path, unknown))
+        return std::unexpected(telemetry::TelemetryFileError::file_not_found().text());
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::unexpected(std::generic_category().message(errno));
@@ -64,12 +71,19 @@ ReadTelemetryOuting as_read_outing(PreparedNativeImport prepared,
 // system's memory limit), and the next read starts a new one.
 constexpr const char* worker_ended_message = "The analysis worker ended while it read the file.";
 constexpr const char* file_changed_message = "The file changed while it was read.";
+// The worker's form of a read of the file that failed; what follows it is the failure's own
+// text, the reader's for a file it refused, which the person is told alone.
+constexpr std::string_view worker_read_failure_prefix =
+    "The telemetry file could not be inspected: ";
 
 std::string read_failure_text(const ApplicationError& failure) {
-    const bool pipes_closed =
-        failure.code == application::ErrorCode::unavailable &&
-        (failure.message == "unexpected end of file" || failure.message == "Broken pipe");
-    return pipes_closed ? std::string(worker_ended_message) : failure.message;
+    if (failure.code != application::ErrorCode::unavailable)
+        return failure.message;
+    if (failure.message == "unexpected end of file" || failure.message == "Broken pipe")
+        return worker_ended_message;
+    if (failure.message.starts_with(worker_read_failure_prefix))
+        return failure.message.substr(worker_read_failure_prefix.size());
+    return failure.message;
 }
 
 // The worker refused the file without choices: its source gives no units, or misses a channel.
@@ -218,21 +232,35 @@ void read_in_program(kui::App& app, fs::path path, std::optional<std::string> re
     });
 }
 
-struct FileReads {
-    std::vector<fs::path> paths;
-    std::vector<ReadTelemetryResult> results;
-    std::function<void(std::vector<ReadTelemetryResult>)> done;
-};
+// The reads of one batch that are in the analysis worker's queue at once. The worker serves this
+// program's jobs one at a time from a queue that holds at most 16 of them, shared with the
+// program's other work: a few reads in it keep the worker busy (it reads the next file while the
+// archive of the last is read back here) without crowding that queue; the others wait here, in
+// order, for one of them to end.
+class WorkerSlots {
+  public:
+    void enter(std::function<void()> start) {
+        if (running_ < worker_reads_per_batch) {
+            ++running_;
+            return start();
+        }
+        waiting_.push_back(std::move(start));
+    }
+    void leave() {
+        if (waiting_.empty()) {
+            --running_;
+            return;
+        }
+        std::function<void()> next = std::move(waiting_.front());
+        waiting_.pop_front();
+        next();  // takes the slot given back
+    }
 
-void read_next(kui::App& app, const std::shared_ptr<FileReads>& reads) {
-    if (reads->results.size() == reads->paths.size())
-        return reads->done(std::move(reads->results));
-    read_telemetry_file(app, reads->paths[reads->results.size()],
-                        [&app, reads](ReadTelemetryResult read) {
-                            reads->results.push_back(std::move(read));
-                            read_next(app, reads);
-                        });
-}
+  private:
+    static constexpr std::size_t worker_reads_per_batch = 4;
+    std::size_t running_ = 0;
+    std::deque<std::function<void()>> waiting_;
+};
 
 // The worker times files only against a track its analysis takes (a bounded outline, sector
 // count and name lengths). A track made here can hold more outline points than that, from a
@@ -243,28 +271,81 @@ bool worker_takes_current_track(const kui::App& app) {
     return !track || track->validate_for_analysis().has_value();
 }
 
-}  // namespace
-
-void read_telemetry_file(kui::App& app, fs::path path, WorkerReadDone done) {
+// The file hashed on the pool, then read by the worker once `slots` (when given) lets it in.
+void read_file(kui::App& app, fs::path path, std::shared_ptr<WorkerSlots> slots,
+               WorkerReadDone done) {
     if (!analysis_link(app) || !worker_takes_current_track(app))
         return read_in_program(app, std::move(path), std::nullopt, std::move(done));
-    app.background().run([&app, path = std::move(path), done = std::move(done)]() mutable {
+    app.background().run([&app, path = std::move(path), slots = std::move(slots),
+                          done = std::move(done)]() mutable {
         auto revision =
             std::make_shared<std::expected<std::string, std::string>>(file_content_revision(path));
-        app.foreground().post([&app, path = std::move(path), done = std::move(done), revision] {
+        app.foreground().post([&app, path = std::move(path), slots = std::move(slots),
+                               done = std::move(done), revision] {
             if (!*revision)
                 return done(std::unexpected(std::move(revision->error())));
-            read_with_worker(app, path, std::move(**revision), done);
+            if (!slots)
+                return read_with_worker(app, path, std::move(**revision), done);
+            // A waiting read holds its slots weakly: the read that lets it in holds them.
+            slots->enter([&app, path, revision, weak = std::weak_ptr(slots), done] {
+                read_with_worker(app, path, std::move(**revision),
+                                 [slots = weak.lock(), done](ReadTelemetryResult read) {
+                                     slots->leave();
+                                     done(std::move(read));
+                                 });
+            });
         });
     });
 }
 
+}  // namespace
+
+void read_telemetry_file(kui::App& app, fs::path path, WorkerReadDone done) {
+    read_file(app, std::move(path), nullptr, std::move(done));
+}
+
+std::vector<std::shared_ptr<TelemetryRead>> start_telemetry_reads(kui::App& app,
+                                                                  std::vector<fs::path> paths) {
+    auto slots = std::make_shared<WorkerSlots>();
+    std::vector<std::shared_ptr<TelemetryRead>> reads;
+    reads.reserve(paths.size());
+    for (fs::path& path : paths) {
+        auto read = std::make_shared<TelemetryRead>();
+        reads.push_back(read);
+        read_file(app, std::move(path), slots, [read](ReadTelemetryResult result) {
+            read->result = std::move(result);
+            // Taken out first: whoever waits may let go of this read while it is told.
+            if (std::function<void()> ended = std::exchange(read->ended, {}))
+                ended();
+        });
+    }
+    return reads;
+}
+
 void read_telemetry_files(kui::App& app, std::vector<fs::path> paths,
                           std::function<void(std::vector<ReadTelemetryResult>)> done) {
-    auto reads = std::make_shared<FileReads>(
-        FileReads{.paths = std::move(paths), .results = {}, .done = std::move(done)});
-    reads->results.reserve(reads->paths.size());
-    read_next(app, reads);
+    auto reads = std::make_shared<std::vector<std::shared_ptr<TelemetryRead>>>(
+        start_telemetry_reads(app, std::move(paths)));
+    auto remaining = std::make_shared<std::size_t>(reads->size());
+    auto finish = [reads, done = std::move(done)] {
+        std::vector<ReadTelemetryResult> results;
+        results.reserve(reads->size());
+        for (const std::shared_ptr<TelemetryRead>& read : *reads)
+            results.push_back(std::move(*read->result));
+        done(std::move(results));
+    };
+    if (reads->empty())
+        return finish();
+    for (const std::shared_ptr<TelemetryRead>& read : *reads) {
+        auto count_down = [remaining, finish] {
+            if (--*remaining == 0)
+                finish();
+        };
+        if (read->result)
+            count_down();
+        else
+            read->ended = std::move(count_down);
+    }
 }
 
 }  // namespace kelvanor::desk

@@ -13,25 +13,19 @@
 
 namespace kelvanor::desk::root {
 
-// Resumes the load once every file of the batch is read; a load given up is not resumed.
+// Resumes the load once one file's read has ended; a load given up is not resumed.
 // Outside the file's private namespace: the load's coroutine frame holds one.
-struct DataFileBatchRead {
-    using Results = std::vector<ReadTelemetryResult>;
-    kui::App& app;
-    std::vector<std::filesystem::path> paths;
-    std::shared_ptr<Results> results = std::make_shared<Results>();
-    bool await_ready() const { return false; }
+struct DataFileReadEnded {
+    std::shared_ptr<TelemetryRead> read;
+    bool await_ready() const { return read->result.has_value(); }
     template <class P>
     void await_suspend(std::coroutine_handle<P> awaiting) {
-        read_telemetry_files(
-            app, std::move(paths),
-            [results = results, life = kui::life_of(awaiting), awaiting](Results read) {
-                *results = std::move(read);
-                if (life->alive)
-                    awaiting.resume();
-            });
+        read->ended = [life = kui::life_of(awaiting), awaiting] {
+            if (life->alive)
+                awaiting.resume();
+        };
     }
-    Results await_resume() { return std::move(*results); }
+    ReadTelemetryResult await_resume() { return std::move(*read->result); }
 };
 
 namespace {
@@ -74,18 +68,20 @@ std::string data_file_failure_message(const std::filesystem::path& path, const s
 kui::Task<void> run_data_file_load(std::vector<DataFileLoadRequest> requests,
                                    kui::WindowHandle window, kui::WeakEntity<Root> root,
                                    kui::App& app) {
-    // The analysis worker reads the files, one after the other.
+    // Every read starts before any result is taken; the results are taken in request order.
     std::vector<std::filesystem::path> paths;
     paths.reserve(requests.size());
     for (const DataFileLoadRequest& request : requests) {
         paths.push_back(request.path);
     }
-    DataFileBatchRead batch{.app = app, .paths = std::move(paths)};
-    DataFileBatchRead::Results results = co_await batch;
+    const std::vector<std::shared_ptr<TelemetryRead>> reads =
+        start_telemetry_reads(app, std::move(paths));
     std::deque<LoadedOutingRecord> loaded;
     for (std::size_t index = 0; index < requests.size(); ++index) {
         const DataFileLoadRequest& request = requests[index];
-        ReadTelemetryResult& result = results[index];
+        // Named, not a temporary: g++ 12 destroys temporaries of a co_await twice.
+        DataFileReadEnded ended{.read = reads[index]};
+        ReadTelemetryResult result = co_await ended;
         if (!result) {
             show_error_notification(window, app,
                                     data_file_failure_message(request.path, result.error()));

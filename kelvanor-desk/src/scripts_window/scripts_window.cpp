@@ -12,6 +12,7 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
+#include "kelvanor-desk-model/util/log_error.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/components/body_with_scrollbar.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
@@ -527,8 +528,8 @@ void show_script_in_scripts_window(std::string path, std::string text, kui::App&
     const auto manager = open_manager(app);
     if (!manager)
         return;
-    (void)app.update_window(*handle, [&](kui::Window& window, kui::App& a) {
-        (void)a.update(*manager, [&](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {
+    auto shown = app.update_window(*handle, [&](kui::Window& window, kui::App& a) {
+        return a.update(*manager, [&](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {
             if (m.editor && a.read(*m.editor).path == path)
                 return;  // already open: its text stays
             if (m.editor && (a.read(*m.editor).dirty || a.read(*m.editor).saving)) {
@@ -542,13 +543,18 @@ void show_script_in_scripts_window(std::string path, std::string text, kui::App&
             }
             m.show_editor(path, MathChannelEditor::for_text(path, std::move(text), window, a), cx);
         });
-    });  // the window closed meanwhile: the request is dropped
+    });
+    // The window or its manager went meanwhile: the request is dropped.
+    if (!shown)
+        log_error_text(shown.error().message);
+    else if (!*shown)
+        log_error_text(shown->error().message);
 }
 
 void open_script_folder(std::filesystem::path folder, kui::App& app) {
     app.background().run([folder = std::move(folder)] {
         if (auto opened = platform::open_folder(folder); !opened)
-            log()->warn("Cannot open the script folder: {}", opened.error().message);
+            log_error_text(opened.error().message);
     });
 }
 

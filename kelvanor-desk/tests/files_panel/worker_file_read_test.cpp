@@ -1,7 +1,8 @@
 // Files opened from the window are read by the real analysis worker over its pipes: a good file
-// joins the panel with the laps the library finds in it, a damaged one ends in the worker's own
-// error while the window goes on, and a worker killed in the middle of a read answers with an
-// error, after which the next file loads again.
+// joins the panel with the laps the library finds in it, a damaged one ends in its reader's own
+// error while the window goes on, a worker killed in the middle of a read answers with an error,
+// after which the next file loads again, and the files of a batch are all on their way to the
+// worker before the first is read.
 #include "kelvanor-desk/files_panel/worker_file_read.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -174,7 +176,7 @@ TEST(WorkerFileRead, ACsvWhoseColumnsPlayNoRoleYetIsReadAsItIsForItsChannelsToBe
     EXPECT_FALSE(outing.telemetry->position_at_sample(0)) << "its columns wait for their roles";
 }
 
-TEST(WorkerFileRead, ADamagedFileEndsInTheWorkersErrorAndTheWindowGoesOn) {
+TEST(WorkerFileRead, ADamagedFileEndsInItsReadersErrorAndTheWindowGoesOn) {
     const testing::TemporaryFolder folder;
     const std::string vbo = file_bytes(good_vbo);
     const fs::path cut = folder.path() / "cut.vbo";
@@ -196,12 +198,28 @@ TEST(WorkerFileRead, ADamagedFileEndsInTheWorkersErrorAndTheWindowGoesOn) {
         EXPECT_NE(loaded.error(), "the load never finished");
         EXPECT_EQ(rig.outing_count(), 0u);
     }
-    // The worker's own account of why, where this program's reader would have said the same.
-    auto invalid = rig.load(testing::testdata("ibt/invalid_test_file.ibt"));
-    ASSERT_FALSE(invalid);
-    auto here = telemetry::open_telemetry_file(testing::testdata("ibt/invalid_test_file.ibt"));
-    ASSERT_FALSE(here);
-    EXPECT_EQ(invalid.error(), "The telemetry file could not be inspected: " + here.error().text());
+    // The reader's own account of why, as the worker's reader gave it.
+    const fs::path notes = folder.path() / "notes.txt";
+    write_file(notes, "Lap times written down by hand\n1:32.4\n1:31.9\n");
+    const struct {
+        fs::path file;
+        std::optional<std::string> told;  // none where the noise decides
+    } accounts[] = {
+        {testing::testdata("ibt/invalid_test_file.ibt"), "IBT error: Invalid header data"},
+        {noise, std::nullopt},
+        {missing, "File not found"},
+        {notes, "Not matching any file type"},
+    };
+    for (const auto& account : accounts) {
+        SCOPED_TRACE(account.file.string());
+        auto here = telemetry::open_telemetry_file(account.file);
+        ASSERT_FALSE(here);
+        if (account.told)
+            EXPECT_EQ(here.error().text(), *account.told) << "the reader's words";
+        auto read = rig.load(account.file);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), here.error().text());
+    }
 
     auto good = rig.load(good_vbo);
     ASSERT_TRUE(good) << good.error();
@@ -337,6 +355,69 @@ TEST(WorkerFileRead, AWorkerKilledDuringTheReadGivesAnErrorAndTheNextFileLoads) 
     auto good = rig.load(good_vbo);
     ASSERT_TRUE(good) << good.error();
     EXPECT_EQ(rig.outing_count(), 1u);
+}
+
+std::size_t pending_jobs(const application::AnalysisService& analysis) {
+    std::size_t pending = 0;
+    for (const auto& [id, entry] : *analysis.jobs())
+        pending += analysis.job_is_pending(id) ? 1 : 0;
+    return pending;
+}
+
+// A batch whose first file is long: while the worker is held on it, the next files are already
+// queued behind it, four reads of the batch at most, and the others follow as reads end. The
+// results come back in the batch's order.
+TEST(WorkerFileRead, TheFilesOfABatchAreQueuedForTheWorkerBeforeTheFirstIsRead) {
+    const testing::TemporaryFolder folder;
+    const std::vector<fs::path> batch = {
+        long_recording(folder.path()), good_vbo, good_vbo, good_vbo, good_vbo, good_vbo};
+    WorkerWindow rig;
+    const auto reads = start_telemetry_reads(rig.w.app, batch);
+    ASSERT_EQ(reads.size(), batch.size());
+    // The worker is stopped as soon as it runs, so it reads nothing until the queue is seen.
+    std::vector<pid_t> workers;
+    std::size_t most_pending = 0;
+    for (int i = 0; i < 20'000 && most_pending < 4 && !reads.front()->result; ++i) {
+        rig.w.settle();
+        const std::size_t pending = pending_jobs(rig.service.analysis);
+        if (pending > 0 && workers.empty())
+            workers = worker_processes();
+        for (const pid_t worker : workers)
+            stop_process(worker);
+        most_pending = std::max(most_pending, pending);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(workers.empty()) << "the reads reach the worker";
+    EXPECT_EQ(most_pending, 4u) << "the next files wait in the worker's queue";
+    // However long the worker is held, no more of the batch join its queue.
+    for (int i = 0; i < 100; ++i) {
+        rig.w.settle();
+        most_pending = std::max(most_pending, pending_jobs(rig.service.analysis));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(most_pending, 4u) << "four reads of a batch at most wait on the worker";
+    EXPECT_FALSE(reads.front()->result) << "the worker was held on the first file";
+    for (const pid_t worker : workers)
+        ::kill(worker, SIGCONT);
+
+    const auto all_read = [&] {
+        return std::ranges::all_of(reads,
+                                   [](const auto& read) { return read->result.has_value(); });
+    };
+    for (int frame = 0; frame < 12'000 && !all_read(); ++frame) {
+        rig.w.settle();
+        most_pending = std::max(most_pending, pending_jobs(rig.service.analysis));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(all_read());
+    EXPECT_EQ(most_pending, 4u);
+    ASSERT_TRUE(*reads.front()->result) << reads.front()->result->error();
+    const std::uint64_t samples = (*reads[1]->result)->file->sample_count();
+    EXPECT_GT((*reads.front()->result)->file->sample_count(), samples) << "the long file first";
+    for (std::size_t i = 1; i < reads.size(); ++i) {
+        ASSERT_TRUE(*reads[i]->result) << reads[i]->result->error();
+        EXPECT_EQ((*reads[i]->result)->file->sample_count(), samples);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Files the person opens are read by the program's analysis worker: a damaged one is told in a
-// notification with the worker's reason, and the window goes on to open the next file; a CSV,
+// notification with its reader's own words, and the window goes on to open the next file; a CSV,
 // whose columns play no role until the person says which, is configured in Configure Channels.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
+#include "orsolt-ui/notification/notification.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "road/road_program.hpp"
 #include "road/road_views.hpp"
 
@@ -22,16 +26,35 @@ using testing::ProgramHome;
 using testing::RoadProgram;
 using testing::ServicesStart;
 
-TEST(FilesReadByTheWorker, ADamagedFileIsToldWithTheWorkersReasonAndTheNextFileOpens) {
+// Copies a logger file of the test data into the folder, as the person keeps it.
+std::filesystem::path copy_of(std::string_view testdata, const std::filesystem::path& as) {
+    std::ifstream in(testing::testdata(testdata), std::ios::binary);
+    std::ofstream out(as, std::ios::binary);
+    out << in.rdbuf();
+    return as;
+}
+
+// The messages of the main window's notifications, each once, in the order they were first seen:
+// a notification fades after a while, so they are gathered as the program runs.
+struct ToldNotifications {
+    std::vector<std::string> messages;
+    void gather(RoadProgram& program) {
+        const auto& list =
+            orsolt::ui::Root::read(program.window(), program.app()).notification_list();
+        for (const auto& note : list.read(program.app()).notifications()) {
+            const auto& message = note.read(program.app()).message;
+            const std::string text = message ? std::string(message->view()) : std::string();
+            if (std::ranges::find(messages, text) == messages.end())
+                messages.push_back(text);
+        }
+    }
+};
+
+TEST(FilesReadByTheWorker, ADamagedFileIsToldWithItsReadersWordsAndTheNextFileOpens) {
     ProgramHome home;
     RoadProgram program(home);
     program.start_services();
-    const std::filesystem::path damaged = home.root.path() / "damaged.ibt";
-    {
-        std::ifstream in(testing::testdata("ibt/invalid_test_file.ibt"), std::ios::binary);
-        std::ofstream out(damaged, std::ios::binary);
-        out << in.rdbuf();
-    }
+    const auto damaged = copy_of("ibt/invalid_test_file.ibt", home.root.path() / "damaged.ibt");
     program.launch_with({damaged});
     // The notification's lines, read as one text.
     auto told = [&] {
@@ -45,11 +68,46 @@ TEST(FilesReadByTheWorker, ADamagedFileIsToldWithTheWorkersReasonAndTheNextFileO
     })) << told();
     program.screenshot("worker_read_damaged_told");
     EXPECT_NE(told().find("Failed to load data file"), std::string::npos) << told();
-    EXPECT_NE(told().find("could not be inspected"), std::string::npos) << told();
+    EXPECT_EQ(told().find("could not be inspected"), std::string::npos)
+        << "the worker's wording of a failed read is not the person's: " << told();
     EXPECT_TRUE(outings(program).empty());
 
     program.launch_with({testing::testdata("ibt/amg.ibt")});
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
+    ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
+    ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));
+    ASSERT_EQ(outings(program).size(), 1u);
+    EXPECT_EQ(outings(program)[0].read(program.app()).name, "amg");
+    EXPECT_EQ(outings(program)[0].read(program.app()).laps.size(), 1u);
+}
+
+// Three files dropped on the window together: a damaged one, one that is not there and a good
+// one. Each failure is told once, in the order the files came, in its reader's own words (the
+// read of the file that is not there ends first, yet it is told after the one before it), and
+// the good file joins the workspace.
+TEST(FilesReadByTheWorker, ABatchTellsEachFailureInItsReadersWordsInOrderAndLoadsTheGoodFile) {
+    ProgramHome home;
+    RoadProgram program(home);
+    program.start_services();
+    const auto damaged = copy_of("ibt/invalid_test_file.ibt", home.root.path() / "damaged.ibt");
+    const auto missing = home.root.path() / "missing.ibt";
+    const auto good = copy_of("ibt/amg.ibt", home.root.path() / "amg.ibt");
+    ToldNotifications told;
+    program.drop({damaged, missing, good}, QPoint(700, 450));
+    ASSERT_TRUE(program.settle_until([&] {
+        told.gather(program);
+        return program.shows_text("Create a new track");
+    })) << fmt::format("{}", fmt::join(told.messages, " | "));
+    told.gather(program);
+    program.screenshot("worker_read_batch_told");
+    EXPECT_EQ(told.messages,
+              (std::vector<std::string>{
+                  fmt::format("Failed to load data file {}: IBT error: Invalid header data",
+                              damaged.string()),
+                  fmt::format("Failed to load data file {}: File not found", missing.string())}));
+    EXPECT_TRUE(outings(program).empty()) << "the good file waits for its track";
+
     ASSERT_TRUE(program.click_text("Create a new track"));
     ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
     ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));

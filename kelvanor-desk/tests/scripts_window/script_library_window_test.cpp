@@ -10,6 +10,8 @@
 #include <map>
 #include <thread>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
@@ -31,6 +33,7 @@
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/kit/script_kit.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "telemetry_files/small_files.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -886,6 +889,28 @@ TEST(ScriptLibraryWindow, TheNewWindowFollowsTheFontSizeAndOpensCentred) {
     }
     EXPECT_FALSE(scripts_window_options(14, std::nullopt).position)
         << "without a display the window manager places it";
+}
+
+// Nothing is shown when the library folder cannot be opened: the failure goes to the log, as
+// its message alone.
+TEST(ScriptLibraryWindow, AScriptFolderThatCannotBeOpenedIsLoggedAsAnError) {
+    LibraryWindow w;
+    const auto logs = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    telemetry::set_module_log_sinks({logs});
+    fs::remove_all(w.library);
+    const std::string expected = "No such folder: " + w.library.string();
+    const auto told = [&]() -> std::optional<std::string> {
+        for (const auto& record : logs->last_raw())
+            if (std::string_view(record.payload.data(), record.payload.size()) == expected)
+                return std::string(record.logger_name.data(), record.logger_name.size()) + " " +
+                       spdlog::level::to_string_view(record.level).data();
+        return std::nullopt;
+    };
+    ASSERT_TRUE(w.click("Open script folder"));
+    const bool logged = w.run_until([&] { return told().has_value(); });
+    telemetry::set_module_log_sinks({});
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(told(), "kelvanor_desk::util error");
 }
 
 TEST(ScriptLibraryWindow, TheWindowIsTitledForTheProgram) {

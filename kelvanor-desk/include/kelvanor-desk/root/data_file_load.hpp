@@ -1,8 +1,9 @@
 #pragma once
-// The load of one batch of telemetry files: the analysis worker reads the files one after the
-// other (with their laps against the current track), the results are taken in request order, each
-// failure becomes the notification "Failed to load data file {path}: {error}" with the reader's own
-// text, and every outing that loaded reaches the root view in one update at the end.
+// The load of one batch of telemetry files: the analysis worker reads the files (with their laps
+// against the current track), every read started before any result is taken; the results are
+// taken in request order, each failure becomes the notification "Failed to load data file {path}:
+// {error}" with the reader's own text, and every outing that loaded reaches the root view in one
+// update at the end, in request order.
 
 #include <filesystem>
 #include <optional>
