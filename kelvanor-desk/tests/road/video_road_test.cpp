@@ -218,8 +218,7 @@ TEST(AVideoRoad, AFullScreenVideoFillsTheBodyBelowTheTitleBar) {
 }
 
 // Played, the cursor moves on at every tick of playback, and the panel looks at the video's
-// answers once a tick: each move is looked up once, so its answer is the one for the cursor of
-// that tick and the picture follows the cursor.
+// answers once a tick: the picture follows the cursor.
 TEST(AVideoRoad, TheVideoFollowsACursorThatMovesOnAtEveryTick) {
     ProgramHome home;
     const std::filesystem::path run = run_with_its_video(home);
@@ -245,15 +244,13 @@ TEST(AVideoRoad, TheVideoFollowsACursorThatMovesOnAtEveryTick) {
         if (const auto position = shown_position(program))
             shown.insert(*position);
     }
-    // Were each move counted twice, every answer would come back outdated and be dropped, and
-    // the picture would stand still.
     EXPECT_GE(shown.size(), 14U) << "the picture moves on with the cursor";
 }
 
-// The cursor moves twice while the clip's look-up of the first move is out: the answer for the
-// first move comes back outdated. It neither moves the picture nor draws it again (the worker is
-// asked for no frame there); the clip asks once more, for where the cursor is now, and rests
-// on that frame.
+// The cursor moves twice while the clip's look-up of the first move is out (each move is one
+// look-up): the answer for the first move comes back outdated. It neither moves the picture nor
+// draws it again (the worker is asked for no frame there); the clip asks once more, for where the
+// cursor is now, and rests on that frame.
 TEST(AVideoRoad, AnAnswerForACursorThatMovedOnLeavesThePictureAndIsAskedAgain) {
     ProgramHome home;
     const std::filesystem::path run = run_with_its_video(home);
@@ -292,7 +289,9 @@ TEST(AVideoRoad, AnAnswerForACursorThatMovedOnLeavesThePictureAndIsAskedAgain) {
     const VideoClip& clip = *panel.read(app).clips().front();
     const std::uint64_t asked = VideoPanelProbe::frames_asked(clip);
 
+    const std::uint64_t series = VideoPanelProbe::sync_generation(clip);
     move_to(first_m);
+    EXPECT_EQ(VideoPanelProbe::sync_generation(clip), series + 1) << "one move, one look-up";
     // The look-up of the first move is answered while the program is still busy with it.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     move_to(then_m);

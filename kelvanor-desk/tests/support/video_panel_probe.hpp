@@ -14,6 +14,8 @@ struct VideoPanelProbe {
     // How many times the clip has asked its worker for the frame at a new position; 0 before
     // its file is open.
     static std::uint64_t frames_asked(const VideoClip& clip);
+    // The clip's count of cursor look-ups: one more for each change it follows.
+    static std::uint64_t sync_generation(const VideoClip& clip) { return clip.sync_generation_; }
 };
 
 }  // namespace kelvanor::desk
