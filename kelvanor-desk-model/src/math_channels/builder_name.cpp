@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "kelvanor-desk-model/util/alphanumeric.hpp"
+
 namespace kelvanor::desk {
 
 std::string builder_name_chars(std::string_view lower_cased_name) {
@@ -11,8 +13,8 @@ std::string builder_name_chars(std::string_view lower_cased_name) {
         QString::fromUtf8(lower_cased_name.data(), static_cast<qsizetype>(lower_cased_name.size()));
     QString kept;
     for (const char32_t c : name.toUcs4()) {
-        const bool letter_or_digit = QChar::isLetterOrNumber(c);
-        kept += letter_or_digit ? QString::fromUcs4(&c, 1) : QStringLiteral("-");
+        // Marks that belong to a letter (a vowel sign of an Indic script) stay with it.
+        kept += is_alphanumeric(c) ? QString::fromUcs4(&c, 1) : QStringLiteral("-");
     }
     return kept.toStdString();
 }

@@ -7,6 +7,7 @@
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -27,12 +28,10 @@ constexpr std::array<std::string_view, 9> operation_descriptions = {
 constexpr std::array<std::string_view, 3> axis_names = {"time", "distance_traveled",
                                                         "track_distance"};
 
+// Without the white space around it, of any kind Unicode counts (a no-break or an ideographic
+// space pasted in with a name as well as blanks and tabs).
 std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(telemetry::utf8::trim_white_space(text));
 }
 
 std::optional<ts::Channel> channel_on(const BuilderChannel& choice, const ts::OutingView& view) {

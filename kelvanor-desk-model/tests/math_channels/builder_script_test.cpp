@@ -89,6 +89,45 @@ TEST(BuilderScript, TheScriptDeclaresTheFormsInputsInItsHeader) {
     EXPECT_EQ(scaled.source.find("name = \"b\""), std::string::npos) << "one operand only";
 }
 
+// The name, the unit and the file path lose the white space around them of any kind (a no-break
+// space or an ideographic space pasted in with a name, as well as blanks); a name of nothing but
+// such spaces is no name. The file name derived from the name keeps the letters of any script
+// whole, their vowel signs included.
+TEST(BuilderScript, WhiteSpaceOfAnyKindAroundTheFieldsIsDropped) {
+    const std::string nbsp = "\u00A0";
+    const std::string ideographic = "\u3000";
+    const std::string em = "\u2003";
+    struct Case {
+        const char* name;
+        std::string typed_name;
+        std::string typed_path;
+        std::string typed_unit;
+        std::string path;
+        std::string header;
+    };
+    const std::vector<Case> cases = {
+        {"padded name", nbsp + "Oil temp" + ideographic, "", "", "oil-temp.luau",
+         "name=\"Oil temp\", description"},
+        {"name of spaces only", nbsp + ideographic + " " + em, "", "", "new-math-channel.luau",
+         "name=\"New Math Channel\", description"},
+        {"padded file path", "Oil temp", ideographic + "oil/t.luau" + nbsp, "", "oil/t.luau",
+         "name=\"Oil temp\", description"},
+        {"padded unit", "Oil temp", "", nbsp + "bar" + em, "oil-temp.luau", "unit=\"bar\",\n"},
+        {"Devanagari name", "\u0917\u0924\u093F", "", "", "\u0917\u0924\u093F.luau",
+         "name=\"\u0917\u0924\u093F\", description"},
+    };
+    for (const Case& c : cases) {
+        BuilderForm form;
+        form.name = c.typed_name;
+        form.file_path = c.typed_path;
+        form.output_unit = c.typed_unit;
+        const GeneratedScript script = generate_builder_script(form, {});
+        EXPECT_EQ(script.path, c.path) << c.name;
+        EXPECT_NE(script.source.find(c.header), std::string::npos) << c.name << "\n"
+                                                                   << script.source;
+    }
+}
+
 // A rate or a sum left without a unit takes the one the calculus gives for the first operand's
 // unit along the chosen axis; a typed unit, or any other operation, keeps what was typed.
 TEST(BuilderScript, ARateOrASumWithoutAUnitTakesTheCalculusUnitOfItsOperand) {

@@ -205,12 +205,8 @@ void VideoClip::request_sync() {
 void VideoClip::apply_reply(const TimelineReply& reply) {
     sync_in_flight_ = false;
     if (reply.generation != sync_generation_) {
-        // The cursor moved on while the answer was found. Playback moves it at every tick, so
-        // its answers always come back a tick late: the picture shows where the video was a
-        // moment ago while the position for now is asked for, instead of waiting for a cursor
-        // that stands still.
-        if (reply.found)
-            show_position(reply.position_us);
+        // The cursor moved on while the answer was found: the picture stays as it is and the
+        // clip time for the cursor now is asked for instead.
         request_sync();
         return;
     }

@@ -157,11 +157,8 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
                     c.notify();
                 }
             }));
-        panel.subscriptions_.push_back(cx.template subscribe<CursorEvent>(
-            cursor, [](VideoPanel& p, const auto&, const CursorEvent& event, auto& c) {
-                if (event == CursorEvent::ValueChanged || event == CursorEvent::AxisChanged)
-                    p.follow_cursor(c);
-            }));
+        // Every change of the cursor notifies once: one look-up per change, so that the answer
+        // to it is not outdated by a second count of the same change.
         panel.subscriptions_.push_back(
             cx.observe(cursor, [](VideoPanel& p, const auto&, auto& c) { p.follow_cursor(c); }));
         panel.seen_controls_ = controls.read(app);

@@ -21,6 +21,7 @@
 #include "road/road_views.hpp"
 #include "support/telemetry_plot_probe.hpp"
 #include "support/test_videos.hpp"
+#include "support/video_panel_probe.hpp"
 #include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
@@ -216,9 +217,8 @@ TEST(AVideoRoad, AFullScreenVideoFillsTheBodyBelowTheTitleBar) {
     EXPECT_FALSE(selection.read(program.app()).fullscreen);
 }
 
-// Played, the cursor moves on at every tick of playback, before the video's answer for the
-// previous tick has come back: the picture still follows it, a tick behind, instead of waiting
-// for a moment when the cursor stands still.
+// Played, the cursor moves on at every tick of playback, and the panel looks at the video's
+// answers once a tick: the picture follows the cursor.
 TEST(AVideoRoad, TheVideoFollowsACursorThatMovesOnAtEveryTick) {
     ProgramHome home;
     const std::filesystem::path run = run_with_its_video(home);
@@ -244,8 +244,68 @@ TEST(AVideoRoad, TheVideoFollowsACursorThatMovesOnAtEveryTick) {
         if (const auto position = shown_position(program))
             shown.insert(*position);
     }
-    // Dropping every answer that comes back a tick late shows no more than a few frames.
     EXPECT_GE(shown.size(), 14U) << "the picture moves on with the cursor";
+}
+
+// The cursor moves twice while the clip's look-up of the first move is out (each move is one
+// look-up): the answer for the first move comes back outdated. It neither moves the picture nor
+// draws it again (the worker is asked for no frame there); the clip asks once more, for where the
+// cursor is now, and rests on that frame.
+TEST(AVideoRoad, AnAnswerForACursorThatMovedOnLeavesThePictureAndIsAskedAgain) {
+    ProgramHome home;
+    const std::filesystem::path run = run_with_its_video(home);
+    RoadProgram program(home);
+    const auto outing = testing::load_vbo_with_its_track(program, run / vbo_name);
+    const auto laps = testing::laps_of(program, outing);
+    ASSERT_FALSE(laps.empty());
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+    ASSERT_TRUE(program.settle_until([&] { return shown_position(program).has_value(); }));
+
+    kui::App& app = program.app();
+    const auto& cursor = app.global<CursorEntity>().entity;
+    const auto& panel = app.global<VideoPanelEntity>().entity;
+    const auto move_to = [&](double metres) {
+        app.update(cursor, [&](CursorState& state, CursorContext& c) {
+            set_value(state, c, metres, ChangeOrigin{0});
+        });
+    };
+    // The frame the clip rests on with the cursor there.
+    const auto rest_at = [&](double metres) {
+        move_to(metres);
+        const auto before = shown_position(program);
+        std::optional<std::int64_t> shown;
+        EXPECT_TRUE(program.settle_until([&] {
+            shown = shown_position(program);
+            return shown && shown != before && !VideoPanelProbe::busy(panel.read(app), app);
+        })) << "at "
+            << metres << " m";
+        return shown;
+    };
+    constexpr double first_m = 1500.0;
+    constexpr double then_m = 900.0;
+    const auto first_frame = rest_at(first_m);
+    const auto resting_frame = rest_at(500.0);
+    ASSERT_TRUE(first_frame && resting_frame);
+    const VideoClip& clip = *panel.read(app).clips().front();
+    const std::uint64_t asked = VideoPanelProbe::frames_asked(clip);
+
+    const std::uint64_t series = VideoPanelProbe::sync_generation(clip);
+    move_to(first_m);
+    EXPECT_EQ(VideoPanelProbe::sync_generation(clip), series + 1) << "one move, one look-up";
+    // The look-up of the first move is answered while the program is still busy with it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    move_to(then_m);
+    std::set<std::int64_t> shown;
+    ASSERT_TRUE(program.settle_until([&] {
+        const auto now = shown_position(program);
+        if (now && now != resting_frame)
+            shown.insert(*now);
+        return now != resting_frame && !VideoPanelProbe::busy(panel.read(app), app);
+    })) << "the clip shows the frame at the cursor's second place";
+    EXPECT_FALSE(shown.contains(*first_frame)) << "the outdated answer moved the picture";
+    EXPECT_EQ(VideoPanelProbe::frames_asked(clip), asked + 1)
+        << "one frame asked for: the one where the cursor is now";
+    EXPECT_EQ(shown.size(), 1U) << "one new picture";
 }
 
 // The lines of text drawn inside the view's painted bounds, top to bottom, in one string.

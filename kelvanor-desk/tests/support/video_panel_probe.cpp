@@ -37,4 +37,8 @@ bool VideoPanelProbe::busy(const VideoPanel& panel, const kui::App& app) {
                                              [](const auto& c) { return waiting(*c); });
 }
 
+std::uint64_t VideoPanelProbe::frames_asked(const VideoClip& clip) {
+    return clip.opened_ ? clip.opened_->request->generation.load() : 0;
+}
+
 }  // namespace kelvanor::desk

@@ -6,7 +6,8 @@
 
 namespace kelvanor::desk {
 
-// Letters and digits of any script are kept; every other character becomes "-".
+// Letters and digits of any script (Unicode alphabetic or numeric, so a vowel sign stays with
+// its letter) are kept; every other character becomes "-".
 std::string builder_name_chars(std::string_view lower_cased_name);
 // The builder's whole treatment: lower-cased, builder_name_chars, and no leading, trailing or
 // doubled dashes ("Lap Time (s)" gives "lap-time-s").
