@@ -74,14 +74,13 @@ Json write_indexed_workspace(const WorkspaceCapture& workspace) {
 }
 
 PreparedPublication prepare_workspace(kui::App& app) {
-    return {.feature = std::string(workspace_area),
-            .write =
-                [workspace = capture_workspace_now(app)] {
-                    return std::expected<Json, std::string>(write_indexed_workspace(workspace));
-                },
-            .native = [configurations = workspace_configurations_now(app)] {
-                return configurations;
-            }};
+    return {
+        .feature = std::string(workspace_area),
+        .write =
+            [workspace = capture_workspace_now(app)] {
+                return std::expected<Json, std::string>(write_indexed_workspace(workspace));
+            },
+        .native = [configurations = workspace_configurations_now(app)] { return configurations; }};
 }
 
 // The pages' saved forms as the library script walk reads them, under the workspace revision

@@ -63,7 +63,8 @@ TEST(RootFeaturePayloads, AnEventEditFromAnOlderPublicationIsARevisionConflict) 
 // An event edit read from a publication whose page was published anew since is refused as a
 // changed page configuration, even when the page came back to the content the edit read, and
 // lands nowhere; read from the page as published now, the same edit lands.
-TEST(RootFeaturePayloads, AnEventEditReadBeforeItsPageWasPublishedAnewIsAPageConfigurationConflict) {
+TEST(RootFeaturePayloads,
+     AnEventEditReadBeforeItsPageWasPublishedAnewIsAPageConfigurationConflict) {
     DeskBridgeWindow w;
     add_page_change_adapter(w.app);
     structural::PageEventsFeature events;

@@ -182,7 +182,7 @@ TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTr
     EXPECT_EQ(seen, expected);
     const std::vector<std::pair<Phase, std::uint16_t>> filed_expected = {
         {Phase::widget_row, 0},  {Phase::validation, 0}, {Phase::channel_lap, 0},
-        {Phase::channel_lap, 1}, {Phase::widget, 0}, {Phase::channel_lap, 0},
+        {Phase::channel_lap, 1}, {Phase::widget, 0},     {Phase::channel_lap, 0},
         {Phase::channel_lap, 1}, {Phase::widget, 0}};
     EXPECT_EQ(filed, filed_expected);
 

@@ -145,7 +145,8 @@ TEST(PreconfiguredPages, TheAddRowMenuHoldsItsThreeEntriesWhileTheLibraryOffersA
     telemetry::scripting::ScriptedMathChannel boost;
     boost.name = "boost";
     registry.math_channels.push_back({.label = "boost", .channel = boost});
-    w.app.set_global(MathChannelRegistryEntity{.entity = w.app.new_entity_with(std::move(registry))});
+    w.app.set_global(
+        MathChannelRegistryEntity{.entity = w.app.new_entity_with(std::move(registry))});
     ASSERT_TRUE(w.open_add_row_menu());
     const auto entries = std::ranges::count_if(w.window.access_nodes(), [](const auto& node) {
         return node.info.role == kui::AccessRole::menu_item;
