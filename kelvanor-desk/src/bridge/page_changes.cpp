@@ -20,6 +20,7 @@
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/plot_axes.hpp"
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/page/structural/row_transfer.hpp"
 #include "kelvanor-desk/page/structural/setting_overrides.hpp"
 #include "kelvanor-desk/page/structural/widget_channel_commands.hpp"
@@ -335,8 +336,9 @@ std::vector<std::vector<PageRow>> take_moving_rows(
 // Whether a page the user edits something on refuses the change.
 enum class EditedPages { refuse, ignore };
 
-// Each page of a transfer shows expanded what its new version says: the moved plot or widget on
-// the page it reached, and on the other page what it showed before, unless that left.
+// Each page of a transfer shows expanded what its new version says. A move keeps what each page
+// showed expanded, none where that item left; an undo brings back what the pages showed before,
+// so the recorded forward move finds them as it read them.
 void show_recorded_expanded(
     const std::vector<std::pair<kui::Entity<TelemetryPage>, PersistedTelemetryPage>>& pages,
     const std::vector<structural::Version>& after, kui::App& app) {
@@ -429,6 +431,19 @@ UiCommitStep commit_setting_overrides(const application::UiCommitRequest& reques
                               EditedPages::ignore);
 }
 
+// The page's configuration that the change was read from is the very one published now: a page
+// published anew since, even with the same content, was read before its latest change. A change
+// replayed from its record carries none and is checked by its content alone.
+bool configuration_still_published(const structural::PageEventsEdit& edit, const kui::App& app) {
+    if (!edit.configuration)
+        return true;
+    const auto page = record_id(edit.before.model);
+    const auto now = workspace_configurations_now(app);
+    return page && structural::page_configuration_of(
+                       now.as<structural::PublishedPageConfigurations>().get(), *page) ==
+                       edit.configuration;
+}
+
 UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui::Window& window,
                                 kui::App& app) {
     auto edit =
@@ -439,6 +454,8 @@ UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui
     // was scanned again since may hold other scripts under the same names.
     if (edit->library && app.has_global<MathChannelRegistryEntity>() &&
         edit->library != current_library_scripts(app))
+        return UiCommitStep::failed(structural::page_configuration_changed_error());
+    if (!configuration_still_published(*edit, app))
         return UiCommitStep::failed(structural::page_configuration_changed_error());
     return commit_moved_pages(request, {edit->before}, {edit->after}, window, app);
 }

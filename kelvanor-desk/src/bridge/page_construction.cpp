@@ -297,12 +297,14 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 
-// A widget built into its row: its row first, then each lap its traces load, counted as built
-// widgets × 256 + laps loaded, then the widget.
+// A widget built into its row: its row first, then the checks before its first trace, then each
+// lap its traces load, counted as built widgets × 256 + laps loaded, then the widget.
 UiPreparation::StepProgress PageConstruction::widget_progress() const {
     using Phase = application::UiStepPhase;
     if (!inserted_)
         return {.phase = Phase::widget_row, .counter = 0};
+    if (inserted_->awaits_first_trace())
+        return {.phase = Phase::validation, .counter = 0};
     const auto built = static_cast<std::uint32_t>(widgets_.size());
     if (const auto loading = inserted_->lap_loading(); loading && loading->loaded < loading->count)
         return {.phase = Phase::channel_lap,

@@ -14,6 +14,7 @@
 #include "kelvanor-desk-model/state/page_facts.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 
@@ -73,10 +74,13 @@ Json write_indexed_workspace(const WorkspaceCapture& workspace) {
 }
 
 PreparedPublication prepare_workspace(kui::App& app) {
-    return {.feature = std::string(workspace_area),
-            .write = [workspace = capture_workspace_now(app)] {
+    return {
+        .feature = std::string(workspace_area),
+        .write =
+            [workspace = capture_workspace_now(app)] {
                 return std::expected<Json, std::string>(write_indexed_workspace(workspace));
-            }};
+            },
+        .native = [configurations = workspace_configurations_now(app)] { return configurations; }};
 }
 
 // The pages' saved forms as the library script walk reads them, under the workspace revision
@@ -297,6 +301,20 @@ kui::Task<std::expected<std::string, application::ApplicationError>> script_dele
             return application::script_delete_confirmation_text(workspace.revision, *usages,
                                                                 script_path, file_revision);
         });
+}
+
+application::Payload workspace_configurations_now(const kui::App& app) {
+    const WorkspaceCapture now = capture_workspace_now(app);
+    // The first capture of this revision: a later one of the same content may hold other handles.
+    const auto counted = now.snapshot ? workspace_snapshot_at(app, now.revision) : std::nullopt;
+    auto configurations = std::make_shared<structural::PublishedPageConfigurations>();
+    if (counted) {
+        const auto& pages = counted->summary.pages;
+        for (std::size_t i = 0; i < pages.size() && i < counted->saved.size(); ++i)
+            configurations->pages.emplace_back(pages[i].id, counted->saved[i].form);
+    }
+    return application::Payload::of(
+        std::shared_ptr<const structural::PublishedPageConfigurations>(std::move(configurations)));
 }
 
 Json workspace_document_now(const kui::App& app) {

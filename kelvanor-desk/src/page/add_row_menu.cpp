@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "orsolt-ui/button/button.hpp"
@@ -45,29 +44,6 @@ kui::ClickHandler on_page(PageHandle page, F f) {
         (void)app.update(page,
                          [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) { f(p, w, cx); });
     };
-}
-
-// The math channels of the script library, each drawn in a plot row of its own; the entry shows
-// only while the library offers one.
-PopupMenu with_math_channels(PopupMenu menu, PageHandle page, const kui::App& app) {
-    const auto* registry = app.try_global<MathChannelRegistryEntity>();
-    if (registry == nullptr || registry->entity.read(app).math_channels.empty())
-        return menu;
-    auto math_channels = [page](PopupMenu sub, kui::Window&, kui::App& a) {
-        const auto& choices = a.global<MathChannelRegistryEntity>().entity.read(a).math_channels;
-        for (const MathChannelChoice& choice : choices) {
-            sub = std::move(sub).item(
-                choice.label, false, false,
-                on_page(page, [choice](TelemetryPage& p, kui::Window& w,
-                                       kui::Context<TelemetryPage>& cx) {
-                    p.add_channel_plot_row(
-                        choice.label, telemetry::scripting::MathChannel::scripted(choice.channel),
-                        w, cx);
-                }));
-        }
-        return sub;
-    };
-    return std::move(menu).submenu("Math channel", math_channels);
 }
 
 // Where an entry adds its widget: a given widget row, the side column's pending widget row
@@ -136,8 +112,8 @@ PopupMenu add_row_menu_entries(PopupMenu menu, PageHandle page, bool in_column) 
 kui::Div add_row_dropdown(kui::ElementId id, PageHandle page, bool in_column,
                           std::weak_ptr<bool> hold, kui::Window& window, kui::App& app) {
     orsolt::ui::PopupMenuBuilder entries = [page, in_column](PopupMenu menu, kui::Window&,
-                                                             kui::App& a) {
-        return with_math_channels(add_row_menu_entries(std::move(menu), page, in_column), page, a);
+                                                             kui::App&) {
+        return add_row_menu_entries(std::move(menu), page, in_column);
     };
     // The side column draws its buttons in the kit's composed look; the page's is a kit button.
     auto wrapper = in_column ? orsolt::ui::DropdownMenuPopover::make(

@@ -44,8 +44,6 @@ constexpr double smallest_range = 2.220446049250313e-16;
 // The zoom depth is full at 2^5 = 32 times magnification.
 constexpr double full_depth_doublings = 5.0;
 constexpr float strip_side_padding_px = 4.0F;
-// The padding the widget kit's buttons keep on each side of their label.
-constexpr float reset_label_padding_rems = 12.0F / 14.0F;
 
 float geometry_px(std::string_view token, const kui::Window& window) {
     return design::design_geometry(token) * window.rem_size();
@@ -525,7 +523,13 @@ kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app
     const std::string_view state_text = shown_zoom_state(ranges, app);
     auto state = typed(design::TypeRole::Caption, std::string(state_text),
                        design::design_color("foreground"));
-    state.whitespace_nowrap().flex_shrink_0();
+    state.whitespace_nowrap();
+    // In the plots' value column, however narrow, a state that needs more room is cut with an
+    // ellipsis (the button's label says it whole); a column left to the layout says it whole.
+    if (width_px > 0)
+        state.min_w(kui::px(0)).overflow_hidden().text_ellipsis();
+    else
+        state.flex_shrink_0();
     // The state over the depth bar, both inside the reset button.
     auto content = kui::div();
     content.flex()
@@ -542,6 +546,7 @@ kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app
                      .child(kui::into_any(std::move(content)))
                      .tooltip(std::string(zoom_reset_text))
                      .size(orsolt::ui::SizeStep::xsmall())
+                     .compact(true)  // the value column is narrow: the state takes what it can
                      .disabled(!zoomed)
                      .on_click([](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                          set_zoom_range(a, std::nullopt);
@@ -553,7 +558,7 @@ kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app
         .px(kui::px(padding))
         .child(std::move(buttons))
         .child(kui::into_any(std::move(reset)));
-    // Exactly the plots' value column, which the page keeps wide enough for the state's text.
+    // Exactly the plots' value column, so that the segments end where the plots' data area does.
     if (width_px > 0)
         column.w(kui::px(width_px)).overflow_hidden();
     return kui::into_any(std::move(column));
@@ -617,14 +622,6 @@ std::string_view zoom_state_text(const std::optional<ZoomRanges>& ranges) {
     if (!ranges || !visible_part(*ranges))
         return zoom_unusable_text;
     return ranges->zoomed ? zoom_reset_text : zoom_full_text;
-}
-
-float zoom_controls_px(kui::Window& window, kui::App& app) {
-    const std::string state(shown_zoom_state(zoom_ranges(app), app));
-    const float text = text_px(state, design::TypeRole::Caption, window, app);
-    const float inside =
-        2 * (geometry_px("plot_padding", window) + reset_label_padding_rems * window.rem_size());
-    return text + inside;
 }
 
 kui::AnyElement render_sector_bar(float value_column_px, kui::Window& window, kui::App& app) {

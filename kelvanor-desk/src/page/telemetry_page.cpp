@@ -226,7 +226,7 @@ bool TelemetryPage::is_busy(const kui::App& app) const {
 }
 
 float TelemetryPage::row_axis_gutter() const {
-    return std::max(widest_gutter(rows, axis_gutters), zoom_controls_gutter);
+    return widest_gutter(rows, axis_gutters);
 }
 
 float TelemetryPage::column_axis_gutter() const {

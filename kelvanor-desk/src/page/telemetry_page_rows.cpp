@@ -208,30 +208,6 @@ void TelemetryPage::add_preconfigured_widget(int preset, std::optional<kui::Enti
     add_widget_at(anchor, preconfigured_widget(preset), cx);
 }
 
-void TelemetryPage::add_channel_plot_row(std::string title, telemetry::scripting::Channel channel,
-                                         kui::Window& window, kui::Context<TelemetryPage>& cx) {
-    if (rows.size() >= max_page_rows) {
-        notify_page_refusal(max_rows_reached_text, window, cx.app());
-        return;
-    }
-    namespace plot_records = application::records::plot;
-    plot_records::PersistedTelemetryPlotChannel trace;
-    trace.channel = std::move(channel);
-    trace.show_value = true;
-    // The axis fits its values until the user sets limits.
-    plot_records::PersistedTelemetryPlotAxis axis = plot_records::persisted_axis(
-        plot_records::AxisSettings{.name = std::move(title)}, {std::move(trace)});
-    saved::PersistedTelemetryPlot plot;
-    plot.height = new_plot_row_height;
-    plot.axes.push_back(std::move(axis));
-    std::optional<PageRow> built;
-    {
-        PageGateScope gate(cx.entity_id(), cx.weak_entity());
-        built = PageRow::from_persisted(saved::PersistedTelemetryRow{std::move(plot)}, cx.app());
-    }
-    insert_row_at(rows.size(), std::move(*built), cx);
-}
-
 void TelemetryPage::add_preconfigured_plot_row(bool to_column, kui::Window& window,
                                                kui::Context<TelemetryPage>& cx) {
     if (to_column && column_rows.size() >= max_column_rows)

@@ -405,7 +405,6 @@ kui::Div shown_values_strip(const TelemetryPage& page, kui::App& app) {
 
 kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<TelemetryPage>& cx) {
     const PageHandle page = cx.weak_entity();
-    zoom_controls_gutter = show_sectors ? zoom_controls_px(window, cx.app()) : 0.0F;
     auto frame = kui::div();
     frame.id("telemetry-page")
         .key_context("telemetry-page")

@@ -106,15 +106,21 @@ WidgetChannelReplacement::WidgetChannelReplacement(
     saved_plot::PersistedTelemetryPlotChannel next, WidgetChannelSlots slots)
     : change_(std::move(change)), revision_(revision), next_(std::move(next)), slots_(slots) {}
 
-// The checks of every step and of the commit: the widget itself first (it is still shown, its
-// settings are not open, its slot still draws the channel the change read), then the script
-// library the change was bound against and the page as the change read it.
+// The checks of every step and of the commit: the script library the change was bound against
+// and the page as the change read it (revision, identity, nothing open for editing) first, then
+// the widget itself (still shown, its settings not open, its slot still drawing the channel the
+// change read).
 std::expected<WidgetChannelReplacement::Target, ApplicationError> WidgetChannelReplacement::resolve(
     kui::Window& window, kui::App& app) const {
     const auto gone = [] {
         return ApplicationError::make(application::ErrorCode::invalid_arguments,
                                       "Widget no longer exists.");
     };
+    if (!kept_script_library_current(change_->library, app))
+        return std::unexpected(structural::page_configuration_changed_error());
+    auto page = resolve_staged_page(revision_, change_->before.model, window, app);
+    if (!page)
+        return std::unexpected(std::move(page.error()));
     const auto live = live_widget(change_->target, app);
     if (!live)
         return std::unexpected(gone());
@@ -123,11 +129,6 @@ std::expected<WidgetChannelReplacement::Target, ApplicationError> WidgetChannelR
             application::ErrorCode::conflict, "The widget is detached or open for editing."));
     if (auto held = held_slot_channel(*live, *change_, app); !held)
         return std::unexpected(std::move(held.error()));
-    if (!kept_script_library_current(change_->library, app))
-        return std::unexpected(structural::page_configuration_changed_error());
-    auto page = resolve_staged_page(revision_, change_->before.model, window, app);
-    if (!page)
-        return std::unexpected(std::move(page.error()));
     const auto found = page->read(app).find_widget_by_id(change_->target, app);
     if (!found)
         return std::unexpected(gone());

@@ -126,6 +126,7 @@ application::PublishedSnapshot DeskBridgeWindow::published() {
     for (const char* area :
          {"workspace", "layout", "playback", "selection", "settings_navigation", "scripts_window"})
         snapshot.documents[area] = std::make_shared<const Json>(document(area));
+    snapshot.payloads["workspace"] = workspace_configurations_now(app);
     if (library)
         snapshot.payloads["scripts"] = application::Payload::of(library);
     snapshot.payloads["tracks"] = application::Payload::of(capture_tracks_publication(app));

@@ -430,7 +430,7 @@ TEST(PageEvents, DetectorScriptsAreRefusedUnlessTheLibraryHoldsThemAsGiven) {
         "A page supports at most sixteen assistant-configured detectors.");
 }
 
-// A change is committed only on what it was prepared from: the workspace revision it read, and
+// A change is committed only on what it was prepared from: the page's configuration it read, and
 // the library its detector scripts were bound in, when it bound one.
 TEST(PageEvents, AChangePreparedOnAnOlderWorkspaceOrLibraryIsRefused) {
     EventsWindow w;
@@ -457,14 +457,17 @@ TEST(PageEvents, AChangePreparedOnAnOlderWorkspaceOrLibraryIsRefused) {
     };
     const Json before = w.record();
 
+    // The page the change read was published anew since: its configuration is no longer the one
+    // the change read, which is said before the revision the change was admitted at.
     auto on_old_revision = prepare();
     ASSERT_TRUE(w.run(w.events, "configure_markers", w.with_page({{"show_markers", true}})).ok());
     const Json shown = w.record();
     const auto stale = w.commit(on_old_revision);
     ASSERT_FALSE(stale);
     EXPECT_EQ(stale.error().code, application::ErrorCode::conflict);
-    EXPECT_EQ(stale.error().message, "The object changed; inspect it before retrying.");
-    EXPECT_TRUE(stale.error().details.contains("expected_revision"));
+    EXPECT_EQ(stale.error().message,
+              "The page configuration changed. Inspect it before retrying this structural action.");
+    EXPECT_TRUE(stale.error().details.empty());
     EXPECT_EQ(w.record(), shown);
 
     auto on_old_library = prepare();

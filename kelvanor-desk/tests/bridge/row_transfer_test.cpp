@@ -145,8 +145,50 @@ TEST(RowTransfer, ThePagesAndTheRowsTheyKeepKeepTheirViews) {
     ASSERT_EQ(arrived.size(), destination_rows.size() + 1);
     EXPECT_EQ(std::vector<kui::EntityId>(arrived.begin() + 1, arrived.end()), destination_rows);
     EXPECT_EQ(arrived[0], source_rows[0]) << "the moved row keeps its view";
-    EXPECT_EQ(w.page(1).read(w.app).selected_item, source_rows[0])
-        << "the moved plot is the destination's selected item";
+    EXPECT_FALSE(w.page(1).read(w.app).selected_item) << "nor is it shown expanded there";
+}
+
+// Each page keeps the plot it shows expanded; the one whose expanded plot left shows none. Undo
+// shows again what both pages showed, and the move recorded then lands again.
+TEST(RowTransfer, EachPageKeepsItsExpandedPlotAndUndoShowsWhatThePagesShowed) {
+    TwoPages w;
+    const auto expand = [&](std::size_t index, std::size_t row) {
+        const kui::EntityId plot = w.page(index).read(w.app).rows.at(row).view_id();
+        w.app.update(w.page(index), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            p.selected_item = plot;
+            cx.emit(PageChanged{.target_changed = true});
+            cx.notify();
+        });
+        w.settle();
+        return plot;
+    };
+    const auto expanded = [&](std::size_t index) {
+        return w.document("workspace")["pages"][index]["expanded"];
+    };
+    const kui::EntityId moved = expand(0, 0);
+    const kui::EntityId own = expand(1, 1);
+    const Json moved_id = w.row(0, 0);
+    const Json own_id = w.row(1, 1);
+    ASSERT_EQ(expanded(0), moved_id);
+    ASSERT_EQ(expanded(1), own_id);
+
+    const auto done = w.run(w.transfer, "move_row", w.move(0, 1, 0));
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_EQ(w.page(1).read(w.app).selected_item, own) << "the destination keeps its own";
+    EXPECT_EQ(expanded(1), own_id);
+    EXPECT_FALSE(w.page(0).read(w.app).selected_item) << "the source's expanded plot left";
+    EXPECT_TRUE(expanded(0).is_null());
+    EXPECT_TRUE(done.summary["forward"]["after"][0]["view"]["expanded"].is_null());
+    EXPECT_EQ(done.summary["forward"]["after"][1]["view"]["expanded"], own_id);
+
+    const auto undone = w.replay(w.transfer, "move_row", done.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(w.page(0).read(w.app).selected_item, moved) << "back where it was shown";
+    EXPECT_EQ(expanded(0), moved_id);
+    EXPECT_EQ(w.page(1).read(w.app).selected_item, own);
+    const auto redone = w.replay(w.transfer, "move_row", done.summary["forward"]);
+    ASSERT_TRUE(redone.ok()) << redone.message();
+    EXPECT_EQ(w.page(1).read(w.app).selected_item, own);
 }
 
 TEST(RowTransfer, RefusesWhatTheChecksDoNotAdmit) {

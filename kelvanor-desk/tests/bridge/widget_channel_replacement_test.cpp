@@ -372,8 +372,8 @@ TEST(WidgetChannelReplacement, AViewAnswersWithTheIdentityOfTheTraceItDraws) {
     EXPECT_EQ(gone.error().message, "Widget channel no longer exists.");
 }
 
-// A widget whose settings are open for editing refuses the change as a conflict, at every step
-// and at the commit, rather than asking the assistant to retry while the editor stays open.
+// A widget whose settings are open for editing leaves its page busy: every step and the commit
+// refuse the change as a changed page configuration, before the widget's own checks run.
 TEST(WidgetChannelReplacement, AWidgetOpenForEditingRefusesTheChange) {
     SlotWindow w;
     w.select(1);
@@ -386,16 +386,16 @@ TEST(WidgetChannelReplacement, AWidgetOpenForEditingRefusesTheChange) {
     const auto refused = w.advance(**preparation);
     ASSERT_TRUE(refused.final && refused.final->error);
     EXPECT_EQ(refused.final->error->code, ErrorCode::conflict);
-    EXPECT_EQ(refused.final->error->message, "The widget is detached or open for editing.");
+    EXPECT_EQ(refused.final->error->message, page_changed);
     const UiCommitStep at_commit = w.commit(**preparation, request);
     ASSERT_EQ(at_commit.kind, UiCommitStep::Kind::failed);
     EXPECT_EQ(w.record()["rows"], before["rows"]);
 }
 
 // A widget taken off its row after the change was staged (kept alive, as an undo step keeps
-// it), or whose row left the page, is no longer there: every step and the commit say so, rather
-// than that the page or its revision moved.
-TEST(WidgetChannelReplacement, AWidgetThatLeftItsRowNoLongerExists) {
+// it), or whose row left the page, changed the page the change read: every step and the commit
+// answer the revision conflict, which comes before the widget's own checks.
+TEST(WidgetChannelReplacement, AWidgetThatLeftItsRowMovedTheRevisionTheChangeRead) {
     struct Case {
         const char* name;
         std::function<void(SlotWindow&, std::optional<kui::Entity<TelemetryWidget>>&)> remove;
@@ -435,11 +435,14 @@ TEST(WidgetChannelReplacement, AWidgetThatLeftItsRowNoLongerExists) {
         w.settle();
         const auto refused = w.advance(**preparation);
         ASSERT_TRUE(refused.final && refused.final->error) << c.name;
-        EXPECT_EQ(refused.final->error->code, ErrorCode::invalid_arguments) << c.name;
-        EXPECT_EQ(refused.final->error->message, "Widget no longer exists.") << c.name;
+        EXPECT_EQ(refused.final->error->code, ErrorCode::conflict) << c.name;
+        EXPECT_EQ(refused.final->error->message, "The object changed; inspect it before retrying.")
+            << c.name;
+        EXPECT_TRUE(refused.final->error->details.contains("expected_revision")) << c.name;
         const UiCommitStep at_commit = w.commit(**preparation, request);
         ASSERT_EQ(at_commit.kind, UiCommitStep::Kind::failed) << c.name;
-        EXPECT_EQ(at_commit.error->message, "Widget no longer exists.") << c.name;
+        EXPECT_EQ(at_commit.error->message, "The object changed; inspect it before retrying.")
+            << c.name;
     }
 }
 

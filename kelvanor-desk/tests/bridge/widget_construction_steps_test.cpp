@@ -146,8 +146,9 @@ TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTr
     PageConstruction& construction = w.begin(request);
 
     std::vector<WidgetConstructionProgress> seen;
-    // Where each slice stands as the step timings file it: the row, each lap of each trace
-    // counted by widgets built × 256 + laps loaded, and the widget between them.
+    // Where each slice stands as the step timings file it: the row, the checks before the first
+    // trace, each lap of each trace counted by widgets built × 256 + laps loaded, and the widget
+    // between them.
     using Phase = application::UiStepPhase;
     std::vector<std::pair<Phase, std::uint16_t>> filed;
     UiPreparation::Advance last;
@@ -180,8 +181,8 @@ TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTr
     };
     EXPECT_EQ(seen, expected);
     const std::vector<std::pair<Phase, std::uint16_t>> filed_expected = {
-        {Phase::widget_row, 0},  {Phase::widget, 0}, {Phase::channel_lap, 0},
-        {Phase::channel_lap, 1}, {Phase::widget, 0}, {Phase::channel_lap, 0},
+        {Phase::widget_row, 0},  {Phase::validation, 0}, {Phase::channel_lap, 0},
+        {Phase::channel_lap, 1}, {Phase::widget, 0},     {Phase::channel_lap, 0},
         {Phase::channel_lap, 1}, {Phase::widget, 0}};
     EXPECT_EQ(filed, filed_expected);
 

@@ -61,7 +61,7 @@ TEST(WidgetTransfer, MovesAWidgetIntoANewRowOnAnotherPageAndUndoRestoresBoth) {
                             {{"target", widget["widget"]["id"]}, {"page", w.id(1)}, {"index", 0}});
     ASSERT_TRUE(done.ok()) << done.message();
     EXPECT_EQ(w.widget_view(1, widget["widget"]["id"]), view) << "the view moved with it";
-    EXPECT_EQ(w.page(1).read(w.app).selected_item, view) << "and is the page's selected item";
+    EXPECT_FALSE(w.page(1).read(w.app).selected_item) << "and is not shown expanded there";
     EXPECT_EQ(w.widget_view(0, widget["widget"]["id"]), std::nullopt);
     const Json arrived = w.record(1);
     ASSERT_EQ(arrived["rows"].size(), destination["rows"].size() + 1);
@@ -96,6 +96,50 @@ TEST(WidgetTransfer, MovesAWidgetIntoANewRowOnAnotherPageAndUndoRestoresBoth) {
     ASSERT_TRUE(undone.ok()) << undone.message();
     EXPECT_EQ(w.record(0), source);
     EXPECT_EQ(w.record(1), destination);
+}
+
+// The destination keeps the plot it shows expanded; the source, whose expanded widget left,
+// shows none until an undo brings the widget back, shown as it was.
+TEST(WidgetTransfer, EachPageKeepsItsExpandedItemAndUndoShowsWhatThePagesShowed) {
+    TwoPages w;
+    const Json source = w.record(0);
+    const Json* row = w.widget_row(source);
+    ASSERT_NE(row, nullptr);
+    const Json widget_id = (*row)["row"]["widgets"][0]["widget"]["id"];
+    const auto widget = w.widget_view(0, widget_id);
+    ASSERT_TRUE(widget);
+    const kui::EntityId plot = w.page(1).read(w.app).rows.at(0).view_id();
+    const auto expand = [&](std::size_t index, kui::EntityId item) {
+        w.app.update(w.page(index), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            p.selected_item = item;
+            cx.emit(PageChanged{.target_changed = true});
+            cx.notify();
+        });
+        w.settle();
+    };
+    expand(0, *widget);
+    expand(1, plot);
+    const Json plot_id = w.record(1)["rows"][0]["row"]["id"];
+    const auto expanded = [&](std::size_t index) {
+        return w.document("workspace")["pages"][index]["expanded"];
+    };
+    ASSERT_EQ(expanded(0), widget_id);
+
+    const auto done =
+        w.run(w.transfer, "move", {{"target", widget_id}, {"page", w.id(1)}, {"index", 0}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_EQ(w.page(1).read(w.app).selected_item, plot);
+    EXPECT_EQ(expanded(1), plot_id);
+    EXPECT_FALSE(w.page(0).read(w.app).selected_item);
+    EXPECT_TRUE(expanded(0).is_null());
+
+    const auto undone = w.replay(w.transfer, "move", done.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(w.page(0).read(w.app).selected_item, widget);
+    EXPECT_EQ(w.page(1).read(w.app).selected_item, plot);
+    const auto redone = w.replay(w.transfer, "move", done.summary["forward"]);
+    ASSERT_TRUE(redone.ok()) << redone.message();
+    EXPECT_EQ(w.page(1).read(w.app).selected_item, plot);
 }
 
 // Each refusal in its own words, and none changes a page.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "page/page_window.hpp"
 #include "support/screenshot.hpp"
@@ -134,6 +135,29 @@ TEST(PreconfiguredPages, ANewWorkspacePageIsDrawnWithItsRowsAndAddRowMenu) {
                 << "the menu takes its own width, not the button's";
         }
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "basic_telemetry_add_row_menu.png"));
+}
+
+// A math channel of the library reaches a plot as a channel: the menu offers its three entries
+// whatever the library holds.
+TEST(PreconfiguredPages, TheAddRowMenuHoldsItsThreeEntriesWhileTheLibraryOffersAMathChannel) {
+    testing::PageWindow w(basic_telemetry_page_record(), {1200, 800});
+    MathChannelRegistry registry;
+    telemetry::scripting::ScriptedMathChannel boost;
+    boost.name = "boost";
+    registry.math_channels.push_back({.label = "boost", .channel = boost});
+    w.app.set_global(
+        MathChannelRegistryEntity{.entity = w.app.new_entity_with(std::move(registry))});
+    ASSERT_TRUE(w.open_add_row_menu());
+    const auto entries = std::ranges::count_if(w.window.access_nodes(), [](const auto& node) {
+        return node.info.role == kui::AccessRole::menu_item;
+    });
+    EXPECT_EQ(entries, 3);
+    std::vector<std::string> drawn;
+    for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+        drawn.push_back(line->line.text());
+    for (const char* entry : {"Plot row", "Widget row", "Preconfigured widgets"})
+        EXPECT_NE(std::ranges::find(drawn, entry), drawn.end()) << entry;
+    EXPECT_EQ(std::ranges::find(drawn, "Math channel"), drawn.end());
 }
 
 }  // namespace

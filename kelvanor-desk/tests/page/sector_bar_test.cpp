@@ -170,7 +170,7 @@ TEST(SectorBar, ASegmentShowsTheLapsDifferenceAndClickingItZoomsTheLapToIt) {
     ASSERT_TRUE(label) << "the track's one sector is shown";
     EXPECT_TRUE(w.text("S3")) << "one segment per sector";
     EXPECT_TRUE(w.shows_text_starting('+')) << "the slower lap's difference in percent";
-    EXPECT_TRUE(w.text("Full lap shown"));
+    EXPECT_TRUE(w.button("Full lap shown"));
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "sector_bar.png"));
 
     w.test_app.simulate_mouse_move(w.handle, *label);
@@ -287,8 +287,8 @@ TEST(SectorBar, WithoutATrackThePageSaysWhyNothingIsDrawnOnTrackDistance) {
     StripWindow w;
     ASSERT_TRUE(w.text("S1"));
     track_state::set_track(std::nullopt, false, false, w.app);
-    EXPECT_TRUE(w.text(zoom_no_track_text)) << "not that no lap is selected";
-    EXPECT_FALSE(w.text(zoom_unusable_text));
+    EXPECT_TRUE(w.button(zoom_no_track_text)) << "not that no lap is selected";
+    EXPECT_FALSE(w.button(zoom_unusable_text));
     EXPECT_TRUE(w.text(no_track_distance_text)) << "each plot tells why it is empty";
     EXPECT_FALSE(w.text("S1"));
 
@@ -297,7 +297,7 @@ TEST(SectorBar, WithoutATrackThePageSaysWhyNothingIsDrawnOnTrackDistance) {
         set_axis(cursor, cx, CursorAxis::time);
     });
     EXPECT_FALSE(w.text(no_track_distance_text));
-    EXPECT_TRUE(w.text(zoom_full_text));
+    EXPECT_TRUE(w.button(zoom_full_text));
 }
 
 TEST(SectorBar, WithNoLapSelectedTheZoomSaysSoEvenWhereTheTrackGivesTheAxisItsLength) {
@@ -306,8 +306,8 @@ TEST(SectorBar, WithNoLapSelectedTheZoomSaysSoEvenWhereTheTrackGivesTheAxisItsLe
                  [&](SelectedLaps& selection, SelectionContext& cx) {
                      deselect_outing_laps(selection, cx, w.outing->id());
                  });
-    EXPECT_TRUE(w.text(zoom_unusable_text));
-    EXPECT_FALSE(w.text(zoom_full_text));
+    EXPECT_TRUE(w.button(zoom_unusable_text));
+    EXPECT_FALSE(w.button(zoom_full_text));
     const auto zoom_in = w.button("Zoom in");
     ASSERT_TRUE(zoom_in);
     w.click(*zoom_in);
@@ -315,8 +315,8 @@ TEST(SectorBar, WithNoLapSelectedTheZoomSaysSoEvenWhereTheTrackGivesTheAxisItsLe
 }
 
 // The strip's segments span the plots' drawing area, but for the strip's own inset of 4 px on
-// each side: the zoom controls take exactly the plots' value column, which the page widens where
-// the zoom's state needs more room than the plots' values.
+// each side: the zoom controls take exactly the plots' value column, whatever the zoom's state
+// says.
 TEST(SectorBar, TheSegmentsEndWhereThePlotsDrawingAreaEnds) {
     constexpr float strip_inset_px = 4.0F;
     StripWindow w;
@@ -342,9 +342,10 @@ TEST(SectorBar, TheSegmentsEndWhereThePlotsDrawingAreaEnds) {
     }
 }
 
-// Each state of the zoom is said in full inside its reset button, below the zoom buttons and
-// within the window, even where the text is wider than the plots' value column.
-TEST(SectorBar, TheZoomStateIsDrawnWholeInsideItsButton) {
+// Each state of the zoom is said by its reset button, below the zoom buttons and inside the
+// plots' value column: a state wider than the column is cut there with an ellipsis, its button
+// still named by the whole state.
+TEST(SectorBar, TheZoomStateIsDrawnInsideItsButtonWithinTheValueColumn) {
     StripWindow w;
     const struct {
         const char* name;
@@ -365,23 +366,71 @@ TEST(SectorBar, TheZoomStateIsDrawnWholeInsideItsButton) {
          },
          zoom_unusable_text},
     };
+    constexpr std::string_view ellipsis = "\u2026";
     for (const auto& c : cases) {
         c.make(w);
-        const kui::TextPrimitive* drawn = nullptr;
-        for (const kui::TextPrimitive* line : w.texts())
-            if (line->line.text().starts_with(c.text.substr(0, 4)))
-                drawn = line;
-        ASSERT_NE(drawn, nullptr) << c.name;
-        EXPECT_EQ(drawn->line.text(), c.text) << c.name << ": not cut short";
+        w.texts();  // the strip takes its width from the frame before
         const auto reset = w.button_bounds(c.text);
         const auto zoom_in = w.button_bounds("Zoom in");
-        ASSERT_TRUE(reset && zoom_in) << c.name;
-        const float right = drawn->origin.x + drawn->line.width();
-        EXPECT_GE(drawn->origin.x, reset->left()) << c.name;
+        const auto zoom_out = w.button_bounds("Zoom out");
+        ASSERT_TRUE(reset && zoom_in && zoom_out) << c.name;
+        std::optional<std::string> drawn;
+        float left = 0;
+        float right = 0;
+        for (const kui::TextPrimitive* line : w.texts())
+            if (line->line.text().starts_with(c.text.substr(0, 4))) {
+                drawn = line->line.text();
+                left = line->origin.x;
+                right = line->origin.x + line->line.width();
+            }
+        ASSERT_TRUE(drawn) << c.name;
+        const bool whole = *drawn == c.text;
+        const bool cut = drawn->ends_with(ellipsis) &&
+                         c.text.starts_with(drawn->substr(0, drawn->size() - ellipsis.size()));
+        EXPECT_TRUE(whole || cut) << c.name << ": " << *drawn;
+        EXPECT_GE(left, reset->left()) << c.name;
         EXPECT_LE(right, reset->right()) << c.name << ": inside its button";
-        EXPECT_LE(reset->right(), w.window().viewport_size().width) << c.name;
+        // Plots with no lap to show ask for no value column: the controls take what they need.
+        const float column = w.page->read(w.app).row_axis_gutter();
+        const float padding =
+            orsolt::ui::design::design_geometry("plot_padding") * w.window().rem_size();
+        if (column > 0) {
+            EXPECT_LE(reset->right(), zoom_out->left() - padding + column)
+                << c.name << ": within the value column";
+        } else {
+            EXPECT_TRUE(whole) << c.name;
+        }
         EXPECT_GE(reset->top(), zoom_in->bottom()) << c.name << ": not over the zoom buttons";
     }
+}
+
+// The strip leaves the plots their own value column: the plots' data area is the same with the
+// strip shown and hidden, and the page's column is the widest one its plots asked for.
+TEST(SectorBar, ThePlotsKeepTheirOwnValueColumnUnderTheStrip) {
+    StripWindow w;
+    const auto areas = [&] {
+        w.texts();  // drawn as they stand
+        std::vector<float> rights;
+        for (const PageRow& row : w.page->read(w.app).rows)
+            if (const auto plot = row.plot.view.downcast<TelemetryPlot>())
+                rights.push_back(TelemetryPlotProbe::drawing_area(plot->read(w.app)).right());
+        return rights;
+    };
+    float widest = 0.0F;
+    for (const auto& [plot, gutter] : w.page->read(w.app).axis_gutters)
+        widest = std::max(widest, gutter);
+    EXPECT_FLOAT_EQ(w.page->read(w.app).row_axis_gutter(), widest);
+    const std::vector<float> with_strip = areas();
+    ASSERT_GT(with_strip.size(), 1U);
+    w.app.update(*w.page, [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.show_sectors = false;
+        cx.notify();
+    });
+    ASSERT_FALSE(w.button("Zoom in")) << "the strip is hidden";
+    const std::vector<float> without = areas();
+    ASSERT_EQ(without.size(), with_strip.size());
+    for (std::size_t i = 0; i < without.size(); ++i)
+        EXPECT_NEAR(without[i], with_strip[i], 0.5F) << "plot " << i;
 }
 
 }  // namespace

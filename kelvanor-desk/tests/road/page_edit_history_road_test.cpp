@@ -12,41 +12,10 @@ namespace kelvanor::desk {
 namespace {
 
 using testing::click_text_on_top;
+using testing::open_page_add_row;
+using testing::press_dialog_add;
 using testing::ProgramHome;
 using testing::RoadProgram;
-
-// The "Add Row" control shows while the pointer is near the page's foot.
-bool open_page_add_row(RoadProgram& program) {
-    std::vector<const kui::Window::AccessNode*> add_row;
-    for (int y = 890; y > 100 && add_row.empty(); y -= 10) {
-        program.move(QPoint(700, y));
-        add_row = program.nodes(kui::AccessRole::button, "Add Row");
-    }
-    return !add_row.empty() && program.click_node(add_row.front());
-}
-
-// Opens the channel picker of the add dialog, types the channel's name and takes the first row
-// with Enter.
-bool type_dialog_channel(RoadProgram& program, std::string_view channel) {
-    program.let_time_pass(std::chrono::milliseconds(200));
-    program.settle();
-    if (!click_text_on_top(program, "Select a channel"))
-        return false;
-    program.type(channel);
-    program.let_time_pass(std::chrono::milliseconds(200));
-    program.settle();
-    program.key(Qt::Key_Return);
-    program.let_time_pass(std::chrono::milliseconds(200));
-    program.settle();
-    return true;
-}
-
-bool press_dialog_add(RoadProgram& program) {
-    for (const auto* node : program.nodes(kui::AccessRole::button, "Add"))
-        if (node->info.label.view() == "Add")
-            return program.click_node(node);
-    return false;
-}
 
 // What the workspace keeps of its pages.
 application::Json kept_pages(RoadProgram& program) {
@@ -72,7 +41,7 @@ TEST(APageEditHistoryRoad, EachEditOfThePageIsUndoneAloneAndRedone) {
          [](RoadProgram& p) {
              return open_page_add_row(p) && click_text_on_top(p, "Plot row") &&
                     p.settle_until([&] { return p.shows_text("Add Plot"); }) &&
-                    type_dialog_channel(p, "Speed") && press_dialog_add(p);
+                    testing::type_dialog_channel(p, "Speed") && press_dialog_add(p);
          }},
         {"an events widget row",
          [](RoadProgram& p) {

@@ -469,26 +469,18 @@ TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAndKeptAcrossA
         EXPECT_TRUE(program.shows_text("Saved"));
         program.screenshot("5_script_saved");
 
-        // Back in the main window, the page's add-row menu draws it in a row of its own.
+        // Back in the main window, a plot row of the page draws it, chosen in the "Add Plot"
+        // dialog's channel picker among the channels.
         program.switch_to_main();
-        // The "Add Row" control shows while the pointer is near the page's foot.
-        std::vector<const kui::Window::AccessNode*> add_row;
-        for (int y = 890; y > 600 && add_row.empty(); y -= 10) {
-            program.move(QPoint(700, y));
-            add_row = program.nodes(kui::AccessRole::button, "Add Row");
-        }
-        ASSERT_FALSE(add_row.empty());
-        ASSERT_TRUE(program.click_node(add_row.front()));
-        ASSERT_TRUE(program.click_text("Math channel"));
+        ASSERT_TRUE(testing::open_page_add_row(program));
         program.screenshot("5_add_row_menu");
-        std::size_t menu_entries = 0;
-        for (const auto* entry : program.nodes(kui::AccessRole::menu_item, "")) {
-            ++menu_entries;
-            EXPECT_GE(entry->bounds.origin.y, 0.0F) << "menu entry " << menu_entries;
-            EXPECT_LE(entry->bounds.bottom(), 900.0F) << "menu entry " << menu_entries;
-        }
-        EXPECT_EQ(menu_entries, 5U) << "the menu's four entries and its math channel";
-        ASSERT_TRUE(program.click_text("Speed km/h"));
+        for (const char* entry : {"Plot row", "Widget row", "Preconfigured widgets"})
+            EXPECT_TRUE(program.shows_text(entry)) << entry;
+        EXPECT_FALSE(program.shows_text("Math channel")) << "the menu adds rows, not channels";
+        ASSERT_TRUE(testing::click_text_on_top(program, "Plot row"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Add Plot"); }));
+        ASSERT_TRUE(testing::type_dialog_channel(program, "Speed km/h"));
+        ASSERT_TRUE(testing::press_dialog_add(program));
         const auto math_plot = testing::plot_titled(program, "Speed km/h");
         ASSERT_TRUE(math_plot) << "a plot row draws the math channel";
         ASSERT_TRUE(
@@ -556,18 +548,11 @@ bool says_why(RoadProgram& program, std::string_view why) {
     return false;
 }
 
-// Adds a plot row of the library's math channel from the page's add-row menu.
+// Adds a plot row of the library's math channel, chosen in the "Add Plot" dialog.
 std::optional<kui::Entity<TelemetryPlot>> add_math_channel_row(RoadProgram& program,
                                                                std::string_view label) {
-    std::vector<const kui::Window::AccessNode*> add_row;
-    for (int y = 890; y > 600 && add_row.empty(); y -= 10) {
-        program.move(QPoint(700, y));
-        add_row = program.nodes(kui::AccessRole::button, "Add Row");
-    }
-    if (add_row.empty() || !program.click_node(add_row.front()) ||
-        !program.click_text("Math channel") || !program.click_text(label))
+    if (!testing::add_plot_row_of(program, label))
         return std::nullopt;
-    program.key(Qt::Key_Escape);  // the menus close
     return testing::plot_titled(program, label);
 }
 

@@ -363,4 +363,41 @@ bool click_text_on_top(RoadProgram& program, std::string_view wanted) {
     return true;
 }
 
+bool open_page_add_row(RoadProgram& program) {
+    std::vector<const kui::Window::AccessNode*> add_row;
+    for (int y = 890; y > 100 && add_row.empty(); y -= 10) {
+        program.move(QPoint(700, y));
+        add_row = program.nodes(kui::AccessRole::button, "Add Row");
+    }
+    return !add_row.empty() && program.click_node(add_row.front());
+}
+
+bool type_dialog_channel(RoadProgram& program, std::string_view channel) {
+    program.let_time_pass(std::chrono::milliseconds(200));
+    program.settle();
+    if (!click_text_on_top(program, "Select a channel"))
+        return false;
+    program.type(channel);
+    program.let_time_pass(std::chrono::milliseconds(200));
+    program.settle();
+    program.key(Qt::Key_Return);
+    program.let_time_pass(std::chrono::milliseconds(200));
+    program.settle();
+    return true;
+}
+
+bool press_dialog_add(RoadProgram& program) {
+    for (const auto* node : program.nodes(kui::AccessRole::button, "Add"))
+        if (node->info.label.view() == "Add")
+            return program.click_node(node);
+    return false;
+}
+
+bool add_plot_row_of(RoadProgram& program, std::string_view channel) {
+    return open_page_add_row(program) && click_text_on_top(program, "Plot row") &&
+           program.settle_until([&] { return program.shows_text("Add Plot"); }) &&
+           type_dialog_channel(program, channel) && press_dialog_add(program) &&
+           program.settle_until([&] { return !program.shows_text("Add Plot"); });
+}
+
 }  // namespace kelvanor::desk::testing

@@ -92,5 +92,15 @@ bool sign_out_from_settings(RoadProgram& program);
 // Clicks the text painted last of those that read `wanted`: a list or submenu opened over the
 // page lies above everything else. False when no text reads so.
 bool click_text_on_top(RoadProgram& program, std::string_view wanted);
+// Opens the page's "Add Row" menu, which shows while the pointer is near the page's foot.
+bool open_page_add_row(RoadProgram& program);
+// Opens the channel picker of the open add dialog, types the channel's name and takes the first
+// row with Enter.
+bool type_dialog_channel(RoadProgram& program, std::string_view channel);
+// Presses the open add dialog's "Add" button.
+bool press_dialog_add(RoadProgram& program);
+// Adds a plot row drawing `channel` (a math channel of the library too, by its name) through the
+// page's "Add Row" menu and its "Add Plot" dialog, as a person does.
+bool add_plot_row_of(RoadProgram& program, std::string_view channel);
 
 }  // namespace kelvanor::desk::testing

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/scripts/script_usages.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
@@ -53,5 +54,10 @@ kui::Task<std::expected<std::string, application::ApplicationError>> script_dele
 // The workspace record as it would be published now, under that revision; null before the
 // publication was added.
 application::Json workspace_document_now(const kui::App& app);
+
+// What the workspace publication carries beside its record: each page's saved configuration as
+// it was first counted under the revision that stands now, shared, so that one revision always
+// carries the very same configurations. Empty before the publication was added.
+application::Payload workspace_configurations_now(const kui::App& app);
 
 }  // namespace kelvanor::desk

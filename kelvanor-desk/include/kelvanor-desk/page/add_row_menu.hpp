@@ -14,9 +14,8 @@ namespace kelvanor::desk {
 struct TelemetryPage;
 
 // The "Add Row" button of the page, or of its side column (`in_column`), with the add-row menu
-// hanging under it: "Plot row", "Widget row", "Preconfigured widgets" and, while the script
-// library offers one, "Math channel". While the menu is open `hold` is set, so the button stays
-// shown where it otherwise shows only near the pointer.
+// hanging under it: "Plot row", "Widget row" and "Preconfigured widgets". While the menu is open
+// `hold` is set, so the button stays shown where it otherwise shows only near the pointer.
 kui::Div add_row_dropdown(kui::ElementId id, kui::WeakEntity<TelemetryPage> page, bool in_column,
                           std::weak_ptr<bool> hold, kui::Window& window, kui::App& app);
 

@@ -51,10 +51,6 @@ std::optional<AxisRange> zoom_out_target(const std::optional<ZoomRanges>& ranges
 float zoom_depth(const std::optional<ZoomRanges>& ranges);
 std::string_view zoom_state_text(const std::optional<ZoomRanges>& ranges);
 
-// The width the zoom controls need to say the zoom's state in full. A page that shows the strip
-// makes its value-axis column at least this wide.
-float zoom_controls_px(kui::Window& window, kui::App& app);
-
 // The strip for a page whose value-axis column is `value_column_px` wide: the zoom controls take
 // that width, so that the segments span exactly the plots' data area.
 kui::AnyElement render_sector_bar(float value_column_px, kui::Window& window, kui::App& app);

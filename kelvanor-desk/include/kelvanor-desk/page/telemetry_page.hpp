@@ -109,9 +109,6 @@ struct TelemetryPage {
     std::optional<kui::Entity<EventLane>> event_lane;
     ScriptSettingsSnapshot settings = std::make_shared<const ScriptSettings>();
     std::map<kui::EntityId, float> axis_gutters;
-    // While the sector bar shows, the width its zoom controls need: the value column of the main
-    // rows' plots is at least this wide, so that the bar's segments line up with the plots.
-    float zoom_controls_gutter = 0.0F;
     Uuid id = Uuid::random_v4();
     std::optional<kui::EntityId> selected_item;
     // The page's own keyboard focus: its frame tracks it, so the page's key bindings (and the
@@ -232,9 +229,6 @@ struct TelemetryPage {
 
     // ---- the add entries ----
     void add_plot_row(kui::Window& window, kui::Context<TelemetryPage>& cx);
-    // A plot row at the end of the page with one axis, named by `title`, drawing `channel`.
-    void add_channel_plot_row(std::string title, telemetry::scripting::Channel channel,
-                              kui::Window& window, kui::Context<TelemetryPage>& cx);
     void add_plot_row_in(bool in_column, kui::Window& window, kui::Context<TelemetryPage>& cx);
     void open_add_plot_dialog(std::optional<kui::EntityId> anchor, kui::Window& window,
                               kui::Context<TelemetryPage>& cx);

@@ -245,8 +245,10 @@ ChangeOutcome stage(const Json& workspace, const PageEventsEdit& edit,
         std::move(summary), application::Payload::of(std::make_shared<const PageEventsEdit>(edit))};
 }
 
-ChangeOutcome change_page_events(const Json& workspace, const LibraryScripts& library,
+ChangeOutcome change_page_events(const application::PublishedSnapshot& snapshot,
                                  const MutationRequest& request) {
+    const Json& workspace = snapshot.document("workspace");
+    const LibraryScripts library = published_script_library(snapshot);
     if (auto admitted = admit_command_revision(workspace, request); !admitted)
         return std::unexpected(admitted.error());
     const Json* page_text = member(request.arguments, "page");
@@ -256,7 +258,9 @@ ChangeOutcome change_page_events(const Json& workspace, const LibraryScripts& li
     auto before = read_published_version(workspace, *page);
     if (!before)
         return std::unexpected(before.error());
-    PageEventsEdit edit{.before = *before, .after = *before};
+    PageEventsEdit edit{.before = *before,
+                        .after = *before,
+                        .configuration = published_page_configuration(snapshot, *page)};
     Json events = edit.after.model.value("events", Json::object());
     std::optional<Uuid> added;
     if (auto edited = edit_events(request, events, library, added, edit.library); !edited)
@@ -418,8 +422,7 @@ application::Outcome PageEventsFeature::read_published(std::string_view, const J
 
 ChangeOutcome PageEventsFeature::mutate(const application::PublishedSnapshot& snapshot,
                                         MutationRequest request) const {
-    return change_page_events(snapshot.document("workspace"), published_script_library(snapshot),
-                              request);
+    return change_page_events(snapshot, request);
 }
 
 ChangeOutcome PageEventsFeature::recover_publication(const Json& document,

@@ -65,6 +65,24 @@ bool page_is_empty(const PersistedTelemetryPage& page) {
 
 }  // namespace
 
+std::shared_ptr<const PageForm> page_configuration_of(
+    const PublishedPageConfigurations* configurations, const Uuid& page) {
+    if (configurations == nullptr)
+        return nullptr;
+    for (const auto& [id, form] : configurations->pages)
+        if (id == page)
+            return form;
+    return nullptr;
+}
+
+std::shared_ptr<const PageForm> published_page_configuration(
+    const application::PublishedSnapshot& snapshot, const Uuid& page) {
+    const auto found = snapshot.payloads.find("workspace");
+    if (found == snapshot.payloads.end())
+        return nullptr;
+    return page_configuration_of(found->second.as<PublishedPageConfigurations>().get(), page);
+}
+
 std::expected<std::uint64_t, ApplicationError> admit_command_revision(
     const Json& workspace, const application::MutationRequest& request) {
     auto revision = published_workspace_revision(workspace);

@@ -137,10 +137,6 @@ ChangeOutcome move_row(const Json& workspace, const MutationRequest& request) {
         return std::unexpected(rebalanced.error());
     if (auto refreshed = refresh_published_views(transfer.before, transfer.after); !refreshed)
         return std::unexpected(refreshed.error());
-    // The moved plot is what the destination shows expanded afterwards; a widget row is no item
-    // to show so.
-    if (const Json* type = member(*moved, "type"); type != nullptr && *type == "plot")
-        transfer.after[1].view["expanded"] = arguments->target.to_string();
     return stage(workspace, transfer);
 }
 

@@ -172,6 +172,10 @@ std::optional<WidgetConstruction::LapLoading> WidgetConstruction::lap_loading() 
     return LapLoading{.loaded = lap_cursor_, .count = built_.back().trace.drawn_laps().size()};
 }
 
+bool WidgetConstruction::awaits_first_trace() const {
+    return target_.has_value() && built_.empty() && !complete_;
+}
+
 void WidgetConstruction::build_next_trace(kui::App& app) {
     const PlannedChannel& planned = plan_.channels[built_.size()];
     traces::ChannelTrace trace = root::build_widget_channel_trace(

@@ -285,8 +285,6 @@ ChangeOutcome move_widget(const Json& workspace, const MutationRequest& request)
     move.to = *to;
     if (auto refreshed = refresh_published_views(with_new_row_item(move), move.after); !refreshed)
         return std::unexpected(refreshed.error());
-    // The moved widget is what its page shows expanded afterwards.
-    move.after.back().view["expanded"] = arguments->target.to_string();
     return stage(workspace, move);
 }
 

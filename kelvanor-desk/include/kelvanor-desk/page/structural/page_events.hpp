@@ -8,6 +8,7 @@
 
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/persistence/page_form.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
 namespace kelvanor::desk::structural {
@@ -19,6 +20,9 @@ struct PageEventsEdit {
     // The script library a detector's script was bound in; none when the change bound no
     // script, and for a change replayed from its record, which carries its scripts whole.
     LibraryScripts library{};
+    // The page's configuration as the publication the change was read from carried it; none
+    // for a change replayed from its record.
+    std::shared_ptr<const PageForm> configuration{};
     friend bool operator==(const PageEventsEdit&, const PageEventsEdit&) = default;
 
     PageEventsEdit inverse() const {

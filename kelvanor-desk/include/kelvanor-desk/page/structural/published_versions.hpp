@@ -12,12 +12,29 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/records/schema_generator.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-application/registry/operation_descriptor.hpp"
+#include "kelvanor-desk-model/persistence/page_form.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
 namespace kelvanor::desk::structural {
+
+// The pages' saved configurations that the workspace publication carries beside its document,
+// in tab order. Each is shared and never changed, and is made anew whenever its page's content
+// changes, so a change read from one publication tells by identity whether its page was
+// published anew since, even with the same content.
+struct PublishedPageConfigurations {
+    std::vector<std::pair<Uuid, std::shared_ptr<const PageForm>>> pages;
+};
+
+// The configuration that `configurations` hold for the page; none without one.
+std::shared_ptr<const PageForm> page_configuration_of(
+    const PublishedPageConfigurations* configurations, const Uuid& page);
+// The one a published snapshot carries for the page; none without one.
+std::shared_ptr<const PageForm> published_page_configuration(
+    const application::PublishedSnapshot& snapshot, const Uuid& page);
 
 std::expected<std::uint64_t, ApplicationError> published_workspace_revision(const Json& workspace);
 

@@ -90,6 +90,9 @@ class WidgetConstruction {
         std::size_t count = 0;
     };
     std::optional<LapLoading> lap_loading() const;
+    // The widget is made with what its traces read, and no trace is built yet: the next slice
+    // checks the laps before it builds the first one.
+    bool awaits_first_trace() const;
 
   private:
     // The tests read where a construction stands through it.
