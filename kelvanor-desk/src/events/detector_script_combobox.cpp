@@ -71,10 +71,9 @@ kui::Subscription follow_choice(const kui::Entity<kit::ComboboxState>& state,
                                 std::shared_ptr<const std::vector<ScriptChoice>> scripts,
                                 DetectorScriptChosen on_chosen, kui::App& app) {
     return app.subscribe<kit::ComboboxEvent>(
-        state,
-        [scripts = std::move(scripts), on_chosen = std::move(on_chosen)](
-            const kui::Entity<kit::ComboboxState>& from, const kit::ComboboxEvent& event,
-            kui::App& a) {
+        state, [scripts = std::move(scripts), on_chosen = std::move(on_chosen)](
+                   const kui::Entity<kit::ComboboxState>& from, const kit::ComboboxEvent& event,
+                   kui::App& a) {
             if (event.kind != kit::ComboboxEvent::Kind::change || !on_chosen)
                 return;
             const auto& selected = a.read(from).selected;
@@ -104,8 +103,8 @@ DetectorScriptCombobox make_detector_script_combobox(DetectorScriptChoices choic
 }
 
 std::shared_ptr<const std::vector<ScriptChoice>> renew_detector_script_combobox(
-    DetectorScriptCombobox& combobox, DetectorScriptChoices choices,
-    DetectorScriptChosen on_chosen, kui::Window& window, kui::App& app) {
+    DetectorScriptCombobox& combobox, DetectorScriptChoices choices, DetectorScriptChosen on_chosen,
+    kui::Window& window, kui::App& app) {
     const std::vector<kit::IndexPath> chosen = chosen_rows(choices);
     auto scripts = std::make_shared<const std::vector<ScriptChoice>>(std::move(choices.scripts));
     describe_rows(combobox.state, scripts, app);

@@ -157,7 +157,8 @@ bool prepare_next_card(CardPreparation& job) {
         job.deliver(std::move(job.output));
         return false;
     }
-    job.output.cards.push_back(prepare_detector_card(job.configuration.detectors[job.next], job.library));
+    job.output.cards.push_back(
+        prepare_detector_card(job.configuration.detectors[job.next], job.library));
     ++job.next;
     return true;
 }

@@ -111,8 +111,8 @@ kui::AnyElement script_field(const kui::Entity<TelemetryPage>& page, std::size_t
         DetectorScriptChoices choices = prepare_detector_card(detector, library);
         field.library = library;
         if (!field.combobox) {
-            field.combobox = make_detector_script_combobox(std::move(choices), std::move(chosen),
-                                                           window, app);
+            field.combobox =
+                make_detector_script_combobox(std::move(choices), std::move(chosen), window, app);
         } else {
             // The same chooser takes the new rows, so an open list keeps its search and the
             // focus; the old rows go on a background task.

@@ -190,8 +190,10 @@ kui::AnyElement side_by_side(kui::AnyElement first, kui::AnyElement second) {
 kui::AnyElement select_beside(kui::AnyElement select, kui::AnyElement second) {
     auto row = kui::div();
     row.flex().flex_row().items_center().gap(settings_form::design_px(beside_select_gap_px));
-    row.child(kui::div().flex_none().w(settings_form::design_px(beside_select_width_px)).child(
-        std::move(select)));
+    row.child(kui::div()
+                  .flex_none()
+                  .w(settings_form::design_px(beside_select_width_px))
+                  .child(std::move(select)));
     row.child(kui::div().flex_none().child(std::move(second)));
     return kui::into_any(std::move(row));
 }

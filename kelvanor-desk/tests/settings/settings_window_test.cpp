@@ -477,13 +477,14 @@ struct EventLibrary {
             entry->kind = ScriptKind::Events;
             entries.push_back(std::move(entry));
         }
-        f.app.update(f.app.global<MathChannelRegistryEntity>().entity,
-                     [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>& cx) {
-                         held.scripts = std::make_shared<
-                             const std::vector<std::shared_ptr<const LibraryScript>>>(
-                             std::move(entries));
-                         cx.notify();
-                     });
+        f.app.update(
+            f.app.global<MathChannelRegistryEntity>().entity,
+            [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>& cx) {
+                held.scripts =
+                    std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+                        std::move(entries));
+                cx.notify();
+            });
     }
     ~EventLibrary() { std::filesystem::remove_all(folder); }
 };

@@ -473,7 +473,9 @@ TEST_F(TrackMapOnRealLaps, AFixedLapLineWidthShowsItsWidthInPixelsBesideTheSelec
     const kui::TextPrimitive* width = text("6 px");
     const kui::TextPrimitive* mode = text("Lap colors");
     ASSERT_TRUE(label && select && width && mode);
-    const auto middle = [](const kui::TextPrimitive* t) { return t->origin.y + t->line_height / 2; };
+    const auto middle = [](const kui::TextPrimitive* t) {
+        return t->origin.y + t->line_height / 2;
+    };
     const auto right = [](const kui::TextPrimitive* t) { return t->origin.x + t->line.width(); };
     EXPECT_NEAR(middle(width), middle(select), 1.0F) << "the width stands in the select's row";
     EXPECT_LT(right(label), select->origin.x);

@@ -52,8 +52,8 @@ DetectorScriptCombobox make_detector_script_combobox(DetectorScriptChoices choic
 // rows and the focus where it was; later choices are told to `on_chosen`. Answers the rows it
 // held, for the owner to let go of away from the interface thread.
 std::shared_ptr<const std::vector<ScriptChoice>> renew_detector_script_combobox(
-    DetectorScriptCombobox& combobox, DetectorScriptChoices choices,
-    DetectorScriptChosen on_chosen, kui::Window& window, kui::App& app);
+    DetectorScriptCombobox& combobox, DetectorScriptChoices choices, DetectorScriptChosen on_chosen,
+    kui::Window& window, kui::App& app);
 
 // The field as drawn in every frame: small, the full width, "Choose event script" / "Search
 // event scripts", a 360/14 rem menu; it shows the chosen script's name or the placeholder.
