@@ -3,6 +3,7 @@
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace kelvanor::desk {
 
@@ -32,39 +33,47 @@ DetectorScriptChoices detector_script_choices(std::vector<ScriptChoice> library_
     return out;
 }
 
-DetectorScriptCombobox make_detector_script_combobox(DetectorScriptChoices choices,
-                                                     DetectorScriptChosen on_chosen,
-                                                     kui::Window& window, kui::App& app) {
-    auto scripts = std::make_shared<const std::vector<ScriptChoice>>(std::move(choices.scripts));
+namespace {
+
+std::vector<kui::SharedString> labels_of(const std::vector<ScriptChoice>& scripts) {
     std::vector<kui::SharedString> labels;
-    for (const ScriptChoice& s : *scripts)
+    for (const ScriptChoice& s : scripts)
         labels.emplace_back(s.label);
+    return labels;
+}
+
+std::vector<kit::IndexPath> chosen_rows(const DetectorScriptChoices& choices) {
+    std::vector<kit::IndexPath> rows;
+    if (choices.chosen)
+        rows.push_back({.row = *choices.chosen});
+    return rows;
+}
+
+// Each row names the script above its file name, and a search finds it by either; the file
+// name, not the shown name, tells which row is the chosen one.
+void describe_rows(const kui::Entity<kit::ComboboxState>& state,
+                   std::shared_ptr<const std::vector<ScriptChoice>> scripts, kui::App& app) {
     auto script_names = std::make_shared<std::vector<std::string>>();
     for (const ScriptChoice& s : *scripts)
         script_names->push_back(s.script_name);
-    std::vector<kit::IndexPath> initial;
-    if (choices.chosen)
-        initial.push_back({.row = *choices.chosen});
-    auto state = app.new_entity<kit::ComboboxState>([&](kit::ComboboxState::Cx& cx) {
-        kit::ComboboxState s = kit::ComboboxState::make(std::move(labels), initial, window, cx);
-        s.multiple = false;
-        s.searchable = true;
-        // Each row names the script above its file name, and a search finds it by either; the
-        // file name, not the shown name, tells which row is the chosen one.
-        cx.app().update(s.list, [&](kit::ComboboxList& list, kit::ComboboxList::Cx&) {
-            list.delegate.further_search_texts = script_names;
-            list.delegate.check_values = script_names;
-            list.delegate.title_element = std::make_shared<const kit::ItemTitleRenderer>(
-                [scripts](std::size_t item, kui::Window& w, kui::App& a) {
-                    return (*scripts)[item].render(w, a);
-                });
-        });
-        return s;
+    app.update(state.read(app).list, [&](kit::ComboboxList& list, kit::ComboboxList::Cx&) {
+        list.delegate.further_search_texts = script_names;
+        list.delegate.check_values = script_names;
+        list.delegate.title_element = std::make_shared<const kit::ItemTitleRenderer>(
+            [scripts](std::size_t item, kui::Window& w, kui::App& a) {
+                return (*scripts)[item].render(w, a);
+            });
     });
-    auto changed = app.subscribe<kit::ComboboxEvent>(
-        state,
-        [scripts, on_chosen = std::move(on_chosen)](const kui::Entity<kit::ComboboxState>& from,
-                                                    const kit::ComboboxEvent& event, kui::App& a) {
+}
+
+// The person's choice of a row, told to the owner as the script of that row.
+kui::Subscription follow_choice(const kui::Entity<kit::ComboboxState>& state,
+                                std::shared_ptr<const std::vector<ScriptChoice>> scripts,
+                                DetectorScriptChosen on_chosen, kui::App& app) {
+    return app.subscribe<kit::ComboboxEvent>(
+        state, [scripts = std::move(scripts), on_chosen = std::move(on_chosen)](
+                   const kui::Entity<kit::ComboboxState>& from, const kit::ComboboxEvent& event,
+                   kui::App& a) {
             if (event.kind != kit::ComboboxEvent::Kind::change || !on_chosen)
                 return;
             const auto& selected = a.read(from).selected;
@@ -72,8 +81,38 @@ DetectorScriptCombobox make_detector_script_combobox(DetectorScriptChoices choic
                 return;
             on_chosen((*scripts)[selected.front().position.row], a);
         });
+}
+
+}  // namespace
+
+DetectorScriptCombobox make_detector_script_combobox(DetectorScriptChoices choices,
+                                                     DetectorScriptChosen on_chosen,
+                                                     kui::Window& window, kui::App& app) {
+    const std::vector<kit::IndexPath> initial = chosen_rows(choices);
+    auto scripts = std::make_shared<const std::vector<ScriptChoice>>(std::move(choices.scripts));
+    auto state = app.new_entity<kit::ComboboxState>([&](kit::ComboboxState::Cx& cx) {
+        kit::ComboboxState s = kit::ComboboxState::make(labels_of(*scripts), initial, window, cx);
+        s.multiple = false;
+        s.searchable = true;
+        return s;
+    });
+    describe_rows(state, scripts, app);
+    kui::Subscription changed = follow_choice(state, scripts, std::move(on_chosen), app);
     return {
         .state = std::move(state), .scripts = std::move(scripts), .changed = std::move(changed)};
+}
+
+std::shared_ptr<const std::vector<ScriptChoice>> renew_detector_script_combobox(
+    DetectorScriptCombobox& combobox, DetectorScriptChoices choices, DetectorScriptChosen on_chosen,
+    kui::Window& window, kui::App& app) {
+    const std::vector<kit::IndexPath> chosen = chosen_rows(choices);
+    auto scripts = std::make_shared<const std::vector<ScriptChoice>>(std::move(choices.scripts));
+    describe_rows(combobox.state, scripts, app);
+    app.update(combobox.state, [&](kit::ComboboxState& box, kit::ComboboxState::Cx& cx) {
+        box.set_items(labels_of(*scripts), chosen, window, cx);
+    });
+    combobox.changed = follow_choice(combobox.state, scripts, std::move(on_chosen), app);
+    return std::exchange(combobox.scripts, std::move(scripts));
 }
 
 kit::Combobox detector_script_combobox(kui::Entity<kit::ComboboxState> state) {

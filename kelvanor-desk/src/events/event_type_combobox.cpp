@@ -14,6 +14,8 @@ namespace {
 namespace kit = orsolt::ui;
 
 constexpr float type_menu_width_rems = 340.f / 14;
+// Long enough for a dozen types, short enough to stay within the settings panel.
+constexpr float type_menu_max_height_rems = 340.f / 14;
 
 std::vector<ChosenEventType> chosen_types(const std::vector<kit::SelectedEntry>& selected) {
     std::vector<ChosenEventType> out;
@@ -79,6 +81,10 @@ void replace_event_type_choices(kit::ComboboxState& box, const EventTypeCombobox
     box.set_background_search(background_search_of(next.choices), cx);
     const std::vector<std::string> names = choice_names(*next.choices);
     box.set_items({names.begin(), names.end()}, next.chosen, window, cx);
+    // A search typed over the old types is cleared, so that every new type shows.
+    cx.app().update(box.list, [&](kit::ComboboxList& list, kit::ComboboxList::Cx& lcx) {
+        list.clear_search(window, lcx);
+    });
 }
 
 kit::Combobox event_type_combobox(kui::Entity<kit::ComboboxState> state) {
@@ -86,6 +92,7 @@ kit::Combobox event_type_combobox(kui::Entity<kit::ComboboxState> state) {
     options.style.w_full();
     options.size = kit::SizeStep::small();
     options.menu_width = kui::Length(kui::rems(type_menu_width_rems));
+    options.menu_max_height = kui::Length(kui::rems(type_menu_max_height_rems));
     options.placeholder = kui::SharedString("All types");
     options.search_placeholder = kui::SharedString("Search event types");
     options.render_trigger = std::make_shared<const kit::ComboboxTriggerRenderer>(

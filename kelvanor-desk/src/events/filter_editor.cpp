@@ -171,7 +171,7 @@ void FilterRule::install_types(const AvailableEventTypes& available, kui::Window
         cx.notify();
         return;
     }
-    // The same field takes the new types: an open list and a typed search stay.
+    // The same field takes the new types: an open list stays open, its search cleared.
     cx.app().update(*type_box, [&](kit::ComboboxState& box, kit::ComboboxState::Cx& bcx) {
         replace_event_type_choices(box, choices, window, bcx);
     });

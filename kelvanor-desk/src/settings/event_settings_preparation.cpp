@@ -125,21 +125,57 @@ DetectorScriptChoices prepare_detector_card(const SavedDetector& detector,
 
 using EventSettingsAnswer = std::expected<EventSettingsJobOutput, ApplicationError>;
 
-// The cards of every detector and the filter alternatives, made on the pool; a cancelled job
-// stops between two detectors.
-EventSettingsAnswer prepare_event_settings(const PageEventConfig& configuration,
-                                           const LibraryScripts& library,
-                                           const application::JobToken& token) {
-    if (auto checked = check_job_inputs(configuration, library); !checked)
-        return std::unexpected(std::move(checked.error()));
-    EventSettingsJobOutput output{.alternatives = configuration.marker_filter, .cards = {}};
-    for (const auto& detector : configuration.detectors) {
-        if (auto running = application::ensure_job_not_cancelled(token); !running)
-            return std::unexpected(std::move(running.error()));
-        output.cards.push_back(prepare_detector_card(detector, library));
+namespace {
+
+// The job on the pool, one detector's card per run: between two cards it hands the pool back,
+// so that other background work goes on meanwhile, and a cancelled job stops at the next card.
+struct CardPreparation {
+    PageEventConfig configuration;
+    LibraryScripts library;
+    application::JobToken token;
+    BackgroundDelivery<EventSettingsAnswer> deliver;
+    EventSettingsJobOutput output;
+    bool checked = false;
+    std::size_t next = 0;
+};
+
+// One run of the job: the inputs' checks first, then one card; false once it has answered.
+bool prepare_next_card(CardPreparation& job) {
+    if (!std::exchange(job.checked, true)) {
+        if (auto checked = check_job_inputs(job.configuration, job.library); !checked) {
+            job.deliver(std::unexpected(std::move(checked.error())));
+            return false;
+        }
     }
-    return output;
+    // Checked before every card and once more before the answer.
+    if (auto running = application::ensure_job_not_cancelled(job.token); !running) {
+        job.deliver(std::unexpected(std::move(running.error())));
+        return false;
+    }
+    if (job.next == job.configuration.detectors.size()) {
+        job.output.alternatives = job.configuration.marker_filter;
+        job.deliver(std::move(job.output));
+        return false;
+    }
+    job.output.cards.push_back(
+        prepare_detector_card(job.configuration.detectors[job.next], job.library));
+    ++job.next;
+    return true;
 }
+
+void run_card_preparation(std::shared_ptr<CardPreparation> job, kui::BackgroundExecutor& pool) {
+    pool.run([job = std::move(job), &pool]() mutable {
+        try {
+            if (!prepare_next_card(*job))
+                return;
+        } catch (...) {
+            return;  // the job ends without an answer: its delivery goes unused
+        }
+        run_card_preparation(std::move(job), pool);
+    });
+}
+
+}  // namespace
 
 // The preparation's background task, shared with what lets go of it after the reply.
 struct EventSettingsPreparation::Job {
@@ -166,13 +202,20 @@ std::expected<EventSettingsPreparation, ApplicationError> EventSettingsPreparati
         running = bridge->running_background_work;
         running->fetch_add(1);
     }
+    kui::BackgroundExecutor& pool = app.background();
     state.job_ = std::make_shared<Job>(Job{
-        .task = BackgroundTask<EventSettingsAnswer>::spawn(
-            app.background(),
-            [configuration = held.events, library = state.library_](application::JobToken token) {
-                return [configuration, library, token] {
-                    return prepare_event_settings(configuration, library, token);
-                };
+        .task = BackgroundTask<EventSettingsAnswer>::spawn_elsewhere(
+            pool,
+            [&](application::JobToken token, BackgroundDelivery<EventSettingsAnswer> deliver) {
+                run_card_preparation(
+                    std::make_shared<CardPreparation>(CardPreparation{.configuration = held.events,
+                                                                      .library = state.library_,
+                                                                      .token = std::move(token),
+                                                                      .deliver = std::move(deliver),
+                                                                      .output = {},
+                                                                      .checked = false,
+                                                                      .next = 0}),
+                    pool);
             },
             [running] {
                 if (running)

@@ -81,8 +81,8 @@ SavedDetector record_for_script(const std::string& chosen, const LibraryScripts&
         {.script_name = std::move(name), .script = std::move(*script)});
 }
 
-// The combobox a card keeps while the library stays the one its choices were built from; a
-// rescan builds the choices again, even when they come out the same.
+// The combobox a card keeps; a rescan of the library gives it its choices again, even when they
+// come out the same.
 struct DetectorScriptField {
     LibraryScripts library;
     std::optional<DetectorScriptCombobox> combobox;
@@ -108,16 +108,17 @@ kui::AnyElement script_field(const kui::Entity<TelemetryPage>& page, std::size_t
                 },
                 a);
         };
-        std::optional<DetectorScriptCombobox> previous = std::move(field.combobox);
-        field.combobox = make_detector_script_combobox(prepare_detector_card(detector, library),
-                                                       std::move(chosen), window, app);
+        DetectorScriptChoices choices = prepare_detector_card(detector, library);
         field.library = library;
-        if (previous) {
-            // The old list of entries goes on a background task; its entity and subscription stay
-            // with the UI thread.
-            std::shared_ptr<const std::vector<ScriptChoice>> entries = std::move(previous->scripts);
-            previous.reset();
-            drop_in_background(std::move(entries), app);
+        if (!field.combobox) {
+            field.combobox =
+                make_detector_script_combobox(std::move(choices), std::move(chosen), window, app);
+        } else {
+            // The same chooser takes the new rows, so an open list keeps its search and the
+            // focus; the old rows go on a background task.
+            drop_in_background(renew_detector_script_combobox(*field.combobox, std::move(choices),
+                                                              std::move(chosen), window, app),
+                               app);
         }
     }
     return kui::into_any(detector_script_combobox(field.combobox->state));

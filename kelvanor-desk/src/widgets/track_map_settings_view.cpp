@@ -46,6 +46,10 @@ constexpr std::array<float, 26> line_width_stops{
     2.0F, 2.5F,  3.0F, 3.5F,  4.0F, 5.0F, 6.0F, 7.0F, 8.0F, 10.0F, 12.0F, 14.0F, 16.0F};
 // The palette preview shows the whole palette in this many cells.
 constexpr float band_opacity_step = 0.05F;
+// The lap line width select beside its width slider: wide enough for "Car width" and its
+// chevron.
+constexpr float beside_select_width_px = 112.0F;
+constexpr float beside_select_gap_px = 8.0F;
 
 void edit_view(const kui::WeakEntity<View>& view, const std::function<void(Form&)>& change,
                kui::App& app) {
@@ -69,7 +73,8 @@ void take_bounds(Form& f, const BoundText& minimum, const BoundText& maximum) {
     take_bound(maximum, f.value_max_auto, f.value_max);
 }
 
-// A select of `titles` standing for `order`, reporting the chosen value.
+// A select of `titles` standing for `order`, reporting the chosen value; unslotted, it fills the
+// box its caller puts it in.
 template <class E>
 kui::AnyElement choice(const char* name, std::uint64_t identity, const std::vector<E>& order,
                        E value, std::string_view (*title)(E), void (*apply)(Form&, E),
@@ -89,6 +94,7 @@ kui::AnyElement choice(const char* name, std::uint64_t identity, const std::vect
                         edit_view(
                             view, [&](Form& f) { apply(f, each); }, a);
             },
+        .full_width = !slotted,
     };
     auto rendered = std::move(field).render(window, app);
     return slotted ? settings_form::control_slot(std::move(rendered)) : std::move(rendered);
@@ -180,12 +186,16 @@ kui::AnyElement side_by_side(kui::AnyElement first, kui::AnyElement second) {
                              .child(std::move(second)));
 }
 
-// Two controls in one control's room, the second under the first.
-kui::AnyElement stacked_slot(kui::AnyElement first, kui::AnyElement second) {
-    auto column = kui::div();
-    column.w_full().flex().flex_col().gap(kui::rems(6.0F / 14.0F));
-    column.child(std::move(first)).child(std::move(second));
-    return settings_form::control_slot(kui::into_any(std::move(column)));
+// A select narrower than a control's room with a second control beside it, both in one row.
+kui::AnyElement select_beside(kui::AnyElement select, kui::AnyElement second) {
+    auto row = kui::div();
+    row.flex().flex_row().items_center().gap(settings_form::design_px(beside_select_gap_px));
+    row.child(kui::div()
+                  .flex_none()
+                  .w(settings_form::design_px(beside_select_width_px))
+                  .child(std::move(select)));
+    row.child(kui::div().flex_none().child(std::move(second)));
+    return kui::into_any(std::move(row));
 }
 
 // Two controls sharing one control's room: the first takes what the second leaves.
@@ -369,7 +379,7 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
             auto percent =
                 kui::text(kui::SharedString(track_map_opacity_text(track_map_band_opacity(form))));
             std::move(display)
-                .field("Line width", fixed ? stacked_slot(std::move(width_select), width_slider())
+                .field("Line width", fixed ? select_beside(std::move(width_select), width_slider())
                                            : std::move(width_select))
                 .field("Opacity", sharing_slot(kui::into_any(std::move(opacity)),
                                                kui::into_any(kui::div().child(std::move(percent)))))

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/events/event_sources.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -123,6 +125,20 @@ EventFilter rule_of(std::vector<std::string> types, std::optional<double> min = 
     return {.types = std::move(types), .text = {}, .min_value = min, .max_value = max, .unit = {}};
 }
 
+telemetry::TelemetryEvents events_of(std::vector<std::string> types) {
+    telemetry::TelemetryEvents events;
+    std::vector<telemetry::TelemetryEvent> made;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        telemetry::TelemetryEvent event;
+        event.id = "e" + std::to_string(i);
+        event.timestamp = static_cast<double>(i);
+        event.event_type = types[i];
+        made.push_back(event);
+    }
+    EXPECT_TRUE(events.insert_many(made));
+    return events;
+}
+
 TEST(FilterBoundText, BoundsAreWrittenPlainAndReadOnlyAsFiniteNumbers) {
     EXPECT_EQ(bound_input_text(2.5), "2.5");
     EXPECT_EQ(bound_input_text(3.0), "3");
@@ -159,30 +175,66 @@ TEST(FilterEditor, RulesStartFromTheirFiltersWithTheirTypesAfterTheAvailableOnes
     EXPECT_TRUE(w.shows("Match any filter"));
 }
 
-// New types reach the same type field: its choices stay, and a search typed into its list is
-// run again over the new types.
-TEST(FilterEditor, NewTypesKeepTheTypeFieldItsChoicesAndItsSearch) {
+// New types reach the same type field as the editor draws: its choices stay, and a search typed
+// into its list is cleared, so that every type shows again.
+TEST(FilterEditor, NewTypesKeepTheTypeFieldAndItsChoicesAndClearItsSearch) {
     EditorWindow w({rule_of({"Lockup"})}, {"Braking", "Lockup"});
     const kui::Entity<kit::ComboboxState> box = *w.rule(0).type_box;
     const kui::Entity<kit::ComboboxList> list = box.read(w.app).list;
     w.type_into(list.read(w.app).query_input, "lock");
     EXPECT_EQ(list.read(w.app).delegate.items_count(0, w.app), 1U) << "Lockup alone";
 
-    const auto available = std::make_shared<const std::vector<std::string>>(
-        std::vector<std::string>{"Braking", "Lockup", "Wheel lock"});
-    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
-        a.update(w.read().rules.at(0), [&](FilterRule& rule, kui::Context<FilterRule>& cx) {
-            rule.install_types(available, window, cx);
-        });
+    // The loaded outing's events bring a new type.
+    auto opened =
+        telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
+    ASSERT_TRUE(opened);
+    auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    file->set_events(events_of({"Braking", "Lockup", "Wheel lock"}));
+    LoadedOuting loaded;
+    loaded.telemetry = file;
+    const std::vector<kui::Entity<LoadedOuting>> outings = {
+        w.app.new_entity_with(std::move(loaded))};
+    w.app.set_global(WorkspaceHooks{.loaded_outings = [&](const kui::App&) { return outings; }});
+    const kui::Entity<PageEvents> page_events = create_page_events(w.app);
+    w.app.update(w.editor(), [&](FilterEditor& editor, kui::Context<FilterEditor>& cx) {
+        editor.page_events = page_events.downgrade();
+        cx.notify();
     });
     w.settle();
+    ASSERT_EQ(*w.read().available, (std::vector<std::string>{"Braking", "Lockup", "Wheel lock"}));
     EXPECT_EQ(w.rule(0).type_box->id(), box.id()) << "the same field";
-    EXPECT_EQ(list.read(w.app).query_input.read(w.app).text(), "lock");
-    EXPECT_EQ(list.read(w.app).delegate.items_count(0, w.app), 2U) << "Lockup and Wheel lock";
+    EXPECT_EQ(list.read(w.app).query_input.read(w.app).text(), "");
+    EXPECT_EQ(list.read(w.app).delegate.items_count(0, w.app), 3U) << "every type";
     std::vector<std::string> chosen;
     for (const auto& value : box.read(w.app).values())
         chosen.emplace_back(value.view());
     EXPECT_EQ(chosen, std::vector<std::string>{"Lockup"});
+}
+
+// Opened over many types, the type menu is 340/14 rem wide and its list of types at most as
+// high, whatever the type field's own width (340 px each at the default root size).
+TEST(FilterEditor, TheTypeMenuIsAtMost340By14RemHigh) {
+    std::vector<std::string> types;
+    for (int i = 0; i < 60; ++i)
+        types.push_back("Type " + std::to_string(100 + i));
+    EditorWindow w({rule_of({})}, types);
+    const kui::Entity<kit::ComboboxState> box = *w.rule(0).type_box;
+    const kui::Bounds field = box.read(w.app).bounds;
+    ASSERT_GT(field.size.width, 0.F);
+    w.test_app.simulate_mouse_down(w.handle, field.center());
+    w.test_app.simulate_mouse_up(w.handle, field.center());
+    w.settle();
+    ASSERT_TRUE(box.read(w.app).open);
+    const float menu_px = 340.F / 14 * w.window().rem_size();
+    const kui::QuadPrimitive* panel = nullptr;
+    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+        if (quad->background == orsolt::ui::design::design_color("app") &&
+            std::abs(quad->bounds.size.width - menu_px) < 0.01F)
+            panel = quad;
+    ASSERT_NE(panel, nullptr) << "the menu, 340/14 rem wide";
+    const kui::Bounds rows = box.read(w.app).list.read(w.app).scroll_handle.base.bounds();
+    EXPECT_NEAR(rows.size.height, menu_px, 0.5F) << "sixty types fill the list to its height";
+    EXPECT_LE(rows.bottom(), panel->bounds.bottom());
 }
 
 TEST(FilterEditor, AUnitIsReadWithoutTheSpaceAroundItAndAMessageAsTyped) {
@@ -280,20 +332,6 @@ TEST(FilterEditor, TakingItApartReleasesOneHandlePerStep) {
         ++steps;
     EXPECT_EQ(steps, 12) << "per rule: the rule, four inputs and the type box";
     EXPECT_TRUE(w.read().rules.empty());
-}
-
-telemetry::TelemetryEvents events_of(std::vector<std::string> types) {
-    telemetry::TelemetryEvents events;
-    std::vector<telemetry::TelemetryEvent> made;
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        telemetry::TelemetryEvent event;
-        event.id = "e" + std::to_string(i);
-        event.timestamp = static_cast<double>(i);
-        event.event_type = types[i];
-        made.push_back(event);
-    }
-    EXPECT_TRUE(events.insert_many(made));
-    return events;
 }
 
 TEST(EventTypeGathering, TheCacheChangesWithItsSourcesAndTypesAreGatheredOnceEach) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -205,6 +209,69 @@ TEST(EventSettingsPreparation, TheJobCountsAsRunningBackgroundWorkUntilItEnds) {
         EXPECT_LE(running->load(), 1U);
     }
     EXPECT_TRUE(counted_out()) << "a cancelled job ends too";
+}
+
+// A pool job that waits until it is let go, holding its thread meanwhile.
+struct HeldThread {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool released = false;
+
+    void hold(kui::BackgroundExecutor& pool) {
+        pool.run([this] {
+            std::unique_lock lock(mutex);
+            holding = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        });
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// The job hands the pool back after every card, so that background work queued behind it runs
+// before it has made them all. The test app's pool has two threads: with one held, the job's
+// runs and the work queued after them take turns on the other, in the order queued.
+TEST(EventSettingsPreparation, OtherBackgroundWorkRunsBetweenTheJobsCards) {
+    HeldThread first;
+    HeldThread second;
+    PreparationWindow w(
+        page_with({detector_of("lift.luau"), detector_of("brake.luau"), detector_of("gone.luau")}));
+    w.publish({event_script("lift.luau", "Lift and coast"), event_script("brake.luau", "Braking")});
+    w.window.app.set_global(ApplicationBridge{});
+    const auto running = w.window.app.global<ApplicationBridge>().running_background_work;
+    kui::BackgroundExecutor& pool = w.window.app.background();
+    const auto let_go = std::shared_ptr<void>(nullptr, [&](void*) {
+        first.release();
+        second.release();
+    });
+    first.hold(pool);
+    second.hold(pool);
+
+    EventSettingsPreparation preparation = w.start();
+    std::atomic<int> counted_meanwhile{-1};
+    pool.run([&] { counted_meanwhile = static_cast<int>(running->load()); });
+    second.release();
+    for (int i = 0; i < 2000 && counted_meanwhile.load() < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(counted_meanwhile.load(), 1) << "the job had not answered yet";
+
+    first.release();
+    PreparationWindow::wait_for_job(preparation);
+    bool done = false;
+    for (int i = 0; i < 20 && !done; ++i) {
+        auto step = preparation.step(w.window.app);
+        ASSERT_TRUE(step) << step.error().message;
+        done = *step;
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(preparation.finish().detectors.size(), 3U) << "every card, in the end";
 }
 
 // What the assistant's work may not exceed, each refused with the text that sends the user to

@@ -453,9 +453,17 @@ struct EventLibrary {
         std::filesystem::temp_directory_path() /
         ("kelvanor-detectors-" + application::Uuid::random_v4().to_string());
 
-    EventLibrary(SettingsWindowFixture& f,
-                 const std::vector<std::pair<std::string, std::string>>& scripts) {
+    using Scripts = std::vector<std::pair<std::string, std::string>>;
+
+    EventLibrary(SettingsWindowFixture& f, const Scripts& scripts) {
         std::filesystem::create_directories(folder);
+        const auto registry = f.app.new_entity_with(MathChannelRegistry{});
+        f.app.update(registry, [&](MathChannelRegistry& held, auto&) { held.root = folder; });
+        f.app.set_global(MathChannelRegistryEntity{.entity = registry});
+        publish(f, scripts);
+    }
+    // The registry's scan of the folder: a new library snapshot, even for the same scripts.
+    void publish(SettingsWindowFixture& f, const Scripts& scripts) const {
         std::vector<std::shared_ptr<const LibraryScript>> entries;
         for (const auto& [file_name, source] : scripts) {
             std::ofstream(folder / file_name) << source;
@@ -469,14 +477,14 @@ struct EventLibrary {
             entry->kind = ScriptKind::Events;
             entries.push_back(std::move(entry));
         }
-        const auto registry = f.app.new_entity_with(MathChannelRegistry{});
-        f.app.update(registry, [&](MathChannelRegistry& held, auto&) {
-            held.root = folder;
-            held.scripts =
-                std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
-                    std::move(entries));
-        });
-        f.app.set_global(MathChannelRegistryEntity{.entity = registry});
+        f.app.update(
+            f.app.global<MathChannelRegistryEntity>().entity,
+            [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>& cx) {
+                held.scripts =
+                    std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+                        std::move(entries));
+                cx.notify();
+            });
     }
     ~EventLibrary() { std::filesystem::remove_all(folder); }
 };
@@ -741,6 +749,54 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
     EXPECT_FALSE(f.shown("Choose event script"));
     EXPECT_TRUE(f.shown("threshold"));
     EXPECT_FALSE(f.shown("Script \"lockup.luau\" is missing from the library."));
+}
+
+std::string events_script(std::string_view name) {
+    return "return { kind = \"events\", name = \"" + std::string(name) +
+           "\", on_sample = function(state, sample, emit) end }";
+}
+
+// A rescan of the library while a detector's script list is open renews that very list: it stays
+// open with the focus in its search, the typed search runs over the new scripts, and a script
+// picked from it is taken from the new library.
+TEST(SettingsWindow, ARescanRenewsAnOpenScriptListWithItsSearch) {
+    SettingsWindowFixture f(true);
+    const EventLibrary library(
+        f, {{"lockup.luau", events_script("Lockups")}, {"slide.luau", events_script("Slides")}});
+    const kui::EntityId page_id = f.add_page("Brakes");
+    const auto page = telemetry_page(f, page_id);
+    f.app.update(page, [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        application::records::script_settings::SavedDetector detector;
+        detector.script_name = "lockup.luau";
+        detector.enabled = true;
+        p.events.detectors.push_back(detector);
+        cx.notify();
+    });
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+    f.settle();
+    ASSERT_TRUE(f.click_text("Lockups"));
+    ASSERT_TRUE(f.shown("Search event scripts"));
+    f.type("sli");
+    EXPECT_TRUE(f.shown("sli"));
+    EXPECT_TRUE(f.shown("Slides"));
+
+    library.publish(f, {{"lockup.luau", events_script("Lockups")},
+                        {"slide.luau", events_script("Slides")},
+                        {"slip.luau", events_script("Slip angle")}});
+    f.settle();
+    EXPECT_TRUE(f.shown("sli")) << "the list stays open with its search";
+    EXPECT_TRUE(f.shown("Slides"));
+    EXPECT_TRUE(f.shown("Slip angle")) << "the search runs over the new scripts";
+    f.type("p");  // still typed into the search
+    EXPECT_TRUE(f.shown("Slip angle"));
+    EXPECT_FALSE(f.shown("Slides"));
+    ASSERT_TRUE(f.key("enter"));
+    f.settle();
+    const auto detectors = page.read(f.app).events.detectors;
+    ASSERT_EQ(detectors.size(), 1U);
+    EXPECT_EQ(detectors[0].script_name, "slip.luau");
+    ASSERT_TRUE(detectors[0].script) << "resolved in the new library";
+    EXPECT_EQ(detectors[0].script->file_name, "slip.luau");
 }
 
 // The page's marker rules are edited in place: a bound switched off leaves the page's rule at

@@ -452,12 +452,61 @@ TEST_F(TrackMapOnRealLaps, TheBestSectorsLineWidthShowsItsWidthInPixels) {
                     "10 px"));
 }
 
-TEST_F(TrackMapOnRealLaps, AFixedLapLineWidthShowsItsWidthInPixels) {
+// A fixed lap line width puts its slider beside the select in the select's row: the row's label,
+// the select's box, the slider's track and the width follow each other from left to right
+// without covering one another, and end where the other rows' controls end.
+TEST_F(TrackMapOnRealLaps, AFixedLapLineWidthShowsItsWidthInPixelsBesideTheSelect) {
     const auto fixed =
         settings_texts(wr::TrackMapColorMode::lap_colors, wr::TrackMapLineWidth::fixed, 6.0F);
     EXPECT_TRUE(has(fixed, "Fixed") && has(fixed, "6 px"));
     EXPECT_TRUE(
         testing::save_screenshot(test_app.window(handle), app, "track_map_fixed_line_width.png"));
+    const kui::Scene& scene = test_app.window(handle).scene();
+    const auto text = [&](std::string_view wanted) -> const kui::TextPrimitive* {
+        for (const kui::TextPrimitive* line : scene.all<kui::TextPrimitive>())
+            if (line->line.text() == wanted)
+                return line;
+        return nullptr;
+    };
+    const kui::TextPrimitive* label = text("Line width");
+    const kui::TextPrimitive* select = text("Fixed");
+    const kui::TextPrimitive* width = text("6 px");
+    const kui::TextPrimitive* mode = text("Lap colors");
+    ASSERT_TRUE(label && select && width && mode);
+    const auto middle = [](const kui::TextPrimitive* t) {
+        return t->origin.y + t->line_height / 2;
+    };
+    const auto right = [](const kui::TextPrimitive* t) { return t->origin.x + t->line.width(); };
+    EXPECT_NEAR(middle(width), middle(select), 1.0F) << "the width stands in the select's row";
+    EXPECT_LT(right(label), select->origin.x);
+    // A select's box holds its text; the slider's track is a thin bar between the select and the
+    // width.
+    const auto box_of = [&](const kui::TextPrimitive* t) -> const kui::QuadPrimitive* {
+        for (const kui::QuadPrimitive* quad : scene.all<kui::QuadPrimitive>()) {
+            const kui::Bounds& b = quad->bounds;
+            if (std::abs(b.center().y - middle(t)) < 2.0F && b.size.height > 20.0F &&
+                b.origin.x < t->origin.x && b.right() > right(t) && b.size.width < 250.0F)
+                return quad;
+        }
+        return nullptr;
+    };
+    const kui::QuadPrimitive* track = nullptr;
+    for (const kui::QuadPrimitive* quad : scene.all<kui::QuadPrimitive>()) {
+        const kui::Bounds& b = quad->bounds;
+        if (std::abs(b.center().y - middle(select)) < 2.0F && b.size.height < 8.0F &&
+            b.size.width > 40.0F && b.origin.x > select->origin.x)
+            track = quad;
+    }
+    const kui::QuadPrimitive* box = box_of(select);
+    const kui::QuadPrimitive* mode_box = box_of(mode);
+    ASSERT_NE(box, nullptr) << "the select's box";
+    ASSERT_NE(mode_box, nullptr) << "the colour select's box";
+    ASSERT_NE(track, nullptr) << "the slider's track";
+    EXPECT_LT(right(label), box->bounds.origin.x);
+    EXPECT_LE(box->bounds.right(), track->bounds.origin.x) << "the slider starts after the select";
+    EXPECT_LE(track->bounds.right(), width->origin.x);
+    EXPECT_LE(right(width), mode_box->bounds.right() + 0.5F)
+        << "the row ends where the colour select above it ends";
 }
 
 }  // namespace

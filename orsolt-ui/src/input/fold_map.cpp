@@ -111,7 +111,10 @@ void FoldMap::rebuild(std::size_t row_count, std::span<const std::size_t> row_st
 void FoldMap::set_foldable(std::vector<FoldRange> ranges) {
     keep_first_per_start_line(ranges);
     foldable_ = std::move(ranges);
-    std::erase_if(folded_, [&](const FoldRange& r) { return !starts_on(foldable_, r.start_line); });
+    // A fold whose range the new tree no longer has opens: its lines show again at the rebuild.
+    if (std::erase_if(folded_,
+                      [&](const FoldRange& r) { return !starts_on(foldable_, r.start_line); }) > 0)
+        dirty_ = true;
 }
 
 void FoldMap::update_foldable(const std::vector<SyntaxPiece>& pieces, std::size_t new_start,

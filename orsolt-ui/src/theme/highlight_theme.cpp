@@ -6,6 +6,8 @@
 #include "ui-framework/fatal.hpp"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace orsolt::ui {
 
@@ -195,6 +197,23 @@ std::optional<std::size_t> capture_of_key(std::string_view key) {
     return index_of(syntax_capture_names, key == "comment_doc" ? doc_comment : key);
 }
 
+using SetAsideMembers = std::vector<std::pair<std::string_view, const Json*>>;
+
+// The status colours stand beside the editor keys; every other member set aside is ignored.
+std::expected<void, std::string> read_status_colors(const SetAsideMembers& members,
+                                                    StatusColors& status) {
+    for (const auto& [key, v] : members) {
+        auto i = index_of(status_color_keys, key);
+        if (!i)
+            continue;
+        auto c = read_color(*v);
+        if (!c)
+            return std::unexpected(c.error());
+        status.colors[*i] = *c;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::expected<SyntaxColors, std::string> SyntaxColors::from_json_value(const Json& value) {
@@ -236,31 +255,32 @@ std::expected<HighlightThemeStyle, std::string> HighlightThemeStyle::from_json_v
         return std::unexpected("invalid type: " + found(value) +
                                ", expected struct HighlightThemeStyle");
     HighlightThemeStyle out;
-    // Members are read as they stand, the status colours beside the editor's own, so the first
-    // member that does not read is the one named.
+    // The editor colours and the syntax styles are read in document order; every other member
+    // is set aside, so that a theme without syntax styles is refused as such before any status
+    // colour is looked at.
+    SetAsideMembers set_aside;
+    bool has_syntax = false;
     for (const auto& [key, v] : value.items()) {
         if (key == "syntax") {
             auto syntax = SyntaxColors::from_json_value(v);
             if (!syntax)
                 return std::unexpected(syntax.error());
             out.syntax = *syntax;
-            continue;
+            has_syntax = true;
+        } else if (auto i = index_of(editor_color_keys, key)) {
+            auto c = read_color(v);
+            if (!c)
+                return std::unexpected(c.error());
+            out.editor[*i] = *c;
+        } else {
+            set_aside.emplace_back(key, &v);
         }
-        std::optional<kui::Hsla>* color = nullptr;
-        if (auto i = index_of(editor_color_keys, key))
-            color = &out.editor[*i];
-        else if (auto j = index_of(status_color_keys, key))
-            color = &out.status.colors[*j];
-        if (!color)
-            continue;
-        auto c = read_color(v);
-        if (!c)
-            return std::unexpected(c.error());
-        *color = *c;
     }
     // The syntax styles are the one member a theme must have.
-    if (!value.contains("syntax"))
+    if (!has_syntax)
         return std::unexpected(std::string("missing field `syntax`"));
+    if (auto status = read_status_colors(set_aside, out.status); !status)
+        return std::unexpected(status.error());
     return out;
 }
 

@@ -3,6 +3,9 @@
 
 #include "input/input_fixture.hpp"
 
+#include "orsolt-ui/highlighter/code_highlighting.hpp"
+#include "orsolt-ui/highlighter/syntax_highlighter.hpp"
+
 #include "ui-framework/scene.hpp"
 
 #include <gtest/gtest.h>
@@ -313,6 +316,55 @@ TEST(DisplayRows, APressOnAFoldMarkerFoldsItsLineAndLeavesTheCaret) {
     w.press(kui::MouseDownEvent{
         .button = kui::MouseButton::left, .position = marker, .modifiers = {}, .click_count = 1});
     EXPECT_EQ(w.s().display_row_count(), 4u) << "a second press unfolds";
+}
+
+// Two functions folded in a script too long to reparse within an edit's budget; a block comment
+// opened above the second, outside both folds, takes that function out of the tree once the
+// background parse ends. Its fold opens and its body line shows again, whether or not a frame
+// was drawn while the parse ran; the first fold stays.
+TEST(DisplayRows, AFoldTheBackgroundParseNoLongerFindsShowsItsLinesAgain) {
+    std::string script =
+        "local function a()\n  return 1\nend\n\nlocal function b()\n  return 2\nend\n--]]\n";
+    for (int i = 0; script.size() <= bounded_reparse_bytes; ++i)
+        script += "local v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    const std::size_t comment_line = script.find("\n\n") + 1;
+    for (const bool drawn_meanwhile : {true, false}) {
+        SCOPED_TRACE(drawn_meanwhile ? "drawn while parsing" : "not drawn while parsing");
+        InputWindow w;
+        w.open([&](InputState s) { return std::move(s).code_editor("lua").default_value(script); });
+        w.t.run_until_parked();
+        w.draw();
+        w.focus();
+        std::vector<std::uint64_t> starts;
+        for (const FoldRange& r : w.s().folds.foldable())
+            starts.push_back(r.start_line);
+        ASSERT_EQ(starts, (std::vector<std::uint64_t>{0, 4})) << "both functions can fold";
+        w.update([](InputState& s, kui::Window&, kui::Context<InputState>& c) {
+            s.toggle_fold(0, c);
+            s.toggle_fold(4, c);
+        });
+        const std::size_t rows = w.s().wrapper.row_count();
+        ASSERT_EQ(w.s().display_row_count(), rows - 2);
+
+        w.update([&](InputState& s, kui::Window& win, kui::Context<InputState>& c) {
+            s.collapse_to(comment_line, ScrollStep::wrapped, win, c);
+        });
+        (void)w.app.update_window(w.handle, [](kui::Window& win, kui::App& a) {
+            win.input_handler()->replace_text_in_range(std::nullopt, "--[[", win, a);
+        });
+        ASSERT_FALSE(w.s().highlighting->highlighter().parse_complete())
+            << "the edit is left to the background";
+        if (drawn_meanwhile)
+            w.draw();
+        w.t.run_until_parked();
+        w.draw();
+
+        ASSERT_EQ(w.s().folds.folded().size(), 1U);
+        EXPECT_EQ(w.s().folds.folded().front().start_line, 0U);
+        EXPECT_EQ(w.s().display_row_count(), rows - 1) << "only the first body line is hidden";
+        const std::size_t second_body = script.find("  return 2") + 4;
+        EXPECT_EQ(w.s().wrapped_row_of_display(w.s().display_row_of_offset(second_body)), 5U);
+    }
 }
 
 }  // namespace

@@ -137,8 +137,10 @@ TEST(HighlightTheme, StyleValues) {
     EXPECT_FALSE(*nulls->find("keyword"));
 }
 
-// Of two members that do not read, the one written first is named, whatever record holds it.
-TEST(HighlightTheme, TheFirstMemberThatDoesNotReadIsNamed) {
+// Of two members that do not read, the one written first is named; the status colours are read
+// only after the editor colours and the syntax styles, and only once the syntax styles are known
+// to be there.
+TEST(HighlightTheme, TheFirstMemberThatDoesNotReadIsNamedAndStatusColoursComeLast) {
     const std::string bad_colour =
         "invalid RGBA hex color: '#12'. Expected #rgb, #rgba, #rrggbb, or #rrggbbaa";
     const std::string bad_weight =
@@ -161,14 +163,18 @@ TEST(HighlightTheme, TheFirstMemberThatDoesNotReadIsNamed) {
         {"a style before a colour",
          R"({"syntax": {"keyword": {"font_style": "oblique", "color": "#12"}}})", bad_style},
         {"a status colour before the syntax styles",
-         R"({"error": "#12", "syntax": {"keyword": {"font_style": "oblique"}}})", bad_colour},
+         R"({"error": "#12", "syntax": {"keyword": {"font_style": "oblique"}}})", bad_style},
         {"the syntax styles before a status colour",
          R"({"syntax": {"keyword": {"font_style": "oblique"}}, "error": "#12"})", bad_style},
         {"a status colour before an editor colour",
-         R"({"warning": 5, "editor.background": "#12", "syntax": {}})", bad_type},
+         R"({"warning": 5, "editor.background": "#12", "syntax": {}})", bad_colour},
         {"an editor colour before a status colour",
          R"({"editor.background": "#12", "warning": 5, "syntax": {}})", bad_colour},
-        {"a status colour and no syntax styles", R"({"info.border": 5})", bad_type},
+        {"a status colour and no syntax styles", R"({"info.border": 5})", "missing field `syntax`"},
+        {"a status colour and an editor colour, no syntax styles",
+         R"({"hint": "#12", "editor.invisible": 5})", bad_type},
+        {"two status colours, the second one bad", R"({"error": "#f00", "hint": 5, "syntax": {}})",
+         bad_type},
     };
     for (const Case& c : cases) {
         auto theme = read_highlight_theme(std::string(R"({"syntax": )") + c.syntax + "}");

@@ -1,10 +1,9 @@
 #pragma once
 // The script chooser of an event detector card: a combobox of one choice over the library's
-// event scripts. When the card is first made, a script the detector holds that the library no
-// longer lists stays offered (named by the name the settings stored, else by the script's own
-// name), so the card never shows a choice it cannot name. When the library changes under an
-// open card, the chooser lists the library's scripts only: a script gone from it leaves nothing
-// chosen, so the person sees that the detector's script has to be chosen again.
+// event scripts. A script the detector holds that the library does not list stays offered
+// (named by the name the settings stored, else by the script's own name), so the card never
+// shows a choice it cannot name. When the library changes under an open card, the same chooser
+// takes the new rows and choice.
 
 #include "kelvanor-desk/events/script_choice.hpp"
 
@@ -47,6 +46,14 @@ struct DetectorScriptCombobox {
 DetectorScriptCombobox make_detector_script_combobox(DetectorScriptChoices choices,
                                                      DetectorScriptChosen on_chosen,
                                                      kui::Window& window, kui::App& app);
+
+// New choices for the same chooser, after the library changed: its rows and its choice are
+// replaced in place, so an open list stays open with its typed search run again over the new
+// rows and the focus where it was; later choices are told to `on_chosen`. Answers the rows it
+// held, for the owner to let go of away from the interface thread.
+std::shared_ptr<const std::vector<ScriptChoice>> renew_detector_script_combobox(
+    DetectorScriptCombobox& combobox, DetectorScriptChoices choices, DetectorScriptChosen on_chosen,
+    kui::Window& window, kui::App& app);
 
 // The field as drawn in every frame: small, the full width, "Choose event script" / "Search
 // event scripts", a 360/14 rem menu; it shows the chosen script's name or the placeholder.

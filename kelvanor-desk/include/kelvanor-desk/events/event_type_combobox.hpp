@@ -32,13 +32,13 @@ kui::Entity<orsolt::ui::ComboboxState> make_event_type_combobox(
     const EventTypeComboboxChoices& choices, kui::Window& window, kui::App& app);
 
 // The same box over new choices (the owner discards the old ones): the chosen rows are those of
-// `next`, and a typed search runs again over the new entries.
+// `next`, and a typed search is cleared so that every new entry shows.
 void replace_event_type_choices(orsolt::ui::ComboboxState& box,
                                 const EventTypeComboboxChoices& next, kui::Window& window,
                                 orsolt::ui::ComboboxState::Cx& cx);
 
 // The field as drawn in every frame: small, the full width, "All types" / "Search event types",
-// a 340/14 rem menu, and the chosen types as removable tags.
+// a menu 340/14 rem wide and at most as high, and the chosen types as removable tags.
 orsolt::ui::Combobox event_type_combobox(kui::Entity<orsolt::ui::ComboboxState> state);
 
 }  // namespace kelvanor::desk

@@ -402,7 +402,8 @@ class InputState {
     // Re-wraps the text when the font, its size or the wrap width changed; says whether it did.
     bool set_wrap(const kui::Font& font, float font_size, std::optional<float> wrap_width,
                   LineBreaker breaker);
-    // Takes the foldable ranges of a code editor's syntax tree once it describes the whole text.
+    // Takes the foldable ranges of a code editor's syntax tree once it describes the whole text,
+    // and shows again the lines of a fold the tree no longer has.
     void refresh_foldable();
     // Keeps the line index in step with the text; the editing steps call it themselves.
     void reindex_lines();

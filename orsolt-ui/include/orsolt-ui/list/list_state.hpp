@@ -169,6 +169,14 @@ class ListState {
         last_query.reset();
         on_query_changed(window, cx);
     }
+    // Empties the search field and shows every row again, as an empty query does: for an owner
+    // whose new items make the typed search meaningless.
+    void clear_search(kui::Window& window, Cx& cx) {
+        cx.app().update(query_input, [&](InputState& q, kui::Context<InputState>& qcx) {
+            q.set_value(std::string(), window, qcx);
+        });
+        on_query_changed(window, cx);
+    }
     // Every distinct trimmed query starts a search at once; the loading flag stays on until
     // `list_search_settle` after the newest search finished. A newer query drops (and so
     // cancels) the older search task.
