@@ -197,6 +197,10 @@ std::expected<ManagedDownload, std::string> run_track_definition_upload(
     CloudSession& session, const orsolt::api::HttpClient& upload_client,
     const TrackDefinitionUpload& upload, const ManagedStore& store, const CancelFlag& cancel,
     const CloudImportSinks& sinks, const ImportUploadPace& pace) {
+    // A cancelled upload ends before anything reaches the cloud, a token renewal included.
+    if (cancelled(cancel)) {
+        return cancel_failure();
+    }
     if (auto lost = lost_session_access(session)) {
         return Failure(std::move(*lost));
     }

@@ -817,6 +817,69 @@ TEST_F(CloudRuntimeHostTest, AnUploadCancelledWhileARequestRunsEndsAsCancelled) 
     EXPECT_EQ(failed.text, upload_cancelled_message);
 }
 
+// An upload cancelled before it is taken sends nothing to the cloud, not even the renewal of an
+// access token that is about to run out.
+TEST_F(CloudRuntimeHostTest, AnUploadCancelledBeforeItRunsAsksTheCloudForNothing) {
+    CloudTestServer storage({});
+    auto api_routes = routes(storage, {});
+    // Every token handed out is at its end already: any use of the session renews it first.
+    api_routes[orsolt::api::testing::token_route] = {
+        json_reply(200, R"({"access_token":"access-1","refresh_token":"refresh-1",)"
+                        R"("token_type":"Bearer","expires_in":0})")};
+    CloudTestServer api(std::move(api_routes));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto cancelled = std::make_shared<std::atomic<bool>>(true);
+    const OrganizationRef team{.id = "org-1", .name = "Team", .logo_url = {}};
+    const auto files_upload = [&](std::uint64_t id, std::uint8_t kind, const std::string& name,
+                                  std::vector<std::optional<std::string>> choices) {
+        return StartFilesUpload{
+            .upload_id = id,
+            .upload = {.kind = kind,
+                       .request = FileUploadRequest{.data_file = file_with("data", name),
+                                                    .further_files = {},
+                                                    .video_choice = std::nullopt},
+                       .team = team,
+                       .choices = std::move(choices)},
+            .cancel = cancelled};
+    };
+    const struct {
+        const char* name;
+        std::uint64_t id;
+        CloudCommand command;
+    } cases[] = {
+        {"outing", 1, files_upload(1, upload_kind_outing, "run.kln", {})},
+        {"laps", 2, files_upload(2, upload_kind_laps, "run.ibt", {std::string("td-1")})},
+        {"track definition", 3,
+         StartFileUpload{.upload_id = 3,
+                         .kind = upload_kind_track_definition,
+                         .request = {.file = file_with("track", "ring.ktrck"), .extras = {}},
+                         .team = team,
+                         .cancel = cancelled}},
+    };
+    const auto cloud_calls = [&] {
+        const auto sent = api.requests();
+        return std::count_if(sent.begin(), sent.end(), [](const auto& r) {
+            return r.method + " " + r.target == orsolt::api::testing::token_route ||
+                   r.method == "POST";
+        });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = cloud_calls();
+        ASSERT_TRUE(host->post({.session = 0, .command = c.command}));
+        ASSERT_TRUE(reports.wait_for([id = c.id](const CloudRuntimeReport& r) {
+            const auto* job = std::get_if<CloudJobEvent>(&r);
+            const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
+            return failed && failed->operation == id;
+        }));
+        const auto failures = reports.jobs<JobFailed>();
+        EXPECT_EQ(failures.back().text, upload_cancelled_message);
+        EXPECT_TRUE(failures.back().cancelled);
+        EXPECT_EQ(cloud_calls(), before) << "a cancelled upload called the cloud";
+    }
+}
+
 // A stopping runtime finishes the job it runs and those queued: none is cancelled or dropped.
 TEST_F(CloudRuntimeHostTest, AStoppingRuntimeFinishesTheRunningJobAndThoseQueued) {
     CloudTestServer storage({});
