@@ -43,9 +43,7 @@ void tell(const CloudImportSinks& sinks, std::string text, std::uint16_t per_mil
 // The failure of a file-system step, logged by its type only: the text may name the user's
 // folders.
 Failure file_failure(const std::error_code& error) {
-    telemetry::module_logger(cloud_runtime_log_target)
-        ->error("Orsolt Cloud request failed (std::error_code)");
-    return Failure(error.message());
+    return Failure(io_error_text(error));
 }
 
 // Copies `from` over `to` through a hidden staging file beside it, reporting bytes done. The
