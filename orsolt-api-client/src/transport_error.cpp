@@ -22,24 +22,6 @@ std::string kind_text(const TransportError& error) {
 
 }  // namespace
 
-std::string cause_text(TransportError::Cause cause) {
-    switch (cause) {
-        case TransportError::Cause::connect_failed:
-            return "connection failed";
-        case TransportError::Cause::timed_out:
-            return "operation timed out";
-        case TransportError::Cause::tls_handshake:
-            return "TLS handshake failed";
-        case TransportError::Cause::bad_certificate:
-            return "certificate verification failed";
-        case TransportError::Cause::broken:
-            return "connection broken";
-        case TransportError::Cause::none:
-            break;
-    }
-    return {};
-}
-
 TransportError TransportError::refused_status(long status, std::string url) {
     return {.kind = Kind::status, .url = std::move(url), .reply_status = status};
 }

@@ -33,8 +33,4 @@ struct TransportError {
     std::string message() const;
 };
 
-// "connection failed", "operation timed out", "TLS handshake failed",
-// "certificate verification failed", "connection broken"; empty for none.
-std::string cause_text(TransportError::Cause cause);
-
 }  // namespace orsolt::api
