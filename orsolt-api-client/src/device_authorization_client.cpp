@@ -20,8 +20,7 @@ std::string for_url(const std::string& url) {
 
 // The HTTP client's own wording for a refused status.
 std::string status_error(long status, const std::string& url) {
-    return std::string(status < 500 ? "HTTP status client error (" : "HTTP status server error (") +
-           status_text(status) + ")" + for_url(url);
+    return TransportError::refused_status(status, url).message();
 }
 
 // The reader's message is left out on purpose: it may quote a value of the
@@ -112,7 +111,7 @@ std::expected<DeviceAuthorization, DeviceAuthorizationError> start_device_author
          .headers = {{.name = "Content-Type", .value = "application/json"}},
          .body = kelvanor::telemetry::json::write_json(body)});
     if (!reply) {
-        return std::unexpected(request_failed(reply.error().chain_text()));
+        return std::unexpected(request_failed(reply.error().message()));
     }
     if (reply->status >= 400 && reply->status <= 599) {
         return std::unexpected(request_failed(status_error(reply->status, url)));

@@ -498,7 +498,7 @@ std::expected<HttpResponse, std::string> HttpClient::post_form(
         .abandon = std::move(abandon)};
     auto response = send(request);
     if (!response) {
-        return std::unexpected(response.error().chain_text());
+        return std::unexpected(response.error().message());
     }
     return std::move(*response);
 }

@@ -12,12 +12,21 @@ TransferError TransferError::checksum_mismatch(std::string received, std::string
             .expected_sha256 = std::move(expected)};
 }
 
+std::string io_error_message(const std::error_code& error) {
+    const bool from_system =
+        error.category() == std::system_category() || error.category() == std::generic_category();
+    if (!from_system) {
+        return error.message();
+    }
+    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
 std::string TransferError::text() const {
     switch (kind) {
         case Kind::transport:
-            return "transfer request failed: " + (transport ? transport->chain_text() : "");
+            return "transfer request failed: " + (transport ? transport->message() : "");
         case Kind::io:
-            return "transfer file operation failed: " + io.message();
+            return "transfer file operation failed: " + io_error_message(io);
         case Kind::invalid_header:
             return "invalid transfer header";
         case Kind::size_mismatch:

@@ -110,6 +110,10 @@ std::expected<CloudDetectedLaps, std::string> run_lap_import(
     const LapImportUpload& upload, PendingLapImports& pending, const CancelFlag& cancel,
     const CloudImportSinks& sinks, const ImportUploadPace& pace,
     const LapReadinessPace& readiness) {
+    // A cancelled upload ends before anything reaches the cloud, a token renewal included.
+    if (cancelled(cancel)) {
+        return cancel_failure();
+    }
     if (auto lost = lost_session_access(session)) {
         return Failure(std::move(*lost));
     }

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
 
-#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_error_texts.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_video_export.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 #include "orsolt-api-client/transfer_helpers.hpp"
@@ -86,9 +86,7 @@ auto authorised(CloudSession& session, Call call)
         return std::unexpected(outcome.error());
     }
     if (!*outcome) {
-        const std::string text = outcome->error().text();
-        log_cloud_failure(api_error_type_name);
-        return std::unexpected(text);
+        return std::unexpected(api_error_text(std::move(outcome->error())));
     }
     return std::move(**outcome);
 }
@@ -290,7 +288,7 @@ std::expected<ManagedDownload, std::string> run_managed_download(
     std::error_code error;
     fs::create_directories(path->absolute.parent_path(), error);
     if (error) {
-        return std::unexpected(error.message());
+        return std::unexpected(io_error_text(error));
     }
     const fs::path staging = path->absolute.parent_path() / ("." + random_uuid_v4() + ".partial");
     DownloadReportPacing pacing;
@@ -302,10 +300,8 @@ std::expected<ManagedDownload, std::string> run_managed_download(
     if (!transferred) {
         fs::remove(staging, error);
         fs::remove(orsolt::api::transfer_part_path(staging), error);
-        const std::string text = transferred.error().text();
         // A storage address may carry its signature in the query: the log names only the type.
-        log_cloud_failure(transfer_error_type_name);
-        return std::unexpected(text);
+        return std::unexpected(transfer_error_text(std::move(transferred.error())));
     }
     if (cancelled()) {
         fs::remove(staging, error);
@@ -315,11 +311,16 @@ std::expected<ManagedDownload, std::string> run_managed_download(
     // The rename replaces an earlier copy of the same resource in one step.
     fs::rename(staging, path->absolute, error);
     if (error) {
-        return std::unexpected(error.message());
+        return std::unexpected(io_error_text(error));
+    }
+    // A cancel that came after the transfer's last look keeps no copy: the person asked for none.
+    if (cancelled()) {
+        fs::remove(path->absolute, error);
+        return stop();
     }
     const auto size = fs::file_size(path->absolute, error);
     if (error) {
-        return std::unexpected(error.message());
+        return std::unexpected(io_error_text(error));
     }
     report({"Finalizing download", 1000, std::nullopt, std::nullopt});
     ManagedDownload download;

@@ -4,7 +4,6 @@
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
-#include "orsolt-api-client/transfer_error.hpp"
 #include "orsolt-api-client/transfer_helpers.hpp"
 
 #include <algorithm>
@@ -62,22 +61,6 @@ bool is_visible_etag(const std::string& etag) {
     });
 }
 
-std::string transport_text(orsolt::api::TransportError error) {
-    return orsolt::api::TransferError{.kind = orsolt::api::TransferError::Kind::transport,
-                                      .transport = std::move(error)}
-        .text();
-}
-
-std::string refused_text(const orsolt::api::HttpResponse& response) {
-    orsolt::api::TransportError transport;
-    transport.kind = orsolt::api::TransportError::Kind::send;
-    transport.url = response.url;
-    transport.cause_details = std::string(response.status < 500 ? "HTTP status client error ("
-                                                                : "HTTP status server error (") +
-                              orsolt::api::status_text(response.status) + ")";
-    return transport_text(std::move(transport));
-}
-
 struct PartPlan {
     std::uint32_t number = 0;
     std::uint64_t offset = 0;
@@ -100,7 +83,7 @@ class PartReader {
     // The operating system's text when the file cannot be opened or positioned.
     std::optional<std::string> open_error() const {
         if (!file_) {
-            return std::error_code(errno, std::generic_category()).message();
+            return io_error_text(std::error_code(errno, std::generic_category()));
         }
         return std::nullopt;
     }
@@ -181,13 +164,13 @@ std::expected<CompletedPart, std::string> send_part(const orsolt::api::HttpClien
     if (cancelled(cancel)) {
         return stop();
     }
+    // The HTTP client's own account of a failed or refused part, as the storage address's.
     if (!response) {
-        log_cloud_failure(transfer_error_type_name);
-        return Failure(transport_text(response.error()));
+        return Failure(http_client_error_text(std::move(response.error())));
     }
     if (response->status >= 400 && response->status <= 599) {
-        log_cloud_failure(transfer_error_type_name);
-        return Failure(refused_text(*response));
+        return Failure(http_client_error_text(
+            orsolt::api::TransportError::refused_status(response->status, response->url)));
     }
     if (!response->etag || !is_visible_etag(*response->etag)) {
         return Failure(std::string(unconfirmed_part_message));

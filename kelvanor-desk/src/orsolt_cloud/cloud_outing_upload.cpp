@@ -91,6 +91,10 @@ std::string outing_uploaded_message(const std::optional<std::string>& display_na
 std::expected<UploadedOuting, std::string> run_outing_upload(
     CloudSession& session, const orsolt::api::HttpClient& upload_client, const OutingUpload& upload,
     const CancelFlag& cancel, const CloudImportSinks& sinks, const ImportUploadPace& pace) {
+    // A cancelled upload ends before anything reaches the cloud, a token renewal included.
+    if (cancelled(cancel)) {
+        return Failure(std::string(upload_cancelled_message));
+    }
     if (auto lost = lost_session_access(session)) {
         return Failure(std::move(*lost));
     }

@@ -25,24 +25,6 @@ void remove_logged(const std::filesystem::path& file, const char* what) {
 
 }  // namespace
 
-void log_cloud_failure(const char* type_name) {
-    telemetry::module_logger(cloud_runtime_log_target)
-        ->error("Orsolt Cloud request failed ({})", type_name);
-}
-
-std::string credential_store_error_text(platform::CredentialStoreError error) {
-    log_cloud_failure(credential_store_error_type_name);
-    switch (error.kind) {
-        case platform::CredentialStoreError::Kind::unavailable:
-            return "Couldn't access platform secure storage: " + error.text;
-        case platform::CredentialStoreError::Kind::failed:
-            return "Platform secure storage failure: " + error.text;
-        case platform::CredentialStoreError::Kind::invalid_argument:
-            break;
-    }
-    return std::move(error.text);
-}
-
 void remove_upload_file(const std::filesystem::path& file) {
     remove_logged(file, "cloud upload file");
 }

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_start_up_cleanup.hpp"
+#include "orsolt_cloud/running_cloud_runtimes.hpp"
 
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -36,9 +37,6 @@ std::optional<std::string> choice(const std::vector<std::optional<std::string>>&
     return choices[index];
 }
 
-// How long a stopping runtime lets its jobs finish: a quit waits that long at most.
-constexpr std::chrono::seconds stop_grace{3};
-
 // Where the progress of making the picked laps starts: the upload's share ends at 970.
 constexpr std::uint16_t lap_selection_start = 970;
 
@@ -55,20 +53,6 @@ std::optional<OutingTrackFile> track_file_among(const std::vector<std::filesyste
         }
     }
     return std::nullopt;
-}
-
-// An upload that never started still owns the file exported for it alone: nothing else will
-// remove it once the runtime has stopped.
-template <typename Queued>
-void remove_exported_files(const std::deque<Queued>& jobs) {
-    for (const auto& queued : jobs) {
-        const auto* upload = std::get_if<StartFilesUpload>(&queued.job);
-        const auto* file =
-            upload ? std::get_if<FileUploadRequest>(&upload->upload.request) : nullptr;
-        if (file && file->temporary) {
-            remove_upload_file(file->data_file);
-        }
-    }
 }
 
 // The videos picked with a data file: every further file that is not a track file.
@@ -88,6 +72,20 @@ std::uint16_t progress_start_of(const FileUploadRequest& file) {
     return file.temporary ? exported_upload_start_per_mille : 0;
 }
 
+// The cancel flag of a job, when it has one.
+template <typename Job>
+CancelFlag cancel_flag_of(const Job& job) {
+    return std::visit(
+        [](const auto& j) {
+            if constexpr (requires { j.cancel; }) {
+                return j.cancel;
+            } else {
+                return CancelFlag();
+            }
+        },
+        job);
+}
+
 ImportUploadPace upload_pace(const CloudJobPace& pace) {
     return {.parts = {.retry_pause = pace.part_retry_pause},
             .waits = {.job_interval = pace.job_poll_interval,
@@ -97,8 +95,20 @@ ImportUploadPace upload_pace(const CloudJobPace& pace) {
 
 }  // namespace
 
-CloudRuntimeHost::CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls controls,
-                                   std::function<void(CloudRuntimeReport)> post)
+void CloudReportSink::operator()(CloudRuntimeReport report) {
+    std::lock_guard lock(mutex_);
+    if (post_) {
+        post_(std::move(report));
+    }
+}
+
+void CloudReportSink::cut() {
+    std::lock_guard lock(mutex_);
+    post_ = nullptr;
+}
+
+CloudJobLoop::CloudJobLoop(CloudRuntimeSettings settings, SignInControls controls,
+                           std::function<void(CloudRuntimeReport)> post)
     : settings_(std::move(settings)),
       post_(std::move(post)),
       transfer_client_(make_transfer_client(settings_.session)) {
@@ -108,36 +118,65 @@ CloudRuntimeHost::CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls
             end_session_work(event);
             post_(SessionReport{.sign_in = sign_in, .event = std::move(event)});
         });
-    job_thread_ = std::thread([this] { run_jobs(); });
 }
 
-CloudRuntimeHost::~CloudRuntimeHost() {
-    const auto deadline = std::chrono::steady_clock::now() + stop_grace;
-    std::deque<QueuedJob> never_started;
+void CloudJobLoop::start() {
+    std::thread([self = shared_from_this()]() mutable {
+        self->run_jobs();
+        self->finish();
+        self.reset();  // the runtime's state goes here once its owner has let go
+        runtime_ended();
+    }).detach();
+}
+
+void CloudJobLoop::close() {
+    runtime_let_go(shared_from_this());
     {
-        std::unique_lock lock(mutex_);
+        std::lock_guard lock(mutex_);
         closing_ = true;
         wake_.notify_all();
-        // The running job and those queued are finished, for as long as a quit may wait.
-        if (!wake_.wait_until(lock, deadline, [&] { return jobs_finished_; })) {
-            // Past it the queued ones end with the program, and the running one stops at its
-            // next cancel check, leaving its destination as it was.
-            never_started.swap(jobs_);
-            if (running_cancel_) {
-                running_cancel_->store(true);
-            }
+    }
+    post_.cut();
+}
+
+void CloudJobLoop::cancel_jobs() {
+    std::lock_guard lock(mutex_);
+    if (running_cancel_) {
+        running_cancel_->store(true);
+    }
+    for (const auto& queued : jobs_) {
+        if (const CancelFlag flag = cancel_flag_of(queued.job)) {
+            flag->store(true);
         }
     }
-    remove_exported_files(never_started);
-    job_thread_.join();
-    // The session commands still queued, follow-ups of the jobs among them, run within the
-    // same wait.
-    loop_->finish_by(deadline);
+}
+
+void CloudJobLoop::finish() {
+    // No pick can come for the laps still offered: their imports end with the runtime.
+    while (!pending_laps_.empty()) {
+        discard_lap_import(pending_laps_, pending_laps_.begin()->first);
+    }
+    lap_operations_.clear();
+    loop_->finish();
     loop_.reset();
 }
 
+CloudRuntimeHost::CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls controls,
+                                   std::function<void(CloudRuntimeReport)> post)
+    : jobs_(std::make_shared<CloudJobLoop>(std::move(settings), std::move(controls),
+                                           std::move(post))) {
+    jobs_->start();
+}
+
+CloudRuntimeHost::~CloudRuntimeHost() {
+    // The running job is never cut short here: a download the person started completes.
+    jobs_->close();
+    jobs_.reset();
+    runtime_ended();  // when the job thread has ended already, its state went just now
+}
+
 // The next page of the team's current events is a catalog load of the session loop.
-bool CloudRuntimeHost::post_next_events_page(const LoadMoreCurrentEvents& more) {
+bool CloudJobLoop::post_next_events_page(const LoadMoreCurrentEvents& more) {
     orsolt::api::ResourceQuery query;
     query.organization_id = more.query.team_id;
     query.cursor = more.cursor;
@@ -151,7 +190,7 @@ bool CloudRuntimeHost::post_next_events_page(const LoadMoreCurrentEvents& more) 
 }
 
 // A team's resources are loaded again by a refresh of the account with that team.
-bool CloudRuntimeHost::post_team_refresh(LoadTeamResources& load) {
+bool CloudJobLoop::post_team_refresh(LoadTeamResources& load) {
     std::lock_guard lock(mutex_);
     if (closing_ || !loop_) {
         return false;
@@ -160,7 +199,7 @@ bool CloudRuntimeHost::post_team_refresh(LoadTeamResources& load) {
     return true;
 }
 
-bool CloudRuntimeHost::post(TaggedCloudCommand command) {
+bool CloudJobLoop::post(TaggedCloudCommand command) {
     if (auto* more = std::get_if<LoadMoreCurrentEvents>(&command.command)) {
         return post_next_events_page(*more);
     }
@@ -195,7 +234,7 @@ bool CloudRuntimeHost::post(TaggedCloudCommand command) {
 
 // A transfer posted under a sign-in that has ended: it ends as cancelled without running, and a
 // file exported for it alone goes.
-void CloudRuntimeHost::drop_stale(const Job& job) {
+void CloudJobLoop::drop_stale(const Job& job) {
     if (const auto* download = std::get_if<StartManagedDownload>(&job)) {
         post_(CloudJobEvent(JobFailed{.operation = download->operation_id,
                                       .text = download_cancelled_message,
@@ -218,7 +257,7 @@ void CloudRuntimeHost::drop_stale(const Job& job) {
                                   .upload = true}));
 }
 
-void CloudRuntimeHost::end_session_work(const SessionLoopEvent& event) {
+void CloudJobLoop::end_session_work(const SessionLoopEvent& event) {
     const auto* session = std::get_if<CloudSessionEvent>(&event);
     if (session == nullptr)
         return;
@@ -230,8 +269,8 @@ void CloudRuntimeHost::end_session_work(const SessionLoopEvent& event) {
     else
         return;
     std::lock_guard lock(mutex_);
-    if (closing_)
-        return;
+    if (jobs_finished_)
+        return;  // the job thread has ended: nothing would run what is queued now
     // Its file would be kept for an account no longer signed in.
     if (running_download_ && running_cancel_)
         running_cancel_->store(true);
@@ -239,7 +278,7 @@ void CloudRuntimeHost::end_session_work(const SessionLoopEvent& event) {
     wake_.notify_all();
 }
 
-void CloudRuntimeHost::report_failure(JobFailed failed) {
+void CloudJobLoop::report_failure(JobFailed failed) {
     // An expired session ends for every part of the program, as an expired command's does; a
     // session that has ended already is not ended again, nor one begun since.
     if (!failed.cancelled && failed.text == session_expired_message) {
@@ -249,11 +288,11 @@ void CloudRuntimeHost::report_failure(JobFailed failed) {
 }
 
 // Only the job thread changes the running job's flag, so it reads it here without the lock.
-bool CloudRuntimeHost::running_cancelled() const {
+bool CloudJobLoop::running_cancelled() const {
     return running_cancel_ && orsolt::api::cancel_flag_is_set(running_cancel_);
 }
 
-void CloudRuntimeHost::run_jobs() {
+void CloudJobLoop::run_jobs() {
     platform::set_current_thread_name(cloud_runtime_thread_name);
     if (!settings_.transfer_journal_folder.empty() || !settings_.temp_folder.empty()) {
         clean_obsolete_transfer_state(settings_.transfer_journal_folder, settings_.temp_folder);
@@ -275,15 +314,7 @@ void CloudRuntimeHost::run_jobs() {
             running_sign_in_ = jobs_.front().sign_in;
             jobs_.pop_front();
             running_download_ = std::holds_alternative<StartManagedDownload>(job);
-            running_cancel_ = std::visit(
-                [](const auto& j) {
-                    if constexpr (requires { j.cancel; }) {
-                        return j.cancel;
-                    } else {
-                        return CancelFlag();
-                    }
-                },
-                job);
+            running_cancel_ = cancel_flag_of(job);
         }
         // Only transfers belong to a sign-in; picks and withdrawals find their own way.
         const bool transfer = std::holds_alternative<StartManagedDownload>(job) ||
@@ -300,7 +331,7 @@ void CloudRuntimeHost::run_jobs() {
     }
 }
 
-void CloudRuntimeHost::run(const StartManagedDownload& job) {
+void CloudJobLoop::run(const StartManagedDownload& job) {
     const std::uint64_t id = job.operation_id;
     auto session = loop_->current_session();
     if (!session || !transfer_client_) {
@@ -328,7 +359,7 @@ void CloudRuntimeHost::run(const StartManagedDownload& job) {
     post_(CloudJobEvent(CloudDownloadFinished{.operation = id, .download = std::move(*done)}));
 }
 
-void CloudRuntimeHost::report_upload_failure(std::uint64_t operation, std::string text) {
+void CloudJobLoop::report_upload_failure(std::uint64_t operation, std::string text) {
     // The job's cancel flag tells a cancel from a failure: a cancel that lands while a request or
     // a wait runs ends with that step's own text, which is not what the person asked for.
     const bool cancelled = running_cancelled() || text == upload_cancelled_message;
@@ -338,8 +369,8 @@ void CloudRuntimeHost::report_upload_failure(std::uint64_t operation, std::strin
         {.operation = operation, .text = std::move(text), .cancelled = cancelled, .upload = true});
 }
 
-CloudImportSinks CloudRuntimeHost::import_sinks(std::uint64_t operation,
-                                                std::uint16_t status_per_mille) {
+CloudImportSinks CloudJobLoop::import_sinks(std::uint64_t operation,
+                                            std::uint16_t status_per_mille) {
     const auto report = [this, operation](std::string text, std::uint16_t per_mille) {
         post_(CloudJobEvent(
             JobProgress{.operation = operation, .text = std::move(text), .per_mille = per_mille}));
@@ -361,7 +392,7 @@ CloudImportSinks CloudRuntimeHost::import_sinks(std::uint64_t operation,
         }};
 }
 
-void CloudRuntimeHost::run(const StartFileUpload& job) {
+void CloudJobLoop::run(const StartFileUpload& job) {
     const std::uint64_t id = job.upload_id;
     if (job.kind != upload_kind_track_definition) {
         report_upload_failure(id, only_track_files_message);
@@ -386,7 +417,7 @@ void CloudRuntimeHost::run(const StartFileUpload& job) {
         CloudJobEvent(TrackDefinitionUploaded{.operation = id, .download = std::move(*uploaded)}));
 }
 
-void CloudRuntimeHost::run(const StartFilesUpload& job) {
+void CloudJobLoop::run(const StartFilesUpload& job) {
     const auto* file = std::get_if<FileUploadRequest>(&job.upload.request);
     run_files_upload(job);
     // A file written for this upload alone goes whatever the outcome: the upload has its bytes.
@@ -395,7 +426,7 @@ void CloudRuntimeHost::run(const StartFilesUpload& job) {
     }
 }
 
-void CloudRuntimeHost::run_files_upload(const StartFilesUpload& job) {
+void CloudJobLoop::run_files_upload(const StartFilesUpload& job) {
     const std::uint64_t id = job.upload_id;
     const auto fail = [&](std::string text) { report_upload_failure(id, std::move(text)); };
     const auto* file = std::get_if<FileUploadRequest>(&job.upload.request);
@@ -432,8 +463,8 @@ void CloudRuntimeHost::run_files_upload(const StartFilesUpload& job) {
     post_(CloudJobEvent(OutingUploaded{.operation = id, .outing = std::move(*uploaded)}));
 }
 
-void CloudRuntimeHost::run_lap_upload(const StartFilesUpload& job, const FileUploadRequest& file,
-                                      CloudSession& session) {
+void CloudJobLoop::run_lap_upload(const StartFilesUpload& job, const FileUploadRequest& file,
+                                  CloudSession& session) {
     const std::uint64_t id = job.upload_id;
     // A track file picked with the laps is the track they are on, in place of a chosen one.
     const LapImportUpload upload{.data_file = file.data_file,
@@ -474,7 +505,7 @@ void CloudRuntimeHost::run_lap_upload(const StartFilesUpload& job, const FileUpl
                                     .candidates = std::move(offered->candidates)}));
 }
 
-void CloudRuntimeHost::run(const ImportLapChoice& job) {
+void CloudJobLoop::run(const ImportLapChoice& job) {
     const auto waiting = lap_operations_.find(job.token);
     std::shared_ptr<CloudSession> offered_in;
     if (waiting != lap_operations_.end()) {
@@ -503,7 +534,7 @@ void CloudRuntimeHost::run(const ImportLapChoice& job) {
     post_(CloudJobEvent(LapsUploaded{.operation = job.upload_id, .laps = std::move(*uploaded)}));
 }
 
-void CloudRuntimeHost::run(const WithdrawLapChoice& job) {
+void CloudJobLoop::run(const WithdrawLapChoice& job) {
     discard_lap_import(pending_laps_, job.token);
     const auto operation = lap_operations_.find(job.token);
     if (operation == lap_operations_.end()) {
@@ -520,7 +551,7 @@ void CloudRuntimeHost::run(const WithdrawLapChoice& job) {
 // Every waiting pick belongs to the ended session: this runs before any job queued after the
 // end, and a job still running then started under it. The failures go straight to the cloud
 // state: the session has ended already, and one begun since must not end with it.
-void CloudRuntimeHost::run(const EndLapChoices& job) {
+void CloudJobLoop::run(const EndLapChoices& job) {
     for (const auto& [token, waiting] : lap_operations_) {
         discard_lap_import(pending_laps_, token);
         post_(CloudJobEvent(JobFailed{.operation = waiting.operation,

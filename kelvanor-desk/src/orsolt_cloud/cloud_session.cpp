@@ -1,4 +1,5 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_error_texts.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 
@@ -118,8 +119,7 @@ std::string credential_account_for(std::string_view api_base_url) {
 }
 
 std::string describe_cloud_error(const orsolt::api::ApiError& error) {
-    log_cloud_failure(api_error_type_name);
-    return error.text();
+    return api_error_text(error);
 }
 
 bool is_rejected_token(const orsolt::api::ApiError& error) {
@@ -136,7 +136,7 @@ std::expected<std::shared_ptr<CloudSession>, std::string> CloudSession::create(
     http.ca_file = settings.ca_file;
     auto api = orsolt::api::ApiClient::create(settings.api_base_url, http);
     if (!api) {
-        return std::unexpected(api.error().text());
+        return std::unexpected(api_error_text(std::move(api.error())));
     }
     std::unique_ptr<orsolt::api::DeviceAuthorizationClient> device_authorization;
     if (!settings.client_id.empty()) {
@@ -145,7 +145,7 @@ std::expected<std::shared_ptr<CloudSession>, std::string> CloudSession::create(
         auto client = orsolt::api::DeviceAuthorizationClient::create(
             settings.client_id, settings.sign_in_base_url, sign_in_http);
         if (!client) {
-            return std::unexpected(client.error().text());
+            return std::unexpected(device_authorization_error_text(std::move(client.error())));
         }
         device_authorization =
             std::make_unique<orsolt::api::DeviceAuthorizationClient>(std::move(*client));
@@ -315,8 +315,7 @@ TokenResult CloudSession::refresh_outcome(std::uint64_t generation, std::uint64_
             continue;
         }
         if (attempt == 3) {
-            log_cloud_failure(device_authorization_error_type_name);
-            return std::unexpected(failure.text());
+            return std::unexpected(device_authorization_error_text(failure));
         }
         std::this_thread::sleep_for(refresh_retry_pause * attempt);
     }

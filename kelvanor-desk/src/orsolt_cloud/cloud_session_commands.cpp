@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session_commands.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_catalog_loads.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_error_texts.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/records_at_moment.hpp"
@@ -162,8 +163,7 @@ std::optional<std::string> signing_in(CloudSession& session, std::uint64_t gener
         return std::string(authorization_timed_out_message);
     }
     if (!*reply) {
-        log_cloud_failure(device_authorization_error_type_name);
-        return reply->error().text();
+        return device_authorization_error_text(std::move(reply->error()));
     }
     const DeviceAuthorization& authorization = **reply;
     log->debug("Desktop browser authorization received");
@@ -188,7 +188,7 @@ std::optional<std::string> signing_in(CloudSession& session, std::uint64_t gener
         };
     auto tokens = orsolt::api::poll_device_sign_in(*client, authorization, polling);
     if (!tokens) {
-        return tokens.error().text();
+        return device_authorization_error_text(std::move(tokens.error()));
     }
     if (auto installed = session.install_token_set(generation, *tokens); !installed) {
         return installed.error();

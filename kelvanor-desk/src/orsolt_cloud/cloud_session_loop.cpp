@@ -32,6 +32,16 @@ void CloudSessionLoop::finish_by(std::chrono::steady_clock::time_point deadline)
     }
 }
 
+void CloudSessionLoop::finish() {
+    std::unique_lock lock(mutex_);
+    if (!closing_) {
+        closing_ = true;
+        controls_.cancel->store(true);
+        wake_.notify_all();
+    }
+    wake_.wait(lock, [&] { return ended_; });
+}
+
 std::uint64_t CloudSessionLoop::post(SessionCommand command) {
     std::lock_guard lock(mutex_);
     if (closing_) {
@@ -72,7 +82,7 @@ std::shared_ptr<CloudSession> CloudSessionLoop::current_session() const {
 bool CloudSessionLoop::new_session() {
     auto made = CloudSession::create(settings_);
     if (!made) {
-        telemetry::module_logger(cloud_runtime_log_target)->error("{}", made.error());
+        // The failure's record names its type; its text may quote the configured addresses.
         loads_.reset();
         std::lock_guard lock(session_mutex_);
         session_.reset();

@@ -25,13 +25,9 @@ TransferError file_failure(std::error_code code) {
 }
 
 TransferError refused_status(const orsolt::api::HttpResponse& response) {
-    orsolt::api::TransportError transport;
-    transport.kind = orsolt::api::TransportError::Kind::send;
-    transport.url = response.url;
-    transport.cause_details = std::string(response.status < 500 ? "HTTP status client error ("
-                                                                : "HTTP status server error (") +
-                              orsolt::api::status_text(response.status) + ")";
-    return {.kind = TransferError::Kind::transport, .transport = std::move(transport)};
+    return {
+        .kind = TransferError::Kind::transport,
+        .transport = orsolt::api::TransportError::refused_status(response.status, response.url)};
 }
 
 std::string hex_of(const unsigned char* bytes, unsigned length) {

@@ -43,9 +43,7 @@ void tell(const CloudImportSinks& sinks, std::string text, std::uint16_t per_mil
 // The failure of a file-system step, logged by its type only: the text may name the user's
 // folders.
 Failure file_failure(const std::error_code& error) {
-    telemetry::module_logger(cloud_runtime_log_target)
-        ->error("Orsolt Cloud request failed (std::error_code)");
-    return Failure(error.message());
+    return Failure(io_error_text(error));
 }
 
 // Copies `from` over `to` through a hidden staging file beside it, reporting bytes done. The
@@ -197,6 +195,10 @@ std::expected<ManagedDownload, std::string> run_track_definition_upload(
     CloudSession& session, const orsolt::api::HttpClient& upload_client,
     const TrackDefinitionUpload& upload, const ManagedStore& store, const CancelFlag& cancel,
     const CloudImportSinks& sinks, const ImportUploadPace& pace) {
+    // A cancelled upload ends before anything reaches the cloud, a token renewal included.
+    if (cancelled(cancel)) {
+        return cancel_failure();
+    }
     if (auto lost = lost_session_access(session)) {
         return Failure(std::move(*lost));
     }

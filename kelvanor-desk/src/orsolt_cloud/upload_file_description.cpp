@@ -1,14 +1,13 @@
 #include "kelvanor-desk/orsolt_cloud/upload_file_description.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
-#include "telemetry-lib/util/log.hpp"
 
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -18,8 +17,7 @@ namespace {
 constexpr std::size_t read_buffer_size = std::size_t{1} << 20;
 
 std::string io_failure(int code) {
-    telemetry::module_logger(cloud_runtime_log_target)->error("Orsolt Cloud request failed (Io)");
-    return std::strerror(code);
+    return io_error_text(std::error_code(code, std::generic_category()));
 }
 
 std::string hex_of(const unsigned char* bytes, unsigned length) {
@@ -119,7 +117,7 @@ std::expected<FileDescriptor, std::string> describe_upload_file(
     std::error_code error;
     const std::uint64_t total = std::filesystem::file_size(path, error);
     if (error) {
-        return std::unexpected(io_failure(error.value()));
+        return std::unexpected(io_error_text(error));
     }
     reporter.report(0, total);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(),

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_end.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "orsolt_cloud/upload_server.hpp"
 #include "support/catalog_fixtures.hpp"
 #include "support/sign_in_fixtures.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -12,6 +14,8 @@
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 namespace kelvanor::desk {
 namespace {
@@ -49,8 +53,15 @@ class Reports {
   public:
     void add(CloudRuntimeReport report) {
         std::lock_guard lock(mutex_);
+        if (on_add_) {
+            on_add_(report);  // on the runtime's thread, before it goes on
+        }
         reports_.push_back(std::move(report));
         arrived_.notify_all();
+    }
+    void on_add(std::function<void(const CloudRuntimeReport&)> hook) {
+        std::lock_guard lock(mutex_);
+        on_add_ = std::move(hook);
     }
     // Waits for a report that `wanted` accepts; false after ten seconds.
     template <typename F>
@@ -80,6 +91,7 @@ class Reports {
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<CloudRuntimeReport> reports_;
+    std::function<void(const CloudRuntimeReport&)> on_add_;
 };
 
 template <typename E>
@@ -766,14 +778,13 @@ TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileIsRemovedOnceItEndsAndAPickedOneIsK
             const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
             return failed && failed->operation == id;
         }));
-        host.reset();  // the job has ended once the runtime has stopped
+        host.reset();
+        ASSERT_TRUE(wait_for_cloud_runtimes(10s));  // the job's own end, after its report
         EXPECT_EQ(std::filesystem::exists(file), !temporary);
         host = signed_in_host(api, reports);
     }
 }
 
-// An upload still queued behind a running job when the runtime stops never runs: the file
-// exported for it alone goes with it, and a file the person picked stays.
 // A cancel that lands while a request of the upload runs ends the upload as cancelled, whatever
 // the request then answers.
 TEST_F(CloudRuntimeHostTest, AnUploadCancelledWhileARequestRunsEndsAsCancelled) {
@@ -817,77 +828,116 @@ TEST_F(CloudRuntimeHostTest, AnUploadCancelledWhileARequestRunsEndsAsCancelled) 
     EXPECT_EQ(failed.text, upload_cancelled_message);
 }
 
-// A stopping runtime finishes the job it runs and those queued: none is cancelled or dropped.
-TEST_F(CloudRuntimeHostTest, AStoppingRuntimeFinishesTheRunningJobAndThoseQueued) {
+// An upload cancelled before it is taken sends nothing to the cloud, not even the renewal of an
+// access token that is about to run out.
+TEST_F(CloudRuntimeHostTest, AnUploadCancelledBeforeItRunsAsksTheCloudForNothing) {
     CloudTestServer storage({});
-    auto running = std::make_shared<std::atomic<bool>>(false);
     auto api_routes = routes(storage, {});
-    // The first upload is still being answered when the runtime stops.
-    api_routes["POST /v1/outing-imports"] = {
-        TestReply{.respond = [running](const orsolt::api::testing::RecordedRequest&) {
-            running->store(true);
-            std::this_thread::sleep_for(300ms);
-            return json_reply(500, "{}");
-        }}};
+    // Every token handed out is at its end already: any use of the session renews it first.
+    api_routes[orsolt::api::testing::token_route] = {
+        json_reply(200, R"({"access_token":"access-1","refresh_token":"refresh-1",)"
+                        R"("token_type":"Bearer","expires_in":0})")};
     CloudTestServer api(std::move(api_routes));
     Reports reports;
     auto host = signed_in_host(api, reports);
-    ASSERT_TRUE(host->post(
-        {.session = 0,
-         .command = StartFilesUpload{
-             .upload_id = 1,
-             .upload = {.kind = upload_kind_outing,
-                        .request = FileUploadRequest{.data_file = file_with("outing", "run.kln"),
-                                                     .further_files = {},
-                                                     .video_choice = std::nullopt},
-                        .team = {.id = "org-1", .name = "Team", .logo_url = {}},
-                        .choices = {}},
-             .cancel = std::make_shared<std::atomic<bool>>(false)}}));
-    for (int i = 0; i < 1000 && !running->load(); ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(running->load());
-    // Two uploads that end as soon as they run.
-    for (std::uint64_t id : {2u, 3u})
-        ASSERT_TRUE(
-            host->post({.session = 0,
-                        .command = StartFileUpload{
-                            .upload_id = id,
-                            .kind = upload_kind_outing,
-                            .request = {.file = file_with("track", "ring.ktrck"), .extras = {}},
-                            .team = {.id = "org-1", .name = "Team", .logo_url = {}},
-                            .cancel = std::make_shared<std::atomic<bool>>(false)}}));
-    host.reset();
-    const auto failures = reports.jobs<JobFailed>();
-    ASSERT_EQ(failures.size(), 3u);
-    for (std::size_t i = 0; i < failures.size(); ++i) {
-        EXPECT_EQ(failures[i].operation, i + 1);
-        EXPECT_FALSE(failures[i].cancelled) << failures[i].text;
+    const auto cancelled = std::make_shared<std::atomic<bool>>(true);
+    const OrganizationRef team{.id = "org-1", .name = "Team", .logo_url = {}};
+    const auto files_upload = [&](std::uint64_t id, std::uint8_t kind, const std::string& name,
+                                  std::vector<std::optional<std::string>> choices) {
+        return StartFilesUpload{
+            .upload_id = id,
+            .upload = {.kind = kind,
+                       .request = FileUploadRequest{.data_file = file_with("data", name),
+                                                    .further_files = {},
+                                                    .video_choice = std::nullopt},
+                       .team = team,
+                       .choices = std::move(choices)},
+            .cancel = cancelled};
+    };
+    const struct {
+        const char* name;
+        std::uint64_t id;
+        CloudCommand command;
+    } cases[] = {
+        {"outing", 1, files_upload(1, upload_kind_outing, "run.kln", {})},
+        {"laps", 2, files_upload(2, upload_kind_laps, "run.ibt", {std::string("td-1")})},
+        {"track definition", 3,
+         StartFileUpload{.upload_id = 3,
+                         .kind = upload_kind_track_definition,
+                         .request = {.file = file_with("track", "ring.ktrck"), .extras = {}},
+                         .team = team,
+                         .cancel = cancelled}},
+    };
+    const auto cloud_calls = [&] {
+        const auto sent = api.requests();
+        return std::count_if(sent.begin(), sent.end(), [](const auto& r) {
+            return r.method + " " + r.target == orsolt::api::testing::token_route ||
+                   r.method == "POST";
+        });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = cloud_calls();
+        ASSERT_TRUE(host->post({.session = 0, .command = c.command}));
+        ASSERT_TRUE(reports.wait_for([id = c.id](const CloudRuntimeReport& r) {
+            const auto* job = std::get_if<CloudJobEvent>(&r);
+            const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
+            return failed && failed->operation == id;
+        }));
+        const auto failures = reports.jobs<JobFailed>();
+        EXPECT_EQ(failures.back().text, upload_cancelled_message);
+        EXPECT_TRUE(failures.back().cancelled);
+        EXPECT_EQ(cloud_calls(), before) << "a cancelled upload called the cloud";
     }
-    EXPECT_EQ(failures[1].text,
-              "Only track definition files can be uploaded as a single file in this version.");
 }
 
-// A job still running when the stopping runtime's wait is over is cancelled; those queued then
-// never run, and files exported for them alone go.
-TEST_F(CloudRuntimeHostTest, UploadsStillQueuedWhenTheRuntimeStopsTakeTheirExportedFilesAlong) {
-    CloudTestServer storage({});
-    auto running_cancel = std::make_shared<std::atomic<bool>>(false);
-    auto running = std::make_shared<std::atomic<bool>>(false);
-    auto api_routes = routes(storage, {});
-    // The first upload holds the job thread until the stopping runtime cancels it, past the
-    // runtime's wait for its jobs.
-    api_routes["POST /v1/outing-imports"] = {TestReply{
-        .respond = [running_cancel, running](const orsolt::api::testing::RecordedRequest&) {
-            running->store(true);
-            for (int i = 0; i < 1000 && !running_cancel->load(); ++i)
-                std::this_thread::sleep_for(10ms);
-            return json_reply(500, "{}");
-        }}};
-    CloudTestServer api(std::move(api_routes));
+// A runtime let go of while a download runs carries on by itself: that download and the one
+// queued behind it complete and keep their file, though nobody hears of them any more.
+TEST_F(CloudRuntimeHostTest, ADroppedRuntimeCompletesTheRunningDownloadAndThoseQueued) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> asked = 0;
+    CloudTestServer storage({{"GET /files/lap-1", {TestReply{.respond = [&, released](const auto&) {
+                                  ++asked;
+                                  released.wait_for(10s);
+                                  return TestReply{.status = 200, .body = lap_bytes};
+                              }}}}});
+    CloudTestServer api(routes(storage, {json_reply(200, lap_detail_json())}));
     Reports reports;
     auto host = signed_in_host(api, reports);
-    const auto upload = [&](std::uint64_t id, const std::filesystem::path& file, bool temporary,
-                            CancelFlag cancel) {
+    ASSERT_TRUE(host->post(download(1, std::make_shared<std::atomic<bool>>(false))));
+    ASSERT_TRUE(host->post(download(2, std::make_shared<std::atomic<bool>>(false))));
+    for (int i = 0; i < 1000 && asked == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(asked, 1);
+    host.reset();  // while the first download still waits for its bytes
+    release.set_value();
+    ASSERT_TRUE(wait_for_cloud_runtimes(10s));
+    EXPECT_EQ(asked, 2) << "the queued download ran";
+    EXPECT_EQ(files_under(folder_.path() / "downloads"), 1U) << "one copy, no unfinished file";
+    EXPECT_TRUE(reports.jobs<CloudDownloadFinished>().empty()) << "a report after the let-go";
+}
+
+// At the process's end what a runtime still runs is cancelled: the download stops without
+// leaving an unfinished file, the uploads still queued end at once without calling the cloud,
+// the file exported for one of them goes, and a file the person picked stays.
+TEST_F(CloudRuntimeHostTest, TheProcessEndCancelsWhatARuntimeStillRuns) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> asked = false;
+    CloudTestServer storage({{"GET /files/lap-1", {TestReply{.respond = [&, released](const auto&) {
+                                  asked = true;
+                                  released.wait_for(10s);
+                                  return TestReply{.status = 200, .body = lap_bytes};
+                              }}}}});
+    CloudTestServer api(routes(storage, {json_reply(200, lap_detail_json())}));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(download(1, std::make_shared<std::atomic<bool>>(false))));
+    for (int i = 0; i < 1000 && !asked; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(asked);
+    const auto upload = [&](std::uint64_t id, const std::filesystem::path& file, bool temporary) {
         return host->post({.session = 0,
                            .command = StartFilesUpload{
                                .upload_id = id,
@@ -898,23 +948,108 @@ TEST_F(CloudRuntimeHostTest, UploadsStillQueuedWhenTheRuntimeStopsTakeTheirExpor
                                                                        .temporary = temporary},
                                           .team = {.id = "org-1", .name = "Team", .logo_url = {}},
                                           .choices = {}},
-                               .cancel = std::move(cancel)}});
+                               .cancel = std::make_shared<std::atomic<bool>>(false)}});
     };
-    const auto first = file_with("outing", "first.kln");
-    ASSERT_TRUE(upload(1, first, false, running_cancel));
-    for (int i = 0; i < 1000 && !running->load(); ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(running->load());
     const auto exported = file_with("outing", "kelvanor-cloud-upload-x.kln");
     const auto picked = file_with("outing", "picked.kln");
-    ASSERT_TRUE(upload(2, exported, true, std::make_shared<std::atomic<bool>>(false)));
-    ASSERT_TRUE(upload(3, picked, false, std::make_shared<std::atomic<bool>>(false)));
+    ASSERT_TRUE(upload(2, exported, true));
+    ASSERT_TRUE(upload(3, picked, false));
     host.reset();
+    EXPECT_TRUE(end_cloud_runtimes(2s));
+    release.set_value();
+    EXPECT_EQ(files_under(folder_.path() / "downloads"), 0U);
     EXPECT_FALSE(std::filesystem::exists(exported));
     EXPECT_TRUE(std::filesystem::exists(picked));
-    EXPECT_TRUE(std::filesystem::exists(first));
-    for (const auto& failed : reports.jobs<JobFailed>())
-        EXPECT_EQ(failed.operation, 1u) << "a queued upload ran after the runtime stopped";
+    const auto sent = api.requests();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const auto& r) { return r.target == "/v1/outing-imports"; }),
+              0);
+}
+
+// A cancel that comes once the bytes are in, while the file is put in place, keeps no copy: the
+// download ends as cancelled, not as finished.
+TEST_F(CloudRuntimeHostTest, ACancelWhileTheDownloadIsPutInPlaceKeepsNoCopy) {
+    CloudTestServer storage({{"GET /files/lap-1", {TestReply{.status = 200, .body = lap_bytes}}}});
+    CloudTestServer api(routes(storage, {json_reply(200, lap_detail_json())}));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto cancel = std::make_shared<std::atomic<bool>>(false);
+    // The report of the file's last stage comes after the transfer's last look at the flag.
+    reports.on_add([cancel](const CloudRuntimeReport& r) {
+        const auto* job = std::get_if<CloudJobEvent>(&r);
+        const auto* progress = job ? std::get_if<JobProgress>(job) : nullptr;
+        if (progress && progress->text == "Finalizing download" && progress->per_mille == 980)
+            cancel->store(true);
+    });
+    ASSERT_TRUE(host->post(download(1, cancel)));
+    ASSERT_TRUE(reports.wait_for([](const CloudRuntimeReport& r) {
+        return is_job<JobFailed>(r) || is_job<CloudDownloadFinished>(r);
+    }));
+    EXPECT_TRUE(reports.jobs<CloudDownloadFinished>().empty());
+    const auto failures = reports.jobs<JobFailed>();
+    ASSERT_EQ(failures.size(), 1U);
+    EXPECT_EQ(failures[0].text, download_cancelled_message);
+    EXPECT_TRUE(failures[0].cancelled);
+    EXPECT_EQ(files_under(folder_.path() / "downloads"), 0U);
+}
+
+// A download that fails tells the error in its own words (the HTTP client's for a refused file,
+// the system's for a folder that cannot be made) after one error record that names the error's
+// type, and none of its text.
+TEST_F(CloudRuntimeHostTest, AFailedDownloadTellsTheErrorsOwnWordsAndLogsOnlyItsType) {
+    const struct {
+        const char* name;
+        TestReply storage_reply;
+        bool folder_blocked;
+        const char* logged_type;
+    } cases[] = {
+        {"refused by the storage", TestReply{.status = 403, .body = "no"}, false,
+         transfer_error_type_name},
+        {"no folder for the copy", TestReply{.status = 200, .body = lap_bytes}, true,
+         io_error_type_name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudTestServer storage({{"GET /files/lap-1", {c.storage_reply}}});
+        CloudTestServer api(routes(storage, {json_reply(200, lap_detail_json())}));
+        const auto downloads = folder_.path() / "downloads";
+        std::filesystem::remove_all(downloads);
+        if (c.folder_blocked) {
+            // A file where the environment's folder would be.
+            std::filesystem::create_directories(downloads);
+            std::ofstream(downloads / "custom_1.2") << "x";
+        }
+        Reports reports;
+        auto host = signed_in_host(api, reports);
+        ASSERT_TRUE(wait_for_cloud_runtimes(10s));  // nothing of an earlier test logs any more
+        auto log = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+        telemetry::set_module_log_sinks({log});
+        ASSERT_TRUE(host->post(download(1, std::make_shared<std::atomic<bool>>(false))));
+        ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+        host.reset();
+        ASSERT_TRUE(wait_for_cloud_runtimes(10s));
+        telemetry::set_module_log_sinks({});
+        const std::string url = storage.url("files/lap-1");
+        const std::string expected =
+            c.folder_blocked
+                ? std::error_code(ENOTDIR, std::generic_category()).message() + " (os error 20)"
+                : "transfer request failed: HTTP status client error (403 Forbidden) for url (" +
+                      url + ")";
+        EXPECT_EQ(reports.jobs<JobFailed>().at(0).text, expected);
+        std::vector<std::string> failures;
+        for (const auto& record : log->last_raw()) {
+            const std::string text(record.payload.data(), record.payload.size());
+            EXPECT_EQ(text.find(url), std::string::npos) << text;
+            EXPECT_EQ(text.find(downloads.string()), std::string::npos) << text;
+            if (text.starts_with("Orsolt Cloud request failed")) {
+                EXPECT_EQ(record.logger_name, cloud_runtime_log_target);
+                EXPECT_EQ(record.level, spdlog::level::err);
+                failures.push_back(text);
+            }
+        }
+        EXPECT_EQ(failures, std::vector<std::string>{"Orsolt Cloud request failed (" +
+                                                     std::string(c.logged_type) + ")"});
+    }
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ class HttpClient {
     std::expected<HttpResponse, TransportError> send(const HttpRequest& request) const;
 
     // Posts the fields as application/x-www-form-urlencoded; the transfer's
-    // own failure is its error's whole cause chain as text. `abandon`, when
+    // own failure is its error's message. `abandon`, when
     // given, is asked as the request's own is.
     std::expected<HttpResponse, std::string> post_form(const std::string& url,
                                                        const FormFields& fields,

@@ -35,13 +35,17 @@ struct TransferError {
     static TransferError size_mismatch(std::uint64_t received, std::uint64_t expected);
     static TransferError checksum_mismatch(std::string received, std::string expected);
 
-    // "transfer request failed: {the HTTP client's message and causes}",
-    // "transfer file operation failed: {the I/O error's message}", "invalid
+    // "transfer request failed: {the HTTP client's message}", "transfer file
+    // operation failed: {the I/O error's text}", "invalid
     // transfer header", "download size {received} did not match expected
     // {expected}", "download SHA-256 {received} did not match expected
     // {expected}", "upload response did not contain an ETag" or "transfer was
     // cancelled".
     std::string text() const;
 };
+
+// The text of an I/O error: for an error of the operating system its message
+// followed by " (os error {code})", else the error's own message.
+std::string io_error_message(const std::error_code& error);
 
 }  // namespace orsolt::api

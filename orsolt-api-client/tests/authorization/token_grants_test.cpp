@@ -76,10 +76,10 @@ TEST(DeviceAuthorizationRequest, AConnectFailureIsARequestFailure) {
     ASSERT_TRUE(client.has_value());
     auto authorization = start_device_authorization(*client);
     ASSERT_FALSE(authorization.has_value());
-    EXPECT_TRUE(authorization.error().text().starts_with(
-        "authorization request failed: error sending request for url ("))
-        << authorization.error().text();
-    EXPECT_NE(authorization.error().text().find("connection failed"), std::string::npos);
+    // The HTTP client's message with the full address, and nothing of the cause after it.
+    EXPECT_EQ(authorization.error().text(),
+              "authorization request failed: error sending request for url (" +
+                  serialize_url(client->device_authorization_url) + ")");
 }
 
 // The poll of a device sign-in meets each reply the service gives while the

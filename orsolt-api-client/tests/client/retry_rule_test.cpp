@@ -55,11 +55,12 @@ TEST(RetryRule, OnlyPassingFailuresAreRetried) {
         {Kind::builder, Cause::none, false},
         {Kind::tls, Cause::tls_handshake, false},
         {Kind::certificate, Cause::bad_certificate, false},
+        {Kind::status, Cause::none, false},
     };
     for (const auto& [kind, cause, retried] : cases) {
         EXPECT_EQ(is_retryable_transport_error(TransportError{.kind = kind, .cause = cause}),
                   retried)
-            << cause_text(cause);
+            << static_cast<int>(kind);
     }
 }
 

@@ -268,10 +268,8 @@ TEST(TransportFailures, ConnectTimeOutCutTlsAndCertificateAreToldApart) {
         ASSERT_FALSE(reply.has_value()) << c.name;
         ASSERT_EQ(reply.error().kind, ApiError::Kind::transport) << c.name;
         const TransportError& error = *reply.error().transport;
-        EXPECT_EQ(error.kind, c.kind) << c.name << ": " << error.chain_text();
-        EXPECT_EQ(error.cause, c.cause) << c.name << ": " << error.chain_text();
-        EXPECT_TRUE(error.chain_text().starts_with(error.message() + ": " + cause_text(c.cause)))
-            << error.chain_text();
+        EXPECT_EQ(error.kind, c.kind) << c.name << ": " << error.cause_details;
+        EXPECT_EQ(error.cause, c.cause) << c.name << ": " << error.cause_details;
     }
     // The cut GET had its reply, so it was not sent again (its body is the reader's
     // failure); the slow POST (no key) was not retried either, and no handshake the
@@ -321,7 +319,8 @@ TEST(SensitiveHeaders, TheTokenNeverReachesATraceLineOrAnErrorText) {
     auto keep = [&texts](const ApiError& error) {
         texts.push_back(error.text());
         if (error.transport) {
-            texts.push_back(error.transport->chain_text());
+            texts.push_back(error.transport->message());
+            texts.push_back(error.transport->cause_details);
         }
         texts.push_back(error.body);
         texts.push_back(error.detail);
@@ -417,7 +416,7 @@ TEST(SensitiveHeaders, ATokenWithALineBreakIsRefusedBeforeSending) {
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error().transport->kind, TransportError::Kind::builder);
     EXPECT_EQ(reply.error().text().find("abc"), std::string::npos);
-    EXPECT_EQ(reply.error().transport->chain_text().find("Injected"), std::string::npos);
+    EXPECT_EQ(reply.error().transport->cause_details.find("Injected"), std::string::npos);
     EXPECT_TRUE(server.requests().empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ios>
 #include <thread>
 
 #include "orsolt-api-client/cancel_flag.hpp"
@@ -52,7 +53,7 @@ TEST(TransferHeaders, AreAddedInTheMapsOrderBesideTheRequestsOwn) {
     HttpClientSettings settings = cloud_http_client_builder();
     settings.ca_file = testing::test_certificates().authority;
     auto sent = HttpClient(settings).send(*with_ticket);
-    ASSERT_TRUE(sent.has_value()) << sent.error().chain_text();
+    ASSERT_TRUE(sent.has_value()) << sent.error().message();
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].headers.at("x-note"), "a\tb");
 }
@@ -84,9 +85,18 @@ TEST(TransferError, Texts) {
                                     .cause = TransportError::Cause::connect_failed,
                                     .url = "https://s.example/p"}};
     const std::pair<TransferError, std::string> cases[] = {
-        {transport, "transfer request failed: " + transport.transport->chain_text()},
+        // The HTTP client's message alone: the cause stays out of what the user reads.
+        {transport, "transfer request failed: error sending request for url (https://s.example/p)"},
+        {{.kind = Kind::transport,
+          .transport = TransportError::refused_status(404, "https://s.example/p")},
+         "transfer request failed: HTTP status client error (404 Not Found) for url "
+         "(https://s.example/p)"},
+        {{.kind = Kind::transport, .transport = TransportError::refused_status(503, "")},
+         "transfer request failed: HTTP status server error (503 Service Unavailable)"},
         {{.kind = Kind::io, .io = std::make_error_code(std::errc::no_space_on_device)},
-         "transfer file operation failed: No space left on device"},
+         "transfer file operation failed: No space left on device (os error 28)"},
+        {{.kind = Kind::io, .io = std::make_error_code(std::io_errc::stream)},
+         "transfer file operation failed: iostream error"},
         {{.kind = Kind::invalid_header}, "invalid transfer header"},
         {TransferError::size_mismatch(10, 12), "download size 10 did not match expected 12"},
         {TransferError::size_mismatch(0, 18446744073709551615u),
@@ -99,7 +109,6 @@ TEST(TransferError, Texts) {
     for (const auto& [error, text] : cases) {
         EXPECT_EQ(error.text(), text);
     }
-    EXPECT_NE(cases[0].first.text().find("connection failed"), std::string::npos);
 }
 
 TEST(CancelFlag, StartsClearAndOnceSetFromAnotherThreadStaysSet) {

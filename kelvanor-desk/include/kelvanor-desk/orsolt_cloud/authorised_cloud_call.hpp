@@ -3,7 +3,7 @@
 // after a refresh when the cloud refused it), its failure turned into the text the user sees.
 // The log names only the error's type: the text may quote what the cloud sent.
 
-#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_error_texts.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 
 #include "orsolt-api-client/api_client.hpp"
@@ -35,8 +35,7 @@ auto authorised_cloud_call(CloudSession& session, Call call) -> std::expected<
         return std::unexpected(outcome.error());
     }
     if (!*outcome) {
-        log_cloud_failure(api_error_type_name);
-        return std::unexpected(outcome->error().text());
+        return std::unexpected(api_error_text(std::move(outcome->error())));
     }
     return std::move(**outcome);
 }

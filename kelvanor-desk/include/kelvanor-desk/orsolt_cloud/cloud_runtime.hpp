@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -102,12 +103,17 @@ inline constexpr const char* device_authorization_error_type_name =
     "orsolt_api_client::oauth_device::DeviceAuthorizationError";
 inline constexpr const char* credential_store_error_type_name =
     "kelvanor::platform::CredentialStoreError";
+inline constexpr const char* io_error_type_name = "std::error_code";
 // The one error record of a failed cloud call, "Orsolt Cloud request failed ({type})", under the
-// runtime's target.
+// runtime's target; none while logging is switched off. The members of the family for the cloud
+// client's errors are in cloud_error_texts.hpp.
 void log_cloud_failure(const char* type_name);
 // The text a failure of the credential store that keeps the refresh token gives the user, after
 // its one error record: the store's answer inside the fixed wording of its kind.
 std::string credential_store_error_text(platform::CredentialStoreError error);
+// The text of a failed file step of a cloud job, after its one error record: the system's
+// message and " (os error {code})" for an error of the operating system.
+std::string io_error_text(std::error_code error);
 // The runtime's own threads (its session and job loops), and the threads its single calls run
 // on; the system keeps the first 15 bytes of each.
 inline constexpr const char* cloud_runtime_thread_name = "kelvanor-orsolt-cloud";

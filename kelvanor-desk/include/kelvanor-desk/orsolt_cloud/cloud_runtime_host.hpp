@@ -3,6 +3,9 @@
 // on its thread, and a job thread that runs downloads and uploads one at a time with the
 // session the loop holds at the time. It is the cloud state's command channel; every result
 // comes back through `post`, called on the runtime's threads, for the UI thread to apply.
+// Once its owner lets go, the runtime runs on by itself: the job running then and those queued
+// run to their ends, then the session commands still queued, and the runtime's threads end.
+// They report to no one any more.
 
 #include "kelvanor-desk/orsolt_cloud/cloud_lap_import.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
@@ -20,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <variant>
 
 namespace kelvanor::desk {
@@ -72,19 +74,40 @@ struct SessionReport {
 };
 using CloudRuntimeReport = std::variant<SessionReport, CloudJobEvent>;
 
-class CloudRuntimeHost final : public CloudCommandChannel {
+// The runtime's reports on their way to whoever made it; cut when it lets go, so that threads
+// that run on never reach what their owner has destroyed.
+class CloudReportSink {
   public:
-    CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls controls,
-                     std::function<void(CloudRuntimeReport)> post);
-    ~CloudRuntimeHost() override;
-    CloudRuntimeHost(const CloudRuntimeHost&) = delete;
-    CloudRuntimeHost& operator=(const CloudRuntimeHost&) = delete;
+    explicit CloudReportSink(std::function<void(CloudRuntimeReport)> post)
+        : post_(std::move(post)) {}
+    void operator()(CloudRuntimeReport report);
+    // Returns once no report is being handed over any more.
+    void cut();
 
+  private:
+    std::mutex mutex_;
+    std::function<void(CloudRuntimeReport)> post_;
+};
+
+// The runtime's state and its job loop, shared by the handle and the job thread: the thread
+// keeps it for as long as it runs.
+class CloudJobLoop : public std::enable_shared_from_this<CloudJobLoop> {
+  public:
+    CloudJobLoop(CloudRuntimeSettings settings, SignInControls controls,
+                 std::function<void(CloudRuntimeReport)> post);
+    CloudJobLoop(const CloudJobLoop&) = delete;
+    CloudJobLoop& operator=(const CloudJobLoop&) = delete;
+
+    // Starts the job thread, which runs on its own: nothing joins it.
+    void start();
+    // The owner lets go: no further command is taken and no report goes out; what is queued
+    // still runs.
+    void close();
+    // Sets the cancel flag of the job running and of every job queued: each ends at its next
+    // check, leaving no unfinished file.
+    void cancel_jobs();
     CloudSessionLoop& session_loop() { return *loop_; }
-    // Downloads and uploads (files, and single track files) go to the job thread; a next page of
-    // current events and a team's resources to the session loop; any other command is refused
-    // (false), as after closing.
-    bool post(TaggedCloudCommand command) override;
+    bool post(TaggedCloudCommand command);
 
   private:
     // A session ended: the laps offered to it wait for a pick that can no longer be made. The
@@ -115,6 +138,9 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     void run(const EndLapChoices& job);
     void run_lap_upload(const StartFilesUpload& job, const FileUploadRequest& file,
                         CloudSession& session);
+    // Once the last job has run: the pending lap imports end, then the session loop runs the
+    // commands still queued and stops.
+    void finish();
     void report_failure(JobFailed failed);
     void report_upload_failure(std::uint64_t operation, std::string text);
     // Whether the person cancelled the job that runs now.
@@ -125,7 +151,7 @@ class CloudRuntimeHost final : public CloudCommandChannel {
                                   std::uint16_t status_per_mille = import_milestones(0).described);
 
     CloudRuntimeSettings settings_;
-    std::function<void(CloudRuntimeReport)> post_;
+    CloudReportSink post_;
     std::shared_ptr<const orsolt::api::HttpClient> transfer_client_;
     std::unique_ptr<CloudSessionLoop> loop_;
     std::mutex mutex_;
@@ -145,7 +171,25 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     std::map<std::string, WaitingLaps> lap_operations_;
     bool closing_ = false;
     bool jobs_finished_ = false;  // the job thread has run every job it was given
-    std::thread job_thread_;
+};
+
+class CloudRuntimeHost final : public CloudCommandChannel {
+  public:
+    CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls controls,
+                     std::function<void(CloudRuntimeReport)> post);
+    // Lets the runtime go without waiting for it: it runs on as the header says.
+    ~CloudRuntimeHost() override;
+    CloudRuntimeHost(const CloudRuntimeHost&) = delete;
+    CloudRuntimeHost& operator=(const CloudRuntimeHost&) = delete;
+
+    CloudSessionLoop& session_loop() { return jobs_->session_loop(); }
+    // Downloads and uploads (files, and single track files) go to the job thread; a next page of
+    // current events and a team's resources to the session loop; any other command is refused
+    // (false), as after closing.
+    bool post(TaggedCloudCommand command) override { return jobs_->post(std::move(command)); }
+
+  private:
+    std::shared_ptr<CloudJobLoop> jobs_;
 };
 
 }  // namespace kelvanor::desk

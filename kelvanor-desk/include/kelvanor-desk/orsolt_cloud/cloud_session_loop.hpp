@@ -92,6 +92,8 @@ class CloudSessionLoop {
     // there to approve it. Returns once the queue is empty or dropped; a command running then
     // still ends on the loop's thread.
     void finish_by(std::chrono::steady_clock::time_point deadline);
+    // The same without a time limit: returns once every command still queued has run.
+    void finish();
     // The sign-in that commands are posted under now: it moves on when a sign-in begins and
     // when a session ends.
     std::uint64_t sign_in_counter() const;
