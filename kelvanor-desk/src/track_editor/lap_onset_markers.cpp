@@ -1,34 +1,29 @@
 #include "kelvanor-desk/track_editor/lap_onset_markers.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "kelvanor-desk/track_editor/sector_rows.hpp"
 #include "telemetry-lib/laps/track_onsets.hpp"
+#include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 
 namespace kelvanor::desk {
 
-std::optional<std::vector<std::optional<double>>> speed_change_series(
+std::optional<std::vector<std::optional<double>>> longitudinal_g_series(
     const telemetry::LapView& lap, const std::vector<double>& positions) {
-    const std::size_t n = positions.size();
-    std::vector<std::optional<double>> speeds(n), times(n);
-    bool any = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        speeds[i] = lap.speed_at(positions[i]);
-        times[i] = lap.time_at(positions[i]);
-        any = any || speeds[i].has_value();
-    }
-    if (!any)
+    namespace scripting = telemetry::scripting;
+    const auto column = scripting::compute_channel_input(
+        scripting::Channel(scripting::ComputedChannel::LongitudinalG), lap, {});
+    const telemetry::SamplePositions all = lap.all_sample_positions();
+    if (!column || column->size() != all.size())
         return std::nullopt;
-    std::vector<std::optional<double>> values(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t a = i == 0 ? 0 : i - 1;
-        const std::size_t b = i + 1 < n ? i + 1 : i;
-        if (a == b || !speeds[a] || !speeds[b] || !times[a] || !times[b])
-            continue;
-        const double dt = *times[b] - *times[a];
-        if (dt > 0.0 && std::isfinite(dt))
-            values[i] = (*speeds[b] - *speeds[a]) / dt;
+    // The positions asked for are some of the lap's own sample positions, in the same order.
+    std::vector<std::optional<double>> values(positions.size());
+    std::size_t row = 0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        while (row < all.size() && all.at(row) < positions[i])
+            ++row;
+        if (row < all.size() && all.at(row) == positions[i])
+            values[i] = (*column)[row];
     }
     return values;
 }
@@ -38,7 +33,7 @@ namespace {
 std::vector<telemetry::Onset> lap_onsets(const telemetry::Lap& lap) {
     using telemetry::OptionalRole;
     telemetry::OnsetChannels channels;
-    channels.longitudinal_acceleration = speed_change_series;
+    channels.longitudinal_acceleration = longitudinal_g_series;
     if (lap.has_labeled_channel(OptionalRole::Throttle))
         channels.throttle = telemetry::standard_channel_series(OptionalRole::Throttle);
     if (lap.has_labeled_channel(OptionalRole::Brake))

@@ -1,7 +1,7 @@
 #pragma once
 // Where the corners of a recorded lap begin, as distances along the outline built from it: the
-// braking and lift onsets the lap's speed (its change over time is the longitudinal
-// acceleration) and its throttle and brake show. The sector rows measure their place against
+// braking and lift onsets its longitudinal acceleration (the derived "Longitudinal G", split at
+// the file's gaps) and its throttle and brake show. The sector rows measure their place against
 // them ("120 m before braking").
 
 #include <optional>
@@ -13,9 +13,9 @@
 
 namespace kelvanor::desk {
 
-// m/s² at each position from the speed at its neighbours (one-sided at the ends); none when the
-// lap gives no speed at all.
-std::optional<std::vector<std::optional<double>>> speed_change_series(
+// The lap's derived longitudinal acceleration (m/s²) at each of the given lap positions, which
+// are some of its own sample positions in order; none when the lap cannot derive it.
+std::optional<std::vector<std::optional<double>>> longitudinal_g_series(
     const telemetry::LapView& lap, const std::vector<double>& positions);
 
 // In lap order; empty without outline distances or onsets.
