@@ -557,6 +557,19 @@ std::vector<std::vector<std::uint8_t>> event_transfer(const telemetry::Telemetry
     return records;
 }
 
+// The records of a raw page of rows, the end record last.
+std::vector<std::vector<std::uint8_t>> raw_page_records(
+    const telemetry::StorageHandle& storage, std::uint64_t offset, std::uint64_t limit,
+    const std::vector<telemetry::ChannelName>& channels) {
+    auto transfer = telemetry::RawPageTransfer::open_raw_page(storage, offset, limit, channels);
+    EXPECT_TRUE(transfer) << transfer.error();
+    std::vector<std::vector<std::uint8_t>> records;
+    while (auto chunk = *transfer->next_chunk()) {
+        records.push_back(std::move(*chunk));
+    }
+    return records;
+}
+
 telemetry::StorageHandle outing_with_events() {
     auto storage = testing::open_testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
     const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(storage);
@@ -637,19 +650,49 @@ TEST(RecordedProjection, EventsComeFromTheStreamedTransferOfTheirRange) {
                                        {"channels", Json::array({{{"system", file.channels()[0].system},
                                                                   {"name", file.channels()[0].name}}})}})}},
          "Expected a recorded sample range."},
-        {"an incomplete transfer",
+        // Every record read whole, the last of them not the end: the page is this source's,
+        // and what it holds is not the page asked for.
+        {"an event transfer without its end",
          [&] {
              auto records = event_transfer(file, start, end);
              records.pop_back();
              return records;
          }(),
-         events_query(start, end, 0), "No complete raw page for this source."},
+         events_query(start, end, 0), "Event transfer does not match the requested source range."},
+        {"a row page without its end",
+         [&] {
+             auto records = raw_page_records(package.storage, 0, 10, {file.channels()[0]});
+             records.pop_back();
+             return records;
+         }(),
+         Json{{"header", package.header},
+              {"query", package.query({{"query", "raw"},
+                                       {"offset", 0},
+                                       {"limit", 10},
+                                       {"channels", Json::array({{{"system", file.channels()[0].system},
+                                                                  {"name", file.channels()[0].name}}})}})}},
+         "Raw transfer does not match the requested source page."},
     };
     for (const auto& c : cases) {
         stream_records(worker, package.source, c.records);
         const Json reply = worker.request("__recorded_raw", c.request);
         EXPECT_EQ(reply["error"]["message"], c.message) << c.name << ": " << reply.dump();
     }
+    // A page whose last record is only partly received serves no query: the header record
+    // whole, then half of the first batch.
+    const auto records = event_transfer(file, start, end);
+    ASSERT_GT(records.size(), 2u);
+    stream_records(worker, package.source, {records[0]});
+    const std::vector<std::uint8_t>& batch = records[1];
+    Json half = {{"kind", "raw_fragment"},
+                 {"source", package.source.to_string()},
+                 {"ordinal", 2},
+                 {"offset", 0},
+                 {"total", batch.size()}};
+    half["bytes"] = std::vector<std::uint8_t>(batch.begin(), batch.begin() + batch.size() / 2);
+    EXPECT_EQ(worker.value_of("__input", half)["through"], 1);
+    EXPECT_EQ(worker.request("__recorded_raw", events_query(start, end, 0))["error"]["message"],
+              "No complete raw page for this source.");
     // A raw page read as events.
     stream_raw_page(worker, package, 0, 10, {file.channels()[0]});
     EXPECT_EQ(worker.request("__recorded_raw", events_query(start, end, 0))["error"]["message"],

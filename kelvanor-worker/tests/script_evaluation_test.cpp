@@ -107,6 +107,10 @@ TEST(ScriptValidation, LibraryScriptsAreCheckedAgainstSyntheticTelemetry) {
     EXPECT_EQ(broken["value"]["ok"], false);
     EXPECT_TRUE(broken["value"]["meta"].is_null());
     EXPECT_EQ(broken["value"]["errors"][0]["stage"], "compile");
+    EXPECT_EQ(broken["value"]["errors"][0]["line"], 2);
+    EXPECT_TRUE(broken["value"]["errors"][0]["message"].get<std::string>().starts_with(
+        "compile error (line 2): :2: "))
+        << "the compiler's message is kept whole: " << broken.dump();
 }
 
 }  // namespace

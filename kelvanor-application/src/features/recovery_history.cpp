@@ -114,8 +114,13 @@ std::expected<void, ApplicationError> RecoveryHistory::finish_assistant_change(
 std::expected<ScriptWriteResult, ApplicationError> RecoveryHistory::write_script(
     const std::filesystem::path& root, const std::string& path,
     const std::optional<std::string>& revision, std::shared_ptr<const std::string> source,
-    bool record, const std::string& label, std::string_view origin) {
+    bool record, const std::string& label, std::string_view origin, const WriteCheck& may_write) {
     std::lock_guard lock(mutex_);
+    if (may_write) {
+        if (auto allowed = may_write(); !allowed) {
+            return std::unexpected(allowed.error());
+        }
+    }
     if (record && pending_) {
         return std::unexpected(pending_error());
     }

@@ -43,22 +43,29 @@ struct WriteRequest {
 };
 
 // Writes through the history when there is one, which records the change as the assistant's,
-// labelled with what was done to which file ("edit lib/x.luau").
+// labelled with what was done to which file ("edit lib/x.luau"). The job may have been
+// cancelled or switched off while it waited for the history's lock, so it is checked again
+// under that lock, just before the write.
 std::expected<void, ApplicationError> write_file(const ScriptsFeatureContext& context,
+                                                 const std::atomic<bool>& cancelled,
                                                  WriteRequest request) {
+    const auto may_write = [&] { return check_may_run(context, cancelled); };
     if (context.history) {
         std::shared_ptr<const std::string> source;
         if (request.text) {
             source =
                 std::make_shared<const std::string>(request.text->begin(), request.text->end());
         }
-        auto written = context.history->write_script(context.library_root, request.path,
-                                                     request.expected_revision, std::move(source),
-                                                     true, request.operation + " " + request.path);
+        auto written = context.history->write_script(
+            context.library_root, request.path, request.expected_revision, std::move(source), true,
+            request.operation + " " + request.path, recovery_origin_assistant, may_write);
         if (!written) {
             return std::unexpected(written.error());
         }
         return {};
+    }
+    if (auto allowed = may_write(); !allowed) {
+        return std::unexpected(allowed.error());
     }
     auto written =
         write_library_script(context.library_root, request.path,
@@ -73,11 +80,8 @@ Outcome write(const ScriptsFeatureContext& context, const std::atomic<bool>& can
               WriteRequest request, Json extra = Json::object()) {
     const std::optional<std::string> revision =
         request.text ? std::optional(sha256_hex(*request.text)) : std::nullopt;
-    if (auto allowed = check_may_run(context, cancelled); !allowed) {
-        return std::unexpected(allowed.error());
-    }
     const std::string path = request.path;
-    if (auto written = write_file(context, std::move(request)); !written) {
+    if (auto written = write_file(context, cancelled, std::move(request)); !written) {
         return std::unexpected(written.error());
     }
     if (context.request_library_refresh) {

@@ -83,22 +83,8 @@ void ScriptUsageCell::publish(std::shared_ptr<const ScriptUsageIndex> index) {
     }
 }
 
-void ScriptUsageCell::raise_pending(std::uint64_t workspace_revision) {
-    std::uint64_t current = pending_.load();
-    while ((current == none_pending || current < workspace_revision) &&
-           !pending_.compare_exchange_weak(current, workspace_revision)) {
-    }
-}
-
-std::optional<std::uint64_t> ScriptUsageCell::pending() const {
-    const std::uint64_t current = pending_.load();
-    return current == none_pending ? std::nullopt : std::optional(current);
-}
-
 std::expected<std::shared_ptr<const ScriptUsageIndex>, ApplicationError> current_script_usage_index(
     std::uint64_t workspace_revision, const ScriptUsageCell& cell) {
-    if (const auto pending = cell.pending())
-        workspace_revision = std::min(workspace_revision, *pending);
     auto index = cell.load();
     if (!index) {
         return std::unexpected(busy("Script usage metadata is being prepared."));

@@ -51,22 +51,6 @@ TEST(ScriptUsages, ReadersAreToldToRetryUntilAnIndexForTheirWorkspaceIsPublished
     EXPECT_EQ((*none)["count"], 0);
 }
 
-// Only changes that can move a usage raise the pending revision: an index walked at or after the
-// last of them answers a workspace that has moved on since, a later such change makes it stale.
-TEST(ScriptUsages, AnIndexWalkedSinceThePendingRevisionStaysCurrent) {
-    ScriptUsageCell cell;
-    cell.raise_pending(5);
-    cell.publish(index_of(5, 1));
-    EXPECT_TRUE(script_usage_query_result(7, cell, "math/brake.luau"));
-    cell.raise_pending(4);  // never lowered
-    EXPECT_EQ(cell.pending(), 5u);
-    cell.raise_pending(6);
-    const auto stale = script_usage_query_result(7, cell, "math/brake.luau");
-    ASSERT_FALSE(stale);
-    EXPECT_EQ(stale.error().message,
-              "The workspace changed; its script usage metadata is being updated.");
-}
-
 TEST(ScriptUsages, TheIndexStopsAtItsLimitAndCutsLongNames) {
     ScriptUsageCell cell;
     cell.publish(index_of(1, script_usage_limit));

@@ -5,7 +5,9 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <condition_variable>
 #include <functional>
+#include <thread>
 
 #include "../support/run_task.hpp"
 #include "kelvanor-application/features/library_script_writer.hpp"
@@ -17,7 +19,10 @@ namespace {
 using testing::LibraryFolder;
 
 struct FeatureFixture {
-    FeatureFixture() : tracker(Responsiveness::create()), feature(make_context()) {
+    explicit FeatureFixture(ScriptWriter writer = library_script_writer())
+        : tracker(Responsiveness::create()),
+          history(std::make_shared<RecoveryHistory>(std::move(writer))),
+          feature(make_context()) {
         tracker->set_assistant_access(true);
     }
 
@@ -43,8 +48,7 @@ struct FeatureFixture {
     std::shared_ptr<Responsiveness> tracker;
     int refreshes = 0;
     int redraws = 0;
-    std::shared_ptr<RecoveryHistory> history =
-        std::make_shared<RecoveryHistory>(library_script_writer());
+    std::shared_ptr<RecoveryHistory> history;
     std::shared_ptr<MutationLane> lane = std::make_shared<MutationLane>();
     std::shared_ptr<LibraryJobGate> gate = std::make_shared<LibraryJobGate>();
     ScriptsFeature feature;
@@ -172,6 +176,96 @@ TEST(ScriptsFeature, ChangesTakeTheirTurnAmongTheAssistantsChanges) {
     const std::uint64_t later = f.lane->enter();
     run_until(f.io, [&] { return f.lane->granted(later); });
     EXPECT_TRUE(f.lane->granted(later));
+}
+
+// A library writer that holds the history's lock while it writes `held.luau`, until released:
+// another writer (the user saving in the editor) in the middle of its write.
+struct HeldWrite {
+    ScriptWriter writer() {
+        return [this, real = library_script_writer()](
+                   const std::filesystem::path& root, const std::string& path,
+                   const std::optional<std::string>& expected,
+                   const std::shared_ptr<const std::string>& source) {
+            if (path == "held.luau") {
+                std::unique_lock lock(mutex);
+                entered = true;
+                moved.notify_all();
+                moved.wait(lock, [&] { return released; });
+            }
+            return real(root, path, expected, source);
+        };
+    }
+    void wait_until_entered() {
+        std::unique_lock lock(mutex);
+        moved.wait(lock, [&] { return entered; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        moved.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable moved;
+    bool entered = false;
+    bool released = false;
+};
+
+// A change that is switched off, or whose caller stops waiting, while it waits for the history's
+// lock writes nothing once it gets the lock: the access and the cancellation are checked again
+// under that lock.
+TEST(ScriptsFeature, AChangeStoppedWhileItWaitsForTheHistoryWritesNothing) {
+    enum class Stop { AccessSwitchedOff, CallerStopsWaiting };
+    for (const Stop stop : {Stop::AccessSwitchedOff, Stop::CallerStopsWaiting}) {
+        const bool switched_off = stop == Stop::AccessSwitchedOff;
+        HeldWrite held;
+        FeatureFixture f(held.writer());
+        std::thread saving([&] {
+            auto saved = f.history->write_script(f.library.root, "held.luau", std::nullopt,
+                                                 std::make_shared<const std::string>("return 0\n"),
+                                                 true, "save", recovery_origin_human);
+            EXPECT_TRUE(saved) << saved.error().message;
+        });
+        held.wait_until_entered();
+
+        std::optional<Outcome> created;
+        auto io = std::make_unique<asio::io_context>();
+        // Outside the coroutine: GCC 12 mishandles temporaries inside co_await.
+        Task<Outcome> create =
+            f.feature.run_background("create", Json{{"path", "a.luau"}, {"source", "return 1\n"}},
+                                     Uuid::random_v4(), nullptr);
+        asio::co_spawn(
+            *io, [&]() -> Task<void> { created = co_await std::move(create); }, asio::detached);
+        // Time for the job to pass its first checks and wait for the history's lock.
+        io->run_for(std::chrono::milliseconds(200));
+        ASSERT_FALSE(created.has_value()) << "the history's lock is held";
+        if (switched_off) {
+            f.tracker->set_assistant_access(false);
+        } else {
+            io.reset();  // the caller's task is dropped, which cancels the job
+        }
+        held.release();
+        saving.join();
+
+        if (switched_off) {
+            run_until(*io, [&] { return created.has_value(); });
+            ASSERT_TRUE(created.has_value());
+            ASSERT_FALSE(*created);
+            EXPECT_EQ(created->error().code, ErrorCode::disabled);
+            EXPECT_EQ(created->error().message, "Assistant access was disabled.");
+        } else {
+            // The job keeps its turn among the changes until its thread is done.
+            const std::uint64_t later = f.lane->enter();
+            run_until(f.io, [&] { return f.lane->granted(later); });
+            EXPECT_TRUE(f.lane->granted(later));
+            f.lane->leave(later);
+        }
+        EXPECT_FALSE(std::filesystem::exists(f.library.root / "a.luau"))
+            << (switched_off ? "switched off" : "dropped");
+        EXPECT_EQ(f.library.read("held.luau"), "return 0\n");
+        EXPECT_EQ(f.refreshes, 0);
+        EXPECT_EQ(f.history->inspect()["entries"].size(), 1U) << "only the save is recorded";
+    }
 }
 
 // A job waits while another holds the library's permit; once the library closes, the waiting

@@ -45,9 +45,15 @@ struct WorkspacePublication {
     std::shared_ptr<application::ScriptUsageCell> script_usages;
     std::shared_ptr<std::optional<kui::Task<void>>> usage_walk =
         std::make_shared<std::optional<kui::Task<void>>>();
+    // Whether that walk still waits for the changes to settle, so that it will read the pages
+    // and the revision as they stand once they have.
+    std::shared_ptr<bool> walk_waiting = std::make_shared<bool>(false);
     // The root's layout revision, less the moves of pages' singled-out items, the pages were
     // last walked for.
     std::shared_ptr<std::uint64_t> layout_seen = std::make_shared<std::uint64_t>(0);
+    // The workspace revision last published; none before the first publication.
+    std::shared_ptr<std::optional<std::uint64_t>> revision_published =
+        std::make_shared<std::optional<std::uint64_t>>();
     // The revision rises whenever the content changes, a page's rows as much as the page list
     // (whose own revision counts only the latter); a page redrawn unchanged keeps it.
     RecordRevision<std::optional<WorkspaceSnapshot>> revision;
@@ -73,11 +79,36 @@ Json write_indexed_workspace(const WorkspaceCapture& workspace) {
     return document;
 }
 
+// An index of the library scripts the pages use answers only the revision it was walked for:
+// every revision published that the walk has not seen (a plot singled out on a page moves it as
+// much as an edit) is walked again once the workspace settles, and until then the usages are
+// answered as being updated.
+void follow_published_revision(std::uint64_t revision, kui::App& app) {
+    const auto* published = app.try_global<WorkspacePublication>();
+    if (published == nullptr)
+        return;
+    auto& seen = *published->revision_published;
+    if (seen == revision)
+        return;
+    // The first publication's walk is started with the publication itself.
+    const bool first = !seen.has_value();
+    seen = revision;
+    if (first || !published->script_usages || *published->walk_waiting)
+        return;
+    // A walk that ran since the change may already have read this revision.
+    if (const auto index = published->script_usages->load();
+        index && index->workspace_revision >= revision)
+        return;
+    restart_script_usage_walk(app);
+}
+
 PreparedPublication prepare_workspace(kui::App& app) {
+    WorkspaceCapture workspace = capture_workspace_now(app);
+    follow_published_revision(workspace.revision, app);
     return {
         .feature = std::string(workspace_area),
         .write =
-            [workspace = capture_workspace_now(app)] {
+            [workspace = std::move(workspace)] {
                 return std::expected<Json, std::string>(write_indexed_workspace(workspace));
             },
         .native = [configurations = workspace_configurations_now(app)] { return configurations; }};
@@ -96,9 +127,11 @@ Json write_walked_pages(const root::PagesForPublication& pages, std::uint64_t re
 // The walk once the pages have been quiet for a second: the root's entries hand over the pages'
 // saved forms as they stand then (shared and unchangeable, so only their handles are copied on
 // the UI thread), walked on the background executor and published under that revision.
-kui::Task<void> walk_script_usages_after_quiet(
-    kui::App* app, std::shared_ptr<application::ScriptUsageCell> usages) {
+kui::Task<void> walk_script_usages_after_quiet(kui::App* app,
+                                               std::shared_ptr<application::ScriptUsageCell> usages,
+                                               std::shared_ptr<bool> waiting) {
     co_await app->foreground().timer(script_usage_delay);
+    *waiting = false;
     auto root = main_root(*app);
     if (!root)
         co_return;  // the main window is gone
@@ -124,8 +157,9 @@ void read_root_entry(kui::EntityId page, bool target_only, kui::App& app) {
         });
 }
 
-// Page list changes come through the root's notifications, which also come for much else: only
-// a new layout revision restarts the walk, and not one that only singled out another plot.
+// Page list changes come through the root's notifications, which also come for much else: a new
+// layout revision restarts the walk at once (the publication it asks for restarts it for any
+// other new workspace revision).
 void follow_layout(const root::Root& view, kui::App& app) {
     auto& seen = *app.global<WorkspacePublication>().layout_seen;
     if (view.walked_layout_revision() == seen)
@@ -228,11 +262,14 @@ void restart_script_usage_walk(kui::App& app) {
     const auto* published = app.try_global<WorkspacePublication>();
     if (published == nullptr || !published->script_usages)
         return;
-    // Until the walk has run, the usages found before this change are no longer current.
-    published->script_usages->raise_pending(workspace_revision_now(app));
+    // The change is counted as it happens, so that one undone before the next publication
+    // still moves the workspace revision.
+    (void)workspace_revision_now(app);
     // Replacing the waiting walk cancels it: a burst of changes costs one walk.
-    std::function<kui::Task<void>()> walk = [app = &app, usages = published->script_usages] {
-        return walk_script_usages_after_quiet(app, usages);
+    *published->walk_waiting = true;
+    std::function<kui::Task<void>()> walk = [app = &app, usages = published->script_usages,
+                                             waiting = published->walk_waiting] {
+        return walk_script_usages_after_quiet(app, usages, waiting);
     };
     *published->usage_walk = app.foreground().spawn(std::move(walk));
 }

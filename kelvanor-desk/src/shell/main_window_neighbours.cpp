@@ -51,7 +51,8 @@ PersistedTelemetryPage page_from_record(const root::Json& record) {
 // The page's entry in its window's root view reads the page again. The user's edits of the page
 // are changes of the workspace: saved a second later, steps of its history, and walked again for
 // the library scripts they use once the edits settle. Singling out another plot or widget is
-// published with the page but is none of these.
+// published with the page (a new workspace revision, walked again as every one is) but is neither
+// saved nor a step of the history.
 void page_changed(kui::EntityId page, const PageChanged& change, kui::WindowHandle window,
                   kui::App& app) {
     // A page its window no longer lists changes nothing.

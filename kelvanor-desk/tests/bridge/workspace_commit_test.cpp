@@ -11,6 +11,7 @@
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/records/pages/page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/scripts/scripts_feature.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
@@ -70,9 +71,9 @@ TEST(WorkspacePublication, ScriptUsagesArePublishedASecondAfterTheWorkspaceSettl
 }
 
 // Edits of a page in quick succession are walked once, a second after the last of them; a plot
-// singled out on a page changes the workspace and layout revisions yet leaves the usages current
-// and walks nothing; a change of the page's content made without its change event is walked as
-// well.
+// singled out on a page changes the workspace and layout revisions, so the usages are being
+// updated until a walk for that revision has run, for the assistant's usage query too; a change
+// of the page's content made without its change event is walked as well.
 TEST(WorkspacePublication, ABurstOfPageEditsIsWalkedOnceAfterTheLast) {
     ThreePages w;
     w.test_app.advance_clock(script_usage_delay);
@@ -121,10 +122,26 @@ TEST(WorkspacePublication, ABurstOfPageEditsIsWalkedOnceAfterTheLast) {
     w.settle();
     EXPECT_GT(workspace_revision_now(w.app), before);
     EXPECT_EQ(w.root().layout_revision(), layout_before + 3) << "a plot singled out is counted";
-    w.test_app.advance_clock(2 * script_usage_delay);
+    const application::ScriptsFeature scripts(
+        {.library_root = w.folder.path(), .tracker = w.tracker, .usages = w.script_usages});
+    const auto asked = [&] {
+        const auto snapshot = std::make_shared<const application::PublishedSnapshot>(w.published());
+        return scripts.read_published("usages", Json(), snapshot, {{"path", "math/missing.luau"}});
+    };
+    for (const auto& answer : {query(), asked()}) {
+        ASSERT_FALSE(answer) << "answered from the walk of an older revision";
+        EXPECT_EQ(answer.error().code, application::ErrorCode::busy);
+        EXPECT_EQ(answer.error().message,
+                  "The workspace changed; its script usage metadata is being updated.");
+    }
+    w.test_app.advance_clock(script_usage_delay);
     w.settle();
-    EXPECT_EQ(w.script_usages->load(), walked);
+    ASSERT_NE(w.script_usages->load(), walked);
+    EXPECT_EQ(w.script_usages->load()->workspace_revision, workspace_revision_now(w.app));
     EXPECT_TRUE(query()) << query().error().message;
+    const auto answer = asked();
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ((*answer)["workspace_revision"], workspace_revision_now(w.app));
 
     // A command's change of a page comes without the page's change event, and is walked too.
     w.app.update(w.page(1), [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {

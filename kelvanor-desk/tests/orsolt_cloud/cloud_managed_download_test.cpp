@@ -396,6 +396,33 @@ TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
     EXPECT_TRUE(fs::exists(kept / "managed-cloud-downloads.json.damaged"));
 }
 
+// A stored download written in the array form may end after its path or after its cache
+// instance: both read at start, with nothing for what was left off.
+TEST(ManagedDownloadsStoredForm, ShortArrayFormsOfADownloadReadAtStart) {
+    testing::TemporaryFolder root;
+    const fs::path kept = root.path() / "kept";
+    fs::create_directories(kept);
+    const auto head = [](const char* id) {
+        return std::string(R"([{"environment":"custom:1.2","userId":"u-1","teamId":"org-1",)") +
+               R"("kind":"lap","resourceId":")" + id +
+               R"("},"Ann","Team","Quick","Ring","2026-12-01",3,"l-1.kln")";
+    };
+    std::ofstream(kept / "managed-cloud-downloads.json", std::ios::trunc)
+        << R"({"items":[)" << head("l-1") << "]," << head("l-2") << R"(,"copy-2"]],)"
+        << R"("cachedScopes":[]})";
+    ProgramRun run(kept, root.path() / "downloads");
+    const ManagedDownloads& read = run.read();
+    ASSERT_EQ(read.downloads.size(), 2u) << "both forms read";
+    for (const ManagedDownload& download : read.downloads) {
+        EXPECT_EQ(download.name, "Quick");
+        EXPECT_EQ(download.relative_path, "l-1.kln");
+        EXPECT_FALSE(download.resource.has_value());
+    }
+    EXPECT_EQ(read.downloads[0].cache_instance, "");
+    EXPECT_EQ(read.downloads[1].cache_instance, "copy-2");
+    EXPECT_FALSE(fs::exists(kept / "managed-cloud-downloads.json.damaged"));
+}
+
 // The record file of the earlier form, whose summaries held only the fields the filters read and
 // whose scopes had no current events, still reads: what it lacks is absent, nothing is dropped.
 // The current events of a scope come back with the details they were stored with.

@@ -320,7 +320,7 @@ TEST(AnEventsRoad, AWidgetWhoseDetectorsScriptFailsSaysWhyUntilTheScriptCompiles
         p.events.detectors.push_back(detector);
         cx.notify();
     });
-    const std::string why = "fast-speed.luau: compile error (line 3): Expected";
+    const std::string why = "fast-speed.luau: compile error (line 3): :3: Expected";
     const auto says_why = [&] {
         for (const std::string& line : program.drawn_texts())
             if (line.starts_with(why))

@@ -143,35 +143,44 @@ RequestContext plain_context() {
 struct FrontMatter {
     const char* name;
     const char* description;
+    bool spaced;  // the authoring skills separate their front-matter lines by empty lines
 };
 
 const FrontMatter front_matters[] = {
     {"kelvanor",
      "Inspect and control Kelvanor telemetry analysis through its local MCP server, including "
-     "workspace views, scripts, and supported data queries."},
+     "workspace views, scripts, and supported data queries.",
+     false},
     {"kelvanor-math-channels",
      "Create, edit, validate, and preview Kelvanor Luau math channels, including automatic "
-     "inputs, units, gaps, and time or distance calculus."},
+     "inputs, units, gaps, and time or distance calculus.",
+     true},
     {"kelvanor-event-scripts",
      "Author and diagnose Kelvanor callback event detectors, including delayed intervals, outing "
-     "state, live confirmation, and detector provenance."},
+     "state, live confirmation, and detector provenance.",
+     true},
     {"kelvanor-engineer",
      "Analyze Kelvanor telemetry for engineers through quantified lap and sector comparisons, "
-     "data-quality checks, and evidence-based hypotheses."},
+     "data-quality checks, and evidence-based hypotheses.",
+     false},
     {"kelvanor-driver",
      "Turn Kelvanor lap comparisons into clear, actionable driving feedback and measurable "
-     "practice goals."},
+     "practice goals.",
+     false},
     {"kelvanor-coach",
      "Use Kelvanor to evaluate driving consistency, structure coaching debriefs, and define "
-     "progression across sessions."},
+     "progression across sessions.",
+     false},
     {"kelvanor-present-analysis",
      "Present Kelvanor analysis in readable application views and exported evidence for driver, "
-     "coach, or engineering deliverables."},
+     "coach, or engineering deliverables.",
+     false},
     {"kelvanor-cli",
      "Analyze Kelvanor telemetry files offline with the kelvanor command-line tool (laps, "
      "sectors, optimal laps, lap comparisons, channel data, statistics, Luau scripts, "
      "lap/outing/event exports with math channels, track creation, video frames) without a "
-     "running Kelvanor app."},
+     "running Kelvanor app.",
+     false},
 };
 
 TEST(PublishedDocumentsTest, SkillsOpenWithTheirFrontMatterAndPromptsUseItsDescription) {
@@ -180,8 +189,9 @@ TEST(PublishedDocumentsTest, SkillsOpenWithTheirFrontMatterAndPromptsUseItsDescr
     for (std::size_t i = 0; i < std::size(front_matters); ++i) {
         const auto& expected = front_matters[i];
         // Four lines: the opening "---", the name, the description and the closing "---".
-        const std::string opening = std::string("---\nname: ") + expected.name +
-                                    "\ndescription: " + expected.description + "\n---\n";
+        const std::string gap = expected.spaced ? "\n\n" : "\n";
+        const std::string opening = "---" + gap + "name: " + expected.name + gap +
+                                    "description: " + expected.description + gap + "---\n";
         const auto text = skill_text(expected.name);
         EXPECT_TRUE(text.starts_with(opening)) << expected.name;
         EXPECT_EQ(skill_description(text), expected.description);

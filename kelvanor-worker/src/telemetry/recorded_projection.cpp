@@ -44,15 +44,14 @@ std::expected<void, ApplicationError> check_against_header(const RecordedPackage
 }
 
 // The held page, taken out of the state whether or not it is this source's;
-// only a page of this source whose last record was read whole serves.
+// only a page of this source whose last record was read whole serves. Whether
+// the page reached its end is the query's own test of what it received, with
+// the query's message.
 std::expected<RawPageState, ApplicationError> take_complete_raw_page(WorkerTelemetryState& state,
                                                                      const Uuid& source) {
     std::optional<RawPageState> page = std::move(state.raw_page);
     state.raw_page.reset();
-    const bool complete =
-        page && !page->pending &&
-        std::visit([](const auto& decoder) { return decoder.complete(); }, page->decoder);
-    if (!page || page->source != source || !complete) {
+    if (!page || page->source != source || page->pending) {
         return std::unexpected(
             ApplicationError::invalid_arguments("No complete raw page for this source."));
     }
@@ -68,13 +67,28 @@ std::expected<telemetry::RawPageReceiver, ApplicationError> take_sample_range(Ra
     return std::move(*receiver);
 }
 
-std::expected<RecordedEventRange, ApplicationError> take_event_range(RawPageState page) {
+std::expected<EventTransferReader, ApplicationError> take_event_range(RawPageState page) {
     auto* reader = std::get_if<EventTransferReader>(&page.decoder);
     if (reader == nullptr) {
         return std::unexpected(
             ApplicationError::invalid_arguments("Expected a recorded event range."));
     }
-    return std::move(*reader).take();
+    return std::move(*reader);
+}
+
+// The transferred events, when the transfer reached its end and covers exactly the range asked
+// for, out of the recording the header describes.
+std::expected<RecordedEventRange, ApplicationError> decode_event_transfer(
+    EventTransferReader reader, const records::EventsKind& kind,
+    const telemetry::RecordedHeader& header) {
+    const bool finished = reader.complete();
+    RecordedEventRange range = std::move(reader).take();
+    if (!finished || range.start != kind.start || range.end != kind.end ||
+        range.source_events != header.events) {
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Event transfer does not match the requested source range."));
+    }
+    return range;
 }
 
 std::vector<telemetry::ChannelName> channel_names(const records::ChannelList& channels) {
@@ -136,19 +150,17 @@ Outcome recorded_aggregate(RawPageState page, const records::AggregateKind& kind
                                              analysis::standard_analysis_limits, deadline);
 }
 
-// The transferred events cover exactly the range they were taken for, out
-// of the recording the header describes, so the page of matches is read from
-// the list whole.
+// The transferred events cover exactly the range they were taken for, so the
+// page of matches is read from the list whole.
 Outcome recorded_events(RawPageState page, const records::EventsKind& kind,
                         const telemetry::RecordedHeader& header, ExecutionTime deadline) {
-    auto range = take_event_range(std::move(page));
+    auto reader = take_event_range(std::move(page));
+    if (!reader) {
+        return std::unexpected(std::move(reader.error()));
+    }
+    auto range = decode_event_transfer(std::move(*reader), kind, header);
     if (!range) {
         return std::unexpected(std::move(range.error()));
-    }
-    if (range->start != kind.start || range->end != kind.end ||
-        range->source_events != header.events) {
-        return std::unexpected(ApplicationError::invalid_arguments(
-            "Event transfer does not match the requested source range."));
     }
     std::size_t next = 0;
     const analysis::EventSource events = [&]() -> telemetry::EventHandle {

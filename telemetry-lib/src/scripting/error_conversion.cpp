@@ -49,22 +49,12 @@ std::optional<std::uint32_t> error_line(std::string_view message) {
     return at ? leading_line(*at) : std::nullopt;
 }
 
-std::string without_location(std::string_view message) {
-    const auto at = from_line(message);
-    if (!at || !leading_line(*at))
-        return std::string(message);
-    std::string_view rest = at->substr(at->find(':') + 1);
-    if (rest.starts_with(' '))
-        rest.remove_prefix(1);
-    return std::string(rest);
-}
-
 ScriptError to_script_error(const VmFailure& failure) {
     switch (failure.kind) {
         case VmFailure::Kind::Syntax:
-            // The error writes the line in its own location: the compiler's ":LINE:" goes.
-            return ScriptError::compile(error_line(failure.message),
-                                        without_location(failure.message));
+            // The compiler's message stays whole, its own ":LINE:" included; the line is also
+            // taken out of it for the display's "(line N)".
+            return ScriptError::compile(error_line(failure.message), failure.message);
         case VmFailure::Kind::Memory:
             return ScriptError::memory_limit();
         case VmFailure::Kind::Runtime:

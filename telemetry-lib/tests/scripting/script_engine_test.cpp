@@ -55,7 +55,7 @@ TEST(ErrorLine, ReadsTheLineAfterTheChunkPrefix) {
 
 TEST(ToScriptError, ClassifiesByKindAndFlagOnly) {
     EXPECT_EQ(to_script_error({VmFailure::Kind::Syntax, ":7: bad", {}, false}),
-              ScriptError::compile(7, "bad"));
+              ScriptError::compile(7, ":7: bad"));
     EXPECT_EQ(to_script_error({VmFailure::Kind::Memory, "not enough memory", {}, true}),
               ScriptError::memory_limit());
     EXPECT_EQ(to_script_error({VmFailure::Kind::Runtime, "x", EngineInterrupt::TimeLimit, false}),
@@ -69,31 +69,31 @@ TEST(ToScriptError, ClassifiesByKindAndFlagOnly) {
               ScriptError::runtime(std::nullopt, "not enough memory"));
 }
 
-// A compile error tells its line once, in its own location, whether the parser or the VM found
-// it.
-TEST(ToScriptError, AnErrorShowsItsLineOnceInItsLocation) {
+// A compile error keeps the compiler's message whole, its own ":LINE:" included, whether the
+// parser or the VM found it; the line is read from that message as well.
+TEST(ToScriptError, ACompileErrorKeepsTheCompilersMessageWhole) {
     auto parsed = compile_script("local a = 1\nlocal b = = 2\n");
     ASSERT_FALSE(parsed.has_value());
     EXPECT_EQ(parsed.error().line, 2U);
-    EXPECT_TRUE(parsed.error().fmt().starts_with("compile error (line 2): "))
+    EXPECT_TRUE(parsed.error().message.starts_with(":2: ")) << parsed.error().message;
+    EXPECT_TRUE(parsed.error().fmt().starts_with("compile error (line 2): :2: "))
         << parsed.error().fmt();
-    EXPECT_EQ(parsed.error().fmt().find(":2:"), std::string::npos) << parsed.error().fmt();
     struct Case {
         const char* message;
-        const char* kept;
+        std::optional<std::uint32_t> line;
+        const char* shown;
     };
     const std::vector<Case> cases = {
-        {":18: Expected <eof>, got '='", "Expected <eof>, got '='"},
-        {"[string \"a\"]: [string \"b\"]:9: nested", "nested"},
-        {"no line: here", "no line: here"},
-        {":99999999999: too big", ":99999999999: too big"},
-        {"12 no colon", "12 no colon"},
+        {":3: Expected identifier", 3, "compile error (line 3): :3: Expected identifier"},
+        {"[string \"a\"]:9: nested", 9, "compile error (line 9): [string \"a\"]:9: nested"},
+        {"no line: here", std::nullopt, "compile error: no line: here"},
+        {":99999999999: too big", std::nullopt, "compile error: :99999999999: too big"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(without_location(c.message), c.kept) << c.message;
-    EXPECT_EQ(
-        to_script_error({VmFailure::Kind::Syntax, ":3: Expected identifier", {}, false}).fmt(),
-        "compile error (line 3): Expected identifier");
+    for (const auto& c : cases) {
+        const ScriptError error = to_script_error({VmFailure::Kind::Syntax, c.message, {}, false});
+        EXPECT_EQ(error, ScriptError::compile(c.line, c.message)) << c.message;
+        EXPECT_EQ(error.fmt(), c.shown) << c.message;
+    }
 }
 
 TEST(CompileCache, SharesBytecodeAndEmptiesWhenFull) {
@@ -179,7 +179,7 @@ TEST(RunDeclarationChunk, ReturnsTheTableOrNamesWhatCameBack) {
          "runtime error (line 2): [string \"math-channel\"]:2: attempt to index local 'x' (a nil "
          "value)"},
         {"return {\n",
-         "compile error (line 2): Expected identifier when parsing expression, got <eof>"},
+         "compile error (line 2): :2: Expected identifier when parsing expression, got <eof>"},
     };
     for (const auto& c : cases) {
         auto result = engine->run_declaration_chunk(c.source, "math-channel");

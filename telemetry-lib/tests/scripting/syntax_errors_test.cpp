@@ -156,7 +156,7 @@ TEST(LuauLowering, RuntimeErrorsNameTheUsersLine) {
          "number"},
         {"return #buffer.create(2)",
          "runtime error (line 1): [string \"snippet\"]:1: attempt to get length of a buffer value"},
-        {"local s = `a\n`", "compile error (line 1): Unfinished string"},
+        {"local s = `a\n`", "compile error (line 1): :1: Unfinished string"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(testing::run_snippet(c.source), c.expected) << c.source;

@@ -85,6 +85,10 @@ using ScriptWriter = std::function<std::expected<ScriptWriteResult, ApplicationE
     const std::optional<std::string>& expected_revision,
     const std::shared_ptr<const std::string>& source)>;
 
+// What a write must still pass once it holds the history's lock: a caller that checked before
+// it waited for the lock may have been cancelled or switched off meanwhile.
+using WriteCheck = std::function<std::expected<void, ApplicationError>()>;
+
 class RecoveryHistory {
   public:
     explicit RecoveryHistory(ScriptWriter writer = {}) : writer_(std::move(writer)) {}
@@ -106,11 +110,13 @@ class RecoveryHistory {
                                                                   HistoryAction action);
 
     // Writes a library script and, when recording and the text changed,
-    // records it as a change of `origin`; what the write did.
+    // records it as a change of `origin`; what the write did. `may_write`, when
+    // given, runs first under the lock, and its refusal is the answer.
     std::expected<ScriptWriteResult, ApplicationError> write_script(
         const std::filesystem::path& root, const std::string& path,
         const std::optional<std::string>& revision, std::shared_ptr<const std::string> source,
-        bool record, const std::string& label, std::string_view origin = recovery_origin_assistant);
+        bool record, const std::string& label, std::string_view origin = recovery_origin_assistant,
+        const WriteCheck& may_write = {});
     // Undoes (or redoes) the latest script change; its label, or none when
     // there was nothing to do.
     std::expected<std::optional<std::string>, ApplicationError> recover_script(bool redo);

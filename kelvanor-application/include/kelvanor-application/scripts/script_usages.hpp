@@ -12,7 +12,6 @@
 #include <expected>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,24 +53,16 @@ class ScriptUsageCell {
     // Publishes the index unless one for a newer workspace is already there.
     void publish(std::shared_ptr<const ScriptUsageIndex> index);
     std::shared_ptr<const ScriptUsageIndex> load() const { return index_.load(); }
-    // The workspace revision of the last change that can move a usage: an index walked at or
-    // after it is current even when the workspace has moved on in ways no usage sees (a plot
-    // singled out on a page). Only ever raised.
-    void raise_pending(std::uint64_t workspace_revision);
-    std::optional<std::uint64_t> pending() const;
 
   private:
     std::atomic<std::shared_ptr<const ScriptUsageIndex>> index_{};
-    static constexpr std::uint64_t none_pending = UINT64_MAX;
-    std::atomic<std::uint64_t> pending_{none_pending};
 };
 
-// The published index for the current workspace revision (or the cell's pending revision when
-// that is lower): busy (250 ms)
+// The published index for the current workspace revision: busy (250 ms)
 // "Script usage metadata is being prepared." before any, "The workspace
-// changed; its script usage metadata is being updated." when it is older;
-// limit_exceeded "The workspace exceeds the 10,000 script-usage limit." when
-// incomplete.
+// changed; its script usage metadata is being updated." when it was walked for
+// an older revision, whatever moved since; limit_exceeded "The workspace
+// exceeds the 10,000 script-usage limit." when incomplete.
 std::expected<std::shared_ptr<const ScriptUsageIndex>, ApplicationError> current_script_usage_index(
     std::uint64_t workspace_revision, const ScriptUsageCell& cell);
 

@@ -58,10 +58,12 @@ const RecordSpec<ManagedDownload>& ManagedDownload::spec() {
          field<&R::imported_at, kinds::Text>("importedAt"),
          field<&R::size_bytes, kinds::U64>("sizeBytes"),
          field<&R::relative_path, kinds::PathText>("relativePath"),
-         // The installed copy's own downloads are written without a cache instance.
-         field<&R::cache_instance, kinds::Optional<kinds::Text>>("cacheInstance",
-                                                                 {.omit = Omit::when_none}),
-         field<&R::resource, kinds::Optional<AdjacentEnum<ManagedResourceSnapshot>>>("resource")});
+         // The installed copy's own downloads are written without a cache instance. Both may
+         // also be left off the end of the positional form.
+         field<&R::cache_instance, kinds::Optional<kinds::Text>>(
+             "cacheInstance", {.defaulted = true, .omit = Omit::when_none}),
+         field<&R::resource, kinds::Optional<AdjacentEnum<ManagedResourceSnapshot>>>(
+             "resource", {.defaulted = true})});
     return spec;
 }
 

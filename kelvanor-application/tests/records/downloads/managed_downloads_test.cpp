@@ -61,9 +61,17 @@ const std::vector<RecordCase>& download_cases() {
             "invalid type: null, expected a string"),
         fails(R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9])",
               "invalid length 7, expected struct ManagedDownload with 10 elements"),
-        // The cache instance and the snapshot may be null but still need their place.
-        fails(R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9,"laps/r.kln"])",
-              "invalid length 8, expected struct ManagedDownload with 10 elements"),
+        // The cache instance and the snapshot may be left off the end of the array.
+        reads(
+            R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9,"laps/r.kln"])",
+            R"({"key":)" + key +
+                R"(,"userName":"Ann","teamName":"Team","name":"Lap 3","trackName":null,"importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln","resource":null})",
+            positional_form),
+        reads(
+            R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9,"laps/r.kln","copy-2"])",
+            R"({"key":)" + key +
+                R"(,"userName":"Ann","teamName":"Team","name":"Lap 3","trackName":null,"importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln","cacheInstance":"copy-2","resource":null})",
+            positional_form),
         fails(
             R"({"key":)" + key + R"(,"name":"L","importedAt":"x","sizeBytes":1,"relativePath":4})",
             "invalid type: integer `4`, expected path string"),

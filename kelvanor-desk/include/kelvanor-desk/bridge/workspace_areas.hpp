@@ -25,15 +25,16 @@ inline constexpr std::string_view layout_area = "layout";
 inline constexpr std::chrono::milliseconds script_usage_delay{1000};
 
 // The recipe, the observers that schedule it and its first publication; nothing without a root
-// view in the main window. A second after the last change of the page list or of a page's
-// content, the pages are walked for the library scripts they use and that index is published
-// into `script_usages` (when given); until then the usages are answered as being updated.
+// view in the main window. A second after the last change of the workspace revision (the page
+// list, a page's content, the plot or widget a page singles out), the pages are walked for the
+// library scripts they use and that index is published into `script_usages` (when given) under
+// the revision walked; until then the usages are answered as being updated.
 void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
                                kui::WindowHandle main_window,
                                std::shared_ptr<application::ScriptUsageCell> script_usages = {});
 
-// A page's content changed (or the page list did): the walk of the pages' library scripts waits
-// a second from now, the one waiting is dropped.
+// The workspace changed: the walk of the pages' library scripts waits a second from now, the one
+// waiting is dropped.
 void restart_script_usage_walk(kui::App& app);
 
 // Asks for the areas drawn from the pages: the workspace itself and its layout (unknown areas

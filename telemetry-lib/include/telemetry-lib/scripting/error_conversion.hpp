@@ -25,10 +25,6 @@ struct VmFailure {
 // The line a message names: ":3: x" and "3: x" give 3, "[string \"c\"]:14: x"
 // gives 14; nothing when no line is written.
 std::optional<std::uint32_t> error_line(std::string_view message);
-// The message without the location that names its line (":3: x" and "[string \"c\"]:3: x"
-// give "x"): the error shows its line once, in its own location. A message that names no line
-// is kept whole.
-std::string without_location(std::string_view message);
 
 // The ScriptError of a failure. Interrupts are classified by the engine's flag,
 // so a script cannot forge a time-limit or cancellation error by its text.
