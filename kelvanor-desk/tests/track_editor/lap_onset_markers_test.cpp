@@ -16,9 +16,8 @@ using telemetry::testing::OutingBuilder;
 
 // A stretch of the outing around the break in its recording, measured as a lap of it.
 std::optional<telemetry::Lap> lap_with_break(const telemetry::FileHandle& file) {
-    auto laps =
-        telemetry::LapDetector::from_track(file, telemetry::testing::make_circuit_track({}))
-            .detect_all_laps();
+    auto laps = telemetry::LapDetector::from_track(file, telemetry::testing::make_circuit_track({}))
+                    .detect_all_laps();
     if (laps.empty())
         return std::nullopt;
     telemetry::Lap lap = laps.front();
