@@ -254,4 +254,22 @@ bool launch_opens_workspace(const LaunchRequest& request) {
     });
 }
 
+namespace {
+
+std::filesystem::path in_folder(std::filesystem::path path, const std::filesystem::path& folder) {
+    if (path.empty() || path == "-" || path.is_absolute())
+        return path;
+    return (folder / path).lexically_normal();
+}
+
+}  // namespace
+
+LaunchRequest with_absolute_paths(LaunchRequest request, const std::filesystem::path& folder) {
+    for (std::filesystem::path& file : request.files)
+        file = in_folder(std::move(file), folder);
+    if (request.track)
+        request.track = in_folder(std::move(*request.track), folder);
+    return request;
+}
+
 }  // namespace kelvanor::desk

@@ -51,10 +51,14 @@ struct DesktopLaunch {
     std::shared_ptr<DeviceDownloadSession> downloads{};
 };
 
+// A path given relative to the folder the program was started in names a file there.
 LaunchRequest initial_launch_request(Cli& cli) {
-    return LaunchRequest{.files = std::move(cli.telemetry_files),
-                         .urls = std::move(cli.open_urls),
-                         .track = std::move(cli.track)};
+    LaunchRequest request{.files = std::move(cli.telemetry_files),
+                          .urls = std::move(cli.open_urls),
+                          .track = std::move(cli.track)};
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? request : with_absolute_paths(std::move(request), folder);
 }
 
 // The program's own file and the identity of this user and installation.

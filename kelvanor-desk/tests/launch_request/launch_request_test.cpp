@@ -122,3 +122,26 @@ TEST(LaunchRequestWorkspace, AWorkspaceFileInAnyLetterCaseIsOpenedInsteadOfTheLa
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// A start from a terminal names files relative to its folder; the running instance the request
+// may be handed to lives elsewhere, so the paths travel absolute.
+TEST(LaunchRequestPaths, RelativePathsAreTakenFromTheStartingFolder) {
+    const std::filesystem::path folder = "/home/driver/sessions";
+    const LaunchRequest request{
+        .files = {"fp1.vbo", "../old/q.ibt", "/data/race.kln", "-", "./x/../y.csv"},
+        .urls = {"kelvanor://device/1"},
+        .track = std::filesystem::path("tracks/ra.ktrck")};
+    const LaunchRequest absolute = with_absolute_paths(request, folder);
+    EXPECT_EQ(absolute.files, (std::vector<std::filesystem::path>{
+                                  "/home/driver/sessions/fp1.vbo", "/home/driver/old/q.ibt",
+                                  "/data/race.kln", "-", "/home/driver/sessions/y.csv"}));
+    EXPECT_EQ(absolute.urls, request.urls);
+    EXPECT_EQ(absolute.track, std::filesystem::path("/home/driver/sessions/tracks/ra.ktrck"));
+    EXPECT_EQ(with_absolute_paths(LaunchRequest{}, folder), LaunchRequest{});
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -45,6 +45,11 @@ std::expected<LaunchRequest, std::string> decode_launch_request(std::string_view
 // paths), `kelvanor:` links pass unchanged, anything else is logged and skipped.
 LaunchRequest launch_request_from_links(std::span<const std::string> links);
 
+// The request with each relative file and track path taken as lying in `folder` (the folder the
+// program was started in) and made absolute, so that an instance started elsewhere, to which the
+// request may be handed, opens the same files. "-" and absolute paths stay as they are.
+LaunchRequest with_absolute_paths(LaunchRequest request, const std::filesystem::path& folder);
+
 // Whether one of the request's files is a workspace (".kws", in any letter case): a start with
 // one opens that workspace instead of restoring the last one.
 bool launch_opens_workspace(const LaunchRequest& request);
