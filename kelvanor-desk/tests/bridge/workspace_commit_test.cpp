@@ -122,8 +122,11 @@ TEST(WorkspacePublication, ABurstOfPageEditsIsWalkedOnceAfterTheLast) {
     w.settle();
     EXPECT_GT(workspace_revision_now(w.app), before);
     EXPECT_EQ(w.root().layout_revision(), layout_before + 3) << "a plot singled out is counted";
-    const application::ScriptsFeature scripts(
-        {.library_root = w.folder.path(), .tracker = w.tracker, .usages = w.script_usages});
+    const application::ScriptsFeature scripts({.library_root = w.folder.path(),
+                                               .tracker = w.tracker,
+                                               .request_library_refresh = {},
+                                               .analysis = std::nullopt,
+                                               .usages = w.script_usages});
     const auto asked = [&] {
         const auto snapshot = std::make_shared<const application::PublishedSnapshot>(w.published());
         return scripts.read_published("usages", Json(), snapshot, {{"path", "math/missing.luau"}});

@@ -214,8 +214,9 @@ TEST(WorkerFileRead, ADamagedFileEndsInItsReadersErrorAndTheWindowGoesOn) {
         SCOPED_TRACE(account.file.string());
         auto here = telemetry::open_telemetry_file(account.file);
         ASSERT_FALSE(here);
-        if (account.told)
+        if (account.told) {
             EXPECT_EQ(here.error().text(), *account.told) << "the reader's words";
+        }
         auto read = rig.load(account.file);
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error(), here.error().text());
