@@ -37,6 +37,26 @@ std::optional<kui::Entity<AudioState>> audio_state(kui::App& app) {
     return entity;
 }
 
+std::optional<kui::Entity<WindowPositionTracker>> popout_window_position(kui::App& app) {
+    if (const auto* held = app.try_global<PopoutPositionEntity>())
+        return held->entity;
+    if (!app.has_global<PersistentStorage>())
+        return std::nullopt;
+    auto entity = app.global_mut<PersistentStorage>().register_entity<WindowPositionTracker>(
+        popout_window_position_key, app);
+    app.set_global(PopoutPositionEntity{entity});
+    return entity;
+}
+
+void remember_popout_position(const kui::Entity<WindowPositionTracker>& tracker,
+                              WindowPositionTracker place, kui::App& app) {
+    // "popout_window_position" is written when its entity is notified, changed or not.
+    app.update(tracker, [&](WindowPositionTracker& state, kui::Context<WindowPositionTracker>& cx) {
+        state = std::move(place);
+        cx.notify();
+    });
+}
+
 bool set_volume(const kui::Entity<AudioState>& audio, float volume, kui::App& app) {
     const AudioState& now = audio.read(app);
     // A NaN on either side compares unequal.

@@ -2,11 +2,39 @@
 
 #include <system_error>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
 #include "kelvanor-desk-model/util/background_thread_mode.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
+namespace {
+
+// One delay on the capture runtime. A zero delay only yields once, so the jobs queued before it
+// run first, and touches no timer. The completion is handed over once; a waiter gone by then
+// makes no failure. Dropped with the runtime before it completes, the task's promise breaks,
+// which completes the waiter as well.
+asio::awaitable<void> capture_delay_task(std::chrono::nanoseconds delay,
+                                         std::promise<void> completion) {
+    const auto executor = co_await asio::this_coro::executor;
+    if (delay <= std::chrono::nanoseconds::zero()) {
+        co_await asio::post(executor, asio::use_awaitable);
+    } else {
+        asio::steady_timer timer(executor, delay);
+        asio::error_code ignored;  // only a cancelled wait fails, and nothing cancels it
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    }
+    completion.set_value();
+}
+
+}  // namespace
+
 std::shared_ptr<CaptureExecutor> CaptureExecutor::start(std::string* error) {
     std::shared_ptr<CaptureExecutor> executor(new CaptureExecutor());
     try {
@@ -32,6 +60,13 @@ CaptureExecutor::~CaptureExecutor() {
 
 void CaptureExecutor::spawn(std::function<void()> job) {
     asio::post(io_, std::move(job));
+}
+
+CaptureTimer CaptureExecutor::timer(std::chrono::nanoseconds delay) {
+    std::promise<void> completion;
+    CaptureTimer waiter(completion.get_future());
+    asio::co_spawn(io_, capture_delay_task(delay, std::move(completion)), asio::detached);
+    return waiter;
 }
 
 bool CaptureExecutorSlot::set(std::shared_ptr<CaptureExecutor> executor) {

@@ -86,6 +86,8 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
     auto after = apply_plot_edit(page->read(app).to_persisted(app), *edit_);
     if (!after)
         return UiCommitStep::failed(std::move(after.error()));
+    using Phase = application::UiStepPhase;
+    timer.record(Phase::commit_validation);
     std::vector<PageRow> prepared;
     if (auto plot = build_.take_plot()) {
         prepared.push_back(PageRow{.kind = RowKind::Plot,
@@ -98,8 +100,13 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
         view.apply_persisted_page(*after, cx, std::move(prepared));
         expand_named_plot(view, *edit_, app);
     });
-    record_workspace_change(app);  // a step of the workspace history, saved soon
-    timer.record_whole(application::UiStepPhase::commit_activation);
+    timer.record(Phase::commit_structure);
+    // The page's observers have asked for the workspace's publication; the change becomes a step
+    // of the workspace history, saved soon.
+    record_workspace_change(app);
+    timer.record(Phase::commit_publication);
+    timer.record(Phase::commit_persistence);
+    timer.record_whole(Phase::commit_activation);
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 

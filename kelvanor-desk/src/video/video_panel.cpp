@@ -181,6 +181,7 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
                 p.schedule_poll(c);
                 c.notify();
             }));
+        panel.popout_position_ = popout_window_position(app);
         if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
             panel.subscriptions_.push_back(cx.template subscribe<LapDataUpdate>(
                 updates->entity,

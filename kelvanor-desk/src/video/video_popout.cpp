@@ -1,8 +1,8 @@
 #include "kelvanor-desk/video/video_popout.hpp"
 
-#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/persisted_entities.hpp"
 #include "kelvanor-desk-model/state/video_fullscreen.hpp"
+#include "kelvanor-desk-model/state/video_panel_state.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
@@ -112,17 +112,19 @@ class VideoPanelWindow {
     kui::FocusHandle focus_;
 };
 
+// The panel's tracker holds where the window was left last in this run (at first, where the
+// last run left it).
 VideoWindowPlacement remembered_placement(kui::App& app) {
     VideoWindowPlacement placement;
-    if (!app.has_global<PersistentStorage>())
+    const auto& tracker = app.global<VideoPanelEntity>().entity.read(app).popout_position();
+    if (!tracker)
         return placement;
-    const auto saved = app.global_mut<PersistentStorage>().read_value<WindowPositionTracker>(
-        popout_window_position_key);
-    if (!saved || !saved->bounds)
+    const WindowPositionTracker& saved = tracker->read(app);
+    if (!saved.bounds)
         return placement;
-    const WindowRestoreBounds& b = saved->bounds->bounds;
+    const WindowRestoreBounds& b = saved.bounds->bounds;
     placement.bounds = {{b.origin.x, b.origin.y}, {b.size.width, b.size.height}};
-    switch (saved->bounds->state) {
+    switch (saved.bounds->state) {
         case WindowState::Windowed:
             placement.state = VideoWindowPlacement::State::windowed;
             break;
@@ -133,26 +135,29 @@ VideoWindowPlacement remembered_placement(kui::App& app) {
             placement.state = VideoWindowPlacement::State::fullscreen;
             break;
     }
-    if (saved->display && *saved->display <= UINT32_MAX)
-        placement.display = kui::DisplayId{static_cast<std::uint32_t>(*saved->display)};
+    if (saved.display && *saved.display <= UINT32_MAX)
+        placement.display = kui::DisplayId{static_cast<std::uint32_t>(*saved.display)};
     return placement;
 }
 
 void remember_placement(const kui::Window& window, kui::App& app) {
     const auto bounds = window.screen_bounds();
-    if (!bounds || !app.has_global<PersistentStorage>())
+    if (!bounds || !app.has_global<VideoPanelEntity>())
         return;  // a headless window has no place to remember
-    WindowPositionTracker tracker;
+    const auto tracker = app.global<VideoPanelEntity>().entity.read(app).popout_position();
+    if (!tracker)
+        return;  // nowhere to keep it
+    WindowPositionTracker place;
     if (const auto display = window.display())
-        tracker.display = display->value;
+        place.display = display->value;
     const WindowState state = window.is_fullscreen()  ? WindowState::Fullscreen
                               : window.is_maximized() ? WindowState::Maximized
                                                       : WindowState::Windowed;
-    tracker.bounds = WindowBounds{
+    place.bounds = WindowBounds{
         .state = state,
         .bounds = {.origin = {.x = bounds->origin.x, .y = bounds->origin.y},
                    .size = {.width = bounds->size.width, .height = bounds->size.height}}};
-    app.global_mut<PersistentStorage>().write_value(popout_window_position_key, tracker);
+    remember_popout_position(*tracker, std::move(place), app);
 }
 
 void set_panel_window(kui::App& app, std::optional<kui::WindowHandle> window) {

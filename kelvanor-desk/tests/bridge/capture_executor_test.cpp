@@ -1,4 +1,5 @@
-// Capture jobs run on their own named thread; the slot keeps the first executor it was given.
+// Capture jobs run on their own named thread; the slot keeps the first executor it was given;
+// a delay waits on that thread and always completes, also when the thread ends first.
 
 #include "kelvanor-desk/bridge/capture_executor.hpp"
 
@@ -25,6 +26,38 @@ TEST(CaptureExecutor, JobsRunOnTheCaptureThreadAndHandBackTheirResult) {
     std::promise<int> ran;
     executor->spawn([&ran] { ran.set_value(7); });
     EXPECT_EQ(ran.get_future().get(), 7);
+}
+
+// A zero delay completes once the capture thread has run what was queued before it; a longer one
+// completes once it has passed there.
+TEST(CaptureExecutor, ADelayCompletesOnTheCaptureThreadAfterWhatWasQueuedBeforeIt) {
+    auto executor = CaptureExecutor::start();
+    ASSERT_TRUE(executor);
+    std::promise<void> gate;
+    executor->spawn([opened = gate.get_future().share()] { opened.wait(); });
+    const CaptureTimer yielded = executor->timer(std::chrono::nanoseconds::zero());
+    EXPECT_FALSE(yielded.ready()) << "the job before it still holds the thread";
+    gate.set_value();
+    EXPECT_TRUE(yielded.wait_for(std::chrono::seconds(10)));
+    EXPECT_TRUE(executor->timer(std::chrono::milliseconds(1)).wait_for(std::chrono::seconds(10)));
+}
+
+// A waiter gone before its delay ends leaves the thread working; a runtime that ends before the
+// delay does completes the waiter.
+TEST(CaptureExecutor, ADelayEndsWithoutFailingWhenItsWaiterOrItsRuntimeGoesFirst) {
+    auto executor = CaptureExecutor::start();
+    ASSERT_TRUE(executor);
+    (void)executor->timer(std::chrono::milliseconds(1));  // dropped at once
+    (void)executor->timer(std::chrono::nanoseconds::zero());
+    EXPECT_TRUE(executor->timer(std::chrono::milliseconds(5)).wait_for(std::chrono::seconds(10)));
+    auto still = executor->spawn_with_result([] { return 3; });
+    ASSERT_EQ(still.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(still.get(), 3);
+
+    const CaptureTimer pending = executor->timer(std::chrono::hours(1));
+    EXPECT_FALSE(pending.ready());
+    executor.reset();
+    EXPECT_TRUE(pending.ready());
 }
 
 TEST(CaptureExecutor, TheSlotKeepsTheFirstExecutor) {

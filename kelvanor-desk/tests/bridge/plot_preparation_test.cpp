@@ -70,7 +70,8 @@ TEST(PlotPreparation, ADuplicateIsBuiltTraceByTraceAndTheOtherRowsKeepTheirViews
     // No lap is selected: each trace, each axis and the plot take one step.
     EXPECT_EQ(w.prepare(plots), pieces);
     EXPECT_TRUE(plots.holds_built_plot());
-    // The commit leaves one sample of its whole time in the program's responsiveness readings.
+    // The commit leaves a sample of each of its phases in the program's responsiveness readings,
+    // in order, then one of its whole time.
     w.app.set_global(ApplicationBridge{.responsiveness = w.tracker,
                                        .publication = nullptr,
                                        .main_window = w.handle,
@@ -85,11 +86,15 @@ TEST(PlotPreparation, ADuplicateIsBuiltTraceByTraceAndTheOtherRowsKeepTheirViews
         [&](kui::Window& window, kui::App& a) { return plots.commit(request, window, a); });
     ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
         << (committed.error ? committed.error->message : "");
-    ASSERT_EQ(w.tracker->ui_steps.count.load(), samples + 1);
     EXPECT_EQ(recorded, 1) << "a step of the workspace history, saved soon";
-    EXPECT_EQ(
-        (w.tracker->ui_steps.slots[samples % w.tracker->ui_steps.slots.size()].load() >> 32) & 0xff,
-        static_cast<std::uint64_t>(application::UiStepPhase::commit_activation));
+    using Phase = application::UiStepPhase;
+    std::vector<Phase> phases;
+    for (std::uint64_t i = samples; i < w.tracker->ui_steps.count.load(); ++i)
+        phases.push_back(static_cast<Phase>(
+            (w.tracker->ui_steps.slots[i % w.tracker->ui_steps.slots.size()].load() >> 32) & 0xff));
+    EXPECT_EQ(phases, (std::vector<Phase>{Phase::commit_validation, Phase::commit_structure,
+                                          Phase::commit_publication, Phase::commit_persistence,
+                                          Phase::commit_activation}));
     const auto after = w.row_views();
     ASSERT_EQ(after.size(), views.size() + 1);
     EXPECT_EQ(after[0], views[0]);

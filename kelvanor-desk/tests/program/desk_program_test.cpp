@@ -397,6 +397,34 @@ TEST_F(DeskProgram, AnAssistantGeometryChangeIsUndone) {
     ASSERT_EQ(desk.wait(10s), 0);
 }
 
+// A plot the assistant creates is committed in timed phases: the program's responsiveness
+// reading then holds its checks, the page's new structure, the publication and the save apart.
+TEST_F(DeskProgram, AnAssistantsPlotCommitIsTimedPhaseByPhase) {
+    testing::DeskProcess desk(home, {});
+    ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error;
+    application::Outcome workspace;
+    ASSERT_TRUE(testing::eventually(
+        [&] { return (workspace = execute("workspace", "inspect")).has_value(); }, 5s));
+    const application::Json speed = {
+        {"name", "Speed"}, {"channels", application::Json::array({{{"predefined", "speed"}}})}};
+    auto created = execute("plots", "create",
+                           {{"expected_revision", workspace->at("revision")},
+                            {"page", workspace->at("pages").at(0).at("id")},
+                            {"axes", application::Json::array({speed})}});
+    ASSERT_TRUE(created.has_value()) << created.error().message;
+
+    auto reading = execute("responsiveness", "inspect");
+    ASSERT_TRUE(reading.has_value()) << reading.error().message;
+    std::vector<std::string> missing = {"commit_validation", "commit_structure",
+                                        "commit_publication", "commit_persistence",
+                                        "commit_activation"};
+    for (const auto& step : reading->at("ui_steps").at("phase_peaks"))
+        std::erase(missing, step.at("phase").get<std::string>());
+    EXPECT_EQ(missing, std::vector<std::string>{}) << reading->at("ui_steps").dump();
+    desk.signal(SIGTERM);
+    ASSERT_EQ(desk.wait(10s), 0);
+}
+
 // An assistant's change of a plot axis is the change its undo takes back, and its redo brings
 // it again: an older change recorded before it is left alone.
 TEST_F(DeskProgram, AnAssistantSettingsChangeIsUndoneAndRedone) {

@@ -43,6 +43,13 @@ void point_variable(SavedVariables& saved, const char* name, const std::filesyst
     ::setenv(name, folder.c_str(), 1);
 }
 
+QWindow* first_window_since(const QWindowList& before) {
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (!before.contains(window))
+            return window;
+    return nullptr;
+}
+
 QPoint at(kui::Point point) {
     return QPoint(static_cast<int>(point.x), static_cast<int>(point.y));
 }
@@ -80,13 +87,16 @@ RoadProgram::RoadProgram(const ProgramHome& home, std::function<void(kui::App&)>
     if (before_open)
         before_open(app());
     auto storage = PersistentStorage::load_from({.own = home.persistence()}, writer_);
+    const QWindowList before = QGuiApplication::topLevelWindows();
     auto opened = open_desktop_ui(app(), std::move(storage), GlobalMapsConfig{});
     if (!opened) {
         ADD_FAILURE() << "the main window did not open: " << opened.error();
         return;
     }
     handle_ = main_handle_ = *opened;
-    qwindow_ = main_qwindow_ = newest_qwindow();
+    // The first window the program opened: a video window left open in the last run opens again
+    // right after it.
+    qwindow_ = main_qwindow_ = first_window_since(before);
     // The window of a person's desktop, not the offscreen platform's small default.
     qwindow_->setWindowStates(Qt::WindowNoState);
     qwindow_->resize(static_cast<int>(program_window_size.width),

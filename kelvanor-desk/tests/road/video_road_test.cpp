@@ -24,6 +24,9 @@
 #include "support/video_panel_probe.hpp"
 #include "ui-framework/scene.hpp"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -306,6 +309,39 @@ TEST(AVideoRoad, AnAnswerForACursorThatMovedOnLeavesThePictureAndIsAskedAgain) {
     EXPECT_EQ(VideoPanelProbe::frames_asked(clip), asked + 1)
         << "one frame asked for: the one where the cursor is now";
     EXPECT_EQ(shown.size(), 1U) << "one new picture";
+}
+
+// The video panel's window of its own, moved by its user and closed, opens again where it was
+// left: later in the same run, and at the next start, where the window left open comes back.
+TEST(AVideoRoad, APopOutWindowMovedAndClosedOpensAgainWhereItWasLeft) {
+    ProgramHome home;
+    const auto popout_window = [](RoadProgram& program) {
+        kui::App& app = program.app();
+        return app.global<VideoPanelEntity>().entity.read(app).popout_window();
+    };
+    QPoint left_at;
+    {
+        RoadProgram program(home);
+        ASSERT_TRUE(testing::click_button(program, "Pop out Video Panel"));
+        ASSERT_TRUE(popout_window(program));
+        QWindow* opened = RoadProgram::newest_qwindow();
+        left_at = opened->geometry().topLeft() + QPoint(120, 80);
+        opened->setPosition(left_at);
+        QCoreApplication::processEvents();
+        program.settle();
+        QCloseEvent close;  // its title bar's close
+        QCoreApplication::sendEvent(opened, &close);
+        program.settle();
+        ASSERT_FALSE(popout_window(program)) << "docked again";
+
+        ASSERT_TRUE(testing::click_button(program, "Pop out Video Panel"));
+        ASSERT_TRUE(popout_window(program));
+        EXPECT_EQ(RoadProgram::newest_qwindow()->geometry().topLeft(), left_at);
+    }  // the main window closes with the video window open
+
+    RoadProgram again(home);
+    ASSERT_TRUE(popout_window(again)) << "the window left open comes back";
+    EXPECT_EQ(RoadProgram::newest_qwindow()->geometry().topLeft(), left_at);
 }
 
 // The lines of text drawn inside the view's painted bounds, top to bottom, in one string.

@@ -1,7 +1,8 @@
 #pragma once
 // The video panel's side of the app-wide state: its audio state ("audio_state": volume and mute)
 // changed by the volume slider and the mute action, saved once a second after the last change of
-// a series (the player reads the new values at once; only the save waits). The panel itself
+// a series (the player reads the new values at once; only the save waits), and the place of its
+// pop-out window ("popout_window_position"), saved whenever it changes. The panel itself
 // (player, decoder, overlay) is the video panel's.
 
 #include <chrono>
@@ -18,6 +19,10 @@ struct AudioStateEntity {
     kui::Entity<AudioState> entity;
 };
 
+struct PopoutPositionEntity {
+    kui::Entity<WindowPositionTracker> entity;
+};
+
 // The audio state kept across runs ("audio_state"), bound at its first use (the video panel's
 // build) and kept app-wide from then on; none without the persistent storage. A missing or
 // damaged stored value gives volume 1, not muted.
@@ -25,6 +30,15 @@ std::optional<kui::Entity<AudioState>> audio_state(kui::App& app);
 
 // The slider's value: taken (and mute cleared) when it differs, when either side is not a
 // number, or while muted; otherwise nothing changes and no save starts. True when it changed.
+// Where the pop-out window was last ("popout_window_position"), bound at its first use (the
+// video panel's build) and kept app-wide from then on, so a window closed and opened again in
+// the same run comes back where it was left; none without the persistent storage. A missing or
+// damaged stored value gives no place (the window is then placed as a new one).
+std::optional<kui::Entity<WindowPositionTracker>> popout_window_position(kui::App& app);
+// Takes the window's new place; the binding writes it.
+void remember_popout_position(const kui::Entity<WindowPositionTracker>& tracker,
+                              WindowPositionTracker place, kui::App& app);
+
 bool set_volume(const kui::Entity<AudioState>& audio, float volume, kui::App& app);
 bool toggle_mute(const kui::Entity<AudioState>& audio, kui::App& app);
 

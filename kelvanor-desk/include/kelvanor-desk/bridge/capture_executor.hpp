@@ -3,6 +3,7 @@
 // service's workers and the UI thread: one thread "kelvanor-capture" in background mode. It is
 // handed around through a set-once slot; an empty slot means captures cannot run.
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -17,6 +18,23 @@
 namespace kelvanor::desk {
 
 inline constexpr const char* capture_thread_name = "kelvanor-capture";
+
+// A wait for a delay measured on the capture thread: it completes once the delay has passed
+// there, or once the capture runtime ends first. Nothing is handed back either way, and dropping
+// it early is no failure of the delay.
+class CaptureTimer {
+  public:
+    explicit CaptureTimer(std::future<void> done) : done_(std::move(done)) {}
+    // Whether it has completed, without waiting; from any thread.
+    bool ready() const { return wait_for(std::chrono::nanoseconds::zero()); }
+    // Waits at most `limit`; whether it completed.
+    bool wait_for(std::chrono::nanoseconds limit) const {
+        return done_.wait_for(limit) == std::future_status::ready;
+    }
+
+  private:
+    std::future<void> done_;
+};
 
 class CaptureExecutor {
   public:
@@ -36,6 +54,8 @@ class CaptureExecutor {
         asio::post(io_, [task] { (*task)(); });
         return result;
     }
+    // A delay on the capture thread; a zero one lets what was queued there before it run first.
+    CaptureTimer timer(std::chrono::nanoseconds delay);
 
   private:
     CaptureExecutor() = default;

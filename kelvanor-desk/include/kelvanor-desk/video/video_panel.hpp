@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/persisted_entities.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/video/clip_membership.hpp"
 #include "kelvanor-desk/video/overlay_controls.hpp"
@@ -94,6 +95,11 @@ class VideoPanel {
     const kui::Entity<orsolt::ui::SliderState>& volume_slider() const { return *volume_slider_; }
     const kui::Entity<orsolt::ui::SliderState>& speed_slider() const { return *speed_slider_; }
 
+    // Where the window of its own was last, kept across runs; none without the persistent
+    // storage.
+    const std::optional<kui::Entity<WindowPositionTracker>>& popout_position() const {
+        return popout_position_;
+    }
     // The window the panel is shown in on its own; none while it is docked.
     std::optional<kui::WindowHandle> popout_window() const { return popout_window_; }
     // Moving into or out of a window hides the controls until the pointer comes back.
@@ -172,6 +178,7 @@ class VideoPanel {
     OverlayControls overlay_;
     std::optional<kui::WindowHandle> popout_window_;
     bool reopen_popout_ = false;
+    std::optional<kui::Entity<WindowPositionTracker>> popout_position_;
     // Where the video area and the control bar were laid out last, written while drawing.
     std::shared_ptr<OverlayRect> area_laid_out_ = std::make_shared<OverlayRect>();
     std::shared_ptr<OverlayRect> bar_laid_out_ = std::make_shared<OverlayRect>();
