@@ -1,5 +1,7 @@
 #include "kelvanor-desk-model/state/video_panel_state.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -53,6 +55,64 @@ TEST(VideoPanelState, TheSavedVolumeIsWrittenAsItsShortestText) {
     ASSERT_TRUE(writer.flush_with_deadline(10s));
     EXPECT_EQ(testing::read_text(root.path() / "audio_state.json"),
               R"({"muted":false,"volume":0.1})");
+}
+
+// The audio state starts from what the last run left; a value that is missing is worth a
+// warning, one that does not read is refused on its own record and set aside, without the
+// warning of a missing one.
+TEST(VideoPanelState, TheAudioStateIsRestoredOrStartsFromTheDefaultWithOneRecordOfWhy) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;
+        AudioState restored;
+        std::vector<std::string> records;  // the warning and error records, in order
+        std::vector<std::string> files;
+    };
+    const std::string kept_aside = "warning: Kept the refused file ";
+    const std::string missing =
+        "warning: No persistent value found for entity audio_state, using "
+        "default";
+    const Case cases[] = {
+        {"kept",
+         R"({"muted":true,"volume":0.5})",
+         {.muted = true, .volume = 0.5F},
+         {},
+         {"audio_state.json"}},
+        {"missing", std::nullopt, AudioState{}, {missing}, {}},
+        {"volume as text",
+         R"({"muted":true,"volume":"loud"})",
+         AudioState{},
+         {"error: Error deserializing value for entity audio_state: ", kept_aside},
+         {"audio_state.json.damaged"}},
+        {"not json",
+         "{",
+         AudioState{},
+         {"error: Error deserializing file ", kept_aside, missing},
+         {"audio_state.json.damaged"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder root;
+        if (c.stored)
+            testing::write_text(root.path() / "audio_state.json", *c.stored);
+        testing::LogCapture log;
+        PreferencesWriter writer{[&] { return root.path(); }};
+        kui::TestApp test;
+        auto& app = test.app();
+        app.set_global(PersistentStorage::load_from({.own = root.path()}, writer));
+        const auto audio = audio_state(app);
+        ASSERT_TRUE(audio);
+        EXPECT_EQ(audio->read(app).muted, c.restored.muted);
+        EXPECT_FLOAT_EQ(audio->read(app).volume, c.restored.volume);
+        std::vector<std::string> records;
+        for (const std::string& record : log.records())
+            if (record.starts_with("warning: ") || record.starts_with("error: "))
+                records.push_back(record);
+        EXPECT_EQ(records.size(), c.records.size()) << fmt::format("{}", fmt::join(records, " | "));
+        for (std::size_t i = 0; i < std::min(records.size(), c.records.size()); ++i)
+            EXPECT_TRUE(records[i].starts_with(c.records[i])) << records[i];
+        EXPECT_EQ(testing::file_names(root.path()), c.files) << "nothing is written back";
+    }
 }
 
 }  // namespace

@@ -54,7 +54,11 @@ void delete_confirmed(std::string path, std::string base_text, kui::WindowHandle
                 // The log names the failed step; the person who asked reads the reason alone.
                 telemetry::module_logger("kelvanor_desk::globals::math_channels")
                     ->error("Cannot delete script: {}", deleted.error().message);
-                root::show_error_notification(handle, app, deleted.error().message);
+                // The failure is logged already: a window closed meanwhile takes no notification
+                // and needs no record of its own.
+                (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+                    root::show_error_notification(window, a, deleted.error().message);
+                });
             }
             // A deletion that succeeded shows itself: the script leaves the library's list.
         })

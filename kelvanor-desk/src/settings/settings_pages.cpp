@@ -288,9 +288,6 @@ std::string settings_item_debug(const SettingsItemKey& key) {
 }
 
 std::string settings_row_element_id(const SettingsItemKey& key) {
-    // A setting row is named by its number, the other rows by their names.
-    if (const auto* row = std::get_if<SettingRow>(&key))
-        return "settings-row-" + std::to_string(static_cast<std::size_t>(*row));
     return "settings-row-" + settings_item_name(key);
 }
 

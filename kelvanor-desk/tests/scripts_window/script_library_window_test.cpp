@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -484,6 +485,47 @@ TEST(ScriptLibraryWindow, AFailedDeleteTellsWhyAndKeepsTheFile) {
         EXPECT_FALSE(note.empty());
         EXPECT_FALSE(note.starts_with("Cannot delete script")) << note;
     }
+    EXPECT_TRUE(fs::exists(w.library / first));
+}
+
+// A deletion that fails after its window was closed is logged as the failure alone: there is
+// no window left to tell, and its absence is not a second fault.
+TEST(ScriptLibraryWindow, AFailedDeleteAfterItsWindowClosedIsOnlyLogged) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("Script actions"));
+    ASSERT_TRUE(w.click_text("Delete\u2026"));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("Delete script?"); }));
+    const std::string first = w.listed().front();
+    std::ofstream(w.library / first) << "-- changed meanwhile\n";
+    const kui::TextPrimitive* button = nullptr;
+    for (const kui::TextPrimitive* text : w.window().scene().all<kui::TextPrimitive>())
+        if (text->line.text() == "Delete" && button == nullptr)
+            button = text;
+    ASSERT_NE(button, nullptr);
+    const kui::Point at{button->origin.x + 2, button->origin.y + button->line_height / 2};
+
+    const auto logs = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
+    telemetry::set_module_log_sinks({logs});
+    const auto errors = [&] {
+        std::vector<std::string> found;
+        for (const auto& record : logs->last_raw())
+            if (record.level >= spdlog::level::err)
+                found.emplace_back(record.payload.data(), record.payload.size());
+        return found;
+    };
+    // The press starts the deletion; the window goes before its result comes back.
+    w.test_app.simulate_mouse_down(w.handle, at);
+    w.test_app.simulate_mouse_up(w.handle, at);
+    w.app.close_window(w.handle);
+    const bool failed = w.run_until([&] {
+        return std::ranges::any_of(errors(), [](const std::string& record) {
+            return record.starts_with("Cannot delete script: ");
+        });
+    });
+    const std::vector<std::string> logged = errors();
+    telemetry::set_module_log_sinks({});
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(logged.size(), 1U) << fmt::format("{}", fmt::join(logged, " | "));
     EXPECT_TRUE(fs::exists(w.library / first));
 }
 

@@ -1,4 +1,4 @@
-// The element ids of the settings window's rows: a setting row is named by its number, a
+// The element ids of the settings window's rows: a setting row is named by its variant, a
 // shortcut row by its action's name and a mouse gesture row by its text.
 
 #include "kelvanor-desk/settings/settings_pages.hpp"
@@ -14,8 +14,9 @@ TEST(SettingsRowElementId, EachFormOfRowKeyNamesItsRow) {
         std::string id;
     };
     const Case cases[] = {
-        {SettingRow::FontSize, "settings-row-0"},
-        {static_cast<SettingRow>(7), "settings-row-7"},
+        {SettingRow::FontSize, "settings-row-FontSize"},
+        {SettingRow::AssistantChatGpt, "settings-row-AssistantChatGpt"},
+        {SettingRow::PageEventDetectors, "settings-row-PageEventDetectors"},
         {ShortcutId::GeneralUndo, "settings-row-general.undo"},
         {MouseGestureKey{"plot_mouse.zoom"}, "settings-row-plot_mouse.zoom"},
     };

@@ -10,14 +10,21 @@
 #include <thread>
 #include <tuple>
 
+#include "kelvanor-desk/updates/update_notifications.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/design/design_tokens.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "state/state_fixture.hpp"
+#include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "updates/local_http_server.hpp"
 #include "updates/test_signer.hpp"
 
@@ -69,9 +76,13 @@ TEST(UpdateVersions, CompareTheirNumbersPartByPart) {
     EXPECT_FALSE(is_newer_version("latest", "0.1"));
 }
 
+// An empty window content with the root's layers over it, as the main window draws them.
 struct Blank {
-    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) {
-        return kui::into_any(kui::div().size_full());
+    kui::AnyElement render(kui::Window& window, kui::Context<Blank>& cx) {
+        auto view = kui::div();
+        view.relative_position().size_full();
+        orsolt::ui::Root::append_layers(view, window, cx.app());
+        return kui::into_any(std::move(view));
     }
 };
 
@@ -97,9 +108,10 @@ struct InstalledProgram {
         std::ofstream(folder.path() / "kelvanor-install.json")
             << R"({"application_id":")" << testing::app_id << R"(","version":")" << installed
             << R"(","channel":"stable","feed_address":")" << server.base_address() << R"("})";
+        t.app().set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
         orsolt::ui::init_widget_kit(t.app());
         kui::WindowOptions options;
-        options.size = {400, 300};
+        options.size = {800, 300};
         window = *t.app().open_window(options, [](kui::Window& w, kui::App& a) {
             return kui::to_any_view(
                 orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(Blank{})), w, a));
@@ -112,15 +124,18 @@ struct InstalledProgram {
                 .download_folder = folder.path() / "updates"};
     }
     const Updater& updater() { return t.app().global<Updater>(); }
-    std::vector<std::string> notification_titles() {
-        std::vector<std::string> titles;
-        (void)t.app().update_window(window, [&](kui::Window& w, kui::App& app) {
-            const auto& list = orsolt::ui::Root::read(w, app).notification_list();
-            for (const auto& note : list.read(app).notifications())
-                if (note.read(app).title)
-                    titles.emplace_back(note.read(app).title->view());
-        });
-        return titles;
+    // The lines the window draws once the cards have slid in, in drawing order; only
+    // notifications draw any.
+    std::vector<const kui::TextPrimitive*> drawn_lines() {
+        t.advance_clock(orsolt::ui::notification_slide_out * 2);
+        t.draw(window);
+        return t.window(window).scene().all<kui::TextPrimitive>();
+    }
+    std::vector<std::string> drawn_texts() {
+        std::vector<std::string> texts;
+        for (const kui::TextPrimitive* line : drawn_lines())
+            texts.emplace_back(line->line.text());
+        return texts;
     }
     void check(bool manual) {
         Updater::check_now(manual, t.app());
@@ -207,7 +222,9 @@ TEST(Updater, AManualCheckDownloadsTheNewerReleaseAndOffersARestart) {
     ASSERT_TRUE(program.updater().pending);
     EXPECT_EQ(std::filesystem::file_size(program.updater().pending->package),
               program.package.size());
-    EXPECT_EQ(program.notification_titles(), std::vector<std::string>{"Kelvanor 0.3.0 is ready"});
+    EXPECT_EQ(program.drawn_texts(),
+              (std::vector<std::string>{"Kelvanor 0.3.0 is ready",
+                                        "It installs when you quit Kelvanor.", "Restart now"}));
     const int requests = program.server.requests();
     program.check(true);
     EXPECT_EQ(program.server.requests(), requests) << "no check while a release waits";
@@ -218,20 +235,26 @@ TEST(Updater, OnlyManualChecksTellThatNothingIsNewerOrThatTheCheckFailed) {
         std::string_view installed;
         std::string_view signed_channel;
         bool manual;
-        std::vector<std::string> titles;
+        std::optional<std::string> title;
         bool failed;
     };
     const Case cases[] = {
-        {"0.3.0", "stable", true, {"Kelvanor is up to date"}, false},
-        {"0.3.0", "stable", false, {}, false},
-        {"0.2.0", "beta", true, {"Could not check for updates"}, true},  // the wrong signature
-        {"0.2.0", "beta", false, {}, true},
+        {"0.3.0", "stable", true, "Kelvanor is up to date", false},
+        {"0.3.0", "stable", false, std::nullopt, false},
+        {"0.2.0", "beta", true, "Could not check for updates", true},  // the wrong signature
+        {"0.2.0", "beta", false, std::nullopt, true},
     };
     for (const Case& c : cases) {
         InstalledProgram program(c.installed, c.signed_channel);
         Updater::install(program.window, program.config(), program.t.app());
         program.check(c.manual);
-        EXPECT_EQ(program.notification_titles(), c.titles) << c.installed << c.manual;
+        const std::vector<std::string> texts = program.drawn_texts();
+        if (c.title) {
+            ASSERT_FALSE(texts.empty()) << c.installed << c.manual;
+            EXPECT_EQ(texts.front(), *c.title) << c.installed << c.manual;
+        } else {
+            EXPECT_TRUE(texts.empty()) << c.installed << c.manual;
+        }
         EXPECT_EQ(std::holds_alternative<s::Failed>(program.updater().status), c.failed);
         EXPECT_FALSE(program.updater().pending);
         EXPECT_TRUE(program.updater().last_checked);
@@ -300,6 +323,80 @@ TEST(Updater, FailedChecksAndDownloadsAreLoggedAsWarnings) {
         program.check(false);
         ASSERT_TRUE(std::holds_alternative<s::Failed>(program.updater().status));
         EXPECT_TRUE(log.contains(c.record)) << c.record;
+    }
+}
+
+// A drawn line's size, weight and colour against a type role of the design.
+void expect_type(const kui::TextPrimitive& line, orsolt::ui::design::TypeRole role,
+                 const kui::Window& window) {
+    const auto& spec = orsolt::ui::design::design_type_spec(role);
+    EXPECT_FLOAT_EQ(line.line.font_size(),
+                    spec.size_px / orsolt::ui::design::design_px_per_rem * window.rem_size())
+        << line.line.text();
+    ASSERT_FALSE(line.line.runs().empty());
+    EXPECT_EQ(line.line.runs().front().font.weight.value, static_cast<int>(spec.weight))
+        << line.line.text();
+}
+
+float right_of(const kui::TextPrimitive& line) {
+    return line.origin.x + line.line.width();
+}
+
+// Each card is one row: the icon tinted for the outcome, the title over the second line in the
+// smaller, muted label type, and the restart button last, beside the texts, not over them.
+TEST(UpdateNotifications, EachCardIsTheIconTheTitleOverItsSecondLineAndTheButtonInARow) {
+    namespace design = orsolt::ui::design;
+    using orsolt::ui::IconName;
+    struct Case {
+        const char* name;  // also of the frame saved to look at
+        std::string_view installed;
+        std::string_view signed_channel;
+        IconName::Value icon;
+        const char* colour;
+        bool second_line;
+        bool button;
+    };
+    const Case cases[] = {
+        {"up_to_date", "0.3.0", "stable", IconName::circle_check, "success", false, false},
+        {"check_failed", "0.2.0", "beta", IconName::circle_x, "danger", true, false},
+        {"ready", "0.2.0", "stable", IconName::circle_check, "success", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstalledProgram program(c.installed, c.signed_channel);
+        Updater::install(program.window, program.config(), program.t.app());
+        program.check(true);
+        const auto lines = program.drawn_lines();
+        kui::Window& window = program.t.window(program.window);
+        ASSERT_EQ(lines.size(), 1U + c.second_line + c.button);
+
+        const kui::SvgPrimitive* icon = nullptr;
+        for (const kui::SvgPrimitive* svg : window.scene().all<kui::SvgPrimitive>())
+            if (svg->path == IconName::path(c.icon))
+                icon = svg;
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->color, design::design_color(c.colour));
+
+        const kui::TextPrimitive& title = *lines[0];
+        expect_type(title, design::TypeRole::T1, window);
+        EXPECT_LE(icon->bounds.origin.x + icon->bounds.size.width, title.origin.x);
+        float texts_right = right_of(title);
+        if (c.second_line) {
+            const kui::TextPrimitive& second = *lines[1];
+            expect_type(second, design::TypeRole::L2, window);
+            EXPECT_EQ(second.line.runs().front().color, design::design_color("muted"));
+            EXPECT_FLOAT_EQ(second.origin.x, title.origin.x);
+            EXPECT_GE(second.origin.y, title.origin.y + title.line_height) << "below the title";
+            texts_right = std::max(texts_right, right_of(second));
+        }
+        if (c.button) {
+            const kui::TextPrimitive& button = *lines[2];
+            EXPECT_EQ(button.line.text(), "Restart now");
+            EXPECT_GT(button.origin.x, texts_right) << "the button comes after the texts";
+            EXPECT_LT(right_of(button), window.viewport_size().width);
+        }
+        const std::string shot = std::string("update_notification_") + c.name + ".png";
+        EXPECT_TRUE(testing::save_screenshot(window, program.t.app(), shot));
     }
 }
 

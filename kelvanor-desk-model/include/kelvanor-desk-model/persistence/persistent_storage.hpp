@@ -86,7 +86,9 @@ class PersistentStorage {
     }
 
     // Creates the persisted entity of the key from its launch value (or T's default) and keeps
-    // it saved on T's trigger for the entity's life. A key registered twice stops the program.
+    // it saved on T's trigger for the entity's life. Only a key with no value warns "No
+    // persistent value found ..."; a value that does not read is refused on its own record.
+    // A key registered twice stops the program.
     template <class T, class Form = PersistedForm<T>>
     kui::Entity<T> register_entity(std::string_view key, kui::App& app);
 
@@ -152,8 +154,10 @@ T PersistentStorage::read_or_default(std::string_view key) {
 template <class T, class Form>
 kui::Entity<T> PersistentStorage::register_entity(std::string_view key, kui::App& app) {
     claim_key(key);
-    T initial = read_or_default<T, Form>(key);
-    auto entity = app.new_entity_with<T>(std::move(initial));
+    std::optional<T> restored = read_value<T, Form>(key);
+    if (!restored && launch_value(key) == nullptr)
+        log().warn("No persistent value found for entity {}, using default", key);
+    auto entity = app.new_entity_with<T>(restored ? std::move(*restored) : T{});
     PreferencesWriter* writer = writer_;
     std::string name(key);
     if constexpr (save_trigger_of<T>() == SaveTrigger::on_notify) {

@@ -103,8 +103,8 @@ using SettingsItemKey = std::variant<SettingRow, ShortcutId, MouseGestureKey>;
 std::string settings_item_name(const SettingsItemKey& key);
 // Result id form: `Setting(FontSize)`, `Shortcut(LoadData)`, `Mouse("plot_mouse.zoom")`.
 std::string settings_item_debug(const SettingsItemKey& key);
-// "settings-row-" followed by the setting row's number in decimal, or by the name form of a
-// shortcut or mouse gesture row.
+// "settings-row-" followed by the key's element id form: "settings-row-FontSize",
+// "settings-row-general.undo", "settings-row-plot_mouse.zoom".
 std::string settings_row_element_id(const SettingsItemKey& key);
 
 }  // namespace kelvanor::desk
