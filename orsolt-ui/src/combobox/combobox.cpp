@@ -71,7 +71,7 @@ kui::AnyElement trailing(const kui::Entity<ComboboxState>& state, const Combobox
     if (o.render_trigger)
         return kui::into_any(kui::div());
     if (o.cleanable && !s.selected.empty()) {
-        auto button = input_clear_button();
+        auto button = input_clear_button().disabled(o.disabled);
         if (!o.disabled)
             button =
                 std::move(button).on_click(state_handler(state.downgrade(), &ComboboxState::clear));
