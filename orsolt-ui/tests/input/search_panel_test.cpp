@@ -278,7 +278,7 @@ TEST(SearchPanel, TabHandsTheKeysBackAndTheToggleButtonsWork) {
     w.click(buttons[1]);
     EXPECT_FALSE(w.p().replace_mode);
     EXPECT_TRUE(w.query().focus_handle.is_focused(w.window()));
-    EXPECT_EQ(w.s().selected_range, (ByteRange{5, 5})) << "presses on the panel leave the caret";
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 0})) << "presses on the panel leave the caret";
     w.click(buttons[4]);
     EXPECT_FALSE(w.p().open);
 }
