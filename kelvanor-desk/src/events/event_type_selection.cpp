@@ -1,9 +1,8 @@
 #include "kelvanor-desk/events/event_type_selection.hpp"
 
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
-#include "orsolt-ui/theme/theme.hpp"
-#include "orsolt-ui/theme/theme_entries.hpp"
 
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/svg.hpp"
@@ -30,16 +29,33 @@ constexpr float tag_padding_x_rems = 6.f / 14;
 constexpr float tag_radius_rems = 4.f / 14;
 constexpr std::size_t tags_shown = 2;
 
-// An icon at the compact glyph size that neither grows nor shrinks.
+// An icon that neither grows nor shrinks.
 kit::Icon glyph(kui::SharedString path) {
     kit::Icon icon(path);
     icon.flex_none();
     return icon;
 }
 
-kui::Div tag(const ChosenEventType& entry, const RemoveEventType& remove, const kit::Theme& theme) {
+// The small button at a tag's end that takes its type out of the selection. Only the button
+// removes: a click elsewhere on the tag is the field's, which opens the menu.
+kui::Div remove_button(std::size_t index, const EventTypeKey& key, const RemoveEventType& remove,
+                       kui::Window& window, kui::App& app) {
+    return kit::Button(kui::ElementId("remove-event-type", index))
+        .icon(kui::SharedString(IconName::path(IconName::figma_close)))
+        .variant({design::ButtonKind::transparent_icon, {}})
+        .size(kit::SizeStep::xsmall())
+        .tab_stop(false)
+        .on_click([key, remove](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            if (remove)
+                (void)remove(key, w, a);  // nothing to do when the selection changed meanwhile
+        })
+        .render(window, app);
+}
+
+kui::Div tag(std::size_t index, const ChosenEventType& entry, const RemoveEventType& remove,
+             kui::Window& window, kui::App& app) {
     auto t = kui::div();
-    t.id(kui::ElementId("event-type-tag", entry.key.words[1]))
+    t.id(kui::ElementId("event-type-tag", index))
         .flex()
         .flex_row()
         .items_center()
@@ -59,22 +75,14 @@ kui::Div tag(const ChosenEventType& entry, const RemoveEventType& remove, const 
         .text_ellipsis()
         .child(kui::text(entry.label));
     t.child(std::move(label));
-    t.child(glyph(IconName::path(IconName::figma_close))
-                .with_color(theme.colors.values[kit::theme_entry::support]));
-    EventTypeKey key = entry.key;
-    t.on_click([key, remove](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-        w.stop_propagation();
-        if (remove)
-            (void)remove(key, w, app);  // nothing to do when the selection changed meanwhile
-    });
+    t.child(remove_button(index, entry.key, remove, window, app));
     return t;
 }
 
 }  // namespace
 
 kui::Div render_event_type_selection(const std::vector<ChosenEventType>& selection,
-                                     RemoveEventType remove, kui::Window&, kui::App& app) {
-    const kit::Theme& theme = kit::Theme::global(app);
+                                     RemoveEventType remove, kui::Window& window, kui::App& app) {
     auto tags = kui::div();
     tags.flex()
         .flex_row()
@@ -86,14 +94,14 @@ kui::Div render_event_type_selection(const std::vector<ChosenEventType>& selecti
         .gap(kui::rems(gap_rems))
         .overflow_hidden();
     if (selection.empty()) {
+        // In the field's own text colour, as a chosen value would be.
         auto all = kui::div();
         design::apply_type_spec(std::move(all), design::TypeRole::T1);
-        all.text_color(theme.colors.values[kit::theme_entry::support])
-            .child(kui::text("All types"));
+        all.child(kui::text("All types"));
         tags.child(std::move(all));
     }
     for (std::size_t i = 0; i < std::min(selection.size(), tags_shown); ++i)
-        tags.child(tag(selection[i], remove, theme));
+        tags.child(tag(i, selection[i], remove, window, app));
     if (selection.size() > tags_shown) {
         auto more = kui::div();
         design::apply_type_spec(std::move(more), design::TypeRole::L2);

@@ -4,6 +4,7 @@
 #include "kelvanor-desk/events/detector_script_combobox.hpp"
 #include "kelvanor-desk/events/event_type_combobox.hpp"
 
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/list/searchable_list_item.hpp"
 
@@ -190,7 +191,10 @@ struct SettingsWindow {
 TEST(EventTypeCombobox, ShowsAllTypesThenTagsAndATagsCloseButtonRemovesItsType) {
     SettingsWindow w({});
     const Settings& s = w.app.read(*w.view);
-    EXPECT_TRUE(w.drawn("All types"));
+    const kui::TextPrimitive* all = w.drawn("All types");
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->line.runs().at(0).color, orsolt::ui::design::design_color("foreground"))
+        << "in the field's own text colour";
     w.click(w.state(s.types).bounds.center());
     ASSERT_TRUE(w.state(s.types).open);
     EXPECT_TRUE(w.drawn("Search event types"));
@@ -201,6 +205,14 @@ TEST(EventTypeCombobox, ShowsAllTypesThenTagsAndATagsCloseButtonRemovesItsType) 
     ASSERT_EQ(w.state(s.types).values(), (std::vector<kui::SharedString>{"Braking", "Lockup"}));
     EXPECT_FALSE(w.drawn("All types"));
     const kui::TextPrimitive* lockup = w.drawn("Lockup");
+    ASSERT_NE(lockup, nullptr);
+    // A click on a tag's name is the field's: it opens the menu and removes nothing.
+    w.click({lockup->origin.x + 2, lockup->origin.y + lockup->line_height / 2});
+    EXPECT_TRUE(w.state(s.types).open);
+    EXPECT_EQ(w.state(s.types).values().size(), 2u);
+    w.key("escape");
+    ASSERT_FALSE(w.state(s.types).open);
+    lockup = w.drawn("Lockup");
     ASSERT_NE(lockup, nullptr);
     // The tag's close mark sits right of its label, inside the tag.
     const std::size_t changes = w.app.read(*w.view).type_changes.size();

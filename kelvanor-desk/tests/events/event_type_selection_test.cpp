@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cmath>
 #include <filesystem>
 
@@ -111,15 +110,29 @@ TEST(EventTypeSelection, ALongTypeNameStaysInsideItsTag) {
         testing::save_screenshot(w.t.window(w.handle), w.t.app(), "event_type_selection.png"));
 }
 
-TEST(EventTypeSelection, ClickingATagRemovesItsType) {
+// Only a tag's close button removes its type; a click on the type's name is left to the field
+// around it (which opens the menu).
+TEST(EventTypeSelection, ATagsCloseButtonRemovesItsTypeAndItsNameDoesNot) {
     FieldWindow w;
     w.open({type_of(1, "Brake"), type_of(2, "Lift"), type_of(3, "Shift")});
     auto runs = w.tag_runs();
     ASSERT_EQ(runs.size(), 2u);
-    kui::Point first{static_cast<float>(runs[0].first + 4), 20};  // on the first tag
-    w.t.simulate_mouse_move(w.handle, first);
-    w.t.simulate_mouse_down(w.handle, first);
-    w.t.simulate_mouse_up(w.handle, first);
+    const auto click = [&](kui::Point at) {
+        w.t.simulate_mouse_move(w.handle, at);
+        w.t.simulate_mouse_down(w.handle, at);
+        w.t.simulate_mouse_up(w.handle, at);
+        w.t.draw(w.handle);
+    };
+    click({static_cast<float>(runs[0].first + 4), 20});  // on the first tag's name
+    EXPECT_EQ(w.t.app().read(*w.field).chosen.size(), 3u);
+    std::optional<kui::Bounds> close;
+    for (const kui::SvgPrimitive* icon : w.t.window(w.handle).scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/figma-close.svg" && !close)
+            close = icon->bounds;
+    ASSERT_TRUE(close.has_value());
+    EXPECT_LT(close->right(), static_cast<float>(runs[0].first + runs[0].second) + 0.5F)
+        << "the first tag's button lies inside it";
+    click(close->center());
     const auto& left = w.t.app().read(*w.field).chosen;
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].label.view(), "Lift");

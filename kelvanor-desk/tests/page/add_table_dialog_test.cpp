@@ -325,12 +325,12 @@ TEST(AddTableDialog, ALibraryAggregationScriptIsChosenWithItsArguments) {
     EXPECT_TRUE(shows(fields, "Not bound"));
 
     w.click_text("10");
-    w.type({"5"});
+    w.type({"end", "5"});
     const auto typed = std::get<telemetry::scripting::SharedScriptedAggregation>(
                            w.state().metrics[0].aggregation.value)
                            ->number_argument("threshold");
     ASSERT_TRUE(typed);
-    EXPECT_TRUE(*typed == 105 || *typed == 510) << *typed;
+    EXPECT_EQ(*typed, 105);
     w.type({"x"});
     EXPECT_EQ(std::get<telemetry::scripting::SharedScriptedAggregation>(
                   w.state().metrics[0].aggregation.value)

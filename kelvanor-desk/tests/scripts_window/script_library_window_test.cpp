@@ -869,7 +869,7 @@ TEST(ScriptLibraryWindow, TheToolbarUndoesAndWrapsAndTheStatusBarFollowsTheCaret
                "return { twice = function(x) return 2 * x end }\n");
     ASSERT_TRUE(w.click("speed.luau"));
     ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
-    EXPECT_TRUE(w.shown("Ln 5, Col 1")) << "the caret after the last line";
+    EXPECT_TRUE(w.shown("Ln 1, Col 1")) << "the caret before the text";
     EXPECT_TRUE(w.shown("Run preview"));
     const auto input = w.app.read(*w.editor()).input;
     const auto text = [&] { return w.app.read(input).rope().to_string(); };
@@ -879,8 +879,7 @@ TEST(ScriptLibraryWindow, TheToolbarUndoesAndWrapsAndTheStatusBarFollowsTheCaret
     (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
         a.read(input).focus_handle.focus(window);
     });
-    for (int i = 0; i < 3; ++i)
-        w.test_app.simulate_keystroke(w.handle, "up");
+    w.test_app.simulate_keystroke(w.handle, "down");
     EXPECT_TRUE(w.shown("Ln 2, Col 1")) << "a caret move alone redraws it";
     w.test_app.simulate_keystroke(w.handle, "x");
     w.test_app.simulate_keystroke(w.handle, "x");
@@ -966,9 +965,11 @@ TEST(ScriptLibraryWindow, TheCursorColumnCountsCharacters) {
     (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& app) {
         auto input =
             app.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& cx) {
-                return orsolt::ui::InputState::make(window, cx)
-                    .code_editor("lua")
-                    .default_value("-- \u00e9t\u00e9");
+                orsolt::ui::InputState s = orsolt::ui::InputState::make(window, cx)
+                                               .code_editor("lua")
+                                               .default_value("-- \u00e9t\u00e9");
+                s.selected_range = {s.text_len(), s.text_len()};  // the caret after the text
+                return s;
             });
         status = cursor_status_text(app.read(input));
     });

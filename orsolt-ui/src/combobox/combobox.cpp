@@ -71,7 +71,7 @@ kui::AnyElement trailing(const kui::Entity<ComboboxState>& state, const Combobox
     if (o.render_trigger)
         return kui::into_any(kui::div());
     if (o.cleanable && !s.selected.empty()) {
-        auto button = input_clear_button();
+        auto button = input_clear_button().disabled(o.disabled);
         if (!o.disabled)
             button =
                 std::move(button).on_click(state_handler(state.downgrade(), &ComboboxState::clear));
@@ -132,10 +132,10 @@ kui::AnyElement popup(const kui::Entity<ComboboxState>& state, kui::Window& wind
     PopupPanelOptions panel{.menu_width = o.menu_width, .field_bounds = s.bounds};
     if (o.render_footer)
         panel.footer = (*o.render_footer)(window, app);
-    // A press outside closes the popup and still reaches what it lands on, such as the clear
-    // button.
+    // A press outside closes the popup and stops there: what lies beneath it, the clear button
+    // among them, is not pressed.
     panel.on_outside_press = state_handler(state.downgrade(), &ComboboxState::dismiss_press);
-    panel.outside_press_passes = true;
+    panel.on_release = state_handler(state.downgrade(), &ComboboxState::end_press);
     return render_popup_panel(kui::into_any(std::move(list)), std::move(panel), window);
 }
 
@@ -189,14 +189,12 @@ kui::AnyElement Combobox::render(kui::Window& window, kui::App& app) && {
         .on_action<ui::Confirm>(state_handler(weak, &ComboboxState::open_on_confirm))
         .on_action<ui::Cancel>(state_handler(weak, &ComboboxState::dismiss))
         .child(std::move(trigger));
+    // The press that closed the popup is kept from what lies beneath until it is released.
     if (s.open)
         container.child(popup(state, window, app));
-    if (s.open || s.absorbing_press) {
-        container.on_mouse_up(kui::MouseButton::left,
-                              state_handler(weak, &ComboboxState::end_press));
-        container.on_mouse_up_out(kui::MouseButton::left,
-                                  state_handler(weak, &ComboboxState::end_press));
-    }
+    else if (s.absorbing_press)
+        container.child(
+            render_press_shield(window, nullptr, state_handler(weak, &ComboboxState::end_press)));
     return kui::into_any(std::move(container));
 }
 

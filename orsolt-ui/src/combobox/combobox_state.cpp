@@ -186,26 +186,24 @@ ComboboxState::Propagation ComboboxState::dismiss(kui::Window& window, Cx& cx) {
 }
 
 ComboboxState::Propagation ComboboxState::dismiss_press(kui::Window& window, Cx& cx) {
-    if (!options.disabled && open) {
-        (void)dismiss(window, cx);
-        absorbing_press = true;
-    }
-    return Propagation::go_on;
+    if (options.disabled)
+        return Propagation::stop;
+    if (!open)
+        return Propagation::go_on;
+    (void)dismiss(window, cx);
+    absorbing_press = true;
+    return Propagation::stop;
 }
 
 ComboboxState::Propagation ComboboxState::end_press(kui::Window&, Cx& cx) {
-    if (absorbing_press) {
-        absorbing_press = false;
-        cx.notify();
-    }
-    return Propagation::go_on;
+    absorbing_press = false;
+    cx.notify();
+    return Propagation::stop;
 }
 
 ComboboxState::Propagation ComboboxState::clear(kui::Window&, Cx& cx) {
     if (options.disabled)
         return Propagation::stop;
-    // The click is the release of a press that may have closed the popup.
-    absorbing_press = false;
     selected.clear();
     give_adapter_selection(cx);
     cx.emit(ComboboxEvent{ComboboxEvent::Kind::change, {}});

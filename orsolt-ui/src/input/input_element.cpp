@@ -4,6 +4,7 @@
 #include "orsolt-ui/input/input_element.hpp"
 #include "input/auto_grow_rows.hpp"
 #include "input/editor_scrollbar.hpp"
+#include "input/input_gap.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -217,12 +218,19 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
                                     : kui::AccessRole::text_input)
         .aria_text_value(kui::SharedString(state.shown_text()))
         .aria_disabled(state.disabled)
-        .gap(gap_.value_or(kui::DefiniteLength(kui::rems(4.f / 14))));
+        .gap(gap_.value_or(input_gap(size_)));
     // A disabled field takes no typing, so it shows no I-beam.
     if (!state.disabled)
         row.cursor(kui::CursorStyle::ibeam);
-    // The border is drawn inside the padding, so the text starts where it does without one.
-    const float border_rems = appearance_ && bordered_ ? design::design_geometry("border") : 0.f;
+    // The field's own text role, whatever its surroundings set; code lines up in columns only
+    // in the monospaced face of the Code role.
+    design::apply_type_spec(std::move(row), design::TypeRole::T1);  // styles `row` in place
+    if (state.mode.kind == InputModeKind::code_editor)
+        design::apply_type_spec(std::move(row), design::TypeRole::Code);
+    // Only a field drawn with its looks has a border. It is drawn inside the padding, so the text
+    // starts where it does without one.
+    const bool with_border = appearance_ && bordered_;
+    const float border_rems = with_border ? design::design_geometry("border") : 0.f;
     row.px(kui::rems(design::design_geometry("input_padding") - border_rems));
     if (!state.is_multi_line()) {
         if (size_.kind == SizeStep::Kind::pixels)
@@ -242,15 +250,13 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
             .text_color(colors.foreground)
             .rounded(kui::px(Theme::global(app).radius));
     }
-    if (bordered_)
+    if (with_border)
         row.border(kui::rems(design::design_geometry("border"))).border_color(colors.border);
     // The pointer over an enabled field darkens its border, unless the owner gave it a border
     // colour of its own (an error's red) or the focus border already shows.
-    if (bordered_ && !state.disabled && !(focused && focus_bordered_) && !style_.border_color_value)
+    if (with_border && !state.disabled && !(focused && focus_bordered_) &&
+        !style_.border_color_value)
         row = field_hover(std::move(row));
-    // Code lines up in columns only in the monospaced face of the Code role.
-    if (state.mode.kind == InputModeKind::code_editor)
-        row.font_family(design::design_type_spec(design::TypeRole::Code).font_family);
     row.refine_style(style_);
     row.on_any_mouse_down([weak, focus](const kui::MouseDownEvent& e, kui::Window& w, kui::App& a) {
         w.focus(focus);
@@ -318,13 +324,12 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         row.child(std::move(*suffix));
         // A field action sits closer to the edge than text would; the owner's style still wins.
         if (shows_field_action(state)) {
-            float border = appearance_ && bordered_ ? design::design_geometry("border") : 0.f;
-            row.pr(kui::rems(design::design_geometry("field_action_inset") - border));
+            row.pr(kui::rems(design::design_geometry("field_action_inset") - border_rems));
             row.refine_style(style_);
         }
     }
     // The focus border shows where typing goes, over the owner's border colour (an error's red).
-    if (bordered_ && focused && focus_bordered_ && !state.disabled)
+    if (with_border && focused && focus_bordered_ && !state.disabled)
         row.border_color(design::design_control_colors("input", "focus").border);
     if (state.drawn_menu) {
         auto close = [weak](kui::Window&, kui::App& a) {

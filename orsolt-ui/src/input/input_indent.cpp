@@ -1,4 +1,4 @@
-// Indenting and outdenting a multi-line input by one unit (spaces, or a TAB with hard tabs): at
+// Indenting and outdenting a code editor by one unit (spaces, or a TAB with hard tabs): at
 // the cursor, or on every line the selection touches. Each change is an ordinary recorded edit.
 
 #include "orsolt-ui/input/input_state.hpp"
@@ -42,10 +42,16 @@ void select(InputState& s, std::size_t start, std::size_t end, kui::Context<Inpu
     cx.notify();
 }
 
+// Only a code editor of several lines indents; Tab in any other input (a growing notes field
+// among them) is left to the views around it, which move the focus on.
+bool indents(const InputState& s) {
+    return s.mode.kind == InputModeKind::code_editor && s.is_multi_line();
+}
+
 }  // namespace
 
 bool InputState::indent(bool block, kui::Window& window, kui::Context<InputState>& cx) {
-    if (!is_multi_line())
+    if (!indents(*this))
         return false;
     const std::string unit = mode.tab_size.indent_unit();
     const ByteRange selection = selected_range;
@@ -71,7 +77,7 @@ bool InputState::indent(bool block, kui::Window& window, kui::Context<InputState
 }
 
 bool InputState::outdent(bool block, kui::Window& window, kui::Context<InputState>& cx) {
-    if (!is_multi_line())
+    if (!indents(*this))
         return false;
     const std::string unit = mode.tab_size.indent_unit();
     const ByteRange selection = selected_range;

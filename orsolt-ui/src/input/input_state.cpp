@@ -60,7 +60,10 @@ void InputState::replace_whole_text(std::string value) {
     text_copy_stale_ = false;
     text_replaced = true;
     reindex_lines();
-    selected_range = {text_.len(), text_.len()};
+    // The cursor stays where a new input has it, before the text; a selection left past a
+    // shorter text is brought back inside it.
+    selected_range = {std::min(selected_range.start, text_.len()),
+                      std::min(selected_range.end, text_.len())};
 }
 
 InputState InputState::default_value(std::string value) && {

@@ -2,6 +2,8 @@
 // hides masked text, the magnifier of a search field or the clear button of a field that holds
 // text, then the owner's suffix.
 
+#include "input/input_gap.hpp"
+
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/spinner.hpp"
@@ -20,13 +22,6 @@ constexpr IconName::Value search_icon_path = IconName::figma_search;
 // The toggle shows what a click does: the open eye reveals hidden text, the crossed one hides it.
 constexpr IconName::Value reveal_icon_path = IconName::eye;
 constexpr IconName::Value hide_icon_path = IconName::eye_off;
-
-kui::DefiniteLength suffix_gap(SizeStep size) {
-    float sevenths = size.kind == SizeStep::Kind::small   ? 2.f
-                     : size.kind == SizeStep::Kind::large ? 4.f
-                                                          : 3.f;
-    return kui::rems(sevenths / 7);
-}
 
 kui::Div mask_toggle_button(const kui::Entity<InputState>& state, bool masked, kui::Window& window,
                             kui::App& app) {
@@ -64,7 +59,7 @@ std::optional<kui::Div> Input::suffix_row(const InputState& state, kui::Window& 
     if (!suffix_ && !glyph && !clear && !state.loading && !mask_toggle_)
         return std::nullopt;
     auto row = kui::div();
-    row.id("suffix").flex().flex_row().items_center().gap(suffix_gap(size_));
+    row.id("suffix").flex().flex_row().items_center().gap(input_gap(size_));
     if (state.disabled)
         row.text_color(design::design_color("muted"));
     if (state.loading)

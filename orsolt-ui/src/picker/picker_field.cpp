@@ -125,8 +125,6 @@ kui::AnyElement render_popup_panel(kui::AnyElement list, PopupPanelOptions o, ku
                         .border_color(design::design_color("border"))
                         .p(kui::rems(footer_padding_rems))
                         .child(std::move(*o.footer)));
-    if (o.on_outside_press && o.outside_press_passes)
-        panel.on_mouse_down_out(std::move(o.on_outside_press));
     auto layers = kui::div();
     if (o.on_outside_press)
         layers.child(

@@ -252,17 +252,19 @@ void Popover::listen_for_trigger_presses(kui::Div& anchor, const kui::Entity<Pop
                 s.toggle_open(w, cx);
         });
     };
-    if (mouse_button_ == kui::MouseButton::left) {
-        anchor.on_click([toggle](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
-            toggle(e.is_keyboard(), w, a);
-        });
-        return;
-    }
+    // The press itself toggles, so the panel shows while the button is still down and a press
+    // dragged off the trigger has opened it all the same.
     anchor.on_mouse_down(mouse_button_,
                          [toggle](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) {
                              toggle(false, w, a);
                              w.stop_propagation();
                          });
+    // A trigger activated from the keyboard clicks without a press.
+    if (mouse_button_ == kui::MouseButton::left)
+        anchor.on_click([toggle](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
+            if (e.is_keyboard())
+                toggle(true, w, a);
+        });
 }
 
 kui::Div Popover::surface(const kui::Entity<PopoverState>& state, kui::Window& window,
@@ -271,7 +273,7 @@ kui::Div Popover::surface(const kui::Entity<PopoverState>& state, kui::Window& w
     auto surface = kui::div();
     if (appearance_)
         surface = floating_surface(std::move(surface), app).p(kui::rems(surface_padding_rems));
-    surface.id("surface")
+    surface.id("content")
         .key_context("Popover")
         .track_focus(app.read(state).focus_handle)
         .block_mouse();

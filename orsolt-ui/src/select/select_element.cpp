@@ -69,11 +69,15 @@ kui::AnyElement suffix(const kui::Entity<SelectState>& state, const SelectState&
                        kui::Window& window, kui::App& app) {
     bool show_clear = s.cleanable && app.read(s.list).selected_index.has_value();
     if (show_clear) {
-        // A disabled select's button still takes its click, so the press opens nothing.
+        // A disabled select shows the button disabled; it still takes its click, so the press
+        // opens nothing.
         kui::ClickHandler on_click = [](const kui::ClickEvent&, kui::Window&, kui::App&) {};
         if (!s.disabled)
             on_click = state_handler(state.downgrade(), &SelectState::clear);
-        auto drawn = input_clear_button().on_click(std::move(on_click)).render(window, app);
+        auto drawn = input_clear_button()
+                         .disabled(s.disabled)
+                         .on_click(std::move(on_click))
+                         .render(window, app);
         return kui::into_any(field_action_button(kui::into_any(std::move(drawn)), s.size));
     }
     Icon icon = s.icon ? *s.icon : Icon(IconName::path(chevron_icon_path));
@@ -153,7 +157,7 @@ kui::AnyElement SelectElement::render(kui::Window& window, kui::App& app) && {
         .key_context("Select")
         .flex()
         .flex_col()
-        .w_full()
+        .size_full()
         .relative_position()
         .on_action<ui::SelectUp>(state_handler(weak, &SelectState::on_select_up_down))
         .on_action<ui::SelectDown>(state_handler(weak, &SelectState::on_select_up_down))

@@ -71,9 +71,13 @@ SelectState SelectState::make(std::vector<kui::SharedString> items,
         initial.push_back({*selected, adapter.items[selected->row]});
     adapter.selected = initial;
     kui::Entity<SelectList> list = SelectList::make(std::move(adapter), window, cx.app());
-    if (!initial.empty())
+    // A row past the items stands in the list all the same: the field then shows the
+    // placeholder, and a cleanable select its clear button.
+    if (selected)
         cx.app().update(list, [&](SelectList& l, SelectList::Cx&) {
-            l.set_selected_index(l.delegate.list_position(initial.front().position.row));
+            l.set_selected_index(initial.empty()
+                                     ? *selected
+                                     : l.delegate.list_position(initial.front().position.row));
         });
     SelectState state(std::move(list));
     state.selected_values = std::move(initial);

@@ -1,6 +1,7 @@
 #include "orsolt-ui/combobox/combobox.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/state/global_state.hpp"
@@ -31,6 +32,7 @@ struct ComboView {
     kui::FocusHandle elsewhere;
     ComboboxOptions options;
     int parent_cancels = 0;
+    int presses_elsewhere = 0;
     std::vector<ComboboxEvent> events;
     kui::Subscription sub;
 
@@ -51,7 +53,13 @@ struct ComboView {
                            .id("elsewhere")
                            .track_focus(elsewhere)
                            .w(kui::px(40))
-                           .h(kui::px(40))));
+                           .h(kui::px(40))
+                           .on_mouse_down(
+                               kui::MouseButton::left,
+                               [weak](const kui::MouseDownEvent&, kui::Window&, kui::App& app) {
+                                   (void)app.update(
+                                       weak, [](ComboView& v, auto&) { ++v.presses_elsewhere; });
+                               })));
     }
 };
 
@@ -74,7 +82,7 @@ struct ComboWindow {
                 s.searchable = searchable;
                 return s;
             });
-            view = a.new_entity_with(ComboView{combo, {}, {}, 0, {}, {}});
+            view = a.new_entity_with(ComboView{combo, {}, {}, 0, 0, {}, {}});
             a.update(*view, [&](ComboView& v, kui::Context<ComboView>& cx) {
                 v.sub = cx.subscribe<ComboboxEvent>(
                     combo,
@@ -132,10 +140,15 @@ struct ComboWindow {
     }
     std::size_t open_popups() { return GlobalState::global(app).open_popups.size(); }
     std::optional<kui::Point> icon_centre(std::string_view path) {
+        if (const kui::SvgPrimitive* icon = drawn_icon(path))
+            return icon->bounds.center();
+        return std::nullopt;
+    }
+    const kui::SvgPrimitive* drawn_icon(std::string_view path) {
         for (const kui::SvgPrimitive* icon : window().scene().all<kui::SvgPrimitive>())
             if (icon->path.str() == path)
-                return icon->bounds.center();
-        return std::nullopt;
+                return icon;
+        return nullptr;
     }
 };
 
@@ -226,8 +239,9 @@ TEST(Combobox, TheClearButtonShowsOnlyWhileSomethingIsChosenAndEmptiesTheChoice)
     EXPECT_TRUE(w.drawn("Please select"));
 }
 
-// The press on the clear button of an open combobox first closes the popup, then clears.
-TEST(Combobox, TheClearButtonOfAnOpenComboboxClosesItThenClears) {
+// The press on the clear button of an open combobox lies outside its popup: it closes the
+// popup and stops there. Pressed again, the button clears.
+TEST(Combobox, TheClearButtonOfAnOpenComboboxOnlyClosesItThenClears) {
     ComboWindow w(true, {IndexPath{.row = 3}});
     w.set_options({.cleanable = true});
     w.click_field();
@@ -236,13 +250,30 @@ TEST(Combobox, TheClearButtonOfAnOpenComboboxClosesItThenClears) {
     ASSERT_TRUE(clear);
     w.click(*clear);
     EXPECT_FALSE(w.state().open);
+    EXPECT_EQ(w.state().values(), (Values{"Steering"}));
+    ASSERT_EQ(w.v().events.size(), 1u);
+    EXPECT_EQ(w.v().events[0], (ComboboxEvent{Kind::close, {"Steering"}}));
+    w.click(*clear);
     EXPECT_TRUE(w.state().selected.empty());
     ASSERT_EQ(w.v().events.size(), 2u);
-    EXPECT_EQ(w.v().events[0], (ComboboxEvent{Kind::close, {"Steering"}}));
     EXPECT_EQ(w.v().events[1], (ComboboxEvent{Kind::change, {}}));
-    // The released press leaves the field ready to open again.
+    // The released presses leave the field ready to open again.
     w.click_field();
     EXPECT_TRUE(w.state().open);
+}
+
+// A disabled combobox shows its clear button in the disabled colour, and a click on it clears
+// nothing.
+TEST(Combobox, ADisabledComboboxShowsItsClearButtonDisabled) {
+    ComboWindow w(true, {IndexPath{.row = 3}});
+    w.set_options({.cleanable = true, .disabled = true});
+    const kui::SvgPrimitive* clear = w.drawn_icon("icons/circle-x.svg");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->color, design::design_color("disabled_foreground"));
+    w.click(clear->bounds.center());
+    EXPECT_EQ(w.state().values(), (Values{"Steering"}));
+    EXPECT_FALSE(w.state().open);
+    EXPECT_TRUE(w.v().events.empty());
 }
 
 TEST(Combobox, EscapeClosesAnOpenPopupAndIsLeftToTheParentWhenClosed) {
@@ -271,6 +302,15 @@ TEST(Combobox, APressOutsideOrFocusLeavingCloses) {
     EXPECT_FALSE(w.state().open);
     ASSERT_EQ(w.v().events.size(), 1u);
     EXPECT_EQ(w.v().events[0].kind, Kind::close);
+    // The press that closes the popup stops there: the box it lands on is not pressed.
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    const kui::Point on_elsewhere{260, 30};
+    w.click(on_elsewhere);
+    EXPECT_FALSE(w.state().open);
+    EXPECT_EQ(w.v().presses_elsewhere, 0);
+    w.click(on_elsewhere);
+    EXPECT_EQ(w.v().presses_elsewhere, 1) << "with the popup closed the box takes its press";
     // A press on the open field closes it and does not open it again.
     w.click_field();
     ASSERT_TRUE(w.state().open);

@@ -225,13 +225,29 @@ TEST_F(GalleryStateTest, TabMovesThroughTheFieldsWhichShowTheFocusAndTellOfIt) {
         << "from the text field to the number field, past the disabled one";
     kui::FrameImage on_number = testing::shoot(test_app, handle, "gallery_fields_tabbed.png");
     EXPECT_GT(count_color(on_number, focus_border), 20) << "the number field shows its focus";
+    // Its cursor stands where the starting text left it, before the value.
     type(handle, "5");
-    EXPECT_EQ(app.read(g.number_input).text(), "123.45");
+    EXPECT_EQ(app.read(g.number_input).text(), "5123.4");
 
     key(handle, "tab");
     EXPECT_TRUE(app.read(g.numeric_text_input).focus_handle.is_focused(window));
     EXPECT_EQ(name_events,
               (std::vector<InputEvent::Kind>{InputEvent::Kind::focus, InputEvent::Kind::blur}));
+}
+
+// The notes field grows with its lines and takes no indents: Tab moves the focus on from it.
+TEST_F(GalleryStateTest, TabLeavesTheNotesFieldUnchanged) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::fields, {1100, 500});
+    kui::Window& window = test_app.window(handle);
+    const Gallery& g = app.read(*gallery);
+    const std::string notes = app.read(g.notes_input).text();
+    window.focus(app.read(g.notes_input).focus_handle);
+    test_app.draw(handle);
+    ASSERT_TRUE(app.read(g.notes_input).focus_handle.is_focused(window));
+    key(handle, "tab");
+    EXPECT_FALSE(app.read(g.notes_input).focus_handle.is_focused(window));
+    EXPECT_EQ(app.read(g.notes_input).text(), notes);
 }
 
 TEST_F(GalleryStateTest, TheSampleMenuHasOneSeparatorBeforeItsSubmenu) {

@@ -105,10 +105,9 @@ TEST(CaretScroll, TheRowAboveTheViewIsLaidOutToo) {
     InputWindow w;
     w.open([&](InputState s) { return std::move(s).multi_line(6, 6, 6).default_value(text); },
            [](kui::Entity<InputState> s) {
-               return kui::into_any(
-                   kui::div()
-                       .line_height(kui::px(20))
-                       .child(Input(std::move(s)).style(kui::StyleRefinement().w(kui::px(300)))));
+               return kui::into_any(kui::div().child(
+                   Input(std::move(s))
+                       .style(kui::StyleRefinement().w(kui::px(300)).line_height(kui::px(20)))));
            });
     w.update([](InputState& s, kui::Window&, Ctx&) { s.scroll_offset = {0, -150}; });
     w.draw();
@@ -214,14 +213,12 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
                 return std::move(s).default_value(text);
             },
             [&](kui::Entity<InputState> s) {
-                return kui::into_any(
-                    kui::div()
-                        .key_context("Host")
-                        .line_height(kui::px(20))
-                        .child(
-                            Input(std::move(s))
-                                .style(
-                                    kui::StyleRefinement().w(kui::px(300)).h(kui::px(rows * 20)))));
+                return kui::into_any(kui::div().key_context("Host").child(
+                    Input(std::move(s))
+                        .style(kui::StyleRefinement()
+                                   .w(kui::px(300))
+                                   .h(kui::px(rows * 20))
+                                   .line_height(kui::px(20)))));
             });
         w.focus();
         w.update([](InputState& s, kui::Window& win, Ctx& cx) {
@@ -267,11 +264,11 @@ TEST(CaretScroll, AMoveUpNeverScrollsTowardsTheEndNorADownTowardsTheStart) {
     w.open([&](InputState s) { return std::move(s).code_editor("lua").default_value(text); },
            [&](kui::Entity<InputState> s) {
                return kui::into_any(
-                   kui::div()
-                       .key_context("Host")
-                       .line_height(kui::px(20))
-                       .child(Input(std::move(s))
-                                  .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(600)))));
+                   kui::div().key_context("Host").child(Input(std::move(s))
+                                                            .style(kui::StyleRefinement()
+                                                                       .w(kui::px(300))
+                                                                       .h(kui::px(600))
+                                                                       .line_height(kui::px(20)))));
            });
     w.focus();
     const float h = w.s().last_layout->line_height;

@@ -394,6 +394,9 @@ TEST(InputEditing, TheValidatorTakesBackRefusedEditsOfASingleLineInputOnly) {
             return std::move(s).default_value(c.before);
         });
         w.focus();
+        w.update([](InputState& s, kui::Window&, Ctx&) {
+            s.selected_range = {s.text_len(), s.text_len()};
+        });
         w.type(c.typed);
         EXPECT_EQ(w.s().text(), c.shown) << c.name;
     }
@@ -716,6 +719,7 @@ TEST(InputEditing, EditsAcrossTheChunksOfALongTextMatchTheSameEditsOnAString) {
 namespace orsolt::ui {
 namespace {
 
+// A starting text leaves the cursor before it: a focused field takes typing at its start.
 TEST(InputEditing, AStartingTextMarksTheTextAsReplacedEvenWhenEmpty) {
     for (const char* start : {"", "lap 3"}) {
         SCOPED_TRACE(start);
@@ -723,8 +727,19 @@ TEST(InputEditing, AStartingTextMarksTheTextAsReplacedEvenWhenEmpty) {
         w.open([&](InputState s) { return std::move(s).default_value(start); });
         EXPECT_TRUE(w.s().text_replaced);
         EXPECT_EQ(w.s().text(), start);
-        EXPECT_EQ(w.s().selected_range, (ByteRange{w.s().text_len(), w.s().text_len()}));
+        EXPECT_EQ(w.s().selected_range, (ByteRange{0, 0}));
+        w.focus();
+        w.type("x");
+        EXPECT_EQ(w.s().text(), "x" + std::string(start));
     }
+    // A code editor given its text with the parse made elsewhere opens before it too.
+    auto prepared = prepare_code_document(BuiltinLanguage::lua, "local a = 1\n", std::nullopt);
+    ASSERT_TRUE(prepared.has_value()) << prepared.error();
+    InputWindow code;
+    code.open([&](InputState s) {
+        return std::move(s).code_editor("lua").prepared_value(std::move(*prepared));
+    });
+    EXPECT_EQ(code.s().selected_range, (ByteRange{0, 0}));
     InputWindow typed;
     typed.open();
     typed.focus();

@@ -1,5 +1,5 @@
-// Indentation by keys in a multi-line input: tab, shift-tab, secondary-] and secondary-[ at the
-// cursor and over selected lines, with spaces or hard tabs, and what a single-line input does.
+// Indentation by keys in a code editor: tab, shift-tab, secondary-] and secondary-[ at the
+// cursor and over selected lines, with spaces or hard tabs, and what the other inputs do.
 
 #include "input/input_fixture.hpp"
 
@@ -81,7 +81,7 @@ TEST(InputIndent, KeysIndentAndOutdentTheCursorOrTheSelectedLines) {
         SCOPED_TRACE(c.name);
         InputWindow w;
         w.open([&](InputState s) {
-            s = std::move(s).multi_line(3, 3, 6).default_value(c.text);
+            s = std::move(s).code_editor("lua").default_value(c.text);
             s.mode.tab_size.hard_tabs = c.hard_tabs;
             s.selected_range = c.selection;
             return s;
@@ -93,15 +93,34 @@ TEST(InputIndent, KeysIndentAndOutdentTheCursorOrTheSelectedLines) {
     }
 }
 
-TEST(InputIndent, ASingleLineInputLeavesTabToTheWindowAndAnIndentUndoesAsOneStep) {
-    InputWindow single;
-    single.open([](InputState s) { return std::move(s).default_value("ab"); });
-    single.focus();
-    single.key("tab");
-    EXPECT_EQ(single.s().text(), "ab");
+// A single-line input and a growing notes field leave the indent keys to the views around
+// them, where tab moves the focus on.
+TEST(InputIndent, OnlyACodeEditorIndentsOtherInputsLeaveTheKeysToTheWindow) {
+    struct Case {
+        const char* name;
+        InputWindow::Shape shape;
+    };
+    const Case cases[] = {
+        {"single line", [](InputState s) { return std::move(s).default_value("ab"); }},
+        {"growing notes",
+         [](InputState s) { return std::move(s).multi_line(3, 3, 6).default_value("a\nb"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputWindow w;
+        w.open(c.shape);
+        w.focus();
+        const std::string before = w.s().text();
+        for (const char* keystroke : {"tab", "shift-tab", "secondary-]", "secondary-["}) {
+            EXPECT_FALSE(w.key(keystroke)) << keystroke;
+            EXPECT_EQ(w.s().text(), before) << keystroke;
+        }
+    }
+}
 
+TEST(InputIndent, AnIndentUndoesAsOneStep) {
     InputWindow w;
-    w.open([](InputState s) { return std::move(s).multi_line(3, 3, 6).default_value("a\nb"); });
+    w.open([](InputState s) { return std::move(s).code_editor("lua").default_value("a\nb"); });
     w.focus();
     w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
         s.selected_range = {0, 3};

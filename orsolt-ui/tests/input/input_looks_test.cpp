@@ -130,5 +130,115 @@ TEST(InputLooks, ADisabledFieldMutesItsPrefix) {
     }
 }
 
+// The prefix, the text and the suffix stand 2/7, 3/7 or 4/7 of the root apart as the field is
+// small, of another size, or large.
+TEST(InputLooks, ThePartsOfAFieldStandApartBySize) {
+    struct Case {
+        const char* name;
+        SizeStep size;
+        float sevenths;
+    };
+    const Case cases[] = {
+        {"small", SizeStep::small(), 2},
+        {"medium", SizeStep::medium(), 3},
+        {"extra small", SizeStep::xsmall(), 3},
+        {"large", SizeStep::large(), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputWindow w;
+        w.open(
+            [](InputState s) { return std::move(s).default_value("12.5"); },
+            [&](kui::Entity<InputState> s) {
+                auto prefix = std::make_shared<const ElementBuilder>(
+                    [](kui::Window&, kui::App&) { return kui::into_any(kui::text("km/h")); });
+                return kui::into_any(
+                    kui::div()
+                        .p(kui::px(looks_field_left))
+                        .child(
+                            Input(std::move(s)).prefix(prefix).size(c.size).min_w(kui::px(300))));
+            });
+        const kui::TextPrimitive* unit = nullptr;
+        for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == "km/h")
+                unit = line;
+        ASSERT_NE(unit, nullptr);
+        const float gap = w.s().last_layout->text_origin.x - (unit->origin.x + unit->line.width());
+        EXPECT_NEAR(gap, c.sevenths / 7 * w.window().rem_size(), 0.01);
+    }
+}
+
+// A field writes in its own text role whatever the views around it set: "T1", or "Code" in a
+// code editor.
+TEST(InputLooks, AFieldWritesInItsOwnTextRole) {
+    struct Case {
+        const char* name;
+        InputWindow::Shape shape;
+        design::TypeRole role;
+    };
+    const Case cases[] = {
+        {"field", [](InputState s) { return std::move(s).default_value("lap"); },
+         design::TypeRole::T1},
+        {"code editor",
+         [](InputState s) { return std::move(s).code_editor("lua").default_value("lap"); },
+         design::TypeRole::Code},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputWindow w;
+        w.open(c.shape, [](kui::Entity<InputState> s) {
+            return kui::into_any(
+                kui::div()
+                    .p(kui::px(looks_field_left))
+                    .text_size(kui::px(24))
+                    .line_height(kui::px(40))
+                    .font_family("Noto Serif")
+                    .child(Input(std::move(s))
+                               .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(100)))));
+        });
+        const design::TypeSpec& spec = design::design_type_spec(c.role);
+        const float rem = w.window().rem_size();
+        const kui::TextPrimitive* text = nullptr;
+        for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == "lap")
+                text = line;
+        ASSERT_NE(text, nullptr);
+        EXPECT_NEAR(text->line.font_size(), spec.size_px / 14 * rem, 0.01);
+        EXPECT_EQ(text->line.runs().at(0).font.family.view(), spec.font_family);
+        EXPECT_NEAR(w.s().last_layout->line_height, std::round(spec.line_height_px / 14 * rem),
+                    0.5);
+    }
+}
+
+// Without its looks a field draws no border: none at rest, under the pointer or with the focus.
+TEST(InputLooks, AFieldWithoutItsLooksDrawsNoBorder) {
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "focused" : "at rest");
+        InputWindow w;
+        w.open([](InputState s) { return std::move(s).default_value("lap"); },
+               [](kui::Entity<InputState> s) {
+                   return kui::into_any(
+                       kui::div()
+                           .p(kui::px(looks_field_left))
+                           .child(Input(std::move(s))
+                                      .appearance(false)
+                                      .style(kui::StyleRefinement().w(kui::px(300)))));
+               });
+        if (focused)
+            w.focus();
+        w.t.simulate_mouse_move(w.handle, {150, looks_field_top + 10});
+        w.draw();
+        for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>()) {
+            const bool the_field = std::abs(quad->bounds.size.width - 300) < 0.5F;
+            EXPECT_FALSE(the_field && (quad->border_widths.top > 0 || quad->border_widths.left > 0))
+                << "a border of " << quad->border_widths.top;
+        }
+        kui::FrameImage f = w.window().capture_frame(w.app);
+        EXPECT_FALSE(shows_color(f.pixel(150, looks_field_top), design::design_color("border")));
+        EXPECT_FALSE(shows_color(f.pixel(150, looks_field_top),
+                                 design::design_control_colors("input", "focus").border));
+    }
+}
+
 }  // namespace
 }  // namespace orsolt::ui

@@ -192,7 +192,7 @@ TEST(InputPointer, NoMenuWhileAPopupIsOpenOrWhenTheMenuIsOff) {
     w.app.set_global(OpenPopupQuery{[](const kui::App&) { return true; }});
     w.click(5, MouseButton::right);
     EXPECT_TRUE(w.shown.empty());
-    EXPECT_EQ(w.s().selected_range, (ByteRange{7, 7})) << "the cursor did not move";
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 0})) << "the cursor did not move";
 
     w.app.set_global(OpenPopupQuery{});
     // An open popover counts too.

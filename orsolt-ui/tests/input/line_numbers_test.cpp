@@ -33,6 +33,10 @@ void open_numbered(InputWindow& w, std::size_t lines) {
     for (std::size_t i = 0; i < lines; ++i)
         text += i + 1 < lines ? "x\n" : "x";
     open_code(w, text);
+    // The caret on the last line, so that the first row carries no current-line band.
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.selected_range = {s.text_len(), s.text_len()};
+    });
 }
 
 // Whether any pixel of the first row's gutter between x0 and x1 differs from its left edge.

@@ -189,6 +189,48 @@ TEST(SearchPanel, ReplacingOneMatchIsOneEditAndKeepsTheNextCurrent) {
     EXPECT_EQ(w.s().text(), "a a");
 }
 
+// After a replacement the view shows the match that became current, not the replaced text,
+// whether it lies further down or the replacement wrapped back to the first match.
+TEST(SearchPanel, ReplacingOneMatchBringsTheNextMatchIntoView) {
+    struct Case {
+        const char* name;
+        int steps_before;  // presses of enter before replacing
+        std::size_t shown_line;
+        std::size_t hidden_line;
+    };
+    const Case cases[] = {
+        {"the next match further down", 0, 60, 0},
+        {"the last match wraps to the first", 1, 0, 60},
+    };
+    std::string text;
+    for (int i = 0; i < 80; ++i)
+        text += i == 0 || i == 60 ? "lap target\n" : "lap " + std::to_string(i) + "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchWindow w;
+        w.open_editor(text.c_str());
+        w.search_for("target");
+        ASSERT_EQ(w.matches().size(), 2u);
+        for (int i = 0; i < c.steps_before; ++i)
+            w.key("enter");
+        w.with_panel([](SearchPanel& p, kui::Window& win, kui::Context<SearchPanel>& cx) {
+            cx.app().update(p.replace_input, [&](InputState& r, kui::Context<InputState>& rc) {
+                r.set_value("finish line", win, rc);
+            });
+            p.replace_one(win, cx);
+        });
+        ASSERT_EQ(w.matches().size(), 1u);
+        const InputLayoutSummary& l = *w.s().last_layout;
+        const float top = -w.s().scroll_offset.y;
+        const auto shown = [&](std::size_t line) {
+            const float y = static_cast<float>(line) * l.line_height;
+            return y >= top - 0.5F && y + l.line_height <= top + l.bounds.size.height + 0.5F;
+        };
+        EXPECT_TRUE(shown(c.shown_line)) << "the current match's line, " << c.shown_line;
+        EXPECT_FALSE(shown(c.hidden_line)) << "the replaced line, " << c.hidden_line;
+    }
+}
+
 TEST(SearchPanel, ReplacingAllMatchesIsOneEditThatUndoesAtOnce) {
     struct Case {
         const char* name;
@@ -278,7 +320,7 @@ TEST(SearchPanel, TabHandsTheKeysBackAndTheToggleButtonsWork) {
     w.click(buttons[1]);
     EXPECT_FALSE(w.p().replace_mode);
     EXPECT_TRUE(w.query().focus_handle.is_focused(w.window()));
-    EXPECT_EQ(w.s().selected_range, (ByteRange{5, 5})) << "presses on the panel leave the caret";
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 0})) << "presses on the panel leave the caret";
     w.click(buttons[4]);
     EXPECT_FALSE(w.p().open);
 }

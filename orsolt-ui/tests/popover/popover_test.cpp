@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace orsolt::ui {
@@ -419,6 +421,67 @@ TEST(PopoverElement, APopoverWithoutATriggerShowsNothing) {
                    }};
     w.settle();
     EXPECT_FALSE(drawn_surface(w.window()));
+}
+
+// The press on the trigger opens the panel while the button is still down, so a press dragged
+// off the trigger and released elsewhere has opened it all the same.
+TEST(PopoverElement, TheTriggerOpensOnThePressNotOnTheRelease) {
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(
+                kui::div()
+                    .p(kui::px(20))
+                    .child(Popover("laps")
+                               .trigger(kui::into_any(kui::div().w(kui::px(60)).h(kui::px(24))))
+                               .content(laps_content)));
+        }};
+    w.test_app.simulate_mouse_move(w.handle, {40, 30});
+    w.test_app.simulate_mouse_down(w.handle, {40, 30});
+    w.settle();
+    EXPECT_TRUE(drawn_surface(w.window())) << "open while the button is down";
+    w.test_app.simulate_mouse_move(w.handle, {300, 250});
+    w.test_app.simulate_mouse_up(w.handle, {300, 250});
+    w.settle();
+    EXPECT_TRUE(drawn_surface(w.window())) << "the release elsewhere leaves it open";
+    w.test_app.simulate_mouse_move(w.handle, {40, 30});
+    w.test_app.simulate_mouse_down(w.handle, {40, 30});
+    w.settle();
+    EXPECT_FALSE(drawn_surface(w.window())) << "the next press on the trigger closes it";
+    w.test_app.simulate_mouse_up(w.handle, {40, 30});
+    w.settle();
+    EXPECT_FALSE(drawn_surface(w.window())) << "and its release does not open it again";
+}
+
+// The panel's element is "content": the keyed state of what it holds lives under that id.
+TEST(PopoverElement, ThePanelIsTheContentElement) {
+    struct PathKeeper {
+        std::shared_ptr<kui::GlobalElementId> path;
+        kui::AnyElement render(kui::Window& window, kui::Context<PathKeeper>&) {
+            *path = window.current_global_id();
+            return kui::into_any(kui::div().w(kui::px(120)).h(kui::px(60)));
+        }
+    };
+    auto path = std::make_shared<kui::GlobalElementId>();
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(
+                kui::div()
+                    .p(kui::px(20))
+                    .child(Popover("laps")
+                               .trigger(kui::into_any(kui::div().w(kui::px(60)).h(kui::px(24))))
+                               .content([path](kui::Window&, kui::App& app) {
+                                   return PopoverContent{
+                                       kui::to_any_view(app.new_entity_with(PathKeeper{path})),
+                                       std::nullopt};
+                               })));
+        }};
+    w.click({40, 30});
+    ASSERT_TRUE(drawn_surface(w.window()));
+    const auto holds = [&](const char* name) {
+        return std::ranges::find(path->path, kui::ElementId(name)) != path->path.end();
+    };
+    EXPECT_TRUE(holds("content"));
+    EXPECT_FALSE(holds("surface"));
 }
 
 // Opened by the right button, and kept open by presses elsewhere when it says so: then only its

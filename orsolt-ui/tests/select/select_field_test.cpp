@@ -22,6 +22,9 @@ namespace {
 struct FieldView {
     kui::Entity<SelectState> select;
     bool cleanable = false;
+    bool disabled = false;
+    // The select stands in an 80 px high box that centres what it holds.
+    bool in_tall_box = false;
     std::optional<kui::SharedString> placeholder = std::nullopt;
     int parent_clicks = 0;
     std::vector<SelectEvent> events = {};
@@ -31,7 +34,12 @@ struct FieldView {
         auto weak = cx.weak_entity();
         SelectElement element{select, "field"};
         element.cleanable = cleanable;
+        element.disabled = disabled;
         element.placeholder = placeholder;
+        auto holder = kui::div();
+        holder.w(kui::px(200));
+        if (in_tall_box)
+            holder.h(kui::px(80)).flex().items_center();
         return kui::into_any(
             kui::div()
                 .size_full()
@@ -39,7 +47,7 @@ struct FieldView {
                 .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& app) {
                     (void)app.update(weak, [](FieldView& v, auto&) { ++v.parent_clicks; });
                 })
-                .child(kui::div().w(kui::px(200)).child(std::move(element))));
+                .child(std::move(holder).child(std::move(element))));
     }
 };
 
@@ -110,11 +118,12 @@ struct FieldWindow {
                 return kui::Point{line->origin.x + 2, line->origin.y + line->line_height / 2};
         return std::nullopt;
     }
-    bool icon_drawn(std::string_view path) {
+    bool icon_drawn(std::string_view path) { return drawn_icon(path) != nullptr; }
+    const kui::SvgPrimitive* drawn_icon(std::string_view path) {
         for (const kui::SvgPrimitive* icon : window().scene().all<kui::SvgPrimitive>())
             if (icon->path.str() == path)
-                return true;
-        return false;
+                return icon;
+        return nullptr;
     }
 };
 
@@ -196,6 +205,59 @@ TEST(SelectField, TheClearButtonReplacesTheChevronWhileARowIsHighlighted) {
     EXPECT_EQ(w.v().parent_clicks, 0);
     ASSERT_EQ(w.v().events.size(), 1u) << "the owner is told once";
     EXPECT_TRUE(w.v().events[0].values.empty()) << "a confirmation without a value";
+}
+
+// A select made on a row past its items shows the placeholder, yet the row stands in its list,
+// so a cleanable one offers to clear it.
+TEST(SelectField, ARowPastTheItemsShowsThePlaceholderAndTheClearButton) {
+    FieldWindow w(IndexPath{.row = 9});
+    EXPECT_EQ(w.field_text(), "Please select");
+    EXPECT_TRUE(w.state().selected_values.empty());
+    EXPECT_TRUE(w.icon_drawn("icons/figma-chevron-down.svg"));
+    w.change([](FieldView& v) { v.cleanable = true; });
+    EXPECT_EQ(w.field_text(), "Please select");
+    EXPECT_TRUE(w.icon_drawn("icons/circle-x.svg"));
+    EXPECT_FALSE(w.icon_drawn("icons/figma-chevron-down.svg"));
+}
+
+// A disabled select shows its clear button in the disabled colour, and a click on it clears
+// nothing, opens nothing and reaches nothing beneath.
+TEST(SelectField, ADisabledSelectShowsItsClearButtonDisabled) {
+    FieldWindow w(IndexPath{.row = 1});
+    w.change([](FieldView& v) {
+        v.cleanable = true;
+        v.disabled = true;
+    });
+    const kui::SvgPrimitive* clear = w.drawn_icon("icons/circle-x.svg");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->color, design::design_color("disabled_foreground"));
+    const kui::Point at = clear->bounds.center();
+    w.test_app.simulate_mouse_move(w.handle, at);
+    w.settle();
+    // Under the pointer it takes no hover fill: only the field box lies beneath the glyph.
+    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>()) {
+        const bool under_glyph =
+            quad->bounds.contains(at) && quad->bounds.size.width < w.state().bounds.size.width;
+        EXPECT_FALSE(under_glyph && quad->background && quad->background->a > 0) << "hover fill";
+    }
+    w.click(at);
+    EXPECT_EQ(w.field_text(), "Square");
+    EXPECT_FALSE(w.state().open);
+    EXPECT_TRUE(w.v().events.empty());
+    EXPECT_EQ(w.v().parent_clicks, 0);
+    // Once enabled again the same button is drawn in the field's foreground.
+    w.change([](FieldView& v) { v.disabled = false; });
+    clear = w.drawn_icon("icons/circle-x.svg");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->color, design::design_color("foreground"));
+}
+
+// The select fills the box it is given, so its field sits at the box's top even where the box
+// centres what it holds.
+TEST(SelectField, TheSelectFillsItsBoxWithTheFieldAtTheTop) {
+    FieldWindow w(std::nullopt);
+    w.change([](FieldView& v) { v.in_tall_box = true; });
+    EXPECT_NEAR(w.state().bounds.origin.y, 10, 0.5);
 }
 
 TEST(SelectField, ThePopupIsTwoFourteenthsOfTheRootWiderThanTheField) {

@@ -1,7 +1,7 @@
 #pragma once
 // How the events settings show the chosen event types in the closed multi-select field: "All
 // types" when none is chosen, else up to two removable tags and a count of the rest, then the
-// field's chevron. Clicking a tag removes that type from the selection.
+// field's chevron. Each tag's small close button removes that type from the selection.
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/shared_string.hpp"

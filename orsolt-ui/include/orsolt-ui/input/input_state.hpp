@@ -407,7 +407,7 @@ class InputState {
     void refresh_foldable();
     // Keeps the line index in step with the text; the editing steps call it themselves.
     void reindex_lines();
-    // The whole text replaced as given, the caret at its end.
+    // The whole text replaced as given; the selection is left where it was.
     void replace_whole_text(std::string value);
     // After `replaced` (bytes before the edit) became `inserted_bytes` of new text: only the
     // lines of the edit are searched for line ends, the later ones shifted.

@@ -51,8 +51,6 @@ struct PopupPanelOptions {
     std::optional<kui::AnyElement> footer = std::nullopt;
     PickerPressHandler on_outside_press = nullptr;
     PickerReleaseHandler on_release = nullptr;  // the release of a press outside
-    // The press outside is only noted and goes on to what lies beneath; no shield is drawn.
-    bool outside_press_passes = false;
 };
 
 // A layer over the whole window, drawn above the regular content and beneath a popup panel.

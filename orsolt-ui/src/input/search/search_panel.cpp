@@ -161,10 +161,16 @@ void SearchPanel::replace_one(kui::Window& window, kui::Context<SearchPanel>& cx
     defer_editor_update(editor, window, cx.app(),
                         [replaced, target, direction, replacement = std::move(replacement)](
                             InputState& s, kui::Window& w, kui::Context<InputState>& ecx) {
-                            s.scroll_to(target, direction, ecx);
                             const kui::Utf16Range range{s.rope().utf16_of_offset(replaced.start),
                                                         s.rope().utf16_of_offset(replaced.end)};
-                            (void)s.replace_text_in_range(range, replacement, w, ecx);
+                            const bool edited = s.replace_text_in_range(range, replacement, w, ecx);
+                            // The edit brings its own text into view; the view ends on the match
+                            // that is now current, moved by the edit when it lies after it.
+                            std::size_t shown = target;
+                            if (edited && target >= replaced.end)
+                                shown =
+                                    target - (replaced.end - replaced.start) + replacement.size();
+                            s.scroll_to(shown, direction, ecx);
                         });
 }
 
