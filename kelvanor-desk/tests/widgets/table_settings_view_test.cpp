@@ -254,5 +254,14 @@ TEST(TableSettingsView, AnEmptyColumnNameShowsTheChannelsLabel) {
     EXPECT_EQ(drawn_count(scaled_table(), "Speed"), drawn_count(named, "Speed") + named_shown);
 }
 
+// A column name with spaces around it is listed by the name alone; its name field keeps what
+// was typed.
+TEST(TableSettingsView, TheMetricsListShowsAColumnNameWithoutItsSurroundingSpaces) {
+    wr::PersistedTableWidget named = scaled_table();
+    named.metrics[0].name = "  Fast ";
+    EXPECT_EQ(drawn_count(named, "Fast"), 1u) << "the metrics list";
+    EXPECT_EQ(drawn_count(named, "  Fast "), 1u) << "the name field";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
