@@ -255,9 +255,13 @@ OptimalCatalogSnapshot capture_optimal_catalog_snapshot(const kui::App& app) {
     snapshot.global_pending = state.settling;
     if (state.outings.size() > optimal_catalog_outing_limit)
         return snapshot;
+    // Only a complete outing (each has its id) can be named as a sector's source; a sector of
+    // any other outing, a live one still growing, leaves its optimal lap without published
+    // sources.
     std::vector<const LoadedOuting*> outings;
     for (const auto& outing : state.outings)
-        outings.push_back(&app.read(outing));
+        if (completed_recorded(app.read(outing)))
+            outings.push_back(&app.read(outing));
     for (const auto& outing : state.outings) {
         const LoadedOuting& loaded = app.read(outing);
         OptimalCatalogSource source{

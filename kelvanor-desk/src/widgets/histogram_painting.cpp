@@ -75,8 +75,7 @@ axis::AxisChart count_axis(kui::Bounds plot, const CountScale& scale, bool time_
 // Each axis's labels keep to their own room: the values to the band under the plot, the counts
 // to the column beside it. Past the plot's ends the value labels would run into the widget's
 // rounded corners, which cut the unit's descenders ("g", "mph"). The two rooms do not meet, so
-// the labels of one axis need not keep clear of the other's. Without a count in any bucket the
-// value axis still tells which range the chart covers; the count axis is then only its line.
+// the labels of one axis need not keep clear of the other's.
 void paint_axes(kui::Window& window, kui::App& app, kui::Bounds chart, HistogramBounds bounds,
                 const CountScale& scale, const HistogramPaintStyle& style) {
     const float rem = window.rem_size();
@@ -91,6 +90,10 @@ void paint_axes(kui::Window& window, kui::App& app, kui::Bounds chart, Histogram
 
 void paint_chart(kui::Window& window, kui::App& app, kui::Bounds chart, const HistogramData& data,
                  std::optional<std::size_t> lap, const HistogramPaintStyle& style) {
+    // Without a count in any bucket there is nothing to measure bars or counts against, so the
+    // chart stays blank; the hover cells over it still answer the pointer.
+    if (data.count_scale.kind == CountScaleKind::empty)
+        return;
     const float rem = window.rem_size();
     const kui::Bounds plot = histogram_plot_area(chart, rem, style.label_rems, style.show_axes);
     std::optional<HistogramBounds> bounds;

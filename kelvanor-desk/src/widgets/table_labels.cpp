@@ -26,6 +26,12 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
+std::string table_aggregation_name(const TableMetricAggregation& aggregation) {
+    if (const auto* kind = std::get_if<wr::AggregationKind>(&aggregation.value))
+        return std::string(builtin_labels[static_cast<std::size_t>(*kind)]);
+    return std::get<ss::ScriptedAggregation>(aggregation.value).name;
+}
+
 std::string table_aggregation_label(const TableMetricAggregation& aggregation,
                                     std::string_view unit) {
     if (const auto* kind = std::get_if<wr::AggregationKind>(&aggregation.value)) {
@@ -40,9 +46,9 @@ std::string table_aggregation_label(const TableMetricAggregation& aggregation,
 
 std::string table_metric_label(const wr::PersistedTableMetric& metric, std::string_view unit) {
     std::string label;
-    // A name of spaces counts as none; a name is shown as the user wrote it, spaces and all.
+    // A name of spaces counts as none; the spaces around a name are not part of its header.
     if (metric.name && !trimmed(*metric.name).empty())
-        label = *metric.name;
+        label = std::string(trimmed(*metric.name));
     else if (metric.channel.channel)
         label = metric.channel.channel->label();
     else

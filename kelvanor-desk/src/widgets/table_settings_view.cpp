@@ -135,7 +135,7 @@ kui::Div aggregation_chips(const wr::PersistedTableMetric& metric, std::size_t i
         auto chip = kui::div();
         chip.id(kui::SharedString(metric_prefix(index) + "-selected-" + std::to_string(k)))
             .role(kui::AccessRole::button)
-            .aria_label(kui::SharedString(table_aggregation_label(metric.aggregations[k], "")))
+            .aria_label(kui::SharedString(table_aggregation_name(metric.aggregations[k])))
             .flex()
             .flex_row()
             .items_center()
@@ -148,8 +148,7 @@ kui::Div aggregation_chips(const wr::PersistedTableMetric& metric, std::size_t i
             .bg(design::design_color("secondary"))
             .text_color(support)
             .cursor(kui::CursorStyle::pointing_hand)
-            .child(
-                kui::text(kui::SharedString(table_aggregation_label(metric.aggregations[k], ""))))
+            .child(kui::text(kui::SharedString(table_aggregation_name(metric.aggregations[k]))))
             .child(kit::Icon(IconName::path(IconName::figma_close)).with_color(support))
             .on_click([weak, index, k](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                 edit_table(weak, a, [&](const TableSaved& t) {

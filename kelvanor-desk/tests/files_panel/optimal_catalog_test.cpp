@@ -11,9 +11,11 @@
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "laps/circuit_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -195,6 +197,35 @@ TEST(OptimalCatalog, AnOutingLeavingThePanelIsNotComplete) {
     const Json document = publish_optimal_lap_catalog(capture_optimal_catalog_snapshot(w.app));
     EXPECT_EQ(document["outings"][0]["status"], "live_or_unavailable");
     EXPECT_EQ(document["optimal_laps"][0]["status"], "unavailable");
+}
+
+// The global optimal lap is named by its sector sources only when every sector comes from a
+// complete outing: a sector of a live outing leaves it without a published source.
+TEST(OptimalCatalog, AGlobalOptimalLapWithASectorOfALiveOutingHasNoPublishedSource) {
+    PanelWindow w;
+    // The global lap finds its outings among the panel's, as the window's hooks find them.
+    w.app.set_global(WorkspaceHooks{
+        .loaded_outings = [](const kui::App& a) { return a.read(*files_panel(a)).outings; }});
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    w.settle();
+    const auto global = [&] {
+        return publish_optimal_lap_catalog(capture_optimal_catalog_snapshot(w.app))["optimal_laps"]
+            .back();
+    };
+    ASSERT_EQ(global()["status"], "available");
+    ASSERT_FALSE(global()["sector_sources"].empty());
+    const auto link = std::make_shared<live_telemetry::LiveOutingLink>(
+        live_telemetry::LiveOutingLink{.controller = live_telemetry::LiveController(nullptr, {})});
+    w.app.update(outing, [&](LoadedOuting& o, auto&) { o.live = link; });
+    w.settle();
+    const auto& optimal = w.app.read(w.app.read(*files_panel(w.app)).global_optimal_lap).lap;
+    ASSERT_TRUE(optimal && *optimal && !(*optimal)->pieces.empty())
+        << "a live outing's laps still make the global optimal lap";
+    const Json entry = global();
+    EXPECT_EQ(entry["status"], "unavailable");
+    EXPECT_EQ(entry["reason"], "unpublished_source");
+    EXPECT_FALSE(entry.contains("sector_sources"));
 }
 
 // While an outing's optimal lap is computed again the catalog tells of it as pending; it is

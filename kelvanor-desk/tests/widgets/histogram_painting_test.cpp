@@ -1,5 +1,5 @@
-// A histogram chart's axes: the value axis whenever axes are shown, counted buckets or not, the
-// count labels beside the plot; the count labels' column, and a bucket's tooltip.
+// A histogram chart's axes: the value axis under the plot and the count labels beside it, and
+// nothing at all without a count in any bucket; the count labels' column, and a bucket's tooltip.
 
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
 
@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "kelvanor-desk-model/traces/axis_chart.hpp"
@@ -44,6 +45,7 @@ struct ChartText {
 struct DrawnChart {
     std::vector<ChartText> texts{};
     kui::Bounds plot;
+    std::size_t painted = 0;  // the quads and paths the chart put in the scene
 };
 
 DrawnChart draw_chart(std::shared_ptr<const HistogramData> data, std::optional<std::size_t> lap,
@@ -65,6 +67,14 @@ DrawnChart draw_chart(std::shared_ptr<const HistogramData> data, std::optional<s
     for (const kui::TextPrimitive* t : window.scene().all<kui::TextPrimitive>())
         drawn.texts.push_back({std::string(t->line.text()), t->origin});
     std::ranges::sort(drawn.texts, {}, [](const ChartText& t) { return t.origin.x; });
+    int clips = 0;  // the chart paints inside its own clip
+    for (const kui::Primitive& item : window.scene().items()) {
+        clips += std::holds_alternative<kui::PushClip>(item) ? 1 : 0;
+        clips -= std::holds_alternative<kui::PopClip>(item) ? 1 : 0;
+        const bool shape = std::holds_alternative<kui::QuadPrimitive>(item) ||
+                           std::holds_alternative<kui::PathPrimitive>(item);
+        drawn.painted += clips > 0 && shape ? 1 : 0;
+    }
     return drawn;
 }
 
@@ -84,19 +94,24 @@ TEST(HistogramPainting, ACountedChartLabelsBothAxes) {
         << "axes hidden";
 }
 
-// A lap loaded without a sample in range still shows the range its chart covers: the value axis
-// from its lower end, in the band under the plot, with no count label, in either layout.
-TEST(HistogramPainting, AChartWithoutCountsStillShowsItsValueAxis) {
-    const auto no_means = std::make_shared<const std::vector<GroupMeanHistogram>>();
+// Without a count in any bucket a chart paints nothing, neither bars, means nor axes, in
+// either layout.
+TEST(HistogramPainting, AChartWithoutCountsPaintsNothing) {
+    const auto zeros = std::make_shared<const std::vector<double>>(std::vector<double>(20, 0.0));
+    const auto means = std::make_shared<const std::vector<GroupMeanHistogram>>(
+        std::vector<GroupMeanHistogram>{{.values = zeros, .colour = kui::rgb(0x3366ff)}});
     auto interleaved = std::make_shared<HistogramData>();
     interleaved->has_shared_bounds = true;
     interleaved->shared_bounds = {.lower = 0.0, .upper = 1.0};
-    auto per_lap = std::make_shared<HistogramData>();
-    per_lap->laps.push_back(
-        {.lap = 7,
-         .values = std::make_shared<const std::vector<double>>(std::vector<double>(20, 0.0)),
-         .means = no_means,
-         .bounds = {.lower = 0.0, .upper = 1.0}});
+    interleaved->shared_means = means;
+    const LapHistogram lap{.lap = 7,
+                           .colour = kui::rgb(0xff3300),
+                           .values = zeros,
+                           .means = means,
+                           .bounds = {.lower = 0.0, .upper = 1.0}};
+    interleaved->laps.push_back(lap);
+    auto per_lap = std::make_shared<HistogramData>(*interleaved);
+    per_lap->has_shared_bounds = false;
     struct Case {
         const char* name;
         std::shared_ptr<const HistogramData> data;
@@ -107,13 +122,8 @@ TEST(HistogramPainting, AChartWithoutCountsStillShowsItsValueAxis) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(c.data->count_scale.kind, CountScaleKind::empty);
         const DrawnChart drawn = draw_chart(c.data, c.lap, {.show_axes = true, .label_rems = 0});
-        ASSERT_GE(drawn.texts.size(), 2U) << "the value axis is labelled";
-        EXPECT_EQ(drawn.texts.front().text, "0.0") << "the range's lower end";
-        for (const ChartText& t : drawn.texts) {
-            EXPECT_GE(t.origin.y, drawn.plot.bottom()) << '"' << t.text << "\" is no value label";
-            EXPECT_GE(t.origin.x, drawn.plot.left() - 0.01F) << t.text;
-        }
-        EXPECT_TRUE(draw_chart(c.data, c.lap, {.show_axes = false}).texts.empty()) << "axes hidden";
+        EXPECT_TRUE(drawn.texts.empty()) << "no axis labels";
+        EXPECT_EQ(drawn.painted, 0U) << "no bars, means or axis lines";
     }
 }
 

@@ -7,16 +7,16 @@ namespace {
 
 namespace wr = application::records::widgets;
 
-// A metric's column header: its name as written (a name of spaces counts as none), else its
-// channel, else "Channel", followed by the unit when there is one.
-TEST(TableLabels, AMetricHeaderIsItsNameAsWrittenElseItsChannelThenItsUnit) {
+// A metric's column header: its name without the spaces around it (a name of spaces counts as
+// none), else its channel, else "Channel", followed by the unit when there is one.
+TEST(TableLabels, AMetricHeaderIsItsTrimmedNameElseItsChannelThenItsUnit) {
     struct Case {
         std::optional<std::string> name;
         std::string unit;
         std::string header;
     };
     const std::vector<Case> cases = {
-        {"  Top speed ", "km/h", "  Top speed  (km/h)"},
+        {"  Top speed ", "km/h", "Top speed (km/h)"},
         {"Top speed", "", "Top speed"},
         {"   ", "km/h", "Channel (km/h)"},
         {std::nullopt, "", "Channel"},

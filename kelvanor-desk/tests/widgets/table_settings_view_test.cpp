@@ -254,5 +254,26 @@ TEST(TableSettingsView, AnEmptyColumnNameShowsTheChannelsLabel) {
     EXPECT_EQ(drawn_count(scaled_table(), "Speed"), drawn_count(named, "Speed") + named_shown);
 }
 
+// A column name with spaces around it is listed by the name alone; its name field keeps what
+// was typed.
+TEST(TableSettingsView, TheMetricsListShowsAColumnNameWithoutItsSurroundingSpaces) {
+    wr::PersistedTableWidget named = scaled_table();
+    named.metrics[0].name = "  Fast ";
+    EXPECT_EQ(drawn_count(named, "Fast"), 1u) << "the metrics list";
+    EXPECT_EQ(drawn_count(named, "  Fast "), 1u) << "the name field";
+}
+
+// Each chip names its aggregation alone: the unit belongs to the table's column header.
+TEST(TableSettingsView, AnAggregationChipIsTheAggregationsNameWithoutAUnit) {
+    wr::PersistedTableWidget timed = scaled_table();
+    auto& script = std::get<ss::ScriptedAggregation>(timed.metrics[0].aggregations[1].value);
+    script.unit = telemetry::scripting::AggregationResultUnit::ValueTimesSeconds;
+    timed.metrics[0].aggregations[0].value = wr::AggregationKind::integral;
+    EXPECT_EQ(drawn_count(timed, "Integral"), 1u);
+    EXPECT_EQ(drawn_count(timed, "Integral (s)"), 0u);
+    EXPECT_EQ(drawn_count(timed, "scaled (s)"), 0u);
+    EXPECT_GE(drawn_count(timed, "scaled"), 2u) << "its chip and its argument block";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -218,6 +218,23 @@ TEST_F(TableOnRealLaps, ARenameOrAResizeKeepsThePreparedRows) {
     EXPECT_GT(view()->read(app).preparations(), preparations) << "a new column is new cells";
 }
 
+// A column named with spaces around its name is headed by the name alone, then its unit.
+TEST_F(TableOnRealLaps, AColumnsHeaderIsItsNameWithoutTheSpacesAroundIt) {
+    app.update(widget(), [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+        std::get<wr::PersistedTableWidget>(w.saved.value).metrics[0].name = "  Top speed ";
+        cx.notify();
+    });
+    for (int i = 0; i < 3; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    std::vector<std::string> headers;
+    for (const kui::TextPrimitive* text : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        if (text->line.text().find("Top speed") != std::string_view::npos)
+            headers.emplace_back(text->line.text());
+    EXPECT_EQ(headers, std::vector<std::string>{"Top speed (km/h)"});
+}
+
 // An edit the table refuses leaves its settings as they were; nobody else reports the refusal,
 // so it goes to the log as the error's message alone.
 TEST_F(TableOnRealLaps, ARefusedEditKeepsTheSettingsAndLogsTheMessageAlone) {

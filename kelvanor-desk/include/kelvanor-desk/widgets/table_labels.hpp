@@ -13,6 +13,9 @@
 
 namespace kelvanor::desk {
 
+// The aggregation's bare name ("Integral", a script's name), without any unit.
+std::string table_aggregation_name(const TableMetricAggregation& aggregation);
+
 // `unit` is the channel's display unit symbol; empty when it has none.
 std::string table_aggregation_label(const TableMetricAggregation& aggregation,
                                     std::string_view unit);
