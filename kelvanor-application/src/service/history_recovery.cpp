@@ -44,6 +44,20 @@ std::uint64_t recovery_expected_revision(const StagedChange& staged, const Json&
         .value_or(0);
 }
 
+// The target a replayed change answers with: the one its recorded call named, else
+// the one its re-prepared change names as its own, as the forward change answered.
+std::optional<Uuid> replayed_target(const Json& arguments, const StagedChange& prepared) {
+    if (arguments.is_object()) {
+        const auto found = arguments.find("target");
+        if (found != arguments.end() && !found->is_null()) {
+            if (auto named = read_uuid(*found)) {
+                return *named;
+            }
+        }
+    }
+    return prepared_target(prepared);
+}
+
 Task<Outcome> replay_workspace_change(ApplicationServiceContext& service, const CommandJobRef& job,
                                       const RecoveryCommand& command, const RecoveryEntry& entry,
                                       const WorkspaceRecovery& change, const Uuid& reservation) {
@@ -66,6 +80,7 @@ Task<Outcome> replay_workspace_change(ApplicationServiceContext& service, const 
     }
     const std::uint64_t expected =
         recovery_expected_revision(*staged, (*snapshot)->document(state_key));
+    const std::optional<Uuid> target = replayed_target(change.arguments, *staged);
     UiCommitRequest commit{.feature = change.feature,
                            .operation = change.operation,
                            .arguments = change.arguments,
@@ -86,7 +101,7 @@ Task<Outcome> replay_workspace_change(ApplicationServiceContext& service, const 
         !finished) {
         co_return std::unexpected(finished.error());
     }
-    co_return committed_change_result(*receipt, std::nullopt);
+    co_return committed_change_result(*receipt, target);
 }
 
 }  // namespace
