@@ -224,19 +224,20 @@ TEST(LiveFeature, AResumeIsPreparedForTheClientThatAskedForIt) {
         {"control_revision", 3},
         {"registered_count", 1},
         {"outings", application::Json::array({{{"connection", connection.to_string()},
-                                                {"state", "receiving"},
-                                                {"reception_stopped", false},
-                                                {"enabled", true},
-                                                {"following", false}}})}});
+                                               {"state", "receiving"},
+                                               {"reception_stopped", false},
+                                               {"enabled", true},
+                                               {"following", false}}})}});
     for (const application::Uuid client :
          {*application::parse_uuid("cccccccc-0000-4000-8000-000000000003"), application::Uuid{}}) {
         const auto staged = feature.prepare_commit(
-            snapshot, application::MutationRequest{.feature = "live",
-                                                   .operation = "set_following",
-                                                   .arguments = {{"expected_revision", 3},
-                                                                 {"connection", connection.to_string()},
-                                                                 {"following", true}},
-                                                   .client = client});
+            snapshot,
+            application::MutationRequest{.feature = "live",
+                                         .operation = "set_following",
+                                         .arguments = {{"expected_revision", 3},
+                                                       {"connection", connection.to_string()},
+                                                       {"following", true}},
+                                         .client = client});
         ASSERT_TRUE(staged.has_value()) << staged.error().message;
         const auto plan = staged->attached.as<application::FollowPlan>();
         ASSERT_TRUE(plan);
