@@ -3,6 +3,7 @@
 // publication and committed on the UI thread like a forward change; a script
 // edit is written back to the library by the history itself.
 
+#include "async/run_apart.hpp"
 #include "commit_handoff.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-application/service/mutation_pipeline.hpp"
@@ -104,6 +105,26 @@ Task<Outcome> replay_workspace_change(ApplicationServiceContext& service, const 
     co_return committed_change_result(*receipt, target);
 }
 
+// A script edit is written back to the library by the history on a thread of its own: the file
+// restore never holds up the service's thread.
+Outcome replay_script_entry(ApplicationServiceContext& service, const CommitGate& gate,
+                            RecoveryHistory& history, const Uuid& reservation, bool redo) {
+    if (auto allowed = check_commit_allowed(service, gate); !allowed) {
+        return std::unexpected(allowed.error());
+    }
+    // The script write checks the file's revision itself; the slot must be free
+    // for it, as for any other library write.
+    history.release_assistant_change(reservation);
+    auto replayed = history.recover_script(redo);
+    if (!replayed) {
+        return std::unexpected(replayed.error());
+    }
+    if (*replayed && service.mutations->library_refresh) {
+        service.mutations->library_refresh();
+    }
+    return script_replayed(*replayed);
+}
+
 }  // namespace
 
 Task<Outcome> run_history_recovery(ApplicationServiceContext& service, const CommandJobRef& job,
@@ -123,17 +144,13 @@ Task<Outcome> run_history_recovery(ApplicationServiceContext& service, const Com
         co_return co_await replay_workspace_change(service, job, command, *entry, *change,
                                                    *reservation);
     }
-    if (auto allowed = check_commit_allowed(service, *job->commit_gate); !allowed) {
-        co_return std::unexpected(allowed.error());
-    }
-    // The script write checks the file's revision itself; the slot must be free
-    // for it, as for any other library write.
-    history->release_assistant_change(*reservation);
-    auto replayed = history->recover_script(command.redo);
-    if (!replayed) {
-        co_return std::unexpected(replayed.error());
-    }
-    co_return script_replayed(*replayed);
+    // Built before the await: GCC 12 mishandles temporaries inside co_await.
+    ApartWork replay = [context = service.shared_from_this(), gate = job->commit_gate, history,
+                        reservation = *reservation,
+                        redo = command.redo](const std::atomic<bool>&) -> Outcome {
+        return replay_script_entry(*context, *gate, *history, reservation, redo);
+    };
+    co_return co_await run_apart(std::move(replay));
 }
 
 }  // namespace kelvanor::application
