@@ -147,7 +147,12 @@ Task<Outcome> run_history_recovery(ApplicationServiceContext& service, const Com
     // Built before the await: GCC 12 mishandles temporaries inside co_await.
     ApartWork replay = [context = service.shared_from_this(), gate = job->commit_gate, history,
                         reservation = *reservation,
-                        redo = command.redo](const std::atomic<bool>&) -> Outcome {
+                        redo = command.redo](const std::atomic<bool>& abandoned) -> Outcome {
+        // Nobody waits for an answer any more (the service is closing): write nothing.
+        if (abandoned.load()) {
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::cancelled, "Cancelled before commit."));
+        }
         return replay_script_entry(*context, *gate, *history, reservation, redo);
     };
     co_return co_await run_apart(std::move(replay));
