@@ -8,7 +8,9 @@
 #include "kelvanor-application/async/notifier.hpp"
 
 namespace kelvanor::application {
-namespace {
+// Named outside an anonymous namespace: the coroutine's frame holds them, and a frame of a
+// function with linkage may not hold members of types without it.
+namespace apart {
 
 struct ApartResult {
     Notifier done;
@@ -16,10 +18,16 @@ struct ApartResult {
     std::optional<Outcome> outcome;
 };
 
-}  // namespace
+// Tells the work that nobody waits for it any more.
+struct CancelOnDrop {
+    std::shared_ptr<std::atomic<bool>> flag;
+    ~CancelOnDrop() { flag->store(true); }
+};
+
+}  // namespace apart
 
 Task<Outcome> run_apart(ApartWork work) {
-    auto result = std::make_shared<ApartResult>();
+    auto result = std::make_shared<apart::ApartResult>();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     const auto seen = result->done.generation();
     std::thread([work = std::move(work), result, cancelled] {
@@ -35,10 +43,7 @@ Task<Outcome> run_apart(ApartWork work) {
         }
         result->done.notify_all();
     }).detach();
-    struct CancelOnDrop {
-        std::shared_ptr<std::atomic<bool>> flag;
-        ~CancelOnDrop() { flag->store(true); }
-    } cancel_on_drop{cancelled};
+    apart::CancelOnDrop cancel_on_drop{cancelled};
     auto generation = seen;
     while (true) {
         {
