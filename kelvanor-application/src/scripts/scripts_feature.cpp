@@ -1,8 +1,8 @@
 #include "kelvanor-application/scripts/scripts_feature.hpp"
 
 #include <functional>
-#include <thread>
 
+#include "async/run_apart.hpp"
 #include "kelvanor-application/async/notifier.hpp"
 #include "kelvanor-application/features/script_resolution.hpp"
 #include "kelvanor-application/records/operation_schema_roots.hpp"
@@ -27,50 +27,6 @@ std::uint64_t published_workspace_revision(const SnapshotRef& snapshot) {
 }
 
 namespace script_records = records::scripts;
-
-struct BlockingResult {
-    Notifier done;
-    std::mutex mutex;
-    std::optional<Outcome> outcome;
-};
-
-using ApartWork = std::function<Outcome(const std::atomic<bool>& cancelled)>;
-
-// Runs file work on a thread of its own and waits for its outcome. A caller
-// that stops waiting raises `cancelled`, which the work reads before it writes.
-Task<Outcome> run_apart(ApartWork work) {
-    auto result = std::make_shared<BlockingResult>();
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    const auto seen = result->done.generation();
-    std::thread([work = std::move(work), result, cancelled] {
-        Outcome outcome;
-        try {
-            outcome = work(*cancelled);
-        } catch (const std::exception& failure) {
-            outcome = std::unexpected(ApplicationError::make(ErrorCode::internal, failure.what()));
-        }
-        {
-            std::lock_guard lock(result->mutex);
-            result->outcome.emplace(std::move(outcome));
-        }
-        result->done.notify_all();
-    }).detach();
-    struct CancelOnDrop {
-        std::shared_ptr<std::atomic<bool>> flag;
-        ~CancelOnDrop() { flag->store(true); }
-    } cancel_on_drop{cancelled};
-    auto generation = seen;
-    while (true) {
-        {
-            std::lock_guard lock(result->mutex);
-            if (result->outcome) {
-                co_return std::move(*result->outcome);
-            }
-        }
-        co_await result->done.wait(generation, std::chrono::steady_clock::time_point::max());
-        generation = result->done.generation();
-    }
-}
 
 // A place in the line of the assistant's workspace changes, left when its
 // last holder lets go of it: the waiting request, or the job that writes.

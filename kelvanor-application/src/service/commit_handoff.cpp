@@ -117,4 +117,25 @@ Json committed_change_result(const UiCommitReceipt& receipt, const std::optional
     return result;
 }
 
+// What a change that was not called with a target names as its own: the object it made
+// (a new live connection), else the item it made or removed (a plot, a widget), else the
+// page it concerns (a created page). The answer carries it so the caller need not inspect
+// again to learn a new object's id.
+std::optional<Uuid> prepared_target(const StagedChange& prepared) {
+    const Json& summary = prepared.summary;
+    if (!summary.is_object()) {
+        return std::nullopt;
+    }
+    for (const char* key : {"target", "affected_item", "scope_page"}) {
+        const auto found = summary.find(key);
+        if (found == summary.end() || !found->is_string()) {
+            continue;
+        }
+        if (auto id = parse_uuid(found->get_ref<const std::string&>())) {
+            return *id;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace kelvanor::application

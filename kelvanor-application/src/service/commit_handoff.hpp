@@ -37,6 +37,11 @@ Task<UiCommitResult> commit_on_ui_thread(ApplicationServiceContext& service,
 void track_committed(ApplicationServiceContext& service, const std::string& state_key,
                      const UiCommitReceipt& receipt);
 
+// What a change that was not called with a target names as its own: the object it
+// made, else the item it made or removed, else the page it concerns; none when its
+// summary names none.
+std::optional<Uuid> prepared_target(const StagedChange& prepared);
+
 // {revision, changed, target}.
 Json committed_change_result(const UiCommitReceipt& receipt, const std::optional<Uuid>& target);
 

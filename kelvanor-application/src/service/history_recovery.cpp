@@ -3,6 +3,7 @@
 // publication and committed on the UI thread like a forward change; a script
 // edit is written back to the library by the history itself.
 
+#include "async/run_apart.hpp"
 #include "commit_handoff.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-application/service/mutation_pipeline.hpp"
@@ -44,6 +45,20 @@ std::uint64_t recovery_expected_revision(const StagedChange& staged, const Json&
         .value_or(0);
 }
 
+// The target a replayed change answers with: the one its recorded call named, else
+// the one its re-prepared change names as its own, as the forward change answered.
+std::optional<Uuid> replayed_target(const Json& arguments, const StagedChange& prepared) {
+    if (arguments.is_object()) {
+        const auto found = arguments.find("target");
+        if (found != arguments.end() && !found->is_null()) {
+            if (auto named = read_uuid(*found)) {
+                return *named;
+            }
+        }
+    }
+    return prepared_target(prepared);
+}
+
 Task<Outcome> replay_workspace_change(ApplicationServiceContext& service, const CommandJobRef& job,
                                       const RecoveryCommand& command, const RecoveryEntry& entry,
                                       const WorkspaceRecovery& change, const Uuid& reservation) {
@@ -66,6 +81,7 @@ Task<Outcome> replay_workspace_change(ApplicationServiceContext& service, const 
     }
     const std::uint64_t expected =
         recovery_expected_revision(*staged, (*snapshot)->document(state_key));
+    const std::optional<Uuid> target = replayed_target(change.arguments, *staged);
     UiCommitRequest commit{.feature = change.feature,
                            .operation = change.operation,
                            .arguments = change.arguments,
@@ -86,7 +102,27 @@ Task<Outcome> replay_workspace_change(ApplicationServiceContext& service, const 
         !finished) {
         co_return std::unexpected(finished.error());
     }
-    co_return committed_change_result(*receipt, std::nullopt);
+    co_return committed_change_result(*receipt, target);
+}
+
+// A script edit is written back to the library by the history on a thread of its own: the file
+// restore never holds up the service's thread.
+Outcome replay_script_entry(ApplicationServiceContext& service, const CommitGate& gate,
+                            RecoveryHistory& history, const Uuid& reservation, bool redo) {
+    if (auto allowed = check_commit_allowed(service, gate); !allowed) {
+        return std::unexpected(allowed.error());
+    }
+    // The script write checks the file's revision itself; the slot must be free
+    // for it, as for any other library write.
+    history.release_assistant_change(reservation);
+    auto replayed = history.recover_script(redo);
+    if (!replayed) {
+        return std::unexpected(replayed.error());
+    }
+    if (*replayed && service.mutations->library_refresh) {
+        service.mutations->library_refresh();
+    }
+    return script_replayed(*replayed);
 }
 
 }  // namespace
@@ -108,17 +144,18 @@ Task<Outcome> run_history_recovery(ApplicationServiceContext& service, const Com
         co_return co_await replay_workspace_change(service, job, command, *entry, *change,
                                                    *reservation);
     }
-    if (auto allowed = check_commit_allowed(service, *job->commit_gate); !allowed) {
-        co_return std::unexpected(allowed.error());
-    }
-    // The script write checks the file's revision itself; the slot must be free
-    // for it, as for any other library write.
-    history->release_assistant_change(*reservation);
-    auto replayed = history->recover_script(command.redo);
-    if (!replayed) {
-        co_return std::unexpected(replayed.error());
-    }
-    co_return script_replayed(*replayed);
+    // Built before the await: GCC 12 mishandles temporaries inside co_await.
+    ApartWork replay = [context = service.shared_from_this(), gate = job->commit_gate, history,
+                        reservation = *reservation,
+                        redo = command.redo](const std::atomic<bool>& abandoned) -> Outcome {
+        // Nobody waits for an answer any more (the service is closing): write nothing.
+        if (abandoned.load()) {
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::cancelled, "Cancelled before commit."));
+        }
+        return replay_script_entry(*context, *gate, *history, reservation, redo);
+    };
+    co_return co_await run_apart(std::move(replay));
 }
 
 }  // namespace kelvanor::application

@@ -215,6 +215,43 @@ TEST(TelemetryQueryFeatureTest, RawPagesAndAggregationsAreCheckedBeforeAnythingI
     EXPECT_EQ(telemetry.submitter->taken().size(), 3u) << "only accepted queries were queued";
 }
 
+// A preview's path, modules and settings may be left off the positional form only together with
+// everything after them, so a selection that stops within them is counted as far as the lap.
+TEST(TelemetryQueryFeatureTest, AShortPositionalPreviewIsRefusedAtItsLap) {
+    TelemetryService telemetry;
+    const Uuid id = id_of(0x48);
+    auto handle = telemetry.publish(id);
+    const std::string short_at =
+        " expected struct variant ReferencedSelection::Preview with 7 elements";
+    struct Case {
+        Json selection;
+        std::string message;
+    };
+    const Case cases[] = {
+        {Json::parse(R"(["preview"])"), "invalid length 0," + short_at},
+        {Json::parse(R"(["preview", "return 1"])"), "invalid length 4," + short_at},
+        {Json::parse(R"(["preview", "return 1", "a.luau"])"), "invalid length 4," + short_at},
+        {Json::parse(R"(["preview", "return 1", null, {"sources": {}}])"),
+         "invalid length 4," + short_at},
+        {Json::parse(R"(["preview", "return 1", null, {"sources": {}}, null])"),
+         "invalid length 4," + short_at},
+        {Json::parse(R"(["preview", "return 1", null, {"sources": {}}, null, null])"),
+         "invalid length 5," + short_at},
+    };
+    for (const Case& c : cases) {
+        auto outcome = telemetry.call(
+            "query_with_reference",
+            Json{
+                {"source", id.to_string()},
+                {"reference", {{"source", id.to_string()}, {"lap", Uuid::random_v4().to_string()}}},
+                {"selection", c.selection}});
+        ASSERT_FALSE(outcome.has_value()) << c.selection.dump();
+        EXPECT_EQ(outcome.error().code, ErrorCode::invalid_arguments) << c.selection.dump();
+        EXPECT_EQ(outcome.error().message, c.message) << c.selection.dump();
+    }
+    EXPECT_TRUE(telemetry.submitter->taken().empty()) << "nothing was queued";
+}
+
 TEST(TelemetryQueryFeatureTest, ABatchSharesOneSnapshotPerOutingInSourceOrder) {
     TelemetryService telemetry;
     std::vector<Uuid> outings = {id_of(0x90), id_of(0x50), id_of(0x70), id_of(0x60)};

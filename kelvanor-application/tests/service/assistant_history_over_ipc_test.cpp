@@ -135,10 +135,13 @@ TEST(AssistantHistoryOverIpc, ARenameIsUndoneAndRedoneInThePublishedWorkspace) {
     auto undone = service.call("feature.execute", execute("history", "undo"));
     ASSERT_TRUE(undone.has_value()) << undone.error().message;
     EXPECT_EQ((*undone)["changed"], true);
+    EXPECT_EQ((*undone)["revision"], 3);
+    EXPECT_EQ((*undone)["target"], page_b.to_string()) << "the replay names the renamed page";
     EXPECT_EQ(workspace_at(service, 3)["pages"][1]["name"], "Brakes");
 
     auto redone = service.call("feature.execute", execute("history", "redo"));
     ASSERT_TRUE(redone.has_value()) << redone.error().message;
+    EXPECT_EQ((*redone)["target"], page_b.to_string());
     EXPECT_EQ(workspace_at(service, 4)["pages"][1]["name"], "Brake zones");
 
     // A stale revision is refused without touching the workspace or the history.

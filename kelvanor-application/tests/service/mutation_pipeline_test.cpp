@@ -510,9 +510,24 @@ TEST(AssistantHistory, AnEntryWhoseFeatureCannotRecoverStaysOnTheUndoSide) {
     EXPECT_TRUE(f.inspect()["can_undo"].get<bool>());
 }
 
+// The history writes the script back on a thread of its own, never the service's, and asks the
+// library for a rescan once it did.
 TEST(AssistantHistory, AScriptEditIsUndoneAndRedoneInTheLibrary) {
     PipelineFixture f;
     const std::filesystem::path library = testing::make_temporary_folder("kelvanor-history-");
+    std::mutex seen;
+    std::vector<std::thread::id> writers;
+    f.context->mutations->history = std::make_shared<RecoveryHistory>(
+        [&, write = library_script_writer()](const std::filesystem::path& root,
+                                             const std::string& path,
+                                             const std::optional<std::string>& expected,
+                                             const std::shared_ptr<const std::string>& source) {
+            std::lock_guard lock(seen);
+            writers.push_back(std::this_thread::get_id());
+            return write(root, path, expected, source);
+        });
+    std::atomic<int> refreshes = 0;
+    f.context->mutations->library_refresh = [&] { ++refreshes; };
     auto& history = *f.context->mutations->history;
     auto text = [&] {
         std::ifstream file(library / "speed.luau");
@@ -532,9 +547,18 @@ TEST(AssistantHistory, AScriptEditIsUndoneAndRedoneInTheLibrary) {
         (Json{{"action", "scripts create"}, {"changed", true}, {"library_refresh", "pending"}}));
     EXPECT_EQ(text(), "(none)");
     EXPECT_TRUE(f.inspect()["can_redo"].get<bool>());
+    EXPECT_EQ(refreshes, 1);
 
     ASSERT_TRUE(f.history_call("redo").has_value());
     EXPECT_EQ(text(), "return 1\n");
+    EXPECT_EQ(refreshes, 2);
+    // Nothing left to redo: nothing written, no rescan.
+    EXPECT_EQ(*f.history_call("redo"), (Json{{"changed", false}}));
+    EXPECT_EQ(refreshes, 2);
+    std::lock_guard lock(seen);
+    ASSERT_EQ(writers.size(), 3u) << "the create, the undo and the redo";
+    for (std::size_t i = 1; i < writers.size(); ++i)
+        EXPECT_NE(writers[i], std::this_thread::get_id()) << "the service runs on this thread";
     std::filesystem::remove_all(library);
 }
 

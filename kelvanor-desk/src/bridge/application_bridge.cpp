@@ -151,6 +151,8 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     context->commit_runner = std::make_shared<application::UiCommitRunner>();
     ProgramFeatureLinks feature_links = program_feature_links(app);
     feature_links.history = context->mutations->history;
+    // An assistant undo or redo of a script edit rescans the library as the edit itself did.
+    context->mutations->library_refresh = feature_links.refresh_library;
     // The views' library edits wait while an assistant change awaits its commit.
     set_library_edit_history(context->mutations->history);
     feature_links.lane = {context->mutations, &context->mutations->lane};

@@ -7,6 +7,7 @@
 #include "kelvanor-platform/program_launch.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/util/log.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 #include "ui-framework/task.hpp"
 #include "ui-framework/window.hpp"
 
@@ -27,12 +28,16 @@ struct SetupRun {
     std::optional<ApplicationError> prerequisites_failed;
 };
 
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
+// The first `limit` characters of the text: a cut never falls inside a UTF-8 sequence, so a
+// message in any script shows as many letters as one in plain ASCII.
+std::string_view first_characters(std::string_view text, std::size_t limit) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // A continuation byte (10xxxxxx) belongs to the character before it.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == limit)
+            return text.substr(0, i);
+    }
+    return text;
 }
 
 Notification keyed(AssistantFamily family) {
@@ -187,9 +192,9 @@ orsolt::ui::PopupMenu assistant_setup_menu(AssistantFamily family, orsolt::ui::P
 std::string setup_failure_body(std::string_view message) {
     while (!message.empty()) {
         const auto end = message.find('\n');
-        const std::string_view line = trim(message.substr(0, end));
+        const std::string_view line = telemetry::utf8::trim_white_space(message.substr(0, end));
         if (!line.empty())
-            return std::string(line.substr(0, setup_failure_body_limit));
+            return std::string(first_characters(line, setup_failure_body_limit));
         if (end == std::string_view::npos)
             break;
         message.remove_prefix(end + 1);

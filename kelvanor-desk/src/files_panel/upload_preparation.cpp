@@ -123,6 +123,11 @@ LocalUploadSubject local_upload_subject(const kui::App& app, ExportTarget target
     else
         name = lap_label(app, std::get<LapHandle>(target));
     const bool with_video = export_target_has_video(app, target);
+    // A lap can go while its menu is open (unloaded by the assistant, a live outing ending):
+    // the upload looks again when it is asked for.
+    std::function<bool(const kui::App&)> still_present;
+    if (const auto* lap = std::get_if<LapHandle>(&target))
+        still_present = [lap = *lap](const kui::App& a) { return lap_data(a, lap) != nullptr; };
     auto export_file = [target = std::move(target), with_video](
                            std::shared_ptr<std::atomic<bool>> cancel, LocalExportReport report,
                            LocalExportDone done, kui::App& app) {
@@ -144,7 +149,9 @@ LocalUploadSubject local_upload_subject(const kui::App& app, ExportTarget target
                                 done(std::move(file), *app);
                             });
     };
-    return {.name = std::move(name), .export_file = std::move(export_file)};
+    return {.name = std::move(name),
+            .export_file = std::move(export_file),
+            .still_present = std::move(still_present)};
 }
 
 }  // namespace kelvanor::desk

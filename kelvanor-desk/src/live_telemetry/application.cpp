@@ -247,7 +247,7 @@ application::Outcome LiveFeature::read_published(std::string_view, const Json& d
 
 application::ChangeOutcome LiveFeature::mutate_publication(
     const Json& document, application::MutationRequest request) const {
-    return application::prepare_live_control(document, request, application::Uuid{});
+    return application::prepare_live_control(document, request, request.client);
 }
 
 void add_live_publication(kui::App& app, PublicationScheduler& scheduler) {

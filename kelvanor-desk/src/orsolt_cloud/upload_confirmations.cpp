@@ -12,6 +12,9 @@ void OrsoltCloud::confirm_lap_upload(LocalUploadSubject lap, kui::Window& window
                                      kui::Context<OrsoltCloud>& cx) {
     if (!upload_ready())
         return;
+    // The lap may have gone since its menu was built: then there is nothing to ask about.
+    if (lap.still_present && !lap.still_present(cx.app()))
+        return;
     notification_window = window.handle();
     LapUploadRequest request{.subject = std::move(lap), .track_file = upload_track_file(cx.app())};
     if (account->upload_teams.size() == 1) {

@@ -229,6 +229,12 @@ TEST(AssistantSetupRow, ARunningSetupShowsWorkingOnlyOnItsOwnRow) {
 }
 
 TEST(AssistantSetupNotification, FailuresShowTheirFirstLineCutTo240Characters) {
+    const auto repeated = [](std::string_view piece, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
     struct Case {
         std::string message;
         std::string body;
@@ -237,10 +243,21 @@ TEST(AssistantSetupNotification, FailuresShowTheirFirstLineCutTo240Characters) {
         {"\n  \r\nThe client refused.\r\nmore", "The client refused."},
         {"", std::string(setup_failure_fallback)},
         {" \n\t\n", std::string(setup_failure_fallback)},
+        // A line of no-break spaces is blank too.
+        {"\u00a0\u3000\nDenied", "Denied"},
         {std::string(300, 'x'), std::string(240, 'x')},
+        // Characters are counted, not bytes, and a cut never splits one.
+        {repeated("\u00e9", 300), repeated("\u00e9", 240)},
+        {std::string(239, 'x') + repeated("\u20ac", 3), std::string(239, 'x') + "\u20ac"},
+        {repeated("\U0001F3C1", 240), repeated("\U0001F3C1", 240)},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(setup_failure_body(c.message), c.body) << c.message;
+    for (const Case& c : cases) {
+        const auto note =
+            setup_outcome_notification(SetupOutcome::failed(application::ApplicationError::make(
+                                           application::ErrorCode::unavailable, c.message)),
+                                       "Codex", AssistantFamily::chatgpt, false);
+        EXPECT_EQ(note.message, kui::SharedString(c.body)) << c.message;
+    }
 }
 
 TEST(AssistantSetupNotification, EachOutcomeHasItsTitleAndKind) {

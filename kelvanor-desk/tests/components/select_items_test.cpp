@@ -306,8 +306,9 @@ TEST(SelectItems, TheGallerysSearchableSelectKeepsTheItemsHoldingTheTypedText) {
     key("enter");
     ASSERT_TRUE(app.read(*select).open);
     ASSERT_TRUE(app.read(app.read(*select).list).searchable) << "the popup has a search field";
-    // (The long name is cut short in the narrow popup.)
-    EXPECT_EQ(drawn_rows(window).size(), expected_titles().at("searchable static texts").size());
+    // The long name keeps its whole text on its line; the narrow popup clips it at its edge.
+    EXPECT_EQ(drawn_rows(window), expected_titles().at("searchable static texts"));
+    EXPECT_TRUE(testing::save_screenshot(window, app, "select_kinds_searchable_open.png"));
     for (const char* k : {"shift-s", "shift-p", "shift-e", "shift-e", "shift-d"})
         key(k);
     EXPECT_EQ(drawn_rows(window), (Titles{"Speed", "Engine speed"}));

@@ -258,5 +258,79 @@ TEST(LapMenu, UploadLapNeedsASavedCurrentTrackAReadyCloudAndALapWhoseDataCanBeRe
     EXPECT_TRUE(upload_disabled(unreadable)) << "a ready cloud, but nothing to upload";
 }
 
+// The cloud's runtime commands, kept instead of sent.
+struct KeptCommands : CloudCommandChannel {
+    std::vector<TaggedCloudCommand> posted;
+    bool post(TaggedCloudCommand command) override {
+        posted.push_back(std::move(command));
+        return true;
+    }
+};
+
+// A lap can go between the building of its menu and the choice of "Upload Lap" (the assistant
+// unloads its outing): the choice then asks for no team and uploads nothing, where the same
+// choice on a lap still loaded asks.
+TEST(LapMenu, UploadLapLooksForTheLapAgainWhenItIsChosen) {
+    PanelWindow w({420, 900}, /*platform_windows=*/true);
+    QWindow* qwindow = QGuiApplication::topLevelWindows().last();
+    auto channel = std::make_shared<KeptCommands>();
+    OrsoltCloud cloud;
+    cloud.runtime = std::make_shared<CloudRuntime>("production", channel);
+    const std::vector<OrganizationRef> teams = {
+        {.id = "team-1", .name = "Team 1", .logo_url = std::nullopt},
+        {.id = "team-2", .name = "Team 2", .logo_url = std::nullopt}};
+    cloud.account = CloudAccount{
+        .user = {.id = "user-1", .email = "a@b.c", .display_name = "Ana", .avatar_url = {}},
+        .teams = teams,
+        .active_team_id = "team-1",
+        .upload_teams = teams};
+    w.app.set_global(OrsoltCloudGlobal{w.app.new_entity_with(std::move(cloud))});
+    w.app.set_global(
+        GlobalTrack{.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                          .source_path = "/tracks/circuit.ktrck"}});
+    const auto open_menu_on = [&](kui::EntityId lap) {
+        const auto* row = w.lap_row(lap);
+        EXPECT_NE(row, nullptr);
+        if (!row)
+            return std::vector<const kui::Window::AccessNode*>{};
+        QTest::mouseClick(qwindow, Qt::RightButton, {}, centre_of(*row));
+        w.settle();
+        return menu_items(w.window);
+    };
+    const auto choose = [&](const kui::Window::AccessNode* item) {
+        QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre_of(*item));
+        w.settle();
+    };
+
+    kui::EntityId gone_outing;
+    LapHandle gone;
+    kui::EntityId kept_lap;
+    {
+        auto first = w.add(circuit_outing(), "first");
+        auto second = w.add(circuit_outing(), "second");
+        gone_outing = first.id();
+        gone = LapHandle::of_lap(w.app.read(first).laps.at(0), first);
+        kept_lap = w.app.read(second).laps.at(0).id();
+    }
+    w.settle();
+    // The menu as it was built while the lap was there: its upload entry could be chosen.
+    const orsolt::ui::PopupMenu menu = lap_context_menu(orsolt::ui::PopupMenu(), gone, w.app);
+    ASSERT_FALSE(menu.items().at(1).disabled);
+    w.app.update(w.panel, [&](FilesPanel& panel, kui::Context<FilesPanel>& cx) {
+        close_outing(panel, cx, gone_outing);
+    });
+    w.settle();
+    (*menu.items().at(1).handler)(kui::ClickEvent{}, w.window, w.app);
+    w.settle();
+    EXPECT_EQ(w.dialog_count(), 0u) << "no team is asked for a lap that is gone";
+    EXPECT_TRUE(channel->posted.empty());
+    EXPECT_TRUE(w.notifications().empty());
+
+    const auto items = open_menu_on(kept_lap);
+    ASSERT_EQ(items.size(), 3u);
+    choose(items[1]);
+    EXPECT_EQ(w.dialog_count(), 1u) << "the team dialog opens for a lap still loaded";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

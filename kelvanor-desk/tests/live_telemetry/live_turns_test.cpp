@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/features/live_controls.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
@@ -208,6 +209,39 @@ TEST(LiveFeature, InspectArgumentsAreReadAsEveryRecordIs) {
         ASSERT_FALSE(answer) << c.arguments;
         EXPECT_EQ(answer.error().code, application::ErrorCode::invalid_arguments) << c.arguments;
         EXPECT_EQ(answer.error().message, c.message) << c.arguments;
+    }
+}
+
+// A resume asked for by an assistant is prepared for that client, so the analysis of the lap it
+// follows waits in that client's place among the analysis jobs; the program's own calls carry
+// the nil client.
+TEST(LiveFeature, AResumeIsPreparedForTheClientThatAskedForIt) {
+    LiveFeature feature(std::make_shared<application::LatestRevision>());
+    const application::Uuid connection =
+        *application::parse_uuid("dddddddd-0000-4000-8000-000000000004");
+    application::PublishedSnapshot snapshot;
+    snapshot.documents["live"] = std::make_shared<const application::Json>(application::Json{
+        {"control_revision", 3},
+        {"registered_count", 1},
+        {"outings", application::Json::array({{{"connection", connection.to_string()},
+                                               {"state", "receiving"},
+                                               {"reception_stopped", false},
+                                               {"enabled", true},
+                                               {"following", false}}})}});
+    for (const application::Uuid client :
+         {*application::parse_uuid("cccccccc-0000-4000-8000-000000000003"), application::Uuid{}}) {
+        const auto staged = feature.prepare_commit(
+            snapshot,
+            application::MutationRequest{.feature = "live",
+                                         .operation = "set_following",
+                                         .arguments = {{"expected_revision", 3},
+                                                       {"connection", connection.to_string()},
+                                                       {"following", true}},
+                                         .client = client});
+        ASSERT_TRUE(staged.has_value()) << staged.error().message;
+        const auto plan = staged->attached.as<application::FollowPlan>();
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->client, client) << client.to_string();
     }
 }
 

@@ -817,6 +817,8 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         {"kelvanor-engineer", "`telemetry__compare_laps`"},
         {"kelvanor-engineer", "`telemetry__optimal_lap`"},
         {"kelvanor-engineer",
+         "`telemetry__query_with_reference` compares against an explicit sealed reference lap"},
+        {"kelvanor-engineer",
          "`telemetry__optimal_lap_across_outings` combines 1 to 4 distinct "
          "outings and 1 to 8 distinct sealed laps in total"},
         {"kelvanor-engineer", "`telemetry__query_optimal_channels`"},

@@ -1,9 +1,8 @@
 #include "orsolt-ui/notification/notification.hpp"
 
+#include "log/kit_log.hpp"
 #include "ui-framework/executor.hpp"
 #include "ui-framework/window.hpp"
-
-#include <spdlog/spdlog.h>
 
 #include <cstdio>
 #include <random>
@@ -11,6 +10,8 @@
 namespace orsolt::ui {
 
 namespace {
+
+constexpr std::string_view notification_log_target = "orsolt_ui::notification";
 
 // The key type of notifications that carry only their generated id.
 struct GeneratedNotificationKey {};
@@ -171,8 +172,8 @@ void NotificationList::push(const kui::Entity<NotificationList>& list, Notificat
         auto done = owner->update_window(
             handle, [&](kui::Window& w, kui::App& a) { Notification::dismiss(entity, w, a); });
         if (!done)
-            spdlog::error("orsolt_ui::notification: failed to auto hide notification: {}",
-                          done.error().message);
+            kit_logger(notification_log_target)
+                ->error("failed to auto hide notification: {}", done.error().message);
     });
 }
 

@@ -321,16 +321,11 @@ void SearchableListAdapter::cancel(kui::Window& window, kui::App& app) {
 
 namespace {
 
-// A choice keeps to its row's one line: a long name ends in an ellipsis rather than wrapping
-// over the rows around it.
+// A plain choice keeps its whole text on its row's one line: it neither wraps over the rows
+// around it nor ends in an ellipsis; what runs past the popup is clipped by the row itself.
 kui::Div one_line(const kui::SharedString& text) {
     auto line = kui::div();
-    line.min_w(kui::px(0))
-        .flex_grow(1)
-        .overflow_hidden()
-        .whitespace_nowrap()
-        .text_ellipsis()
-        .child(kui::text(text));
+    line.min_w(kui::px(0)).flex_grow(1).whitespace_nowrap().child(kui::text(text));
     return line;
 }
 

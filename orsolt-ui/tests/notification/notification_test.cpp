@@ -182,11 +182,20 @@ TEST_F(NotificationTest, AutoHideAfterTheWindowClosedLogsOneError) {
     app.close_window(handle);
     test_app.advance_clock(5s);
     test_app.run_until_parked();
-    std::vector<std::string> lines = sink->last_formatted();
+    std::vector<spdlog::details::log_msg_buffer> records = sink->last_raw();
     spdlog::set_default_logger(previous);
+    // One error record under the kit's notification target, its text led by no target of its own.
     int errors = 0;
-    for (const std::string& line : lines)
-        errors += line.find("failed to auto hide notification: ") != std::string::npos ? 1 : 0;
+    for (const auto& record : records) {
+        const std::string_view text(record.payload.data(), record.payload.size());
+        if (text.find("failed to auto hide notification: ") == std::string_view::npos)
+            continue;
+        ++errors;
+        EXPECT_EQ(record.level, spdlog::level::err);
+        EXPECT_EQ(std::string(record.logger_name.data(), record.logger_name.size()),
+                  "orsolt_ui::notification");
+        EXPECT_TRUE(text.starts_with("failed to auto hide notification: ")) << text;
+    }
     EXPECT_EQ(errors, 1);
 }
 

@@ -1,5 +1,6 @@
 #include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
 #include "orsolt-ui/searchable_list/flagged_candidates.hpp"
+#include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/styled/select_empty_content.hpp"
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
@@ -9,6 +10,7 @@
 
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +283,58 @@ TEST(SearchableListAdapter, AnOwnerSearchHandsTheQueryOnAndNarrowsNothingItself)
     test_app.run_until_parked();
     EXPECT_EQ(queries->size(), 2u) << "clearing the field is a search too";
     EXPECT_EQ(adapter.items_count(0, app), 1u);
+}
+
+struct NarrowSelect {
+    kui::Entity<SelectState> select;
+    kui::AnyElement render(kui::Window&, kui::Context<NarrowSelect>&) {
+        return kui::into_any(
+            kui::div()
+                .size_full()
+                .p(kui::px(10))
+                .child(kui::div().w(kui::px(120)).child(SelectElement{select, "narrow"})));
+    }
+};
+
+// A plain text choice keeps its whole text on its one line in an open select narrower than it:
+// no ellipsis cuts it, and the row it stands in clips what runs past the popup.
+TEST(SearchableListAdapter, APlainLabelIsNeitherCutNorWrapped) {
+    const std::string long_label = "Brake pressure front left, smoothed over three laps";
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    init(app);
+    app.set_asset_source(std::make_shared<KitAssetSource>());
+    std::optional<kui::Entity<SelectState>> select;
+    kui::WindowOptions options;
+    options.size = {260, 220};
+    auto handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+        select = a.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
+            return SelectState::make({"Speed", kui::SharedString(long_label)}, std::nullopt, w, cx);
+        });
+        return kui::to_any_view(a.new_entity_with(NarrowSelect{*select}));
+    });
+    const auto settle = [&] {
+        for (int i = 0; i < 2; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    };
+    settle();
+    const kui::Point field = app.read(*select).bounds.center();
+    test_app.simulate_mouse_down(handle, field);
+    test_app.simulate_mouse_up(handle, field);
+    settle();
+    ASSERT_TRUE(app.read(*select).open);
+    (void)testing::shoot(test_app, handle, "searchable_list_long_plain_label.png");
+    // The popup's lines, below the field (whose placeholder may end in an ellipsis).
+    std::vector<std::string> lines;
+    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        if (line->origin.y > app.read(*select).bounds.bottom())
+            lines.emplace_back(line->line.text());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), long_label), 1) << "drawn whole, on one line";
+    for (const std::string& line : lines)
+        EXPECT_FALSE(line.ends_with("\xE2\x80\xA6")) << line;
 }
 
 TEST(SearchableListAdapter, TheDefaultEmptyStateIsTheInboxIconInFadedMutedText) {

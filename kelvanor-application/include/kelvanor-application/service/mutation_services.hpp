@@ -4,6 +4,7 @@
 // application service: the lane, the publication tracker and the recovery
 // history whose pending-commit slot keeps commits apart.
 
+#include <functional>
 #include <memory>
 
 #include "kelvanor-application/features/library_script_writer.hpp"
@@ -18,6 +19,9 @@ struct MutationServices {
     // Script edits are written back through the library's own revision-checked write.
     std::shared_ptr<RecoveryHistory> history =
         std::make_shared<RecoveryHistory>(library_script_writer());
+    // Asks the script library for a rescan once an undo or redo wrote a script back; never
+    // waits. None: the library's own watcher finds the change.
+    std::function<void()> library_refresh{};
 };
 
 }  // namespace kelvanor::application

@@ -147,9 +147,12 @@ const RecordSpec<ReferencedPreview>& ReferencedPreview::spec() {
          .variant_of = "ReferencedSelection"},
         {application::field<&ReferencedPreview::script, kinds::Text>(
              "script", {.description = "the callback script's source text"}),
+         // Defaulted like the modules and settings after it, so the positional form may
+         // leave the three off together.
          application::field<&ReferencedPreview::path, kinds::Optional<kinds::Text>>(
              "path",
-             {.description = "Library-relative path of the script; its `require` calls resolve\n"
+             {.defaulted = true,
+              .description = "Library-relative path of the script; its `require` calls resolve\n"
                              "from there against the script library.",
               .write_only = true}),
          referenced_preview_modules_field(), referenced_preview_settings_field(),

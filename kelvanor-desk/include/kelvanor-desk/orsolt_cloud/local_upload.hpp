@@ -40,13 +40,15 @@ using LocalExportReport = std::function<void(ExportProgressUpdate update, kui::A
 using LocalExportDone =
     std::function<void(std::expected<std::filesystem::path, std::string> file, kui::App& app)>;
 
-// What is uploaded: its name in the notification, and the export that writes it into a temporary
-// file, stopping when `cancel` is set.
+// What is uploaded: its name in the notification, the export that writes it into a temporary
+// file, stopping when `cancel` is set, and whether it is still there to be exported (a lap that
+// was unloaded, or whose recording no longer holds its data, is not); none: always.
 struct LocalUploadSubject {
     std::string name;
     std::function<void(std::shared_ptr<std::atomic<bool>> cancel, LocalExportReport report,
                        LocalExportDone done, kui::App& app)>
         export_file;
+    std::function<bool(const kui::App& app)> still_present{};
 };
 
 // Whether an upload can start now: someone signed in with a team, no team switch loading.
