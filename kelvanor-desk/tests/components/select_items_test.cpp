@@ -7,6 +7,7 @@
 #include "support/screenshot.hpp"
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 
@@ -245,10 +246,32 @@ TEST(SelectItems, TheGalleryPanelShowsEveryKind) {
         test_app.draw(handle);
     }
     EXPECT_FALSE(app.read(chips).open) << "focus moved to the other popup";
-    bool header = false;
+    const kui::TextPrimitive* header = nullptr;
     for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
-        header = header || line->line.text() == "Aggregation Scripts";
-    EXPECT_TRUE(header);
+        if (line->line.text() == "Aggregation Scripts")
+            header = line;
+    ASSERT_NE(header, nullptr);
+    // The header is a label, 4 px in from the rows' left edge, 2 px below the row above it and
+    // 2 px above the row below it (pixels of the kit's 14 px rem, scaled to the window's).
+    const float px = window.rem_size() / 14;
+    EXPECT_FLOAT_EQ(header->line.font_size(), 11 * px);
+    EXPECT_FLOAT_EQ(header->line_height, 20 * px);
+    ASSERT_FALSE(header->line.runs().empty());
+    EXPECT_EQ(header->line.runs().front().color, orsolt::ui::design::design_color("foreground"));
+    std::optional<kui::Bounds> above, below;
+    for (const kui::Window::AccessNode& node : window.access_nodes()) {
+        if (node.info.role != kui::AccessRole::list_item)
+            continue;
+        if (node.bounds.bottom() <= header->origin.y + 0.5F &&
+            (!above || node.bounds.bottom() > above->bottom()))
+            above = node.bounds;
+        if (node.bounds.top() >= header->origin.y && (!below || node.bounds.top() < below->top()))
+            below = node.bounds;
+    }
+    ASSERT_TRUE(above && below);
+    EXPECT_NEAR(header->origin.x - below->left(), 4 * px, 0.01);
+    EXPECT_NEAR(header->origin.y - above->bottom(), 2 * px, 0.01);
+    EXPECT_NEAR(below->top() - (header->origin.y + header->line_height), 2 * px, 0.01);
     EXPECT_TRUE(testing::save_screenshot(window, app, "select_kinds_gallery_sections.png"));
 }
 

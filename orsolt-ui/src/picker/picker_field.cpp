@@ -12,7 +12,7 @@ namespace {
 
 // Lengths in rems, written as pixels at the 14 px root so that they follow the chosen root size:
 // the chip layout's least height and its padding above and below, the room between field and
-// popup panel, the panel's and the footer's border, and the footer's padding.
+// popup panel, the panel's and the footer's border, and the footer's padding above and below.
 constexpr float multi_line_min_height_rems = 32.F / 14;
 constexpr float multi_line_padding_rems = 5.F / 14;
 constexpr float panel_gap_rems = 6.F / 14;
@@ -49,7 +49,7 @@ kui::Div render_field_box(FieldBoxOptions o, kui::AnyElement content) {
         .items_center()
         .justify_between()
         .border(kui::rems(border))
-        .border_color(kui::Hsla{});
+        .border_color(design::design_color("border"));
     if (o.appearance) {
         box.bg(o.background)
             .text_color(o.foreground)
@@ -123,7 +123,8 @@ kui::AnyElement render_popup_panel(kui::AnyElement list, PopupPanelOptions o, ku
         panel.child(kui::div()
                         .border_t(kui::rems(panel_border_rems))
                         .border_color(design::design_color("border"))
-                        .p(kui::rems(footer_padding_rems))
+                        .pt(kui::rems(footer_padding_rems))
+                        .pb(kui::rems(footer_padding_rems))
                         .child(std::move(*o.footer)));
     auto layers = kui::div();
     if (o.on_outside_press)

@@ -1,7 +1,7 @@
 #include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
 
-#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/text_case.hpp"
+#include "orsolt-ui/label/label.hpp"
 #include "orsolt-ui/list/list_state.hpp"
 #include "orsolt-ui/list/searchable_list_item.hpp"
 #include "orsolt-ui/searchable_list/flagged_candidates.hpp"
@@ -341,16 +341,15 @@ std::size_t SearchableListAdapter::items_count(std::size_t section, kui::App&) c
 }
 
 std::optional<kui::AnyElement> SearchableListAdapter::render_section_header(std::size_t section,
-                                                                            kui::Window&,
-                                                                            kui::App&) const {
+                                                                            kui::Window& window,
+                                                                            kui::App& app) const {
     if (section >= sections_.size() || !sections_[section].header)
         return std::nullopt;
     auto header = kui::div();
-    header.px(kui::rems(8.f / 14))
-        .pt(kui::rems(6.f / 14))
-        .pb(kui::rems(2.f / 14))
-        .text_color(design::design_color("muted"))
-        .child(kui::text(*sections_[section].header));
+    header.px(kui::rems(4.f / 14))
+        .py(kui::rems(2.f / 14))
+        .whitespace_nowrap()  // the list measures its rows at their narrowest
+        .child(Label(sections_[section].header->view()).render(window, app));
     return kui::into_any(std::move(header));
 }
 

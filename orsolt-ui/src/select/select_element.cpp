@@ -150,8 +150,11 @@ kui::AnyElement SelectElement::render(kui::Window& window, kui::App& app) && {
     const SelectState& s = app.read(state);
     auto weak = state.downgrade();
     auto trigger = field(state, window, app);
+    // While open the field stands in the tab order for the list's focus, so Tab or Shift-Tab
+    // from the list moves on to the controls beside the select.
     if (!s.disabled)
-        trigger.track_focus(s.focus_handle.tab_stop(true));
+        trigger.track_focus(
+            (s.open ? list_focus_target(app.read(s.list), app) : s.focus_handle).tab_stop(true));
     auto container = kui::div();
     container.id(id)
         .key_context("Select")

@@ -157,9 +157,6 @@ std::shared_ptr<AggregationSelectState> make_state(kui::Window& window, kui::App
     return state;
 }
 
-// Shown while nothing is chosen, unless the owner gives its own text.
-constexpr const char* no_aggregation_text = "Select an aggregation";
-
 }  // namespace
 
 bool same_aggregation(const AggregationValue& a, const AggregationValue& b) {
@@ -191,9 +188,10 @@ kui::AnyElement AggregationSelect::render(kui::Window& window, kui::App& app) &&
     });
     orsolt::ui::SelectElement select{
         state.select, kui::ElementId(kui::SharedString("select"), state.select.id())};
-    // A value not among the items still shows its name and arguments.
-    select.placeholder = value ? kui::SharedString(value_label(*value))
-                               : placeholder.value_or(kui::SharedString(no_aggregation_text));
+    // A value not among the items still shows its name and arguments; without a value the
+    // owner's text, or the select's own when the owner gives none.
+    select.placeholder =
+        value ? std::optional(kui::SharedString(value_label(*value))) : placeholder;
     select.search_placeholder = kui::SharedString("Search aggregations");
     select.menu_max_height = popup_height;
     select.size = size;
