@@ -79,8 +79,8 @@ TEST(LapDetailsEdits, ATraceEditThatWouldPassTwoMebibytesGivesNothingToStore) {
     const auto speed = with_lap_details_metric_trace(saved, id, to_speed);
     ASSERT_TRUE(speed);
     EXPECT_TRUE(speed->metrics[1].channel.channel);
-    EXPECT_FALSE(with_lap_details_metric_trace(saved, wr::PersistedTelemetryPlotChannel{}.id,
-                                               to_speed));
+    EXPECT_FALSE(
+        with_lap_details_metric_trace(saved, wr::PersistedTelemetryPlotChannel{}.id, to_speed));
 
     // Exactly at the limit: the preferences may stay, but no trace can grow them.
     SavedLapDetailsPreferences full = saved;
