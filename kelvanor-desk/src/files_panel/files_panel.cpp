@@ -1,6 +1,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
@@ -61,6 +62,14 @@ SettleResult settle(const std::vector<telemetry::LapPtr>& laps, std::size_t sect
 
 void run_settle_pass(kui::WeakEntity<FilesPanel> weak, kui::App& app);
 
+// Changes that come in a burst (a batch of outings joining, a lap list and its optimal lap) are
+// settled by one pass that starts a frame after the first of them.
+constexpr auto settle_delay = std::chrono::milliseconds(16);
+
+void schedule_settle_pass(kui::WeakEntity<FilesPanel> weak, kui::App& app) {
+    app.foreground().post_after(settle_delay, [weak, &app] { run_settle_pass(weak, app); });
+}
+
 void apply_settle(kui::WeakEntity<FilesPanel> weak, std::uint64_t revision, SettleResult result,
                   kui::App& app) {
     auto panel = weak.upgrade();
@@ -79,7 +88,7 @@ void apply_settle(kui::WeakEntity<FilesPanel> weak, std::uint64_t revision, Sett
         cx.notify();
     });
     if (again)
-        run_settle_pass(weak, app);
+        schedule_settle_pass(weak, app);
 }
 
 void run_settle_pass(kui::WeakEntity<FilesPanel> weak, kui::App& app) {
@@ -144,9 +153,7 @@ void mark_changed(FilesPanel& panel, kui::Context<FilesPanel>& cx) {
     if (panel.settling)
         return;
     panel.settling = true;
-    auto weak = cx.weak_entity();
-    // After the current update, so the pass reads the outings as this change leaves them.
-    cx.app().defer([weak](kui::App& app) { run_settle_pass(weak, app); });
+    schedule_settle_pass(cx.weak_entity(), cx.app());
 }
 
 namespace {

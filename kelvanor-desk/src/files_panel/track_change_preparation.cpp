@@ -7,6 +7,7 @@
 #include "import_staging.hpp"
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/identity_digest.hpp"
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/json_equality.hpp"
 #include "kelvanor-application/records/channels/import_mapping_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -16,6 +17,7 @@
 #include "kelvanor-application/responsiveness/running_work.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
+#include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
 #include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/native_import/configured_source_receiver.hpp"
@@ -49,10 +51,22 @@ Json member(const Json& object, const char* key) {
     return found == object.end() ? Json(nullptr) : *found;
 }
 
+// A track's JSON text names it, and a text past the response limit is refused rather than sent
+// or digested.
+constexpr std::size_t track_text_limit = 524'288;
+
+std::expected<std::string, ApplicationError> track_text(const telemetry::Track& track) {
+    return application::keep_within_limit(telemetry::track_to_json(track), track_text_limit);
+}
+
 // The outing as the worker holds it: the boundary of its published snapshot, with the analysis
 // context published beside it that gives it the laps the panel shows, and those laps' identities.
-Json source_input(const TrackChangeSource& source, const application::CatalogSnapshot& snapshot,
-                  const telemetry::TrackHandle& track) {
+std::expected<Json, ApplicationError> source_input(const TrackChangeSource& source,
+                                                   const application::CatalogSnapshot& snapshot,
+                                                   const telemetry::TrackHandle& track) {
+    if (track && !source.laps.empty())
+        if (auto text = track_text(*track); !text)
+            return std::unexpected(std::move(text.error()));
     std::optional<SourceContext> context;
     if (snapshot.context)
         context = SourceContext{.revision = snapshot.context->generation,
@@ -64,7 +78,7 @@ Json source_input(const TrackChangeSource& source, const application::CatalogSna
     Json laps = Json::array();
     for (const telemetry::LapPtr& lap : source.laps)
         laps.push_back(catalog_lap_identity(source.source, *source.file, track, *lap).to_string());
-    return {
+    return Json{
         {"boundary", std::move(boundary)}, {"laps", std::move(laps)}, {"enabled", source.enabled}};
 }
 
@@ -186,7 +200,15 @@ application::Task<std::expected<TrackChangePublishedInputs, ApplicationError>> p
         auto input = application::source_of(**snapshot);
         if (!input)
             co_return std::unexpected(std::move(input.error()));
-        published.described.push_back(source_input(source, **snapshot, inputs.current_track));
+        auto described = source_input(source, **snapshot, inputs.current_track);
+        if (!described)
+            co_return std::unexpected(std::move(described.error()));
+        // The worker derives the laps from the published samples, so the outing must not be
+        // written or still received while its laps are read back against it. A growing outing
+        // is refused by its publication already; this catches a writer that came in since.
+        if (!source.file->try_is_complete())
+            co_return std::unexpected(track_change_failure("a source is no longer immutable"));
+        published.described.push_back(std::move(*described));
         published.snapshots.push_back(std::move(*input));
     }
     co_return published;
@@ -335,10 +357,13 @@ std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
     auto track = read_track(member(reply, "track"));
     if (!track)
         return std::unexpected(track.error());
-    const Json identity = *track ? Json(application::identity_digest(
-                                            Uuid::nil(), "track", telemetry::track_to_json(**track))
-                                            .to_string())
-                                 : Json(nullptr);
+    Json identity = nullptr;
+    if (*track) {
+        auto text = track_text(**track);
+        if (!text)
+            return std::unexpected(std::move(text.error()));
+        identity = application::identity_digest(Uuid::nil(), "track", *text).to_string();
+    }
     if (!same_json(member(reply, "track_id"), identity))
         return std::unexpected(track_change_failure("worker track identity changed"));
     if (auto selected = check_selection(reply, inputs.selection, *track); !selected)
@@ -360,12 +385,12 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
         co_return std::unexpected(std::move(go_on.error()));
     auto staging = ImportStaging::create();
     if (!staging)
-        co_return std::unexpected(track_change_failure(staging.error()));
+        co_return std::unexpected(import_failure(staging.error()));
     std::shared_ptr<ImportStaging> configured;
     if (inputs.configuration) {
         auto second = ImportStaging::create();
         if (!second)
-            co_return std::unexpected(track_change_failure(second.error()));
+            co_return std::unexpected(import_failure(second.error()));
         configured = std::move(*second);
     }
     auto published = co_await published_inputs(inputs, first);

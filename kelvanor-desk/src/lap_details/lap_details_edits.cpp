@@ -56,6 +56,19 @@ std::optional<std::size_t> lap_details_metric_index(const SavedLapDetailsPrefere
     return static_cast<std::size_t>(found - saved.metrics.begin());
 }
 
+EditedLapDetails with_lap_details_metric_trace(
+    const SavedLapDetailsPreferences& saved, const application::Uuid& metric,
+    const std::function<void(application::records::plot::PersistedTelemetryPlotChannel&)>& change) {
+    const auto index = lap_details_metric_index(saved, metric);
+    if (!index || !lap_details_text(saved))
+        return std::nullopt;
+    SavedLapDetailsPreferences edited = saved;
+    change(edited.metrics[*index].channel);
+    if (!lap_details_text(edited))
+        return std::nullopt;
+    return edited;
+}
+
 EditedLapDetails with_lap_details_metric_name(const SavedLapDetailsPreferences& saved,
                                               const application::Uuid& metric,
                                               std::string_view text) {

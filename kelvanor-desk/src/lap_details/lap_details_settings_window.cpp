@@ -151,13 +151,8 @@ kui::AnyElement aggregation_field(const wr::PersistedLapDetailsMetric& metric, k
 // that has gone changes nothing.
 ChannelRecordEditor channel_edit(const application::Uuid& id) {
     return [id](const ChannelRecordEdit& change, kui::App& a) {
-        edit_preferences(a, [&](const SavedLapDetailsPreferences& saved) -> EditedLapDetails {
-            const auto index = lap_details_metric_index(saved, id);
-            if (!index)
-                return std::nullopt;
-            SavedLapDetailsPreferences edited = saved;
-            change(edited.metrics[*index].channel);
-            return edited;
+        edit_preferences(a, [&](const SavedLapDetailsPreferences& saved) {
+            return with_lap_details_metric_trace(saved, id, change);
         });
     };
 }

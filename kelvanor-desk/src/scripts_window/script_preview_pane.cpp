@@ -560,7 +560,7 @@ kui::AnyElement preview_notice(PreviewNoticeKind kind, std::string message) {
         .items_center()
         .p(kui::rems(8.f / 14))
         .gap(kui::rems(8.f / 14))
-        .rounded(kui::rems(4.f / 14))
+        .rounded(kui::rems(design::design_geometry("radius")))
         .bg(background)
         .child(std::move(icon))
         .child(line(std::move(message)));

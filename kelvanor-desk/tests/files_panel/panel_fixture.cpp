@@ -1,5 +1,7 @@
 #include "files_panel/panel_fixture.hpp"
 
+#include <chrono>
+
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -100,6 +102,10 @@ kui::Entity<LoadedOuting> PanelWindow::add(telemetry::FileHandle file, std::stri
 
 void PanelWindow::settle() {
     test_app.run_until_parked();
+    // The panel settles its bests a frame after the change that asked for it, and once more
+    // when the outings changed while it did.
+    for (int pass = 0; pass < 8 && state().settling; ++pass)
+        test_app.advance_clock(std::chrono::milliseconds(16));
     test_app.draw(handle);
 }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "kelvanor-application/identity_digest.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -159,6 +163,60 @@ TEST(TrackChangePreparation, AChangeGivenUpStopsAsCancelled) {
     ASSERT_FALSE(given_up);
     EXPECT_EQ(given_up.error().code, application::ErrorCode::cancelled);
     EXPECT_EQ(given_up.error().message, "The job was cancelled.");
+}
+
+// The staging areas are those of an import, and a failure to make one is told as the import's.
+TEST(TrackChangePreparation, AStagingAreaThatCannotBeMadeFailsAsTheImportWould) {
+    Rig rig;
+    TrackChangeInputs inputs{.sources = {rig.source(2)},
+                             .current_track = rig.track,
+                             .selection = definition(*moved_sectors_track())};
+    // The temporary folder named for this run is a plain file.
+    const std::filesystem::path blocked =
+        std::filesystem::temp_directory_path() / ("staging-" + Uuid::random_v4().to_string());
+    std::ofstream(blocked) << "not a folder";
+    const char* saved = std::getenv("TMPDIR");
+    const std::optional<std::string> saved_tmpdir = saved ? std::optional(saved) : std::nullopt;
+    ::setenv("TMPDIR", blocked.c_str(), 1);
+    const auto refused = rig.prepare(inputs);
+    if (saved_tmpdir)
+        ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    std::filesystem::remove(blocked);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::unavailable);
+    EXPECT_TRUE(refused.error().message.starts_with("Cannot prepare the import: "))
+        << refused.error().message;
+}
+
+// A track as large as the analysis allows, with names of control characters that its JSON text
+// writes six bytes each, passes the response limit: the change is refused, not digested.
+TEST(TrackChangePreparation, ATrackWhoseTextPassesTheResponseLimitIsRefused) {
+    const std::string name(1024, '\x01');
+    std::vector<telemetry::Point> points;
+    for (int i = 0; i < 4096; ++i)
+        points.push_back({.lat = 52.0 + i * 1e-5, .lon = 4.0 + i * 1e-5});
+    std::vector<telemetry::Sector> sectors;
+    for (int i = 0; i < 64; ++i)
+        sectors.push_back({.name = name, .start_point = points[static_cast<std::size_t>(i) * 64]});
+    const telemetry::Track large(52.0, 4.0, points, sectors, name);
+    ASSERT_TRUE(large.validate_for_analysis());
+    const Uuid source = Uuid::random_v4();
+    const TrackChangeInputs inputs{.sources = {TrackChangeSource{.source = source}},
+                                   .current_track = nullptr,
+                                   .selection = definition(large)};
+    const Json reply = {
+        {"receipt", {{"bytes", 100}, {"sha256", std::string(64, 'a')}, {"lap_counts", {3}}}},
+        {"track", telemetry::track_to_json_value(large)},
+        {"track_id", nullptr},
+        {"path", nullptr},
+        {"file_revision", nullptr}};
+    const auto refused = check_track_reply(reply, inputs);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::limit_exceeded);
+    EXPECT_EQ(refused.error().message,
+              "Result exceeds the response limit; paginate or narrow the request.");
 }
 
 TEST(TrackChangePreparation, AChannelConfigurationChangeComesBackAsTheRebuiltOuting) {

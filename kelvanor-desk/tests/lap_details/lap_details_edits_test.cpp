@@ -68,6 +68,37 @@ TEST(LapDetailsEdits, NamesOfSpacesClearAndUnchangedOrGoneMetricsGiveNothingToSt
     EXPECT_FALSE(with_lap_details_metric_name(saved, gone.id, "x"));
 }
 
+// A trace edit is kept only while the preferences stay within the 2 MiB a workspace step holds:
+// before the edit and after it.
+TEST(LapDetailsEdits, ATraceEditThatWouldPassTwoMebibytesGivesNothingToStore) {
+    SavedLapDetailsPreferences saved = four_metrics_sorted_by(0);
+    const auto id = saved.metrics[1].channel.id;
+    const auto to_speed = [](wr::PersistedTelemetryPlotChannel& channel) {
+        channel.channel = telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed);
+    };
+    const auto speed = with_lap_details_metric_trace(saved, id, to_speed);
+    ASSERT_TRUE(speed);
+    EXPECT_TRUE(speed->metrics[1].channel.channel);
+    EXPECT_FALSE(
+        with_lap_details_metric_trace(saved, wr::PersistedTelemetryPlotChannel{}.id, to_speed));
+
+    // Exactly at the limit: the preferences may stay, but no trace can grow them.
+    SavedLapDetailsPreferences full = saved;
+    full.metrics[0].name = "";
+    const std::size_t used = lap_details_text(full).value().size();
+    full.metrics[0].name = std::string(lap_details_preferences_limit_bytes - used, 'x');
+    ASSERT_EQ(lap_details_text(full).value().size(), lap_details_preferences_limit_bytes);
+    EXPECT_FALSE(with_lap_details_metric_trace(full, id, to_speed));
+    // Showing the value it already shows keeps the text as long as it is.
+    EXPECT_TRUE(with_lap_details_metric_trace(
+        full, id, [](wr::PersistedTelemetryPlotChannel& channel) { channel.show_value = true; }));
+
+    // Already past it: every trace edit is refused.
+    full.metrics[0].name->push_back('x');
+    EXPECT_FALSE(with_lap_details_metric_trace(
+        full, id, [](wr::PersistedTelemetryPlotChannel& channel) { channel.show_value = true; }));
+}
+
 TEST(LapDetailsLabels, ANonBlankNameElseTheChannelAndTheAggregationsName) {
     namespace ss = application::records::script_settings;
     const auto speed = wr::default_lap_details_metrics().at(0).channel.channel;

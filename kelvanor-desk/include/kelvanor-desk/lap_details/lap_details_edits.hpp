@@ -4,6 +4,7 @@
 // nothing (an index past the end, a metric that has gone, the value it already has). Metrics are
 // found by the identity of their channel record, which each metric holds alone.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -32,6 +33,12 @@ EditedLapDetails with_lap_details_metric_name(const SavedLapDetailsPreferences& 
 EditedLapDetails with_lap_details_metric_aggregation(const SavedLapDetailsPreferences& saved,
                                                      const application::Uuid& metric,
                                                      const SavedMetricAggregation& aggregation);
+// The metric's channel record changed by `change`; none when the metric has gone, or when the
+// preferences as they are or as changed would pass 2 MiB as text, which no workspace step could
+// keep.
+EditedLapDetails with_lap_details_metric_trace(
+    const SavedLapDetailsPreferences& saved, const application::Uuid& metric,
+    const std::function<void(application::records::plot::PersistedTelemetryPlotChannel&)>& change);
 // None for "No coloring".
 EditedLapDetails with_lap_details_metric_better(
     const SavedLapDetailsPreferences& saved, const application::Uuid& metric,
