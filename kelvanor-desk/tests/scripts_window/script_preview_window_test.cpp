@@ -11,7 +11,10 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <future>
 #include <thread>
+#include <utility>
 
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
@@ -725,6 +728,41 @@ TEST(ScriptPreviewWindow, ASyntaxErrorShowsItsLine) {
     EXPECT_TRUE(w.shown("(line 4)")) << w.preview().message;
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app,
                                    "script_preview_syntax_error");
+}
+
+// The application service thread held by a job of its own until released (at the latest when the
+// guard goes), as a long request would hold it.
+struct HeldServiceThread {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool open = true;
+    explicit HeldServiceThread(asio::io_context& io) {
+        asio::post(io, [released = released] { released.wait(); });
+    }
+    void let_go() {
+        if (std::exchange(open, false))
+            release.set_value();
+    }
+    ~HeldServiceThread() { let_go(); }
+};
+
+// Reading an aggregation script's declaration does not wait for the service thread: a script
+// that does not compile is reported while that thread is busy.
+TEST(ScriptPreviewWindow, AnAggregationsDeclarationIsReadWithoutTheServiceThread) {
+    PreviewWindow w("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    w.open("above.luau", std::string(aggregation_template));
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    ASSERT_TRUE(w.wait_for_channels());
+    ASSERT_TRUE(w.preview().aggregation_channel) << w.preview().channel_message;
+    ASSERT_FALSE(w.preview().lap_catalogs[0].lap_ranges->empty());
+    HeldServiceThread held(w.service.io);
+    w.type("return {\n    kind = \"aggregation\",\n    result = function(\n}\n");
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    EXPECT_TRUE(w.preview().message.starts_with("Line 4: ")) << w.preview().message;
+    EXPECT_TRUE(w.shown("(line 4)")) << w.preview().message;
+    held.let_go();
 }
 
 TEST(ScriptPreviewWindow, AnEndlessScriptIsCutAndTheWindowKeepsDrawing) {
