@@ -421,6 +421,46 @@ TEST(AddTableDialog, AnAggregationNumberInTheChannelsUnitReadsInItsKindOnTheSele
     EXPECT_NEAR(*threshold(), 20.0, 1e-9) << "a unit changes the reading, not the value";
 }
 
+// A number bounded on both sides is set with a slider, and "Reset" gives the script its declared
+// default again.
+TEST(AddTableDialog, ABoundedAggregationNumberHasASliderAndReset) {
+    DialogWindow w;
+    AggregationLibrary library;
+    library.write("band.luau",
+                  "return { kind = 'aggregation', name = 'Band', inputs = { "
+                  "{ name = 'gain', kind = 'number', default = 0.5, min = 0, max = 1 } }, "
+                  "on_sample = function() end, result = function() return 0 end }");
+    library.install(w.app);
+    w.click(w.buttons("Add Metric").at(0));
+    w.click_text("Select a channel");
+    w.type({"s", "p", "e"});
+    w.click_text("Speed");
+    w.click_text("Current");
+    w.type({"b", "a", "n"});
+    w.click_text("\u0192 Band");
+    const auto gain = [&] {
+        return std::get<telemetry::scripting::SharedScriptedAggregation>(
+                   w.state().metrics[0].aggregation.value)
+            ->number_argument("gain");
+    };
+    std::optional<kui::Bounds> slider;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::slider && node.info.label.view() == "gain")
+            slider = node.bounds;
+    ASSERT_TRUE(slider) << "a slider for the bounded number";
+    ASSERT_EQ(w.buttons("Reset").size(), 1u);
+    const kui::Point near_end{slider->left() + slider->size.width * 0.9F,
+                              slider->top() + slider->size.height / 2};
+    w.test_app.simulate_mouse_down(w.handle, near_end);
+    w.test_app.simulate_mouse_up(w.handle, near_end);
+    w.settle();
+    ASSERT_TRUE(gain());
+    EXPECT_GT(*gain(), 0.5);
+    EXPECT_LE(*gain(), 1.0);
+    w.click(w.buttons("Reset").at(0));
+    EXPECT_EQ(gain(), std::nullopt) << "the explicit value is removed";
+}
+
 // A channel argument with a default takes it automatically; a channel chosen for it overrides
 // the default until "Reset to automatic" unbinds it again.
 TEST(AddTableDialog, AScriptsChannelArgumentIsAutomaticUntilChosenAndResetsToAutomatic) {

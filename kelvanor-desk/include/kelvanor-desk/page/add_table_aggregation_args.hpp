@@ -3,7 +3,7 @@
 // input the script declares, a number in a display unit of the user's choice or a channel chosen
 // (the channel argument field, "Not bound" while it shows no channel).
 // A number whose unit is "channel" is read in the unit of the metric's channel. A script the
-// library no longer has still shows the arguments its record declares, under a notice, so the
+// library no longer has still shows the arguments its record holds, under a notice, so the
 // stored values can be seen and changed.
 
 #include <functional>
@@ -31,7 +31,8 @@ using AggregationArgumentEdit =
     std::function<void(const AggregationScriptEdit& edit, kui::App& app)>;
 
 // The argument section of `script` under `id`: a number whose unit is "channel" is shown in the
-// unit kind `channel` has on the selected laps' outings, "no unit" without one.
+// unit kind `channel` has on the selected laps' outings, "no unit" without one. For a script the
+// library lacks, the inputs its record binds.
 kui::AnyElement aggregation_script_arguments(
     const telemetry::scripting::SharedScriptedAggregation& script,
     const std::optional<telemetry::scripting::Channel>& channel, const std::string& id,

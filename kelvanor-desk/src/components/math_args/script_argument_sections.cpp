@@ -97,6 +97,24 @@ kui::AnyElement number_row(const SectionInputs& section, const ts::ScriptInputDe
                                   spec, true, std::move(on_number), window, app);
 }
 
+kui::AnyElement render_rows(const SectionInputs& section,
+                            const std::vector<ts::ScriptInputDecl>& inputs, kui::Window& window,
+                            kui::App& app) {
+    auto rows = kui::div();
+    rows.id(kui::ElementId(kui::SharedString(section.id)))
+        .flex()
+        .flex_col()
+        .gap(kui::rems(0.571F))
+        .w_full();
+    for (const ts::ScriptInputDecl& input : inputs) {
+        if (const auto* number = input.number())
+            rows.child(number_row(section, input, *number, window, app));
+        else
+            rows.child(channel_row(section, input, window, app));
+    }
+    return kui::into_any(std::move(rows));
+}
+
 kui::AnyElement render_section(const SectionInputs& section,
                                const std::shared_ptr<const std::string>& source,
                                const script_modules::ScriptModules& modules,
@@ -105,20 +123,20 @@ kui::AnyElement render_section(const SectionInputs& section,
         script_metadata_or_placeholder(section.id, source, modules, kind_text, window, app);
     if (auto* placeholder = std::get_if<kui::AnyElement>(&metadata))
         return std::move(*placeholder);
-    const ts::ScriptMeta& declaration = *std::get<ts::SharedScriptMeta>(metadata);
-    auto rows = kui::div();
-    rows.id(kui::ElementId(kui::SharedString(section.id)))
-        .flex()
-        .flex_col()
-        .gap(kui::rems(0.571F))
-        .w_full();
-    for (const ts::ScriptInputDecl& input : declaration.inputs) {
-        if (const auto* number = input.number())
-            rows.child(number_row(section, input, *number, window, app));
-        else
-            rows.child(channel_row(section, input, window, app));
-    }
-    return kui::into_any(std::move(rows));
+    return render_rows(section, std::get<ts::SharedScriptMeta>(metadata)->inputs, window, app);
+}
+
+SectionInputs aggregation_section(const ScriptAggregationArgs& args) {
+    const auto script = args.aggregation;
+    return {.id = argument_section_id(args.id, true, script->source_hash()),
+            .script_key = script->file_name ? **script->file_name : *script->name,
+            .channel_of = [script](const std::string& name) { return script->channel_argument(name); },
+            .number_of = [script](const std::string& name) { return script->number_argument(name); },
+            .empty_channel_text = "Not bound",
+            .channel_hint = std::string(aggregation_channel_hint),
+            .aggregation = true,
+            .aggregated_unit = args.unit_kind,
+            .on_change = args.on_change};
 }
 
 }  // namespace
@@ -155,19 +173,13 @@ kui::AnyElement MathChannelArgs::render(kui::Window& window, kui::App& app) cons
 }
 
 kui::AnyElement ScriptAggregationArgs::render(kui::Window& window, kui::App& app) const {
-    const auto script = aggregation;
-    SectionInputs section{
-        .id = argument_section_id(id, true, script->source_hash()),
-        .script_key = script->file_name ? **script->file_name : *script->name,
-        .channel_of = [script](const std::string& name) { return script->channel_argument(name); },
-        .number_of = [script](const std::string& name) { return script->number_argument(name); },
-        .empty_channel_text = "Not bound",
-        .channel_hint = std::string(aggregation_channel_hint),
-        .aggregation = true,
-        .aggregated_unit = unit_kind,
-        .on_change = on_change};
-    return render_section(section, script->source, script->modules, "aggregation script", window,
-                          app);
+    return render_section(aggregation_section(*this), aggregation->source, aggregation->modules,
+                          "aggregation script", window, app);
+}
+
+kui::AnyElement ScriptAggregationArgs::render_inputs(const std::vector<ts::ScriptInputDecl>& inputs,
+                                                     kui::Window& window, kui::App& app) const {
+    return render_rows(aggregation_section(*this), inputs, window, app);
 }
 
 std::optional<CanonicalUnit> argument_unit_kind(
