@@ -87,8 +87,9 @@ kui::AnyElement aggregation_script_arguments(const SharedScriptedAggregation& sc
         id, script, channel_unit_kind(channel, app),
         [change = std::move(change)](const std::string& input,
                                      std::optional<ScriptArgBinding> binding, kui::App& a) {
-            change([&](const ScriptedAggregation& held) { return with_binding(held, input, binding); },
-                   a);
+            change(
+                [&](const ScriptedAggregation& held) { return with_binding(held, input, binding); },
+                a);
         });
     // A script the library lacks still shows what its record binds, so those values can be seen
     // and changed.

@@ -141,8 +141,7 @@ std::expected<AggregationScript, ApplicationError> script_object(
         for (const auto& entry : *request.library)
             if (entry && entry->module)
                 sources.emplace(entry->file_name, entry->source);
-    const ModuleResolution resolved =
-        resolve_script_modules(request.script_path, source, sources);
+    const ModuleResolution resolved = resolve_script_modules(request.script_path, source, sources);
     auto meta = ts::parse_script_meta_cached(source, resolved.modules);
     if (!meta) {
         const ts::ScriptError& error = meta.error();

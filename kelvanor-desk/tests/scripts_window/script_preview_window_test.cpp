@@ -593,7 +593,8 @@ TEST(ScriptPreviewWindow, AChannelUnitNumberFollowsTheChannelOfTheRun) {
     // Another channel changes the number's unit at the next run, not before.
     const auto unitless = std::ranges::find(*w.preview().recorded_channels, no_unit_kind,
                                             &RecordedChannel::unit_kind);
-    ASSERT_NE(unitless, w.preview().recorded_channels->end()) << "the outing has a unitless channel";
+    ASSERT_NE(unitless, w.preview().recorded_channels->end())
+        << "the outing has a unitless channel";
     const telemetry::ChannelName chosen = unitless->channel;
     w.app.update(w.app.read(w.editor()).preview,
                  [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {

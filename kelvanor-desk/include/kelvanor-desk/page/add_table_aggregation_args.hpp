@@ -38,7 +38,8 @@ kui::AnyElement aggregation_script_arguments(
     const std::optional<telemetry::scripting::Channel>& channel, const std::string& id,
     AggregationArgumentEdit change, kui::Window& window, kui::App& app);
 
-// The fields of a script aggregation under `id`, for the channel the aggregation reduces; none for a built-in or a script that declares no inputs.
+// The fields of a script aggregation under `id`, for the channel the aggregation reduces; none for
+// a built-in or a script that declares no inputs.
 std::optional<kui::Div> aggregation_argument_fields(
     const AggregationValue& aggregation,
     const std::optional<telemetry::scripting::Channel>& channel, const std::string& id,

@@ -72,9 +72,8 @@ UnitSpec number_unit(const SectionInputs& section, const ts::ScriptInputDecl& in
         return UnitSpec::convertible(argument_unit_key(section.script_key, keyed),
                                      *section.aggregated_unit);
     }
-    const auto kind = number.concrete_unit
-                          ? argument_unit_kind(number.concrete_unit->kind())
-                          : std::nullopt;
+    const auto kind =
+        number.concrete_unit ? argument_unit_kind(number.concrete_unit->kind()) : std::nullopt;
     if (!kind)
         return {};
     return UnitSpec::convertible(argument_unit_key(section.script_key, input.name), *kind);
@@ -128,15 +127,16 @@ kui::AnyElement render_section(const SectionInputs& section,
 
 SectionInputs aggregation_section(const ScriptAggregationArgs& args) {
     const auto script = args.aggregation;
-    return {.id = argument_section_id(args.id, true, script->source_hash()),
-            .script_key = script->file_name ? **script->file_name : *script->name,
-            .channel_of = [script](const std::string& name) { return script->channel_argument(name); },
-            .number_of = [script](const std::string& name) { return script->number_argument(name); },
-            .empty_channel_text = "Not bound",
-            .channel_hint = std::string(aggregation_channel_hint),
-            .aggregation = true,
-            .aggregated_unit = args.unit_kind,
-            .on_change = args.on_change};
+    return {
+        .id = argument_section_id(args.id, true, script->source_hash()),
+        .script_key = script->file_name ? **script->file_name : *script->name,
+        .channel_of = [script](const std::string& name) { return script->channel_argument(name); },
+        .number_of = [script](const std::string& name) { return script->number_argument(name); },
+        .empty_channel_text = "Not bound",
+        .channel_hint = std::string(aggregation_channel_hint),
+        .aggregation = true,
+        .aggregated_unit = args.unit_kind,
+        .on_change = args.on_change};
 }
 
 }  // namespace
@@ -182,8 +182,7 @@ kui::AnyElement ScriptAggregationArgs::render_inputs(const std::vector<ts::Scrip
     return render_rows(aggregation_section(*this), inputs, window, app);
 }
 
-std::optional<CanonicalUnit> argument_unit_kind(
-    std::optional<CanonicalUnit> kind) {
+std::optional<CanonicalUnit> argument_unit_kind(std::optional<CanonicalUnit> kind) {
     if (!kind || static_cast<std::uint8_t>(*kind) > last_argument_unit_kind)
         return std::nullopt;
     return kind;
