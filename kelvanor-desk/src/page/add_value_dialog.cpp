@@ -100,7 +100,7 @@ kui::AnyElement AddValueDialogState::render(kui::Window& window,
         window, app);
     auto aggregation_args = aggregation_argument_fields(
         aggregation, channel, std::string(prefix) + "-aggregation-args",
-        [dialog](const ArgumentChange& edit, kui::App& a) {
+        [dialog](const AggregationScriptEdit& edit, kui::App& a) {
             (void)a.update(dialog, [&](AddValueDialogState& s,
                                        kui::Context<AddValueDialogState>& c) {
                 const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(

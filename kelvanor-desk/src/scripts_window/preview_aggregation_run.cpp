@@ -12,6 +12,7 @@
 #include "telemetry-lib/scripting/aggregation/lap_channel_inputs.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
+#include "telemetry-lib/units/canonical_unit.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -65,19 +66,39 @@ std::vector<LapQuery> lap_queries(const std::vector<LapRange>& laps) {
     return out;
 }
 
-// The script as the worker takes it, and the controls of the inputs it declares, in
-// declaration order, which the inputs form offers.
-struct AggregationScript {
-    Json object;
-    std::vector<InputControl> input_controls;
-};
-
 Json optional_number(const std::optional<double>& value) {
     return value && std::isfinite(*value) ? Json(*value) : Json(nullptr);
 }
 
+// The unit kind of the aggregated channel as the outing's catalog lists it; none when the
+// catalog does not list it or its unit has no kind.
+std::optional<telemetry::CanonicalUnit> aggregated_unit_kind(const AggregationRunRequest& request) {
+    for (const RecordedChannel& entry : *request.recorded_channels)
+        if (entry.channel == request.channel)
+            return entry.unit_kind < no_unit_kind
+                       ? std::optional(static_cast<telemetry::CanonicalUnit>(entry.unit_kind))
+                       : std::nullopt;
+    return std::nullopt;
+}
+
+// A number whose unit is "channel" is in the aggregated channel's unit; any other in its own.
+// None and Custom are no kind: such a number is entered as it is.
+Json canonical_unit_of(const ts::NumberInputDecl& number,
+                       std::optional<telemetry::CanonicalUnit> aggregated) {
+    std::optional<telemetry::CanonicalUnit> kind;
+    if (number.unit == "channel")
+        kind = aggregated;
+    else if (number.concrete_unit)
+        kind = number.concrete_unit->kind();
+    if (!kind || *kind == telemetry::CanonicalUnit::None ||
+        *kind == telemetry::CanonicalUnit::Custom)
+        return nullptr;
+    return std::string(telemetry::canonical_unit_name(*kind));
+}
+
 InputControl number_input_control(const ts::ScriptInputDecl& input,
-                                  const ts::NumberInputDecl& number) {
+                                  const ts::NumberInputDecl& number,
+                                  std::optional<telemetry::CanonicalUnit> aggregated) {
     Json control = Json::object();
     control["name"] = input.name;
     control["kind"] = "number";
@@ -86,10 +107,7 @@ InputControl number_input_control(const ts::ScriptInputDecl& input,
     control["min"] = optional_number(number.min);
     control["max"] = optional_number(number.max);
     control["unit"] = number.unit ? Json(*number.unit) : Json(nullptr);
-    control["canonical_unit"] =
-        number.concrete_unit
-            ? Json(std::string(telemetry::canonical_unit_name(number.concrete_unit->kind())))
-            : Json(nullptr);
+    control["canonical_unit"] = canonical_unit_of(number, aggregated);
     return control;
 }
 
@@ -117,27 +135,27 @@ InputControl channel_input_control(const ts::ScriptInputDecl& input,
 }
 
 std::expected<AggregationScript, ApplicationError> script_object(
-    const AggregationRunRequest& request) {
+    const AggregationRunRequest& request, const std::string& source) {
     script_modules::ModuleSources sources;
     if (request.library)
         for (const auto& entry : *request.library)
             if (entry && entry->module)
                 sources.emplace(entry->file_name, entry->source);
-    const ModuleResolution resolved =
-        resolve_script_modules(request.script_path, request.script, sources);
-    auto meta = ts::parse_script_meta_cached(request.script, resolved.modules);
+    const ModuleResolution resolved = resolve_script_modules(request.script_path, source, sources);
+    auto meta = ts::parse_script_meta_cached(source, resolved.modules);
     if (!meta) {
         const ts::ScriptError& error = meta.error();
         const std::string text =
             error.line ? fmt::format("Line {}: {}", *error.line, error.fmt()) : error.fmt();
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments, text));
     }
+    const auto aggregated = aggregated_unit_kind(request);
     bool channel_inputs = false;
     std::vector<InputControl> input_controls;
     std::optional<PreviewChannelChoices> choices;
     for (const auto& input : (*meta)->inputs) {
         if (const auto* number = std::get_if<ts::NumberInputDecl>(&input.kind)) {
-            input_controls.push_back(number_input_control(input, *number));
+            input_controls.push_back(number_input_control(input, *number, aggregated));
         } else if (const auto* channel = std::get_if<ts::ChannelInputDecl>(&input.kind)) {
             channel_inputs = true;
             if (!choices)
@@ -153,7 +171,7 @@ std::expected<AggregationScript, ApplicationError> script_object(
         modules.sources.emplace(path, text ? *text : std::string());
     Json out = Json::object();
     out["path"] = request.script_path;
-    out["source"] = request.script;
+    out["source"] = source;
     out["modules"] = application::write_value<
         application::Record<application::records::scripting::ScriptModules>>(modules);
     out["arguments"] = request.arguments;
@@ -240,12 +258,20 @@ PreviewResult aggregation_result(const std::vector<LapRange>& laps,
     return out;
 }
 
-application::Task<PreviewOutcome> run_preview_aggregation(AggregationRunRequest request,
+std::expected<PreparedAggregationRun, ApplicationError> prepare_aggregation_run(
+    AggregationRunRequest request) {
+    const std::string source = request.editor_text.to_string();
+    auto script = script_object(request, source);
+    if (!script)
+        return std::unexpected(std::move(script.error()));
+    return PreparedAggregationRun{.request = std::move(request), .script = std::move(*script)};
+}
+
+application::Task<PreviewOutcome> run_preview_aggregation(PreparedAggregationRun prepared,
                                                           ScriptPreviewLink link,
                                                           application::JobToken cancel) {
-    auto script = script_object(request);
-    if (!script)
-        co_return std::unexpected(std::move(script.error()));
+    const AggregationRunRequest& request = prepared.request;
+    AggregationScript& script = prepared.script;
     auto snapshot = co_await wait_for_preview_snapshot(link.sources, request.outing, cancel);
     if (!snapshot)
         co_return std::unexpected(std::move(snapshot.error()));
@@ -262,7 +288,7 @@ application::Task<PreviewOutcome> run_preview_aggregation(AggregationRunRequest 
             query["count"] = queries[q].count;
             query["channels"] = Json::array(
                 {Json{{"system", request.channel.system}, {"name", request.channel.name}}});
-            query["aggregations"] = Json::array({Json{{"script", script->object}}});
+            query["aggregations"] = Json::array({Json{{"script", script.object}}});
             batch.push_back(std::move(query));
         }
         PreviewRequest sent{.request = {"telemetry_batch", "", Json{{"queries", std::move(batch)}}},
@@ -281,7 +307,7 @@ application::Task<PreviewOutcome> run_preview_aggregation(AggregationRunRequest 
     PreviewResult result =
         aggregation_result(request.lap_ranges, answers, request.channel, execution_ms);
     result.input_controls =
-        std::make_shared<const std::vector<InputControl>>(std::move(script->input_controls));
+        std::make_shared<const std::vector<InputControl>>(std::move(script.input_controls));
     co_return std::make_shared<const PreviewResult>(std::move(result));
 }
 

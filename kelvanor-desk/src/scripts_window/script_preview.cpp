@@ -307,7 +307,7 @@ void ScriptPreview::start_aggregation(const kui::Entity<orsolt::ui::InputState>&
         cx.notify();
         return;
     }
-    AggregationRunRequest request{.script = app.read(text).text(),
+    AggregationRunRequest request{.editor_text = app.read(text).rope(),
                                   .script_path = script_path,
                                   .library = current_library_scripts(app),
                                   .channel = *aggregation_channel,
@@ -330,14 +330,31 @@ void ScriptPreview::start_aggregation(const kui::Entity<orsolt::ui::InputState>&
     running = true;
     cancel_token = application::JobToken();
     const std::uint64_t run_generation = generation;
-    asio::co_spawn(
-        link->executor,
-        [request = std::move(request), link = *link, cancel = cancel_token, weak = cx.weak_entity(),
-         run_generation, &app]() mutable -> application::Task<void> {
-            auto outcome = co_await run_preview_aggregation(std::move(request), link, cancel);
-            deliver(app, weak, std::move(outcome), run_generation);
-        },
-        asio::detached);
+    // Reading the script and its declaration takes up to seconds: it runs on the background
+    // executor, so neither the window nor the service thread waits for it; only the snapshot
+    // wait and the worker's requests run on the service thread.
+    app.foreground()
+        .spawn([request = std::move(request), link = *link, cancel = cancel_token,
+                weak = cx.weak_entity(), run_generation, &app]() mutable -> kui::Task<void> {
+            auto preparing = app.background().spawn([request = std::move(request)]() mutable {
+                return prepare_aggregation_run(std::move(request));
+            });
+            auto prepared = co_await preparing;
+            if (!prepared) {
+                deliver(app, weak, std::unexpected(std::move(prepared.error())), run_generation);
+                co_return;
+            }
+            asio::co_spawn(
+                link.executor,
+                [prepared = std::move(*prepared), link, cancel, weak, run_generation,
+                 &app]() mutable -> application::Task<void> {
+                    auto outcome =
+                        co_await run_preview_aggregation(std::move(prepared), link, cancel);
+                    deliver(app, weak, std::move(outcome), run_generation);
+                },
+                asio::detached);
+        })
+        .detach();
     cx.notify();
 }
 

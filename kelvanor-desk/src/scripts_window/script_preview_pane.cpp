@@ -393,21 +393,6 @@ const RecordedChannel* aggregated_entry(const ScriptPreview& preview) {
     return nullptr;
 }
 
-// An aggregation's number in the unit of the aggregated channel: that channel's kind, when it
-// is one the field can convert; each kind keeps its own display unit under the input's key.
-UnitSpec channel_following_unit(const ScriptPreview& preview, const std::string& name) {
-    const RecordedChannel* entry = aggregated_entry(preview);
-    if (entry == nullptr || entry->unit_kind == no_unit_kind)
-        return {.kind = UnitSpec::Kind::Unitless};
-    const auto kind = static_cast<telemetry::CanonicalUnit>(entry->unit_kind);
-    if (argument_units_of(kind).empty())
-        return {.kind = UnitSpec::Kind::Unitless};
-    return UnitSpec::convertible(
-        argument_unit_key(preview.script_path,
-                          name + "@" + std::string(telemetry::canonical_unit_name(kind))),
-        kind);
-}
-
 std::optional<std::string> description_of(const InputControl& control) {
     const auto* member = member_of(control, "description");
     return member && member->is_string() ? std::optional(member->get<std::string>()) : std::nullopt;
@@ -430,11 +415,11 @@ kui::AnyElement number_argument(PreviewWeak weak, const ScriptPreview& preview,
     if (auto found = preview.input_overrides.find(name); found != preview.input_overrides.end())
         if (const auto number = number_member(found->second, "number"))
             spec.value = *number;
+    // The run worked out the unit kind (for "channel", the aggregated channel's at the run);
+    // without one the number has no unit control.
     if (const auto kind =
             telemetry::canonical_unit_from_name(text_member(control, "canonical_unit")))
         spec.unit = UnitSpec::convertible(argument_unit_key(preview.script_path, name), *kind);
-    else if (text_member(control, "unit") == "channel")
-        spec.unit = channel_following_unit(preview, name);
     auto on_number = std::make_shared<const std::function<void(std::optional<double>, kui::App&)>>(
         [weak, name](std::optional<double> value, kui::App& a) {
             (void)a.update(weak, [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {

@@ -6,13 +6,19 @@
 #include <algorithm>
 #include <fstream>
 
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/library_scan.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
+#include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/page/add_table_dialog.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/lap_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
@@ -318,9 +324,7 @@ TEST(AddTableDialog, ALibraryAggregationScriptIsChosenWithItsArguments) {
     const auto fields = w.lines();
     EXPECT_TRUE(shows(fields, "threshold"));
     EXPECT_TRUE(shows(fields, "10"));
-    const auto speed_unit =
-        telemetry::ConcreteUnit::canonical_of(telemetry::CanonicalUnit::Speed).symbol();
-    EXPECT_TRUE(shows(fields, speed_unit)) << "the number reads in the channel's unit";
+    EXPECT_TRUE(shows(fields, "no unit")) << "no selected outing gives the channel a unit";
     EXPECT_TRUE(shows(fields, "reference"));
     EXPECT_TRUE(shows(fields, "Not bound"));
 
@@ -368,6 +372,93 @@ TEST(AddTableDialog, ALibraryAggregationScriptIsChosenWithItsArguments) {
     w.click_text("Max");
     EXPECT_EQ(w.state().metrics[0].aggregation, AggregationValue{telemetry::Aggregation::Max});
     EXPECT_FALSE(shows(w.lines(), "reference"));
+}
+
+// A number in the unit of the metric's channel reads in the unit that channel has on the selected
+// lap's outing, in the display unit the user picks for that kind.
+TEST(AddTableDialog, AnAggregationNumberInTheChannelsUnitReadsInItsKindOnTheSelectedOuting) {
+    DialogWindow w;
+    install_selected_laps(w.app);
+    install_script_argument_units(w.app);
+    const telemetry::LapPtr recorded = testing::straight_lap(11);
+    auto outing = w.app.new_entity_with(LoadedOuting{.name = "o", .telemetry = recorded->file});
+    auto lap = create_outing_lap(w.app, recorded, outing.id());
+    w.app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = {lap}; });
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& s, SelectionContext& cx) {
+                     select_lap(s, cx, LapHandle::of_lap(lap, outing), 0);
+                 });
+    AggregationLibrary library;
+    library.install(w.app);
+    w.click(w.buttons("Add Metric").at(0));
+    w.click_text("Select a channel");
+    w.type({"s", "p", "e"});
+    w.click_text("Speed");
+    w.click_text("Current");
+    w.type({"p", "e", "a"});
+    w.click_text("\u0192 Peak");
+    const auto threshold = [&] {
+        return std::get<telemetry::scripting::SharedScriptedAggregation>(
+                   w.state().metrics[0].aggregation.value)
+            ->number_argument("threshold");
+    };
+    // 10 m/s reads 36 km/h; 72 typed in km/h is held as 20 m/s.
+    const auto fields = w.lines();
+    EXPECT_TRUE(shows(fields, "km/h"));
+    EXPECT_FALSE(shows(fields, "no unit"));
+    w.click_text("36");
+    w.type({"secondary-a", "7", "2"});
+    ASSERT_TRUE(threshold());
+    EXPECT_NEAR(*threshold(), 20.0, 1e-9);
+    // The unit chosen is remembered for this input and this kind of channel.
+    w.click_text("km/h");
+    w.click_text("mph");
+    const ArgumentUnits units = script_argument_units(w.app);
+    const std::string key = argument_unit_key("peak.luau", "threshold@Speed");
+    ASSERT_TRUE(units.units.contains(key));
+    EXPECT_EQ(units.units.at(key), telemetry::ConcreteUnit(telemetry::SpeedUnit::MilesPerHour));
+    EXPECT_TRUE(shows(w.lines(), "mph"));
+    EXPECT_NEAR(*threshold(), 20.0, 1e-9) << "a unit changes the reading, not the value";
+}
+
+// A number bounded on both sides is set with a slider, and "Reset" gives the script its declared
+// default again.
+TEST(AddTableDialog, ABoundedAggregationNumberHasASliderAndReset) {
+    DialogWindow w;
+    AggregationLibrary library;
+    library.write("band.luau",
+                  "return { kind = 'aggregation', name = 'Band', inputs = { "
+                  "{ name = 'gain', kind = 'number', default = 0.5, min = 0, max = 1 } }, "
+                  "on_sample = function() end, result = function() return 0 end }");
+    library.install(w.app);
+    w.click(w.buttons("Add Metric").at(0));
+    w.click_text("Select a channel");
+    w.type({"s", "p", "e"});
+    w.click_text("Speed");
+    w.click_text("Current");
+    w.type({"b", "a", "n"});
+    w.click_text("\u0192 Band");
+    const auto gain = [&] {
+        return std::get<telemetry::scripting::SharedScriptedAggregation>(
+                   w.state().metrics[0].aggregation.value)
+            ->number_argument("gain");
+    };
+    std::optional<kui::Bounds> slider;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::slider && node.info.label.view() == "gain")
+            slider = node.bounds;
+    ASSERT_TRUE(slider) << "a slider for the bounded number";
+    ASSERT_EQ(w.buttons("Reset").size(), 1u);
+    const kui::Point near_end{slider->left() + slider->size.width * 0.9F,
+                              slider->top() + slider->size.height / 2};
+    w.test_app.simulate_mouse_down(w.handle, near_end);
+    w.test_app.simulate_mouse_up(w.handle, near_end);
+    w.settle();
+    ASSERT_TRUE(gain());
+    EXPECT_GT(*gain(), 0.5);
+    EXPECT_LE(*gain(), 1.0);
+    w.click(w.buttons("Reset").at(0));
+    EXPECT_EQ(gain(), std::nullopt) << "the explicit value is removed";
 }
 
 // A channel argument with a default takes it automatically; a channel chosen for it overrides
@@ -484,27 +575,6 @@ TEST(AddTableDialog, AnAggregationScriptsRequiredChannelMustBeBoundBeforeAdding)
     EXPECT_TRUE(w.state().is_incomplete()) << "nothing is bound to 'against'";
     choose(versus.with_channel("against", telemetry::scripting::Channel(BaseChannel::Speed)));
     EXPECT_FALSE(w.state().is_incomplete());
-}
-
-TEST(AddTableDialog, AnAggregationNumberMustBeAFiniteNumberInsideItsBounds) {
-    telemetry::scripting::NumberInputDecl decl;
-    decl.min = 0;
-    decl.max = 100;
-    struct Case {
-        const char* text;
-        std::optional<double> read;
-    };
-    for (const Case& c : std::vector<Case>{{"12.5", 12.5},
-                                           {" 7 ", 7},
-                                           {"0", 0},
-                                           {"100", 100},
-                                           {"", std::nullopt},
-                                           {"-1", std::nullopt},
-                                           {"100.5", std::nullopt},
-                                           {"12abc", std::nullopt},
-                                           {"nan", std::nullopt},
-                                           {"inf", std::nullopt}})
-        EXPECT_EQ(parse_aggregation_number(c.text, decl), c.read) << c.text;
 }
 
 }  // namespace

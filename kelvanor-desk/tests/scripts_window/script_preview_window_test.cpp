@@ -11,7 +11,10 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <future>
 #include <thread>
+#include <utility>
 
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
@@ -554,6 +557,61 @@ TEST(ScriptPreviewWindow, AnAggregationIsEvaluatedForEveryLap) {
                                    "script_preview_aggregation");
 }
 
+const InputControl* control_named(const ScriptPreview& preview, std::string_view name) {
+    for (const InputControl& control : *preview.input_controls)
+        if (control.value("name", "") == name)
+            return &control;
+    return nullptr;
+}
+
+// A number declared in the channel's unit takes the unit kind of the channel the run aggregated,
+// as the outing's catalog lists it, and keeps its display unit under the script's input; a
+// channel whose unit has no kind leaves the number without a unit control.
+TEST(ScriptPreviewWindow, AChannelUnitNumberFollowsTheChannelOfTheRun) {
+    PreviewWindow w("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    w.open("above.luau", std::string(aggregation_template));
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    ASSERT_TRUE(w.wait_for_channels());
+    ASSERT_TRUE(w.preview().aggregation_channel) << w.preview().channel_message;
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    if (!w.preview().result)
+        GTEST_SKIP() << "the analysis worker answered: " << w.preview().message;
+    const InputControl* threshold = control_named(w.preview(), "threshold");
+    ASSERT_NE(threshold, nullptr);
+    EXPECT_EQ(threshold->at("canonical_unit"), "Speed") << threshold->dump();
+    w.scroll_preview_to_end();
+    ASSERT_TRUE(w.click_text("km/h"));
+    ASSERT_TRUE(w.click_text("mph"));
+    const ArgumentUnits units = script_argument_units(w.app);
+    const std::string key = argument_unit_key("above.luau", "threshold");
+    ASSERT_TRUE(units.units.contains(key));
+    EXPECT_EQ(units.units.at(key), telemetry::ConcreteUnit(telemetry::SpeedUnit::MilesPerHour));
+    EXPECT_TRUE(w.shown("mph"));
+
+    // Another channel changes the number's unit at the next run, not before.
+    const auto unitless = std::ranges::find(*w.preview().recorded_channels, no_unit_kind,
+                                            &RecordedChannel::unit_kind);
+    ASSERT_NE(unitless, w.preview().recorded_channels->end())
+        << "the outing has a unitless channel";
+    const telemetry::ChannelName chosen = unitless->channel;
+    w.app.update(w.app.read(w.editor()).preview,
+                 [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
+                     p.choose_aggregation_channel(chosen, cx);
+                 });
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    ASSERT_TRUE(w.preview().result) << w.preview().message;
+    threshold = control_named(w.preview(), "threshold");
+    ASSERT_NE(threshold, nullptr);
+    EXPECT_TRUE(threshold->at("canonical_unit").is_null()) << threshold->dump();
+    w.scroll_preview_to_end();
+    EXPECT_TRUE(w.shown("threshold"));
+    EXPECT_FALSE(w.shown("mph")) << "no unit control";
+    EXPECT_FALSE(w.shown("no unit"));
+}
+
 TEST(ScriptPreviewWindow, TheAggregatedChannelsComeFromTheWorkerForTheChosenOuting) {
     PreviewWindow w("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
     w.load("ibt/amg.ibt");
@@ -671,6 +729,41 @@ TEST(ScriptPreviewWindow, ASyntaxErrorShowsItsLine) {
     EXPECT_TRUE(w.shown("(line 4)")) << w.preview().message;
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app,
                                    "script_preview_syntax_error");
+}
+
+// The application service thread held by a job of its own until released (at the latest when the
+// guard goes), as a long request would hold it.
+struct HeldServiceThread {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool open = true;
+    explicit HeldServiceThread(asio::io_context& io) {
+        asio::post(io, [released = released] { released.wait(); });
+    }
+    void let_go() {
+        if (std::exchange(open, false))
+            release.set_value();
+    }
+    ~HeldServiceThread() { let_go(); }
+};
+
+// Reading an aggregation script's declaration does not wait for the service thread: a script
+// that does not compile is reported while that thread is busy.
+TEST(ScriptPreviewWindow, AnAggregationsDeclarationIsReadWithoutTheServiceThread) {
+    PreviewWindow w("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    w.open("above.luau", std::string(aggregation_template));
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    ASSERT_TRUE(w.wait_for_channels());
+    ASSERT_TRUE(w.preview().aggregation_channel) << w.preview().channel_message;
+    ASSERT_FALSE(w.preview().lap_catalogs[0].lap_ranges->empty());
+    HeldServiceThread held(w.service.io);
+    w.type("return {\n    kind = \"aggregation\",\n    result = function(\n}\n");
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    EXPECT_TRUE(w.preview().message.starts_with("Line 4: ")) << w.preview().message;
+    EXPECT_TRUE(w.shown("(line 4)")) << w.preview().message;
+    held.let_go();
 }
 
 TEST(ScriptPreviewWindow, AnEndlessScriptIsCutAndTheWindowKeepsDrawing) {

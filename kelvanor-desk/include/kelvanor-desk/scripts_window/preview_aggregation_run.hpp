@@ -9,6 +9,7 @@
 
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "kelvanor-desk/scripts_window/script_preview.hpp"
+#include "orsolt-ui/input/rope.hpp"
 
 namespace kelvanor::desk {
 
@@ -16,7 +17,8 @@ inline constexpr std::size_t aggregation_batch_laps = 16;
 inline constexpr std::uint64_t aggregation_lap_row_limit = 100'000;
 
 struct AggregationRunRequest {
-    std::string script;
+    // The editor's text as it was at the start; made one string off the UI thread.
+    orsolt::ui::Rope editor_text;
     std::string script_path;
     LibraryScripts library{};
     telemetry::ChannelName channel;
@@ -38,7 +40,27 @@ PreviewResult aggregation_result(const std::vector<LapRange>& laps,
                                  const std::vector<std::optional<application::Json>>& answers,
                                  const telemetry::ChannelName& channel, std::uint64_t execution_ms);
 
-application::Task<PreviewOutcome> run_preview_aggregation(AggregationRunRequest request,
+// The script as the worker takes it ({"path", "source", "modules", "arguments", "inputs",
+// "channel_inputs", "settings"}) and the controls of the inputs it declares, in declaration order.
+struct AggregationScript {
+    application::Json object;
+    std::vector<InputControl> input_controls;
+};
+
+// What the background job prepares before the run asks for the outing's snapshot.
+struct PreparedAggregationRun {
+    AggregationRunRequest request;
+    AggregationScript script;
+};
+
+// The script read and declared: the editor text in one piece, its modules resolved and its
+// declaration read (a failure is `invalid_arguments`, "Line {}: {}" where it has a line). It reads
+// scripts, so it runs on the background executor, never on the UI or the service thread.
+std::expected<PreparedAggregationRun, application::ApplicationError> prepare_aggregation_run(
+    AggregationRunRequest request);
+
+// The worker's part of the run: the snapshot wait and the batches of laps.
+application::Task<PreviewOutcome> run_preview_aggregation(PreparedAggregationRun prepared,
                                                           ScriptPreviewLink link,
                                                           application::JobToken cancel);
 

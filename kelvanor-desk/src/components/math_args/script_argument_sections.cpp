@@ -1,12 +1,15 @@
-// The math channel's argument section: one row per declared input, its bindings read from the
-// channel's definition.
+// The two argument sections share their walk over the declared inputs; they differ in where
+// their bindings live, in the text of an unbound channel and in the unit a number follows.
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/components/math_args/aggregation_argument_field.hpp"
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/components/math_args/script_metadata.hpp"
+#include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
 
@@ -19,13 +22,16 @@ using telemetry::CanonicalUnit;
 constexpr std::uint8_t last_argument_unit_kind =
     static_cast<std::uint8_t>(CanonicalUnit::Percentage);
 
-// What the rows read of the section.
+// What differs between the two sections.
 struct SectionInputs {
     std::string id;  // the section's
     std::string script_key;
     std::function<std::optional<ts::Channel>(const std::string&)> channel_of;
     std::function<std::optional<double>(const std::string&)> number_of;
     std::string empty_channel_text;
+    std::optional<std::string> channel_hint;
+    bool aggregation = false;
+    std::optional<CanonicalUnit> aggregated_unit;
     ArgumentChangeCallback on_change;
 };
 
@@ -43,7 +49,7 @@ kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputD
          .input = input,
          .value = section.channel_of(input.name),
          .empty_text = section.empty_channel_text,
-         .required_text = std::nullopt,
+         .required_text = section.channel_hint,
          .on_change =
              [on_change = section.on_change, name = input.name](std::optional<ts::Channel> chosen,
                                                                 kui::App& a) {
@@ -52,9 +58,20 @@ kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputD
         window, app);
 }
 
-// A declared unit of one of the 13 kinds is shown convertible under the input's key.
+// A declared unit of one of the 13 kinds is shown convertible under the input's key; an
+// aggregation's "channel" unit follows the aggregated channel's kind, each kind under a key of
+// its own, and reads "no unit" while that kind is unknown.
 UnitSpec number_unit(const SectionInputs& section, const ts::ScriptInputDecl& input,
                      const ts::NumberInputDecl& number) {
+    if (section.aggregation && number.unit == "channel") {
+        if (!section.aggregated_unit)
+            return {.kind = UnitSpec::Kind::Unitless};
+        const std::string keyed =
+            input.name + "@" +
+            std::string(telemetry::canonical_unit_name(*section.aggregated_unit));
+        return UnitSpec::convertible(argument_unit_key(section.script_key, keyed),
+                                     *section.aggregated_unit);
+    }
     const auto kind =
         number.concrete_unit ? argument_unit_kind(number.concrete_unit->kind()) : std::nullopt;
     if (!kind)
@@ -79,6 +96,24 @@ kui::AnyElement number_row(const SectionInputs& section, const ts::ScriptInputDe
                                   spec, true, std::move(on_number), window, app);
 }
 
+kui::AnyElement render_rows(const SectionInputs& section,
+                            const std::vector<ts::ScriptInputDecl>& inputs, kui::Window& window,
+                            kui::App& app) {
+    auto rows = kui::div();
+    rows.id(kui::ElementId(kui::SharedString(section.id)))
+        .flex()
+        .flex_col()
+        .gap(kui::rems(0.571F))
+        .w_full();
+    for (const ts::ScriptInputDecl& input : inputs) {
+        if (const auto* number = input.number())
+            rows.child(number_row(section, input, *number, window, app));
+        else
+            rows.child(channel_row(section, input, window, app));
+    }
+    return kui::into_any(std::move(rows));
+}
+
 kui::AnyElement render_section(const SectionInputs& section,
                                const std::shared_ptr<const std::string>& source,
                                const script_modules::ScriptModules& modules,
@@ -87,20 +122,21 @@ kui::AnyElement render_section(const SectionInputs& section,
         script_metadata_or_placeholder(section.id, source, modules, kind_text, window, app);
     if (auto* placeholder = std::get_if<kui::AnyElement>(&metadata))
         return std::move(*placeholder);
-    const ts::ScriptMeta& declaration = *std::get<ts::SharedScriptMeta>(metadata);
-    auto rows = kui::div();
-    rows.id(kui::ElementId(kui::SharedString(section.id)))
-        .flex()
-        .flex_col()
-        .gap(kui::rems(0.571F))
-        .w_full();
-    for (const ts::ScriptInputDecl& input : declaration.inputs) {
-        if (const auto* number = input.number())
-            rows.child(number_row(section, input, *number, window, app));
-        else
-            rows.child(channel_row(section, input, window, app));
-    }
-    return kui::into_any(std::move(rows));
+    return render_rows(section, std::get<ts::SharedScriptMeta>(metadata)->inputs, window, app);
+}
+
+SectionInputs aggregation_section(const ScriptAggregationArgs& args) {
+    const auto script = args.aggregation;
+    return {
+        .id = argument_section_id(args.id, true, script->source_hash()),
+        .script_key = script->file_name ? **script->file_name : *script->name,
+        .channel_of = [script](const std::string& name) { return script->channel_argument(name); },
+        .number_of = [script](const std::string& name) { return script->number_argument(name); },
+        .empty_channel_text = "Not bound",
+        .channel_hint = std::string(aggregation_channel_hint),
+        .aggregation = true,
+        .aggregated_unit = args.unit_kind,
+        .on_change = args.on_change};
 }
 
 }  // namespace
@@ -128,15 +164,50 @@ kui::AnyElement MathChannelArgs::render(kui::Window& window, kui::App& app) cons
             return *found->second.number();
         },
         .empty_channel_text = empty_channel_text,
+        .channel_hint = std::nullopt,
+        .aggregation = false,
+        .aggregated_unit = std::nullopt,
         .on_change = on_change};
     return render_section(section, definition.source, definition.modules, "math channel", window,
                           app);
+}
+
+kui::AnyElement ScriptAggregationArgs::render(kui::Window& window, kui::App& app) const {
+    return render_section(aggregation_section(*this), aggregation->source, aggregation->modules,
+                          "aggregation script", window, app);
+}
+
+kui::AnyElement ScriptAggregationArgs::render_inputs(const std::vector<ts::ScriptInputDecl>& inputs,
+                                                     kui::Window& window, kui::App& app) const {
+    return render_rows(aggregation_section(*this), inputs, window, app);
 }
 
 std::optional<CanonicalUnit> argument_unit_kind(std::optional<CanonicalUnit> kind) {
     if (!kind || static_cast<std::uint8_t>(*kind) > last_argument_unit_kind)
         return std::nullopt;
     return kind;
+}
+
+std::optional<CanonicalUnit> channel_unit_kind(const std::optional<ts::Channel>& channel,
+                                               const kui::App& app) {
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    if (!channel || selection == nullptr)
+        return std::nullopt;
+    const SelectedLaps& laps = selection->entity.read(app);
+    std::vector<kui::WeakEntity<LoadedOuting>> outings;
+    if (const auto current = focus_lap(laps, app); current && current->outing)
+        outings.push_back(*current->outing);
+    for (const SelectedLapEntry& entry : laps.entries)
+        if (entry.lap.outing)
+            outings.push_back(*entry.lap.outing);
+    for (const auto& weak : outings) {
+        const auto outing = weak.upgrade();
+        if (!outing || !outing->read(app).telemetry)
+            continue;
+        const ts::FileOutingView view(*outing->read(app).telemetry);
+        return argument_unit_kind(channel->canonical_unit(view));
+    }
+    return std::nullopt;
 }
 
 }  // namespace kelvanor::desk
