@@ -35,8 +35,8 @@ std::expected<Uuid, ApplicationError> boundary_source(const Json& boundary,
     if (query != "prepare") {
         return std::unexpected(ApplicationError::invalid_arguments(rules.boundary_text));
     }
-    auto id = application::read_value<application::kinds::UuidText>(
-        boundary.value("source", Json()));
+    auto id =
+        application::read_value<application::kinds::UuidText>(boundary.value("source", Json()));
     if (!id) {
         return std::unexpected(ApplicationError::invalid_arguments(id.error()));
     }

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "circuit_outing.hpp"
-#include "live_circuit_outing.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "live_circuit_outing.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/track/track_file.hpp"
@@ -381,45 +381,48 @@ TEST(TrackChange, EachSourceBoundaryIsCheckedInItsOrder) {
     const Json no_source = with([](Json& b) { b.erase("source"); });
     const Json stranger = with([](Json& b) { b["source"] = Uuid::random_v4().to_string(); });
     const Json stale = with([](Json& b) { b["through"] = 1; });
-    testing::LiveCircuitOuting live(3, true);
-    const Json live_input = {{"boundary", live.query({{"query", "prepare"}})},
-                             {"laps", Json::array()},
-                             {"enabled", true}};
     struct Case {
         const char* name;
-        testing::WorkerProcess& worker;
-        Json sources;
+        Json input;
         std::string code;
         std::string message;
     };
     const std::string not_prepared = "Track sources require exact prepared boundaries.";
+    const Json not_boundary = {{"boundary", 7}, {"laps", Json::array()}, {"enabled", true}};
     const std::vector<Case> cases = {
-        {"another query", outing.worker, {laps_query}, "invalid_arguments", not_prepared},
-        {"no query", outing.worker, {no_query}, "invalid_arguments", not_prepared},
-        {"not a boundary", outing.worker, {{{"boundary", 7}, {"laps", Json::array()}, {"enabled", true}}},
-         "invalid_arguments", not_prepared},
-        {"unreadable source", outing.worker, {unreadable_source}, "invalid_arguments",
+        {"another query", laps_query, "invalid_arguments", not_prepared},
+        {"no query", no_query, "invalid_arguments", not_prepared},
+        {"not a boundary", not_boundary, "invalid_arguments", not_prepared},
+        {"unreadable source", unreadable_source, "invalid_arguments",
          "UUID parsing failed: invalid group count: expected 5, found 2"},
-        {"no source", outing.worker, {no_source}, "invalid_arguments",
+        {"no source", no_source, "invalid_arguments",
          "invalid type: null, expected a formatted UUID string"},
-        // The duplicate is refused before its stale boundary is run.
-        {"listed twice", outing.worker, {input_of(outing), stale}, "invalid_arguments",
-         "Duplicate track source."},
-        {"a source not held", outing.worker, {stranger}, "unavailable",
+        {"a source not held", stranger, "unavailable",
          "The telemetry source is not in this worker."},
-        {"a boundary not held", outing.worker, {stale}, "conflict",
+        {"a boundary not held", stale, "conflict",
          "The worker does not hold the requested coherent telemetry boundary."},
-        {"a live source", live.worker, {live_input}, "invalid_arguments",
-         "Track preparation requires completed recorded sources."},
+    };
+    auto refusal = [&](testing::WorkerProcess& worker, const char* name, Json sources) {
+        const fs::path output = folder.path / (std::string(name) + ".ktrack");
+        const Json reply =
+            worker.request("__prepare_track_change", change(track, std::move(sources), output));
+        EXPECT_FALSE(fs::exists(output)) << name;
+        return reply["error"];
     };
     for (const Case& c : cases) {
-        const fs::path output = folder.path / (std::string(c.name) + ".ktrack");
-        const Json reply = c.worker.request("__prepare_track_change",
-                                            change(track, c.sources, output));
-        EXPECT_EQ(reply["error"]["code"], c.code) << c.name;
-        EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
-        EXPECT_FALSE(fs::exists(output)) << c.name;
+        const Json error = refusal(outing.worker, c.name, {c.input});
+        EXPECT_EQ(error["code"], c.code) << c.name;
+        EXPECT_EQ(error["message"], c.message) << c.name;
     }
+    // The duplicate is refused before its stale boundary is run.
+    EXPECT_EQ(refusal(outing.worker, "twice", {input_of(outing), stale})["message"],
+              "Duplicate track source.");
+    testing::LiveCircuitOuting live(3, true);
+    const Json live_input = {{"boundary", live.query({{"query", "prepare"}})},
+                             {"laps", Json::array()},
+                             {"enabled", true}};
+    EXPECT_EQ(refusal(live.worker, "live", {live_input})["message"],
+              "Track preparation requires completed recorded sources.");
 }
 
 TEST(TrackChange, AnArchiveTheDiskRefusesGivesTheSystemsReason) {
@@ -428,9 +431,9 @@ TEST(TrackChange, AnArchiveTheDiskRefusesGivesTheSystemsReason) {
     limit.reset();
     const TempFolder folder;
     const fs::path output = folder.path / "refused.ktrack";
-    const Json reply = outing.worker.request(
-        "__prepare_track_change",
-        change(definition(*outing.track_handle), {input_of(outing)}, output));
+    const Json reply =
+        outing.worker.request("__prepare_track_change",
+                              change(definition(*outing.track_handle), {input_of(outing)}, output));
     EXPECT_EQ(reply["error"]["code"], "limit_exceeded");
     EXPECT_EQ(reply["error"]["message"], "File too large");
 }

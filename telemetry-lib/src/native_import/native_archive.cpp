@@ -232,8 +232,8 @@ std::expected<NativeArchiveReceipt, std::string> NativeArchiveWriter::finish() {
 
 // Flushes and closes the file and gives it the archive's name; the first step
 // that fails, the write of the last block included, says why.
-std::expected<void, std::string> NativeArchiveWriter::publish(std::FILE* file,
-                                                              std::expected<void, std::string> written) {
+std::expected<void, std::string> NativeArchiveWriter::publish(
+    std::FILE* file, std::expected<void, std::string> written) {
     errno = 0;
     if (written && std::fflush(file) != 0) {
         written = std::unexpected(write_failure(errno));

@@ -241,9 +241,7 @@ TEST(NativeArchive, AnArchiveThatCannotBeFinishedSaysWhy) {
     };
     const std::vector<Case> cases = {
         {"a full device takes the last block",
-         [&](const std::filesystem::path& path) {
-             return writer_onto(path, "/dev/full", header);
-         },
+         [&](const std::filesystem::path& path) { return writer_onto(path, "/dev/full", header); },
          "Cannot write native import archive: No space left on device"},
         {"a folder holds the archive's name",
          [&](const std::filesystem::path& path) {
@@ -261,8 +259,7 @@ TEST(NativeArchive, AnArchiveThatCannotBeFinishedSaysWhy) {
         EXPECT_EQ(finished.error(), c.refusal) << c.name;
         std::filesystem::path temporary = path;
         temporary += ".partial";
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary)))
-            << c.name;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << c.name;
     }
     EXPECT_TRUE(std::filesystem::exists(folder.file("a folder holds the archive's name.knimport") /
                                         "kept"));
