@@ -3,7 +3,7 @@
 #include <set>
 
 #include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
-#include "kelvanor-application/records/worker/telemetry_query.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-worker/telemetry/telemetry_query.hpp"
 #include "telemetry/query_support.hpp"
 
@@ -12,7 +12,6 @@ namespace {
 
 using application::ApplicationError;
 using application::ErrorCode;
-namespace records = application::records::worker;
 
 ApplicationError membership_conflict() {
     return ApplicationError::make(
@@ -28,39 +27,31 @@ bool within_limits(const std::vector<SourceReference>& references, std::size_t m
     return references.size() <= max_sources && laps <= max_prepared_laps;
 }
 
-// The source whose exact boundary the reference names, or nothing.
-AdmittedSource* held_source(WorkerTelemetryState& state, const records::TelemetryQuery& query) {
-    if (query.kind.value.index() != records::query_kind_prepare) {
-        return nullptr;
+// The source a boundary names. A boundary that is no prepare query is not a
+// prepared boundary at all; a source member that does not read says why.
+std::expected<Uuid, ApplicationError> boundary_source(const Json& boundary,
+                                                      const SourceRules& rules) {
+    const Json query = boundary.is_object() ? boundary.value("query", Json()) : Json();
+    if (query != "prepare") {
+        return std::unexpected(ApplicationError::invalid_arguments(rules.boundary_text));
     }
-    const auto found = state.sources.find(query.source);
-    if (found == state.sources.end()) {
-        return nullptr;
+    auto id =
+        application::read_value<application::kinds::UuidText>(boundary.value("source", Json()));
+    if (!id) {
+        return std::unexpected(ApplicationError::invalid_arguments(id.error()));
     }
-    AdmittedSource& source = found->second;
-    if (source.pending || source.accepted_ordinal != query.through ||
-        source.native_revision != query.native_revision) {
-        return nullptr;
-    }
-    return &source;
+    return *id;
 }
 
 bool completed_recorded(const AdmittedSource& source) {
     return source.is_recorded() && !source.is_reduced() && source.completed_storage.has_value();
 }
 
-// The listed laps of the source in the boundary's analysis context: all of
-// its laps, in its order, found by the identities the desktop program
-// computed for them.
+// The listed laps of the source as its prepare query left them: all of its
+// laps, in its order, found by the identities the desktop program computed
+// for them.
 std::expected<std::vector<telemetry::LapPtr>, ApplicationError> listed_laps(
-    WorkerTelemetryState& state, const SourceReference& reference, const Uuid& id,
-    ExecutionTime deadline) {
-    Json laps_query = reference.boundary;
-    laps_query["query"] = "__prepare_laps";
-    if (auto brought = execute_telemetry_query(state, laps_query, deadline); !brought) {
-        return std::unexpected(std::move(brought.error()));
-    }
-    const AdmittedSource& source = state.sources.at(id);
+    const AdmittedSource& source, const SourceReference& reference, const Uuid& id) {
     const analysis::SourceView view = source_view(source, id);
     if (view.lap_count() != reference.laps.size() ||
         source.recorded_laps.size() < reference.laps.size()) {
@@ -87,23 +78,28 @@ std::expected<std::vector<PreparedSource>, ApplicationError> resolve_prepared_so
     std::vector<PreparedSource> prepared;
     std::set<Uuid> seen;
     for (const SourceReference& reference : references) {
-        auto query = records::read_telemetry_query(reference.boundary);
-        AdmittedSource* source = query ? held_source(state, *query) : nullptr;
-        if (source == nullptr) {
-            return std::unexpected(ApplicationError::invalid_arguments(rules.boundary_text));
+        auto id = boundary_source(reference.boundary, rules);
+        if (!id) {
+            return std::unexpected(std::move(id.error()));
         }
-        if (!seen.insert(query->source).second) {
+        if (!seen.insert(*id).second) {
             return std::unexpected(ApplicationError::invalid_arguments(rules.duplicate_text));
         }
-        if (!completed_recorded(*source)) {
+        // Running the boundary proves the worker holds exactly it, and brings the
+        // source's laps to the boundary's context; its refusals are its own.
+        if (auto ran = execute_telemetry_query(state, reference.boundary, deadline); !ran) {
+            return std::unexpected(std::move(ran.error()));
+        }
+        const AdmittedSource& source = state.sources.at(*id);
+        if (!completed_recorded(source)) {
             return std::unexpected(ApplicationError::invalid_arguments(rules.completed_text));
         }
-        auto laps = listed_laps(state, reference, query->source, deadline);
+        auto laps = listed_laps(source, reference, *id);
         if (!laps) {
             return std::unexpected(std::move(laps.error()));
         }
-        const telemetry::StorageHandle storage = *source->completed_storage;
-        prepared.push_back(PreparedSource{.id = query->source,
+        const telemetry::StorageHandle storage = *source.completed_storage;
+        prepared.push_back(PreparedSource{.id = *id,
                                           .storage = storage,
                                           .file = std::make_shared<const telemetry::TelemetryFile>(
                                               telemetry::TelemetryFile::from_storage(storage)),

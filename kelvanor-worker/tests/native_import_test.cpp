@@ -223,6 +223,25 @@ TEST(NativeImport, TheUsersChannelChoicesConfigureTheFileAndAnUntimedOutingNeeds
     EXPECT_TRUE(import->file->position_at_sample(3));
 }
 
+// The archive is written beside its name and then takes it; bytes the disk refuses are
+// reported with the system's reason, and the file beside the name is gone.
+TEST(NativeImport, AnArchiveTheDiskRefusesGivesTheSystemsReason) {
+    WorkerProcess worker;
+    const TempFolder folder;
+    const fs::path output = folder.path / "full.knimport";
+    const fs::path beside = folder.path / "full.knimport.partial";
+    fs::create_symlink("/dev/full", beside);
+    Json arguments = prepare(output, nullptr, write_csv(folder.path));
+    arguments["mappings"] = csv_mappings();
+    arguments["allow_without_track"] = true;
+    const Json reply = worker.request("__prepare_native_import", arguments);
+    EXPECT_EQ(reply["error"]["code"], "unavailable");
+    EXPECT_EQ(reply["error"]["message"],
+              "The telemetry file could not be inspected: Cannot write native import archive: No "
+              "space left on device");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(beside)));
+}
+
 TEST(NativeImport, AnOutingAlreadyLoadedOnAnotherTrackGivesNoGlobalOptimalLap) {
     testing::CircuitOuting outing;
     const TempFolder folder;

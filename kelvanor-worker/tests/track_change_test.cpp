@@ -1,12 +1,17 @@
 // "__prepare_track_change" driven over the worker's pipes: the derived track
 // archive it writes is read back as the desktop program reads it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "circuit_outing.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "live_circuit_outing.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/track/track_file.hpp"
@@ -335,6 +340,104 @@ TEST(TrackChange, AnOptimalLapOverItsSampleLimitIsRefusedBeforeTheArchiveExists)
     EXPECT_TRUE(fs::is_empty(folder.path));
 }
 
+// While it lives, a worker started now may grow no file past `bytes`: a write beyond fails as on
+// a full disk. The worker inherits the limit, and the ignored signal such a write raises, from
+// this process, which keeps them only while the worker starts.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{.rlim_cur = bytes, .rlim_max = before_.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit before_{};
+    void (*previous_)(int) = nullptr;
+};
+
+// A boundary must be a prepare query; its source is read, refused when listed twice, and the
+// boundary is then run as the query it is, whose refusals are given as they are. Only a source
+// the worker holds exactly is asked whether it is a completed recording.
+TEST(TrackChange, EachSourceBoundaryIsCheckedInItsOrder) {
+    CircuitOuting outing;
+    const TempFolder folder;
+    const Json track = definition(*outing.track_handle);
+    auto with = [&](std::function<void(Json&)> edit) {
+        Json input = input_of(outing);
+        edit(input["boundary"]);
+        return input;
+    };
+    const Json laps_query = with([](Json& b) { b["query"] = "__prepare_laps"; });
+    const Json no_query = with([](Json& b) { b.erase("query"); });
+    const Json unreadable_source = with([](Json& b) { b["source"] = "outing-1"; });
+    const Json no_source = with([](Json& b) { b.erase("source"); });
+    const Json stranger = with([](Json& b) { b["source"] = Uuid::random_v4().to_string(); });
+    const Json stale = with([](Json& b) { b["through"] = 1; });
+    struct Case {
+        const char* name;
+        Json input;
+        std::string code;
+        std::string message;
+    };
+    const std::string not_prepared = "Track sources require exact prepared boundaries.";
+    const Json not_boundary = {{"boundary", 7}, {"laps", Json::array()}, {"enabled", true}};
+    const std::vector<Case> cases = {
+        {"another query", laps_query, "invalid_arguments", not_prepared},
+        {"no query", no_query, "invalid_arguments", not_prepared},
+        {"not a boundary", not_boundary, "invalid_arguments", not_prepared},
+        {"unreadable source", unreadable_source, "invalid_arguments",
+         "UUID parsing failed: invalid group count: expected 5, found 2"},
+        {"no source", no_source, "invalid_arguments",
+         "invalid type: null, expected a formatted UUID string"},
+        {"a source not held", stranger, "unavailable",
+         "The telemetry source is not in this worker."},
+        {"a boundary not held", stale, "conflict",
+         "The worker does not hold the requested coherent telemetry boundary."},
+    };
+    auto refusal = [&](testing::WorkerProcess& worker, const char* name, Json sources) {
+        const fs::path output = folder.path / (std::string(name) + ".ktrack");
+        const Json reply =
+            worker.request("__prepare_track_change", change(track, std::move(sources), output));
+        EXPECT_FALSE(fs::exists(output)) << name;
+        return reply["error"];
+    };
+    for (const Case& c : cases) {
+        const Json error = refusal(outing.worker, c.name, {c.input});
+        EXPECT_EQ(error["code"], c.code) << c.name;
+        EXPECT_EQ(error["message"], c.message) << c.name;
+    }
+    // The duplicate is refused before its stale boundary is run.
+    EXPECT_EQ(refusal(outing.worker, "twice", {input_of(outing), stale})["message"],
+              "Duplicate track source.");
+    testing::LiveCircuitOuting live(3, true);
+    const Json live_input = {{"boundary", live.query({{"query", "prepare"}})},
+                             {"laps", Json::array()},
+                             {"enabled", true}};
+    EXPECT_EQ(refusal(live.worker, "live", {live_input})["message"],
+              "Track preparation requires completed recorded sources.");
+}
+
+TEST(TrackChange, AnArchiveTheDiskRefusesGivesTheSystemsReason) {
+    std::optional<FileSizeLimit> limit(std::in_place, 64);  // less than the archive's header
+    CircuitOuting outing;
+    limit.reset();
+    const TempFolder folder;
+    const fs::path output = folder.path / "refused.ktrack";
+    const Json reply =
+        outing.worker.request("__prepare_track_change",
+                              change(definition(*outing.track_handle), {input_of(outing)}, output));
+    EXPECT_EQ(reply["error"]["code"], "limit_exceeded");
+    EXPECT_EQ(reply["error"]["message"], "File too large");
+}
+
 TEST(TrackChange, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
     CircuitOuting outing;
     const TempFolder folder;
@@ -365,8 +468,8 @@ TEST(TrackChange, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
          "Track preparation requires an application-owned archive path."},
         {change(track, {stale_laps}, folder.path / "s.ktrack"), "conflict",
          "Native and published lap membership differ. Wait for track preparation to finish."},
-        {change(track, {unknown_boundary}, folder.path / "u.ktrack"), "invalid_arguments",
-         "Track sources require exact prepared boundaries."},
+        {change(track, {unknown_boundary}, folder.path / "u.ktrack"), "conflict",
+         "The worker does not hold the requested coherent telemetry boundary."},
         {change(track, {input_of(outing), input_of(outing)}, folder.path / "d.ktrack"),
          "invalid_arguments", "Duplicate track source."},
         {change(track,

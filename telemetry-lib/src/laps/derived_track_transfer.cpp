@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <numeric>
 
+#include "kelvanor-platform/os_error.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
 
@@ -14,6 +16,13 @@ namespace cb = compact_binary;
 namespace {
 
 constexpr std::string_view kMagic = "KTRACK01";
+constexpr std::size_t kWriteBufferBytes = 65536;
+constexpr const char* closed_text = "The derived track archive is already closed.";
+
+// The system's text for a failed stream call; EIO when the call left no reason.
+std::string system_text(int error) {
+    return platform::os_error(error != 0 ? error : EIO).message;
+}
 
 std::expected<TrackPreparationInputs, std::string> identity_of(
     const std::vector<DerivedTrackInput>& sources, const TrackHandle& track) {
@@ -347,10 +356,12 @@ std::optional<std::string> DerivedTrackWriter::write(std::span<const std::uint8_
     if (deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= *deadline_) {
         return timeout_text_;
     }
-    out_.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
     if (!out_) {
-        return "The derived track archive cannot be written.";
+        return closed_text;
+    }
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out_.get()) != bytes.size()) {
+        return system_text(errno);
     }
     written_ += bytes.size();
     hash_.update(bytes);
@@ -370,10 +381,11 @@ std::expected<std::unique_ptr<DerivedTrackWriter>, std::string> DerivedTrackWrit
     }
     std::unique_ptr<DerivedTrackWriter> writer(new DerivedTrackWriter());
     writer->source_count_ = sources.size();
-    writer->out_.open(path, std::ios::binary | std::ios::trunc);
+    writer->out_.reset(std::fopen(path.c_str(), "wb"));
     if (!writer->out_) {
         return std::unexpected("The derived track archive cannot be created: " + path);
     }
+    std::setvbuf(writer->out_.get(), nullptr, _IOFBF, kWriteBufferBytes);
     const auto length = u32_bytes(static_cast<std::uint32_t>(header.size()));
     const std::span<const std::uint8_t> magic(reinterpret_cast<const std::uint8_t*>(kMagic.data()),
                                               kMagic.size());
@@ -444,13 +456,33 @@ std::expected<DerivedTrackReceipt, std::string> DerivedTrackWriter::finish(
                             std::all_of(lap_counts.begin(), lap_counts.end(),
                                         [](std::uint64_t c) { return c <= kNativeLapLimit; });
     if (last_kind_ != 4 || !counts_fit) {
+        (void)close();  // the archive is abandoned, so its file's fate no longer matters
         return std::unexpected("Incomplete derived track archive.");
     }
-    out_.flush();
-    if (!out_) {
-        return std::unexpected("The derived track archive cannot be written.");
+    if (auto failure = close()) {
+        return std::unexpected(*failure);
     }
     return DerivedTrackReceipt{written_, to_hex(hash_.digest()), lap_counts};
+}
+
+// Flushes what the buffer holds and closes the file; a close can still report a
+// write that the system deferred.
+std::optional<std::string> DerivedTrackWriter::close() {
+    if (!out_) {
+        return closed_text;
+    }
+    std::FILE* file = out_.release();
+    errno = 0;
+    if (std::fflush(file) != 0) {
+        const int error = errno;
+        std::fclose(file);
+        return system_text(error);
+    }
+    errno = 0;
+    if (std::fclose(file) != 0) {
+        return system_text(errno);
+    }
+    return std::nullopt;
 }
 
 }  // namespace kelvanor::telemetry

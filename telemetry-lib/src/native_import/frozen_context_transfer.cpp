@@ -94,7 +94,9 @@ std::expected<void, std::string> write_sections(NativeArchiveWriter& writer,
     if (reached(deadline)) {
         return cancelled();
     }
-    if (auto samples = write_native_samples(writer, snapshot, copy.state); !samples) {
+    if (auto samples = write_native_samples(writer, snapshot, copy.state,
+                                            SamplesDeadline{deadline, cancelled_text});
+        !samples) {
         return samples;
     }
     if (auto written = write_laps(writer, laps, deadline); !written) {

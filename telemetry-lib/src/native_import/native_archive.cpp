@@ -22,6 +22,13 @@ constexpr std::uint8_t frame_kind_count = 5;
 constexpr std::size_t writer_block_size = 131072;
 constexpr std::size_t writer_block_count = 4;
 constexpr const char* order_or_size_text = "Invalid native archive frame order or size.";
+constexpr const char* write_failure_prefix = "Cannot write native import archive: ";
+
+// A failed write, flush or close, with the system's reason; EIO when the call
+// left none.
+std::string write_failure(int error) {
+    return std::string(write_failure_prefix) + std::strerror(error != 0 ? error : EIO);
+}
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b
@@ -144,8 +151,7 @@ std::expected<void, std::string> NativeArchiveWriter::hand_block() {
     out.digest.wait_for(out.block_ends[out.block_index]);
     out.writing.wait_for(out.block_ends[out.block_index]);
     if (const int error = out.write_error; error != 0) {
-        return std::unexpected(std::string("Cannot write native import archive: ") +
-                               std::strerror(error));
+        return std::unexpected(write_failure(error));
     }
     return {};
 }
@@ -177,9 +183,6 @@ void NativeArchiveWriter::set_deadline(ExecutionInstant deadline, std::string ti
 
 std::expected<void, std::string> NativeArchiveWriter::write_frame(
     NativeArchiveFrameKind kind, std::span<const std::uint8_t> payload) {
-    if (deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= *deadline_) {
-        return std::unexpected(timeout_text_);
-    }
     if ((previous_ && kind < *previous_) || previous_ == NativeArchiveFrameKind::End ||
         !native_frame_length_allowed(kind, payload.size())) {
         return std::unexpected(order_or_size_text);
@@ -188,6 +191,11 @@ std::expected<void, std::string> NativeArchiveWriter::write_frame(
         saturating_add(running_size_, saturating_add(native_archive_frame_head, payload.size()));
     if (size > native_archive_byte_limit) {
         return std::unexpected("Native archive exceeds its byte limit.");
+    }
+    // Only a frame the archive would take is refused for time: a wrong frame is
+    // the caller's fault whenever it comes.
+    if (deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= *deadline_) {
+        return std::unexpected(timeout_text_);
     }
     running_size_ = size;
     const std::uint8_t kind_byte = static_cast<std::uint8_t>(kind);
@@ -206,23 +214,43 @@ std::expected<NativeArchiveReceipt, std::string> NativeArchiveWriter::finish() {
     if (previous_ != NativeArchiveFrameKind::End || output_ == nullptr) {
         return std::unexpected("Native archive is incomplete.");
     }
-    const bool handed = hand_block().has_value();
+    auto written = hand_block();
     output_->writing.wait();
-    const bool written = handed && output_->write_error == 0;
+    if (written && output_->write_error != 0) {
+        written = std::unexpected(write_failure(output_->write_error));
+    }
     const std::string digest = to_hex(output_->digest.digest());
     std::FILE* file = output_->file;
     output_.reset();
-    const bool flushed = written && std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    if (flushed && closed) {
-        std::filesystem::rename(temporary_, path_, error);
-    }
-    if (!flushed || !closed || error) {
-        std::filesystem::remove(temporary_, error);
-        return std::unexpected("Cannot write native import archive.");
+    if (auto published = publish(file, std::move(written)); !published) {
+        std::error_code ignored;  // the failure that came first is the one to report
+        std::filesystem::remove(temporary_, ignored);
+        return std::unexpected(published.error());
     }
     return NativeArchiveReceipt{bytes_, digest};
+}
+
+// Flushes and closes the file and gives it the archive's name; the first step
+// that fails, the write of the last block included, says why.
+std::expected<void, std::string> NativeArchiveWriter::publish(
+    std::FILE* file, std::expected<void, std::string> written) {
+    errno = 0;
+    if (written && std::fflush(file) != 0) {
+        written = std::unexpected(write_failure(errno));
+    }
+    errno = 0;
+    if (std::fclose(file) != 0 && written) {
+        written = std::unexpected(write_failure(errno));
+    }
+    if (!written) {
+        return written;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary_, path_, error);
+    if (error) {
+        return std::unexpected(std::string(write_failure_prefix) + error.message());
+    }
+    return {};
 }
 
 // ---- frame reader ----

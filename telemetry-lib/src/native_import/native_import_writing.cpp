@@ -4,6 +4,7 @@
 #include "telemetry-lib/util/compact_binary.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 namespace kelvanor::telemetry {
 
@@ -33,7 +34,8 @@ constexpr std::uint64_t native_import_transfer_limit = 67'108'864;
 
 std::expected<void, std::string> write_native_samples(NativeArchiveWriter& writer,
                                                       RecordedSnapshot& snapshot,
-                                                      const TelemetryFileState& state) {
+                                                      const TelemetryFileState& state,
+                                                      const std::optional<SamplesDeadline>& stop) {
     const bool with_video = snapshot.header().stream.has_video && state.video_positions != nullptr;
     auto metadata = native_import_header_of(snapshot.header(), state).write();
     if (!metadata) {
@@ -48,6 +50,9 @@ std::expected<void, std::string> write_native_samples(NativeArchiveWriter& write
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> length;
     while (true) {
+        if (stop && execution_clock_tick(std::chrono::steady_clock::now()) >= stop->deadline) {
+            return std::unexpected(stop->text);
+        }
         const std::uint64_t first = snapshot.next_row();
         bytes.assign(widest_length, 0);
         auto appended = snapshot.append_next_chunk(bytes);

@@ -196,6 +196,39 @@ TEST(DerivedTrackTransfer, AWriteAfterTheDeadlineIsRefusedWithTheCallersText) {
               "Track transfer exceeded its execution slice.");
 }
 
+// A full device takes the bytes into the 64 KiB buffer and refuses them when they reach the
+// file: a frame that overflows the buffer fails as it is written, a small archive when it is
+// finished. Either way the system says why.
+TEST(DerivedTrackTransfer, AFailingWriteOrFlushGivesTheSystemsText) {
+    const Preparation p;
+    const std::vector<std::uint8_t> payload{1};
+    const std::vector<std::uint8_t> full(65'536, 7);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> laps;
+        std::string write_failure;
+        std::string finish_failure;
+    };
+    const std::vector<Case> cases = {
+        {"a frame past the buffer", full, "No space left on device", ""},
+        {"an archive within the buffer", payload, "", "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        auto writer = DerivedTrackWriter::create("/dev/full", {}, p.track);
+        ASSERT_TRUE(writer) << c.name << ": " << writer.error();
+        std::optional<std::string> failure =
+            (*writer)->write_frame(DerivedFrameKind::GlobalOptimalChunk, c.laps);
+        EXPECT_EQ(failure.value_or(""), c.write_failure) << c.name;
+        if (failure) {
+            continue;
+        }
+        EXPECT_FALSE((*writer)->write_frame(DerivedFrameKind::ArchiveEnd, {})) << c.name;
+        const auto receipt = (*writer)->finish({});
+        ASSERT_FALSE(receipt) << c.name;
+        EXPECT_EQ(receipt.error(), c.finish_failure) << c.name;
+    }
+}
+
 // An archive of the magic, a stated header length and the header bytes, with a receipt that
 // covers exactly those bytes, so that the refusal comes from the header and not the receipt.
 DerivedTrackReceipt write_crafted_header(const std::string& path, std::uint32_t stated_length,

@@ -70,6 +70,36 @@ TEST(FrozenContextTransfer, ALiveFileIsSealedInTheCopyAndItsPrefixGoesToTheRecei
     EXPECT_EQ(file.storage().read()->input_boundary, 120u);
 }
 
+// No samples chunk is started once the caller's deadline has passed, and the caller's text
+// says so; the sink's own text is left for a deadline that passes while a frame is written.
+TEST(NativeSamplesWriting, NoChunkIsStartedAfterTheCallersDeadline) {
+    const ScratchFolder folder;
+    const TelemetryFile file = rich_file(300, 2);
+    const ExecutionInstant passed = execution_clock_tick(std::chrono::steady_clock::now());
+    struct Case {
+        const char* name;
+        std::optional<SamplesDeadline> stop;
+        ExecutionInstant sink_deadline;
+        std::string refusal;  // none: every chunk is written
+    };
+    const std::vector<Case> cases = {
+        {"both deadlines passed", SamplesDeadline{passed, "Frozen context transfer was cancelled."},
+         passed, "Frozen context transfer was cancelled."},
+        {"no deadline of the caller's", std::nullopt, passed, "slice over"},
+        {"both deadlines ahead", SamplesDeadline{in_ten_seconds(), "cancelled"}, in_ten_seconds(),
+         ""},
+    };
+    for (const Case& c : cases) {
+        auto snapshot = RecordedSnapshot::capture(file.storage(), test_identity).value();
+        const TelemetryFileState state = file.state_copy();
+        auto writer = NativeArchiveWriter::create(folder.file(c.name), testing::header_for(file));
+        ASSERT_TRUE(writer) << writer.error();
+        writer->set_deadline(c.sink_deadline, "slice over");
+        const auto written = write_native_samples(*writer, snapshot, state, c.stop);
+        EXPECT_EQ(written ? "" : written.error(), c.refusal) << c.name;
+    }
+}
+
 TEST(NativeArchiveWriter, AFrameStartedAtItsDeadlineIsRefusedWithTheTimeoutText) {
     const ScratchFolder folder;
     const TelemetryFile file = rich_file(10, 0);

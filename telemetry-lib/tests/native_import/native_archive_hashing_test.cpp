@@ -140,7 +140,7 @@ TEST(NativeArchiveHashing, FailedWriteMidWayIsReportedAndLeavesTheOldFile) {
         finished = writer->finish().error();
     }
     EXPECT_EQ(error, "Cannot write native import archive: File too large");
-    EXPECT_EQ(finished, "Cannot write native import archive.");
+    EXPECT_EQ(finished, "Cannot write native import archive: File too large");
     EXPECT_EQ(file_bytes(path), old_bytes);
     EXPECT_FALSE(std::filesystem::exists(folder.file("kept.knimport.partial")));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "native_import/native_import_fixture.hpp"
 #include "support/native_samples_frame_writing.hpp"
 
@@ -175,6 +177,92 @@ TEST(NativeArchive, WriterKeepsTheRulesAndLeavesNoFileUnfinished) {
         }
     }
     EXPECT_EQ(error, "Native archive exceeds its byte limit.");
+}
+
+// The writer's temporary file is the named device, so that its bytes go there.
+NativeArchiveWriter writer_onto(const std::filesystem::path& path, const char* device,
+                                const NativeImportHeader& header) {
+    std::filesystem::path temporary = path;
+    temporary += ".partial";
+    std::filesystem::create_symlink(device, temporary);
+    auto writer = NativeArchiveWriter::create(path, header);
+    EXPECT_TRUE(writer.has_value()) << writer.error();
+    return std::move(*writer);
+}
+
+// A frame the archive would not take is refused for what is wrong with it even after the
+// deadline; only a frame it would take is refused for time.
+TEST(NativeArchive, AFrameIsRefusedForTimeOnlyWhenTheArchiveWouldTakeIt) {
+    ScratchFolder folder;
+    const NativeImportHeader header = header_for(rich_file(3, 0));
+    NativeArchiveWriter writer = writer_onto(folder.file("late.knimport"), "/dev/null", header);
+    // Samples up to 11 bytes below the limit, then a laps frame of one byte: room for End alone.
+    std::uint64_t size = 13 + header.write()->size();
+    const std::uint64_t laps_at = native_archive_byte_limit - 11;
+    while (size < laps_at) {
+        const std::uint64_t payload = std::min<std::uint64_t>(1048576, laps_at - size - 5);
+        ASSERT_GE(laps_at - size, 6u);
+        ASSERT_TRUE(writer.write_frame(NativeArchiveFrameKind::Samples,
+                                       std::vector<std::uint8_t>(payload, 3)));
+        size += 5 + payload;
+    }
+    ASSERT_TRUE(writer.write_frame(NativeArchiveFrameKind::Laps, std::vector<std::uint8_t>{1}));
+    writer.set_deadline(execution_clock_tick(std::chrono::steady_clock::now()), "slice over");
+    struct Case {
+        const char* name;
+        NativeArchiveFrameKind kind;
+        std::size_t payload;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"samples after laps", NativeArchiveFrameKind::Samples, 1,
+         "Invalid native archive frame order or size."},
+        {"an empty laps frame", NativeArchiveFrameKind::Laps, 0,
+         "Invalid native archive frame order or size."},
+        {"a laps frame past the limit", NativeArchiveFrameKind::Laps, 1,
+         "Native archive exceeds its byte limit."},
+        {"the end, which fits exactly", NativeArchiveFrameKind::End, 0, "slice over"},
+    };
+    for (const Case& c : cases) {
+        const auto written = writer.write_frame(c.kind, std::vector<std::uint8_t>(c.payload, 1));
+        ASSERT_FALSE(written) << c.name;
+        EXPECT_EQ(written.error(), c.refusal) << c.name;
+    }
+}
+
+// Each step of finishing that fails gives its own reason, and no temporary file stays.
+TEST(NativeArchive, AnArchiveThatCannotBeFinishedSaysWhy) {
+    ScratchFolder folder;
+    const NativeImportHeader header = header_for(rich_file(3, 0));
+    struct Case {
+        const char* name;
+        std::function<NativeArchiveWriter(const std::filesystem::path&)> open;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"a full device takes the last block",
+         [&](const std::filesystem::path& path) { return writer_onto(path, "/dev/full", header); },
+         "Cannot write native import archive: No space left on device"},
+        {"a folder holds the archive's name",
+         [&](const std::filesystem::path& path) {
+             std::filesystem::create_directories(path / "kept");
+             return NativeArchiveWriter::create(path, header).value();
+         },
+         "Cannot write native import archive: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        const auto path = folder.file(std::string(c.name) + ".knimport");
+        NativeArchiveWriter writer = c.open(path);
+        ASSERT_TRUE(writer.write_frame(NativeArchiveFrameKind::End, {})) << c.name;
+        const auto finished = writer.finish();
+        ASSERT_FALSE(finished) << c.name;
+        EXPECT_EQ(finished.error(), c.refusal) << c.name;
+        std::filesystem::path temporary = path;
+        temporary += ".partial";
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder.file("a folder holds the archive's name.knimport") /
+                                        "kept"));
 }
 
 TEST(NativeArchive, SmallestArchiveIsEighteenBytesPlusItsMetadata) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <expected>
 #include <fstream>
 #include <memory>
@@ -102,7 +103,8 @@ class DerivedTrackReceiver {
     bool busy_ = false;
 };
 
-// Writes a derived track archive in the order the receiver expects.
+// Writes a derived track archive in the order the receiver expects, through a
+// 64 KiB buffer. A failing write or flush is refused with the system's text.
 class DerivedTrackWriter {
   public:
     static std::expected<std::unique_ptr<DerivedTrackWriter>, std::string> create(
@@ -116,14 +118,20 @@ class DerivedTrackWriter {
 
     std::optional<std::string> write_frame(DerivedFrameKind kind,
                                            std::span<const std::uint8_t> payload);
+    // Closes the file whether or not the archive is complete.
     std::expected<DerivedTrackReceipt, std::string> finish(
         const std::vector<std::uint64_t>& lap_counts);
 
   private:
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
     DerivedTrackWriter() = default;
     std::optional<std::string> write(std::span<const std::uint8_t> bytes);
+    std::optional<std::string> close();
 
-    std::ofstream out_;
+    std::unique_ptr<std::FILE, Closer> out_;
     Sha256 hash_;
     std::uint64_t written_ = 0;
     std::size_t source_count_ = 0;

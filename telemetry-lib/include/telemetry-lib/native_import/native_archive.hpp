@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -66,13 +67,15 @@ class NativeArchiveWriter {
     // it is written: the transfer that writes the archive has used its slice.
     void set_deadline(ExecutionInstant deadline, std::string timeout_text);
 
-    // Refuses a frame past the deadline, a kind below the previous one or a
-    // length its kind does not allow ("Invalid native archive frame order or
-    // size."), then an archive past 97 MiB ("Native archive exceeds its byte
-    // limit.").
+    // Refuses a kind below the previous one or a length its kind does not
+    // allow ("Invalid native archive frame order or size."), then an archive
+    // past 97 MiB ("Native archive exceeds its byte limit."), then a frame past
+    // the deadline.
     std::expected<void, std::string> write_frame(NativeArchiveFrameKind kind,
                                                  std::span<const std::uint8_t> payload);
-    // "Native archive is incomplete." unless the last frame was End.
+    // "Native archive is incomplete." unless the last frame was End. A failed
+    // write, flush, close or rename gives its system text, and no file is
+    // left at the temporary name.
     std::expected<NativeArchiveReceipt, std::string> finish();
 
   private:
@@ -82,6 +85,8 @@ class NativeArchiveWriter {
                         std::FILE* file);
     std::expected<void, std::string> put(std::span<const std::uint8_t> bytes);
     std::expected<void, std::string> hand_block();
+    std::expected<void, std::string> publish(std::FILE* file,
+                                             std::expected<void, std::string> written);
     void discard();
 
     std::filesystem::path path_;
