@@ -509,22 +509,21 @@ TEST(LapAnalysis, ASameOutingReferenceIsTheTargetsQueryWhateverTheOrderOfItsMemb
     ASSERT_NE(reference["analysis_context"]["value"]["track"].begin().key(),
               target["analysis_context"]["value"]["track"].begin().key());
     const Json selection = {{"query", "compare"}, {"laps", {ids[2]}}};
-    const Json reply = outing.worker.value_of("telemetry_reference",
-                                              {{"target", target},
-                                               {"reference", reference},
-                                               {"reference_lap", ids[1]},
-                                               {"selection", selection}});
+    const Json reply = outing.worker.value_of("telemetry_reference", {{"target", target},
+                                                                      {"reference", reference},
+                                                                      {"reference_lap", ids[1]},
+                                                                      {"selection", selection}});
     EXPECT_EQ(reply["track_compatibility"], "same_analysis_context");
     EXPECT_EQ(reply["reference_context"]["lap"], ids[1]);
 
     // Still the target's source, but a revision written as a float is not the target's query.
     Json float_revision = reference;
     float_revision["analysis_context"]["revision"] = 1.0;
-    const Json conflict = outing.worker.request("telemetry_reference",
-                                                {{"target", target},
-                                                 {"reference", float_revision},
-                                                 {"reference_lap", ids[1]},
-                                                 {"selection", selection}});
+    const Json conflict =
+        outing.worker.request("telemetry_reference", {{"target", target},
+                                                      {"reference", float_revision},
+                                                      {"reference_lap", ids[1]},
+                                                      {"selection", selection}});
     EXPECT_EQ(conflict["error"]["code"], "conflict");
     EXPECT_EQ(conflict["error"]["message"],
               "A reference in the same outing must use the same coherent snapshot.");

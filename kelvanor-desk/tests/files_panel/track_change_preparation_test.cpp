@@ -272,8 +272,9 @@ TEST(TrackChangePreparation, AChangeRefusedAfterItsReconfigurationLeavesNoStagin
         Rig rig;
         // Clearing the track of an outing without a recorded finish line is refused only after
         // the reconfigured outing was written.
-        TrackChangeInputs inputs{
-            .sources = {rig.source(2)}, .current_track = rig.track, .selection = {{"kind", "none"}}};
+        TrackChangeInputs inputs{.sources = {rig.source(2)},
+                                 .current_track = rig.track,
+                                 .selection = {{"kind", "none"}}};
         const TrackChangeSource& changed = inputs.sources[0];
         inputs.configuration = SourceConfigurationChange{
             .source = changed.source,

@@ -296,9 +296,8 @@ std::expected<ArchiveSource, ApplicationError> archive_source(const telemetry::F
     if (auto problem = header.validate()) {
         return std::unexpected(refused(ErrorCode::limit_exceeded, *problem));
     }
-    return ArchiveSource{.snapshot = std::move(*snapshot),
-                         .state = std::move(state),
-                         .header = std::move(header)};
+    return ArchiveSource{
+        .snapshot = std::move(*snapshot), .state = std::move(state), .header = std::move(header)};
 }
 
 // The archive is created under its own name, which must not exist yet, and written through
@@ -341,8 +340,7 @@ std::expected<telemetry::NativeArchiveReceipt, ApplicationError> write_archive(
         return std::unexpected(archive_failure(writer.error()));
     }
     writer->set_deadline(deadline, transfer_timeout_text);
-    if (auto written = write_frames(*writer, source.snapshot, source.state, *transfers);
-        !written) {
+    if (auto written = write_frames(*writer, source.snapshot, source.state, *transfers); !written) {
         return std::unexpected(archive_failure(written.error()));
     }
     auto receipt = writer->finish();
