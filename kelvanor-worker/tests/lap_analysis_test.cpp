@@ -477,6 +477,58 @@ TEST(LapAnalysis, ReferenceAnalysisComparesLapsWithALapOfAnotherOuting) {
     EXPECT_EQ(five["result"], compare["result"]);
 }
 
+// The same JSON with the members of every object, at every depth, in reverse order.
+Json members_reversed(const Json& value) {
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json& element : value) {
+            out.push_back(members_reversed(element));
+        }
+        return out;
+    }
+    if (!value.is_object()) {
+        return value;
+    }
+    std::vector<std::pair<std::string, Json>> members;
+    for (const auto& [key, member] : value.items()) {
+        members.emplace_back(key, members_reversed(member));
+    }
+    Json out = Json::object();
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        out[it->first] = std::move(it->second);
+    }
+    return out;
+}
+
+TEST(LapAnalysis, ASameOutingReferenceIsTheTargetsQueryWhateverTheOrderOfItsMembers) {
+    CircuitOuting outing;
+    const Json ids = outing.lap_ids();
+    const Json target = outing.query({{"query", "prepare"}});
+    const Json reference = members_reversed(target);
+    ASSERT_NE(reference.begin().key(), target.begin().key());
+    ASSERT_NE(reference["analysis_context"]["value"]["track"].begin().key(),
+              target["analysis_context"]["value"]["track"].begin().key());
+    const Json selection = {{"query", "compare"}, {"laps", {ids[2]}}};
+    const Json reply = outing.worker.value_of("telemetry_reference", {{"target", target},
+                                                                      {"reference", reference},
+                                                                      {"reference_lap", ids[1]},
+                                                                      {"selection", selection}});
+    EXPECT_EQ(reply["track_compatibility"], "same_analysis_context");
+    EXPECT_EQ(reply["reference_context"]["lap"], ids[1]);
+
+    // Still the target's source, but a revision written as a float is not the target's query.
+    Json float_revision = reference;
+    float_revision["analysis_context"]["revision"] = 1.0;
+    const Json conflict =
+        outing.worker.request("telemetry_reference", {{"target", target},
+                                                      {"reference", float_revision},
+                                                      {"reference_lap", ids[1]},
+                                                      {"selection", selection}});
+    EXPECT_EQ(conflict["error"]["code"], "conflict");
+    EXPECT_EQ(conflict["error"]["message"],
+              "A reference in the same outing must use the same coherent snapshot.");
+}
+
 // A reference in another outing is compared only over the very same track
 // geometry and sector boundaries; the refusal comes before any analysis.
 TEST(LapAnalysis, AReferenceInAnotherOutingNeedsTheSameTrackGeometry) {

@@ -1,9 +1,12 @@
 // "__prepare_native_import" driven over the worker's pipes with a real file:
 // the archive it writes is read back as the desktop program reads it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "circuit_outing.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
@@ -370,6 +373,55 @@ TEST(NativeImport, AGlobalOptimalLapOverItsSampleLimitIsRefusedBeforeTheArchiveE
     EXPECT_EQ(refused["error"]["message"],
               "Prepared optimal lap exceeds its native storage limit.");
     EXPECT_FALSE(fs::exists(output));
+}
+
+// While it lives, files of this process and of the programs it starts may grow only so far: a
+// write past that fails with EFBIG. The programs keep the limit for their whole life.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit before_{};
+    void (*previous_)(int) = nullptr;
+};
+
+// The archive is written under its own name from the start: a write that fails leaves what
+// was written there for the desktop program, which owns the path, and nothing beside it.
+TEST(NativeImport, AnArchiveThatCannotBeWrittenWholeStaysPartialAtItsPath) {
+    const TempFolder folder;
+    const fs::path output = folder.path / "run.knimport";
+    constexpr rlim_t limit = 16384;
+    std::optional<FileSizeLimit> limited(std::in_place, limit);
+    WorkerProcess worker;
+    limited.reset();
+    Json arguments = prepare(output, path_track(*vbo_file()));
+    arguments["allow_distant_track"] = true;
+    const Json refused = worker.request("__prepare_native_import", arguments);
+    EXPECT_EQ(refused["error"]["code"], "unavailable");
+    EXPECT_TRUE(refused["error"]["message"].get<std::string>().starts_with(
+        "The telemetry file could not be inspected: "))
+        << refused.dump();
+    ASSERT_TRUE(fs::exists(output));
+    EXPECT_GT(fs::file_size(output), 0u);
+    EXPECT_LE(fs::file_size(output), limit);
+    std::ifstream in(output, std::ios::binary);
+    std::string magic(9, '\0');
+    in.read(magic.data(), 9);
+    EXPECT_EQ(magic, "KNIMPORT3");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
 }
 
 TEST(NativeImport, AFileBeyondTheArchiveLimitsIsRefusedBeforeAnythingIsWritten) {

@@ -198,7 +198,8 @@ TEST(TrackChange, ATrackFarFromTheOutingIsKeptOnlyWhenAllowed) {
     EXPECT_GT(details["distance_meters"].get<double>(), 100'000.0);
     EXPECT_FALSE(fs::exists(folder.path / "far.ktrack"));
 
-    // Refused after its source was reconfigured: the configured source's archive goes too.
+    // Refused after its source was reconfigured: the configured source's archive stays where the
+    // desktop asked for it, since that path is the desktop's to remove.
     Json configured = change(definition(*track), {input_of(outing)}, folder.path / "far.ktrack");
     configured["configuration"] = {
         {"source", outing.id.to_string()},
@@ -209,7 +210,8 @@ TEST(TrackChange, ATrackFarFromTheOutingIsKeptOnlyWhenAllowed) {
         {"output", (folder.path / "configured.knimport").string()}};
     const Json also_refused = outing.worker.request("__prepare_track_change", configured);
     EXPECT_EQ(also_refused["error"]["details"]["status"], "requires_track_choice");
-    EXPECT_FALSE(fs::exists(folder.path / "configured.knimport"));
+    ASSERT_TRUE(fs::exists(folder.path / "configured.knimport"));
+    EXPECT_GT(fs::file_size(folder.path / "configured.knimport"), 0u);
     EXPECT_FALSE(fs::exists(folder.path / "far.ktrack"));
 
     Json allowed = change(definition(*track), {input_of(outing)}, folder.path / "far.ktrack");

@@ -174,6 +174,33 @@ TEST(TrackLibraryRequest, TheRequestReadsAsItsRecordBeforeItsOperationRuns) {
     }
 }
 
+// Modification times count from 1970: a listed track from before then fails the
+// listing, while other files and times from 1970 on do not.
+TEST(TrackLibraryList, ATrackModifiedBefore1970FailsTheListing) {
+    const TempFolder folder;
+    const fs::path root = folder.path / "tracks";
+    save(root / "a.ktrck", "a");
+    std::ofstream(root / "notes.txt") << "not a track";
+    const auto set_time = [](const fs::path& path, std::int64_t seconds, long nanoseconds) {
+        const timespec times[2] = {{.tv_sec = seconds, .tv_nsec = nanoseconds},
+                                   {.tv_sec = seconds, .tv_nsec = nanoseconds}};
+        return ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    ASSERT_EQ(set_time(root / "notes.txt", -86'400, 0), 0);
+    ASSERT_EQ(set_time(root / "a.ktrck", 0, 0), 0);
+    WorkerProcess worker;
+    const Json epoch = worker.value_of("track_library", list(root));
+    ASSERT_EQ(epoch["tracks"].size(), 1u);
+    EXPECT_EQ(epoch["tracks"][0]["modified_unix_ns"], 0);
+
+    ASSERT_EQ(set_time(root / "a.ktrck", -1, 999'999'999), 0);
+    const Json before = worker.request("track_library", list(root));
+    EXPECT_TRUE(before["value"].is_null());
+    EXPECT_EQ(before["error"]["code"], "unavailable");
+    EXPECT_EQ(before["error"]["message"],
+              "Cannot read track data: second time provided was later than self");
+}
+
 // A library reached through a link into a folder whose name is not UTF-8 has
 // no path to write: the listing fails instead of writing replaced bytes.
 TEST(TrackLibraryList, APathThatIsNotUtf8FailsTheWholeListing) {

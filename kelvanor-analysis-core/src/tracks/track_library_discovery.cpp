@@ -127,6 +127,11 @@ class LibraryWalk {
         if (S_ISDIR(status.st_mode)) {
             stack.push_back({entry.path(), depth + 1});
         } else if (telemetry::lowercase_extension(entry.path()) == "ktrck") {
+            // Times are counted from 1970 in an unsigned number, so an earlier one has no value.
+            if (status.st_mtim.tv_sec < 0) {
+                return std::unexpected(
+                    track_read_error("second time provided was later than self"));
+            }
             entries_.push_back(
                 TrackLibraryEntry{.path = root_ / fs::path(relative),
                                   .relative_path = relative,
@@ -137,12 +142,11 @@ class LibraryWalk {
         return {};
     }
 
-    // A time before 1970 is read as 1970 itself.
     static std::uint64_t modified_seconds(const struct stat& status) {
-        return status.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(status.st_mtim.tv_sec);
+        return static_cast<std::uint64_t>(status.st_mtim.tv_sec);
     }
     static std::uint32_t modified_nanoseconds(const struct stat& status) {
-        return status.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint32_t>(status.st_mtim.tv_nsec);
+        return static_cast<std::uint32_t>(status.st_mtim.tv_nsec);
     }
 
     std::expected<void, ApplicationError> check_track_deadline_at() const {

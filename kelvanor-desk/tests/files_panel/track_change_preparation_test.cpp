@@ -14,6 +14,7 @@
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "support/temporary_folder.hpp"
 #include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/track/track_json.hpp"
@@ -257,6 +258,40 @@ TEST(TrackChangePreparation, AChannelConfigurationChangeComesBackAsTheRebuiltOut
     // A change made against another configuration revision is refused by the worker.
     inputs.configuration->expected_configuration_revision = std::string(64, '0');
     EXPECT_EQ(rig.prepare(inputs).error().code, application::ErrorCode::conflict);
+}
+
+// The worker leaves an archive it wrote at the path it was given even when the change fails
+// later; the staging areas those paths lie in are removed all the same.
+TEST(TrackChangePreparation, AChangeRefusedAfterItsReconfigurationLeavesNoStagingBehind) {
+    testing::TemporaryFolder folder;
+    const std::filesystem::path staging_root = folder.path() / "tmp";
+    std::filesystem::create_directory(staging_root);
+    const std::string saved_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", staging_root.c_str(), 1);
+    {
+        Rig rig;
+        // Clearing the track of an outing without a recorded finish line is refused only after
+        // the reconfigured outing was written.
+        TrackChangeInputs inputs{.sources = {rig.source(2)},
+                                 .current_track = rig.track,
+                                 .selection = {{"kind", "none"}}};
+        const TrackChangeSource& changed = inputs.sources[0];
+        inputs.configuration = SourceConfigurationChange{
+            .source = changed.source,
+            .expected_configuration_revision =
+                telemetry::Configuration::of_file(*changed.file).fingerprint(),
+            .patch = {{"mappings",
+                       {{{"label", "Throttle"}, {"channel", nullptr}, {"source_unit", nullptr}}}},
+                      {"time_source_unit", nullptr}}};
+        const auto refused = rig.prepare(inputs);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().details.at("status"), "requires_track_choice");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(staging_root));
+    if (saved_tmpdir.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
 }
 
 TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -275,32 +276,54 @@ std::expected<void, std::string> write_frames(telemetry::NativeArchiveWriter& wr
     return writer.write_frame(telemetry::NativeArchiveFrameKind::End, {});
 }
 
-// The archive's name is taken at once, so a file already there is refused
-// and left as it is; the finished archive then takes the name.
-std::expected<void, ApplicationError> claim_output(const std::string& path) {
+// The configured source as the archive carries it: its snapshot and the header built from it,
+// both taken before the laps are prepared.
+struct ArchiveSource {
+    telemetry::RecordedSnapshot snapshot;
+    telemetry::TelemetryFileState state;
+    telemetry::NativeImportHeader header;
+};
+
+std::expected<ArchiveSource, ApplicationError> archive_source(const telemetry::FileHandle& file,
+                                                              const Uuid& source) {
+    auto snapshot = telemetry::RecordedSnapshot::capture(file->storage(), source.bytes);
+    if (!snapshot) {
+        return std::unexpected(refused(ErrorCode::limit_exceeded, snapshot.error()));
+    }
+    telemetry::TelemetryFileState state = file->storage().read().state();
+    telemetry::NativeImportHeader header =
+        telemetry::native_import_header_of(snapshot->header(), state);
+    if (auto problem = header.validate()) {
+        return std::unexpected(refused(ErrorCode::limit_exceeded, *problem));
+    }
+    return ArchiveSource{
+        .snapshot = std::move(*snapshot), .state = std::move(state), .header = std::move(header)};
+}
+
+// The archive is created under its own name, which must not exist yet, and written through
+// that one open file: a file already there is refused and left as it is, and no other
+// preparation can take the name while this one writes.
+std::expected<std::FILE*, ApplicationError> create_output(const std::string& path) {
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, platform::new_file_mode);
     if (fd < 0) {
         return std::unexpected(
             archive_failure(std::error_code(errno, std::system_category()).message()));
     }
-    ::close(fd);
-    return {};
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(
+            archive_failure(std::error_code(error, std::system_category()).message()));
+    }
+    return file;
 }
 
+// What was written stays at the output in every outcome: the desktop program owns that path.
 std::expected<telemetry::NativeArchiveReceipt, ApplicationError> write_archive(
-    const native_import::PrepareFile& call, const telemetry::FileHandle& file,
-    const PreparedLaps& prepared, ExecutionTime deadline) {
-    auto snapshot = telemetry::RecordedSnapshot::capture(file->storage(), call.source.bytes);
-    if (!snapshot) {
-        return std::unexpected(refused(ErrorCode::limit_exceeded, snapshot.error()));
-    }
-    const telemetry::TelemetryFileState state = file->storage().read().state();
-    const telemetry::NativeImportHeader header =
-        telemetry::native_import_header_of(snapshot->header(), state);
-    if (auto problem = header.validate()) {
-        return std::unexpected(refused(ErrorCode::limit_exceeded, *problem));
-    }
+    const native_import::PrepareFile& call, ArchiveSource& source, const PreparedLaps& prepared,
+    ExecutionTime deadline) {
     auto transfers = prepare_transfers(prepared);
     if (!transfers) {
         return std::unexpected(std::move(transfers.error()));
@@ -308,15 +331,16 @@ std::expected<telemetry::NativeArchiveReceipt, ApplicationError> write_archive(
     if (auto in_time = check_slice(deadline); !in_time) {
         return std::unexpected(std::move(in_time.error()));
     }
-    if (auto claimed = claim_output(call.output); !claimed) {
-        return std::unexpected(std::move(claimed.error()));
+    auto output = create_output(call.output);
+    if (!output) {
+        return std::unexpected(std::move(output.error()));
     }
-    auto writer = telemetry::NativeArchiveWriter::create(call.output, header);
+    auto writer = telemetry::NativeArchiveWriter::create_in(*output, source.header);
     if (!writer) {
         return std::unexpected(archive_failure(writer.error()));
     }
     writer->set_deadline(deadline, transfer_timeout_text);
-    if (auto written = write_frames(*writer, *snapshot, state, *transfers); !written) {
+    if (auto written = write_frames(*writer, source.snapshot, source.state, *transfers); !written) {
         return std::unexpected(archive_failure(written.error()));
     }
     auto receipt = writer->finish();
@@ -365,12 +389,16 @@ Outcome prepare_worker_native_import(WorkerTelemetryState& state, const Json& gi
     if (!track) {
         return std::unexpected(std::move(track.error()));
     }
+    auto source = archive_source(*file, call->source);
+    if (!source) {
+        return std::unexpected(std::move(source.error()));
+    }
     const telemetry::TrackHandle detection_track = shared_track(std::move(*track), *existing);
     auto prepared = prepare_laps(*file, detection_track, std::move(*existing), deadline);
     if (!prepared) {
         return std::unexpected(std::move(prepared.error()));
     }
-    auto receipt = write_archive(*call, *file, *prepared, deadline);
+    auto receipt = write_archive(*call, *source, *prepared, deadline);
     if (!receipt) {
         return std::unexpected(std::move(receipt.error()));
     }

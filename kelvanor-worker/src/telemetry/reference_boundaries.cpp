@@ -1,6 +1,7 @@
 #include "reference_boundaries.hpp"
 
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
+#include "kelvanor-application/json_equality.hpp"
 #include "kelvanor-worker/telemetry/telemetry_query.hpp"
 
 namespace kelvanor::worker {
@@ -46,7 +47,10 @@ std::expected<void, ApplicationError> check_same_outing_reference(const Json& ta
     const auto source = [](const Json& query) {
         return query.is_object() ? query.value("source", Json()) : Json();
     };
-    if (source(target) == source(reference) && target != reference) {
+    // The order of an object's members carries no meaning in request text, so it is not compared;
+    // an integer and a float of one value stay different, as the readers refuse 1.0 for 1.
+    if (application::same_json(source(target), source(reference)) &&
+        !application::same_json(target, reference)) {
         return std::unexpected(ApplicationError::make(ErrorCode::conflict, message));
     }
     return {};

@@ -28,7 +28,8 @@ Json label_reference_lap(Json reply, const Uuid& lap);
 
 // A reference in the target's outing (the same `source`, a missing one or
 // one of a query that is no object counting as null) must be the target's
-// own query: `conflict` with the caller's message otherwise.
+// own query, member for member in any order: `conflict` with the caller's
+// message otherwise.
 std::expected<void, application::ApplicationError> check_same_outing_reference(
     const Json& target, const Json& reference, std::string_view message);
 

@@ -320,26 +320,6 @@ std::expected<Json, ApplicationError> build_reply(const telemetry::DerivedTrackR
     return reply;
 }
 
-// The archive of a reconfigured source stands only beside the track archive it belongs to: a
-// preparation that fails after writing it removes it again.
-class ConfiguredArchive {
-  public:
-    explicit ConfiguredArchive(std::filesystem::path path) : path_(std::move(path)) {}
-    ConfiguredArchive(const ConfiguredArchive&) = delete;
-    ConfiguredArchive& operator=(const ConfiguredArchive&) = delete;
-    ~ConfiguredArchive() {
-        if (!kept_) {
-            std::error_code ignored;
-            std::filesystem::remove(path_, ignored);
-        }
-    }
-    void keep() { kept_ = true; }
-
-  private:
-    std::filesystem::path path_;
-    bool kept_ = false;
-};
-
 }  // namespace
 
 Outcome prepare_track_change(WorkerTelemetryState& state, const Json& arguments) {
@@ -375,14 +355,12 @@ Outcome prepare_track_change(WorkerTelemetryState& state, const Json& arguments)
         return std::unexpected(std::move(sources.error()));
     }
     Json configuration = nullptr;
-    std::optional<ConfiguredArchive> configured;
     if (request->configuration) {
         auto changed = reconfigure_prepared_source(*sources, *request->configuration,
                                                    request->output, deadline);
         if (!changed) {
             return std::unexpected(std::move(changed.error()));
         }
-        configured.emplace(request->configuration->output);
         configuration = std::move(*changed);
     }
     auto detected = detect_sources(*sources, loaded->track, *request, deadline);
@@ -396,8 +374,6 @@ Outcome prepare_track_change(WorkerTelemetryState& state, const Json& arguments)
     if (!receipt) {
         return std::unexpected(std::move(receipt.error()));
     }
-    if (configured)
-        configured->keep();
     return build_reply(*receipt, *loaded, *sources, std::move(configuration));
 }
 

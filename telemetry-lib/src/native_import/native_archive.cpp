@@ -100,6 +100,11 @@ NativeArchiveWriter::~NativeArchiveWriter() {
 }
 
 void NativeArchiveWriter::discard() {
+    if (output_ != nullptr && temporary_.empty()) {
+        // The caller's file keeps what was written of it, up to the last whole frame.
+        output_->writing.update(output_->block().first(output_->filled));
+        output_->writing.wait();
+    }
     if (output_ != nullptr) {
         std::FILE* file = output_->file;
         output_.reset();  // stops the threads before the file closes under them
@@ -135,6 +140,36 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
     }
     writer.running_size_ = metadata->size() + 13;
     return writer;
+}
+
+std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
+    std::FILE* file, const NativeImportHeader& header) {
+    auto metadata = header.write();
+    if (!metadata) {
+        std::fclose(file);
+        return std::unexpected(metadata.error());
+    }
+    // Whole blocks are written at a time, so the stream needs no buffer.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    NativeArchiveWriter writer({}, {}, file);
+    if (auto started = writer.start(*metadata); !started) {
+        return std::unexpected(started.error());
+    }
+    return writer;
+}
+
+// The magic, the metadata length and the metadata.
+std::expected<void, std::string> NativeArchiveWriter::start(
+    std::span<const std::uint8_t> metadata) {
+    const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata.size()));
+    for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(native_archive_magic),
+                                               std::span<const std::uint8_t>(length), metadata}) {
+        if (auto put = this->put(part); !put) {
+            return put;
+        }
+    }
+    running_size_ = metadata.size() + 13;
+    return {};
 }
 
 // Hands the filled part of the block to both threads and turns to the next
@@ -244,6 +279,9 @@ std::expected<void, std::string> NativeArchiveWriter::publish(
     }
     if (!written) {
         return written;
+    }
+    if (temporary_.empty()) {
+        return {};  // written in place, through the caller's own file
     }
     std::error_code error;
     std::filesystem::rename(temporary_, path_, error);

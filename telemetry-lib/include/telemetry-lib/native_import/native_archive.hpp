@@ -58,6 +58,12 @@ class NativeArchiveWriter {
   public:
     static std::expected<NativeArchiveWriter, std::string> create(std::filesystem::path path,
                                                                   const NativeImportHeader& header);
+    // Writes an archive into `file`, a file the caller created for it and opened for writing,
+    // and closes it when finished or dropped. The file keeps its name throughout: nothing is
+    // renamed or removed, and an archive that is not finished stays as far as it was written,
+    // its buffered bytes written out when the writer is dropped.
+    static std::expected<NativeArchiveWriter, std::string> create_in(
+        std::FILE* file, const NativeImportHeader& header);
     NativeArchiveWriter(NativeArchiveWriter&& other) noexcept;
     NativeArchiveWriter& operator=(NativeArchiveWriter&&) = delete;
     ~NativeArchiveWriter();
@@ -83,6 +89,7 @@ class NativeArchiveWriter {
 
     NativeArchiveWriter(std::filesystem::path path, std::filesystem::path temporary,
                         std::FILE* file);
+    std::expected<void, std::string> start(std::span<const std::uint8_t> metadata);
     std::expected<void, std::string> put(std::span<const std::uint8_t> bytes);
     std::expected<void, std::string> hand_block();
     std::expected<void, std::string> publish(std::FILE* file,
@@ -90,7 +97,7 @@ class NativeArchiveWriter {
     void discard();
 
     std::filesystem::path path_;
-    std::filesystem::path temporary_;
+    std::filesystem::path temporary_;  // empty when writing into the caller's own file
     // The open file with its blocks and threads; none once finished or dropped.
     std::unique_ptr<Output> output_;
     std::uint64_t bytes_ = 0;
