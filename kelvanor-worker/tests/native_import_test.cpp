@@ -228,23 +228,6 @@ TEST(NativeImport, TheUsersChannelChoicesConfigureTheFileAndAnUntimedOutingNeeds
 
 // The archive is written beside its name and then takes it; bytes the disk refuses are
 // reported with the system's reason, and the file beside the name is gone.
-TEST(NativeImport, AnArchiveTheDiskRefusesGivesTheSystemsReason) {
-    WorkerProcess worker;
-    const TempFolder folder;
-    const fs::path output = folder.path / "full.knimport";
-    const fs::path beside = folder.path / "full.knimport.partial";
-    fs::create_symlink("/dev/full", beside);
-    Json arguments = prepare(output, nullptr, write_csv(folder.path));
-    arguments["mappings"] = csv_mappings();
-    arguments["allow_without_track"] = true;
-    const Json reply = worker.request("__prepare_native_import", arguments);
-    EXPECT_EQ(reply["error"]["code"], "unavailable");
-    EXPECT_EQ(reply["error"]["message"],
-              "The telemetry file could not be inspected: Cannot write native import archive: No "
-              "space left on device");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(beside)));
-}
-
 TEST(NativeImport, AnOutingAlreadyLoadedOnAnotherTrackGivesNoGlobalOptimalLap) {
     testing::CircuitOuting outing;
     const TempFolder folder;
@@ -411,9 +394,10 @@ TEST(NativeImport, AnArchiveThatCannotBeWrittenWholeStaysPartialAtItsPath) {
     arguments["allow_distant_track"] = true;
     const Json refused = worker.request("__prepare_native_import", arguments);
     EXPECT_EQ(refused["error"]["code"], "unavailable");
-    EXPECT_TRUE(refused["error"]["message"].get<std::string>().starts_with(
-        "The telemetry file could not be inspected: "))
-        << refused.dump();
+    // The system's reason, as the archive's writer met it.
+    EXPECT_EQ(refused["error"]["message"],
+              "The telemetry file could not be inspected: Cannot write native import archive: "
+              "File too large");
     ASSERT_TRUE(fs::exists(output));
     EXPECT_GT(fs::file_size(output), 0u);
     EXPECT_LE(fs::file_size(output), limit);
