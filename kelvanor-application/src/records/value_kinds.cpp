@@ -5,6 +5,7 @@
 
 #include "kelvanor-application/uuid_text.hpp"
 #include "telemetry-lib/util/json_value.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::application::kinds {
 
@@ -172,6 +173,31 @@ ReadResult PathText::read(const Json& value, Value& out, const ReadContext&) {
     }
     out = value.get_ref<const std::string&>();
     return {};
+}
+
+namespace {
+thread_local WriteFaultScope* open_write_faults = nullptr;
+}  // namespace
+
+WriteFaultScope::WriteFaultScope() : outer_(open_write_faults) {
+    open_write_faults = this;
+}
+
+WriteFaultScope::~WriteFaultScope() {
+    open_write_faults = outer_;
+}
+
+void WriteFaultScope::note(std::string_view message) {
+    if (open_write_faults != nullptr && !open_write_faults->fault_) {
+        open_write_faults->fault_ = std::string(message);
+    }
+}
+
+Json PathText::write(const Value& value) {
+    if (!telemetry::utf8::is_valid(value)) {
+        WriteFaultScope::note("path contains invalid UTF-8 characters");
+    }
+    return Json(value);
 }
 
 SchemaType PathText::schema_type() {

@@ -69,5 +69,25 @@ TEST(RecordedSourceQuery, APageInArrayFormIsSteppedToItsEnd) {
     EXPECT_EQ(chunks, 3u);  // header, rows, end
 }
 
+// A channel of a page is named by its system and name; members beside them, its unit say, are
+// passed over, while a channel without its name is refused.
+TEST(RecordedSourceQuery, AChannelIsNamedBySystemAndNameAlone) {
+    const auto file = recording();
+    Json channels = first_channel(file);
+    channels[0]["unit"] = "km/h";
+    const Json page = {{"query", "raw"}, {"offset", 0}, {"limit", 3}, {"channels", channels}};
+    auto answered = query_recorded_source(file.storage(), page);
+    ASSERT_TRUE(answered) << answered.error().message;
+    EXPECT_TRUE(*answered);
+
+    channels[0].erase("name");
+    Json nameless = page;
+    nameless["channels"] = channels;
+    auto refused = query_recorded_source(file.storage(), nameless);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().message, "missing field `name`");
+}
+
 }  // namespace
 }  // namespace kelvanor::application

@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/managed_download_folder.hpp"
+#include "telemetry-lib/util/json_form.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -11,31 +13,27 @@ namespace {
 constexpr std::array<std::string_view, 6> kind_names{"Track",       "Lap",      "Layout",
                                                      "MathChannel", "Settings", "Workspace"};
 
-std::optional<LastUsedFolderKind> kind_named(std::string_view name) {
-    for (std::size_t i = 0; i < kind_names.size(); ++i)
-        if (kind_names[i] == name)
-            return static_cast<LastUsedFolderKind>(i);
-    return std::nullopt;
-}
-
 void persist(kui::App& app, const LastUsedFolders& folders) {
     app.global_mut<PersistentStorage>().write_value(last_used_folders_key, folders);
 }
 
 }  // namespace
 
+// The stored map is read with the record readers' own words, which the storage logs when it
+// sets the value aside.
 std::expected<LastUsedFolders, std::string> PersistedForm<LastUsedFolders>::decode(
     const Json& value) {
     if (!value.is_object())
-        return std::unexpected("invalid type: expected a map");
+        return std::unexpected(application::invalid_type_text(value, "a map"));
     LastUsedFolders read;
     for (const auto& [name, folder] : value.items()) {
-        const auto kind = kind_named(name);
+        const auto kind = telemetry::json::variant_index(name, kind_names);
         if (!kind)
-            return std::unexpected("unknown variant `" + name + "`");
-        if (!folder.is_string())
-            return std::unexpected("invalid type: expected a string");
-        read.folders[*kind] = folder.get<std::string>();
+            return std::unexpected(kind.error().message);
+        std::string text;
+        if (auto path = application::kinds::PathText::read(folder, text, {}); !path)
+            return std::unexpected(std::move(path.error()));
+        read.folders[static_cast<LastUsedFolderKind>(*kind)] = std::move(text);
     }
     return read;
 }

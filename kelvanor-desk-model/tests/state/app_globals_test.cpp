@@ -132,6 +132,9 @@ TEST_F(RestartTest, StoredFilesAreKeptOrSetAsideByTheirRecordsRules) {
         return storage.register_entity<WindowPositionTracker>(main_window_position_key, app)
             .read(app);
     };
+    const auto no_folders = [](kui::App& app, PersistentStorage&) {
+        return app.global<LastUsedFolders>().folders.empty();
+    };
     const Case cases[] = {
         {"settings of the three leading members", app_settings_key, R"([true,"Large","Imperial"])",
          [&](kui::App& app, PersistentStorage& s) {
@@ -183,6 +186,19 @@ TEST_F(RestartTest, StoredFilesAreKeptOrSetAsideByTheirRecordsRules) {
                     read.bounds->bounds.origin.x == 0.1F && read.display == 2u;
          },
          nullptr},
+        {"folders with a repeated kind", last_used_folders_key, R"({"Lap":"/a","Lap":"/b"})",
+         [](kui::App& app, PersistentStorage&) {
+             return LastUsedFolders::get(app, LastUsedFolderKind::Lap) == "/b";
+         },
+         nullptr},
+        {"folders of an unknown kind", last_used_folders_key, R"({"Lap":"/a","Video":"/b"})",
+         no_folders,
+         "unknown variant `Video`, expected one of `Track`, `Lap`, `Layout`, `MathChannel`, "
+         "`Settings`, `Workspace`"},
+        {"a folder that is no text", last_used_folders_key, R"({"Lap":3})", no_folders,
+         "invalid type: integer `3`, expected path string"},
+        {"folders as a list", last_used_folders_key, R"(["Lap"])", no_folders,
+         "invalid type: sequence, expected a map"},
         {"a window state without its frame", main_window_position_key,
          R"({"bounds":"Windowed","display":null})",
          [&](kui::App& app, PersistentStorage& s) {

@@ -175,7 +175,12 @@ PreparedTrackOutcome prepare_set_active(const application::PublishedSnapshot& sn
         return std::unexpected(std::move(workspace.error()));
     if (auto same = check_revision(arguments->expected_workspace_revision, *workspace); !same)
         return std::unexpected(std::move(same.error()));
-    Json choice = application::write_value<TaggedEnum<tracks::Choice>>(arguments->track);
+    // The choice is kept as written for the worker and the recovery, so a path that cannot be
+    // written as text refuses the command rather than travel altered.
+    auto written = application::try_write_value<TaggedEnum<tracks::Choice>>(arguments->track);
+    if (!written)
+        return std::unexpected(ApplicationError::invalid_arguments(std::move(written.error())));
+    Json choice = std::move(*written);
     if (auto checked = check_choice(choice); !checked)
         return std::unexpected(std::move(checked.error()));
     auto origin = published_origin(snapshot);

@@ -111,11 +111,10 @@ std::expected<Json, ApplicationError> compose_trace(const rc::ComposedTrace& tra
     auto channel = structural::resolve_channel_choice(trace.channel, library);
     if (!channel)
         return std::unexpected(channel.error());
-    auto binding =
-        structural::plot_channel_binding(std::move(*channel), trace.smoothness.value_or(0.0));
+    auto binding = structural::plot_channel_binding(std::move(*channel), trace.smoothness);
     if (!binding)
         return std::unexpected(binding.error());
-    auto presentation = apply_partial_trace_settings(trace.presentation.value_or(Json::object()));
+    auto presentation = apply_partial_trace_settings(trace.presentation);
     if (!presentation)
         return std::unexpected(presentation.error());
     binding->fill_opacity = presentation->fill_opacity;

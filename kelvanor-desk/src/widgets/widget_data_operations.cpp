@@ -47,10 +47,9 @@ struct Read {
                                  "workspace.inspect or\nlayout_configuration.read_page."}),
              field<&Read::include_sectors, kinds::Bool>(
                  "include_sectors", {.defaulted = true, .description = include_sectors_text}),
-             field<&Read::max_rows, kinds::Optional<kinds::U64>>(
+             field<&Read::max_rows, kinds::Optional<kinds::Usize>>(
                  "max_rows",
-                 {.defaulted = true,
-                  .description = "Tables: maximum returned rows including outing and sector "
+                 {.description = "Tables: maximum returned rows including outing and sector "
                                  "rows (1-2000,\ndefault 500; wide tables also stop at 50000 "
                                  "cells). Further rows are\nomitted and truncated is true."})});
         return spec;
@@ -71,8 +70,7 @@ struct ReadMany {
              field<&ReadMany::include_sectors, kinds::Bool>(
                  "include_sectors", {.defaulted = true, .description = include_sectors_text}),
              field<&ReadMany::max_rows, kinds::Optional<kinds::U64>>(
-                 "max_rows", {.defaulted = true,
-                              .description = "Tables: maximum returned rows per table (1-2000, "
+                 "max_rows", {.description = "Tables: maximum returned rows per table (1-2000, "
                                              "default 500)."})});
         return spec;
     }

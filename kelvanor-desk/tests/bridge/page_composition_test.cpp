@@ -139,6 +139,51 @@ TEST(PageComposition, RefusalsAddNoPage) {
     EXPECT_EQ(w.page_names(), before);
 }
 
+// A trace may be given by position with its channel alone, or with its smoothing and then its
+// presentation after it; what it leaves out takes the defaults. A null smoothing is no number.
+TEST(PageComposition, ATraceTakesTheSmoothingAndPresentationItLeavesOut) {
+    ComposeWindow w;
+    const Json speed = {{"predefined", "speed"}};
+    const auto plot_of = [](Json trace) {
+        return Json{{"name", "Traces"},
+                    {"rows", {{{"kind", "plot"}, {"axes", {{{"channels", {std::move(trace)}}}}}}}}};
+    };
+    struct Case {
+        const char* name;
+        Json trace;
+        double smoothness;
+        const char* line_style;
+    };
+    const Case read[] = {
+        {"channel alone", Json::array({speed}), 0.0, "Solid"},
+        {"channel and smoothing", Json::array({speed, 0.5}), 0.5, "Solid"},
+        {"every position", Json::array({speed, 0.25, {{"line_style", "Dashed"}}}), 0.25, "Dashed"},
+        {"object of the channel alone", Json{{"channel", speed}}, 0.0, "Solid"},
+    };
+    for (const Case& c : read) {
+        SCOPED_TRACE(c.name);
+        const std::size_t index = w.page_names().size();
+        const auto composed = w.run(w.pages, "compose", plot_of(c.trace));
+        ASSERT_TRUE(composed.ok()) << composed.message();
+        const Json channel = w.record(index)["rows"][0]["row"]["axes"][0]["channels"][0];
+        EXPECT_EQ(channel["smoothness"].get<double>(), c.smoothness);
+        EXPECT_EQ(channel["line_style"], c.line_style);
+    }
+    const std::pair<Json, std::string> refused[] = {
+        {Json::array({speed, nullptr}), "invalid type: null, expected f64"},
+        {Json{{"channel", speed}, {"smoothness", nullptr}}, "invalid type: null, expected f64"},
+        {Json::array({speed, 0.5, Json::object(), 1}),
+         "invalid length 4, expected 3 elements in sequence"},
+        {Json::array(), "invalid length 0, expected struct Trace with 3 elements"},
+        {Json{{"channel", speed}, {"colour", 1}},
+         "unknown field `colour`, expected one of `channel`, `smoothness`, `presentation`"},
+    };
+    const auto before = w.page_names();
+    for (const auto& [trace, message] : refused)
+        EXPECT_EQ(w.run(w.pages, "compose", plot_of(trace)).message(), message) << trace.dump();
+    EXPECT_EQ(w.page_names(), before);
+}
+
 // A composed page that names library scripts is built only while the registry holds the library
 // they were resolved in: a reload between two slices refuses it, and no page is added.
 TEST(PageComposition, AReloadedLibraryBetweenSlicesRefusesTheComposedPage) {

@@ -125,6 +125,11 @@ TEST(TrackCommands, SetActiveRefusesBeforeAnythingIsOpened) {
     const auto snapshot = published(app, workspace_of(7));
     Json one_point = circuit_definition();
     one_point["points"] = Json::array({one_point["points"][0]});
+    const auto with_sector = [](Json sector) {
+        Json definition = circuit_definition();
+        definition["sectors"] = Json::array({std::move(sector)});
+        return set_active_arguments({{"kind", "definition"}, {"track", definition}}, 0, 7);
+    };
     struct Case {
         const char* name;
         application::MutationRequest call;
@@ -162,6 +167,20 @@ TEST(TrackCommands, SetActiveRefusesBeforeAnythingIsOpened) {
                  set_active_arguments({{"kind", "definition"}, {"track", one_point}}, 0, 7)),
          ErrorCode::invalid_arguments,
          "Track analysis requires 2..4096 points, 1..64 sectors and names of at most 1024 bytes"},
+        {"sector of no elements", request("set_active", with_sector(Json::array())),
+         ErrorCode::invalid_arguments, "invalid length 0, expected struct Sector with 2 elements"},
+        {"sector of its name alone", request("set_active", with_sector(Json::array({nullptr}))),
+         ErrorCode::invalid_arguments, "invalid length 1, expected struct Sector with 2 elements"},
+        {"sector with a finish point",
+         request("set_active", with_sector({{"name", "S1"}, {"finish_point", nullptr}})),
+         ErrorCode::invalid_arguments,
+         "unknown field `finish_point`, expected `name` or `start_point`"},
+        {"track file path that is not UTF-8",
+         request("set_active", set_active_arguments({{"kind", "file"},
+                                                     {"path", std::string("/tracks/\xff.ktrck")},
+                                                     {"file_revision", hex64}},
+                                                    0, 7)),
+         ErrorCode::invalid_arguments, "path contains invalid UTF-8 characters"},
         {"file with a track member",
          request("set_active", set_active_arguments({{"kind", "file"},
                                                      {"path", "/a.ktrck"},
@@ -216,6 +235,26 @@ TEST(TrackCommands, SetActivePreparesFilesInLowerCaseAndDefinitionsAsChoices) {
     EXPECT_EQ((*definition)->choice_json["kind"], "definition");
     EXPECT_EQ((*definition)->arguments.selection,
               application::records::settings_commands::Selection::preserve_exact);
+
+    // A sector by position gives its name (null for none) before its start; by key the name may
+    // be left out.
+    Json sectors = circuit_definition();
+    ASSERT_GE(sectors["sectors"].size(), 2U);
+    for (std::size_t i = 0; i < sectors["sectors"].size(); ++i) {
+        Json& sector = sectors["sectors"][i];
+        sector = i % 2 == 0 ? Json::array({nullptr, sector["start_point"]})
+                            : Json{{"start_point", sector["start_point"]}};
+    }
+    auto unnamed = prepare_set_active(
+        snapshot,
+        request("set_active",
+                set_active_arguments({{"kind", "definition"}, {"track", sectors}}, 0, 7)),
+        application::Uuid::nil());
+    ASSERT_TRUE(unnamed.has_value()) << unnamed.error().message;
+    for (const auto& sector :
+         std::get<application::records::tracks::DefinitionChoice>((*unnamed)->arguments.track.value)
+             .track.sectors)
+        EXPECT_FALSE(sector.name.has_value());
 }
 
 Json configure(std::uint64_t workspace, std::uint64_t track, std::string source,

@@ -115,5 +115,44 @@ TEST(WidgetDataDispatch, TheRowLimitIsCheckedAtItsBounds) {
     }
 }
 
+// The row limit is a position of its own in the array form, null for none, and reads as the
+// count each record names: a size in a single read, a 64-bit count in a read of many.
+TEST(WidgetDataDispatch, TheArgumentsNameTheRowLimitInEitherForm) {
+    const std::string id = Uuid::random_v4().to_string();
+    struct Case {
+        const char* operation;
+        Json arguments;
+        std::string refusal;  // empty: read
+    };
+    const std::vector<Case> cases = {
+        {"read", Json::array({id, true, nullptr}), ""},
+        {"read", Json::array({id, false, 20}), ""},
+        {"read", Json::array({id, true}), "invalid length 2, expected struct Read with 3 elements"},
+        {"read", {{"widget", id}, {"max_rows", -1}}, "invalid value: integer `-1`, expected usize"},
+        {"read",
+         {{"widget", id}, {"max_rows", 3.0}},
+         "invalid type: floating point `3.0`, expected usize"},
+        {"read_many", Json::array({Json::array({id}), true, nullptr}), ""},
+        {"read_many", Json::array({Json::array({id}), true}),
+         "invalid length 2, expected struct ReadMany with 3 elements"},
+        {"read_many",
+         {{"widgets", Json::array({id})}, {"max_rows", -1}},
+         "invalid value: integer `-1`, expected u64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.dump());
+        ScriptedSteps steps{.replies = {snapshot("v", false)}};
+        const auto reply = steps.call(c.operation, c.arguments);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(reply.has_value()) << reply.error().message;
+        } else {
+            ASSERT_FALSE(reply.has_value());
+            EXPECT_EQ(reply.error().code, ErrorCode::invalid_arguments);
+            EXPECT_EQ(reply.error().message, c.refusal);
+            EXPECT_EQ(steps.taken, 0U);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

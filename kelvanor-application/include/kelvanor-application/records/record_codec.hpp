@@ -112,6 +112,18 @@ Json write_value(const typename K::Value& value) {
     return K::write(value);
 }
 
+// Writes a value of kind K, or fails with the first fault of its write (a path that is not
+// UTF-8: "path contains invalid UTF-8 characters"); a failed write gives no value at all.
+template <typename K>
+std::expected<Json, std::string> try_write_value(const typename K::Value& value) {
+    kinds::WriteFaultScope faults;
+    Json written = K::write(value);
+    if (faults.fault()) {
+        return std::unexpected(*faults.fault());
+    }
+    return written;
+}
+
 template <typename K>
 Json root_schema_document() {
     return root_schema_document(K::schema_type());

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -127,11 +128,30 @@ struct Text {
     static SchemaType schema_type();
 };
 
-// A file path, held as its UTF-8 text.
+// A write that cannot give a value its JSON form (a path whose text is not UTF-8) notes its
+// fault in the scope the caller of a fallible write opens (try_write_value), which then drops
+// the whole value, so nothing partly written leaves the writer. Scopes nest; a fault goes to
+// the innermost, which keeps the first. Without an open scope nothing is noted.
+class WriteFaultScope {
+  public:
+    WriteFaultScope();
+    ~WriteFaultScope();
+    WriteFaultScope(const WriteFaultScope&) = delete;
+    WriteFaultScope& operator=(const WriteFaultScope&) = delete;
+    const std::optional<std::string>& fault() const { return fault_; }
+    static void note(std::string_view message);
+
+  private:
+    WriteFaultScope* outer_;
+    std::optional<std::string> fault_;
+};
+
+// A file path, held as its text. Writing one whose text is not valid UTF-8 fails with "path
+// contains invalid UTF-8 characters".
 struct PathText {
     using Value = std::string;
     static ReadResult read(const Json& value, Value& out, const ReadContext&);
-    static Json write(const Value& value) { return Json(value); }
+    static Json write(const Value& value);
     static SchemaType schema_type();
 };
 

@@ -1,7 +1,6 @@
 #include "kelvanor-application/records/downloads/download_receipt.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::application::records::downloads {
 
@@ -45,14 +44,13 @@ Json origin_to_json(const Origin& origin) {
 }
 
 std::expected<Json, ApplicationError> receipt_to_json(const Receipt& receipt) {
-    const std::string destination = receipt.destination.string();
-    if (!telemetry::utf8::is_valid(destination)) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::invalid_arguments, "The download destination is not valid UTF-8."));
+    auto destination = try_write_value<kinds::PathText>(receipt.destination.string());
+    if (!destination) {
+        return std::unexpected(ApplicationError::invalid_arguments(destination.error()));
     }
     Json value = Json::object();
     value["download_id"] = receipt.download_id.to_string();
-    value["destination"] = destination;
+    value["destination"] = std::move(*destination);
     value["sha256"] = receipt.sha256;
     value["bytes"] = receipt.bytes;
     value["origin"] = origin_to_json(receipt.origin);

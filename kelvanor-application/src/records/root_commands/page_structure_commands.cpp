@@ -218,9 +218,10 @@ const RecordSpec<ComposedTrace>& ComposedTrace::spec() {
     static const auto spec = declare_record<ComposedTrace>(
         {.name = "Trace", .identity = "kelvanor_application::pages::compose::Trace"},
         {field<&ComposedTrace::channel, ChannelChoiceKind>("channel"),
-         field<&ComposedTrace::smoothness, kinds::Optional<kinds::F64>>("smoothness"),
-         field<&ComposedTrace::presentation, kinds::Optional<PartialTraceSettings>>(
-             "presentation", {.description = "Partial plot_trace settings (line style, fill, point "
+         field<&ComposedTrace::smoothness, kinds::F64>("smoothness", {.defaulted = true}),
+         field<&ComposedTrace::presentation, PartialTraceSettings>(
+             "presentation", {.defaulted = true,
+                              .description = "Partial plot_trace settings (line style, fill, point "
                                              "size, value display)."})});
     return spec;
 }

@@ -15,6 +15,23 @@ const RecordSpec<Range>& Range::spec() {
     return spec;
 }
 
+namespace {
+
+// A channel of a recording's page is named by its system and name; members beside them (a unit
+// a caller copied from the catalogue) are passed over, unlike in the assistant's queries.
+const RecordSpec<ChannelName>& page_channel_spec() {
+    static const auto spec = [] {
+        auto channel = ChannelName::spec();
+        channel.head.identity = "kelvanor_application::telemetry::recorded::ChannelName";
+        channel.head.unknown_keys = UnknownKeys::skip;
+        return channel;
+    }();
+    return spec;
+}
+using PageChannel = RecordOf<ChannelName, &page_channel_spec>;
+
+}  // namespace
+
 const RecordSpec<Page>& Page::spec() {
     static const auto spec = declare_record<Page>(
         {.name = "Page",
@@ -28,7 +45,7 @@ const RecordSpec<Page>& Page::spec() {
          application::field<&Page::count, kinds::Optional<kinds::Usize>>(
              "count",
              {.description = "rows of the range; required by `plot`, `export` and `aggregate`"}),
-         application::field<&Page::channels, kinds::List<Record<ChannelName>>>(
+         application::field<&Page::channels, kinds::List<PageChannel>>(
              "channels", {.description = "the channels"})});
     return spec;
 }

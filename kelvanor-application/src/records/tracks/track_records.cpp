@@ -13,12 +13,15 @@ RecordSpec<tl::Point> point_spec(UnknownKeys unknown_keys) {
          field<&tl::Point::lon, kinds::F64>("lon", {.description = "longitude in degrees"})});
 }
 
+// A saved sector may leave its name out, even in the positional form; a command's sector gives
+// it, null for none, so its positional form always holds both elements.
 template <typename PointKind>
-RecordSpec<tl::Sector> sector_spec(UnknownKeys unknown_keys) {
+RecordSpec<tl::Sector> sector_spec(UnknownKeys unknown_keys, bool name_defaulted) {
     return declare_record<tl::Sector>(
         {.name = "Sector", .identity = "telemetry::Sector", .unknown_keys = unknown_keys},
         {field<&tl::Sector::name, kinds::Optional<kinds::Text>>(
-             "name", {.defaulted = true, .description = "the sector's name; null for none"}),
+             "name",
+             {.defaulted = name_defaulted, .description = "the sector's name; null for none"}),
          field<&tl::Sector::start_point, PointKind>("start_point",
                                                     {.description = "where the sector begins"})});
 }
@@ -31,7 +34,7 @@ const RecordSpec<tl::Point>& saved_point_spec() {
 }
 
 const RecordSpec<tl::Sector>& saved_sector_spec() {
-    static const auto spec = sector_spec<SavedPoint>(UnknownKeys::skip);
+    static const auto spec = sector_spec<SavedPoint>(UnknownKeys::skip, true);
     return spec;
 }
 
@@ -61,7 +64,7 @@ const RecordSpec<tl::Point>& command_point_spec() {
 
 const RecordSpec<tl::Sector>& command_sector_spec() {
     static const auto spec = [] {
-        auto sector = sector_spec<CommandPoint>(UnknownKeys::refuse);
+        auto sector = sector_spec<CommandPoint>(UnknownKeys::refuse, false);
         sector.head.identity = "kelvanor_application::track_commands::Sector";
         return sector;
     }();
@@ -88,8 +91,8 @@ const RecordSpec<FileChoice>& FileChoice::spec() {
         {.name = "File",
          .identity = "kelvanor_application::track_commands::Choice::File",
          .variant_of = "Choice"},
-        {field<&FileChoice::path, kinds::Text>("path",
-                                               {.description = "the track file's absolute path"}),
+        {field<&FileChoice::path, kinds::PathText>(
+             "path", {.description = "the track file's absolute path"}),
          field<&FileChoice::file_revision, kinds::Text>(
              "file_revision", {.description = "the SHA-256 of the file's content in 64 hexadecimal "
                                               "characters, from track_library.inspect_file"})});

@@ -33,7 +33,9 @@ TEST(DownloadReceipt, AReceiptNamesItsFileOnlyAsText) {
     EXPECT_EQ((*written)["destination"], "/home/driver/outing.kln");
     EXPECT_EQ((*written)["origin"]["recording"], "r");
     receipt.destination = std::string("/home/\xff.kln");
-    EXPECT_FALSE(receipt_to_json(receipt).has_value());
+    const auto refused = receipt_to_json(receipt);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, "path contains invalid UTF-8 characters");
 }
 
 }  // namespace

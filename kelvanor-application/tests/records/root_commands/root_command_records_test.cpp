@@ -285,7 +285,7 @@ TEST(RootCommandRecords, ComposedAxesTakeEmptySettingsAndRefuseUnknownKeys) {
     expect_record_cases<Record<ComposedAxis>>({
         reads(R"({"channels":[{"channel":)" + speed + "}]}",
               R"({"settings":{},"channels":[{"channel":)" + speed +
-                  R"(,"smoothness":null,"presentation":null}]})"),
+                  R"(,"smoothness":0.0,"presentation":{}}]})"),
         reads(R"([null,[]])", R"({"settings":null,"channels":[]})"),
         fails(R"({"settings":{}})", "missing field `channels`"),
         fails(R"({"settings":{},"channels":[],"name":"A"})",

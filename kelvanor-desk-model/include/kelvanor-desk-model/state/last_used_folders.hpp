@@ -32,8 +32,9 @@ struct LastUsedFolders {
 // inside the managed downloads.
 void install_last_used_folders(kui::App& app);
 
-// Read: an object of kind names to folder texts (a repeated name keeps its last value); an
-// unknown name or a value that is no text refuses the whole map.
+// Read: an object of kind names to folder paths (a repeated name keeps its last value); an
+// unknown name ("unknown variant `Video`, expected one of `Track`, ...") or a value that is no
+// path text refuses the whole map.
 template <>
 struct PersistedForm<LastUsedFolders> {
     static std::expected<LastUsedFolders, std::string> decode(const Json& value);

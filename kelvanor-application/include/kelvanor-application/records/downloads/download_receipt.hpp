@@ -47,8 +47,8 @@ struct Receipt {
 };
 
 Json origin_to_json(const Origin& origin);
-// invalid_arguments "The download destination is not valid UTF-8." for a
-// destination that cannot be written as text.
+// invalid_arguments "path contains invalid UTF-8 characters" for a destination
+// that cannot be written as text; nothing is written then.
 std::expected<Json, ApplicationError> receipt_to_json(const Receipt& receipt);
 
 }  // namespace kelvanor::application::records::downloads

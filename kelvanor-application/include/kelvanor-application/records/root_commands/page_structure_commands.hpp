@@ -141,8 +141,8 @@ struct CreateWidget {
 // One channel of an axis of a composed plot row.
 struct ComposedTrace {
     ChannelChoice channel{};
-    std::optional<double> smoothness{};
-    std::optional<Json> presentation{};  // trace settings the composition sets
+    double smoothness = 0.0;
+    Json presentation = Json::object();  // partial trace settings the composition sets
     static const RecordSpec<ComposedTrace>& spec();
 };
 
