@@ -1,17 +1,14 @@
 #include "kelvanor-desk/bridge/scripts_window_area.hpp"
 
 #include <string_view>
-#include <tuple>
 #include <utility>
 
-#include "bridge/content_revision.hpp"
 #include "kelvanor-application/features/scripts_window_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
-#include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/scripts_window/prepared_script_editor.hpp"
+#include "kelvanor-desk/scripts_window/scripts_navigation.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/app_hooks.hpp"
@@ -23,27 +20,6 @@ using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
 namespace sn = application::records::script_navigation;
-
-struct ScriptsWindowPublication {
-    RecordRevision<sn::View> revision;
-    application::SharedLatestRevision latest;
-    // Named once per program when the window catalog does not know the window.
-    application::Uuid fallback_window = application::Uuid::random_v4();
-};
-
-sn::Tab tab_of(LibraryTab tab) {
-    switch (tab) {
-        case LibraryTab::MathChannels:
-            return sn::Tab::math;
-        case LibraryTab::EventScripts:
-            return sn::Tab::events;
-        case LibraryTab::Aggregations:
-            return sn::Tab::aggregations;
-        case LibraryTab::Modules:
-            return sn::Tab::modules;
-    }
-    return sn::Tab::math;
-}
 
 LibraryTab library_tab_of(sn::Tab tab) {
     switch (tab) {
@@ -66,74 +42,16 @@ std::optional<kui::Entity<MathChannelManager>> open_manager(const kui::App& app)
     return open->manager->upgrade();
 }
 
-// The search text as far as the assistant sees it: its first 256 characters (code points, so that
-// a character is never split), and whether more follow.
-constexpr std::size_t published_search_characters = 256;
-
-std::pair<std::string, bool> published_search(std::string_view text) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0U) == 0x80U)
-            continue;  // inside a character
-        if (characters == published_search_characters)
-            return {std::string(text.substr(0, i)), true};
-        ++characters;
-    }
-    return {std::string(text), false};
-}
-
-sn::View scripts_view(const kui::App& app) {
-    sn::View view{};
-    const auto manager = open_manager(app);
-    if (!manager)
-        return view;
-    const MathChannelManager& state = app.read(*manager);
-    const kui::WindowHandle window = *app.global<MathChannelManagerWindow>().window;
-    view.window = window_identity(app, window)
-                      .value_or(app.global<ScriptsWindowPublication>().fallback_window);
-    view.tab = tab_of(state.tab);
-    view.library_visible = !state.editor;
-    // What the browser lists now: nothing while a listing is being computed.
-    view.filtering = state.refreshing;
-    view.visible_results = state.refreshing ? 0 : state.listing->matches.size();
-    if (state.search)
-        std::tie(view.search, view.search_truncated) =
-            published_search(app.read(*state.search).text());
-    view.selected = state.editor_path;
-    if (state.editor) {
-        const MathChannelEditor& editor = app.read(*state.editor);
-        view.editor = editor.path;
-        view.dirty = editor.dirty;
-        view.saving = editor.saving;
-        view.validating = editor.validating;
-        view.changed_on_disk = editor.changed_on_disk;
-    }
-    return view;
-}
-
-sn::View current_view(kui::App& app) {
-    sn::View view = scripts_view(app);
-    sn::View content = view;
-    content.revision = 0;
-    const auto& publication = app.global<ScriptsWindowPublication>();
-    view.revision = publication.revision.of(content);
-    publication.latest->raise_to(view.revision);
-    return view;
-}
-
 Json write_scripts_view(const sn::View& view) {
     return application::write_value<application::Record<sn::View>>(view);
 }
 
-// The UI thread copies the view; the service thread writes it.
+// The UI thread copies the record last numbered; the service thread writes it.
 PreparedPublication prepare_view(kui::App& app) {
-    return {.feature = std::string(scripts_window_area), .write = [view = current_view(app)] {
+    return {.feature = std::string(scripts_window_area),
+            .write = [view = app.global<ScriptsNavigation>().published] {
                 return std::expected<Json, std::string>(write_scripts_view(view));
             }};
-}
-
-std::uint64_t view_revision_now(kui::App& app) {
-    return current_view(app).revision;
 }
 
 // A dialog or sheet open in the Scripts window holds its keys: the change waits until the person
@@ -220,11 +138,11 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
     const auto prepared =
         request.prepared ? request.prepared->attached.as<PreparedEditor>() : nullptr;
     const bool selects = select && std::holds_alternative<sn::SelectTab>(*select);
-    if ((!selects && !prepared) || !app.has_global<ScriptsWindowPublication>())
+    if ((!selects && !prepared) || !app.has_global<ScriptsNavigation>())
         return UiCommitStep::failed(ApplicationError::make(
             ErrorCode::invalid_arguments, "Missing Scripts navigation preparation."));
-    sn::View now = scripts_view(app);
-    now.revision = view_revision_now(app);
+    refresh_scripts_navigation(app);
+    const sn::View now = app.global<ScriptsNavigation>().published;
     // Again on the UI thread: the user may have closed the window or opened an editor.
     if (auto admitted = application::check_navigation_preconditions(now, request.expected_revision);
         !admitted)
@@ -251,9 +169,11 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
     }
     if (!changed)
         return UiCommitStep::failed(std::move(changed.error()));
-    request_area_publication(app, scripts_window_area);
+    refresh_scripts_navigation(app);
     return UiCommitStep::committed(
-        *changed, [after = view_revision_now(app)](const kui::App&) { return after; });
+        *changed, [after = app.global<ScriptsNavigation>().published.revision](const kui::App&) {
+            return after;
+        });
 }
 
 }  // namespace
@@ -283,11 +203,9 @@ application::ChangeOutcome ScriptsNavigationFeature::mutate(
 
 void add_scripts_window_publication(kui::App& app, PublicationScheduler& scheduler,
                                     application::SharedLatestRevision latest) {
-    ScriptsWindowPublication publication;
-    publication.latest =
-        latest ? std::move(latest) : std::make_shared<application::LatestRevision>();
-    app.set_global(std::move(publication));
+    install_scripts_navigation(app, std::move(latest));
     scheduler.add_recipe(scripts_window_area, prepare_view);
+    refresh_scripts_navigation(app);  // a window open before the bridge
     scheduler.schedule(scripts_window_area);
 }
 

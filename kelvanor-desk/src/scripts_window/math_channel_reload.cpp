@@ -14,12 +14,11 @@ namespace {
 // The library's text of the script and whether it differs from the editor's (the byte lengths
 // first, then the bytes).
 MathChannelReload read_reload(const std::filesystem::path& root, const std::string& path,
-                              const std::string& editor_text, std::uint64_t version) {
+                              const orsolt::ui::Rope& editor_text, std::uint64_t version) {
     MathChannelReload reload{.buffer_version = version,
                              .text = read_library_script_text(root, path)};
     if (reload.text)
-        reload.differs_from_editor =
-            reload.text->size() != editor_text.size() || *reload.text != editor_text;
+        reload.differs_from_editor = !editor_text.equals(*reload.text);
     return reload;
 }
 
@@ -76,7 +75,7 @@ void reload_math_channel(const kui::Entity<MathChannelEditor>& editor, kui::Wind
                          kui::App& app) {
     std::uint64_t version = 0;
     std::string path;
-    std::string editor_text;
+    std::shared_ptr<const orsolt::ui::Rope> editor_text;
     bool start = false;
     app.update(editor, [&](MathChannelEditor& state, kui::Context<MathChannelEditor>& cx) {
         if (state.reload_pending)
@@ -84,7 +83,7 @@ void reload_math_channel(const kui::Entity<MathChannelEditor>& editor, kui::Wind
         start = state.reload_pending = true;
         version = state.content_generation;
         path = state.path;
-        editor_text = cx.app().read(state.input).text();
+        editor_text = cx.app().read(state.input).text_snapshot();
         cx.notify();
     });
     if (!start)
@@ -93,7 +92,7 @@ void reload_math_channel(const kui::Entity<MathChannelEditor>& editor, kui::Wind
     app.background().run([weak = editor.downgrade(), version, root, path,
                           editor_text = std::move(editor_text), handle = window.handle(), &app] {
         auto reload =
-            std::make_shared<MathChannelReload>(read_reload(root, path, editor_text, version));
+            std::make_shared<MathChannelReload>(read_reload(root, path, *editor_text, version));
         app.foreground().post([weak, reload, handle, &app] {
             apply_math_channel_reload(weak, std::move(*reload), handle, app);
         });

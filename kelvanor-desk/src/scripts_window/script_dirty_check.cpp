@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "kelvanor-desk/scripts_window/script_editor.hpp"
+#include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/task.hpp"
 
 namespace kelvanor::desk {
@@ -16,23 +17,22 @@ kui::Task<void> spawn_dirty_check(kui::App* app, std::uint64_t counted,
                                   kui::WeakEntity<MathChannelEditor> weak) {
     return app->foreground().spawn([app, counted, weak]() -> kui::Task<void> {
         co_await app->foreground().timer(dirty_check_delay);
-        std::string text;
+        std::shared_ptr<const orsolt::ui::Rope> text;
         std::shared_ptr<const std::string> base;
         const bool current =
             app->update(weak,
                         [&](MathChannelEditor& editor, kui::Context<MathChannelEditor>&) {
                             if (editor.edit_counter != counted)
                                 return false;
-                            text = app->read(editor.input).text();
+                            text = app->read(editor.input).text_snapshot();
                             base = editor.base_text;
                             return true;
                         })
                 .value_or(false);
         if (!current || !base)
             co_return;
-        auto comparing = app->background().spawn([text = std::move(text), base] {
-            return text.size() != base->size() || text != *base;
-        });
+        auto comparing = app->background().spawn(
+            [text = std::move(text), base] { return !text->equals(*base); });
         const bool differs = co_await comparing;
         // Run outside this task: the editor may drop the comparison that is running.
         app->foreground().post([app, counted, differs, weak] {

@@ -228,15 +228,15 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
     // Saving also validates: the check of the text starts with the save, whatever its outcome.
     validate(cx);
     kui::App& app = cx.app();
-    const std::string text = app.read(input).text();
     const std::uint64_t generation = content_generation;
     const kui::WindowHandle handle = window.handle();
     auto weak = cx.weak_entity();
     app.foreground()
-        .spawn([root = library_root(app), path = path, base = base_text, text, generation, weak,
-                handle, &app]() -> kui::Task<void> {
+        .spawn([root = library_root(app), path = path, base = base_text,
+                text = app.read(input).text_snapshot(), generation, weak, handle,
+                &app]() -> kui::Task<void> {
             auto writing = app.background().spawn([root, path, base, text] {
-                return save_library_script_text(root, path, *base, text);
+                return save_library_script_text(root, path, *base, text->to_string());
             });
             auto written = co_await writing;
             bool left = false;
@@ -291,11 +291,11 @@ void MathChannelEditor::validate(kui::Context<MathChannelEditor>& cx) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     validation_cancel = cancel;
     app.foreground()
-        .spawn([text = app.read(input).text(), path = path, library, cancel,
+        .spawn([text = app.read(input).text_snapshot(), path = path, library, cancel,
                 generation = content_generation, weak = cx.weak_entity(),
                 &app]() -> kui::Task<void> {
             auto checking = app.background().spawn([text, path, library, cancel] {
-                return validate_library_text(path, text, library, cancel);
+                return validate_library_text(path, text->to_string(), library, cancel);
             });
             auto report =
                 std::make_shared<const telemetry::scripting::ScriptValidation>(co_await checking);
@@ -427,14 +427,14 @@ void MathChannelEditor::note_disk_text(std::shared_ptr<const std::string> text,
     kui::App& app = cx.app();
     app.foreground()
         .spawn([owner = &app, text = std::move(text), base = base_text,
-                editor_text = app.read(input).text(), check = disk_check_generation,
+                editor_text = app.read(input).text_snapshot(), check = disk_check_generation,
                 generation = content_generation,
                 weak = cx.weak_entity()]() mutable -> kui::Task<void> {
             // The texts live in this task while the pool compares them.
             auto comparing = owner->background().spawn([&text, &base, &editor_text] {
                 return DiskTextComparison{
                     .same_as_base = text->size() == base->size() && *text == *base,
-                    .same_as_editor = text->size() == editor_text.size() && *text == editor_text};
+                    .same_as_editor = editor_text->equals(*text)};
             });
             const DiskTextComparison found = co_await comparing;
             std::shared_ptr<const std::string> let_go = std::move(text);

@@ -259,7 +259,7 @@ void ScriptPreview::start_preview(kui::Context<ScriptPreview>& cx) {
         cx.notify();
         return;
     }
-    PreviewRunInputs inputs{.script = app.read(*text).text(),
+    PreviewRunInputs inputs{.script = {},  // put in one piece off this thread, below
                             .script_path = script_path,
                             .library = current_library_scripts(app),
                             .settings = script_settings_snapshot(app),
@@ -272,14 +272,24 @@ void ScriptPreview::start_preview(kui::Context<ScriptPreview>& cx) {
     running = true;
     cancel_token = application::JobToken();
     const std::uint64_t run_generation = generation;
-    asio::co_spawn(
-        link->executor,
-        [inputs = std::move(inputs), link = *link, cancel = cancel_token, weak = cx.weak_entity(),
-         run_generation, &app]() mutable -> application::Task<void> {
-            auto outcome = co_await run_preview(std::move(inputs), link, cancel);
-            deliver(app, weak, std::move(outcome), run_generation);
-        },
-        asio::detached);
+    // The editor's text is put in one piece on the background executor, then the run goes to the
+    // service thread.
+    app.foreground()
+        .spawn([snapshot = app.read(*text).text_snapshot(), inputs = std::move(inputs),
+                link = *link, cancel = cancel_token, weak = cx.weak_entity(), run_generation,
+                &app]() mutable -> kui::Task<void> {
+            auto flattening = app.background().spawn([snapshot] { return snapshot->to_string(); });
+            inputs.script = co_await flattening;
+            asio::co_spawn(
+                link.executor,
+                [inputs = std::move(inputs), link, cancel, weak, run_generation,
+                 &app]() mutable -> application::Task<void> {
+                    auto outcome = co_await run_preview(std::move(inputs), link, cancel);
+                    deliver(app, weak, std::move(outcome), run_generation);
+                },
+                asio::detached);
+        })
+        .detach();
     cx.notify();
 }
 

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk-model/util/log_error.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
@@ -20,6 +19,7 @@
 #include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
 #include "kelvanor-desk/scripts_window/new_script_dialog.hpp"
 #include "kelvanor-desk/scripts_window/script_library_actions.hpp"
+#include "kelvanor-desk/scripts_window/scripts_navigation.hpp"
 #include "kelvanor-platform/show_in_folder.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/composition/composition.hpp"
@@ -352,11 +352,9 @@ void MathChannelManager::show_editor(std::string path, kui::Entity<MathChannelEd
                     [next = *leave.open_next](kui::App& app) { open_library_script(next, app); });
         });
     // The editor's unsaved and saving states are part of what the window publishes.
-    editor_changes =
-        cx.template observe(opened, [](MathChannelManager&, const kui::Entity<MathChannelEditor>&,
-                                       kui::Context<MathChannelManager>& c) {
-            request_area_publication(c.app(), scripts_window_area);
-        });
+    editor_changes = cx.template observe(
+        opened, [](MathChannelManager&, const kui::Entity<MathChannelEditor>&,
+                   kui::Context<MathChannelManager>& c) { refresh_scripts_navigation(c.app()); });
     editor = std::move(opened);
     cx.notify();
 }
@@ -498,17 +496,18 @@ std::optional<kui::WindowHandle> show_scripts_window(kui::App& app) {
         keep_scripts_window_for_unsaved_edits(window);
         window.on_close([](kui::Window&, kui::App& a) {
             a.set_global(MathChannelManagerWindow{});
-            request_area_publication(a, scripts_window_area);
+            refresh_scripts_navigation(a);
         });
     });  // just opened: it exists
     if (auto manager = made ? made->upgrade() : std::nullopt) {
         app.observe(*manager, [](const kui::Entity<MathChannelManager>&,
-                                 kui::App& a) { request_area_publication(a, scripts_window_area); })
+                                 kui::App& a) { refresh_scripts_navigation(a); })
             .detach();
     }
-    request_area_publication(app, scripts_window_area);
-    // The assistant side sees the window among the program's windows.
+    // The assistant side sees the window among the program's windows, and under that name in
+    // its navigation.
     register_window_metadata(app, scripts_window_role, scripts_window_title, *opened);
+    refresh_scripts_navigation(app);
     return *opened;
 }
 

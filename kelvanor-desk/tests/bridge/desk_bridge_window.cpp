@@ -60,7 +60,7 @@ DeskBridgeWindow::DeskBridgeWindow() {
     add_layout_publication(app, *scheduler);
     add_playback_publication(app, *scheduler);
     add_settings_navigation_publication(app, *scheduler, handle);
-    add_scripts_window_publication(app, *scheduler);
+    add_scripts_window_publication(app, *scheduler, scripts_latest);
     loop = ForegroundCommitLoop::create(app, requests, tracker, handle);
     settle();
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-application/scripts/script_usages.hpp"
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
@@ -44,6 +45,9 @@ struct DeskBridgeWindow {
     std::shared_ptr<ForegroundCommitLoop::Requests> requests =
         std::make_shared<ForegroundCommitLoop::Requests>(application::ui_commit_queue_capacity);
     std::shared_ptr<ForegroundCommitLoop> loop;
+    // The Scripts window's newest navigation revision, as the program hands it to the feature.
+    application::SharedLatestRevision scripts_latest =
+        std::make_shared<application::LatestRevision>();
     // The script library published beside the areas; none while it is null.
     LibraryScripts library;
     // Where each workspace publication leaves its walk of the pages' library scripts.

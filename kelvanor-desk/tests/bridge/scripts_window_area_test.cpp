@@ -15,6 +15,7 @@
 #include "orsolt-ui/root/root.hpp"
 #include "support/library_scripts.hpp"
 #include "telemetry-lib/util/sha256.hpp"
+#include "ui-framework/div.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -152,6 +153,94 @@ bool settle_until(DeskBridgeWindow& w, const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return done();
+}
+
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::into_any(kui::div()); }
+};
+
+// The assistant's inspect knows of a change as soon as the window makes it, before the change is
+// published: it answers busy until then, or with the older record when that is allowed. A listing
+// recomputed for the same tab and search, which looks the same, still counts as a change, and
+// closing the window publishes the empty record under a new revision.
+TEST(ScriptsWindowCommit, InspectKnowsOfAChangeBeforeItsPublication) {
+    DeskBridgeWindow w;
+    install_math_channel_registry(w.app, w.folder.path() / "library");
+    const ScriptsNavigationFeature feature(w.scripts_latest);
+    const auto inspect = [&](Json arguments = Json::object()) {
+        const auto last = w.published_documents.find("scripts_window");
+        return feature.read_published("inspect",
+                                      last == w.published_documents.end() ? Json() : last->second,
+                                      nullptr, std::move(arguments));
+    };
+    const auto refused_with = [&](const std::string& message) {
+        const auto answer = inspect();
+        if (answer)
+            return ::testing::AssertionFailure() << "answered " << answer->dump();
+        if (answer.error().code != application::ErrorCode::busy ||
+            answer.error().retry_after_ms != 250U || answer.error().message != message)
+            return ::testing::AssertionFailure() << answer.error().message;
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(refused_with("Scripts navigation publication is pending."));
+
+    ASSERT_TRUE(show_scripts_window(w.app));
+    ASSERT_TRUE(
+        settle_until(w, [&] { return w.document("scripts_window")["filtering"] == false; }));
+    const auto shown = inspect();
+    ASSERT_TRUE(shown) << shown.error().message;
+    EXPECT_EQ((*shown)["is_latest"], true);
+    EXPECT_EQ((*shown)["state"]["tab"], "math");
+
+    // A click on another tab: numbered at once, published later.
+    auto manager = *w.app.global<MathChannelManagerWindow>().manager->upgrade();
+    w.app.update(manager, [](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {
+        m.tab = LibraryTab::Modules;
+        m.invalidate_listing(cx);
+    });
+    EXPECT_TRUE(refused_with("Newer Scripts navigation awaits publication."));
+    const auto older = inspect({{"allow_older", true}});
+    ASSERT_TRUE(older) << older.error().message;
+    EXPECT_EQ((*older)["is_latest"], false);
+    EXPECT_LT((*older)["revision"].get<std::uint64_t>(),
+              (*older)["latest_revision"].get<std::uint64_t>());
+    EXPECT_EQ((*older)["state"]["tab"], "math");
+    ASSERT_TRUE(
+        settle_until(w, [&] { return w.document("scripts_window")["filtering"] == false; }));
+    const auto switched = inspect();
+    ASSERT_TRUE(switched) << switched.error().message;
+    EXPECT_EQ((*switched)["state"]["tab"], "modules");
+    // Nothing changed since: asking again numbers nothing.
+    w.settle();
+    EXPECT_TRUE(inspect().has_value());
+
+    // The library announces a change that leaves the listing as it was.
+    const Json before = w.published_documents.at("scripts_window");
+    w.app.update(w.app.global<MathChannelRegistryEntity>().entity,
+                 [](MathChannelRegistry&, kui::Context<MathChannelRegistry>& cx) { cx.notify(); });
+    EXPECT_TRUE(refused_with("Newer Scripts navigation awaits publication."));
+    Json again = w.document("scripts_window");
+    EXPECT_GT(again["revision"].get<std::uint64_t>(), before["revision"].get<std::uint64_t>());
+    again["revision"] = before["revision"];
+    EXPECT_EQ(again, before) << "the same record under a new revision";
+
+    // Closing another window changes nothing; closing the Scripts window empties the record.
+    const std::uint64_t open_latest = w.scripts_latest->load();
+    const auto other = w.app.open_window(
+        {}, [](kui::Window&, kui::App& a) { return kui::to_any_view(a.new_entity_with(Blank{})); });
+    ASSERT_TRUE(other);
+    w.app.close_window(*other);
+    w.settle();
+    EXPECT_EQ(w.scripts_latest->load(), open_latest);
+    w.app.close_window(*w.app.global<MathChannelManagerWindow>().window);
+    w.settle();
+    EXPECT_TRUE(refused_with("Newer Scripts navigation awaits publication."));
+    const Json closed = w.document("scripts_window");
+    EXPECT_EQ(closed["revision"], open_latest + 1);
+    EXPECT_TRUE(closed["window"].is_null());
+    EXPECT_TRUE(closed["tab"].is_null());
+    EXPECT_EQ(closed["library_visible"], false);
+    EXPECT_TRUE(inspect().has_value());
 }
 
 // A library script opens in the editor only under the revision its source has now.

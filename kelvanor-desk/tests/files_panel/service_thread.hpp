@@ -46,7 +46,9 @@ struct ServiceThread {
     // A job the service holds queued or running, waited for up to ten seconds.
     std::optional<application::Uuid> pending_job() const {
         for (int i = 0; i < 10'000; ++i) {
-            for (const auto& [id, entry] : *analysis.jobs())
+            // Held while it is walked: the service thread may publish a new table meanwhile.
+            const auto jobs = analysis.jobs();
+            for (const auto& [id, entry] : *jobs)
                 if (analysis.job_is_pending(id))
                     return id;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

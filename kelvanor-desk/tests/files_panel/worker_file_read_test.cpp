@@ -322,7 +322,8 @@ TEST(WorkerFileRead, AWorkerKilledDuringTheReadGivesAnErrorAndTheNextFileLoads) 
     for (int i = 0; i < 10'000 && workers.empty() && !rig.loaded; ++i) {
         rig.w.settle();
         bool pending = false;
-        for (const auto& [id, entry] : *rig.service.analysis.jobs())
+        const auto jobs = rig.service.analysis.jobs();  // held while it is walked
+        for (const auto& [id, entry] : *jobs)
             pending = pending || rig.service.analysis.job_is_pending(id);
         if (pending)
             workers = worker_processes();
@@ -360,7 +361,9 @@ TEST(WorkerFileRead, AWorkerKilledDuringTheReadGivesAnErrorAndTheNextFileLoads) 
 
 std::size_t pending_jobs(const application::AnalysisService& analysis) {
     std::size_t pending = 0;
-    for (const auto& [id, entry] : *analysis.jobs())
+    // Held here: the service thread may publish a new table while this one is walked.
+    const auto jobs = analysis.jobs();
+    for (const auto& [id, entry] : *jobs)
         pending += analysis.job_is_pending(id) ? 1 : 0;
     return pending;
 }

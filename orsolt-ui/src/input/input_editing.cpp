@@ -58,6 +58,7 @@ SyntaxEdit InputState::replace_bytes(ByteRange range, std::string_view new_text,
     push_history(range, new_text, app);
     text_.replace(range.start, range.end, new_text);
     text_copy_stale_ = true;
+    text_snapshot_.reset();
     reindex_lines_after(range, new_text.size());
     edit.new_end_point = point_at(edit.new_end_byte);
     std::size_t at = range.start + new_text.size();

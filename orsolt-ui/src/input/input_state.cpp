@@ -58,6 +58,7 @@ void InputState::replace_whole_text(std::string value) {
     text_ = Rope(value);
     text_copy_ = std::move(value);
     text_copy_stale_ = false;
+    text_snapshot_.reset();
     text_replaced = true;
     reindex_lines();
     // The cursor stays where a new input has it, before the text; a selection left past a
@@ -90,6 +91,12 @@ const std::string& InputState::text() const {
         text_copy_stale_ = false;
     }
     return text_copy_;
+}
+
+std::shared_ptr<const Rope> InputState::text_snapshot() const {
+    if (!text_snapshot_)
+        text_snapshot_ = std::make_shared<const Rope>(text_);
+    return text_snapshot_;
 }
 
 InputState InputState::multi_line(std::size_t rows, std::size_t min_rows, std::size_t max_rows) && {

@@ -207,6 +207,26 @@ TEST(InputEditing, AValueSetFromOutsideIsNotRecordedNorToldAsAChange) {
     EXPECT_EQ(changes, 1);
 }
 
+// The text's snapshot stays as it was taken however the input is edited afterwards; until the
+// next edit everyone who asks shares one.
+TEST(InputEditing, ATextSnapshotKeepsTheTextOfItsMoment) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).multi_line(8, 1, 8).default_value("abc"); });
+    const auto opened = w.s().text_snapshot();
+    EXPECT_EQ(w.s().text_snapshot(), opened) << "no edit, the same snapshot";
+    w.focus();
+    w.type("x");
+    const auto typed = w.s().text_snapshot();
+    EXPECT_NE(typed, opened);
+    w.update([](InputState& s, kui::Window& win, Ctx& c) { s.set_value("new text", win, c); });
+    const auto replaced = w.s().text_snapshot();
+    w.type("!");
+    EXPECT_EQ(opened->to_string(), "abc");
+    EXPECT_EQ(typed->to_string(), "xabc");
+    EXPECT_EQ(replaced->to_string(), "new text");
+    EXPECT_EQ(w.s().text_snapshot()->to_string(), w.s().text());
+}
+
 // A value from outside passes the checks typing does: the validator may refuse it and the mask
 // writes it; a disabled input takes it and stays disabled.
 TEST(InputEditing, AValueSetFromOutsideIsCheckedAndWrittenAsTyping) {

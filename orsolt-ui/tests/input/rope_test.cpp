@@ -113,3 +113,34 @@ TEST(Rope, OutOfRangeAndReversedEditsAreClampedAndOrdered) {
     EXPECT_TRUE(rope.empty());
     EXPECT_EQ(rope.offset_of_row(3), 0u);
 }
+
+// A rope equals a text only byte for byte: a difference in any chunk, or in length alone, is
+// found without putting the rope in one piece.
+TEST(Rope, EqualsComparesTheBytesOfEveryChunk) {
+    std::string long_text;
+    for (int i = 0; i < 600; ++i)
+        long_text += "r\xC3\xA9gime " + std::to_string(i) + "\n";
+    Rope rope(long_text);
+    ASSERT_GT(rope.len(), 4096u) << "several chunks";
+    // Edits that join and split chunks leave the same bytes.
+    rope.insert(1500, "xyz");
+    rope.remove(1500, 1503);
+    std::string last_differs = long_text;
+    last_differs.back() = '!';
+    std::string middle_differs = long_text;
+    middle_differs[rope.chunk_at(2500).start] = '#';
+    struct Case {
+        const char* name;
+        std::string other;
+        bool equal;
+    };
+    for (const Case& c :
+         {Case{"the same bytes", long_text, true},
+          Case{"the last byte differs", last_differs, false},
+          Case{"a chunk's first byte differs", middle_differs, false},
+          Case{"one byte shorter", long_text.substr(0, long_text.size() - 1), false},
+          Case{"one byte longer", long_text + "\n", false}, Case{"empty", "", false}})
+        EXPECT_EQ(rope.equals(c.other), c.equal) << c.name;
+    EXPECT_TRUE(Rope().equals(""));
+    EXPECT_FALSE(Rope().equals("a"));
+}

@@ -181,6 +181,10 @@ class InputState {
     // The whole text in one piece, for readers that need it so (a value handed on, a mask or
     // number check): made when first asked for after an edit and kept until the next one.
     const std::string& text() const;
+    // The text as it is now, for work off the UI thread: it never changes, however the input is
+    // edited later. It shares the rope's chunks, so it costs a list of chunks, made once after an
+    // edit and shared by everyone who asks before the next, never a copy of the bytes.
+    std::shared_ptr<const Rope> text_snapshot() const;
 
     // ---- fields ----
     std::string placeholder_text;
@@ -438,6 +442,8 @@ class InputState {
     // The contiguous copy `text()` hands out, and whether an edit came after it was made.
     mutable std::string text_copy_;
     mutable bool text_copy_stale_ = false;
+    // The snapshot `text_snapshot()` hands out; none until asked for after an edit.
+    mutable std::shared_ptr<const Rope> text_snapshot_;
     std::vector<std::size_t> line_starts_{0};
     // A code editor's new document: parsed afresh rather than as an edit of the old one.
     void reset_syntax_state(kui::Context<InputState>& cx);

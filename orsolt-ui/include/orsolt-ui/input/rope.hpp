@@ -53,6 +53,9 @@ class Rope {
     // else into `scratch`, which they are copied to. Valid until the next edit or use of `scratch`.
     std::string_view view(std::size_t start, std::size_t end, std::string& scratch) const;
     std::string to_string() const { return slice(0, total_bytes_); }
+    // Whether the text is exactly `other`: the byte lengths first, then chunk by chunk, so the
+    // rope is never put in one piece for it.
+    bool equals(std::string_view other) const;
 
     // Removes the bytes from `start` to `end` and inserts `text` there; ends are clamped and
     // put in order, and must lie on character boundaries for the chunks to stay whole.

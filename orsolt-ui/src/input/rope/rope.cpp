@@ -174,6 +174,15 @@ std::string Rope::slice(std::size_t start, std::size_t end) const {
     return out;
 }
 
+bool Rope::equals(std::string_view other) const {
+    if (other.size() != total_bytes_)
+        return false;
+    for (std::size_t i = 0; i < chunks_.size(); ++i)
+        if (other.substr(starts_[i].bytes, chunks_[i].text().size()) != chunks_[i].text())
+            return false;
+    return true;
+}
+
 std::string_view Rope::view(std::size_t start, std::size_t end, std::string& scratch) const {
     end = std::min(end, total_bytes_);
     if (start >= end)
