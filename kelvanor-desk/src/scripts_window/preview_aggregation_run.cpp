@@ -260,7 +260,7 @@ PreviewResult aggregation_result(const std::vector<LapRange>& laps,
 
 std::expected<PreparedAggregationRun, ApplicationError> prepare_aggregation_run(
     AggregationRunRequest request) {
-    const std::string source = request.editor_text.to_string();
+    const std::string source = request.editor_text->to_string();
     auto script = script_object(request, source);
     if (!script)
         return std::unexpected(std::move(script.error()));

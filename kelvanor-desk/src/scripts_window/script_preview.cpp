@@ -317,7 +317,7 @@ void ScriptPreview::start_aggregation(const kui::Entity<orsolt::ui::InputState>&
         cx.notify();
         return;
     }
-    AggregationRunRequest request{.editor_text = app.read(text).rope(),
+    AggregationRunRequest request{.editor_text = app.read(text).text_snapshot(),
                                   .script_path = script_path,
                                   .library = current_library_scripts(app),
                                   .channel = *aggregation_channel,

@@ -3,6 +3,7 @@
 // over the chosen channel, in the analysis worker, 16 laps per request, and the per-lap values
 // summarised into one preview answer.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ inline constexpr std::uint64_t aggregation_lap_row_limit = 100'000;
 
 struct AggregationRunRequest {
     // The editor's text as it was at the start; made one string off the UI thread.
-    orsolt::ui::Rope editor_text;
+    std::shared_ptr<const orsolt::ui::Rope> editor_text;
     std::string script_path;
     LibraryScripts library{};
     telemetry::ChannelName channel;
