@@ -187,6 +187,39 @@ TEST_F(CloudRuntimeHostTest, ACutOrCancelledDownloadIsReportedAndLeavesNoFile) {
     EXPECT_EQ(files_under(folder_.path() / "downloads"), 0U);
 }
 
+// A download cancelled while its request waits out the cloud's Retry-After ends as cancelled
+// there, trying the cloud no more, and the download queued behind it runs.
+TEST_F(CloudRuntimeHostTest, ADownloadCancelledWhileItWaitsToRetryEndsAndTheNextOneRuns) {
+    CloudTestServer storage({{"GET /files/lap-1", {TestReply{.status = 200, .body = lap_bytes}}}});
+    TestReply busy = json_reply(503, "{}");
+    busy.headers.emplace_back("Retry-After", "30");
+    CloudTestServer api(routes(storage, {busy, json_reply(200, lap_detail_json())}));
+    const auto lap_reads = [&api] {
+        const auto requests = api.requests();
+        return std::ranges::count_if(requests, [](const auto& request) {
+            return request.method == "GET" && request.target == "/v1/laps/lap-1";
+        });
+    };
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto cancel = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_TRUE(host->post(download(1, cancel)));
+    ASSERT_TRUE(host->post(download(2, std::make_shared<std::atomic<bool>>(false))));
+    for (int i = 0; i < 1000 && lap_reads() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(lap_reads(), 1) << "the first download asks for its lap and is told to wait";
+    cancel->store(true);
+    ASSERT_TRUE(reports.wait_for(is_job<CloudDownloadFinished>))
+        << "the cancelled download still waits for the cloud";
+    const auto failures = reports.jobs<JobFailed>();
+    ASSERT_EQ(failures.size(), 1U);
+    EXPECT_EQ(failures[0].operation, 1U);
+    EXPECT_TRUE(failures[0].cancelled);
+    EXPECT_EQ(failures[0].text, download_cancelled_message);
+    EXPECT_EQ(reports.jobs<CloudDownloadFinished>().at(0).operation, 2U);
+    EXPECT_EQ(lap_reads(), 2) << "one read of each download: the cancelled one tried no more";
+}
+
 TEST_F(CloudRuntimeHostTest, AJobThatFindsTheSessionExpiredEndsTheSession) {
     CloudTestServer storage({});
     CloudTestServer api(routes(
