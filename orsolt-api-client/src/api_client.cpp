@@ -1,5 +1,6 @@
 #include "orsolt-api-client/api_client.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,32 @@ std::expected<HttpResponse, TransportError> reply_with_unreadable_body(Transport
         return std::unexpected(std::move(error));
     }
     return HttpResponse{.status = error.reply_status, .url = error.url};
+}
+
+bool is_abandoned(const CancelFlag& cancel) {
+    return cancel && cancel_flag_is_set(cancel);
+}
+
+// What an abandoned call ends with: the HTTP client's own failure for a request it dropped.
+TransportError abandoned_request(const std::string& url) {
+    return TransportError{.kind = TransportError::Kind::send,
+                          .cause = TransportError::Cause::none,
+                          .url = url,
+                          .cause_details = "the request was abandoned"};
+}
+
+// The pause before the next attempt, ended early once the call is abandoned: the flag is looked
+// at as often as a request in flight looks at it.
+void pause_unless_abandoned(std::chrono::milliseconds pause, const CancelFlag& cancel) {
+    constexpr std::chrono::milliseconds step{50};
+    const auto end = std::chrono::steady_clock::now() + pause;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (is_abandoned(cancel) || now >= end) {
+            return;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, step));
+    }
 }
 
 }  // namespace
@@ -85,8 +112,16 @@ std::expected<HttpResponse, ApiError> ApiClient::send_with_retry(
         body = kelvanor::telemetry::json::write_json(*request.body);
     }
     const bool retryable = may_retry(request);
+    const CancelFlag& cancel = request.cancel ? request.cancel : cancel_;
     for (int attempt = 1;; ++attempt) {
-        auto reply = http_->send(build_attempt(request, *url, *token, body));
+        if (is_abandoned(cancel)) {
+            return std::unexpected(ApiError::transport_failed(abandoned_request(*url)));
+        }
+        HttpRequest sent = build_attempt(request, *url, *token, body);
+        if (cancel) {
+            sent.abandon = [cancel] { return cancel_flag_is_set(cancel); };
+        }
+        auto reply = http_->send(sent);
         if (!reply && reply.error().reply_status != 0) {
             // A reply came: its body is read by the reply's reader, not sent again.
             reply = reply_with_unreadable_body(std::move(reply.error()));
@@ -97,13 +132,13 @@ std::expected<HttpResponse, ApiError> ApiClient::send_with_retry(
         if (!reply) {
             if (retryable && attempt < max_attempts &&
                 is_retryable_transport_error(reply.error())) {
-                std::this_thread::sleep_for(backoff_delay(attempt));
-                continue;
+                pause_unless_abandoned(backoff_delay(attempt), cancel);
+                continue;  // an abandoned call ends at the top of the loop
             }
             return std::unexpected(ApiError::transport_failed(std::move(reply.error())));
         }
         if (retryable && attempt < max_attempts && is_retryable_status(reply->status)) {
-            std::this_thread::sleep_for(retry_delay_for_attempt(*reply, attempt));
+            pause_unless_abandoned(retry_delay_for_attempt(*reply, attempt), cancel);
             continue;
         }
         return std::move(*reply);

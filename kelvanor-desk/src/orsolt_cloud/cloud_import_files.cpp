@@ -160,7 +160,7 @@ std::expected<std::vector<std::filesystem::path>, std::string> upload_import_fil
         return Failure(std::string(upload_cancelled_message));
     }
     const std::string completion_key = random_uuid_v4();
-    auto completed = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
+    auto completed = authorised_cloud_call(session, cancel, [&](const orsolt::api::ApiClient& api) {
         return api.complete_import(import_id, completion_key);
     });
     if (!completed) {

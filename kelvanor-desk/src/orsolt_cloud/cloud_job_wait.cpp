@@ -87,7 +87,7 @@ std::expected<JobSummary, std::string> wait_for_cloud_job(
             return std::unexpected(std::string(upload_cancelled_message));
         }
         auto read = authorised_cloud_call(
-            session, [&](const ApiClient& client) { return client.get_job(job.id); });
+            session, cancel, [&](const ApiClient& client) { return client.get_job(job.id); });
         if (!read) {
             return std::unexpected(read.error());
         }
@@ -108,7 +108,7 @@ std::expected<std::string, std::string> wait_for_import_resource(
             progress({.text = finalizing_resource_text, .per_mille = waiting_per_mille});
         }
         auto read = authorised_cloud_call(
-            session, [&](const ApiClient& client) { return client.get_import(import_id); });
+            session, cancel, [&](const ApiClient& client) { return client.get_import(import_id); });
         if (!read) {
             return std::unexpected(read.error());
         }

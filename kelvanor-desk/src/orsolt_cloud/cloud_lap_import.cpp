@@ -49,7 +49,8 @@ std::expected<void, std::string> wait_until_laps_offered(CloudSession& session,
             return cancel_failure();
         }
         auto import = authorised_cloud_call(
-            session, [&](const orsolt::api::ApiClient& api) { return api.get_import(import_id); });
+            session, cancel,
+            [&](const orsolt::api::ApiClient& api) { return api.get_import(import_id); });
         if (!import) {
             return Failure(import.error());
         }
@@ -201,7 +202,7 @@ std::expected<CloudDetectedLaps, std::string> run_lap_import(
                          .display_name = upload.display_name});
     }
     const std::string creation_key = random_uuid_v4();
-    auto created = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
+    auto created = authorised_cloud_call(session, cancel, [&](const orsolt::api::ApiClient& api) {
         return api.create_lap_import(request, creation_key);
     });
     if (!created) {
@@ -232,9 +233,9 @@ std::expected<CloudDetectedLaps, std::string> run_lap_import(
     if (cancelled(cancel)) {
         return cancel_failure();
     }
-    auto candidates = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
-        return api.list_lap_candidates(created->id);
-    });
+    auto candidates = authorised_cloud_call(
+        session, cancel,
+        [&](const orsolt::api::ApiClient& api) { return api.list_lap_candidates(created->id); });
     if (!candidates) {
         return Failure(candidates.error());
     }
@@ -275,7 +276,7 @@ std::expected<UploadedLaps, std::string> import_selected_laps(
         return fail(upload_cancelled_message);
     }
     const orsolt::api::records::MaterializeRequest request{.selected_lap_indices = lap_indices};
-    auto started = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
+    auto started = authorised_cloud_call(session, cancel, [&](const orsolt::api::ApiClient& api) {
         return api.materialize_lap_import(import_id, request, key);
     });
     if (!started) {

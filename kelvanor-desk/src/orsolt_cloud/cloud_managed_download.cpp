@@ -1,4 +1,5 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
+#include "kelvanor-desk/orsolt_cloud/authorised_cloud_call.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_error_texts.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_video_export.hpp"
@@ -77,20 +78,6 @@ std::string extension_of(std::string_view file_name) {
     return extension;
 }
 
-template <typename Call>
-auto authorised(CloudSession& session, Call call)
-    -> std::expected<typename decltype(call(std::declval<const ApiClient&>()))::value_type,
-                     std::string> {
-    auto outcome = with_cloud_token(session, call);
-    if (!outcome) {
-        return std::unexpected(outcome.error());
-    }
-    if (!*outcome) {
-        return std::unexpected(api_error_text(std::move(outcome->error())));
-    }
-    return std::move(**outcome);
-}
-
 const ArtifactSummary* last_ready(const std::vector<ArtifactSummary>& artifacts,
                                   std::string_view kind) {
     for (auto it = artifacts.rbegin(); it != artifacts.rend(); ++it) {
@@ -161,7 +148,7 @@ std::expected<ArtifactSummary, std::string> resolve_download_artifact(
     const ExportProgressSink& progress) {
     switch (key.kind) {
         case ManagedResourceKind::TrackDefinition: {
-            auto artifacts = authorised(session, [&](const ApiClient& client) {
+            auto artifacts = authorised_cloud_call(session, cancel, [&](const ApiClient& client) {
                 return client.list_track_definition_artifacts(key.resource_id);
             });
             if (!artifacts) {
@@ -175,8 +162,9 @@ std::expected<ArtifactSummary, std::string> resolve_download_artifact(
             return std::unexpected(std::string("No ready Track Definition download is available."));
         }
         case ManagedResourceKind::Lap: {
-            auto lap = authorised(
-                session, [&](const ApiClient& client) { return client.get_lap(key.resource_id); });
+            auto lap = authorised_cloud_call(session, cancel, [&](const ApiClient& client) {
+                return client.get_lap(key.resource_id);
+            });
             if (!lap) {
                 return std::unexpected(lap.error());
             }
@@ -186,8 +174,9 @@ std::expected<ArtifactSummary, std::string> resolve_download_artifact(
         case ManagedResourceKind::Outing:
             break;
     }
-    auto outing = authorised(
-        session, [&](const ApiClient& client) { return client.get_outing(key.resource_id); });
+    auto outing = authorised_cloud_call(session, cancel, [&](const ApiClient& client) {
+        return client.get_outing(key.resource_id);
+    });
     if (!outing) {
         return std::unexpected(outing.error());
     }
@@ -259,23 +248,24 @@ std::expected<ManagedDownload, std::string> run_managed_download(
         session, request.key, cancel, [&](std::string text, std::uint16_t per_mille) {
             report({std::move(text), per_mille, std::nullopt, std::nullopt});
         });
-    if (!artifact) {
-        return std::unexpected(artifact.error());
-    }
+    // A request the cancel abandoned ends as the cancel, not as the failure it left behind.
     if (cancelled()) {
         return stop();
     }
+    if (!artifact) {
+        return std::unexpected(artifact.error());
+    }
     const std::string idempotency_key = random_uuid_v4();
-    auto ticket = authorised(session, [&](const ApiClient& client) {
+    auto ticket = authorised_cloud_call(session, cancel, [&](const ApiClient& client) {
         return client.create_download_ticket(collection_of(request.key.kind),
                                              request.key.resource_id, artifact->id,
                                              idempotency_key);
     });
-    if (!ticket) {
-        return std::unexpected(ticket.error());
-    }
     if (cancelled()) {
         return stop();
+    }
+    if (!ticket) {
+        return std::unexpected(ticket.error());
     }
     std::string file_name = fs::path(ticket->file_name).filename().string();
     if (file_name.empty()) {

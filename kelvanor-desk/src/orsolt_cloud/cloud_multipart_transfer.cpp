@@ -189,7 +189,7 @@ std::expected<CompletedPart, std::string> upload_part(
         if (cancelled(cancel)) {
             return stop();
         }
-        auto ticket = authorised_cloud_call(session, [&](const ApiClient& api) {
+        auto ticket = authorised_cloud_call(session, cancel, [&](const ApiClient& api) {
             return api.create_upload_part_ticket(session_id, part.number);
         });
         if (!ticket) {
@@ -234,7 +234,7 @@ std::expected<CompleteUploadResponse, std::string> upload_file_in_parts(
         return stop();
     }
     const std::string session_key = random_uuid_v4();
-    auto upload = authorised_cloud_call(session, [&](const ApiClient& api) {
+    auto upload = authorised_cloud_call(session, cancel, [&](const ApiClient& api) {
         return api.create_upload_session(
             {.import_id = import_id, .client_file_id = item.descriptor.client_file_id},
             session_key);
@@ -273,7 +273,7 @@ std::expected<CompleteUploadResponse, std::string> upload_file_in_parts(
     for (auto& [number, part] : confirmed) {
         completion.parts.push_back(std::move(part));
     }
-    return authorised_cloud_call(session, [&](const ApiClient& api) {
+    return authorised_cloud_call(session, cancel, [&](const ApiClient& api) {
         return api.complete_upload(upload->id, completion, item.completion_key);
     });
 }

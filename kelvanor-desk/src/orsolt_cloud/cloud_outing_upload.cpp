@@ -48,7 +48,7 @@ std::expected<void, std::string> attach_track_definition(
         .use_embedded_name = false,
         .file = file_descriptor_record(descriptor)};
     const std::string creation_key = random_uuid_v4();
-    auto created = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
+    auto created = authorised_cloud_call(session, cancel, [&](const orsolt::api::ApiClient& api) {
         return api.create_track_definition_import(request, creation_key);
     });
     if (!created) {
@@ -166,7 +166,7 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
         request.videos.push_back(file_descriptor_record(video));
     }
     const std::string creation_key = random_uuid_v4();
-    auto created = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
+    auto created = authorised_cloud_call(session, cancel, [&](const orsolt::api::ApiClient& api) {
         return api.create_outing_import(request, creation_key);
     });
     if (!created) {

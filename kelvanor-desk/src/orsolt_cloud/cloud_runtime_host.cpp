@@ -117,7 +117,8 @@ CloudJobLoop::CloudJobLoop(CloudRuntimeSettings settings, SignInControls control
         [this](std::uint64_t sign_in, SessionLoopEvent event) {
             end_session_work(event);
             post_(SessionReport{.sign_in = sign_in, .event = std::move(event)});
-        });
+        },
+        SessionLoopStart::when_opened);
 }
 
 void CloudJobLoop::start() {
@@ -300,6 +301,9 @@ void CloudJobLoop::run_jobs() {
     if (!settings_.transfer_journal_folder.empty() && !settings_.upload_folder.empty()) {
         clean_obsolete_transfer_state(settings_.transfer_journal_folder, settings_.upload_folder);
     }
+    // What an earlier run left behind is gone: the commands posted meanwhile, the restore of
+    // the session first, run from here on.
+    loop_->open();
     for (;;) {
         Job job;
         {

@@ -1,19 +1,17 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_error_texts.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
-#include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
+#include "orsolt_cloud/cloud_io_workers.hpp"
 
 #include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-desk-model/util/program_texts.hpp"
 #include "kelvanor-platform/credential_store.hpp"
-#include "kelvanor-platform/thread_name.hpp"
 #include "orsolt-api-client/api_client.hpp"
 #include "orsolt-api-client/device_authorization_client.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 #include <openssl/sha.h>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -31,69 +29,6 @@ constexpr auto refresh_margin = 60s;
 constexpr auto failure_memory = 1s;
 constexpr auto sign_out_notice_limit = 5s;
 constexpr const char* credential_comment = "Kelvanor Desktop Orsolt Cloud sign-in";
-
-// Runs `body` on a thread of its own and waits at most `limit` for it; a body still running
-// then finishes on its own, holding only what it was given.
-// The calls still running on threads of their own, counted so that the process can wait for them.
-struct RunningCalls {
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::size_t count = 0;
-};
-
-RunningCalls& running_calls() {
-    static RunningCalls* calls = new RunningCalls;  // never destroyed: threads outlive statics
-    return *calls;
-}
-
-template <typename R>
-std::optional<R> within(std::chrono::milliseconds limit, std::function<R()> body) {
-    struct Pending {
-        std::mutex mutex;
-        std::condition_variable finished;
-        std::optional<R> result;
-    };
-    auto pending = std::make_shared<Pending>();
-    {
-        std::lock_guard count(running_calls().mutex);
-        ++running_calls().count;
-    }
-    std::thread([pending, body = std::move(body)] {
-        platform::set_current_thread_name(cloud_io_thread_name);
-        R result = body();
-        {
-            std::lock_guard lock(pending->mutex);
-            pending->result = std::move(result);
-            pending->finished.notify_all();
-        }
-        RunningCalls& calls = running_calls();
-        std::lock_guard count(calls.mutex);
-        --calls.count;
-        calls.ended.notify_all();
-    }).detach();
-    std::unique_lock lock(pending->mutex);
-    pending->finished.wait_for(lock, limit, [&] { return pending->result.has_value(); });
-    return pending->result;
-}
-
-}  // namespace
-
-bool run_cloud_call_within(std::chrono::milliseconds limit, std::function<void()> call) {
-    return within<bool>(limit,
-                        [call = std::move(call)] {
-                            call();
-                            return true;
-                        })
-        .has_value();
-}
-
-bool wait_for_overdue_cloud_calls(std::chrono::milliseconds patience) {
-    RunningCalls& calls = running_calls();
-    std::unique_lock lock(calls.mutex);
-    return calls.ended.wait_for(lock, patience, [&] { return calls.count == 0; });
-}
-
-namespace {
 
 platform::CredentialEntry credential_entry(const std::string& account) {
     return {cloud_credential_service, account};
@@ -279,7 +214,7 @@ TokenResult CloudSession::refresh_outcome(std::uint64_t generation, std::uint64_
             return expired();
         }
         const auto client = *device_authorization_;
-        auto reply = within<std::expected<TokenSet, DeviceAuthorizationError>>(
+        auto reply = on_cloud_io_within<std::expected<TokenSet, DeviceAuthorizationError>>(
             refresh_time_limit, [client, token_in_use] {
                 return orsolt::api::refresh_token_grant(client, token_in_use);
             });
@@ -373,7 +308,8 @@ SessionResult CloudSession::sign_out(std::uint64_t generation) {
     }
     // The cloud is told the sign-in ended; its answer, or none, changes nothing here.
     const auto client = *api_client_;
-    within<bool>(sign_out_notice_limit, [client] { return client.connection().has_value(); });
+    on_cloud_io_within<bool>(sign_out_notice_limit,
+                             [client] { return client.connection().has_value(); });
     api_client_->clear_access_token();
     token_state_.has_access_token = false;
     token_state_.expires_at.reset();

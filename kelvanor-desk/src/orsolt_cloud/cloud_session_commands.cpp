@@ -6,17 +6,15 @@
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/records_at_moment.hpp"
 #include "kelvanor-platform/program_launch.hpp"
-#include "kelvanor-platform/thread_name.hpp"
 #include "orsolt-api-client/api_client.hpp"
 #include "orsolt-api-client/device_authorization_client.hpp"
 #include "orsolt-api-client/device_sign_in_poll.hpp"
+#include "orsolt_cloud/cloud_io_workers.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -129,23 +127,8 @@ void interruptible_wait(const std::shared_ptr<std::atomic<bool>>& cancel,
 // The device authorization request, given at most `limit`; none when it did not answer.
 std::optional<std::expected<DeviceAuthorization, DeviceAuthorizationError>> request_device_code(
     const orsolt::api::DeviceAuthorizationClient& client, std::chrono::milliseconds limit) {
-    using Reply = std::expected<DeviceAuthorization, DeviceAuthorizationError>;
-    struct Pending {
-        std::mutex mutex;
-        std::condition_variable finished;
-        std::optional<Reply> reply;
-    };
-    auto pending = std::make_shared<Pending>();
-    std::thread([pending, client] {
-        platform::set_current_thread_name(cloud_io_thread_name);
-        Reply reply = orsolt::api::start_device_authorization(client);
-        std::lock_guard lock(pending->mutex);
-        pending->reply = std::move(reply);
-        pending->finished.notify_all();
-    }).detach();
-    std::unique_lock lock(pending->mutex);
-    pending->finished.wait_for(lock, limit, [&] { return pending->reply.has_value(); });
-    return pending->reply;
+    return on_cloud_io_within<std::expected<DeviceAuthorization, DeviceAuthorizationError>>(
+        limit, [client] { return orsolt::api::start_device_authorization(client); });
 }
 
 std::optional<std::string> signing_in(CloudSession& session, std::uint64_t generation,

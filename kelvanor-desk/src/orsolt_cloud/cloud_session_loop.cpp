@@ -8,10 +8,12 @@
 namespace kelvanor::desk {
 
 CloudSessionLoop::CloudSessionLoop(CloudSessionSettings settings, SignInControls controls,
-                                   std::function<void(std::uint64_t, SessionLoopEvent)> post)
+                                   std::function<void(std::uint64_t, SessionLoopEvent)> post,
+                                   SessionLoopStart start)
     : settings_(std::move(settings)),
       controls_(std::move(controls)),
       post_event_(std::move(post)),
+      open_(start == SessionLoopStart::at_once),
       thread_([this] { run(); }) {}
 
 CloudSessionLoop::~CloudSessionLoop() {
@@ -25,6 +27,7 @@ void CloudSessionLoop::finish_by(std::chrono::steady_clock::time_point deadline)
         return;  // finishing already
     }
     closing_ = true;
+    open_ = true;
     controls_.cancel->store(true);
     wake_.notify_all();
     if (!wake_.wait_until(lock, deadline, [&] { return ended_; })) {
@@ -36,6 +39,7 @@ void CloudSessionLoop::finish() {
     std::unique_lock lock(mutex_);
     if (!closing_) {
         closing_ = true;
+        open_ = true;
         controls_.cancel->store(true);
         wake_.notify_all();
     }
@@ -62,6 +66,12 @@ void CloudSessionLoop::post(SessionCommand command, std::uint64_t sign_in) {
         return;  // that sign-in has ended: nothing of it runs any more
     }
     queue_.push_back({sign_in, std::move(command)});
+    wake_.notify_all();
+}
+
+void CloudSessionLoop::open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
     wake_.notify_all();
 }
 
@@ -115,7 +125,7 @@ void CloudSessionLoop::run() {
         Tagged next;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            wake_.wait(lock, [&] { return open_ && (closing_ || !queue_.empty()); });
             if (queue_.empty()) {
                 ended_ = true;  // closing, and nothing is left to run
                 wake_.notify_all();

@@ -135,14 +135,15 @@ std::expected<ManagedDownload, std::string> finalize_track_definition_upload(
     if (cancelled(cancel)) {
         return cancel_failure();
     }
-    auto definition = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
-        return api.get_track_definition(*definition_id);
-    });
+    auto definition =
+        authorised_cloud_call(session, cancel, [&](const orsolt::api::ApiClient& api) {
+            return api.get_track_definition(*definition_id);
+        });
     if (!definition) {
         return Failure(definition.error());
     }
-    auto me =
-        authorised_cloud_call(session, [](const orsolt::api::ApiClient& api) { return api.me(); });
+    auto me = authorised_cloud_call(session, cancel,
+                                    [](const orsolt::api::ApiClient& api) { return api.me(); });
     if (!me) {
         return Failure(me.error());
     }
@@ -242,7 +243,7 @@ std::expected<ManagedDownload, std::string> run_track_definition_upload(
         .use_embedded_name = true,
         .file = file_descriptor_record(item.descriptor)};
     const std::string creation_key = random_uuid_v4();
-    auto created = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
+    auto created = authorised_cloud_call(session, cancel, [&](const orsolt::api::ApiClient& api) {
         return api.create_track_definition_import(request, creation_key);
     });
     if (!created) {

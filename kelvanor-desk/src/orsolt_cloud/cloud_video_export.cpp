@@ -81,8 +81,9 @@ std::expected<ArtifactSummary, std::string> wait_for_export_artifact(
         if (cancelled(cancel)) {
             return cancel_failure();
         }
-        auto read = authorised_cloud_call(
-            session, [&](const orsolt::api::ApiClient& api) { return api.get_job(job.id); });
+        auto read = authorised_cloud_call(session, cancel, [&](const orsolt::api::ApiClient& api) {
+            return api.get_job(job.id);
+        });
         if (!read) {
             return Failure(read.error());
         }
@@ -98,7 +99,7 @@ std::expected<ArtifactSummary, std::string> export_lap_with_video(
     }
     const std::string key = random_uuid_v4();
     const orsolt::api::records::LapExportRequest request{.video_artifact_id = video_artifact_id};
-    auto started = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
+    auto started = authorised_cloud_call(session, cancel, [&](const orsolt::api::ApiClient& api) {
         return api.export_lap(lap_id, request, key);
     });
     if (!started) {
@@ -116,7 +117,7 @@ std::expected<ArtifactSummary, std::string> export_outing_with_video(
     }
     const std::string key = random_uuid_v4();
     const orsolt::api::records::OutingExportRequest request{.recording_id = recording_id};
-    auto started = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
+    auto started = authorised_cloud_call(session, cancel, [&](const orsolt::api::ApiClient& api) {
         return api.export_outing(outing_id, request, key);
     });
     if (!started) {

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_end.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 #include "orsolt_cloud/upload_server.hpp"
 #include "support/catalog_fixtures.hpp"
 #include "support/sign_in_fixtures.hpp"
@@ -14,6 +15,10 @@
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 
@@ -185,6 +190,39 @@ TEST_F(CloudRuntimeHostTest, ACutOrCancelledDownloadIsReportedAndLeavesNoFile) {
     EXPECT_TRUE(failures[1].cancelled);
     EXPECT_TRUE(reports.jobs<CloudDownloadFinished>().empty());
     EXPECT_EQ(files_under(folder_.path() / "downloads"), 0U);
+}
+
+// A download cancelled while its request waits out the cloud's Retry-After ends as cancelled
+// there, trying the cloud no more, and the download queued behind it runs.
+TEST_F(CloudRuntimeHostTest, ADownloadCancelledWhileItWaitsToRetryEndsAndTheNextOneRuns) {
+    CloudTestServer storage({{"GET /files/lap-1", {TestReply{.status = 200, .body = lap_bytes}}}});
+    TestReply busy = json_reply(503, "{}");
+    busy.headers.emplace_back("Retry-After", "30");
+    CloudTestServer api(routes(storage, {busy, json_reply(200, lap_detail_json())}));
+    const auto lap_reads = [&api] {
+        const auto requests = api.requests();
+        return std::ranges::count_if(requests, [](const auto& request) {
+            return request.method == "GET" && request.target == "/v1/laps/lap-1";
+        });
+    };
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto cancel = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_TRUE(host->post(download(1, cancel)));
+    ASSERT_TRUE(host->post(download(2, std::make_shared<std::atomic<bool>>(false))));
+    for (int i = 0; i < 1000 && lap_reads() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(lap_reads(), 1) << "the first download asks for its lap and is told to wait";
+    cancel->store(true);
+    ASSERT_TRUE(reports.wait_for(is_job<CloudDownloadFinished>))
+        << "the cancelled download still waits for the cloud";
+    const auto failures = reports.jobs<JobFailed>();
+    ASSERT_EQ(failures.size(), 1U);
+    EXPECT_EQ(failures[0].operation, 1U);
+    EXPECT_TRUE(failures[0].cancelled);
+    EXPECT_EQ(failures[0].text, download_cancelled_message);
+    EXPECT_EQ(reports.jobs<CloudDownloadFinished>().at(0).operation, 2U);
+    EXPECT_EQ(lap_reads(), 2) << "one read of each download: the cancelled one tried no more";
 }
 
 TEST_F(CloudRuntimeHostTest, AJobThatFindsTheSessionExpiredEndsTheSession) {
@@ -721,15 +759,106 @@ std::vector<std::string> thread_names() {
     return names;
 }
 
-// The runtime's loops run on threads named for it (the system keeps 15 bytes of a name).
-TEST_F(CloudRuntimeHostTest, TheRuntimesThreadsCarryItsName) {
+// The runtime's loops run on threads named for it, and the calls it gives only so long on its
+// two I/O workers, which the process's end joins (the system keeps 15 bytes of a name).
+TEST_F(CloudRuntimeHostTest, TheRuntimesThreadsCarryItsNameAndItsTwoIoWorkersEndWithTheProcess) {
+    const auto named = [](std::string_view name) {
+        return std::ranges::count(thread_names(), std::string(name).substr(0, 15));
+    };
     CloudTestServer storage({});
     CloudTestServer api(routes(storage, {}));
     Reports reports;
     auto host = signed_in_host(api, reports);
-    const auto names = thread_names();
-    EXPECT_GE(std::ranges::count(names, std::string(cloud_runtime_thread_name).substr(0, 15)), 2)
-        << "the session loop and the job loop";
+    EXPECT_GE(named(cloud_runtime_thread_name), 2) << "the session loop and the job loop";
+    EXPECT_EQ(named(cloud_io_thread_name), 2) << "the sign-in's first request ran on a worker";
+    host.reset();
+    ASSERT_TRUE(wait_for_cloud_runtimes(10s));
+    ASSERT_TRUE(wait_for_overdue_cloud_calls(10s));
+    EXPECT_EQ(named(cloud_io_thread_name), 0);
+}
+
+// However many calls are given only so long at once, two workers run them; a call given up
+// before a worker took it never begins.
+TEST(CloudIoWorkers, TwoWorkersRunTheTimedCallsAndOneGivenUpBeforeItBeganNeverRuns) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> began = 0;
+    std::vector<std::thread> callers;
+    std::atomic<int> in_time = 0;
+    for (int i = 0; i < 3; ++i) {
+        callers.emplace_back([&, released] {
+            in_time += run_cloud_call_within(200ms, [&began, released] {
+                ++began;
+                released.wait();
+            });
+        });
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(in_time, 0);
+    EXPECT_EQ(began, 2) << "two workers, each held by its call";
+    EXPECT_EQ(std::ranges::count(thread_names(), std::string(cloud_io_thread_name).substr(0, 15)),
+              2);
+    release.set_value();
+    ASSERT_TRUE(wait_for_overdue_cloud_calls(10s));
+    EXPECT_EQ(began, 2) << "the third call's caller had gone on without it";
+}
+
+// The runtime clears what an earlier run left behind before it takes any command: a sign-in
+// posted at once, as the browser posts its restore, waits until the clean-up has ended. The
+// journal here is a pipe, so the clean-up waits on it until the test writes it.
+TEST_F(CloudRuntimeHostTest, NoCommandRunsBeforeTheCleanUpOfAnEarlierRunHasEnded) {
+    const auto journal_folder = folder_.path() / "journal";
+    const auto temp_folder = folder_.path() / "temp";
+    std::filesystem::create_directories(journal_folder);
+    std::filesystem::create_directories(temp_folder);
+    const auto journal = journal_folder / "cloud-transfers.json";
+    ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+    const auto abandoned = temp_folder / "kelvanor-cloud-upload-1.kln";
+    std::ofstream(abandoned) << "left behind";
+    std::atomic<int> asked = 0;
+    std::atomic<bool> left_at_first_request = false;
+    CloudTestServer storage({});
+    auto api_routes = routes(storage, {});
+    api_routes[orsolt::api::testing::device_route] = {
+        TestReply{.respond = [&](const orsolt::api::testing::RecordedRequest&) {
+            if (asked++ == 0)
+                left_at_first_request = std::filesystem::exists(abandoned);
+            return json_reply(200, orsolt::api::testing::device_authorization_json(1));
+        }}};
+    CloudTestServer api(std::move(api_routes));
+    CloudRuntimeSettings settings{
+        .session = {.api_base_url = api.url(),
+                    .sign_in_base_url = api.url("auth/"),
+                    .client_id = "kelvanor-desktop",
+                    .ca_file = orsolt::api::testing::test_certificates().authority},
+        .downloads_folder = folder_.path() / "downloads",
+        .transfer_journal_folder = journal_folder,
+        .temp_folder = temp_folder,
+        .pace = {}};
+    SignInControls controls;
+    controls.open_url = [](const std::string&) {};
+    controls.wait = [](std::chrono::seconds) {};
+    Reports reports;
+    auto host = std::make_unique<CloudRuntimeHost>(
+        settings, controls, [&](CloudRuntimeReport report) { reports.add(std::move(report)); });
+    host->session_loop().post(SignIn{});
+    // A sign-in taken early reaches the cloud while the clean-up waits on the journal.
+    for (int i = 0; i < 30 && asked == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    int writer = -1;
+    for (int i = 0; i < 1000 && writer < 0; ++i) {
+        writer = ::open(journal.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0)
+            std::this_thread::sleep_for(10ms);  // the clean-up has not opened the journal yet
+    }
+    ASSERT_GE(writer, 0) << "the clean-up reads the journal";
+    ASSERT_EQ(::write(writer, "{}", 2), 2);
+    ::close(writer);
+    ASSERT_TRUE(reports.wait_for(is_session<SessionSignedIn>));
+    EXPECT_FALSE(left_at_first_request) << "the sign-in ran before the clean-up had ended";
+    EXPECT_FALSE(std::filesystem::exists(abandoned));
+    EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
 // A team's resources are asked for again as a refresh of the account for that team.

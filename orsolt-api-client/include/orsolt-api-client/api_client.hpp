@@ -6,7 +6,9 @@
 // requests, and those with an idempotency key, are tried at most four times
 // on connect failures, time-outs and the statuses 429, 502, 503 and 504).
 // The client keeps nothing between calls but the token; any number of calls
-// may run at once on the callers' own threads.
+// may run at once on the callers' own threads, and each may be abandoned
+// through the cancel flag of the work it serves, waits between attempts
+// included.
 
 #include <expected>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "kelvanor-application/json.hpp"
 #include "orsolt-api-client/api_error.hpp"
 #include "orsolt-api-client/api_url.hpp"
+#include "orsolt-api-client/cancel_flag.hpp"
 #include "orsolt-api-client/http_client.hpp"
 #include "orsolt-api-client/records/account.hpp"
 #include "orsolt-api-client/records/cloud_job.hpp"
@@ -85,6 +88,9 @@ struct RequestDescription {
     QueryPairs query{};
     std::optional<Json> body{};
     std::optional<std::string> idempotency_key{};
+    // The flag of the work the call serves. Once it is set the call is abandoned: a request in
+    // flight is dropped, a wait between attempts ends at once and no further attempt is made.
+    CancelFlag cancel{};
 };
 
 // The current access token, shared by every holder of the client.
@@ -109,8 +115,17 @@ class ApiClient {
     void set_access_token(std::string token) const { token_slot_->set(std::move(token)); }
     void clear_access_token() const { token_slot_->clear(); }
 
+    // A copy that shares this client's connections and token slot and whose every call is
+    // abandoned once `cancel` is set (a request that names its own flag keeps that one).
+    ApiClient abandoned_when(CancelFlag cancel) const {
+        ApiClient copy = *this;
+        copy.cancel_ = std::move(cancel);
+        return copy;
+    }
+
     // Returns the last reply whatever its status. Fails without sending when
-    // there is no token or the path does not resolve.
+    // there is no token or the path does not resolve, and with the transport
+    // failure "the request was abandoned" once the call's flag is set.
     std::expected<HttpResponse, ApiError> send_with_retry(const RequestDescription& request) const;
 
     // The catalog: one page of a listing exactly as received (no cursor is
@@ -225,6 +240,7 @@ class ApiClient {
     std::string base_url_;
     std::shared_ptr<const HttpClient> http_;
     std::shared_ptr<TokenSlot> token_slot_ = std::make_shared<TokenSlot>();
+    CancelFlag cancel_{};
 };
 
 }  // namespace orsolt::api

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
@@ -135,6 +136,57 @@ TEST(SendPath, TooManyRequestsWaitsForRetryAfterThenSucceeds) {
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->status, 200);
     EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// A cancel that lands while the call waits out a Retry-After ends the call there: no further
+// attempt reaches the cloud. The flag reaches the call through the request or through the
+// client's copy for the work; a flag set before the call sends nothing at all.
+TEST(SendPath, ACallAbandonedWhileItWaitsToRetryEndsThereWithoutAnotherAttempt) {
+    using Way = std::function<std::expected<HttpResponse, ApiError>(const ApiClient&, CancelFlag)>;
+    struct Case {
+        const char* name;
+        int status;
+        Way call;
+    };
+    const std::vector<Case> cases = {
+        {"the request's flag, 429", 429,
+         [](const ApiClient& client, CancelFlag flag) {
+             return client.send_with_retry({.path = "v1/me", .cancel = std::move(flag)});
+         }},
+        {"the client's flag, 503", 503,
+         [](const ApiClient& client, CancelFlag flag) {
+             return client.abandoned_when(std::move(flag)).send_with_retry({.path = "v1/me"});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestReply busy = json_reply(c.status, "{}");
+        busy.headers.emplace_back("Retry-After", "30");
+        CloudTestServer server({{"GET /v1/me", {busy}}});
+        const ApiClient client = signed_in_client(server.url());
+        const CancelFlag flag = new_cancel_flag();
+        std::thread canceller([&server, flag] {
+            while (server.requests().empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            cancel_flag_set(flag);
+        });
+        auto reply = c.call(client, flag);
+        canceller.join();
+        ASSERT_FALSE(reply.has_value()) << "the call waited out the cloud's pause";
+        EXPECT_EQ(reply.error().kind, ApiError::Kind::transport);
+        EXPECT_EQ(reply.error().text(),
+                  "Orsolt API request failed: error sending request for url (" +
+                      server.url("v1/me") + ")");
+        EXPECT_EQ(server.requests().size(), 1u);
+    }
+    CloudTestServer server({{"GET /v1/me", {json_reply(200, "{}")}}});
+    const CancelFlag set = new_cancel_flag();
+    cancel_flag_set(set);
+    auto reply = signed_in_client(server.url()).abandoned_when(set).me();
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error().kind, ApiError::Kind::transport);
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(SendPath, UnauthorizedIsReturnedAtOnceAsTheProblem) {

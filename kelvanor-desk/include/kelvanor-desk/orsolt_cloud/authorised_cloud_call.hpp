@@ -40,4 +40,14 @@ auto authorised_cloud_call(CloudSession& session, Call call) -> std::expected<
     return std::move(**outcome);
 }
 
+// The same call made for a job: once the job's cancel flag is set the call is abandoned where it
+// stands, a request in flight or a wait before trying again, so that a cancelled job ends now.
+template <typename Call>
+auto authorised_cloud_call(CloudSession& session, const orsolt::api::CancelFlag& cancel,
+                           Call call) {
+    const orsolt::api::ApiClient client = session.api_client().abandoned_when(cancel);
+    return authorised_cloud_call(session,
+                                 [&](const orsolt::api::ApiClient&) { return call(client); });
+}
+
 }  // namespace kelvanor::desk

@@ -114,8 +114,8 @@ std::string credential_store_error_text(platform::CredentialStoreError error);
 // The text of a failed file step of a cloud job, after its one error record: the system's
 // message and " (os error {code})" for an error of the operating system.
 std::string io_error_text(std::error_code error);
-// The runtime's own threads (its session and job loops), and the threads its single calls run
-// on; the system keeps the first 15 bytes of each.
+// The runtime's own threads (its session and job loops), and its two I/O workers, on which the
+// calls given only so long run; the system keeps the first 15 bytes of each.
 inline constexpr const char* cloud_runtime_thread_name = "kelvanor-orsolt-cloud";
 inline constexpr const char* cloud_io_thread_name = "kelvanor-cloud-io";
 // The start's failure when a thread of the runtime could not be started.

@@ -1,7 +1,9 @@
 #pragma once
 // The cloud runtime as the program runs it: the session loop (sign-in, sign-out, catalog loads)
 // on its thread, and a job thread that runs downloads and uploads one at a time with the
-// session the loop holds at the time. It is the cloud state's command channel; every result
+// session the loop holds at the time. The job thread first clears what an earlier run left behind
+// (an obsolete transfer journal, abandoned upload files); until then neither loop takes anything
+// and what is posted waits in its queue. It is the cloud state's command channel; every result
 // comes back through `post`, called on the runtime's threads, for the UI thread to apply.
 // Once its owner lets go, the runtime runs on by itself: the job running then and those queued
 // run to their ends, then the session commands still queued, and the runtime's threads end.
@@ -98,7 +100,8 @@ class CloudJobLoop : public std::enable_shared_from_this<CloudJobLoop> {
     CloudJobLoop(const CloudJobLoop&) = delete;
     CloudJobLoop& operator=(const CloudJobLoop&) = delete;
 
-    // Starts the job thread, which runs on its own: nothing joins it.
+    // Starts the job thread, which runs on its own: nothing joins it. It runs the start-up
+    // clean-up, then opens the session loop and takes its jobs.
     void start();
     // The owner lets go: no further command is taken and no report goes out; what is queued
     // still runs.

@@ -66,12 +66,18 @@ using SessionLoopEvent = std::variant<CloudSessionEvent, CatalogEvent, CommandFa
 // them (and for the command running then, to its end).
 inline constexpr std::chrono::seconds session_loop_stop_grace{3};
 
+// Whether a loop takes commands from its start, or only once `open` lets it: a runtime first
+// clears what an earlier run left behind, and the commands posted meanwhile wait their turn.
+enum class SessionLoopStart { at_once, when_opened };
+
 class CloudSessionLoop {
   public:
     // `post` receives every event on the loop's thread, with the sign-in it belongs to; it
-    // hands them to the UI thread. The loop starts at once.
+    // hands them to the UI thread. The loop's thread starts at once; it takes commands at once
+    // or once opened.
     CloudSessionLoop(CloudSessionSettings settings, SignInControls controls,
-                     std::function<void(std::uint64_t sign_in, SessionLoopEvent)> post);
+                     std::function<void(std::uint64_t sign_in, SessionLoopEvent)> post,
+                     SessionLoopStart start = SessionLoopStart::at_once);
     // Stops as `finish_by` does, within the grace when no finish was asked for, and joins the
     // thread.
     ~CloudSessionLoop();
@@ -84,6 +90,8 @@ class CloudSessionLoop {
     std::uint64_t post(SessionCommand command);
     // Queues the command under the given sign-in: dropped unrun once that sign-in has ended.
     void post(SessionCommand command, std::uint64_t sign_in);
+    // From now on the loop takes its commands, those queued first. Finishing opens it too.
+    void open();
     // Stops a sign-in that waits for the user's approval.
     void cancel_sign_in();
     // Takes no further commands and runs those still queued (a sign-out asked for just before
@@ -125,6 +133,7 @@ class CloudSessionLoop {
     std::condition_variable wake_;
     std::deque<Tagged> queue_;
     std::uint64_t sign_in_ = 0;
+    bool open_ = true;      // commands are taken
     bool closing_ = false;  // no further commands are taken
     bool ended_ = false;    // the loop's thread has run its last command
     std::thread thread_;
