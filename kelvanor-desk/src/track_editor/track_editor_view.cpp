@@ -25,6 +25,7 @@
 
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/drag.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/subscription.hpp"
 #include "ui-framework/text_element.hpp"
@@ -44,11 +45,23 @@ namespace {
 inline constexpr const char* map_hint =
     "Left-click the map to add a sector, drag handles to adjust start points.";
 constexpr float side_panel_px = 340.0F;
-constexpr float handle_radius_px = 6.0F;
+constexpr float handle_radius_px = 5.0F;
 constexpr float highlighted_radius_px = 7.0F;
 constexpr float hover_dot_radius_px = 5.0F;
 
 using Weak = kui::WeakEntity<TrackEditor>;
+
+// What a sector handle's drag carries: the sector, by its name input, whose handle it is.
+struct SectorHandleDrag {
+    std::uint64_t identity = 0;
+};
+
+// The handle itself moves along the outline: nothing else follows the pointer.
+struct NoDragImage {
+    kui::AnyElement render(kui::Window&, kui::Context<NoDragImage>&) {
+        return kui::into_any(kui::div());
+    }
+};
 
 float px_of(float value, const kui::Window& window) {
     return value / 14.0F * window.rem_size();
@@ -149,6 +162,18 @@ std::vector<OutlinePaintCache::Run> outline_runs(const TrackEditor& editor,
     return runs;
 }
 
+// Picks the row of the sector whose name input is `identity`; false when it is gone.
+bool pick_dragged_row(TrackEditor& editor, std::uint64_t identity) {
+    const auto& rows = editor.sectors();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].name_input.id() == identity) {
+            editor.pick_row(row);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::uint64_t> row_points(const TrackEditor& editor) {
     std::vector<std::uint64_t> points;
     for (const auto& row : editor.sectors())
@@ -222,13 +247,17 @@ kui::Canvas outline_canvas(const Weak& weak, std::optional<std::size_t> focused)
                 });
             });
             window.on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::DispatchPhase,
-                                        kui::Window&, kui::App& a) {
+                                        kui::Window& w, kui::App& a) {
+                const kui::ActiveDrag* drag = w.active_drag();
+                const auto* handle = drag ? drag->payload_as<SectorHandleDrag>() : nullptr;
                 edit(weak, a, [&](TrackEditor& e) {
                     if (event.pressed_button == kui::MouseButton::right)
                         return e.viewport().on_right_drag(event.position);
-                    if (event.dragging())
-                        return e.drag_sector_to_pointer(event.position);
-                    return false;
+                    if (!handle)
+                        return false;
+                    // The row is picked once the press on its handle has become a drag.
+                    const bool picked = !e.dragged_row() && pick_dragged_row(e, handle->identity);
+                    return e.drag_sector_to_pointer(event.position) || picked;
                 });
             });
         });
@@ -260,16 +289,14 @@ kui::Div sector_handle(const TrackEditor& editor, std::size_t row, bool highligh
         .on_hover([weak, identity](bool hovered, kui::Window&, kui::App& a) {
             edit(weak, a, [&](TrackEditor& e) { return e.hover_row(identity, hovered); });
         })
-        .on_mouse_down(kui::MouseButton::left,
-                       [weak, row](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) {
-                           // A press on a handle picks it and never adds a sector.
-                           edit(weak, a, [&](TrackEditor& e) {
-                               e.pick_row(row);
-                               return true;
-                           });
-                           w.stop_propagation();
-                       });
-    return handle;
+        // A press on a handle never adds a sector; moved while held, it drags the handle.
+        .on_mouse_down(kui::MouseButton::left, [](const kui::MouseDownEvent&, kui::Window& w,
+                                                  kui::App&) { w.stop_propagation(); });
+    return std::move(handle).on_drag(
+        SectorHandleDrag{identity},
+        [](const SectorHandleDrag&, kui::Point, kui::Window&, kui::App& app) {
+            return kui::to_any_view(app.new_entity_with(NoDragImage{}));
+        });
 }
 
 kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused, const Weak& weak,
@@ -546,10 +573,12 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
                     })
                     .render(window, app));
         } else {
-            // The first sector cannot be removed: its button is not shown, and keeps its place
-            // so the rows' buttons stay in one column.
-            line.child(kui::div().opacity(0.0F).child(
-                std::move(remove).disabled(true).render(window, app)));
+            // The start/finish line cannot be removed: its button is shown disabled.
+            line.child(std::move(remove)
+                           .tooltip("Remove sector")
+                           .accessible_label("Remove sector")
+                           .disabled(true)
+                           .render(window, app));
         }
         list.child(std::move(line));
     }
