@@ -9,12 +9,14 @@
 #include "kelvanor-desk/track_editor/floating_sector_label.hpp"
 #include "kelvanor-desk/track_editor/long_axis_angle.hpp"
 #include "kelvanor-desk/track_editor/track_file_save.hpp"
+#include "kelvanor-desk/track_editor/track_from_lap.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/track_from_outing.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "track_editor/loopback_proxy.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "support/screenshot.hpp"
@@ -836,6 +838,47 @@ TEST_F(TrackEditorDialogTest, AHandleIsPickedWhenItsPressBecomesADrag) {
     w.settle();
     EXPECT_EQ(e.dragged_row(), std::nullopt);
     EXPECT_EQ(e.sectors().size(), 2u) << "a press on a handle adds nothing";
+}
+
+// The outline's pedal colours follow the colour-vision mode chosen while the editor is open: the
+// strokes are built anew in the mode's colours, the next frame keeps them.
+TEST_F(TrackEditorDialogTest, TheOutlineIsRepaintedInANewColourVisionMode) {
+    struct StandardColoursAfter {
+        ~StandardColoursAfter() { design::set_active_color_vision(design::ColorVision::standard); }
+    } standard_after;  // the mode holds for the whole process
+    w.app.set_global(AppSettingsEntity{w.app.new_entity_with(AppSettings{})});
+    auto opened = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                                 "ibt/amg.ibt");
+    ASSERT_TRUE(opened) << opened.error().text();
+    telemetry::Lap lap;
+    lap.file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    lap.start = 0.0;
+    lap.end = static_cast<double>(lap.file->sample_count() - 1);
+    auto editor = open_track_editor_dialog(prepare_track_editor_from_lap(lap), w.window, w.app);
+    w.settle();
+    const auto stroked_in = [&](const kui::Hsla& wanted) {
+        std::size_t paths = 0;
+        for (const kui::PathPrimitive* path : w.window.scene().all<kui::PathPrimitive>())
+            paths += path->color.with_alpha(1.0F) == wanted.with_alpha(1.0F) ? 1 : 0;
+        return paths;
+    };
+    const kui::Hsla standard_throttle = design::design_color("success");
+    EXPECT_GT(stroked_in(standard_throttle), 0u);
+    const std::size_t builds = editor.read(w.app).paint_cache().builds;
+
+    w.app.update(w.app.global<AppSettingsEntity>().entity,
+                 [](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                     set_color_vision(settings, cx, ColorVisionSetting::red_green);
+                 });
+    w.settle();
+    const kui::Hsla red_green_throttle = design::design_color("success");
+    ASSERT_NE(red_green_throttle, standard_throttle);
+    EXPECT_EQ(editor.read(w.app).paint_cache().builds, builds + 1);
+    EXPECT_GT(stroked_in(red_green_throttle), 0u);
+    EXPECT_EQ(stroked_in(standard_throttle), 0u);
+    w.window.refresh();
+    w.settle();
+    EXPECT_EQ(editor.read(w.app).paint_cache().builds, builds + 1) << "kept for the next frame";
 }
 
 // With imperial units chosen, a sector's position is told in feet, on its row and on the map.
