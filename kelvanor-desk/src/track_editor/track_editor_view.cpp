@@ -384,12 +384,6 @@ kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused,
     return map;
 }
 
-kui::Div section_title(const char* text) {
-    auto title = kui::div();
-    title.w_full().text_color(design::design_color("foreground")).child(kui::text(text));
-    return title;
-}
-
 // "Rotation", the slider over the free width, its value in whole degrees and "Auto".
 kui::Div rotation_bar(const TrackEditor& editor, const Weak& weak, kui::Window& window,
                       kui::App& app) {

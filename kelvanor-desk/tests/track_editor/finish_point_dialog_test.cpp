@@ -179,6 +179,26 @@ TEST_F(FinishPointDialogTest, ATypedPointIsCountedOnceAfterTheQuietTimeAndMatche
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "finish_point_dialog.png"));
 }
 
+// The map's header and the side panel's sections are titled as labels of the kit, in the
+// foreground colour.
+TEST_F(FinishPointDialogTest, TheSectionsAreTitledInTheKitsLabelStyle) {
+    ASSERT_TRUE(file);
+    open();
+    w.settle();
+    const auto& label = orsolt::ui::design::design_type_spec(orsolt::ui::design::TypeRole::L1);
+    const auto lines = w.window.scene().all<kui::TextPrimitive>();
+    for (const char* title : {"Track Preview", "Finish Point", "Coordinates", "Detection Radius"}) {
+        SCOPED_TRACE(title);
+        const auto drawn = std::ranges::find_if(
+            lines, [&](const kui::TextPrimitive* line) { return line->line.text() == title; });
+        ASSERT_NE(drawn, lines.end());
+        EXPECT_FLOAT_EQ((*drawn)->line.font_size(), label.size_px);
+        EXPECT_EQ((*drawn)->line.runs().front().font.weight.value, static_cast<int>(label.weight));
+        EXPECT_EQ((*drawn)->line.runs().front().color,
+                  orsolt::ui::design::design_color("foreground"));
+    }
+}
+
 TEST_F(FinishPointDialogTest, AnInvalidPointClearsTheMarkerAndDisablesCreate) {
     ASSERT_TRUE(file);
     auto modal = open();

@@ -615,6 +615,18 @@ TEST_F(TrackEditorDialogTest, ThePaneAndPanelCarryTheirHeadersRotationAndPositio
           "Track sectors", "Edit names here, drag handles on the map to reposition.", "Track name",
           "Rotation", "0\u00b0"})
         EXPECT_TRUE(shows_text(text)) << text;
+    // The sections' titles are labels of the kit, in the foreground colour.
+    const design::TypeSpec& label = design::design_type_spec(design::TypeRole::L1);
+    for (const char* title : {"Track preview", "Track sectors", "Track name"}) {
+        SCOPED_TRACE(title);
+        const auto lines = w.window.scene().all<kui::TextPrimitive>();
+        const auto drawn = std::ranges::find_if(
+            lines, [&](const kui::TextPrimitive* line) { return line->line.text() == title; });
+        ASSERT_NE(drawn, lines.end());
+        EXPECT_FLOAT_EQ((*drawn)->line.font_size(), label.size_px);
+        EXPECT_EQ((*drawn)->line.runs().front().font.weight.value, static_cast<int>(label.weight));
+        EXPECT_EQ((*drawn)->line.runs().front().color, design::design_color("foreground"));
+    }
 
     // "Auto" lays the long axis out and the slider follows it; the slider turns the map back.
     ASSERT_TRUE(w.click("Auto"));
