@@ -329,10 +329,7 @@ kui::Div side_panel(const FinishPointModal& modal, kui::Window& window, kui::App
         "Set coordinates directly or use the map to place the finish crossing location.", window));
     auto coordinates = kui::div();
     coordinates.flex().flex_col().w_full().gap(kui::px(gap));
-    coordinates.child(kui::div()
-                          .w_full()
-                          .text_color(design::design_color("foreground"))
-                          .child(kui::text("Coordinates")));
+    coordinates.child(section_title("Coordinates"));
     for (const auto* input : {&modal.latitude_input(), &modal.longitude_input()})
         coordinates.child(kui::div().w_full().child(
             kit::Input(*input).min_w(kui::relative(1.0F)).render(window, app)));

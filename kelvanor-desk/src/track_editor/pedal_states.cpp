@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "telemetry-lib/laps/track_geometry_helpers.hpp"
+#include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 #include "telemetry-lib/telemetry_files/labeled_channel.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::desk {
 
 namespace {
+
+// Values within this many metres of a sample, either way along the lap, are averaged into it:
+// a single jolt of the logger does not colour the outline.
+constexpr double pedal_smoothing_m = 3.0;
 
 double usable(std::optional<double> value) {
     return value && std::isfinite(*value) ? std::clamp(*value, 0.0, 1.0) : 0.0;
@@ -43,9 +49,8 @@ std::size_t nearest_distance(std::span<const double> distances, double d) {
                                     distances.begin());
 }
 
-}  // namespace
-
-std::vector<std::uint64_t> positioned_lap_samples(const telemetry::Lap& lap) {
+// The lap's whole samples, in order, those without a position included.
+std::vector<std::uint64_t> whole_lap_samples(const telemetry::Lap& lap) {
     std::vector<std::uint64_t> samples;
     if (!lap.file || !(lap.end >= lap.start) || !(lap.start >= 0.0))
         return samples;
@@ -56,9 +61,73 @@ std::vector<std::uint64_t> positioned_lap_samples(const telemetry::Lap& lap) {
     const auto last =
         std::min<std::uint64_t>(static_cast<std::uint64_t>(std::floor(lap.end)), count - 1);
     for (std::uint64_t i = first; i <= last; ++i)
-        if (lap.file->position_at_sample(i))
-            samples.push_back(i);
+        samples.push_back(i);
     return samples;
+}
+
+// The recorded longitudinal acceleration at each sample, or else the one derived from the lap's
+// motion; none when the lap has neither.
+std::optional<std::vector<std::optional<double>>> longitudinal_values(
+    const telemetry::Lap& lap, std::span<const std::uint64_t> samples) {
+    using telemetry::OptionalRole;
+    if (lap.file->has_labeled_channel(OptionalRole::LongitudinalG)) {
+        std::vector<std::optional<double>> values;
+        values.reserve(samples.size());
+        for (const std::uint64_t i : samples)
+            values.push_back(value_at(*lap.file, OptionalRole::LongitudinalG, i));
+        return values;
+    }
+    const bool timed = std::ranges::any_of(samples, [&](std::uint64_t i) {
+        return lap.time_at(static_cast<double>(i) - lap.start).has_value();
+    });
+    if (!timed)
+        return std::nullopt;
+    return derived_longitudinal_g(lap, samples);
+}
+
+// Each value replaced by the mean of the finite values within a few metres of its sample along
+// the lap; unchanged when a sample has no distance into the lap.
+std::vector<std::optional<double>> smooth_pedal_channel(const telemetry::Lap& lap,
+                                                        std::span<const std::uint64_t> samples,
+                                                        std::vector<std::optional<double>> values) {
+    std::vector<double> distances;
+    distances.reserve(samples.size());
+    for (const std::uint64_t i : samples) {
+        const auto distance = lap.distance_at(static_cast<double>(i) - lap.start);
+        if (!distance)
+            return values;
+        distances.push_back(*distance);
+    }
+    return telemetry::distance_window_mean(values, distances, pedal_smoothing_m);
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> positioned_lap_samples(const telemetry::Lap& lap) {
+    std::vector<std::uint64_t> samples = whole_lap_samples(lap);
+    std::erase_if(samples, [&](std::uint64_t i) { return !lap.file->position_at_sample(i); });
+    return samples;
+}
+
+std::optional<std::vector<std::optional<double>>> derived_longitudinal_g(
+    const telemetry::Lap& lap, std::span<const std::uint64_t> samples) {
+    namespace scripting = telemetry::scripting;
+    const auto column = scripting::compute_channel_input(
+        scripting::Channel(scripting::ComputedChannel::LongitudinalG), lap, {});
+    const telemetry::SamplePositions positions = lap.all_sample_positions();
+    if (!column || column->size() != positions.size())
+        return std::nullopt;
+    // Both run in sample order: walk them side by side.
+    const auto sample_of = [&](std::size_t r) { return std::llround(positions.at(r) + lap.start); };
+    std::vector<std::optional<double>> values(samples.size());
+    std::size_t row = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        while (row < positions.size() && sample_of(row) < static_cast<long long>(samples[i]))
+            ++row;
+        if (row < positions.size() && sample_of(row) == static_cast<long long>(samples[i]))
+            values[i] = (*column)[row];
+    }
+    return values;
 }
 
 PedalState pedal_state_of(std::optional<double> throttle, std::optional<double> brake) {
@@ -95,27 +164,29 @@ std::vector<PedalState> signed_pedal_states(std::span<const std::optional<double
 
 std::optional<std::vector<PedalState>> lap_pedal_states(const telemetry::Lap& lap) {
     using telemetry::OptionalRole;
-    const auto samples = positioned_lap_samples(lap);
     if (!lap.file)
         return std::nullopt;
     const telemetry::TelemetryFile& file = *lap.file;
     if (file.has_labeled_channel(OptionalRole::Throttle) &&
         file.has_labeled_channel(OptionalRole::Brake)) {
         std::vector<PedalState> states;
-        states.reserve(samples.size());
-        for (const std::uint64_t i : samples)
+        for (const std::uint64_t i : positioned_lap_samples(lap))
             states.push_back(pedal_state_of(value_at(file, OptionalRole::Throttle, i),
                                             value_at(file, OptionalRole::Brake, i)));
         return states;
     }
-    if (file.has_labeled_channel(OptionalRole::LongitudinalG)) {
-        std::vector<std::optional<double>> values;
-        values.reserve(samples.size());
-        for (const std::uint64_t i : samples)
-            values.push_back(value_at(file, OptionalRole::LongitudinalG, i));
-        return signed_pedal_states(values);
-    }
-    return std::nullopt;
+    // Smoothed and scaled over every sample of the lap; the outline keeps those with a position.
+    const std::vector<std::uint64_t> samples = whole_lap_samples(lap);
+    auto values = longitudinal_values(lap, samples);
+    if (!values)
+        return std::nullopt;
+    const std::vector<PedalState> all =
+        signed_pedal_states(smooth_pedal_channel(lap, samples, std::move(*values)));
+    std::vector<PedalState> states;
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        if (file.position_at_sample(samples[k]))
+            states.push_back(all[k]);
+    return states;
 }
 
 std::vector<PedalState> pedal_states_along(const telemetry::Lap* lap,

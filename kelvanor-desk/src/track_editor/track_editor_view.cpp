@@ -11,7 +11,7 @@
 #include "kelvanor-desk/track_editor/preview_sections.hpp"
 #include "kelvanor-desk/track_editor/satellite_controls.hpp"
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
-#include "kelvanor-desk/track_editor/sector_row_state.hpp"
+#include "kelvanor-desk/track_editor/sector_list_view.hpp"
 #include "kelvanor-desk/track_editor/sector_rows.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
 
@@ -20,13 +20,12 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
-#include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/slider/slider.hpp"
 
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/drag.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/subscription.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
@@ -44,11 +43,23 @@ namespace {
 inline constexpr const char* map_hint =
     "Left-click the map to add a sector, drag handles to adjust start points.";
 constexpr float side_panel_px = 340.0F;
-constexpr float handle_radius_px = 6.0F;
+constexpr float handle_radius_px = 5.0F;
 constexpr float highlighted_radius_px = 7.0F;
 constexpr float hover_dot_radius_px = 5.0F;
 
 using Weak = kui::WeakEntity<TrackEditor>;
+
+// What a sector handle's drag carries: the sector, by its name input, whose handle it is.
+struct SectorHandleDrag {
+    std::uint64_t identity = 0;
+};
+
+// The handle itself moves along the outline: nothing else follows the pointer.
+struct NoDragImage {
+    kui::AnyElement render(kui::Window&, kui::Context<NoDragImage>&) {
+        return kui::into_any(kui::div());
+    }
+};
 
 float px_of(float value, const kui::Window& window) {
     return value / 14.0F * window.rem_size();
@@ -149,6 +160,18 @@ std::vector<OutlinePaintCache::Run> outline_runs(const TrackEditor& editor,
     return runs;
 }
 
+// Picks the row of the sector whose name input is `identity`; false when it is gone.
+bool pick_dragged_row(TrackEditor& editor, std::uint64_t identity) {
+    const auto& rows = editor.sectors();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].name_input.id() == identity) {
+            editor.pick_row(row);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::uint64_t> row_points(const TrackEditor& editor) {
     std::vector<std::uint64_t> points;
     for (const auto& row : editor.sectors())
@@ -222,13 +245,17 @@ kui::Canvas outline_canvas(const Weak& weak, std::optional<std::size_t> focused)
                 });
             });
             window.on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::DispatchPhase,
-                                        kui::Window&, kui::App& a) {
+                                        kui::Window& w, kui::App& a) {
+                const kui::ActiveDrag* drag = w.active_drag();
+                const auto* handle = drag ? drag->payload_as<SectorHandleDrag>() : nullptr;
                 edit(weak, a, [&](TrackEditor& e) {
                     if (event.pressed_button == kui::MouseButton::right)
                         return e.viewport().on_right_drag(event.position);
-                    if (event.dragging())
-                        return e.drag_sector_to_pointer(event.position);
-                    return false;
+                    if (!handle)
+                        return false;
+                    // The row is picked once the press on its handle has become a drag.
+                    const bool picked = !e.dragged_row() && pick_dragged_row(e, handle->identity);
+                    return e.drag_sector_to_pointer(event.position) || picked;
                 });
             });
         });
@@ -260,16 +287,14 @@ kui::Div sector_handle(const TrackEditor& editor, std::size_t row, bool highligh
         .on_hover([weak, identity](bool hovered, kui::Window&, kui::App& a) {
             edit(weak, a, [&](TrackEditor& e) { return e.hover_row(identity, hovered); });
         })
-        .on_mouse_down(kui::MouseButton::left,
-                       [weak, row](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) {
-                           // A press on a handle picks it and never adds a sector.
-                           edit(weak, a, [&](TrackEditor& e) {
-                               e.pick_row(row);
-                               return true;
-                           });
-                           w.stop_propagation();
-                       });
-    return handle;
+        // A press on a handle never adds a sector; moved while held, it drags the handle.
+        .on_mouse_down(kui::MouseButton::left, [](const kui::MouseDownEvent&, kui::Window& w,
+                                                  kui::App&) { w.stop_propagation(); });
+    return std::move(handle).on_drag(
+        SectorHandleDrag{identity},
+        [](const SectorHandleDrag&, kui::Point, kui::Window&, kui::App& app) {
+            return kui::to_any_view(app.new_entity_with(NoDragImage{}));
+        });
 }
 
 kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused, const Weak& weak,
@@ -357,12 +382,6 @@ kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused,
     return map;
 }
 
-kui::Div section_title(const char* text) {
-    auto title = kui::div();
-    title.w_full().text_color(design::design_color("foreground")).child(kui::text(text));
-    return title;
-}
-
 // "Rotation", the slider over the free width, its value in whole degrees and "Auto".
 kui::Div rotation_bar(const TrackEditor& editor, const Weak& weak, kui::Window& window,
                       kui::App& app) {
@@ -389,171 +408,6 @@ kui::Div rotation_bar(const TrackEditor& editor, const Weak& weak, kui::Window& 
                   })
                   .render(window, app));
     return bar;
-}
-
-// The row's lap distance from the start/finish line and its coordinates, each beside its label;
-// a label turns to the danger colour while its value is refused.
-kui::Div position_form(const SectorPositionInputs& inputs, kui::Window& window, kui::App& app) {
-    auto form = kui::div();
-    // Enter in the position's fields stays with them: it does not save the track.
-    form.on_action<kit::input::Enter>([](const kit::input::Enter&, kui::Window&, kui::App&) {});
-    form.flex()
-        .flex_col()
-        .w(kui::px(px_of(236.0F, window)))
-        .gap(kui::px(px_of(8.0F, window)))
-        .p(kui::px(px_of(6.0F, window)));
-    struct Field {
-        PositionInput which;
-        const char* label;
-    };
-    for (const Field field : {Field{PositionInput::lap_distance, "Lap distance (m)"},
-                              Field{PositionInput::latitude, "Latitude"},
-                              Field{PositionInput::longitude, "Longitude"}}) {
-        auto row = kui::div();
-        row.flex().flex_row().items_center().gap(kui::px(px_of(8.0F, window)));
-        row.child(kui::div()
-                      .flex_none()
-                      .w(kui::px(px_of(104.0F, window)))
-                      .text_color(design::design_color(inputs.is_invalid(field.which) ? "danger"
-                                                                                      : "support"))
-                      .child(kui::text(field.label)));
-        row.child(
-            kui::div()
-                .flex_1()
-                .min_w(kui::px(0))
-                .flex()
-                .flex_col()
-                .child(
-                    kit::Input(inputs.input(field.which)).min_w(kui::px(0)).render(window, app)));
-        form.child(std::move(row));
-    }
-    return form;
-}
-
-// The position form inside a sector's popover: drawn again whenever the editor changes, so a
-// refused value turns its label red at once.
-struct SectorPositionForm {
-    Weak editor;
-    kui::Subscription watching;
-
-    kui::AnyElement render(kui::Window& window, kui::Context<SectorPositionForm>& cx) {
-        const auto strong = editor.upgrade();
-        if (!strong || !cx.app().read(*strong).position_inputs())
-            return kui::into_any(kui::div());
-        return kui::into_any(
-            position_form(*cx.app().read(*strong).position_inputs(), window, cx.app()));
-    }
-};
-
-// The row's "set-position" button and the popover it opens with the sector's position form. The
-// popover is open while the editor positions this sector, so opening it from elsewhere shows it
-// too; a press outside it or Escape closes it.
-kui::AnyElement position_popover(const TrackEditor& editor, const Weak& weak, std::size_t row,
-                                 kui::Window& window, kui::App& app) {
-    const auto identity = editor.sectors()[row].name_input.id();
-    const bool positioning = editor.position_row() == row;
-    std::optional<kui::FocusHandle> focus;
-    if (const auto& inputs = editor.position_inputs())
-        focus = app.read(inputs->input(row == 0 ? PositionInput::latitude
-                                                : PositionInput::lap_distance))
-                    .focus_handle;
-    return kit::Popover(kui::SharedString(fmt::format("sector-position-{}", identity)))
-        .open(positioning)
-        .trigger(kit::Button(kui::SharedString("set-position"))
-                     .icon(kui::SharedString("icons/figma-spot.svg"))
-                     .tooltip("Set position")
-                     .accessible_label("Set position"))
-        .content([weak, focus](kui::Window&, kui::App& a) {
-            auto form = a.new_entity<SectorPositionForm>([&](kui::Context<SectorPositionForm>& cx) {
-                SectorPositionForm made{.editor = weak, .watching = {}};
-                if (const auto strong = weak.upgrade())
-                    made.watching = cx.observe(
-                        *strong, [](SectorPositionForm&, const kui::Entity<TrackEditor>&,
-                                    kui::Context<SectorPositionForm>& c) { c.notify(); });
-                return made;
-            });
-            return kit::PopoverContent{kui::to_any_view(form), focus};
-        })
-        .on_open_change([weak, row, identity](bool open, kui::Window& w, kui::App& a) {
-            const auto strong = weak.upgrade();
-            if (!strong)
-                return;
-            const auto& inputs = a.read(*strong).position_inputs();
-            if (open)
-                TrackEditor::open_position_form(*strong, row, w, a);
-            else if (inputs && inputs->target == identity)
-                TrackEditor::close_position_form(*strong, a);
-        })
-        .render(window, app);
-}
-
-kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focused,
-                     const Weak& weak, kui::Window& window, kui::App& app) {
-    auto list = kui::div();
-    list.w_full().flex().flex_col().gap(kui::px(px_of(6.0F, window)));
-    SectorPositionContext context{.outline_distances_m = editor.outline().cumulative_distances,
-                                  .cue_points = editor.markers(),
-                                  .closed = editor.outline().closed,
-                                  .lap_length_m = editor.outline().lap_length,
-                                  .distance_unit = sector_distance_unit(app)};
-    for (std::size_t row = 0; row < editor.sectors().size(); ++row) {
-        const auto& entry = editor.sectors()[row];
-        const bool highlighted = row == focused || row == editor.dragged_row();
-        const auto identity = entry.name_input.id();
-        // The row and its position control are named by the sector, not by its place, so what
-        // they keep from frame to frame stays with the sector when an earlier one is removed.
-        auto line = kui::div().id(kui::ElementId(kui::SharedString("sector-row"), identity));
-        // The row spans the panel, so the name takes what the other parts leave.
-        line.w_full().flex().flex_row().items_center().gap(kui::px(px_of(6.0F, window)));
-        if (highlighted)
-            line.bg(design::design_color("selected"));
-        line.on_hover([weak, identity](bool hovered, kui::Window&, kui::App& a) {
-            edit(weak, a, [&](TrackEditor& e) { return e.hover_row(identity, hovered); });
-        });
-        line.child(kui::div()
-                       .flex_none()
-                       .text_color(design::design_color("muted"))
-                       .child(kui::text(kui::SharedString(fmt::format("S{}", row + 1)))));
-        // The name takes what the badge, the hint and the buttons leave; the hint keeps one line
-        // of its own width, so neither is ever drawn over the other.
-        line.child(kui::div()
-                       .flex_1()
-                       .min_w(kui::px(0))
-                       .flex()
-                       .flex_col()  // the field stretches across the cell
-                       .child(kit::Input(entry.name_input).min_w(kui::px(0)).render(window, app)));
-        if (auto hint = describe_sector_position(context, entry.start_sample))
-            line.child(kui::div()
-                           .flex_none()
-                           .whitespace_nowrap()
-                           .text_color(design::design_color("muted"))
-                           .child(kui::text(kui::SharedString(*hint))));
-        line.child(position_popover(editor, weak, row, window, app));
-        auto remove = kit::Button(kui::ElementId(kui::SharedString("delete"), row))
-                          .icon(kui::SharedString("icons/figma-trash.svg"));
-        if (sector_row_deletable(row)) {
-            line.child(
-                std::move(remove)
-                    .tooltip("Remove sector")
-                    .accessible_label("Remove sector")
-                    .on_click([weak, row](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                        edit(weak, a, [&](TrackEditor& e) {
-                            if (row == 0 || row >= e.sectors().size())
-                                return false;
-                            e.remove_sector(row);
-                            return true;
-                        });
-                    })
-                    .render(window, app));
-        } else {
-            // The first sector cannot be removed: its button is not shown, and keeps its place
-            // so the rows' buttons stay in one column.
-            line.child(kui::div().opacity(0.0F).child(
-                std::move(remove).disabled(true).render(window, app)));
-        }
-        list.child(std::move(line));
-    }
-    return list;
 }
 
 }  // namespace
@@ -597,7 +451,7 @@ kui::AnyElement TrackEditor::render(kui::Window& window, kui::Context<TrackEdito
                    .flex_1()
                    .min_h(kui::px(0))
                    .overflow_y_scroll()
-                   .child(sector_list(*this, focused, weak, window, app)));
+                   .child(render_sector_rows(*this, focused, weak, window, app)));
     side.child(section_title("Track name"));
     if (name_input_)
         side.child(kit::Input(*name_input_).render(window, app));

@@ -5,10 +5,8 @@
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "kelvanor-desk/track_editor/track_file_save.hpp"
 #include "telemetry-lib/laps/track_geometry_helpers.hpp"
-#include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 
 #include <cmath>
-#include <unordered_map>
 
 namespace kelvanor::desk {
 
@@ -23,27 +21,6 @@ constexpr double braking_merge_gap_m = 150.0;
 constexpr double sector_lead_m = 30.0;
 constexpr double sector_spacing_m = 100.0;
 
-// The lap's derived longitudinal acceleration at each of the given samples (absent where the
-// lap gives none).
-std::vector<std::optional<double>> longitudinal_g_at(const telemetry::Lap& lap,
-                                                     std::span<const std::uint64_t> samples) {
-    namespace scripting = telemetry::scripting;
-    std::vector<std::optional<double>> values(samples.size());
-    const auto column = scripting::compute_channel_input(
-        scripting::Channel(scripting::ComputedChannel::LongitudinalG), lap, {});
-    const telemetry::SamplePositions positions = lap.all_sample_positions();
-    if (!column || column->size() != positions.size())
-        return values;
-    std::unordered_map<std::uint64_t, std::optional<double>> by_sample;
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        by_sample.emplace(static_cast<std::uint64_t>(std::llround(positions.at(i) + lap.start)),
-                          (*column)[i]);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        if (const auto found = by_sample.find(samples[i]); found != by_sample.end())
-            values[i] = found->second;
-    return values;
-}
-
 // "S1" at the lap's first position, then a sector before each heavy braking zone of the lap.
 std::vector<telemetry::Sector> suggested_sectors(const telemetry::Lap& lap,
                                                  const std::vector<telemetry::Point>& points) {
@@ -52,9 +29,12 @@ std::vector<telemetry::Sector> suggested_sectors(const telemetry::Lap& lap,
         return {telemetry::Sector{std::string("S1"), start}};
     const telemetry::Track outline(start.lat, start.lon, points,
                                    {telemetry::Sector{std::string("S1"), start}}, "");
-    return telemetry::auto_sectors(outline, longitudinal_g_at(lap, positioned_lap_samples(lap)),
-                                   braking_threshold, braking_run_m, braking_merge_gap_m,
-                                   sector_lead_m, sector_spacing_m);
+    const auto samples = positioned_lap_samples(lap);
+    return telemetry::auto_sectors(
+        outline,
+        derived_longitudinal_g(lap, samples)
+            .value_or(std::vector<std::optional<double>>(samples.size())),
+        braking_threshold, braking_run_m, braking_merge_gap_m, sector_lead_m, sector_spacing_m);
 }
 
 }  // namespace

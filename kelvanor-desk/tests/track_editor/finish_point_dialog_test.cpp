@@ -6,6 +6,7 @@
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "kelvanor-desk/track_editor/track_from_lap.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/track_from_outing.hpp"
@@ -13,6 +14,7 @@
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/laps/track_geometry_helpers.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,26 @@ TEST_F(FinishPointDialogTest, ATypedPointIsCountedOnceAfterTheQuietTimeAndMatche
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "finish_point_dialog.png"));
 }
 
+// The map's header and the side panel's sections are titled as labels of the kit, in the
+// foreground colour.
+TEST_F(FinishPointDialogTest, TheSectionsAreTitledInTheKitsLabelStyle) {
+    ASSERT_TRUE(file);
+    open();
+    w.settle();
+    const auto& label = orsolt::ui::design::design_type_spec(orsolt::ui::design::TypeRole::L1);
+    const auto lines = w.window.scene().all<kui::TextPrimitive>();
+    for (const char* title : {"Track Preview", "Finish Point", "Coordinates", "Detection Radius"}) {
+        SCOPED_TRACE(title);
+        const auto drawn = std::ranges::find_if(
+            lines, [&](const kui::TextPrimitive* line) { return line->line.text() == title; });
+        ASSERT_NE(drawn, lines.end());
+        EXPECT_FLOAT_EQ((*drawn)->line.font_size(), label.size_px);
+        EXPECT_EQ((*drawn)->line.runs().front().font.weight.value, static_cast<int>(label.weight));
+        EXPECT_EQ((*drawn)->line.runs().front().color,
+                  orsolt::ui::design::design_color("foreground"));
+    }
+}
+
 TEST_F(FinishPointDialogTest, AnInvalidPointClearsTheMarkerAndDisablesCreate) {
     ASSERT_TRUE(file);
     auto modal = open();
@@ -315,6 +337,34 @@ TEST_F(FinishPointDialogTest, CreateHandsTheFastestCompleteLapToTheEditorAndClos
         }
     }
     EXPECT_EQ(opened_on[0].kind.kind, telemetry::LapKind::RegularLap);
+}
+
+// An outing that records neither pedals nor a longitudinal acceleration: "Create" opens the
+// editor with the outline coloured from the acceleration the lap's motion gives, throttle where
+// the car speeds up and brake where it slows.
+TEST_F(FinishPointDialogTest, AnOutingWithoutPedalsIsColouredByItsMotion) {
+    ASSERT_TRUE(file);
+    ASSERT_FALSE(file->has_labeled_channel(telemetry::OptionalRole::Throttle));
+    ASSERT_FALSE(file->has_labeled_channel(telemetry::OptionalRole::LongitudinalG));
+    auto modal = open_finish_point_dialog(file, w.window, w.app);
+    w.settle();
+    type(modal, on_track(*file));
+    count(modal);
+    ASSERT_TRUE(w.click("Create"));
+    for (int i = 0; i < 1000 && w.dialog_title() != "Create Track"; ++i)
+        w.test_app.run_until_parked();
+    ASSERT_EQ(w.dialog_title(), "Create Track");
+    w.settle();
+    const auto drawn_in = [&](const char* token) {
+        const kui::Hsla wanted = orsolt::ui::design::design_color(token);
+        std::size_t paths = 0;
+        for (const kui::PathPrimitive* path : w.window.scene().all<kui::PathPrimitive>())
+            paths += path->color.with_alpha(1.0F) == wanted.with_alpha(1.0F) ? 1 : 0;
+        return paths;
+    };
+    EXPECT_GT(drawn_in("success"), 0u) << "throttle";
+    EXPECT_GT(drawn_in("danger"), 0u) << "brake";
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_motion_colours.png"));
 }
 
 TEST_F(FinishPointDialogTest, APointNoLapPassesTwiceReportsNoCompleteLap) {

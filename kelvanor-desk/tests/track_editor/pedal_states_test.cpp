@@ -74,6 +74,45 @@ TEST(PedalStates, ALapReadsEachSamplesThrottleAndBrakeFromItsFile) {
                   {PedalKind::neither, 0.0}, {PedalKind::brake, 1.0}, {PedalKind::neither, 0.0}}));
 }
 
+// A lap recording its longitudinal acceleration, 2 m between samples: each value is averaged
+// with the samples within 3 m of it (its two neighbours) before it is scaled, so a lone jolt
+// colours its neighbours too; a lap without distances keeps the values as recorded.
+TEST(PedalStates, TheAccelerationIsAveragedOverThreeMetresEitherWay) {
+    using namespace telemetry::testing;
+    struct Case {
+        const char* what;
+        std::vector<std::optional<double>> distances;
+        std::vector<PedalKind> kinds;
+    };
+    const auto T = PedalKind::throttle, B = PedalKind::brake, N = PedalKind::neither;
+    const std::vector<Case> cases = {
+        {"averaged", {0, 2, 4, 6, 8, 10, 12, 14, 16}, {N, T, T, T, B, B, B, N, N}},
+        {"no distance", std::vector<std::optional<double>>(9), {N, N, T, N, N, B, N, N, N}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto samples = samples_with({0, 1, 2, 3, 4, 5, 6, 7, 8},
+                                    {float_channel("ax", {0, 0, 6, 0, 0, -3, 0, 0, nan})});
+        replace_channel(samples,
+                        float_channel("distance", c.distances, telemetry::CanonicalUnit::Distance));
+        ASSERT_TRUE(samples.mandatory_channel_names.set(telemetry::LabeledChannel::LongitudinalG,
+                                                        named("ax")));
+        telemetry::Lap lap;
+        lap.file = std::make_shared<const telemetry::TelemetryFile>(build(std::move(samples)));
+        lap.start = 0.0;
+        lap.end = 8.0;
+        const auto states = lap_pedal_states(lap);
+        ASSERT_TRUE(states);
+        ASSERT_EQ(states->size(), c.kinds.size());
+        for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+            EXPECT_EQ((*states)[i].kind, c.kinds[i]) << i;
+            if (c.kinds[i] != N) {
+                EXPECT_DOUBLE_EQ((*states)[i].intensity, 1.0) << i;
+            }
+        }
+    }
+}
+
 TEST(PedalStates, AColourShowsWithTheSquareRootOfThePressure) {
     EXPECT_FLOAT_EQ(pedal_alpha(0.25), 0.725F);
     EXPECT_FLOAT_EQ(pedal_alpha(1.0), 1.0F);

@@ -9,12 +9,14 @@
 #include "kelvanor-desk/track_editor/floating_sector_label.hpp"
 #include "kelvanor-desk/track_editor/long_axis_angle.hpp"
 #include "kelvanor-desk/track_editor/track_file_save.hpp"
+#include "kelvanor-desk/track_editor/track_from_lap.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/track_from_outing.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "track_editor/loopback_proxy.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "support/screenshot.hpp"
@@ -613,6 +615,18 @@ TEST_F(TrackEditorDialogTest, ThePaneAndPanelCarryTheirHeadersRotationAndPositio
           "Track sectors", "Edit names here, drag handles on the map to reposition.", "Track name",
           "Rotation", "0\u00b0"})
         EXPECT_TRUE(shows_text(text)) << text;
+    // The sections' titles are labels of the kit, in the foreground colour.
+    const design::TypeSpec& label = design::design_type_spec(design::TypeRole::L1);
+    for (const char* title : {"Track preview", "Track sectors", "Track name"}) {
+        SCOPED_TRACE(title);
+        const auto lines = w.window.scene().all<kui::TextPrimitive>();
+        const auto drawn = std::ranges::find_if(
+            lines, [&](const kui::TextPrimitive* line) { return line->line.text() == title; });
+        ASSERT_NE(drawn, lines.end());
+        EXPECT_FLOAT_EQ((*drawn)->line.font_size(), label.size_px);
+        EXPECT_EQ((*drawn)->line.runs().front().font.weight.value, static_cast<int>(label.weight));
+        EXPECT_EQ((*drawn)->line.runs().front().color, design::design_color("foreground"));
+    }
 
     // "Auto" lays the long axis out and the slider follows it; the slider turns the map back.
     ASSERT_TRUE(w.click("Auto"));
@@ -735,7 +749,8 @@ TEST_F(TrackEditorDialogTest, TheSectorUnderThePointerOrBeingPositionedIsLabelle
     EXPECT_TRUE(shows_text("m before braking"));
 }
 
-// Every sector but the first offers its remove button; the first row's keeps its place unseen.
+// Every sector but the first can be removed; the first row's button is shown disabled and
+// removes nothing.
 TEST_F(TrackEditorDialogTest, OnlyTheSectorsAfterTheFirstOfferToBeRemoved) {
     auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
                                                "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
@@ -751,14 +766,131 @@ TEST_F(TrackEditorDialogTest, OnlyTheSectorsAfterTheFirstOfferToBeRemoved) {
     w.click_at(e.world_to_screen({at.east, at.north}));
     w.settle();
     ASSERT_EQ(e.sectors().size(), 2u);
-    (void)w.node(kui::AccessRole::button, "Remove sector");  // draws a new frame
-    std::size_t offered = 0;
-    for (const auto& node : w.window.access_nodes())
-        offered +=
-            node.info.role == kui::AccessRole::button && node.info.label.view() == "Remove sector";
-    EXPECT_EQ(offered, 1u);
-    ASSERT_TRUE(w.click("Remove sector"));
+    // Top to bottom, one per row.
+    const auto remove_buttons = [&] {
+        (void)w.node(kui::AccessRole::button, "Remove sector");  // draws a new frame
+        std::vector<kui::Window::AccessNode> buttons;
+        for (const auto& node : w.window.access_nodes())
+            if (node.info.role == kui::AccessRole::button &&
+                node.info.label.view() == "Remove sector")
+                buttons.push_back(node);
+        std::ranges::sort(buttons, {}, [](const auto& b) { return b.bounds.top(); });
+        return buttons;
+    };
+    auto buttons = remove_buttons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_TRUE(buttons[0].info.state.disabled) << "the start/finish line";
+    EXPECT_FALSE(buttons[1].info.state.disabled);
+    w.click_at(buttons[0].bounds.center());
+    w.settle();
+    EXPECT_EQ(e.sectors().size(), 2u) << "the start/finish line stays";
+    w.click_at(buttons[1].bounds.center());
+    w.settle();
     EXPECT_EQ(e.sectors().size(), 1u) << "the second sector is removed";
+    buttons = remove_buttons();
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_TRUE(buttons[0].info.state.disabled);
+}
+
+// The side of the handle drawn around `centre` in the colour of a sector after the first, or 0.
+float handle_size(const kui::Scene& scene, kui::Point centre) {
+    const kui::Hsla colour = design::design_color("muted");
+    for (const kui::QuadPrimitive* quad : scene.all<kui::QuadPrimitive>())
+        if (quad->background == colour && quad->bounds.size.width < 30.0F &&
+            std::abs(quad->bounds.center().x - centre.x) < 1.0F &&
+            std::abs(quad->bounds.center().y - centre.y) < 1.0F)
+            return quad->bounds.size.width;
+    return 0.0F;
+}
+
+// A press on a handle only holds it: the row is picked, highlighted and moved once the pointer
+// has moved past the drag threshold with the button held, and let go on the release.
+TEST_F(TrackEditorDialogTest, AHandleIsPickedWhenItsPressBecomesADrag) {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    PreparedTrackEditor p =
+        prepare_track_editor(*track_from_outing(*file, "Road America"), std::nullopt, false);
+    p.start_save = save.starter();
+    auto editor = open_track_editor_dialog(std::move(p), w.window, w.app);
+    w.settle();
+    const TrackEditor& e = editor.read(w.app);
+    const auto& outline = e.outline().projected;
+    const auto screen_of = [&](std::size_t point) {
+        return e.world_to_screen({outline[point].east, outline[point].north});
+    };
+    w.click_at(screen_of(outline.size() / 3));
+    w.settle();
+    ASSERT_EQ(e.sectors().size(), 2u);
+    const std::uint64_t start = e.sectors()[1].start_sample;
+    const kui::Point handle = screen_of(start);
+    // The new row's name holds the keyboard, which highlights it too: hand it back to the map.
+    w.window.blur();
+    w.settle();
+    EXPECT_FLOAT_EQ(handle_size(w.window.scene(), handle), 10.0F) << "5 px radius";
+
+    w.test_app.simulate_mouse_move(w.handle, handle);
+    w.test_app.simulate_mouse_down(w.handle, handle);
+    w.settle();
+    EXPECT_EQ(e.dragged_row(), std::nullopt) << "a press alone picks nothing";
+    EXPECT_FLOAT_EQ(handle_size(w.window.scene(), handle), 10.0F);
+    w.test_app.simulate_mouse_move(w.handle, {handle.x + 2.0F, handle.y});
+    w.settle();
+    EXPECT_EQ(e.dragged_row(), std::nullopt) << "within the drag threshold";
+    EXPECT_EQ(e.sectors()[1].start_sample, start);
+
+    const kui::Point to = screen_of(2 * outline.size() / 3);
+    w.test_app.simulate_mouse_move(w.handle, to);
+    w.settle();
+    EXPECT_EQ(e.dragged_row(), std::optional<std::size_t>(1));
+    EXPECT_NE(e.sectors()[1].start_sample, start);
+    EXPECT_FLOAT_EQ(handle_size(w.window.scene(), screen_of(e.sectors()[1].start_sample)), 14.0F)
+        << "highlighted while dragged";
+    w.test_app.simulate_mouse_up(w.handle, to);
+    w.settle();
+    EXPECT_EQ(e.dragged_row(), std::nullopt);
+    EXPECT_EQ(e.sectors().size(), 2u) << "a press on a handle adds nothing";
+}
+
+// The outline's pedal colours follow the colour-vision mode chosen while the editor is open: the
+// strokes are built anew in the mode's colours, the next frame keeps them.
+TEST_F(TrackEditorDialogTest, TheOutlineIsRepaintedInANewColourVisionMode) {
+    struct StandardColoursAfter {
+        ~StandardColoursAfter() { design::set_active_color_vision(design::ColorVision::standard); }
+    } standard_after;  // the mode holds for the whole process
+    w.app.set_global(AppSettingsEntity{w.app.new_entity_with(AppSettings{})});
+    auto opened = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                                 "ibt/amg.ibt");
+    ASSERT_TRUE(opened) << opened.error().text();
+    telemetry::Lap lap;
+    lap.file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    lap.start = 0.0;
+    lap.end = static_cast<double>(lap.file->sample_count() - 1);
+    auto editor = open_track_editor_dialog(prepare_track_editor_from_lap(lap), w.window, w.app);
+    w.settle();
+    const auto stroked_in = [&](const kui::Hsla& wanted) {
+        std::size_t paths = 0;
+        for (const kui::PathPrimitive* path : w.window.scene().all<kui::PathPrimitive>())
+            paths += path->color.with_alpha(1.0F) == wanted.with_alpha(1.0F) ? 1 : 0;
+        return paths;
+    };
+    const kui::Hsla standard_throttle = design::design_color("success");
+    EXPECT_GT(stroked_in(standard_throttle), 0u);
+    const std::size_t builds = editor.read(w.app).paint_cache().builds;
+
+    w.app.update(w.app.global<AppSettingsEntity>().entity,
+                 [](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                     set_color_vision(settings, cx, ColorVisionSetting::red_green);
+                 });
+    w.settle();
+    const kui::Hsla red_green_throttle = design::design_color("success");
+    ASSERT_NE(red_green_throttle, standard_throttle);
+    EXPECT_EQ(editor.read(w.app).paint_cache().builds, builds + 1);
+    EXPECT_GT(stroked_in(red_green_throttle), 0u);
+    EXPECT_EQ(stroked_in(standard_throttle), 0u);
+    w.window.refresh();
+    w.settle();
+    EXPECT_EQ(editor.read(w.app).paint_cache().builds, builds + 1) << "kept for the next frame";
 }
 
 // With imperial units chosen, a sector's position is told in feet, on its row and on the map.

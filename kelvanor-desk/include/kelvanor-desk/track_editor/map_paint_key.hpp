@@ -1,7 +1,8 @@
 #pragma once
 // What a map's cached strokes were built for: the viewport's world-to-unit transform, the canvas
-// as laid out and the window's scale factor and rem size. Equal keys (exactly) draw the same
-// strokes, so a frame with an equal key repaints the strokes it has.
+// as laid out, the window's scale factor and rem size, and the colour-vision mode their colours
+// were resolved in. Equal keys (exactly) draw the same strokes, so a frame with an equal key
+// repaints the strokes it has.
 
 #include <array>
 
@@ -19,6 +20,7 @@ struct MapPaintKey {
     kui::Bounds canvas{};
     float scale_factor = 0.0F;
     float rem_size = 0.0F;
+    unsigned colour_vision = 0;
     friend bool operator==(const MapPaintKey&, const MapPaintKey&) = default;
 };
 

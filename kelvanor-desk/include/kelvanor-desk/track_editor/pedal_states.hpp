@@ -1,8 +1,9 @@
 #pragma once
 // What the driver's feet did along a recorded lap, for colouring the outline built from it: on
 // the throttle, on the brake, or neither, with how hard. Taken from the throttle and brake
-// channels, or else from the longitudinal acceleration (accelerating counts as throttle,
-// decelerating as brake, each scaled to its largest value in the lap).
+// channels, or else from the longitudinal acceleration, recorded or derived from the lap's motion
+// and averaged over a few metres (accelerating counts as throttle, decelerating as brake, each
+// scaled to its largest value in the lap).
 
 #include <cstdint>
 #include <optional>
@@ -33,8 +34,13 @@ std::vector<PedalState> signed_pedal_states(std::span<const std::optional<double
 // it.
 std::vector<std::uint64_t> positioned_lap_samples(const telemetry::Lap& lap);
 
+// The lap's longitudinal acceleration derived from its motion, at each of the given whole samples
+// (absent where the lap gives none); none when the lap cannot derive it.
+std::optional<std::vector<std::optional<double>>> derived_longitudinal_g(
+    const telemetry::Lap& lap, std::span<const std::uint64_t> samples);
+
 // One state per whole sample of the lap that has a GPS position, in order; none when the lap
-// records neither pedals nor a longitudinal acceleration.
+// records no pedals and yields no longitudinal acceleration.
 std::optional<std::vector<PedalState>> lap_pedal_states(const telemetry::Lap& lap);
 
 // One state per outline point of an existing track, from a lap driven on it: each point takes the

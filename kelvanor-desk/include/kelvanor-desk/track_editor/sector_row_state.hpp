@@ -6,7 +6,7 @@
 
 namespace kelvanor::desk {
 
-// Row 0 keeps an invisible delete button in its place.
+// Row 0 shows its delete button disabled.
 inline bool sector_row_deletable(std::size_t index) {
     return index != 0;
 }
