@@ -41,6 +41,10 @@ namespace design = orsolt::ui::design;
 
 // The smallest step of a double at 1: ranges narrower than this show nothing.
 constexpr double smallest_range = 2.220446049250313e-16;
+// Each step about a centre rounds its ends a little, so after as many steps out as went in the
+// width falls an ulp or two short of the lap's: a width within this fraction of the lap's covers
+// it (a billionth of the lap is far below a pixel).
+constexpr double covering_fraction = 1.0 - 1e-9;
 // The zoom depth is full at 2^5 = 32 times magnification.
 constexpr double full_depth_doublings = 5.0;
 constexpr float strip_side_padding_px = 4.0F;
@@ -467,19 +471,13 @@ kui::Div sector_area(const StripLaps& laps, float strip_px, kui::Window& window,
     return area;
 }
 
-// The zoom out button as it was drawn: the range it zooms out to (none when it cannot be used)
-// and the zoom shown at that drawing.
-struct ZoomOutButton {
-    std::optional<AxisRange> target;
-    std::optional<AxisRange> drawn_zoom;
-};
-
-// A click reads the zoom as it was drawn, not as earlier clicks left it: clicking twice before a
-// redraw sets the same zoom twice, and only once the bar has shown that zoom does a click clear it.
-void zoom_out_clicked(const ZoomOutButton& button, kui::App& app) {
-    if (!button.target)
+// Zooming out as far as the whole lap leaves no zoom: the plots show the full lap and the reset
+// has nothing left to undo, so one click is enough to say "Full lap shown".
+void zoom_out_clicked(const std::optional<AxisRange>& target, const AxisRange& full,
+                      kui::App& app) {
+    if (!target)
         return;
-    set_zoom_range(app, button.drawn_zoom == button.target ? std::nullopt : button.target);
+    set_zoom_range(app, *target == full ? std::nullopt : target);
 }
 
 kui::AnyElement zoom_button(const char* id, kui::SharedString icon, const char* tooltip,
@@ -496,16 +494,11 @@ kui::AnyElement zoom_button(const char* id, kui::SharedString icon, const char* 
                                                      kui::App& a) { clicked(a); }));
 }
 
-std::string_view shown_zoom_state(const std::optional<ZoomRanges>& ranges, const kui::App& app) {
-    return track_distance_unavailable(app) ? zoom_no_track_text : zoom_state_text(ranges);
-}
-
 kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app) {
     const auto ranges = zoom_ranges(app);
     const auto in = zoom_step(ranges, 0.5);
-    const ZoomOutButton out{
-        .target = zoom_out_target(ranges),
-        .drawn_zoom = ranges && ranges->zoomed ? std::optional(ranges->visible) : std::nullopt};
+    const auto out = zoom_step(ranges, 2.0);
+    const AxisRange full = ranges ? ranges->full : AxisRange{};
     const float padding = geometry_px("plot_padding", window);
     auto buttons = kui::div();
     buttons.flex()
@@ -513,14 +506,14 @@ kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app
         .gap(kui::px(geometry_px("action_gap", window)))
         .h(kui::px(geometry_px("compact_tile", window)))
         .child(zoom_button("zoom-out-plot", IconName::path(IconName::figma_zoom_out), "Zoom out",
-                           out.target, [out](kui::App& a) { zoom_out_clicked(out, a); }))
+                           out, [out, full](kui::App& a) { zoom_out_clicked(out, full, a); }))
         .child(zoom_button("zoom-in-plot", IconName::path(IconName::figma_zoom_in), "Zoom in", in,
                            [in](kui::App& a) {
                                if (in)
                                    set_zoom_range(a, in);
                            }));
     const bool zoomed = ranges && ranges->zoomed;
-    const std::string_view state_text = shown_zoom_state(ranges, app);
+    const std::string_view state_text = zoom_state_text(ranges);
     auto state = typed(design::TypeRole::Caption, std::string(state_text),
                        design::design_color("foreground"));
     state.whitespace_nowrap();
@@ -591,7 +584,7 @@ std::optional<AxisRange> zoom_step(const std::optional<ZoomRanges>& ranges, doub
     const double full_width = fe - fs;
     const double width = std::min(full_width, (part->second - part->first) * factor);
     AxisRange next = ranges->full;
-    if (width < full_width) {
+    if (width < full_width * covering_fraction) {
         const double centre = (part->first + part->second) / 2.0;
         const double start = std::min(std::max(fs, centre - width / 2.0), fe - width);
         next = {start, std::min(fe, start + width)};
@@ -599,12 +592,6 @@ std::optional<AxisRange> zoom_step(const std::optional<ZoomRanges>& ranges, doub
     if (!(next.second > next.first) || next == ranges->visible)
         return std::nullopt;
     return next;
-}
-
-std::optional<AxisRange> zoom_out_target(const std::optional<ZoomRanges>& ranges) {
-    if (ranges && ranges->zoomed && ranges->visible == ranges->full)
-        return ranges->full;
-    return zoom_step(ranges, 2.0);
 }
 
 float zoom_depth(const std::optional<ZoomRanges>& ranges) {

@@ -100,19 +100,19 @@ kui::Div axis_tabs(const TelemetryPlotSettings& panel, const PanelRef& handle, k
                        })
                        .render(window, app));
     }
+    tabs.child(kit::Button("plot-remove-axis")
+                   .label("Remove axis")
+                   .disabled(panel.edited().axes.empty())
+                   .on_click([handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                       on_panel(handle, a, [&](auto& p, auto& cx) { p.remove_selected_axis(cx); });
+                   })
+                   .render(window, app));
     tabs.child(kit::Button("plot-add-axis")
                    .icon(IconName::path(IconName::figma_plus))
                    .label("Add axis")
                    .disabled(panel.edited().axes.size() >= max_plot_axes)
                    .on_click([handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                        on_panel(handle, a, [&](auto& p, auto& cx) { p.add_axis(cx); });
-                   })
-                   .render(window, app));
-    tabs.child(kit::Button("plot-remove-axis")
-                   .label("Remove axis")
-                   .disabled(panel.edited().axes.size() <= 1)
-                   .on_click([handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                       on_panel(handle, a, [&](auto& p, auto& cx) { p.remove_selected_axis(cx); });
                    })
                    .render(window, app));
     return tabs;
@@ -223,7 +223,8 @@ void TelemetryPlotSettings::add_axis(kui::Context<TelemetryPlotSettings>& cx) {
 }
 
 void TelemetryPlotSettings::remove_selected_axis(kui::Context<TelemetryPlotSettings>& cx) {
-    if (record_.axes.size() <= 1)
+    // A plot may be left with no axis at all; "Add axis" starts it again.
+    if (record_.axes.empty())
         return;
     const std::size_t removed = selected_axis();
     record_.axes.erase(record_.axes.begin() + static_cast<std::ptrdiff_t>(removed));

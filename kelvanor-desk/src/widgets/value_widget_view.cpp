@@ -74,6 +74,25 @@ std::size_t primary_position(const std::vector<ValueLapEntry>& entries,
     return 0;
 }
 
+// A widget without a channel still lists every selected lap, in lap order, each in its colour
+// with no value: the user sees which laps a channel would be read on.
+ValueDisplay display_without_channel(const traces::TraceEnvironment& environment,
+                                     const SelectedLaps& selection) {
+    ValueDisplay display;
+    for (const traces::TraceLap& lap : environment.selected_laps()) {
+        const SelectedLapEntry* selected = selection.find(lap.identity);
+        if (selected == nullptr)
+            continue;
+        display.entries.push_back(
+            ValueLapEntry{.lap = lap,
+                          .text = std::string(no_value_text),
+                          .colour = trace_color(selection, selected->lap, true),
+                          .value = std::nullopt});
+    }
+    display.primary = primary_position(display.entries, selection);
+    return display;
+}
+
 // The large value's words, side by side when they fit and on lines of their own, centred, when
 // they do not: a line breaks only between the number and its unit, never inside "km/h". Each
 // word keeps the space that follows it, so that side by side they read as the text does, a
@@ -216,11 +235,11 @@ void ValueWidgetView::rebuild_trace(kui::App& app) {
 }
 
 ValueDisplay ValueWidgetView::display(const kui::App& app) const {
-    ValueDisplay display;
-    if (!trace_)
-        return display;
-    const traces::ChannelTrace& trace = *trace_;
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
+    if (!trace_)
+        return display_without_channel(*environment_, selection);
+    ValueDisplay display;
+    const traces::ChannelTrace& trace = *trace_;
     const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
     const auto kind = builtin_kind(saved_);
     const std::string unit = aggregate_label(trace.display_unit_label(), kind);

@@ -110,6 +110,26 @@ TEST(PlotSavedForm, APlotWithChangedTracesKeepsItsViewAndItsUnchangedTraces) {
     EXPECT_EQ(f.saved_plot().axes[0].channels.size(), before.axes[0].channels.size());
 }
 
+// The settings panel may leave a plot with no axis: the page draws it, a pointer over it asks
+// for values it has none of, and the plot takes its axes again later.
+TEST(PlotSavedForm, APlotLeftWithNoAxisDrawsOnThePageAndTakesItsAxesAgain) {
+    PlotPage f;
+    const saved::PersistedTelemetryPlot before = f.saved_plot();
+    saved::PersistedTelemetryPlot bare = before;
+    bare.axes.clear();
+    ASSERT_TRUE(f.apply(bare));
+    EXPECT_TRUE(f.saved_plot().axes.empty());
+    EXPECT_EQ(f.trace_count(), 0U);
+    const auto bounds = f.plot().read(f.app).measured_bounds();
+    ASSERT_TRUE(bounds) << "the plot is laid out on the page";
+    f.test_app.simulate_mouse_move(f.handle, bounds->center());
+    f.test_app.run_until_parked();
+    f.test_app.draw(f.handle);
+    ASSERT_TRUE(f.apply(before));
+    EXPECT_EQ(f.saved_plot().axes.size(), before.axes.size());
+    EXPECT_GT(f.trace_count(), 0U);
+}
+
 // Another choice of drawn laps or of lap colouring builds the plot anew; a trace whose own saved
 // form is unchanged keeps the laps it has loaded (its cells and its caches), one that changed as
 // well loads afresh.

@@ -73,10 +73,14 @@ TEST(SectorBar, TheZoomHalvesAndDoublesAboutTheCentreInsideTheLap) {
     EXPECT_FLOAT_EQ(zoom_depth(deeper), 100.0F);
     const ZoomRanges twice{.visible = {25, 75}, .full = {0, 100}, .zoomed = true};
     EXPECT_FLOAT_EQ(zoom_depth(twice), 20.0F);
-    EXPECT_EQ(zoom_out_target(full), std::nullopt) << "nothing to zoom out of";
-    EXPECT_EQ(zoom_out_target(twice), (AxisRange{0, 100}));
+    EXPECT_EQ(zoom_step(twice, 2.0), (AxisRange{0, 100}));
+    // Two steps in and two out on a real lap leave the width two ulps short of the lap's.
+    const ZoomRanges rounded{.visible = {628.11917806088093, 1884.3575341826427},
+                             .full = {0, 2512.4767122435237},
+                             .zoomed = true};
+    EXPECT_EQ(zoom_step(rounded, 2.0), rounded.full) << "a hair short of the lap covers it";
     const ZoomRanges all_zoomed{.visible = {0, 100}, .full = {0, 100}, .zoomed = true};
-    EXPECT_EQ(zoom_out_target(all_zoomed), (AxisRange{0, 100})) << "a zoom on the whole lap";
+    EXPECT_EQ(zoom_step(all_zoomed, 2.0), std::nullopt) << "a zoom on the whole lap: only reset";
 
     EXPECT_EQ(zoom_step(std::nullopt, 0.5), std::nullopt);
     EXPECT_EQ(zoom_state_text(std::nullopt), "Zoom: no lap selected");
@@ -189,24 +193,34 @@ TEST(SectorBar, ASegmentShowsTheLapsDifferenceAndClickingItZoomsTheLapToIt) {
     EXPECT_GT(sector.second, sector.first);
 }
 
-// "Zoom out" acts on the zoom the bar drew: clicks before a redraw set the same zoom again, and
-// once the bar has drawn a zoom over the whole lap a click clears it.
-TEST(SectorBar, ZoomOutClearsTheZoomOnlyOnceTheBarHasDrawnTheWholeLap) {
+// Zooming out as far as the whole lap ends the zoom with that one click: the reset has nothing
+// left to undo. A step that stays inside the lap keeps a zoom.
+TEST(SectorBar, ZoomOutToTheWholeLapEndsTheZoomInOneClick) {
     StripWindow w;
+    w.click(*w.button("Zoom in"));
     w.click(*w.button("Zoom in"));
     ASSERT_TRUE(w.cursor().visible);
     const double zoomed_width = w.cursor().visible->second - w.cursor().visible->first;
 
-    const auto zoom_out = w.button("Zoom out");  // drawn over the zoomed-in lap
-    ASSERT_TRUE(zoom_out);
-    w.click(*zoom_out);
-    w.click(*zoom_out);
-    ASSERT_TRUE(w.cursor().visible) << "both clicks set the whole lap as the zoom";
-    const AxisRange whole = *w.cursor().visible;
-    EXPECT_DOUBLE_EQ(whole.second - whole.first, 2 * zoomed_width);
+    w.click(*w.button("Zoom out"));
+    ASSERT_TRUE(w.cursor().visible) << "half the lap is still a zoom";
+    EXPECT_DOUBLE_EQ(w.cursor().visible->second - w.cursor().visible->first, 2 * zoomed_width);
 
-    w.click(*w.button("Zoom out"));  // drawn over that zoom
-    EXPECT_FALSE(w.cursor().visible) << "the drawn zoom was the target: the zoom is cleared";
+    w.click(*w.button("Zoom out"));
+    EXPECT_FALSE(w.cursor().visible) << "the whole lap is no zoom";
+    w.texts();
+    const auto button_state = [&](std::string_view label) -> std::optional<kui::AccessState> {
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == label)
+                return node.info.state;
+        return std::nullopt;
+    };
+    const auto reset = button_state(zoom_full_text);
+    ASSERT_TRUE(reset) << "the state reads that the full lap is shown";
+    EXPECT_TRUE(reset->disabled) << "nothing left to reset";
+    const auto zoom_out = button_state("Zoom out");
+    ASSERT_TRUE(zoom_out);
+    EXPECT_TRUE(zoom_out->disabled) << "nothing left to zoom out of";
 }
 
 // The tooltip of a compared sector names the compared lap and the reference beside dots in their
@@ -283,12 +297,14 @@ TEST(SectorBar, TheSegmentsTextsFitTheStripAsPaintedNotTheWindow) {
     }
 }
 
+// The zoom's own state has no text for a missing track: without the track's distance the
+// ranges are unusable, and each plot tells why it is empty.
 TEST(SectorBar, WithoutATrackThePageSaysWhyNothingIsDrawnOnTrackDistance) {
     StripWindow w;
     ASSERT_TRUE(w.text("S1"));
     track_state::set_track(std::nullopt, false, false, w.app);
-    EXPECT_TRUE(w.button(zoom_no_track_text)) << "not that no lap is selected";
-    EXPECT_FALSE(w.button(zoom_unusable_text));
+    EXPECT_TRUE(w.button(zoom_unusable_text));
+    EXPECT_FALSE(w.button("Zoom: no track"));
     EXPECT_TRUE(w.text(no_track_distance_text)) << "each plot tells why it is empty";
     EXPECT_FALSE(w.text("S1"));
 
@@ -356,7 +372,7 @@ TEST(SectorBar, TheZoomStateIsDrawnInsideItsButtonWithinTheValueColumn) {
         {"zoomed", [](StripWindow& s) { s.click(*s.button("Zoom in")); }, zoom_reset_text},
         {"no track",
          [](StripWindow& s) { track_state::set_track(std::nullopt, false, false, s.app); },
-         zoom_no_track_text},
+         zoom_unusable_text},
         {"no lap selected",
          [](StripWindow& s) {
              s.app.update(s.app.global<SelectedLapsEntity>().entity,

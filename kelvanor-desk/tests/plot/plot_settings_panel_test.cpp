@@ -275,7 +275,7 @@ TEST(PlotSettingsPanel, AChosenChannelKeepsTheDisplayUnitOnlyWhileItsQuantityFit
     }
 }
 
-TEST(PlotSettingsPanel, AxesAreAddedUpToFourAndTheLastOneStays) {
+TEST(PlotSettingsPanel, AxesAreAddedUpToFourAndRemovedDownToNone) {
     PanelWindow w;
     for (int k = 0; k < 4; ++k)
         w.click(w.buttons("Add axis").at(0).center());
@@ -304,12 +304,86 @@ TEST(PlotSettingsPanel, AxesAreAddedUpToFourAndTheLastOneStays) {
     ASSERT_EQ(w.edited().axes.size(), 3U);
     EXPECT_EQ(w.edited().axes[2].name, "Axis 4") << "the third axis went";
     EXPECT_EQ(w.panel->read(w.app).selected_axis(), 1U) << "the axis before it is shown";
-    // Each removal takes the axis shown: the second, then the first; the last one stays.
-    for (int k = 0; k < 3; ++k)
+    // Each removal takes the axis shown: the second, then the first, then the last one.
+    for (int k = 0; k < 2; ++k)
         w.click(w.buttons("Remove axis").at(0).center());
     ASSERT_EQ(w.edited().axes.size(), 1U);
     EXPECT_EQ(w.edited().axes[0].name, "Axis 4");
     EXPECT_EQ(w.panel->read(w.app).selected_axis(), 0U);
+    w.click(w.buttons("Remove axis").at(0).center());
+    EXPECT_TRUE(w.edited().axes.empty()) << "a plot may be left with no axis";
+    EXPECT_TRUE(w.panel->read(w.app).preview().read(w.app).axes().empty());
+}
+
+// "Remove axis" comes before "Add axis"; it can be used while the plot has an axis, "Add axis"
+// while it has fewer than four.
+TEST(PlotSettingsPanel, TheAxisControlsAreUsableWithinThePlotsAxisCount) {
+    const auto controls = [](PanelWindow& w) {
+        std::optional<kui::Window::AccessNode> remove;
+        std::optional<kui::Window::AccessNode> add;
+        for (const auto& node : w.window().access_nodes()) {
+            if (node.info.role != kui::AccessRole::button)
+                continue;
+            if (node.info.label.view() == "Remove axis")
+                remove = node;
+            if (node.info.label.view() == "Add axis")
+                add = node;
+        }
+        if (!remove || !add) {
+            ADD_FAILURE() << "both axis controls are drawn";
+            return std::pair<kui::Window::AccessNode, kui::Window::AccessNode>{};
+        }
+        return std::pair{*remove, *add};
+    };
+    PanelWindow w;
+    const struct {
+        std::size_t axes;
+        bool remove_enabled;
+        bool add_enabled;
+    } steps[] = {{1, true, true}, {4, true, false}, {3, true, true}, {0, false, true}};
+    for (const auto& step : steps) {
+        // A few clicks more than the way needs, in case a control does nothing.
+        for (int k = 0; k < 8 && w.edited().axes.size() != step.axes; ++k) {
+            const auto [remove, add] = controls(w);
+            w.click((w.edited().axes.size() < step.axes ? add : remove).bounds.center());
+        }
+        ASSERT_EQ(w.edited().axes.size(), step.axes);
+        const auto [remove, add] = controls(w);
+        EXPECT_LT(remove.bounds.left(), add.bounds.left()) << step.axes << " axes";
+        EXPECT_EQ(!remove.info.state.disabled, step.remove_enabled) << step.axes << " axes";
+        EXPECT_EQ(!add.info.state.disabled, step.add_enabled) << step.axes << " axes";
+    }
+}
+
+// With no axis the panel shows the plot's own fields and the two controls; a click on the
+// disabled "Remove axis" changes nothing, and "Add axis" starts the plot again with "Axis 1".
+TEST(PlotSettingsPanel, APlotWithNoAxisShowsItsFieldsAndAddsAxisOne) {
+    PersistedTelemetryPlot bare = three_trace_plot();
+    bare.axes.clear();
+    PanelWindow w(bare);
+    EXPECT_FALSE(w.texts("Laps").empty()) << "the plot's own fields";
+    EXPECT_FALSE(w.texts("Color by").empty());
+    EXPECT_TRUE(w.texts("Channels").empty()) << "no axis, no traces to edit";
+    EXPECT_EQ(w.panel->read(w.app).selected_axis(), 0U);
+    ASSERT_EQ(w.buttons("Remove axis").size(), 1U);
+    w.click(w.buttons("Remove axis").at(0).center());
+    EXPECT_TRUE(w.edited().axes.empty());
+    // The preview plot draws with no axis.
+    kui::WindowOptions options;
+    options.size = {800, 300};
+    const kui::WindowHandle preview = *w.app.open_window(options, [&](kui::Window&, kui::App& a) {
+        return kui::to_any_view(w.panel->read(a).preview());
+    });
+    w.test_app.run_until_parked();
+    w.test_app.draw(preview);
+
+    w.click(w.buttons("Add axis").at(0).center());
+    ASSERT_EQ(w.edited().axes.size(), 1U);
+    EXPECT_EQ(w.edited().axes[0].name, "Axis 1");
+    EXPECT_EQ(w.panel->read(w.app).selected_axis(), 0U) << "the new axis is shown";
+    EXPECT_FALSE(w.texts("Channels").empty());
+    w.test_app.run_until_parked();
+    w.test_app.draw(preview);
 }
 
 }  // namespace

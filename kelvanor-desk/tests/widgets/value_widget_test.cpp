@@ -198,29 +198,30 @@ TEST_F(ValueWidgetsOnRealLaps, TheCurrentValueFollowsTheCursor) {
 }
 
 // A value widget without a channel, and one of a script channel that gives no sample.
+PersistedTelemetryPage channel_less_page_record() {
+    PersistedTelemetryPage record = basic_telemetry_page_record();
+    saved_docs::PersistedTelemetryWidgetRow row;
+    row.height = 0.2F;
+    widget_records::PersistedValueWidget none =
+        speed_value("Nothing", widget_records::AggregationKind::max);
+    none.channel.channel.reset();
+    row.widgets.push_back({none});
+    const std::string source =
+        "return { name = 'silent', inputs = { { name = 'v', kind = 'channel', default = { "
+        "predefined = 'speed' } } }, on_sample = function(s, sample, emit) end }";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta);
+    widget_records::PersistedValueWidget silent =
+        speed_value("Silent", widget_records::AggregationKind::mean);
+    silent.channel.channel = telemetry::scripting::MathChannel::scripted(
+        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, "silent.luau"));
+    row.widgets.push_back({silent});
+    record.rows.push_back({row});
+    return record;
+}
+
 struct ChannelLessValueOnRealLaps : ValueWidgetsOnRealLaps {
-    PersistedTelemetryPage page_record() override {
-        PersistedTelemetryPage record = basic_telemetry_page_record();
-        saved_docs::PersistedTelemetryWidgetRow row;
-        row.height = 0.2F;
-        widget_records::PersistedValueWidget none =
-            speed_value("Nothing", widget_records::AggregationKind::max);
-        none.channel.channel.reset();
-        row.widgets.push_back({none});
-        const std::string source =
-            "return { name = 'silent', inputs = { { name = 'v', kind = 'channel', default = { "
-            "predefined = 'speed' } } }, on_sample = function(s, sample, emit) end }";
-        auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
-        EXPECT_TRUE(meta);
-        widget_records::PersistedValueWidget silent =
-            speed_value("Silent", widget_records::AggregationKind::mean);
-        silent.channel.channel = telemetry::scripting::MathChannel::scripted(
-            telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
-                                                                        "silent.luau"));
-        row.widgets.push_back({silent});
-        record.rows.push_back({row});
-        return record;
-    }
+    PersistedTelemetryPage page_record() override { return channel_less_page_record(); }
 };
 
 TEST_F(ChannelLessValueOnRealLaps, AWidgetWithoutANumberShowsADash) {
@@ -381,6 +382,62 @@ std::optional<kui::Entity<TelemetryWidget>> widget_of(const TelemetryPage& page,
                 if (widget.read(app).content && widget.read(app).content->entity_id() == view)
                     return widget;
     return std::nullopt;
+}
+
+// Without a channel the widget still lists every selected lap, the reference first, each a "-"
+// in its lap's colour; the highlighted lap's dash is the large one, the others are chips.
+TEST_F(ChannelLessValueOnRealLaps, AWidgetWithoutAChannelListsEachLapWithADash) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    const auto selected = [&]() -> const SelectedLaps& {
+        return app.global<SelectedLapsEntity>().entity.read(app);
+    };
+    // The second lap is the reference: it comes first.
+    app.update(app.global<SelectedLapsEntity>().entity, [](SelectedLaps& s, SelectionContext& cx) {
+        set_reference(s, cx, s.entries.at(1).lap, 0);
+    });
+    for (const bool highlight_moved : {false, true}) {
+        if (highlight_moved)
+            app.update(app.global<SelectedLapsEntity>().entity,
+                       [](SelectedLaps& s, SelectionContext& cx) { highlight_next_lap(s, cx); });
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        const widgets::ValueDisplay shown = settled(views[0]);
+        const std::vector<LapHandle> laps = ordered_laps(selected());
+        ASSERT_EQ(laps.size(), 2U);
+        ASSERT_TRUE(selected().reference);
+        EXPECT_EQ(laps[0].id(), selected().reference->id());
+        ASSERT_EQ(shown.entries.size(), laps.size()) << "one entry per selected lap";
+        for (std::size_t i = 0; i < laps.size(); ++i) {
+            EXPECT_EQ(shown.entries[i].lap.identity, laps[i].id()) << "in lap order: " << i;
+            EXPECT_EQ(shown.entries[i].text, "-") << i;
+            EXPECT_FALSE(shown.entries[i].value.has_value()) << i;
+            EXPECT_EQ(shown.entries[i].colour, trace_color(selected(), laps[i], true)) << i;
+        }
+        const auto highlighted = highlighted_lap(selected());
+        ASSERT_TRUE(highlighted);
+        ASSERT_LT(shown.primary, shown.entries.size());
+        EXPECT_EQ(shown.entries[shown.primary].lap.identity, highlighted->id())
+            << "the highlighted lap is the large one";
+    }
+    // Drawn within the widget: the large dash in the highlighted lap's colour and a chip in the
+    // other lap's.
+    const widgets::ValueDisplay shown = settled(views[0]);
+    test_app.draw(handle);
+    const auto widget = widget_of(page->read(app), views[0].id(), app);
+    ASSERT_TRUE(widget);
+    const auto bounds = ViewBounds::bounds(widget->id());
+    ASSERT_TRUE(bounds);
+    std::vector<std::pair<kui::Hsla, kui::Pixels>> dashes;  // colour and size
+    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "-" && !line->line.runs().empty() &&
+            bounds->contains(line->origin))
+            dashes.emplace_back(line->line.runs().at(0).color, line->line.font_size());
+    ASSERT_EQ(dashes.size(), 2U) << "one dash per lap";
+    std::ranges::sort(dashes, {}, [](const auto& dash) { return -dash.second; });
+    EXPECT_GT(dashes[0].second, dashes[1].second) << "one large, one chip";
+    EXPECT_EQ(dashes[0].first, shown.entries[shown.primary].colour);
+    EXPECT_EQ(dashes[1].first, shown.entries[1 - shown.primary].colour);
 }
 
 // A widget's settings open with the shape of the place its row gives it, also while that place
@@ -596,6 +653,30 @@ TEST_F(WidgetDataReads, ArgumentsAndKindsAreRefusedBeforeAnyRead) {
 
 // A widget taken out of its row but kept alive (as an undo step keeps it) is on no page any more:
 // its data are not read.
+// A widget without a channel answers with what it shows: a dash per selected lap, no value, and
+// the highlighted lap the primary one.
+struct ChannelLessDataReads : WidgetDataReads {
+    PersistedTelemetryPage page_record() override { return channel_less_page_record(); }
+};
+
+TEST_F(ChannelLessDataReads, AWidgetWithoutAChannelAnswersWithADashPerLap) {
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [](SelectedLaps& s, SelectionContext& cx) { highlight_next_lap(s, cx); });
+    const auto read = call("read", {{"widget", widget_id(0).to_string()}});
+    ASSERT_TRUE(read.has_value()) << read.error().message;
+    EXPECT_EQ((*read)["name"], "Nothing");
+    EXPECT_EQ((*read)["channel"]["name"], Json(nullptr));
+    const Json& laps = (*read)["laps"];
+    ASSERT_EQ(laps.size(), 2U) << "one per selected lap";
+    EXPECT_EQ(laps[0]["primary"], false);
+    EXPECT_EQ(laps[1]["primary"], true) << "the highlighted lap";
+    for (const Json& lap : laps) {
+        EXPECT_EQ(lap["text"], "-");
+        EXPECT_EQ(lap["value"], Json(nullptr));
+        EXPECT_EQ(lap["lap"]["selected"], true);
+    }
+}
+
 TEST_F(WidgetDataReads, AWidgetRemovedFromItsRowIsRefusedAsOnNoPage) {
     const Uuid removed_id = widget_id(0);
     const Uuid kept_id = widget_id(1);

@@ -20,8 +20,6 @@ class Window;
 namespace kelvanor::desk {
 
 inline constexpr std::string_view zoom_unusable_text = "Zoom: no lap selected";
-// Laps are selected but have no track distance for the axis to show.
-inline constexpr std::string_view zoom_no_track_text = "Zoom: no track";
 inline constexpr std::string_view zoom_full_text = "Full lap shown";
 inline constexpr std::string_view zoom_reset_text = "Reset zoom to full lap";
 
@@ -46,8 +44,6 @@ struct ZoomRanges {
 // full range; none when the ranges are unusable or the step would change nothing.
 std::optional<AxisRange> zoom_step(const std::optional<ZoomRanges>& ranges, double factor);
 // 0 to 100: full at 32 times magnification; 0 when the ranges are unusable.
-// Where "Zoom out" leads: one step out, or the whole lap while a zoom shows all of it already.
-std::optional<AxisRange> zoom_out_target(const std::optional<ZoomRanges>& ranges);
 float zoom_depth(const std::optional<ZoomRanges>& ranges);
 std::string_view zoom_state_text(const std::optional<ZoomRanges>& ranges);
 

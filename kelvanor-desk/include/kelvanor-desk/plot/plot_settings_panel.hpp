@@ -1,8 +1,8 @@
 #pragma once
 // The settings panel of one plot row (`TelemetryPlotSettings`): a section "Plot" with the
-// plot-wide fields (the laps it draws, what colours them), one tab per axis with "Add axis" and
-// "Remove axis", and, for the chosen axis, its own fields, its reference lines and one group
-// per trace.
+// plot-wide fields (the laps it draws, what colours them), one tab per axis with "Remove axis"
+// and "Add axis" (a plot may be left with no axis), and, for the chosen axis, its own fields, its
+// reference lines and one group per trace.
 //
 // The panel edits a working copy: the plot's saved form, from which it builds the preview plot
 // (sharing the target's trace environment). An axis's fields change the preview's axis in

@@ -110,8 +110,9 @@ class ValueWidgetView {
         page_of_ = std::move(f);
     }
 
-    // The entries as the next frame shows them; every lap's is "-" while the channel's library
-    // script no longer loads, which the frame then says over them.
+    // The entries as the next frame shows them; every lap's is "-" while the widget has no
+    // channel, or while the channel's library script no longer loads, which the frame then says
+    // over them.
     ValueDisplay display(const kui::App& app) const;
     // The cursor the entries were read at, for the "current" aggregation only.
     std::optional<ValueCursor> cursor(const kui::App& app) const;
