@@ -32,7 +32,7 @@ std::vector<kui::SharedString> select_option_labels(const std::vector<CloudSelec
 }
 
 std::optional<std::size_t> select_option_row(const std::vector<CloudSelectOption>& options,
-                                  const std::optional<std::string>& value) {
+                                             const std::optional<std::string>& value) {
     if (value)
         for (std::size_t i = 0; i < options.size(); ++i)
             if (options[i].value == *value)
@@ -42,8 +42,8 @@ std::optional<std::size_t> select_option_row(const std::vector<CloudSelectOption
 
 // Options with avatars draw them; rows are checked by value, so two options of one label are
 // two choices.
-void show_select_option_looks(kit::SelectState& select, const std::vector<CloudSelectOption>& options,
-                       kui::App& app) {
+void show_select_option_looks(kit::SelectState& select,
+                              const std::vector<CloudSelectOption>& options, kui::App& app) {
     app.update(select.list, [&](kit::SelectList& list, auto&) {
         list.delegate.title_element = option_title_renderer(options);
         list.delegate.check_values = option_check_values(options);
@@ -51,8 +51,8 @@ void show_select_option_looks(kit::SelectState& select, const std::vector<CloudS
 }
 
 std::shared_ptr<SelectFilterField> make_select_filter_field(const OrsoltCloudEntity& cloud,
-                                              CloudSelectFilter spec, kui::Window& window,
-                                              kui::App& app) {
+                                                            CloudSelectFilter spec,
+                                                            kui::Window& window, kui::App& app) {
     auto select = app.new_entity<kit::SelectState>([&](kui::Context<kit::SelectState>& cx) {
         std::optional<kit::IndexPath> chosen;
         if (const auto row = select_option_row(spec.options, spec.chosen))
@@ -63,11 +63,11 @@ std::shared_ptr<SelectFilterField> make_select_filter_field(const OrsoltCloudEnt
         show_select_option_looks(state, spec.options, cx.app());
         return state;
     });
-    auto field = std::make_shared<SelectFilterField>(SelectFilterField{
-        .options = std::move(spec.options),
-        .chosen = std::move(spec.chosen),
-        .select = std::move(select),
-        .confirmations = {}});
+    auto field =
+        std::make_shared<SelectFilterField>(SelectFilterField{.options = std::move(spec.options),
+                                                              .chosen = std::move(spec.chosen),
+                                                              .select = std::move(select),
+                                                              .confirmations = {}});
     // The select tells of every confirmed row, the chosen one again included, and closes.
     field->confirmations = app.subscribe<kit::SelectEvent>(
         field->select,
@@ -116,13 +116,12 @@ kui::AnyElement render_cloud_select_filter(const OrsoltCloudEntity& cloud, Cloud
         field->chosen = std::move(spec.chosen);
         refresh_select_filter_field(*field, app);
     }
-    kit::SelectElement select{
-        .state = field->select,
-        .id = kui::ElementId(kui::SharedString(box_id + "-select")),
-        .placeholder = kui::SharedString(look.placeholder),
-        .style = kui::StyleRefinement{}.w_full(),
-        .search_placeholder = kui::SharedString(look.search_placeholder),
-        .menu_width = kui::Length(kui::rems(look.menu_width_rems))};
+    kit::SelectElement select{.state = field->select,
+                              .id = kui::ElementId(kui::SharedString(box_id + "-select")),
+                              .placeholder = kui::SharedString(look.placeholder),
+                              .style = kui::StyleRefinement{}.w_full(),
+                              .search_placeholder = kui::SharedString(look.search_placeholder),
+                              .menu_width = kui::Length(kui::rems(look.menu_width_rems))};
     return kui::into_any(kui::div()
                              .id(kui::SharedString(box_id))
                              .w(kui::px(width_px))

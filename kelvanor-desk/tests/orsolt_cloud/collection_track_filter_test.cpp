@@ -12,6 +12,7 @@
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
 #include "support/root_window.hpp"
+#include "support/screenshot.hpp"
 #include "support/sign_in_fixtures.hpp"
 #include "support/test_certificates.hpp"
 
@@ -77,8 +78,8 @@ Routes track_filter_routes() {
     return routes;
 }
 
-// A team running one event now, whose details the cloud refuses: the browser goes offline, with
-// the cloud still there to be asked for the outings of that event.
+// A team running one event now, whose details the cloud refuses when asked again: the browser
+// goes offline, with the cloud still there to be asked for the outings of that event.
 Routes offline_event_routes() {
     catalog::EventSummary event;
     event.id = "event-3";
@@ -92,9 +93,16 @@ Routes offline_event_routes() {
     events.revision = "r";
     Routes routes = track_filter_routes();
     routes[orsolt::api::testing::events_route] = {json_reply(200, json_of(events))};
-    routes["GET /v1/events/event-3"] = {problem_reply(
-        403, R"({"type":"about:blank","title":"Forbidden","status":403,)"
-             R"("code":"forbidden","detail":"You cannot see this event.","requestId":"r"})")};
+    catalog::EventDetail detail;
+    detail.event = event;
+    routes["GET /v1/events/event-3"] = {
+        json_reply(200, json_of(detail)),
+        problem_reply(
+            403, R"({"type":"about:blank","title":"Forbidden","status":403,)"
+                 R"("code":"forbidden","detail":"You cannot see this event.","requestId":"r"})")};
+    for (const char* kind : {"track-definitions", "laps"})
+        routes[std::string("GET /v1/") + kind + "?limit=100&eventId=event-3&organizationId=org-1"] =
+            {json_reply(200, no_items)};
     routes["GET " + event_outings] = {json_reply(200, no_items)};
     return routes;
 }
@@ -126,8 +134,7 @@ class CollectionTrackFilter : public ::testing::Test {
         std::filesystem::remove_all(downloads);
     }
 
-    // Signs in; `online` waits until the browser shows the cloud's content.
-    void sign_in(const CloudTestServer& server, bool online = true) {
+    void sign_in(const CloudTestServer& server) {
         CloudProgramSettings settings;
         const std::string api_url = server.url();
         settings.runtime.session = {.api_base_url = api_url,
@@ -151,16 +158,16 @@ class CollectionTrackFilter : public ::testing::Test {
                 root.open_dialog(
                     [view](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
                         d.width_value = kui::px(1200);
-                        d.children.push_back(kui::into_any(
-                            kui::div().w(kui::px(1150)).h(kui::px(800)).child(
-                                kui::to_any_view(view))));
+                        d.children.push_back(kui::into_any(kui::div()
+                                                               .w(kui::px(1150))
+                                                               .h(kui::px(800))
+                                                               .child(kui::to_any_view(view))));
                         return d;
                     },
                     win, cx);
             });
         w.app.update(cloud, [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.sign_in(cx); });
-        ASSERT_TRUE(settle_until(
-            [&] { return state().account.has_value() && (!online || state().online()); }));
+        ASSERT_TRUE(settle_until([&] { return state().account.has_value() && state().online(); }));
     }
     const OrsoltCloud& state() { return orsolt_cloud_entity(w.app)->read(w.app); }
     // Where the texts drawn as `label` are, top to bottom.
@@ -196,13 +203,15 @@ TEST_F(CollectionTrackFilter, ChoosingTheChosenTrackAgainAsksForTheCollectionAga
     CloudTestServer server(track_filter_routes());
     sign_in(server);
     ASSERT_TRUE(w.click("Laps"));
-    ASSERT_TRUE(settle_until([&] { return state().collections[1].track_select.options.size() == 3; }));
+    ASSERT_TRUE(
+        settle_until([&] { return state().collections[1].track_select.options.size() == 3; }));
 
     const auto all_tracks = labels("All tracks");
     ASSERT_EQ(all_tracks.size(), 1U);
     w.click_at(all_tracks.front());
     ASSERT_EQ(labels("Zolder").size(), 1U) << "the list is open";
     ASSERT_EQ(labels("Spa").size(), 1U);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_track_filter_open.png"));
     w.click_at(labels("Spa").front());
     ASSERT_TRUE(settle_until([&] { return asked(server, spa_laps) == 1; }));
     EXPECT_TRUE(labels("Zolder").empty()) << "the choice closed the list";
@@ -226,8 +235,7 @@ TEST_F(CollectionTrackFilter, ChoosingTheChosenTrackAgainAsksForTheCollectionAga
 // asks for its outings, choosing it again asks once more, and each choice closes the list.
 TEST_F(CollectionTrackFilter, ChoosingTheChosenOfflineEventAgainAsksForTheOutingsAgain) {
     CloudTestServer server(offline_event_routes());
-    sign_in(server, false);
-    ASSERT_TRUE(settle_until([&] { return state().offline; }));
+    sign_in(server);
     catalog::OutingSummary summary;
     summary.id = "out-1";
     summary.event = catalog::NamedResourceRef{.id = "event-3", .name = "Spring Test Days"};
@@ -245,8 +253,10 @@ TEST_F(CollectionTrackFilter, ChoosingTheChosenOfflineEventAgainAsksForTheOuting
                      store.downloads.push_back(kept);
                      cx.notify();
                  });
+    // Reload finds the outing kept, and the refused details leave the browser offline.
+    ASSERT_TRUE(w.click("Reload"));
+    ASSERT_TRUE(settle_until([&] { return state().offline; }));
     ASSERT_TRUE(w.click("Outings"));
-    ASSERT_TRUE(settle_until([&] { return state().collections_event_select.options.size() == 2; }));
 
     const std::size_t drawn = labels("Spring Test Days").size();
     const auto all_events = labels("All events");
