@@ -318,6 +318,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/orsolt_cloud/cloud_sign_in_test.cpp
   kelvanor-desk/tests/orsolt_cloud/cloud_track_definition_upload_test.cpp
   kelvanor-desk/tests/orsolt_cloud/cloud_video_export_test.cpp
+  kelvanor-desk/tests/orsolt_cloud/collection_track_filter_test.cpp
   kelvanor-desk/tests/orsolt_cloud/current_event_loads_test.cpp
   kelvanor-desk/tests/orsolt_cloud/downloaded_content_tab_test.cpp
   kelvanor-desk/tests/orsolt_cloud/event_resource_sections_test.cpp

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_filter_select.hpp"
 #include "kelvanor-desk/orsolt_cloud/date_range_filter_view.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_filter_selector.hpp"
 
@@ -229,15 +230,14 @@ kui::AnyElement render_outing_event_field(const OrsoltCloudEntity& cloud, const 
                                           kui::Window& window, kui::App& app) {
     constexpr CollectionKind kind = CollectionKind::outings;
     if (!state.online())
-        return render_cloud_choice_field(
+        return render_cloud_select_filter(
             cloud,
             {.id = field_id("event", kind),
              .look = events_filter_look,
-             .multiple = false,
              .options = without_all_choice(state.collections_event_select.options),
-             .chosen = chosen_of(state.collections_event_filter),
-             .change = [](OrsoltCloud& s, std::vector<std::string> values,
-                          auto& cx) { s.choose_outing_event(first_of(values), cx); },
+             .chosen = state.collections_event_filter,
+             .choose = [](OrsoltCloud& s, std::optional<std::string> value,
+                          auto& cx) { s.choose_outing_event(std::move(value), cx); },
              .width_px = event_width_px},
             window, app);
     auto box = kui::div();
@@ -282,15 +282,14 @@ std::vector<kui::AnyElement> render_collection_filter_fields(const OrsoltCloudEn
     std::vector<kui::AnyElement> fields;
     if (kind == CollectionKind::outings)
         add_outing_filter_fields(fields, cloud, state, window, app);
-    fields.push_back(render_cloud_choice_field(
+    fields.push_back(render_cloud_select_filter(
         cloud,
         {.id = field_id("track", kind),
          .look = tracks_filter_look,
-         .multiple = false,
          .options = without_all_choice(browse.track_select.options),
-         .chosen = chosen_of(browse.track_filter_value),
-         .change = [kind](OrsoltCloud& s, std::vector<std::string> values,
-                          auto& cx) { s.choose_collection_track(kind, first_of(values), cx); },
+         .chosen = browse.track_filter_value,
+         .choose = [kind](OrsoltCloud& s, std::optional<std::string> value,
+                          auto& cx) { s.choose_collection_track(kind, std::move(value), cx); },
          .width_px = track_widths_px[static_cast<std::size_t>(kind)]},
         window, app));
     if (browse.extra_filter) {
