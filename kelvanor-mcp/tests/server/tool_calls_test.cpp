@@ -33,7 +33,7 @@ Json call(McpServer& server, const std::string& name, Json arguments = nullptr) 
     if (!arguments.is_null()) {
         params["arguments"] = std::move(arguments);
     }
-    auto answer = call_mcp_tool(server, params, context_for(server));
+    auto answer = testing::run_task(call_mcp_tool(server, params, context_for(server)));
     return answer ? **answer : Json();
 }
 
@@ -129,8 +129,8 @@ TEST(ToolCallsTest, ArgumentsAreForwardedAsGivenAndLeftOutAsAnEmptyObject) {
     testing::TempRuntime runtime;
     auto server = testing::make_server(testing::standin_desk_path(), true);
     ASSERT_EQ(call(*server, "kelvanor__connect")["isError"], false);
-    auto with_null = call_mcp_tool(*server, Json{{"name", "probe__echo"}, {"arguments", nullptr}},
-                                   context_for(*server));
+    const Json params{{"name", "probe__echo"}, {"arguments", nullptr}};
+    auto with_null = testing::run_task(call_mcp_tool(*server, params, context_for(*server)));
     ASSERT_TRUE(with_null && *with_null);
     EXPECT_EQ((**with_null)["structuredContent"], (Json{{"data", nullptr}}));
     EXPECT_EQ(call(*server, "probe__echo")["structuredContent"], Json::object());
@@ -194,8 +194,8 @@ TEST(ToolCallsTest, EveryRequestToTheProgramOpensAndClosesItsOwnConnection) {
         }
     });
     for (int i = 0; i < calls; ++i) {
-        auto answer = start_or_attach_application(*server, "feature.execute", Json::object(),
-                                                  CancelSignal::make());
+        auto answer = testing::run_task(start_or_attach_application(
+            *server, "feature.execute", Json::object(), CancelSignal::make()));
         ASSERT_TRUE(answer.has_value()) << i << ": " << answer.error().message;
         EXPECT_EQ(*answer, (Json{{"n", 1}}));
     }
@@ -208,15 +208,17 @@ TEST(ToolCallsTest, EveryRequestToTheProgramOpensAndClosesItsOwnConnection) {
 TEST(ToolCallsTest, AnOversizedRequestStartsTheProgramBeforeItIsRefused) {
     testing::TempRuntime runtime;
     auto server = testing::make_server(testing::standin_desk_path(), true);
-    ASSERT_FALSE(attach_only(*server, "capabilities.list", Json::object(), CancelSignal::make()));
+    ASSERT_FALSE(testing::run_task(
+        attach_only(*server, "capabilities.list", Json::object(), CancelSignal::make())));
     const Json oversized{{"text", std::string(application::request_frame_limit, 'x')}};
-    auto refused =
-        start_or_attach_application(*server, "feature.execute", oversized, CancelSignal::make());
+    auto refused = testing::run_task(
+        start_or_attach_application(*server, "feature.execute", oversized, CancelSignal::make()));
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().code, ErrorCode::limit_exceeded);
     EXPECT_EQ(refused.error().message,
               "Result exceeds the response limit; paginate or narrow the request.");
-    auto attached = attach_only(*server, "capabilities.list", Json::object(), CancelSignal::make());
+    auto attached = testing::run_task(
+        attach_only(*server, "capabilities.list", Json::object(), CancelSignal::make()));
     ASSERT_TRUE(attached.has_value()) << "the program was started";
     EXPECT_TRUE(attached->has_value()) << attached->error().message;
 }
@@ -277,9 +279,9 @@ TEST(ToolCallsTest, ACancelledCallHasNoAnswerAndFreesItsPermit) {
     auto server = testing::make_server(testing::standin_desk_path(), true);
     testing::start_standin(*server);
     auto context = context_for(*server);
+    const Json params{{"name", "probe__wait"}, {"arguments", {{"delay_ms", 20000}}}};
     auto pending = std::async(std::launch::async, [&] {
-        return call_mcp_tool(
-            *server, Json{{"name", "probe__wait"}, {"arguments", {{"delay_ms", 20000}}}}, context);
+        return testing::run_task(call_mcp_tool(*server, params, context));
     });
     std::this_thread::sleep_for(300ms);
     context.cancel->fire();
