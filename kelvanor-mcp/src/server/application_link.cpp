@@ -139,8 +139,8 @@ Task<std::expected<int, ApplicationError>> start_and_poll(McpServer& server,
     };
     auto started = co_await server.blocking->run(std::move(start));
     if (!started) {
-        co_return std::unexpected(unavailable("Cannot start " + server.application.string() +
-                                              ": " + started.error().message));
+        co_return std::unexpected(unavailable("Cannot start " + server.application.string() + ": " +
+                                              started.error().message));
     }
     for (int attempt = 0; attempt < server.timing.attempts_after_start; ++attempt) {
         const auto next_attempt = Clock::now() + server.timing.wait_before_attempt;

@@ -58,7 +58,7 @@ std::string_view elicitation_action(const PeerReply& reply) {
 }
 
 application::Task<Outcome> confirm_pending_operation(McpServer& server, ApplicationError error,
-                                                      const RequestContext& context) {
+                                                     const RequestContext& context) {
     const Json id = error.details.at("confirmation_id");
     if (!declares_form_elicitation(context)) {
         Json arguments = Json::object();
@@ -70,9 +70,9 @@ application::Task<Outcome> confirm_pending_operation(McpServer& server, Applicat
     params["mode"] = "form";
     params["message"] = error.message;
     params["requestedSchema"] = Json{{"type", "object"}, {"properties", Json::object()}};
-    const auto reply = co_await context.peer->request(std::string("elicitation/create"),
-                                                      std::move(params),
-                                                      elicitation_timeout, false, context.cancel);
+    const auto reply =
+        co_await context.peer->request(std::string("elicitation/create"), std::move(params),
+                                       elicitation_timeout, false, context.cancel);
     if (context.cancel->fired()) {
         co_return std::unexpected(ApplicationError::make(ErrorCode::cancelled, "cancelled"));
     }
@@ -89,10 +89,10 @@ bool needs_confirmation(const Outcome& answer) {
 }
 
 application::Task<Outcome> connect_call(McpServer& server, const Json& arguments,
-                                         const RequestContext& context) {
+                                        const RequestContext& context) {
     if (arguments.is_object() && !arguments.empty()) {
-        co_return std::unexpected(ApplicationError::make(
-            ErrorCode::invalid_arguments, "Connecting does not accept arguments."));
+        co_return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                         "Connecting does not accept arguments."));
     }
     auto reply = co_await start_or_attach_application(server, std::string("capabilities.list"),
                                                       Json::object(), context.cancel);
@@ -139,7 +139,7 @@ const Json& call_arguments(const Json& params) {
 }
 
 application::Task<Outcome> forward_call(McpServer& server, std::string_view name,
-                                         const Json& arguments, const RequestContext& context) {
+                                        const Json& arguments, const RequestContext& context) {
     auto request = feature_request(name, arguments);
     if (!request) {
         co_return std::unexpected(
@@ -249,8 +249,7 @@ application::Task<HandlerAnswer> call_mcp_tool(McpServer& server, const Json& pa
             co_return std::nullopt;
         }
     }
-    co_return render_tool_result(std::move(answer),
-                                 server.published_reads.has_output_schema(name));
+    co_return render_tool_result(std::move(answer), server.published_reads.has_output_schema(name));
 }
 
 }  // namespace kelvanor::mcp

@@ -150,8 +150,8 @@ std::expected<std::shared_ptr<const std::string>, McpError> tools_of_reply(
 application::Task<std::expected<Json, McpError>> list_mcp_tools(McpServer& server,
                                                                 const RequestContext& context) {
     Json tools;
-    auto reply =
-        co_await attach_only(server, std::string("capabilities.list"), Json::object(), context.cancel);
+    auto reply = co_await attach_only(server, std::string("capabilities.list"), Json::object(),
+                                      context.cancel);
     if (!reply) {
         tools = Json::array({connect_tool()});
     } else if (!*reply) {
@@ -176,7 +176,8 @@ application::Task<void> announce_tool_list_change(const RequestContext& context)
         co_return;  // no client connection to tell
     }
     if (!uses_current_revision(context)) {
-        (void)co_await context.peer->notify(std::string("notifications/tools/list_changed"), Json());
+        (void)co_await context.peer->notify(std::string("notifications/tools/list_changed"),
+                                            Json());
         co_return;
     }
     for (const auto& subscription : context.peer->subscriptions()) {

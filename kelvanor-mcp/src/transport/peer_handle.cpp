@@ -73,9 +73,9 @@ PeerReply transport_error(std::string text) {
 }  // namespace
 
 application::Task<PeerReply> PeerHandle::request(std::string method, Json params,
-                                                  std::chrono::milliseconds timeout,
-                                                  bool restart_on_progress,
-                                                  std::shared_ptr<CancelSignal> cancel) {
+                                                 std::chrono::milliseconds timeout,
+                                                 bool restart_on_progress,
+                                                 std::shared_ptr<CancelSignal> cancel) {
     RequestId id;
     {
         std::lock_guard lock(id_mutex_);
@@ -134,7 +134,8 @@ application::Task<PeerReply> PeerHandle::notify(std::string method, Json params)
     }
     // The send itself gives up after 2 s; this wait only guards against a loop
     // that is gone.
-    auto reply = co_await slot->wait(std::chrono::steady_clock::now() + notification_wait_limit, {});
+    auto reply =
+        co_await slot->wait(std::chrono::steady_clock::now() + notification_wait_limit, {});
     co_return reply ? *reply : transport_error("MCP connection closed");
 }
 

@@ -52,8 +52,8 @@ class McpProgram {
         const std::string program = testing::mcp_program_path().string();
         const std::string application = testing::standin_desk_path().string();
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--no-start"),
-                        const_cast<char*>("--application"),
-                        const_cast<char*>(application.c_str()), nullptr};
+                        const_cast<char*>("--application"), const_cast<char*>(application.c_str()),
+                        nullptr};
         started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         ::close(output.release_write());
@@ -80,8 +80,8 @@ class McpProgram {
 };
 
 // Requests that stay open hold no thread of their own: with seven streams
-// open (and the ping behind them, the eighth request in flight) the program runs on its two worker threads and four blocking threads,
-// beside its main thread and the reader of standard input.
+// open (and the ping behind them, the eighth request in flight) the program runs on its two worker
+// threads and four blocking threads, beside its main thread and the reader of standard input.
 TEST(McpMainTest, OpenRequestsRunOnTwoWorkerThreadsAndAtMostFourBlockingThreads) {
     testing::TempRuntime runtime;
     McpProgram program;
@@ -96,9 +96,8 @@ TEST(McpMainTest, OpenRequestsRunOnTwoWorkerThreadsAndAtMostFourBlockingThreads)
         testing::write_all(program.input.write_fd, listen_request(id));
     }
     // A ping behind the open streams is still answered.
-    testing::write_all(program.input.write_fd,
-                       R"({"jsonrpc":"2.0","id":9,"method":"ping"})"
-                       "\n");
+    testing::write_all(program.input.write_fd, R"({"jsonrpc":"2.0","id":9,"method":"ping"})"
+                                               "\n");
     auto pong = program.lines.next_json();
     ASSERT_TRUE(pong);
     EXPECT_EQ(pong->at("id"), 9);

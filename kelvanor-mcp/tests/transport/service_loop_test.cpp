@@ -39,9 +39,8 @@ class FakeHandler : public RequestHandler {
         if (request.method() == "tools/call" && params.value("name", "") == "elicit") {
             Json question = Json::object();
             question["message"] = "ok?";
-            auto reply = co_await context.peer->request(std::string("elicitation/create"),
-                                                        std::move(question), 5s, false,
-                                                        context.cancel);
+            auto reply = co_await context.peer->request(
+                std::string("elicitation/create"), std::move(question), 5s, false, context.cancel);
             co_return reply.value;
         }
         if (request.method() == "tools/call" && params.value("name", "") == "big") {
@@ -95,8 +94,7 @@ class Harness {
 
     void start() {
         pump.start();
-        ended = asio::co_spawn(testing::test_runtime().new_strand(), loop->run(),
-                               asio::use_future);
+        ended = asio::co_spawn(testing::test_runtime().new_strand(), loop->run(), asio::use_future);
     }
     void send(const std::string& text) { testing::write_all(input.write_fd, text); }
     EndReason finish() {

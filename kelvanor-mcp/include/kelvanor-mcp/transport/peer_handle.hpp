@@ -37,9 +37,8 @@ class ReplySlot {
     void wake() { ready_.notify_all(); }
     // Waits until fulfilled, woken, the deadline passes or the signal fires;
     // the outcome, if there is one yet. The waiter runs on a strand.
-    application::Task<std::optional<PeerReply>> wait(
-        std::chrono::steady_clock::time_point deadline,
-        const std::shared_ptr<CancelSignal>& cancel);
+    application::Task<std::optional<PeerReply>> wait(std::chrono::steady_clock::time_point deadline,
+                                                     const std::shared_ptr<CancelSignal>& cancel);
 
   private:
     std::optional<PeerReply> taken() const;
