@@ -1,5 +1,6 @@
 #include "kelvanor-mcp/transport/mcp_runtime.hpp"
 
+#include <latch>
 #include <system_error>
 
 #include "kelvanor-platform/thread_name.hpp"
@@ -8,13 +9,17 @@ namespace kelvanor::mcp {
 
 LoopThreads::LoopThreads(asio::io_context& context, std::string name, int count)
     : context_(context), keep_running_(asio::make_work_guard(context)) {
+    // Each thread carries its name before the runtime is handed out.
+    std::latch named(count);
     try {
         for (int index = 0; index < count; ++index) {
-            threads_.emplace_back([this, name] {
+            threads_.emplace_back([this, name, &named] {
                 platform::set_current_thread_name(name);
+                named.count_down();
                 context_.run();
             });
         }
+        named.wait();
     } catch (...) {
         context_.stop();
         for (auto& thread : threads_) {
