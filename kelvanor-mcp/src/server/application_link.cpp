@@ -3,9 +3,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <thread>
+#include <asio/this_coro.hpp>
 
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-application/ipc/frame_io.hpp"
+#include "kelvanor-mcp/transport/mcp_runtime.hpp"
+#include "kelvanor-mcp/transport/signal_wait.hpp"
 #include "kelvanor-platform/local_endpoint.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 
@@ -13,6 +17,7 @@ namespace kelvanor::mcp {
 namespace {
 
 using application::ErrorCode;
+using application::Task;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view start_disabled_text =
@@ -32,8 +37,6 @@ std::optional<int> connect_once(const McpServer& server) {
     auto fd = platform::connect_local_socket(server.endpoint, application::connect_deadline);
     return fd ? std::optional<int>(*fd) : std::nullopt;
 }
-
-using ReplyText = std::expected<application::IpcReplyText, ApplicationError>;
 
 Outcome decoded(const ReplyText& reply) {
     if (!reply) {
@@ -66,6 +69,50 @@ ReplyText call_on(int fd, const application::EncodedIpcRequest& request,
     return reply;
 }
 
+// A connection attempt waits up to 2 s on a full backlog: blocking work.
+Task<std::optional<int>> connect_without_a_worker(const McpServer& server) {
+    std::function<std::optional<int>()> attempt = [&server] { return connect_once(server); };
+    co_return co_await server.blocking->run(std::move(attempt));
+}
+
+// The request and its reply on the connection, awaited on the caller's strand.
+Task<ReplyText> exchange(application::IpcStream& stream,
+                         const application::EncodedIpcRequest& request) {
+    if (auto written = co_await application::write_ipc_frame_with_deadline(stream, request.body);
+        !written) {
+        co_return std::unexpected(std::move(written.error()));
+    }
+    auto body = co_await application::read_ipc_frame_with_deadline(
+        stream, application::response_frame_limit, request.reply_limit);
+    if (!body) {
+        co_return std::unexpected(std::move(body.error()));
+    }
+    co_return application::IpcReplyText{std::move(*body), request.id};
+}
+
+// call_on without a thread waiting: the descriptor becomes the stream's, and
+// is closed with it.
+Task<ReplyText> call_on_awaited(int fd, const application::EncodedIpcRequest& request,
+                                std::shared_ptr<CancelSignal> cancel) {
+    const int guard = cancel ? ::dup(fd) : -1;
+    CancelSignal::Registration registration;
+    if (guard >= 0) {
+        registration = cancel->on_fire([guard] { ::shutdown(guard, SHUT_RDWR); });
+    }
+    application::IpcStream stream(co_await asio::this_coro::executor, fd);
+    auto reply = co_await exchange(stream, request);
+    registration.reset();
+    if (guard >= 0) {
+        ::close(guard);
+    }
+    asio::error_code ignored;
+    stream.close(ignored);
+    if (cancel && cancel->fired()) {
+        co_return std::unexpected(cancelled());
+    }
+    co_return reply;
+}
+
 class PermitHold {
   public:
     explicit PermitHold(StartPermit& permit) : permit_(permit) {}
@@ -78,78 +125,90 @@ class PermitHold {
 };
 
 // Steps 4 to 7 of a call whose first attempt failed: the caller holds the permit.
-std::expected<int, ApplicationError> start_and_poll(McpServer& server,
-                                                    const std::shared_ptr<CancelSignal>& cancel) {
-    if (auto fd = connect_once(server)) {
-        return *fd;  // a start queued ahead of us brought the program up
+Task<std::expected<int, ApplicationError>> start_and_poll(McpServer& server,
+                                                          std::shared_ptr<CancelSignal> cancel) {
+    if (auto fd = co_await connect_without_a_worker(server)) {
+        co_return *fd;  // a start queued ahead of us brought the program up
     }
     if (server.last_failed_start &&
         Clock::now() - *server.last_failed_start < server.timing.cool_down) {
-        return std::unexpected(unavailable(std::string(never_available_text)));
+        co_return std::unexpected(unavailable(std::string(never_available_text)));
     }
-    if (auto started = platform::start_detached_program(server.application); !started) {
-        return std::unexpected(unavailable("Cannot start " + server.application.string() + ": " +
-                                           started.error().message));
+    std::function<std::expected<void, platform::OsError>()> start = [&server] {
+        return platform::start_detached_program(server.application);
+    };
+    auto started = co_await server.blocking->run(std::move(start));
+    if (!started) {
+        co_return std::unexpected(unavailable("Cannot start " + server.application.string() + ": " +
+                                              started.error().message));
     }
     for (int attempt = 0; attempt < server.timing.attempts_after_start; ++attempt) {
-        if (cancel && cancel->wait_until(Clock::now() + server.timing.wait_before_attempt)) {
-            return std::unexpected(cancelled());
+        const auto next_attempt = Clock::now() + server.timing.wait_before_attempt;
+        if (cancel && co_await wait_for_signal(cancel, next_attempt)) {
+            co_return std::unexpected(cancelled());
         }
         if (!cancel) {
-            std::this_thread::sleep_for(server.timing.wait_before_attempt);
+            (void)co_await application::sleep_for(server.timing.wait_before_attempt);
         }
-        if (auto fd = connect_once(server)) {
-            return *fd;
+        if (auto fd = co_await connect_without_a_worker(server)) {
+            co_return *fd;
         }
     }
     server.last_failed_start = Clock::now();
-    return std::unexpected(unavailable(std::string(never_available_text)));
+    co_return std::unexpected(unavailable(std::string(never_available_text)));
 }
 
 // A connection to the program: the first attempt without a lock, then, when the server may
 // start it, the start shared by every concurrent caller.
-std::expected<int, ApplicationError> attach_or_start(McpServer& server,
-                                                     const std::shared_ptr<CancelSignal>& cancel) {
-    if (auto fd = connect_once(server)) {
-        return *fd;
+Task<std::expected<int, ApplicationError>> attach_or_start(McpServer& server,
+                                                           std::shared_ptr<CancelSignal> cancel) {
+    if (auto fd = co_await connect_without_a_worker(server)) {
+        co_return *fd;
     }
     if (!server.auto_start) {
-        return std::unexpected(unavailable(std::string(start_disabled_text)));
+        co_return std::unexpected(unavailable(std::string(start_disabled_text)));
     }
-    if (!server.start_permit.acquire(cancel)) {
-        return std::unexpected(cancelled());
+    if (!co_await server.start_permit.acquire(cancel)) {
+        co_return std::unexpected(cancelled());
     }
     PermitHold hold(server.start_permit);
-    return start_and_poll(server, cancel);
+    co_return co_await start_and_poll(server, cancel);
 }
 
 }  // namespace
 
-bool StartPermit::acquire(const std::shared_ptr<CancelSignal>& cancel) {
-    // Registered before the lock is taken and dropped after it is released,
-    // since the callback takes the lock too.
+Task<bool> StartPermit::acquire(std::shared_ptr<CancelSignal> cancel) {
     CancelSignal::Registration registration;
     if (cancel) {
-        registration = cancel->on_fire([this] {
-            std::lock_guard inner(mutex_);
-            changed_.notify_all();
-        });
+        registration = cancel->on_fire([this] { changed_.notify_all(); });
     }
-    std::unique_lock lock(mutex_);
-    const auto ticket = next_ticket_++;
-    changed_.wait(lock,
-                  [&] { return (serving_ == ticket && !held_) || (cancel && cancel->fired()); });
-    if (serving_ == ticket && !held_ && !(cancel && cancel->fired())) {
-        held_ = true;
-        return true;
+    std::uint64_t ticket = 0;
+    {
+        std::lock_guard lock(mutex_);
+        ticket = next_ticket_++;
     }
-    // Leaving the line: a later ticket may be served once ours comes up.
-    if (serving_ == ticket) {
-        advance_locked();
-    } else {
-        skipped_.insert(ticket);
+    while (true) {
+        // Read before the check, so a release in between still wakes the wait.
+        const auto seen = changed_.generation();
+        {
+            std::lock_guard lock(mutex_);
+            const bool fired = cancel && cancel->fired();
+            if (serving_ == ticket && !held_ && !fired) {
+                held_ = true;
+                co_return true;
+            }
+            if (fired) {
+                // Leaving the line: a later ticket may be served once ours comes up.
+                if (serving_ == ticket) {
+                    advance_locked();
+                } else {
+                    skipped_.insert(ticket);
+                }
+                co_return false;
+            }
+        }
+        (void)co_await changed_.wait(seen, Clock::time_point::max());
     }
-    return false;
 }
 
 void StartPermit::release() {
@@ -166,9 +225,9 @@ void StartPermit::advance_locked() {
     changed_.notify_all();
 }
 
-std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach_encoded(
-    const McpServer& server, const application::EncodedIpcRequest& request,
-    const std::shared_ptr<CancelSignal>& cancel) {
+std::optional<ReplyText> attach_encoded(const McpServer& server,
+                                        const application::EncodedIpcRequest& request,
+                                        const std::shared_ptr<CancelSignal>& cancel) {
     auto fd = connect_once(server);
     if (!fd) {
         return std::nullopt;
@@ -176,34 +235,38 @@ std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach
     return call_on(*fd, request, cancel);
 }
 
-std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach_only(
-    McpServer& server, std::string_view method, application::Json arguments,
-    const std::shared_ptr<CancelSignal>& cancel) {
+Task<std::optional<ReplyText>> attach_only(McpServer& server, std::string method,
+                                           application::Json arguments,
+                                           std::shared_ptr<CancelSignal> cancel) {
     auto request = application::encode_ipc_request(server.client, method, std::move(arguments));
     if (!request) {
-        return ReplyText(std::unexpected(std::move(request.error())));
+        co_return ReplyText(std::unexpected(std::move(request.error())));
     }
-    return attach_encoded(server, *request, cancel);
+    auto fd = co_await connect_without_a_worker(server);
+    if (!fd) {
+        co_return std::nullopt;
+    }
+    co_return co_await call_on_awaited(*fd, *request, std::move(cancel));
 }
 
-Outcome start_or_attach_application(McpServer& server, std::string_view method,
-                                    application::Json arguments,
-                                    const std::shared_ptr<CancelSignal>& cancel) {
+Task<Outcome> start_or_attach_application(McpServer& server, std::string method,
+                                          application::Json arguments,
+                                          std::shared_ptr<CancelSignal> cancel) {
     // The request and its id are made before the first attempt, but encoded only once a
     // connection stands: an oversized request still attaches, and starts the program if need
     // be, before it is refused.
     const application::Request request =
         application::new_ipc_request(server.client, method, std::move(arguments));
-    auto attached = attach_or_start(server, cancel);
+    auto attached = co_await attach_or_start(server, cancel);
     if (!attached) {
-        return std::unexpected(std::move(attached.error()));
+        co_return std::unexpected(std::move(attached.error()));
     }
     auto encoded = application::encode_ipc_request(request);
     if (!encoded) {
         ::close(*attached);
-        return std::unexpected(std::move(encoded.error()));
+        co_return std::unexpected(std::move(encoded.error()));
     }
-    return decoded(call_on(*attached, *encoded, cancel));
+    co_return decoded(co_await call_on_awaited(*attached, *encoded, std::move(cancel)));
 }
 
 }  // namespace kelvanor::mcp

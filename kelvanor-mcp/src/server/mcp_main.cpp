@@ -9,6 +9,7 @@
 #include "kelvanor-mcp/server/request_router.hpp"
 #include "kelvanor-mcp/server/server_identity.hpp"
 #include "kelvanor-mcp/transport/input_pump.hpp"
+#include "kelvanor-mcp/transport/mcp_runtime.hpp"
 #include "kelvanor-mcp/transport/service_loop.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 
@@ -28,7 +29,8 @@ std::filesystem::path followed_links(const std::filesystem::path& application) {
     return error ? application : program;
 }
 
-std::expected<std::shared_ptr<McpServer>, Failure> build_server(const ServeOptions& options) {
+std::expected<std::shared_ptr<McpServer>, Failure> build_server(const ServeOptions& options,
+                                                                McpRuntime& runtime) {
     if (options.application.empty() || !options.application.has_filename()) {
         return std::unexpected(Failure{"Application path has no parent"});
     }
@@ -42,29 +44,39 @@ std::expected<std::shared_ptr<McpServer>, Failure> build_server(const ServeOptio
     server->endpoint = std::move(*endpoint);
     server->client = application::Uuid::random_v4();
     server->auto_start = options.auto_start;
+    server->blocking = &runtime.blocking();
     return server;
 }
 
-std::expected<void, Failure> serve(std::shared_ptr<McpServer> server, int input_fd) {
+// Serves until the connection ends: the service loop is a task of its own on
+// the runtime, and the reading of standard input feeds it from its own thread.
+Task<std::expected<void, Failure>> serve(McpRuntime& runtime, std::shared_ptr<McpServer> server,
+                                         int input_fd) {
     auto output = duplicate_standard_output();
     if (!output) {
-        return std::unexpected(Failure{output.error()});
+        co_return std::unexpected(Failure{output.error()});
     }
     auto transport = std::make_shared<BoundedTransport>(std::make_unique<DeadlineWriter>(*output));
     auto router = std::make_shared<RequestRouter>(server);
     auto loop = ServiceLoop::create(transport, router, std::make_shared<PeerHandle>(),
-                                    CancelSignal::make());
+                                    CancelSignal::make(), runtime);
     InputPump pump(
         input_fd, *transport,
         InputEvents{.message = [loop](McpMessage message) { loop->incoming(std::move(message)); },
                     .ended = [loop] { loop->input_ended(); }});
     pump.start();
-    loop->run();
-    pump.stop();
+    (void)co_await asio::co_spawn(runtime.new_strand(), loop->run(), asio::use_awaitable);
+    // The loop has closed the transport, which ends the reading; the reading
+    // thread may still be finishing a request it answers itself.
+    std::function<bool()> stop_reading = [&pump] {
+        pump.stop();
+        return true;
+    };
+    (void)co_await runtime.blocking().run(std::move(stop_reading));
     if (!router->initialized()) {
-        return std::unexpected(Failure{"connection closed: initialize request"});
+        co_return std::unexpected(Failure{"connection closed: initialize request"});
     }
-    return {};
+    co_return std::expected<void, Failure>();
 }
 
 int fail(const std::string& message) {
@@ -72,34 +84,48 @@ int fail(const std::string& message) {
     return 1;
 }
 
-}  // namespace
-
-int mcp_server_main(const std::vector<std::string>& arguments, int input_fd) {
+// The start-up: the command line, then serving.
+Task<int> start_up(McpRuntime& runtime, std::vector<std::string> arguments, int input_fd) {
     auto executable = platform::running_executable_path();
     if (!executable) {
-        return fail(executable.error().message);
+        co_return fail(executable.error().message);
     }
     auto default_application = executable->parent_path() / platform::desktop_program_file_name();
     auto command_line = parse_command_line(arguments, std::move(default_application));
     if (!command_line) {
-        return fail(command_line.error());
+        co_return fail(command_line.error());
     }
     if (std::holds_alternative<ShowUsage>(*command_line)) {
         std::cout << usage_text() << std::flush;
-        return 0;
+        co_return 0;
     }
     if (std::holds_alternative<ShowVersion>(*command_line)) {
         std::cout << version_line() << std::flush;
-        return 0;
+        co_return 0;
     }
-    auto server = build_server(std::get<ServeOptions>(*command_line));
+    auto server = build_server(std::get<ServeOptions>(*command_line), runtime);
     if (!server) {
-        return fail(server.error().message);
+        co_return fail(server.error().message);
     }
-    if (auto served = serve(std::move(*server), input_fd); !served) {
-        return fail(served.error().message);
+    if (auto served = co_await serve(runtime, std::move(*server), input_fd); !served) {
+        co_return fail(served.error().message);
     }
-    return 0;
+    co_return 0;
+}
+
+}  // namespace
+
+int mcp_server_main(const std::vector<std::string>& arguments, int input_fd) {
+    auto runtime = McpRuntime::build();
+    if (!runtime) {
+        return fail(runtime.error());
+    }
+    const int status = (*runtime)->run_until_done(start_up(**runtime, arguments, input_fd));
+    // Request tasks may outlive the connection and still run on the runtime's
+    // threads: the process ends right after, so the runtime is left to it
+    // rather than stopped under them.
+    (void)runtime->release();
+    return status;
 }
 
 }  // namespace kelvanor::mcp

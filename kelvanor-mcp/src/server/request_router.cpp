@@ -4,6 +4,7 @@
 #include "kelvanor-mcp/server/server_identity.hpp"
 #include "kelvanor-mcp/server/tool_calls.hpp"
 #include "kelvanor-mcp/server/tool_list.hpp"
+#include "kelvanor-mcp/transport/signal_wait.hpp"
 
 namespace kelvanor::mcp {
 namespace {
@@ -79,56 +80,57 @@ std::expected<Json, McpError> RequestRouter::initialize(const McpMessage& reques
 
 // A subscription stream stays open until the client cancels it or the
 // connection winds down; it has no answer of its own.
-HandlerAnswer RequestRouter::listen_for_changes(const McpMessage& request,
-                                                const RequestContext& context) {
+// The stream holds no thread while it stays open.
+application::Task<HandlerAnswer> RequestRouter::listen_for_changes(const McpMessage& request,
+                                                                   const RequestContext& context) {
     auto subscription =
         context.peer->open_subscription(context.id.to_json(), filter_of(request.params()));
-    context.cancel->wait_until(std::chrono::steady_clock::time_point::max());
+    (void)co_await wait_for_signal(context.cancel, std::chrono::steady_clock::time_point::max());
     context.peer->close_subscription(subscription);
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
-HandlerAnswer RequestRouter::handle_request(const McpMessage& request,
-                                            const RequestContext& context) {
+application::Task<HandlerAnswer> RequestRouter::handle_request(const McpMessage& request,
+                                                               const RequestContext& context) {
     if (auto refused = check_request_meta(context.meta)) {
-        return std::unexpected(*refused);
+        co_return std::unexpected(*refused);
     }
     const std::string_view method = request.method();
     const Json& params = request.params();
     if (method == "initialize") {
-        return initialize(request, context);
+        co_return initialize(request, context);
     }
     if (method == "ping") {
-        return Json::object();
+        co_return Json::object();
     }
     if (method == "tools/list") {
-        auto listed = list_mcp_tools(*server_, context);
-        return context.cancel->fired() ? cancelled(cancelled_list_text)
-                                       : HandlerAnswer(std::move(listed));
+        auto listed = co_await list_mcp_tools(*server_, context);
+        co_return context.cancel->fired() ? cancelled(cancelled_list_text)
+                                          : HandlerAnswer(std::move(listed));
     }
     if (method == "tools/call") {
-        auto answer = call_mcp_tool(*server_, params, context);
-        return answer ? std::move(answer) : cancelled(cancelled_call_text);
+        auto answer = co_await call_mcp_tool(*server_, params, context);
+        co_return answer ? std::move(answer) : cancelled(cancelled_call_text);
     }
     if (method == "prompts/list") {
-        return list_workflow_prompts(context);
+        co_return list_workflow_prompts(context);
     }
     if (method == "prompts/get") {
-        return get_workflow_prompt(params);
+        co_return get_workflow_prompt(params);
     }
     if (method == "resources/list") {
-        return list_resources(context);
+        co_return list_resources(context);
     }
     if (method == "resources/read") {
-        return read_resource(params, context);
+        co_return read_resource(params, context);
     }
     if (method == "resources/templates/list") {
-        return Json{{"resourceTemplates", Json::array()}};
+        co_return Json{{"resourceTemplates", Json::array()}};
     }
     if (method == "subscriptions/listen" && uses_current_revision(context)) {
-        return listen_for_changes(request, context);
+        co_return co_await listen_for_changes(request, context);
     }
-    return std::unexpected(method_not_found(method));
+    co_return std::unexpected(method_not_found(method));
 }
 
 std::optional<AtOnceAnswer> RequestRouter::answer_at_once(const McpMessage& request,

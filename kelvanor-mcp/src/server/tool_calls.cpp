@@ -57,27 +57,30 @@ std::string_view elicitation_action(const PeerReply& reply) {
     return "cancel";
 }
 
-Outcome confirm_pending_operation(McpServer& server, const ApplicationError& error,
-                                  const RequestContext& context) {
+application::Task<Outcome> confirm_pending_operation(McpServer& server, ApplicationError error,
+                                                     const RequestContext& context) {
     const Json id = error.details.at("confirmation_id");
     if (!declares_form_elicitation(context)) {
-        return start_or_attach_application(server, "confirmation.native", Json{{"id", id}},
-                                           context.cancel);
+        Json arguments = Json::object();
+        arguments["id"] = id;
+        co_return co_await start_or_attach_application(server, std::string("confirmation.native"),
+                                                       std::move(arguments), context.cancel);
     }
     Json params = Json::object();
     params["mode"] = "form";
     params["message"] = error.message;
     params["requestedSchema"] = Json{{"type", "object"}, {"properties", Json::object()}};
-    const auto reply = context.peer->request("elicitation/create", std::move(params),
-                                             elicitation_timeout, false, context.cancel);
+    const auto reply =
+        co_await context.peer->request(std::string("elicitation/create"), std::move(params),
+                                       elicitation_timeout, false, context.cancel);
     if (context.cancel->fired()) {
-        return std::unexpected(ApplicationError::make(ErrorCode::cancelled, "cancelled"));
+        co_return std::unexpected(ApplicationError::make(ErrorCode::cancelled, "cancelled"));
     }
     Json respond = Json::object();
     respond["id"] = id;
     respond["action"] = std::string(elicitation_action(reply));
-    return start_or_attach_application(server, "confirmation.respond", std::move(respond),
-                                       context.cancel);
+    co_return co_await start_or_attach_application(server, std::string("confirmation.respond"),
+                                                   std::move(respond), context.cancel);
 }
 
 bool needs_confirmation(const Outcome& answer) {
@@ -85,22 +88,23 @@ bool needs_confirmation(const Outcome& answer) {
            answer.error().details.contains("confirmation_id");
 }
 
-Outcome connect_call(McpServer& server, const Json& arguments, const RequestContext& context) {
+application::Task<Outcome> connect_call(McpServer& server, const Json& arguments,
+                                        const RequestContext& context) {
     if (arguments.is_object() && !arguments.empty()) {
-        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
-                                                      "Connecting does not accept arguments."));
+        co_return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                         "Connecting does not accept arguments."));
     }
-    auto reply =
-        start_or_attach_application(server, "capabilities.list", Json::object(), context.cancel);
+    auto reply = co_await start_or_attach_application(server, std::string("capabilities.list"),
+                                                      Json::object(), context.cancel);
     if (!reply) {
-        return reply;
+        co_return reply;
     }
     server.published_reads.learn(*reply);
-    announce_tool_list_change(context);
+    co_await announce_tool_list_change(context);
     Json result = Json::object();
     result["connected"] = true;
     result["next_step"] = std::string(connected_next_step);
-    return result;
+    co_return result;
 }
 
 // The feature and operation of a tool named "<feature>__<operation>".
@@ -134,15 +138,28 @@ const Json& call_arguments(const Json& params) {
     return found != params.end() ? *found : none;
 }
 
-Outcome forward_call(McpServer& server, std::string_view name, const Json& arguments,
-                     const RequestContext& context) {
+application::Task<Outcome> forward_call(McpServer& server, std::string_view name,
+                                        const Json& arguments, const RequestContext& context) {
     auto request = feature_request(name, arguments);
     if (!request) {
-        return std::unexpected(
+        co_return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown Kelvanor capability"));
     }
-    return start_or_attach_application(server, "feature.execute", std::move(*request),
-                                       context.cancel);
+    co_return co_await start_or_attach_application(server, std::string("feature.execute"),
+                                                   std::move(*request), context.cancel);
+}
+
+// The call under a tool-call permit, or busy when none is free.
+application::Task<Outcome> permitted_call(McpServer& server, const std::string& name,
+                                          const Json& arguments, const RequestContext& context) {
+    CallPermit permit(server);
+    if (!permit.held()) {
+        co_return std::unexpected(too_many_requests());
+    }
+    if (name == connect_tool_name) {
+        co_return co_await connect_call(server, arguments, context);
+    }
+    co_return co_await forward_call(server, name, arguments, context);
 }
 
 }  // namespace
@@ -217,30 +234,22 @@ std::optional<AtOnceAnswer> call_published_read_at_once(McpServer& server, const
         server.published_reads.has_output_schema(name->get_ref<const std::string&>())));
 }
 
-HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const RequestContext& context) {
+application::Task<HandlerAnswer> call_mcp_tool(McpServer& server, const Json& params,
+                                               const RequestContext& context) {
     const std::string name = params.value("name", "");
     const Json& arguments = call_arguments(params);
-    Outcome answer;
-    {
-        CallPermit permit(server);
-        if (!permit.held()) {
-            answer = std::unexpected(too_many_requests());
-        } else if (name == connect_tool_name) {
-            answer = connect_call(server, arguments, context);
-        } else {
-            answer = forward_call(server, name, arguments, context);
-        }
-    }  // the permit is never held during a confirmation
+    // The permit is never held during a confirmation.
+    Outcome answer = co_await permitted_call(server, name, arguments, context);
     if (context.cancel->fired()) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
     if (needs_confirmation(answer)) {
-        answer = confirm_pending_operation(server, answer.error(), context);
+        answer = co_await confirm_pending_operation(server, answer.error(), context);
         if (context.cancel->fired()) {
-            return std::nullopt;
+            co_return std::nullopt;
         }
     }
-    return render_tool_result(std::move(answer), server.published_reads.has_output_schema(name));
+    co_return render_tool_result(std::move(answer), server.published_reads.has_output_schema(name));
 }
 
 }  // namespace kelvanor::mcp

@@ -147,17 +147,19 @@ std::expected<std::shared_ptr<const std::string>, McpError> tools_of_reply(
     return rendered;
 }
 
-std::expected<Json, McpError> list_mcp_tools(McpServer& server, const RequestContext& context) {
+application::Task<std::expected<Json, McpError>> list_mcp_tools(McpServer& server,
+                                                                const RequestContext& context) {
     Json tools;
-    auto reply = attach_only(server, "capabilities.list", Json::object(), context.cancel);
+    auto reply = co_await attach_only(server, std::string("capabilities.list"), Json::object(),
+                                      context.cancel);
     if (!reply) {
         tools = Json::array({connect_tool()});
     } else if (!*reply) {
-        return std::unexpected(mcp_error_of(reply->error()));
+        co_return std::unexpected(mcp_error_of(reply->error()));
     } else {
         auto published = tools_of_reply(server.tool_list_cache, **reply, &server.published_reads);
         if (!published) {
-            return std::unexpected(published.error());
+            co_return std::unexpected(published.error());
         }
         tools = telemetry::json::verbatim_json(**published);
     }
@@ -166,16 +168,17 @@ std::expected<Json, McpError> list_mcp_tools(McpServer& server, const RequestCon
     if (uses_current_revision(context)) {
         result["cacheScope"] = "private";
     }
-    return result;
+    co_return result;
 }
 
-void announce_tool_list_change(const RequestContext& context) {
+application::Task<void> announce_tool_list_change(const RequestContext& context) {
     if (!context.peer) {
-        return;  // no client connection to tell
+        co_return;  // no client connection to tell
     }
     if (!uses_current_revision(context)) {
-        (void)context.peer->notify("notifications/tools/list_changed", Json());
-        return;
+        (void)co_await context.peer->notify(std::string("notifications/tools/list_changed"),
+                                            Json());
+        co_return;
     }
     for (const auto& subscription : context.peer->subscriptions()) {
         if (subscription->notifications->is_closed() || !subscription->filter.tools_list_changed) {
@@ -185,7 +188,8 @@ void announce_tool_list_change(const RequestContext& context) {
         params["_meta"]["io.modelcontextprotocol/subscriptionId"] =
             subscription->id.value_or(Json());
         // A failed send is ignored; the other streams are still served.
-        (void)context.peer->notify("notifications/tools/list_changed", std::move(params));
+        (void)co_await context.peer->notify(std::string("notifications/tools/list_changed"),
+                                            std::move(params));
     }
 }
 

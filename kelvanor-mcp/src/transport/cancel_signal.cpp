@@ -54,11 +54,6 @@ bool CancelSignal::fired() const {
     return fired_;
 }
 
-bool CancelSignal::wait_until(std::chrono::steady_clock::time_point deadline) const {
-    std::unique_lock lock(mutex_);
-    return fired_cv_.wait_until(lock, deadline, [this] { return fired_; });
-}
-
 CancelSignal::Registration CancelSignal::on_fire(std::function<void()> callback) {
     {
         std::lock_guard lock(mutex_);

@@ -15,20 +15,39 @@ void ReplySlot::fulfil(PeerReply reply) {
     ready_.notify_all();
 }
 
-std::optional<PeerReply> ReplySlot::wait_until(std::chrono::steady_clock::time_point deadline,
-                                               const std::shared_ptr<CancelSignal>& cancel) {
+std::optional<PeerReply> ReplySlot::taken() const {
+    std::lock_guard lock(mutex_);
+    return reply_;
+}
+
+application::Task<std::optional<PeerReply>> ReplySlot::wait(
+    std::chrono::steady_clock::time_point deadline, const std::shared_ptr<CancelSignal>& cancel) {
     CancelSignal::Registration registration;
     if (cancel) {
-        // The callback takes the lock so its notification cannot slip in
-        // between the waiter's check and its wait.
-        registration = cancel->on_fire([this] {
-            std::lock_guard lock(mutex_);
-            ready_.notify_all();
-        });
+        registration = cancel->on_fire([this] { ready_.notify_all(); });
     }
-    std::unique_lock lock(mutex_);
-    ready_.wait_until(lock, deadline, [&] { return reply_ || (cancel && cancel->fired()); });
-    return reply_;
+    // The generation is read before the check: an outcome put in between still wakes the wait.
+    const auto seen = ready_.generation();
+    if (auto reply = taken()) {
+        co_return reply;
+    }
+    if (!(cancel && cancel->fired())) {
+        (void)co_await ready_.wait(seen, deadline);  // whatever woke it, the caller looks again
+    }
+    co_return taken();
+}
+
+void PeerHandle::Watcher::signal() {
+    {
+        std::lock_guard lock(mutex);
+        pending = true;  // one slot: a second signal is dropped
+    }
+    slot->wake();
+}
+
+bool PeerHandle::Watcher::take_signal() {
+    std::lock_guard lock(mutex);
+    return std::exchange(pending, false);
 }
 
 PeerHandle::PeerHandle() : server_messages_(server_message_queue_capacity) {}
@@ -53,14 +72,16 @@ PeerReply transport_error(std::string text) {
 
 }  // namespace
 
-PeerReply PeerHandle::request(std::string_view method, Json params,
-                              std::chrono::milliseconds timeout, bool restart_on_progress,
-                              const std::shared_ptr<CancelSignal>& cancel) {
+application::Task<PeerReply> PeerHandle::request(std::string method, Json params,
+                                                 std::chrono::milliseconds timeout,
+                                                 bool restart_on_progress,
+                                                 std::shared_ptr<CancelSignal> cancel) {
     RequestId id;
     {
         std::lock_guard lock(id_mutex_);
         id = RequestId{next_request_id_++};
     }
+    auto slot = std::make_shared<ReplySlot>();
     std::shared_ptr<Watcher> watcher;
     if (restart_on_progress) {
         if (!params.is_object()) {
@@ -68,25 +89,21 @@ PeerReply PeerHandle::request(std::string_view method, Json params,
         }
         params["_meta"]["progressToken"] = id.to_json();
         watcher = std::make_shared<Watcher>();
+        watcher->slot = slot;
         std::unique_lock lock(watchers_mutex_);
         watchers_.emplace_back(id, watcher);
     }
-    auto slot = std::make_shared<ReplySlot>();
     std::optional<PeerReply> reply;
     if (!queue(ServerMessage{make_request(id, method, std::move(params)), slot})) {
         reply = transport_error("MCP connection closed");
     }
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!reply) {
-        reply = slot->wait_until(deadline, cancel);
+        reply = co_await slot->wait(deadline, cancel);
         if (reply || (cancel && cancel->fired())) {
             break;
         }
-        bool progressed = false;
-        if (watcher) {
-            std::lock_guard lock(watcher->mutex);
-            progressed = std::exchange(watcher->pending, false);
-        }
+        const bool progressed = watcher && watcher->take_signal();
         if (!progressed && std::chrono::steady_clock::now() >= deadline) {
             break;
         }
@@ -99,7 +116,7 @@ PeerReply PeerHandle::request(std::string_view method, Json params,
         std::erase_if(watchers_, [&](const auto& entry) { return entry.second == watcher; });
     }
     if (reply) {
-        return *reply;
+        co_return *reply;
     }
     const bool cancelled = cancel && cancel->fired();
     const std::string reason = cancelled ? "cancelled" : "request timed out";
@@ -107,18 +124,19 @@ PeerReply PeerHandle::request(std::string_view method, Json params,
     // The cancellation also removes the request from the loop's pending table.
     (void)queue(ServerMessage{make_notification("notifications/cancelled", std::move(cancellation)),
                               std::make_shared<ReplySlot>()});
-    return PeerReply{PeerReply::Kind::cancelled, Json(), reason};
+    co_return PeerReply{PeerReply::Kind::cancelled, Json(), reason};
 }
 
-PeerReply PeerHandle::notify(std::string_view method, Json params) {
+application::Task<PeerReply> PeerHandle::notify(std::string method, Json params) {
     auto slot = std::make_shared<ReplySlot>();
     if (!queue(ServerMessage{make_notification(method, std::move(params)), slot})) {
-        return transport_error("MCP connection closed");
+        co_return transport_error("MCP connection closed");
     }
     // The send itself gives up after 2 s; this wait only guards against a loop
     // that is gone.
-    auto reply = slot->wait_until(std::chrono::steady_clock::now() + notification_wait_limit, {});
-    return reply ? *reply : transport_error("MCP connection closed");
+    auto reply =
+        co_await slot->wait(std::chrono::steady_clock::now() + notification_wait_limit, {});
+    co_return reply ? *reply : transport_error("MCP connection closed");
 }
 
 void PeerHandle::set_server_message_listener(std::function<void()> listener) {

@@ -1,6 +1,7 @@
 #include "kelvanor-mcp/transport/service_loop.hpp"
 
 #include <array>
+#include <asio/this_coro.hpp>
 
 namespace kelvanor::mcp {
 namespace {
@@ -24,6 +25,8 @@ Json take_meta(McpMessage& message) {
     return taken;
 }
 
+using Clock = std::chrono::steady_clock;
+
 McpMessage answer_of(const RequestId& id, std::expected<Json, McpError> outcome) {
     if (outcome) {
         return make_result(id, std::move(*outcome));
@@ -36,8 +39,10 @@ McpMessage answer_of(const RequestId& id, std::expected<Json, McpError> outcome)
 std::shared_ptr<ServiceLoop> ServiceLoop::create(std::shared_ptr<BoundedTransport> transport,
                                                  std::shared_ptr<RequestHandler> handler,
                                                  std::shared_ptr<PeerHandle> peer,
-                                                 std::shared_ptr<CancelSignal> owner_cancel) {
+                                                 std::shared_ptr<CancelSignal> owner_cancel,
+                                                 McpRuntime& runtime) {
     auto loop = std::shared_ptr<ServiceLoop>(new ServiceLoop());
+    loop->runtime_ = &runtime;
     loop->transport_ = std::move(transport);
     loop->handler_ = std::move(handler);
     loop->peer_ = std::move(peer);
@@ -47,7 +52,7 @@ std::shared_ptr<ServiceLoop> ServiceLoop::create(std::shared_ptr<BoundedTranspor
         if (auto self = weak.lock()) {
             std::lock_guard lock(self->mutex_);
             self->cancelled_ = true;
-            self->changed_.notify_all();
+            self->changed_.notify_all();  // a leaf lock: never taken the other way round
         }
     });
     loop->peer_->set_server_message_listener([weak] {
@@ -125,27 +130,47 @@ ServiceLoop::Event ServiceLoop::take(Source source) {
     return event;
 }
 
-ServiceLoop::Event ServiceLoop::next_event() {
-    std::unique_lock lock(mutex_);
+Task<ServiceLoop::Event> ServiceLoop::next_event() {
     while (true) {
-        // A rotating order from a random start, so no source starves the others.
-        const auto start = static_cast<std::size_t>(random_() % all_sources.size());
-        for (std::size_t step = 0; step < all_sources.size(); ++step) {
-            const auto source =
-                static_cast<Source>(all_sources[(start + step) % all_sources.size()]);
-            if (source_ready(source)) {
-                return take(source);
+        // Read before the look, so a change in between still wakes the wait.
+        const auto seen = changed_.generation();
+        {
+            std::lock_guard lock(mutex_);
+            // A rotating order from a random start, so no source starves the others.
+            const auto start = static_cast<std::size_t>(random_() % all_sources.size());
+            for (std::size_t step = 0; step < all_sources.size(); ++step) {
+                const auto source =
+                    static_cast<Source>(all_sources[(start + step) % all_sources.size()]);
+                if (source_ready(source)) {
+                    co_return take(source);
+                }
             }
         }
-        changed_.wait(lock);
+        (void)co_await changed_.wait(seen, Clock::time_point::max());
     }
 }
 
-EndReason ServiceLoop::run() {
+Task<bool> ServiceLoop::wait_until(Clock::time_point deadline, std::function<bool()> ready) {
+    while (true) {
+        const auto seen = changed_.generation();
+        {
+            std::lock_guard lock(mutex_);
+            if (ready()) {
+                co_return true;
+            }
+        }
+        if (Clock::now() >= deadline) {
+            co_return false;
+        }
+        (void)co_await changed_.wait(seen, deadline);
+    }
+}
+
+Task<EndReason> ServiceLoop::run() {
     EndReason reason = EndReason::InputClosed;
     bool ended = false;
     while (!ended) {
-        Event event = next_event();
+        Event event = co_await next_event();
         switch (event.source) {
             case Source::input:
                 if (!event.incoming) {
@@ -180,10 +205,13 @@ EndReason ServiceLoop::run() {
     if (reason != EndReason::SendTaskFailed) {
         const auto limit =
             reason == EndReason::Cancelled ? cancel_drain_limit : input_end_drain_limit;
-        drain(std::chrono::steady_clock::now() + limit);
+        co_await drain(Clock::now() + limit);
     }
     // A close that times out is not reported further: the loop ends all the same.
-    (void)transport_->close();
+    std::function<std::expected<void, TransportError>()> close = [this] {
+        return transport_->close();
+    };
+    (void)co_await runtime_->blocking().run(std::move(close));
     peer_->server_messages().close();
     {
         std::lock_guard lock(mutex_);
@@ -194,7 +222,7 @@ EndReason ServiceLoop::run() {
     for (auto& [id, slot] : pending_server_requests_) {
         slot->fulfil(PeerReply{PeerReply::Kind::transport_error, Json(), "MCP connection closed"});
     }
-    return reason;
+    co_return reason;
 }
 
 // ---------------------------------------------------------------------------
@@ -231,56 +259,115 @@ void ServiceLoop::handle_request(McpMessage request, bool on_reading_thread) {
     if (on_reading_thread) {
         if (auto answer = handler_->answer_at_once(request, context)) {
             if (auto* encoded = std::get_if<EncodedResult>(&*answer)) {
-                finish_request_task(make_encoded_result(id, std::move(encoded->json)));
+                finish_at_once(make_encoded_result(id, std::move(encoded->json)));
+            } else if (auto& plain = std::get<HandlerAnswer>(*answer)) {
+                finish_at_once(answer_of(id, std::move(*plain)));
             } else {
-                finish_request_task(context, std::move(std::get<HandlerAnswer>(*answer)));
+                finish_at_once(std::nullopt);
             }
             return;
         }
     }
-    request_tasks_pool_.run([self = shared_from_this(), request = std::move(request),
-                             context = std::move(context)]() mutable {
-        self->finish_request_task(context, self->handler_->handle_request(request, context));
-    });
+    runtime_->spawn(request_task(shared_from_this(), std::move(request), std::move(context)));
 }
 
-void ServiceLoop::finish_request_task(const RequestContext& context, HandlerAnswer answer) {
-    finish_request_task(answer ? std::optional(answer_of(context.id, std::move(*answer)))
-                               : std::nullopt);
-}
-
-void ServiceLoop::finish_request_task(std::optional<McpMessage> answer) {
-    if (answer) {
-        answer_request(std::move(*answer));
+// A task of its own: the handler awaits what it waits for, so a request that
+// waits on the desktop program or the client holds no thread.
+Task<void> ServiceLoop::request_task(std::shared_ptr<ServiceLoop> self, McpMessage request,
+                                     RequestContext context) {
+    HandlerAnswer answer;
+    try {
+        answer = co_await self->handler_->handle_request(request, context);
+    } catch (const std::exception& failure) {
+        // A fault of the handler answers its request rather than leaving it open.
+        answer = std::unexpected(McpError{internal_error_code, failure.what(), std::nullopt});
     }
+    // Named before it is awaited: g++ 12 mishandles temporaries of a
+    // conditional expression inside an awaiting expression.
+    std::optional<McpMessage> message;
+    if (answer) {
+        message = answer_of(context.id, std::move(*answer));
+    }
+    co_await self->finish_request_task(std::move(message));
+}
+
+// The reading thread writes its own answer while the loop runs. Once the loop
+// winds down the answer goes to the drain; the queue has room, since it holds
+// more answers than the client may have requests in flight.
+void ServiceLoop::finish_at_once(std::optional<McpMessage> answer) {
+    if (answer) {
+        std::unique_lock lock(mutex_);
+        if (!running_) {
+            if (reading_responses_ && responses_.size() < response_queue_capacity) {
+                responses_.push_back(std::move(*answer));
+            }
+        } else {
+            ++response_sends_;
+            lock.unlock();
+            if (auto to_write = take_answer_to_write(std::move(*answer))) {
+                // A failed write has closed the transport, which ends the input.
+                (void)transport_->send_message(*to_write);
+            }
+            lock.lock();
+            --response_sends_;
+        }
+    }
+    end_request_task();
+}
+
+Task<void> ServiceLoop::finish_request_task(std::optional<McpMessage> answer) {
+    if (answer) {
+        co_await answer_request(std::move(*answer));
+    }
+    end_request_task();
+}
+
+void ServiceLoop::end_request_task() {
     std::lock_guard lock(mutex_);
     --request_tasks_;
     wake_drain_locked();
+}
+
+Task<std::expected<void, TransportError>> ServiceLoop::write(const McpMessage& message) {
+    std::function<std::expected<void, TransportError>()> send = [this, &message] {
+        return transport_->send_message(message);
+    };
+    co_return co_await runtime_->blocking().run(std::move(send));
 }
 
 // While the loop runs, the task that made an answer also writes it (a task of
 // its own, never the loop), after the same check the loop would make: an
 // answer whose request was cancelled is dropped. Once the loop winds down,
 // answers go through the response queue to the drain.
-void ServiceLoop::answer_request(McpMessage answer) {
-    std::unique_lock lock(mutex_);
-    if (!running_) {
-        changed_.wait(lock, [this] {
+Task<void> ServiceLoop::answer_request(McpMessage answer) {
+    bool running = false;
+    {
+        std::lock_guard lock(mutex_);
+        running = running_;
+        if (running) {
+            ++response_sends_;
+        }
+    }
+    if (!running) {
+        std::function<bool()> room = [this] {
             return responses_.size() < response_queue_capacity || !reading_responses_;
-        });
-        if (reading_responses_) {
+        };
+        (void)co_await wait_until(Clock::time_point::max(), std::move(room));
+        std::lock_guard lock(mutex_);
+        if (reading_responses_ && responses_.size() < response_queue_capacity) {
             responses_.push_back(std::move(answer));
             changed_.notify_all();
         }
-        return;
+        co_return;
     }
-    ++response_sends_;
-    lock.unlock();
-    if (auto to_write = take_answer_to_write(std::move(answer))) {
+    // Declared apart from the test: g++ 12 mishandles a condition variable that
+    // lives across a suspension.
+    std::optional<McpMessage> to_write = take_answer_to_write(std::move(answer));
+    if (to_write) {
         // A failed write has closed the transport, which ends the input.
-        (void)transport_->send_message(*to_write);
+        (void)co_await write(*to_write);
     }
-    lock.lock();
+    std::lock_guard lock(mutex_);
     --response_sends_;
     wake_drain_locked();
 }
@@ -312,9 +399,7 @@ void ServiceLoop::handle_notification(McpMessage notification) {
     if (notification.method() == "notifications/progress") {
         if (auto token = RequestId::from_json(params.value("progressToken", Json()))) {
             if (auto watcher = peer_->find_watcher(*token)) {
-                std::lock_guard lock(watcher->mutex);
-                watcher->pending = true;  // one slot: a second signal is dropped
-                watcher->signalled.notify_all();
+                watcher->signal();
             }
         }
     }
@@ -412,54 +497,58 @@ void ServiceLoop::start_server_send(ServerMessage message, bool is_request) {
         std::lock_guard lock(mutex_);
         ++server_sends_;
     }
-    send_tasks_pool_.run([self = shared_from_this(), message = std::move(message), is_request] {
-        bool abnormal = false;
-        try {
-            auto sent = self->transport_->send_message(message.message);
-            if (!sent) {
-                // A request whose write failed gets the transport's error; a
-                // notification's writer hears the same.
-                message.reply->fulfil(
-                    PeerReply{PeerReply::Kind::transport_error, Json(), sent.error().text});
-            } else if (!is_request) {
-                message.reply->fulfil(PeerReply{PeerReply::Kind::result, Json::object(), {}});
-            }
-        } catch (...) {
-            abnormal = true;
+    runtime_->spawn(server_send_task(shared_from_this(), std::move(message), is_request));
+}
+
+Task<void> ServiceLoop::server_send_task(std::shared_ptr<ServiceLoop> self, ServerMessage message,
+                                         bool is_request) {
+    bool abnormal = false;
+    try {
+        auto sent = co_await self->write(message.message);
+        if (!sent) {
+            // A request whose write failed gets the transport's error; a
+            // notification's writer hears the same.
+            message.reply->fulfil(
+                PeerReply{PeerReply::Kind::transport_error, Json(), sent.error().text});
+        } else if (!is_request) {
+            message.reply->fulfil(PeerReply{PeerReply::Kind::result, Json::object(), {}});
         }
-        std::lock_guard lock(self->mutex_);
-        --self->server_sends_;
-        self->server_sends_done_.push_back(abnormal);
-        self->changed_.notify_all();
-    });
+    } catch (...) {
+        abnormal = true;
+    }
+    std::lock_guard lock(self->mutex_);
+    --self->server_sends_;
+    self->server_sends_done_.push_back(abnormal);
+    self->changed_.notify_all();
 }
 
 // ---------------------------------------------------------------------------
 // Winding down
 // ---------------------------------------------------------------------------
 
-void ServiceLoop::drain(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock lock(mutex_);
-    if (!changed_.wait_until(lock, deadline, [this] { return response_sends_ == 0; })) {
-        return;
+Task<void> ServiceLoop::drain(Clock::time_point deadline) {
+    std::function<bool()> sends_done = [this] { return response_sends_ == 0; };
+    if (!co_await wait_until(deadline, std::move(sends_done))) {
+        co_return;
     }
     while (true) {
-        const bool ready = changed_.wait_until(
-            lock, deadline, [this] { return !responses_.empty() || request_tasks_ == 0; });
-        if (!ready || responses_.empty()) {
-            return;  // the limit passed, or every request task is done and nothing is left
+        std::function<bool()> answer_or_end = [this] {
+            return !responses_.empty() || request_tasks_ == 0;
+        };
+        const bool ready = co_await wait_until(deadline, std::move(answer_or_end));
+        std::optional<McpMessage> answer;
+        {
+            std::lock_guard lock(mutex_);
+            if (!ready || responses_.empty()) {
+                co_return;  // the limit passed, or every request task is done and nothing is left
+            }
+            answer = std::move(responses_.front());
+            responses_.pop_front();
+            changed_.notify_all();
         }
-        McpMessage answer = std::move(responses_.front());
-        responses_.pop_front();
-        changed_.notify_all();
-        lock.unlock();
-        bool failed = false;
-        if (auto to_write = take_answer_to_write(std::move(answer))) {
-            failed = !transport_->send_message(*to_write).has_value();
-        }
-        lock.lock();
-        if (failed) {
-            return;
+        std::optional<McpMessage> to_write = take_answer_to_write(std::move(*answer));
+        if (to_write && !(co_await write(*to_write)).has_value()) {
+            co_return;
         }
     }
 }

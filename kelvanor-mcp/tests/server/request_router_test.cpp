@@ -35,10 +35,10 @@ TEST(RequestRouterTest, CancelledCallsAndListingsAreAnsweredAsCancelled) {
     RequestRouter router(server);
 
     const RequestContext waiting = context();
+    const McpMessage waiting_call =
+        request("tools/call", R"({"name":"probe__wait","arguments":{"delay_ms":20000}})");
     auto call = std::async(std::launch::async, [&] {
-        return router.handle_request(
-            request("tools/call", R"({"name":"probe__wait","arguments":{"delay_ms":20000}})"),
-            waiting);
+        return testing::run_task(router.handle_request(waiting_call, waiting));
     });
     std::this_thread::sleep_for(300ms);
     waiting.cancel->fire();
@@ -52,7 +52,8 @@ TEST(RequestRouterTest, CancelledCallsAndListingsAreAnsweredAsCancelled) {
 
     const RequestContext cancelled = context();
     cancelled.cancel->fire();
-    const HandlerAnswer listed = router.handle_request(request("tools/list", "{}"), cancelled);
+    const McpMessage listing = request("tools/list", "{}");
+    const HandlerAnswer listed = testing::run_task(router.handle_request(listing, cancelled));
     ASSERT_TRUE(listed.has_value());
     ASSERT_FALSE(listed->has_value());
     EXPECT_EQ(listed->error().code, internal_error_code);
@@ -60,7 +61,7 @@ TEST(RequestRouterTest, CancelledCallsAndListingsAreAnsweredAsCancelled) {
     EXPECT_FALSE(listed->error().data.has_value());
 
     // Not cancelled, the same listing is answered.
-    const HandlerAnswer answered = router.handle_request(request("tools/list", "{}"), context());
+    const HandlerAnswer answered = testing::run_task(router.handle_request(listing, context()));
     ASSERT_TRUE(answered.has_value());
     EXPECT_TRUE(answered->has_value());
 }

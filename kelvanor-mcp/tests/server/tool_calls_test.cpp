@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/ipc/envelopes.hpp"
@@ -33,7 +35,7 @@ Json call(McpServer& server, const std::string& name, Json arguments = nullptr) 
     if (!arguments.is_null()) {
         params["arguments"] = std::move(arguments);
     }
-    auto answer = call_mcp_tool(server, params, context_for(server));
+    auto answer = testing::run_task(call_mcp_tool(server, params, context_for(server)));
     return answer ? **answer : Json();
 }
 
@@ -129,8 +131,8 @@ TEST(ToolCallsTest, ArgumentsAreForwardedAsGivenAndLeftOutAsAnEmptyObject) {
     testing::TempRuntime runtime;
     auto server = testing::make_server(testing::standin_desk_path(), true);
     ASSERT_EQ(call(*server, "kelvanor__connect")["isError"], false);
-    auto with_null = call_mcp_tool(*server, Json{{"name", "probe__echo"}, {"arguments", nullptr}},
-                                   context_for(*server));
+    const Json params{{"name", "probe__echo"}, {"arguments", nullptr}};
+    auto with_null = testing::run_task(call_mcp_tool(*server, params, context_for(*server)));
     ASSERT_TRUE(with_null && *with_null);
     EXPECT_EQ((**with_null)["structuredContent"], (Json{{"data", nullptr}}));
     EXPECT_EQ(call(*server, "probe__echo")["structuredContent"], Json::object());
@@ -138,14 +140,14 @@ TEST(ToolCallsTest, ArgumentsAreForwardedAsGivenAndLeftOutAsAnEmptyObject) {
 
 // A stand-in endpoint that answers one request per connection and then waits
 // for the caller to close its end; true when it did, with nothing more sent.
-bool answer_once_and_see_the_close(int fd) {
+std::optional<application::Request> read_request(int fd) {
     std::string bytes;
     char buffer[4096];
     std::uint32_t length = 0;
     while (bytes.size() < 4 || bytes.size() < 4 + length) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got <= 0) {
-            return false;
+            return std::nullopt;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
         if (bytes.size() >= 4) {
@@ -153,17 +155,24 @@ bool answer_once_and_see_the_close(int fd) {
         }
     }
     auto request = application::decode_request(std::string_view(bytes).substr(4, length));
-    if (!request) {
-        return false;
-    }
-    const std::string body = application::encode_response({Json{{"n", 1}}, request->id});
+    return request ? std::optional(std::move(*request)) : std::nullopt;
+}
+
+bool answer(int fd, const application::Request& request) {
+    const std::string body = application::encode_response({Json{{"n", 1}}, request.id});
     const auto size = static_cast<std::uint32_t>(body.size());
     std::string frame(4, '\0');
     std::memcpy(frame.data(), &size, 4);
     frame += body;
-    if (::write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+    return ::write(fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
+}
+
+bool answer_once_and_see_the_close(int fd) {
+    auto request = read_request(fd);
+    if (!request || !answer(fd, *request)) {
         return false;
     }
+    char buffer[4096];
     pollfd closed{fd, POLLIN, 0};
     return ::poll(&closed, 1, 2000) == 1 && ::read(fd, buffer, sizeof buffer) == 0;
 }
@@ -194,8 +203,8 @@ TEST(ToolCallsTest, EveryRequestToTheProgramOpensAndClosesItsOwnConnection) {
         }
     });
     for (int i = 0; i < calls; ++i) {
-        auto answer = start_or_attach_application(*server, "feature.execute", Json::object(),
-                                                  CancelSignal::make());
+        auto answer = testing::run_task(start_or_attach_application(
+            *server, "feature.execute", Json::object(), CancelSignal::make()));
         ASSERT_TRUE(answer.has_value()) << i << ": " << answer.error().message;
         EXPECT_EQ(*answer, (Json{{"n", 1}}));
     }
@@ -203,20 +212,67 @@ TEST(ToolCallsTest, EveryRequestToTheProgramOpensAndClosesItsOwnConnection) {
     EXPECT_EQ(closed_after_one_answer.load(), calls);
 }
 
+// Calls waiting on the program hold no thread: as many as there are permits
+// wait for their answers at once, more than the four threads kept for blocking
+// work. The program here answers none until all of them have arrived.
+TEST(ToolCallsTest, EveryPermittedCallWaitsOnTheProgramAtOnce) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), false);
+    auto listener = platform::create_owner_only_listener(server->endpoint);
+    ASSERT_TRUE(listener.has_value()) << listener.error().message;
+    constexpr int calls = static_cast<int>(tool_call_permits);
+    std::atomic<int> answered{0};
+    std::thread peer([&, fd = listener->fd()] {
+        std::vector<std::pair<int, application::Request>> waiting;
+        while (static_cast<int>(waiting.size()) < calls) {
+            pollfd incoming{fd, POLLIN, 0};
+            if (::poll(&incoming, 1, 5000) != 1) {
+                break;  // a call never arrived
+            }
+            const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (auto request = connection >= 0 ? read_request(connection) : std::nullopt) {
+                waiting.emplace_back(connection, std::move(*request));
+            }
+        }
+        for (auto& [connection, request] : waiting) {
+            if (static_cast<int>(waiting.size()) == calls && answer(connection, request)) {
+                ++answered;
+            }
+            ::close(connection);
+        }
+    });
+    std::vector<std::future<Outcome>> results;
+    for (int i = 0; i < calls; ++i) {
+        results.push_back(std::async(std::launch::async, [&] {
+            return testing::run_task(start_or_attach_application(
+                *server, "feature.execute", Json::object(), CancelSignal::make()));
+        }));
+    }
+    for (auto& result : results) {
+        const Outcome outcome = result.get();
+        ASSERT_TRUE(outcome.has_value()) << outcome.error().message;
+        EXPECT_EQ(*outcome, (Json{{"n", 1}}));
+    }
+    peer.join();
+    EXPECT_EQ(answered.load(), calls);
+}
+
 // A request over the 1 MiB request limit is refused only once the program is reached: a
 // program that is not running is started first, and stays up for the next call.
 TEST(ToolCallsTest, AnOversizedRequestStartsTheProgramBeforeItIsRefused) {
     testing::TempRuntime runtime;
     auto server = testing::make_server(testing::standin_desk_path(), true);
-    ASSERT_FALSE(attach_only(*server, "capabilities.list", Json::object(), CancelSignal::make()));
+    ASSERT_FALSE(testing::run_task(
+        attach_only(*server, "capabilities.list", Json::object(), CancelSignal::make())));
     const Json oversized{{"text", std::string(application::request_frame_limit, 'x')}};
-    auto refused =
-        start_or_attach_application(*server, "feature.execute", oversized, CancelSignal::make());
+    auto refused = testing::run_task(
+        start_or_attach_application(*server, "feature.execute", oversized, CancelSignal::make()));
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().code, ErrorCode::limit_exceeded);
     EXPECT_EQ(refused.error().message,
               "Result exceeds the response limit; paginate or narrow the request.");
-    auto attached = attach_only(*server, "capabilities.list", Json::object(), CancelSignal::make());
+    auto attached = testing::run_task(
+        attach_only(*server, "capabilities.list", Json::object(), CancelSignal::make()));
     ASSERT_TRUE(attached.has_value()) << "the program was started";
     EXPECT_TRUE(attached->has_value()) << attached->error().message;
 }
@@ -277,9 +333,9 @@ TEST(ToolCallsTest, ACancelledCallHasNoAnswerAndFreesItsPermit) {
     auto server = testing::make_server(testing::standin_desk_path(), true);
     testing::start_standin(*server);
     auto context = context_for(*server);
+    const Json params{{"name", "probe__wait"}, {"arguments", {{"delay_ms", 20000}}}};
     auto pending = std::async(std::launch::async, [&] {
-        return call_mcp_tool(
-            *server, Json{{"name", "probe__wait"}, {"arguments", {{"delay_ms", 20000}}}}, context);
+        return testing::run_task(call_mcp_tool(*server, params, context));
     });
     std::this_thread::sleep_for(300ms);
     context.cancel->fire();

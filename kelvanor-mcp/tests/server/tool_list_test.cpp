@@ -113,15 +113,15 @@ TEST(ToolListTest, ListingShowsTheConnectToolUntilTheProgramAnswersAndNeverStart
     auto server = testing::make_server(testing::standin_desk_path(), true);
     RequestContext context{RequestId{std::int64_t{1}}, CancelSignal::make(),
                            std::make_shared<PeerHandle>(), Json::object()};
-    auto before = list_mcp_tools(*server, context);
+    auto before = testing::run_task(list_mcp_tools(*server, context));
     ASSERT_TRUE(before);
     ASSERT_EQ((*before)["tools"].size(), 1u);
     EXPECT_EQ((*before)["tools"][0]["name"], "kelvanor__connect");
     // Listing started nothing, so a second listing still sees no program.
-    EXPECT_EQ((*list_mcp_tools(*server, context))["tools"].size(), 1u);
+    EXPECT_EQ((*testing::run_task(list_mcp_tools(*server, context)))["tools"].size(), 1u);
 
     testing::start_standin(*server);
-    auto after = list_mcp_tools(*server, context);
+    auto after = testing::run_task(list_mcp_tools(*server, context));
     ASSERT_TRUE(after);
     std::vector<std::string> names;
     for (const auto& tool : listed_tools(*after)) {

@@ -38,8 +38,15 @@ std::filesystem::path mcp_program_path() {
     return KELVANOR_MCP_PROGRAM;
 }
 
+McpRuntime& test_runtime() {
+    // Never stopped: tasks a test leaves behind may still run when the process ends.
+    static McpRuntime* const runtime = McpRuntime::build().value().release();
+    return *runtime;
+}
+
 std::shared_ptr<McpServer> make_server(const std::filesystem::path& application, bool auto_start) {
     auto server = std::make_shared<McpServer>();
+    server->blocking = &test_runtime().blocking();
     server->application = application;
     server->endpoint =
         application::ipc_endpoint_name(application.parent_path()).value_or("unreachable");

@@ -11,6 +11,8 @@
 
 #include "kelvanor-mcp/transport/client_messages.hpp"
 #include "kelvanor-mcp/transport/input_pump.hpp"
+#include "kelvanor-mcp/transport/signal_wait.hpp"
+#include "support/desk_fixture.hpp"
 #include "support/pipe_peer.hpp"
 
 namespace kelvanor::mcp {
@@ -25,26 +27,29 @@ using testing::Pipe;
 // big answers params.bytes of text; mark (called once) tells the test it ran.
 class FakeHandler : public RequestHandler {
   public:
-    HandlerAnswer handle_request(const McpMessage& request,
-                                 const RequestContext& context) override {
+    Task<HandlerAnswer> handle_request(const McpMessage& request,
+                                       const RequestContext& context) override {
         const Json& params = request.params();
         if (request.method() == "tools/call" && params.value("name", "") == "slow") {
-            context.cancel->wait_until(std::chrono::steady_clock::now() +
-                                       std::chrono::milliseconds(params.value("ms", 60'000)));
-            return Json{{"late", true}};
+            (void)co_await wait_for_signal(
+                context.cancel, std::chrono::steady_clock::now() +
+                                    std::chrono::milliseconds(params.value("ms", 60'000)));
+            co_return Json{{"late", true}};
         }
         if (request.method() == "tools/call" && params.value("name", "") == "elicit") {
-            auto reply = context.peer->request("elicitation/create", Json{{"message", "ok?"}}, 5s,
-                                               false, context.cancel);
-            return reply.value;
+            Json question = Json::object();
+            question["message"] = "ok?";
+            auto reply = co_await context.peer->request(
+                std::string("elicitation/create"), std::move(question), 5s, false, context.cancel);
+            co_return reply.value;
         }
         if (request.method() == "tools/call" && params.value("name", "") == "big") {
-            return Json{{"text", std::string(params.value("bytes", std::size_t{0}), 'x')}};
+            co_return Json{{"text", std::string(params.value("bytes", std::size_t{0}), 'x')}};
         }
         if (request.method() == "tools/call" && params.value("name", "") == "mark") {
             marked.set_value();
         }
-        return params;
+        co_return params;
     }
     // "instant" is answered on the reading thread; everything else takes the usual road.
     std::optional<AtOnceAnswer> answer_at_once(const McpMessage& request,
@@ -80,7 +85,8 @@ class Harness {
         : transport(std::make_shared<BoundedTransport>(
               std::make_unique<DeadlineWriter>(output.release_write()))),
           owner(CancelSignal::make()),
-          loop(ServiceLoop::create(transport, handler, std::make_shared<PeerHandle>(), owner)),
+          loop(ServiceLoop::create(transport, handler, std::make_shared<PeerHandle>(), owner,
+                                   testing::test_runtime())),
           pump(input.read_fd, *transport,
                InputEvents{.message = [this](McpMessage m) { loop->incoming(std::move(m)); },
                            .ended = [this] { loop->input_ended(); }}),
@@ -88,7 +94,7 @@ class Harness {
 
     void start() {
         pump.start();
-        ended = std::async(std::launch::async, [this] { return loop->run(); });
+        ended = asio::co_spawn(testing::test_runtime().new_strand(), loop->run(), asio::use_future);
     }
     void send(const std::string& text) { testing::write_all(input.write_fd, text); }
     EndReason finish() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "kelvanor-application/async/notifier.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-mcp/server/published_reads.hpp"
 #include "kelvanor-mcp/server/tool_list_cache.hpp"
@@ -20,18 +20,20 @@ namespace kelvanor::mcp {
 
 inline constexpr std::ptrdiff_t tool_call_permits = 8;
 
+class BlockingPool;
+
 // One permit, granted in arrival order; a waiter whose signal fires leaves the line.
 class StartPermit {
   public:
-    // False when the signal fired first.
-    bool acquire(const std::shared_ptr<CancelSignal>& cancel);
+    // False when the signal fired first. Waits on the caller's strand.
+    application::Task<bool> acquire(std::shared_ptr<CancelSignal> cancel);
     void release();
 
   private:
     void advance_locked();
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    application::Notifier changed_;
     std::uint64_t next_ticket_ = 0;
     std::uint64_t serving_ = 0;
     std::set<std::uint64_t> skipped_;  // tickets whose waiters left the line
@@ -52,6 +54,8 @@ struct McpServer {
     application::Uuid client;           // the identity of every IPC request of this process
     bool auto_start = true;
     LaunchTiming timing;
+    // Where connection attempts and starts of the program run: the runtime's pool.
+    BlockingPool* blocking = nullptr;
 
     std::counting_semaphore<tool_call_permits> call_permits{tool_call_permits};
     StartPermit start_permit;

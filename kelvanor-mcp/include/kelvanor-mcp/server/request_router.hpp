@@ -15,7 +15,8 @@ class RequestRouter : public RequestHandler {
   public:
     explicit RequestRouter(std::shared_ptr<McpServer> server) : server_(std::move(server)) {}
 
-    HandlerAnswer handle_request(const McpMessage& request, const RequestContext& context) override;
+    application::Task<HandlerAnswer> handle_request(const McpMessage& request,
+                                                    const RequestContext& context) override;
     std::optional<AtOnceAnswer> answer_at_once(const McpMessage& request,
                                                const RequestContext& context) override;
     void handle_notification(const McpMessage& notification,
@@ -27,7 +28,8 @@ class RequestRouter : public RequestHandler {
   private:
     std::expected<Json, McpError> initialize(const McpMessage& request,
                                              const RequestContext& context);
-    HandlerAnswer listen_for_changes(const McpMessage& request, const RequestContext& context);
+    application::Task<HandlerAnswer> listen_for_changes(const McpMessage& request,
+                                                        const RequestContext& context);
 
     std::shared_ptr<McpServer> server_;
     std::atomic<bool> initialized_{false};

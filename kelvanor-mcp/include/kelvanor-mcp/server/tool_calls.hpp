@@ -24,7 +24,8 @@ ApplicationError too_many_requests();
 // A confirmation the desktop program asks for is settled by a form
 // elicitation when the client declared one, else by the program's own
 // dialog. Every failure is an error result; a cancelled call has no answer.
-HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const RequestContext& context);
+application::Task<HandlerAnswer> call_mcp_tool(McpServer& server, const Json& params,
+                                               const RequestContext& context);
 
 // The same answer for a tool that the program answers from what it has
 // published, when a kept connection is at hand: nothing here waits on the

@@ -36,12 +36,13 @@ std::expected<std::shared_ptr<const std::string>, McpError> tools_of_reply(
 // cannot be reached (listing never starts it), else one tool per published
 // operation, as stored verbatim text (see telemetry::json::verbatim_json). `cacheScope` "private"
 // from revision 2026-07-28 on.
-std::expected<Json, McpError> list_mcp_tools(McpServer& server, const RequestContext& context);
+application::Task<std::expected<Json, McpError>> list_mcp_tools(McpServer& server,
+                                                                const RequestContext& context);
 
 // Tells the client that the tool list changed: a plain notification below
 // revision 2026-07-28, else on every subscription stream that asked for it.
 // Failures are ignored.
-void announce_tool_list_change(const RequestContext& context);
+application::Task<void> announce_tool_list_change(const RequestContext& context);
 
 // An ApplicationError as an MCP error: -32603, its message, the error as data.
 McpError mcp_error_of(const ApplicationError& error);

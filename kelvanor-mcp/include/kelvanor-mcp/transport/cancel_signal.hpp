@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -24,9 +23,6 @@ class CancelSignal : public std::enable_shared_from_this<CancelSignal> {
 
     void fire();
     bool fired() const;
-
-    // Waits until the signal fires or the deadline passes; true when fired.
-    bool wait_until(std::chrono::steady_clock::time_point deadline) const;
 
     // Unregisters its callback when dropped.
     class Registration {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-application/async/notifier.hpp"
 #include "kelvanor-mcp/transport/bounded_queue.hpp"
 #include "kelvanor-mcp/transport/cancel_signal.hpp"
 #include "kelvanor-mcp/transport/mcp_message.hpp"
@@ -32,13 +33,18 @@ struct PeerReply {
 class ReplySlot {
   public:
     void fulfil(PeerReply reply);
-    // Waits until fulfilled, the deadline passes or the signal fires.
-    std::optional<PeerReply> wait_until(std::chrono::steady_clock::time_point deadline,
-                                        const std::shared_ptr<CancelSignal>& cancel);
+    // Wakes a waiter without an outcome (a progress signal for its request).
+    void wake() { ready_.notify_all(); }
+    // Waits until fulfilled, woken, the deadline passes or the signal fires;
+    // the outcome, if there is one yet. The waiter runs on a strand.
+    application::Task<std::optional<PeerReply>> wait(std::chrono::steady_clock::time_point deadline,
+                                                     const std::shared_ptr<CancelSignal>& cancel);
 
   private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
+    std::optional<PeerReply> taken() const;
+
+    mutable std::mutex mutex_;
+    application::Notifier ready_;
     std::optional<PeerReply> reply_;
 };
 
@@ -81,10 +87,12 @@ class PeerHandle {
     // `timeout`; with `restart_on_progress` every progress notification for it
     // starts the time-out again. A time-out or a cancellation tells the client
     // with notifications/cancelled.
-    PeerReply request(std::string_view method, Json params, std::chrono::milliseconds timeout,
-                      bool restart_on_progress, const std::shared_ptr<CancelSignal>& cancel);
+    application::Task<PeerReply> request(std::string method, Json params,
+                                         std::chrono::milliseconds timeout,
+                                         bool restart_on_progress,
+                                         std::shared_ptr<CancelSignal> cancel);
     // Sends a notification and waits until it is written (or failed).
-    PeerReply notify(std::string_view method, Json params);
+    application::Task<PeerReply> notify(std::string method, Json params);
 
     // Opens a subscription stream; its registration order is kept.
     std::shared_ptr<Subscription> open_subscription(std::optional<Json> id,
@@ -93,11 +101,15 @@ class PeerHandle {
     std::vector<std::shared_ptr<Subscription>> subscriptions() const;
     std::shared_ptr<Subscription> find_subscription(const Json& id) const;
 
-    // One-slot progress watchers, by progress token.
+    // One-slot progress watchers, by progress token; a signal wakes the
+    // requester waiting on its reply slot.
     struct Watcher {
+        void signal();
+        bool take_signal();
+
         std::mutex mutex;
-        std::condition_variable signalled;
         bool pending = false;
+        std::shared_ptr<ReplySlot> slot;
     };
     std::shared_ptr<Watcher> find_watcher(const RequestId& token) const;
 

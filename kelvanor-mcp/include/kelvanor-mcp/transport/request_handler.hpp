@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-mcp/transport/cancel_signal.hpp"
 #include "kelvanor-mcp/transport/mcp_message.hpp"
 #include "kelvanor-mcp/transport/peer_handle.hpp"
@@ -52,9 +53,11 @@ using AtOnceAnswer = std::variant<HandlerAnswer, EncodedResult>;
 class RequestHandler {
   public:
     virtual ~RequestHandler() = default;
-    // Runs on a thread of the request's own; may block.
-    virtual HandlerAnswer handle_request(const McpMessage& request,
-                                         const RequestContext& context) = 0;
+    // Runs as a task of the request's own on a strand of the runtime: it
+    // awaits what it waits for, and hands blocking work to the blocking pool.
+    // The request and the context outlive the task.
+    virtual application::Task<HandlerAnswer> handle_request(const McpMessage& request,
+                                                            const RequestContext& context) = 0;
     // Runs on the thread that reads the client's messages, which reads none
     // until it returns: answers a request that needs neither the client nor a
     // long wait, or leaves it (empty, with nothing done) to handle_request.

@@ -1,18 +1,19 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 
+#include "kelvanor-application/async/notifier.hpp"
 #include "kelvanor-mcp/transport/bounded_transport.hpp"
+#include "kelvanor-mcp/transport/mcp_runtime.hpp"
 #include "kelvanor-mcp/transport/peer_handle.hpp"
 #include "kelvanor-mcp/transport/request_handler.hpp"
-#include "kelvanor-mcp/transport/worker_pool.hpp"
 
 namespace kelvanor::mcp {
 
@@ -23,11 +24,13 @@ inline constexpr std::chrono::seconds input_end_drain_limit{5};
 inline constexpr std::chrono::seconds cancel_drain_limit{2};
 
 // Runs the MCP connection after the initialisation handshake until it ends.
-// It is the only reader of the receive side. Each client request runs in a
-// task of its own, which also writes its answer, unless the handler answers it
-// at once on the reading thread; a request that finds no message queued before
-// it is started by the reading thread itself. Server messages are written by
-// tasks of their own, so a slow client stalls only those, never the loop.
+// It is the only reader of the receive side. The loop is one task of the
+// runtime; each client request runs in a task of its own on the runtime's
+// workers, which also writes its answer, unless the handler answers it at once
+// on the reading thread; a request that finds no message queued before it is
+// started by the reading thread itself. Answers and server messages are
+// written on the runtime's blocking pool by tasks of their own, so a slow
+// client stalls only those, never the loop.
 // A cancellation fires the request's signal and its answer is dropped. When
 // the input ends or the owner cancels, the answers that are ready within 5 s
 // (2 s after a cancellation) are written, then the transport is closed.
@@ -36,14 +39,15 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     static std::shared_ptr<ServiceLoop> create(std::shared_ptr<BoundedTransport> transport,
                                                std::shared_ptr<RequestHandler> handler,
                                                std::shared_ptr<PeerHandle> peer,
-                                               std::shared_ptr<CancelSignal> owner_cancel);
+                                               std::shared_ptr<CancelSignal> owner_cancel,
+                                               McpRuntime& runtime);
 
     // The receive side's events.
     void incoming(McpMessage message);
     void input_ended();
 
-    // Runs on the calling thread until the connection ends.
-    EndReason run();
+    // Runs until the connection ends; started once, on a strand of the runtime.
+    Task<EndReason> run();
 
   private:
     ServiceLoop() = default;
@@ -58,36 +62,47 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
         bool server_send_failed = false;
     };
 
-    Event next_event();
+    Task<Event> next_event();
     bool source_ready(Source source) const;
     Event take(Source source);
 
     void handle_incoming(Incoming incoming);
     void handle_request(McpMessage request, bool on_reading_thread);
-    void finish_request_task(const RequestContext& context, HandlerAnswer answer);
-    void finish_request_task(std::optional<McpMessage> answer);
+    static Task<void> request_task(std::shared_ptr<ServiceLoop> self, McpMessage request,
+                                   RequestContext context);
+    void finish_at_once(std::optional<McpMessage> answer);
+    Task<void> finish_request_task(std::optional<McpMessage> answer);
     void handle_notification(McpMessage notification);
     void deliver_to_subscription(const std::shared_ptr<Subscription>& subscription,
                                  McpMessage notification);
     void handle_peer_answer(const McpMessage& answer);
     void handle_server_message(ServerMessage message);
 
-    void answer_request(McpMessage answer);
+    Task<void> answer_request(McpMessage answer);
+    void end_request_task();
     std::shared_ptr<CancelSignal> take_cancellation(const RequestId& id);
     void start_server_send(ServerMessage message, bool is_request);
+    static Task<void> server_send_task(std::shared_ptr<ServiceLoop> self, ServerMessage message,
+                                       bool is_request);
     std::optional<McpMessage> take_answer_to_write(McpMessage answer);
-    void drain(std::chrono::steady_clock::time_point deadline);
+    // The transport's write, on the blocking pool.
+    Task<std::expected<void, TransportError>> write(const McpMessage& message);
+    // Waits until `ready` holds (checked under mutex_) or the deadline passes; false then.
+    Task<bool> wait_until(std::chrono::steady_clock::time_point deadline,
+                          std::function<bool()> ready);
+    Task<void> drain(std::chrono::steady_clock::time_point deadline);
     void wake_drain_locked();
 
     std::shared_ptr<BoundedTransport> transport_;
     std::shared_ptr<RequestHandler> handler_;
     std::shared_ptr<PeerHandle> peer_;
     std::shared_ptr<CancelSignal> loop_cancel_;
+    McpRuntime* runtime_ = nullptr;
     CancelSignal::Registration cancel_registration_;
 
     // Shared with the tasks, under mutex_.
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    application::Notifier changed_;  // told of every change the loop or the drain waits for
     std::deque<Incoming> input_;
     bool input_ended_ = false;
     std::deque<McpMessage> responses_;  // answers made once the loop winds down
@@ -107,10 +122,6 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     // The loop's own, touched only by its thread.
     std::map<RequestId, std::shared_ptr<ReplySlot>> pending_server_requests_;
     std::minstd_rand random_{std::random_device{}()};
-
-    // Request tasks and send tasks run on threads of their own.
-    WorkerPool request_tasks_pool_{"mcp-request"};
-    WorkerPool send_tasks_pool_{"mcp-send"};
 };
 
 }  // namespace kelvanor::mcp

@@ -1,0 +1,122 @@
+#include "kelvanor-mcp/server/mcp_main.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "support/desk_fixture.hpp"
+#include "support/pipe_peer.hpp"
+
+namespace kelvanor::mcp {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The names of the program's threads, counted.
+std::map<std::string, int> thread_names(pid_t pid) {
+    std::map<std::string, int> names;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        ++names[name];
+    }
+    return names;
+}
+
+std::string listen_request(int id) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+           R"(,"method":"subscriptions/listen","params":{"notifications":{"toolsListChanged":true},)"
+           R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28",)"
+           R"("io.modelcontextprotocol/clientCapabilities":{}}}})"
+           "\n";
+}
+
+// The real program with its standard streams on pipes the test holds.
+class McpProgram {
+  public:
+    McpProgram() {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input.read_fd, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output.write_fd, STDOUT_FILENO);
+        const std::string program = testing::mcp_program_path().string();
+        const std::string application = testing::standin_desk_path().string();
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--no-start"),
+                        const_cast<char*>("--application"), const_cast<char*>(application.c_str()),
+                        nullptr};
+        started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(output.release_write());
+    }
+    ~McpProgram() {
+        if (started) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    int finish() {
+        input.close_write();
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        started = false;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    testing::Pipe input;
+    testing::Pipe output;
+    testing::LineReader lines{output.read_fd};
+    pid_t pid = -1;
+    bool started = false;
+};
+
+// Requests that stay open hold no thread of their own: with seven streams
+// open (and the ping behind them, the eighth request in flight) the program runs on its two worker
+// threads and four blocking threads, beside its main thread and the reader of standard input.
+TEST(McpMainTest, OpenRequestsRunOnTwoWorkerThreadsAndAtMostFourBlockingThreads) {
+    testing::TempRuntime runtime;
+    McpProgram program;
+    ASSERT_TRUE(program.started);
+    testing::write_all(program.input.write_fd,
+                       R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":)"
+                       R"({"protocolVersion":"2025-06-18","capabilities":{},)"
+                       R"("clientInfo":{"name":"test","version":"1"}}})"
+                       "\n");
+    ASSERT_TRUE(program.lines.next_json());
+    for (int id = 1; id <= 7; ++id) {
+        testing::write_all(program.input.write_fd, listen_request(id));
+    }
+    // A ping behind the open streams is still answered.
+    testing::write_all(program.input.write_fd, R"({"jsonrpc":"2.0","id":9,"method":"ping"})"
+                                               "\n");
+    auto pong = program.lines.next_json();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->at("id"), 9);
+    auto names = thread_names(program.pid);
+    EXPECT_EQ(names["mcp-worker"], 2);
+    EXPECT_EQ(names["mcp-blocking"], 4);
+    int threads = 0;
+    for (const auto& [name, count] : names) {
+        threads += count;
+    }
+    EXPECT_EQ(threads, 8) << "main, the reader of standard input and the runtime's six";
+    for (int id = 1; id <= 7; ++id) {
+        testing::write_all(program.input.write_fd,
+                           R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":)"
+                           R"({"requestId":)" +
+                               std::to_string(id) + "}}\n");
+    }
+    EXPECT_EQ(program.finish(), 0);
+}
+
+}  // namespace
+}  // namespace kelvanor::mcp
