@@ -114,6 +114,15 @@ void PageEvents::set_configuration(PageEventConfigHandle replacement, bool inval
         cx.notify();
 }
 
+void PageEvents::set_script_settings(
+    std::shared_ptr<const telemetry::scripting::ScriptSettings> replacement,
+    kui::Context<PageEvents>& cx) {
+    if (replacement == settings)
+        return;
+    release_in_background(std::exchange(settings, std::move(replacement)), cx.app());
+    restamp(*this, cx);
+}
+
 std::vector<EventSource> PageEvents::sources(const kui::App& app) const {
     return list_event_sources(loaded_outing_events(app), results);
 }
@@ -167,14 +176,17 @@ void sync_page_event_config(
     const std::shared_ptr<const telemetry::scripting::ScriptSettings>& settings, kui::App& app) {
     const PageEvents& current = state.read(app);
     const bool settings_changed = settings && settings != current.settings;
-    if (!settings_changed && same_markers(*current.configuration, configuration))
+    const bool configuration_changed = !same_markers(*current.configuration, configuration);
+    if (!settings_changed && !configuration_changed)
         return;
     app.update(state, [&](PageEvents& events, kui::Context<PageEvents>& cx) {
         if (settings_changed)
-            events.settings = settings;
+            events.set_script_settings(settings, cx);
+        if (!configuration_changed)
+            return;
         const bool detectors_changed = !same_detectors(*events.configuration, configuration);
         events.set_configuration(std::make_shared<const saved::PageEventConfig>(configuration),
-                                 detectors_changed || settings_changed, cx);
+                                 detectors_changed, cx);
     });
 }
 

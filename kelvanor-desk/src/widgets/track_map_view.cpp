@@ -20,7 +20,6 @@
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
 #include "kelvanor-desk/widgets/coloured_stretches.hpp"
-#include "kelvanor-desk/widgets/lap_change_reads.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
@@ -260,6 +259,7 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
     auto entity = app.new_entity<TrackMapView>([&](kui::Context<TrackMapView>& cx) {
         TrackMapView view;
         view.saved_ = saved;
+        view.recentre_requested_ = saved.following_car;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.satellite_layer_ = make_satellite_layer(app);
         view.rebuild_trace(app);
@@ -271,21 +271,6 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
     // The script reload lane reaches the map's math channel as it reaches a plot's.
     traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
-}
-
-std::vector<kui::Subscription> TrackMapView::observe_laps(kui::Context<TrackMapView>& cx) {
-    return observe_lap_state(
-        cx,
-        [](TrackMapView& v) {
-            std::vector<traces::ChannelTrace*> held;
-            for (std::optional<traces::ChannelTrace>* trace : {&v.channel_trace_, &v.offset_trace_})
-                if (*trace)
-                    held.push_back(&**trace);
-            return held;
-        },
-        [](const TrackMapView&, const traces::LapChange& change, const kui::App& app) {
-            return selection_holds_lap(app, change);
-        });
 }
 
 void TrackMapView::release_caches_on_close(kui::Context<TrackMapView>& cx) {
@@ -304,6 +289,7 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
     auto entity = app.new_entity<TrackMapView>([&](kui::Context<TrackMapView>& cx) {
         TrackMapView view;
         view.saved_ = saved;
+        view.recentre_requested_ = saved.following_car;
         view.environment_ = std::move(environment);
         view.satellite_layer_ = make_satellite_layer(app);
         // The built trace becomes the live one; the empty trace it displaces holds nothing.
@@ -390,6 +376,9 @@ void TrackMapView::set_saved(const PersistedTrackMapWidget& saved) {
     };
     const bool trace_changed =
         saved.color_mode != saved_.color_mode || channel_of(saved) != channel_of(saved_);
+    // Turning "follow car" on brings the car into the middle at once.
+    if (saved.following_car && !saved_.following_car)
+        recentre_requested_ = true;
     saved_ = saved;
     if (trace_changed)
         channel_trace_.reset();
@@ -770,12 +759,14 @@ std::optional<std::size_t> TrackMapView::followed_lap(const kui::App& app) const
     return reference ? index_of(reference->identity) : std::nullopt;
 }
 
-void TrackMapView::centre_on_car(const kui::App& app, float inset) {
-    if (!saved_.following_car || frame_->panels.empty())
-        return;
+bool TrackMapView::centre_on_car(const kui::App& app, float inset) {
+    if (!saved_.following_car)
+        return true;
+    if (frame_->panels.empty())
+        return false;
     const auto followed = followed_lap(app);
     if (!followed || !frame_->laps[*followed].car)
-        return;
+        return false;
     // Following keeps the scale the fit gives the laps drawn now: the map as last painted may
     // have been fitted to less, before the outing's laps or its track came in.
     const kui::Bounds cell = frame_->panels.front().bounds;
@@ -783,6 +774,7 @@ void TrackMapView::centre_on_car(const kui::App& app, float inset) {
                          ? frame_->panels.front().transform
                          : fit_map(frame_->extent, cell, inset, viewport_.rotation));
     viewport_.centre_on(*frame_->laps[*followed].car);
+    return true;
 }
 
 kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapView>& cx) {
@@ -794,20 +786,25 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     frame_ = build_frame(app);
     frame_->panels = std::move(painted);
     // A new turn or another current track fits the map again, whatever it was zoomed to.
+    // A followed car is brought into the middle of the new fit.
     if (const float rotation = map_rotation(saved_, app); rotation != viewport_.rotation) {
         viewport_.rotation = rotation;
         viewport_.fit_to_track = true;
+        recentre_requested_ = recentre_requested_ || saved_.following_car;
     }
     if (telemetry::TrackHandle track = current_track_handle(app); track != seen_track_) {
         seen_track_ = std::move(track);
         viewport_.fit_to_track = true;
+        recentre_requested_ = recentre_requested_ || saved_.following_car;
     }
     const auto drawn = static_cast<std::size_t>(std::count_if(
         frame_->laps.begin(), frame_->laps.end(), [](const TrackMapLap& l) { return l.painted; }));
     MapPaintStyle style = map_paint_style(saved_, window.rem_size(), drawn);
     if (const auto* settings = app.try_global<AppSettingsEntity>())
         style.car_width_m = settings->entity.read(app).satellite_view.car_width_m;
-    centre_on_car(app, style.inset_px);
+    // Only a request recentres, so that a followed map can be panned and zoomed between them.
+    if (recentre_requested_ && centre_on_car(app, style.inset_px))
+        recentre_requested_ = false;
     frame_->viewport = viewport_;
     add_channel_pieces(*frame_, app);
     add_reference_offsets(*frame_, app);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -395,6 +396,70 @@ TEST_F(FollowingMap, TheMapKeepsTheReferenceLapsCarInTheMiddle) {
         EXPECT_NEAR(car.x, panel.bounds.center().x, 1.0) << x;
         EXPECT_NEAR(car.y, panel.bounds.center().y, 1.0) << x;
     }
+}
+
+// A followed map panned by a right drag stays where it was put while it draws again and the
+// pointer hovers over it; the next move of the cursor brings the car into the middle again, at
+// the scale the person left.
+TEST_F(FollowingMap, APanStaysUntilTheCursorMovesAgain) {
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(maps.empty());
+    const auto& map = maps.front();
+    const std::uint64_t identity = map.read(app).frame().laps.at(1).lap.identity;
+    const LapHandle second = app.global<SelectedLapsEntity>().entity.read(app).find(identity)->lap;
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, second, 0); });
+    // The car's place on the screen, from the centre of the map's panel.
+    const auto car_from_centre = [&] {
+        const widgets::TrackMapFrame& frame = map.read(app).frame();
+        const auto followed = map.read(app).followed_lap(app);
+        EXPECT_TRUE(followed && frame.laps[*followed].car);
+        if (!followed || !frame.laps[*followed].car)
+            return kui::Point{1e6F, 1e6F};
+        const widgets::TrackMapPanel& panel = frame.panels.front();
+        const kui::Point car = panel.transform.to_screen(*frame.laps[*followed].car);
+        return kui::Point{car.x - panel.bounds.center().x, car.y - panel.bounds.center().y};
+    };
+    move_cursor(500.0);
+    ASSERT_NEAR(car_from_centre().x, 0.0F, 1.0F);
+    ASSERT_NEAR(car_from_centre().y, 0.0F, 1.0F);
+
+    const kui::Point start = map.read(app).frame().panels.front().bounds.center();
+    const kui::Point end{start.x + 60, start.y + 40};
+    kui::Window& window = test_app.window(handle);
+    window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::right, start, {}, 1});
+    window.dispatch_mouse_move(kui::MouseMoveEvent{end, kui::MouseButton::right, {}});
+    window.dispatch_mouse_up(kui::MouseUpEvent{kui::MouseButton::right, end, {}, 1});
+    const float scale = map.read(app).viewport().a;
+    for (int i = 0; i < 3; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        test_app.simulate_mouse_move(handle, {end.x + 5.0F * static_cast<float>(i), end.y});
+        const kui::Point moved = car_from_centre();
+        EXPECT_NEAR(moved.x, 60.0F, 1.0F) << "frame " << i;
+        EXPECT_NEAR(moved.y, 40.0F, 1.0F) << "frame " << i;
+    }
+
+    move_cursor(800.0);
+    EXPECT_NEAR(car_from_centre().x, 0.0F, 1.0F) << "the cursor moved: the car comes back";
+    EXPECT_NEAR(car_from_centre().y, 0.0F, 1.0F);
+    EXPECT_FLOAT_EQ(map.read(app).viewport().a, scale);
+
+    // Panned again, then the GPS sensor's offset moves every car: the followed one comes back.
+    window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::right, start, {}, 1});
+    window.dispatch_mouse_move(kui::MouseMoveEvent{end, kui::MouseButton::right, {}});
+    window.dispatch_mouse_up(kui::MouseUpEvent{kui::MouseButton::right, end, {}, 1});
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    ASSERT_NEAR(car_from_centre().x, 60.0F, 1.0F);
+    SatelliteViewSettings geometry =
+        app.global<AppSettingsEntity>().entity.read(app).satellite_view;
+    geometry.gps_sensor_offset_x_m += 1.0;
+    ASSERT_TRUE(set_vehicle_geometry(app, geometry));
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    EXPECT_NEAR(car_from_centre().x, 0.0F, 1.0F) << "the offset moved the car: it comes back";
+    EXPECT_NEAR(car_from_centre().y, 0.0F, 1.0F);
 }
 
 // The lap the live car drives is followed while it is shown, before the reference lap; once it

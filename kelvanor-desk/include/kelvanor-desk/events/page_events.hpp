@@ -72,6 +72,12 @@ struct PageEvents {
 
     // Generation + 1, stamp now, the prepared detectors dropped and the results replaced.
     void invalidate_results(kui::Context<PageEvents>& cx);
+    // Stores new script settings and marks the state changed; the results stay. The next
+    // preparation resolves the detectors with them and invalidates only when a detector's
+    // resolved script changed (it keeps the settings its inputs declare), so a setting that no
+    // detector reads leaves the events drawn as they were.
+    void set_script_settings(std::shared_ptr<const telemetry::scripting::ScriptSettings> settings,
+                             kui::Context<PageEvents>& cx);
     // Stores the configuration, then invalidates or only marks the state changed.
     void set_configuration(PageEventConfigHandle configuration, bool invalidate,
                            kui::Context<PageEvents>& cx);
@@ -89,9 +95,9 @@ bool preparation_due(const PageEvents& state, kui::Instant now);
 // cursor's axis stamp it or, where what the detectors produced may have changed, invalidate it.
 kui::Entity<PageEvents> create_page_events(kui::App& app);
 
-// The configuration a page holds, brought into its events state: a changed detector list or
-// new script settings invalidate the results, a change of the marker settings only marks the
-// state changed.
+// The configuration a page holds, brought into its events state: a changed detector list
+// invalidates the results; new script settings or a change of the marker settings only mark the
+// state changed (the preparation that follows runs again what the change reaches).
 void sync_page_event_config(
     const kui::Entity<PageEvents>& state,
     const application::records::workspace_document::PageEventConfig& configuration,

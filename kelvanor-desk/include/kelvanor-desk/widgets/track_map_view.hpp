@@ -5,8 +5,8 @@
 // cursor, over satellite imagery when it is shown. A click on the track in a lap's own panel
 // moves the cursor to that lap at that place on the track.
 //
-// A view entity of the UI thread. It follows the lap selection, the cursor and the lap data, and
-// draws again when any of them changes.
+// A view entity of the UI thread. It follows the lap selection, the cursor, the lap data and the
+// vehicle geometry, and draws again when any of them changes.
 
 #include <array>
 #include <cstdint>
@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/best_sector_comparison.hpp"
@@ -206,8 +209,9 @@ class TrackMapView {
     void prepare_viewport(const MapTransform& fitted);
     // With "follow car" on, centres the viewport on the followed lap's car, once the map has
     // been drawn; a view still fitted keeps the scale of the fit of the laps drawn now, within
-    // `inset` of the panel's edges.
-    void centre_on_car(const kui::App& app, float inset);
+    // `inset` of the panel's edges. False while there is nothing to centre yet (the map not yet
+    // drawn, or no car of the followed lap at the cursor), so that a request waits for it.
+    bool centre_on_car(const kui::App& app, float inset);
     TrackMapView() = default;
     void rebuild_trace(kui::App& app);
     std::shared_ptr<const LapPath> path_of(const traces::TraceLap& lap, const traces::LapData& data,
@@ -227,9 +231,15 @@ class TrackMapView {
 
     // The paths, the cut pieces and the frame go to a background thread when the view goes.
     static void release_caches_on_close(kui::Context<TrackMapView>& cx);
-    // A lap's new data goes to the map's traces; the map draws again when one of them changed or
-    // the lap is a selected one, whose path it draws.
+    // The app-wide state the map follows: a lap's new data goes to the map's traces, and the map
+    // draws again when one of them changed or the lap is a selected one, whose path it draws;
+    // every cursor and selection event and a change of the vehicle geometry draw it again. A
+    // following map is asked to recentre when the cursor moves or changes its axis, when the GPS
+    // offset moves the cars, and when the channel trace took new data.
     static std::vector<kui::Subscription> observe_laps(kui::Context<TrackMapView>& cx);
+    void on_lap_data_update(const LapDataUpdate& update, kui::Context<TrackMapView>& cx);
+    void on_cursor_event(CursorEvent event, kui::Context<TrackMapView>& cx);
+    void on_app_settings_event(AppSettingsChange change, kui::Context<TrackMapView>& cx);
 
     PersistedTrackMapWidget saved_;
     std::function<void(const PersistedTrackMapWidget&, kui::App&)> on_saved_change_;
@@ -276,6 +286,9 @@ class TrackMapView {
     std::optional<std::pair<std::uint64_t, std::vector<std::pair<double, double>>>> lap_ranges_;
     std::shared_ptr<TrackMapFrame> frame_ = std::make_shared<TrackMapFrame>();
     TrackMapViewport viewport_{};
+    // A following map recentres on the car at the next frame only when asked to, and keeps a
+    // pan or zoom in between.
+    bool recentre_requested_ = false;
     std::shared_ptr<SatelliteLayer> satellite_layer_;
     std::vector<kui::Subscription> subscriptions_;
 };
