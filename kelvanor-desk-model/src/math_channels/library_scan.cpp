@@ -248,7 +248,8 @@ void derive_choices(LibraryScanResult& result) {
             const std::string label =
                 unique_label(meta->name, script->file_name, declared[meta->name]);
             channel.name = label;
-            result.math_channels.push_back({label, std::move(channel)});
+            result.math_channels.push_back(
+                {.entry_name = script->file_name, .label = label, .channel = std::move(channel)});
         } else if (meta->kind == ScriptKind::Aggregation && !script->module) {
             auto aggregation = telemetry::scripting::ScriptedAggregation::from_declaration(
                                    *meta, *script->source, script->file_name)

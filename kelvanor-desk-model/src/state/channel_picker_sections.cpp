@@ -24,15 +24,15 @@ bool restricts(telemetry::CanonicalUnit kind) {
 }  // namespace
 
 ChannelPickerState build_channel_picker_sections(const std::optional<ChannelPickerItem>& current,
-                                                 const std::vector<std::string>& math_channels,
+                                                 const std::vector<MathChannelItem>& math_channels,
                                                  const std::vector<RecordedChannelItem>& extra) {
     Items head;
     head.emplace_back(std::in_place_type<GeneralChannelItem>, std::uint8_t{0});
     for (std::uint8_t i = 0; i < 10; ++i)
         head.emplace_back(std::in_place_type<PredefinedChannelItem>, i);
     Items math;
-    for (const std::string& name : math_channels)
-        math.emplace_back(std::in_place_type<MathChannelItem>, name);
+    for (const MathChannelItem& channel : math_channels)
+        math.emplace_back(channel);
     Items all;
     for (std::uint8_t i = 0; i < 5; ++i)
         all.emplace_back(std::in_place_type<GeneralChannelItem>, i);
@@ -55,10 +55,10 @@ ChannelPickerState build_channel_picker_sections(const std::optional<ChannelPick
 
 ChannelPickerState build_channel_picker_sections(const std::optional<ChannelPickerItem>& current,
                                                  const kui::App& app) {
-    std::vector<std::string> math;
+    std::vector<MathChannelItem> math;
     if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
         for (const MathChannelChoice& choice : registry->entity.read(app).math_channels)
-            math.push_back(choice.label);
+            math.push_back({.name = choice.label, .entry_name = choice.entry_name});
     const auto* extra = app.try_global<AvailableExtraChannels>();
     return build_channel_picker_sections(
         current, math, extra ? extra->channels : std::vector<RecordedChannelItem>{});

@@ -36,7 +36,8 @@ TEST(ChannelPickerSections, WithoutMathOrRecordedChannelsTheHeadAndAllChannelsRe
 TEST(ChannelPickerSections, AHeldChoiceThatIsGoneIsListedFirstInItsSection) {
     const RecordedChannelItem gone{"iRacing", "OilTemp"};
     const RecordedChannelItem offered{"iRacing", "WaterTemp"};
-    const auto recorded = build_channel_picker_sections(gone, {"Delta"}, {offered});
+    const auto recorded =
+        build_channel_picker_sections(gone, {MathChannelItem{"Delta"}}, {offered});
     ASSERT_EQ(recorded.sections.size(), 3U);
     EXPECT_EQ(recorded.sections[1].title, std::optional<std::string>("Math Channels"));
     EXPECT_EQ(recorded.sections[2].items.front(), ChannelPickerItem(gone));
@@ -84,7 +85,8 @@ TEST(ChannelPickerSections, AnArgumentUnitKindKeepsOnlyTheRecordedChannelsOfThat
         {CanonicalUnit::Temperature, {"Oil"}},
         {CanonicalUnit::Pressure, {}},
     };
-    const auto unrestricted = build_channel_picker_sections(std::nullopt, {"Delta"}, recorded);
+    const auto unrestricted =
+        build_channel_picker_sections(std::nullopt, {MathChannelItem{"Delta"}}, recorded);
     for (const auto& c : cases) {
         const auto state = restrict_recorded_channels(unrestricted, c.kind);
         EXPECT_EQ(recorded_names(state), c.listed)

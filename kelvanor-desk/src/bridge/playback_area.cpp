@@ -46,8 +46,9 @@ pb::View playback_view(const kui::App& app) {
     }
     if (const auto* publication = app.try_global<PlaybackPublication>())
         view.context_revision = publication->context;
-    if (const auto* live = app.try_global<LiveLapRoles>())
-        view.live_registered = !live->live_outings.empty();
+    // A disconnected connection stays listed while its outing is loaded: live following still
+    // owns what playback would play.
+    view.live_registered = !live_telemetry::live_connections(app).empty();
     view.bounded =
         view.selected_count <= playback_lap_bound && view.clip_count <= playback_clip_bound;
     return view;

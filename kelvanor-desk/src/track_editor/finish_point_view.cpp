@@ -142,8 +142,8 @@ void paint_preview(const FinishPointModal& modal, kui::Window& window) {
         ++cache.builds;
     }
     const auto& runs = cache.runs;
-    widgets::stroke_runs(window, runs, underlay, px_of(5.5F, window));
-    widgets::stroke_runs(window, runs, line, px_of(2.5F, window));
+    widgets::stroke_runs(window, runs, underlay, px_of(5.5F, window), modal.canvas_bounds());
+    widgets::stroke_runs(window, runs, line, px_of(2.5F, window), modal.canvas_bounds());
     if (const auto p = modal.finish_on_screen()) {
         const auto local = local_of_point(*modal.origin(), *modal.finish());
         const kui::Point q = modal.world_to_screen({local.east + finish_radius_m, local.north});

@@ -194,10 +194,11 @@ void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused
     // Every underlay first, so that no underlay covers the end of a line drawn before it.
     const kui::Hsla underlay = design::design_color("panel");
     const float underlay_extra = px_of(3.0F, window);
+    const kui::Bounds clip = editor.canvas_bounds();
     for (const auto& r : cache.runs)
-        widgets::stroke_runs(window, r.points, underlay, r.width + underlay_extra);
+        widgets::stroke_runs(window, r.points, underlay, r.width + underlay_extra, clip);
     for (const auto& r : cache.runs)
-        widgets::stroke_runs(window, r.points, r.colour, r.width);
+        widgets::stroke_runs(window, r.points, r.colour, r.width, clip);
 }
 
 // The tiles the layer holds for this view, beneath the outline, turned with the map; arriving

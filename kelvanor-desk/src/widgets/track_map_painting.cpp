@@ -39,19 +39,20 @@ float outlined_width(float w) {
 }
 
 void paint_lap_colours(kui::Window& window, const TrackMapLap& lap, const MapTransform& transform,
-                       const MapPaintStyle& style, TrackMapScreenCache& screen) {
-    const ScreenPoints& points = screen.points(lap.lap.identity, lap.path, transform);
+                       kui::Bounds clip, const MapPaintStyle& style, TrackMapScreenCache& screen) {
+    const ScreenPoints& points =
+        screen.points(lap.lap.identity, lap.path, transform, window.scale_factor());
     const float band = lap_band_px(style, transform);
     stroke_runs(window, points, design::design_color("panel").opacity(0.35F),
-                band + 3.0F * style.unit_px);
-    stroke_runs(window, points, lap.colour.opacity(style.band_opacity), band);
-    stroke_runs(window, points, lap.colour, std::min(band, 1.5F * style.unit_px));
+                band + 3.0F * style.unit_px, clip);
+    stroke_runs(window, points, lap.colour.opacity(style.band_opacity), band, clip);
+    stroke_runs(window, points, lap.colour, std::min(band, 1.5F * style.unit_px), clip);
 }
 
 // `shift`: how far to the side of the track a nested lap lies; 0 outside the nested layout.
 void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransform& transform,
-                   const MapPaintStyle& style, TrackMapScreenCache& screen, bool nested,
-                   float shift) {
+                   kui::Bounds clip, const MapPaintStyle& style, TrackMapScreenCache& screen,
+                   bool nested, float shift) {
     if (!lap.painted)
         return;
     const float line_px = nested ? style.nested_line_px : style.channel_px;
@@ -59,14 +60,15 @@ void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransfo
     // the nested layout only the coloured pieces are drawn: where the channel has no value the
     // map shows nothing, and the map's notice says why when the channel cannot be drawn at all.
     if (nested) {
-        const ScreenPoints& points = screen.points(lap.lap.identity, lap.path, transform, shift);
-        stroke_runs(window, points, lap.colour, style.nested_outer_px);
-        stroke_runs(window, points, design::design_color("panel"), style.nested_inner_px);
+        const ScreenPoints& points =
+            screen.points(lap.lap.identity, lap.path, transform, window.scale_factor(), shift);
+        stroke_runs(window, points, lap.colour, style.nested_outer_px, clip);
+        stroke_runs(window, points, design::design_color("panel"), style.nested_inner_px, clip);
     }
     if (!lap.pieces)
         return;
-    const BucketPaths& buckets =
-        screen.buckets(lap.lap.identity, lap.pieces, transform, line_px, shift);
+    const BucketPaths& buckets = screen.buckets(lap.lap.identity, lap.pieces, transform, line_px,
+                                                window.scale_factor(), shift);
     for (std::size_t b = 0; b < buckets.size(); ++b)
         if (!buckets[b].empty())
             window.paint_stroke(buckets[b],
@@ -132,30 +134,31 @@ std::vector<std::optional<kui::Point>> piece_points(const std::vector<Vec2>& pie
 // The loaded track once, each sector's piece in its comparison colour, over a faint outline
 // while imagery lies under the map.
 void paint_best_sectors(kui::Window& window, const TrackMapFrame& frame,
-                        const MapTransform& transform, const MapPaintStyle& style) {
+                        const MapTransform& transform, kui::Bounds clip,
+                        const MapPaintStyle& style) {
     if (!frame.sector_pieces)
         return;
     const std::vector<std::vector<Vec2>>& pieces = *frame.sector_pieces;
     const kui::Hsla outline = design::design_color("panel").opacity(0.35F);
     for (std::size_t s = 0; s < pieces.size() && s < frame.sector_colours.size(); ++s) {
         const auto points = piece_points(pieces[s], transform);
-        stroke_runs(window, points, outline, style.sector_outline_px);
+        stroke_runs(window, points, outline, style.sector_outline_px, clip);
         stroke_runs(window, shortened_run(points, style.sector_gap_px / 2.0F),
-                    frame.sector_colours[s], style.sector_px);
+                    frame.sector_colours[s], style.sector_px, clip);
     }
     if (frame.hovered_sector && *frame.hovered_sector < pieces.size()) {
         // Shortened by the same gap as its band, so that the halo stays within the sector.
         const auto points = shortened_run(piece_points(pieces[*frame.hovered_sector], transform),
                                           style.sector_gap_px / 2.0F);
-        stroke_runs(window, points, design::design_color("panel"), style.hovered_outer_px);
-        stroke_runs(window, points, frame.hovered_colour, style.hovered_inner_px);
+        stroke_runs(window, points, design::design_color("panel"), style.hovered_outer_px, clip);
+        stroke_runs(window, points, frame.hovered_colour, style.hovered_inner_px, clip);
     }
 }
 
 void paint_paths(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
-                 const MapTransform& transform, const MapPaintStyle& style) {
+                 const MapTransform& transform, kui::Bounds clip, const MapPaintStyle& style) {
     if (style.best_sectors) {
-        paint_best_sectors(window, frame, transform, style);
+        paint_best_sectors(window, frame, transform, clip, style);
         return;
     }
     // A frame made without a map's cache (in tests) maps every lap afresh.
@@ -167,9 +170,9 @@ void paint_paths(kui::Window& window, const TrackMapFrame& frame, std::optional<
         if (only && *only != i)
             continue;
         if (style.channel_mode)
-            paint_channel(window, frame.laps[i], transform, style, screen, nested, shifts[i]);
+            paint_channel(window, frame.laps[i], transform, clip, style, screen, nested, shifts[i]);
         else
-            paint_lap_colours(window, frame.laps[i], transform, style, screen);
+            paint_lap_colours(window, frame.laps[i], transform, clip, style, screen);
     }
 }
 
@@ -210,7 +213,7 @@ void paint_panel(kui::Window& window, const TrackMapFrame& frame, std::size_t pa
                  std::optional<std::size_t> only, kui::Bounds bounds, const MapTransform& transform,
                  const MapPaintStyle& style, kui::App& app) {
     window.paint_layer(panel_layer_key(frame, panel, bounds, transform, style), bounds,
-                       [&] { paint_paths(window, frame, only, transform, style); });
+                       [&] { paint_paths(window, frame, only, transform, bounds, style); });
     paint_offset_lines(frame, only, transform, bounds, window);
     paint_cars(window, frame, only, transform, bounds, style);
     paint_offset_tags(frame, only, transform, bounds, window, app);

@@ -107,17 +107,17 @@ std::optional<ScreenPiece> screen_piece(const ProjectedPiece& piece) {
 }
 
 // The piece at `next` with the pieces of its bucket that continue it while it is shorter on
-// screen than a pixel, as one; `next` moves past them. A lap of thousands of samples in a small
-// panel would otherwise fill thousands of quads and joints that each cover less than a pixel.
-ProjectedPiece merged_piece(const std::vector<ProjectedPiece>& pieces, std::size_t& next) {
-    constexpr float least_piece_px = 0.75F;
+// screen than a device pixel (at `scale`), as one; `next` moves past them. A lap of thousands of
+// samples in a small panel would otherwise fill thousands of quads and joints that each cover
+// less than a pixel. The lap's own line drops the same points (screen_points), so that a nested
+// lap's coloured line keeps to the middle of its ribbon.
+ProjectedPiece merged_piece(const std::vector<ProjectedPiece>& pieces, std::size_t& next,
+                            float scale) {
     ProjectedPiece merged = pieces[next++];
     const kui::Point start = merged.from;
     while (!merged.last_in_run && next < pieces.size() && !pieces[next].first_in_run &&
            pieces[next].bucket == merged.bucket) {
-        const kui::Point end = merged.to;
-        if (std::abs(end.x - start.x) >= least_piece_px ||
-            std::abs(end.y - start.y) >= least_piece_px)
+        if (!within_device_pixel(start, merged.to, scale))
             break;
         merged.to = pieces[next].to;
         merged.last_in_run = pieces[next].last_in_run;
@@ -154,13 +154,13 @@ void add_joint(kui::Path& path, kui::Point at, float ux, float uy, float width) 
 // last point of a run it ends flat on the point, so a gap in the lap stays open however short it
 // is on screen.
 void add_run(kui::Path& path, const std::vector<ProjectedPiece>& pieces, std::size_t& next,
-             float width) {
+             float width, float scale) {
     const std::size_t bucket = pieces[next].bucket;
     const bool starts_run = pieces[next].first_in_run;
     std::optional<ScreenPiece> last;
     bool continues = false;
     do {
-        const ProjectedPiece piece = merged_piece(pieces, next);
+        const ProjectedPiece piece = merged_piece(pieces, next, scale);
         continues = !piece.last_in_run;
         const auto on_screen = screen_piece(piece);
         if (!on_screen)
@@ -208,13 +208,15 @@ kui::StrokeStyle bucket_stroke(float width) {
 
 const ScreenPoints& TrackMapScreenCache::points(std::uint64_t lap,
                                                 const std::shared_ptr<const LapPath>& path,
-                                                const MapTransform& transform, float shift) {
+                                                const MapTransform& transform, float scale,
+                                                float shift) {
     Lap& held = laps_[lap];
-    if (held.path != path || held.shift != shift ||
+    if (held.path != path || held.scale != scale || held.shift != shift ||
         !same_transform(held.points_transform, transform)) {
         held.points =
-            path ? shifted_sideways(screen_points(*path, transform), shift) : ScreenPoints{};
+            path ? shifted_sideways(screen_points(*path, transform, scale), shift) : ScreenPoints{};
         held.path = path;
+        held.scale = scale;
         held.shift = shift;
         held.points_transform = transform;
     }
@@ -224,19 +226,21 @@ const ScreenPoints& TrackMapScreenCache::points(std::uint64_t lap,
 const BucketPaths& TrackMapScreenCache::buckets(std::uint64_t lap,
                                                 const std::shared_ptr<const ChannelPieces>& pieces,
                                                 const MapTransform& transform, float width,
-                                                float shift) {
+                                                float scale, float shift) {
     Lap& held = laps_[lap];
     if (!held.buckets || held.pieces != pieces || held.width != width ||
-        held.buckets_shift != shift || !same_transform(held.buckets_transform, transform)) {
+        held.buckets_scale != scale || held.buckets_shift != shift ||
+        !same_transform(held.buckets_transform, transform)) {
         held.buckets = std::make_unique<BucketPaths>();
         if (pieces) {
             std::vector<ProjectedPiece> projected = projected_pieces(*pieces, transform);
             shift_pieces_sideways(projected, shift);
             for (std::size_t i = 0; i < projected.size();)
-                add_run((*held.buckets)[projected[i].bucket], projected, i, width);
+                add_run((*held.buckets)[projected[i].bucket], projected, i, width, scale);
         }
         held.pieces = pieces;
         held.width = width;
+        held.buckets_scale = scale;
         held.buckets_shift = shift;
         held.buckets_transform = transform;
     }

@@ -66,6 +66,45 @@ TEST(PlaybackArea, EveryLiveConnectionChangePublishesANewContext) {
     EXPECT_EQ(w.document("playback")["revision"], removed["revision"]) << "nothing more moved";
 }
 
+// Live following holds playback while the coordinator lists a connection whose outing is still
+// loaded, attached or not (a disconnected connection stays listed): playing is refused then, and
+// allowed again once the outing is closed.
+TEST(PlaybackArea, ALiveConnectionStillListedIsRegisteredWhetherOrNotItIsAttached) {
+    DeskBridgeWindow w;
+    application::PlaybackFeature feature;
+    const auto done = testing::make_outing(w.app, "Done", {11});
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     select_lap(laps, cx, done.handle(0), ChangeOrigin{0});
+                     highlight_lap(laps, cx, done.handle(0).id());
+                 });
+    w.settle();
+    EXPECT_EQ(w.document("playback")["live_registered"], false);
+    EXPECT_EQ(w.document("playback")["has_active_lap"], true);
+
+    const auto outing = live_telemetry::create_live_outing(
+        w.app, "live", std::make_shared<live_telemetry::LiveEvents>(4), live::CancellationToken{},
+        nullptr);
+    live_telemetry::add_live_connection(w.app, outing, false);
+    live_telemetry::process_live_turn(w.app);
+    w.settle();
+    ASSERT_EQ(live_telemetry::live_connections(w.app).size(), 1U);
+    EXPECT_EQ(w.document("playback")["live_registered"], true)
+        << "a listed connection without a link";
+    const auto refused = w.run(feature, "configure", {{"playing", true}});
+    EXPECT_EQ(refused.message(),
+              "Select a completed lap for playback. Live following uses separate controls.");
+    EXPECT_FALSE(controls(w).playing);
+
+    w.app.update(outing,
+                 [](LoadedOuting& state, kui::Context<LoadedOuting>&) { state.closing = true; });
+    live_telemetry::process_live_turn(w.app);
+    w.settle();
+    EXPECT_EQ(w.document("playback")["live_registered"], false) << "the outing was closed";
+    EXPECT_TRUE(w.run(feature, "configure", {{"playing", true}}).ok());
+    EXPECT_TRUE(controls(w).playing);
+}
+
 // The published active lap is the highlighted one: with a completed lap selected first and one
 // still being recorded highlighted, there is no lap to play until the completed one is
 // highlighted again.

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/components/channel_select/channel_select.hpp"
 
 #include "kelvanor-desk-model/assets/desktop_asset_source.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/channel_picker_sections.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "orsolt-ui/init.hpp"
@@ -9,10 +10,15 @@
 #include "support/test_app.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/window.hpp"
 #include "ui-framework/window_options.hpp"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <algorithm>
+#include <tuple>
 
 namespace kelvanor::desk {
 namespace {
@@ -153,6 +159,72 @@ TEST_F(ChannelSelectConfirmation, AboveInfoNothingIsLoggedAndTheOwnerStillHearsT
     confirm_highlighted();
     EXPECT_TRUE(records().empty());
     EXPECT_EQ(app.read(*view).changes.size(), 1u);
+}
+
+// The library's math channel rows are named by their entries, not by what they show: with
+// entries a and b both declaring "Brake Bias" and entry c declaring "Brake Bias (b.luau)", two
+// rows show "Brake Bias (b.luau)", each with its own entry's description, and choosing c's row
+// gives c's channel. A search for c's file name finds c's row alone.
+TEST_F(ChannelSelectConfirmation, MathChannelRowsShownAlikeEachGiveTheirOwnEntrysChannel) {
+    const auto script = [](const std::string& name, const std::string& description) {
+        return "return { name = '" + name + "', description = '" + description +
+               "', inputs = {}, "
+               "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = 1 "
+               "}) end }";
+    };
+    LibraryFolderListing listing;
+    for (const auto& [file, name, description] :
+         {std::tuple{"a.luau", "Brake Bias", "front share a"},
+          std::tuple{"b.luau", "Brake Bias", "front share b"},
+          std::tuple{"c.luau", "Brake Bias (b.luau)", "front share c"}})
+        listing.files.push_back(
+            {.file_name = file, .path = file, .content = script(name, description)});
+    MathChannelRegistry registry;
+    registry.math_channels = scan_listing(listing, {}).math_channels;
+    ASSERT_EQ(registry.math_channels.size(), 3U);
+    app.set_global(MathChannelRegistryEntity{.entity = app.new_entity_with(std::move(registry))});
+    open(ChoiceView{});
+    const auto lines = [&](std::string_view text) {
+        std::vector<const kui::TextPrimitive*> found;
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                found.push_back(line);
+        std::ranges::sort(found, {}, [](const kui::TextPrimitive* l) { return l->origin.y; });
+        return found;
+    };
+    const kui::Point field{100, 12};
+    const auto search = [&](std::initializer_list<const char*> keys) {
+        test_app.simulate_mouse_down(handle, field);
+        test_app.simulate_mouse_up(handle, field);
+        settle();
+        for (const char* key : keys)
+            test_app.simulate_keystroke(handle, key);
+        settle();
+    };
+    search({"b", "i", "a", "s"});
+    const std::string shown = "\u0192 Brake Bias (b.luau)";
+    const auto rows = lines(shown);
+    ASSERT_EQ(rows.size(), 2U);
+    for (const char* description : {"front share a", "front share b", "front share c"})
+        EXPECT_EQ(lines(description).size(), 1U) << description;
+
+    const kui::Point lowest{rows.back()->origin.x + 4,
+                            rows.back()->origin.y + rows.back()->line_height / 2};
+    test_app.simulate_mouse_down(handle, lowest);
+    test_app.simulate_mouse_up(handle, lowest);
+    settle();
+    ASSERT_EQ(app.read(*view).changes.size(), 1U);
+    const auto& chosen = app.read(*view).changes.front();
+    ASSERT_TRUE(chosen && chosen->math() && chosen->math()->scripted_channel());
+    EXPECT_EQ(chosen->math()->scripted_channel()->file_name, std::optional<std::string>("c.luau"));
+    EXPECT_EQ(chosen->math()->scripted_channel()->description, "front share c");
+
+    search({"backspace", "backspace", "backspace", "backspace", "c", ".", "l", "u", "a", "u"});
+    // The rows show their descriptions (the field shows the chosen title alone).
+    EXPECT_EQ(lines("front share c").size(), 1U) << "c's row, found by its file name";
+    EXPECT_TRUE(lines("front share a").empty());
+    EXPECT_TRUE(lines("front share b").empty());
 }
 
 // A picker's option rows are named by the picker and the item they list, so two pickers of one

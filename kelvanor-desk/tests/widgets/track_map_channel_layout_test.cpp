@@ -950,7 +950,7 @@ TEST(TrackMapColourLines, EachColourIsOneLinePerRunOfItsPiecesBrokenAtColourChan
     widgets::MapTransform transform;
     transform.screen_centre = {100, 100};
     widgets::TrackMapScreenCache cache;
-    const widgets::BucketPaths& lines = cache.buckets(1, pieces, transform, 6.0F);
+    const widgets::BucketPaths& lines = cache.buckets(1, pieces, transform, 6.0F, 1.0F);
     const auto subpaths = [](const kui::Path& path) {
         std::vector<std::vector<float>> xs;
         for (const kui::PathCommand& c : path.commands()) {

@@ -67,7 +67,7 @@ TEST(TrackMapPathBreaks, TheLineBreaksBeforeEachPointAfterAGap) {
         ASSERT_EQ(path.breaks.size(), path.points.size()) << c.name;
         EXPECT_EQ(break_indices(path), c.breaks) << c.name;
         // One metre per pixel: every point is kept, a gap is an empty entry.
-        const auto points = screen_points(path, MapTransform{});
+        const auto points = screen_points(path, MapTransform{}, 1.0F);
         const auto gaps = std::count(points.begin(), points.end(), std::nullopt);
         EXPECT_EQ(static_cast<std::size_t>(gaps) + 1, c.runs) << c.name;
     }

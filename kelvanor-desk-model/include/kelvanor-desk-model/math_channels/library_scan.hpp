@@ -49,7 +49,11 @@ struct ModuleResolution {
 ModuleResolution resolve_script_modules(const std::string& file_name, const std::string& source,
                                         const script_modules::ModuleSources& sources);
 
+// A math channel the library offers: `entry_name` is its entry's name in the library (the
+// script's file name), unique, which names the choice; `label` is the text it is shown under,
+// its declared name made unique with the file name, which two entries may still share.
 struct MathChannelChoice {
+    std::string entry_name;
     std::string label;
     telemetry::scripting::ScriptedMathChannel channel;
 };

@@ -42,8 +42,11 @@ struct RecordedChannelItem {
         return a.system == b.system && a.channel == b.channel;
     }
 };
+// A math channel row: the text it shows and the library entry it stands for (the entry's name,
+// the script's file name), which tells apart two rows shown alike.
 struct MathChannelItem {
     std::string name;
+    std::string entry_name = {};
     friend bool operator==(const MathChannelItem&, const MathChannelItem&) = default;
 };
 
@@ -65,7 +68,8 @@ inline constexpr std::string_view math_channels_section_title = "Math Channels";
 inline constexpr std::string_view all_channels_section_title = "All Channels";
 
 ChannelPickerState build_channel_picker_sections(
-    const std::optional<ChannelPickerItem>& current, const std::vector<std::string>& math_channels,
+    const std::optional<ChannelPickerItem>& current,
+    const std::vector<MathChannelItem>& math_channels,
     const std::vector<RecordedChannelItem>& extra_channels);
 
 // The same from the app: the math channels of the library's registry; the recorded channels the

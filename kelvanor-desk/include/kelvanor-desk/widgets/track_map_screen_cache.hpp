@@ -34,18 +34,20 @@ kui::StrokeStyle bucket_stroke(float width);
 
 class TrackMapScreenCache {
   public:
-    // The lap's path on screen through `transform`, `shift` pixels to its side (laps nested
-    // side by side).
+    // The lap's path on screen through `transform` at `scale` device pixels per pixel, `shift`
+    // pixels to its side (laps nested side by side).
     const ScreenPoints& points(std::uint64_t lap, const std::shared_ptr<const LapPath>& path,
-                               const MapTransform& transform, float shift = 0.0F);
+                               const MapTransform& transform, float scale, float shift = 0.0F);
     // The lap's pieces, per colour bucket, as the line through them for a stroke of `width`
     // pixels with flat ends and round joins (bucket_stroke): a subpath per run of pieces of the
     // bucket, reaching past a change of colour inside the lap's run with a round joint there, and
-    // ending on the run's ends. With a `shift` the pieces' ends lie beside the track as the
+    // ending on the run's ends; pieces shorter than a device pixel (at `scale` device pixels per
+    // pixel) are merged. With a `shift` the pieces' ends lie beside the track as the
     // points of the lap's path do (shifted_sideways).
     const BucketPaths& buckets(std::uint64_t lap,
                                const std::shared_ptr<const ChannelPieces>& pieces,
-                               const MapTransform& transform, float width, float shift = 0.0F);
+                               const MapTransform& transform, float width, float scale,
+                               float shift = 0.0F);
     // Lets go of every lap not in `kept`.
     void keep_only(const std::vector<std::uint64_t>& kept);
     std::size_t size() const { return laps_.size(); }
@@ -54,11 +56,13 @@ class TrackMapScreenCache {
     struct Lap {
         std::shared_ptr<const LapPath> path;
         MapTransform points_transform;
+        float scale = 0.0F;
         float shift = 0.0F;
         ScreenPoints points;
         std::shared_ptr<const ChannelPieces> pieces;
         MapTransform buckets_transform;
         float width = 0.0F;
+        float buckets_scale = 0.0F;
         float buckets_shift = 0.0F;
         std::unique_ptr<BucketPaths> buckets;
     };

@@ -41,6 +41,16 @@ bool holds(std::string_view text, const std::string& lowered_query) {
     return orsolt::ui::lower_text(text).find(lowered_query) != std::string::npos;
 }
 
+// The library's math channel a row stands for, found by its entry's name: two entries may be
+// shown alike.
+const MathChannelChoice* offered_choice(const MathChannelItem& item, const kui::App& app) {
+    if (const auto* offered = library_math_channels(app))
+        for (const MathChannelChoice& choice : *offered)
+            if (choice.entry_name == item.entry_name)
+                return &choice;
+    return nullptr;
+}
+
 // A row is found by its shown title; a math channel of the library also by its description or
 // its file name.
 bool item_matches(const ChannelPickerItem& item, const std::string& lowered_query,
@@ -48,26 +58,19 @@ bool item_matches(const ChannelPickerItem& item, const std::string& lowered_quer
     if (lowered_query.empty() || holds(shown_title(item), lowered_query))
         return true;
     const auto* math = std::get_if<MathChannelItem>(&item);
-    const auto* offered = math ? library_math_channels(app) : nullptr;
-    if (offered == nullptr)
-        return false;
-    for (const MathChannelChoice& choice : *offered)
-        if (choice.label == math->name)
-            return holds(choice.channel.description, lowered_query) ||
-                   (choice.channel.file_name && holds(*choice.channel.file_name, lowered_query));
-    return false;
+    const MathChannelChoice* choice = math ? offered_choice(*math, app) : nullptr;
+    return choice != nullptr &&
+           (holds(choice->channel.description, lowered_query) ||
+            (choice->channel.file_name && holds(*choice->channel.file_name, lowered_query)));
 }
 
 // The line a row shows beneath a library math channel's title: its description.
 std::optional<std::string> channel_description(const ChannelPickerItem& item, const kui::App& app) {
     const auto* math = std::get_if<MathChannelItem>(&item);
-    const auto* offered = math ? library_math_channels(app) : nullptr;
-    if (offered == nullptr)
+    const MathChannelChoice* choice = math ? offered_choice(*math, app) : nullptr;
+    if (choice == nullptr)
         return std::nullopt;
-    for (const MathChannelChoice& choice : *offered)
-        if (choice.label == math->name)
-            return choice.channel.description;
-    return std::nullopt;
+    return choice->channel.description;
 }
 
 struct ChannelRow {
@@ -246,8 +249,8 @@ std::optional<ChannelPickerItem> channel_picker_item(const Channel& channel, con
         for (const MathChannelChoice& choice : *offered)
             if (choice.channel.name == scripted->name &&
                 choice.channel.file_name == scripted->file_name)
-                return MathChannelItem{choice.label};
-    return MathChannelItem{scripted->name};
+                return MathChannelItem{.name = choice.label, .entry_name = choice.entry_name};
+    return MathChannelItem{.name = scripted->name, .entry_name = scripted->file_name.value_or("")};
 }
 
 std::optional<Channel> picker_item_channel(const ChannelPickerItem& item, const kui::App& app) {
@@ -259,11 +262,8 @@ std::optional<Channel> picker_item_channel(const ChannelPickerItem& item, const 
         return Channel(static_cast<ComputedChannel>(derived->index));
     if (const auto* recorded = std::get_if<RecordedChannelItem>(&item))
         return Channel(telemetry::ChannelName(recorded->system, recorded->channel));
-    const auto& math = std::get<MathChannelItem>(item);
-    if (const auto* offered = library_math_channels(app))
-        for (const MathChannelChoice& choice : *offered)
-            if (choice.label == math.name)
-                return MathChannel::scripted(choice.channel);
+    if (const MathChannelChoice* choice = offered_choice(std::get<MathChannelItem>(item), app))
+        return MathChannel::scripted(choice->channel);
     return std::nullopt;
 }
 
