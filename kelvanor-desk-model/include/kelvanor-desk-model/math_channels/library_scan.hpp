@@ -53,7 +53,7 @@ ModuleResolution resolve_script_modules(const std::string& file_name, const std:
 // script's file name), unique, which names the choice; `label` is the text it is shown under,
 // its declared name made unique with the file name, which two entries may still share.
 struct MathChannelChoice {
-    std::string entry_name;
+    std::string entry_name{};
     std::string label;
     telemetry::scripting::ScriptedMathChannel channel;
 };
