@@ -211,10 +211,28 @@ TEST(ReferenceLineRows, LinesAreAddedEditedAndRemovedInTheirRows) {
             cx.notify();
         });
     w.settle();
-    w.click(w.buttons("Remove").at(0));
+    w.click(w.buttons("Remove line").at(0));
     ASSERT_EQ(line_count(w), 2u);
     EXPECT_EQ(w.text_of(3), "2");
     EXPECT_EQ(w.text_of(5), "3");
+}
+
+// The icon drawn inside `button`, or an empty path when there is none.
+std::string icon_in(AxisPanelWindow& w, kui::Bounds button) {
+    for (const kui::SvgPrimitive* icon : w.window().scene().all<kui::SvgPrimitive>())
+        if (button.contains(icon->bounds.center()))
+            return std::string(icon->path.view());
+    return {};
+}
+
+TEST(ReferenceLineRows, AddLineShowsThePlusAndRemoveIsATrashIconWithItsTooltip) {
+    AxisPanelWindow w;
+    EXPECT_EQ(icon_in(w, w.buttons("Add line").at(0)), "icons/figma-plus.svg");
+    w.click(w.buttons("Add line").at(0));
+    ASSERT_EQ(line_count(w), 1u);
+    ASSERT_EQ(w.buttons("Remove line").size(), 1u) << "the tooltip names the icon-only button";
+    EXPECT_EQ(icon_in(w, w.buttons("Remove line").at(0)), "icons/figma-trash.svg");
+    EXPECT_FALSE(w.drawn("Remove")) << "no text on the remove button";
 }
 
 TEST(ReferenceLineRows, AddLineStopsAtSixteenLines) {
@@ -229,7 +247,7 @@ TEST(ReferenceLineRows, AddLineStopsAtSixteenLines) {
     EXPECT_EQ(line_count(w), 16u);
     w.click(w.buttons("Add line").at(0));
     EXPECT_EQ(line_count(w), 16u) << "the button is disabled";
-    w.click(w.buttons("Remove").at(15));
+    w.click(w.buttons("Remove line").at(15));
     w.click(w.buttons("Add line").at(0));
     EXPECT_EQ(line_count(w), 16u) << "enabled again after a removal";
 }
