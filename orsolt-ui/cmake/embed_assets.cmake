@@ -2,7 +2,56 @@
 # sorted by path in byte order: orsolt::ui::detail::embedded_file_table().
 # Run as: cmake -DOUTPUT=<cpp> -DSTAGING=<dir> -DNOTO_COPYRIGHT=<file> -DENTRIES=<path=file=origin|...>
 string(REPLACE "|" ";" ENTRIES "${ENTRIES}")
-file(MAKE_DIRECTORY ${STAGING})
+file(MAKE_DIRECTORY ${STAGING} ${STAGING}/icons)
+
+# An icon glyph set in a frame of the kit: its root element is replaced by the frame's, so the
+# glyph's own size, view box and stroke do not survive. A line icon is 26 by 26 on the view box
+# "-1 -1 26 26" (the 24-unit glyph with a unit of margin) with one stroke for the whole drawing;
+# a design icon sits on the design's 0 0 26 26 canvas with the strokes on its group of parts.
+function(frame_icon source frame target)
+  file(READ ${source} svg)
+  string(REGEX MATCHALL "<svg[^>]*>" roots "${svg}")
+  string(REGEX MATCHALL "</svg>" ends "${svg}")
+  list(LENGTH roots root_count)
+  list(LENGTH ends end_count)
+  if(NOT root_count EQUAL 1 OR NOT end_count EQUAL 1)
+    message(FATAL_ERROR "${source} is not one SVG drawing")
+  endif()
+  set(canvas "xmlns=\"http://www.w3.org/2000/svg\" width=\"26\" height=\"26\"")
+  set(round "stroke-linecap=\"round\" stroke-linejoin=\"round\"")
+  if(frame MATCHES "^line:([^:]+):([^:]+)$")
+    set(root "<svg ${canvas} viewBox=\"-1 -1 26 26\" fill=\"none\" stroke=\"${CMAKE_MATCH_2}\" stroke-width=\"${CMAKE_MATCH_1}\" ${round}>")
+    set(end "</svg>")
+  elseif(frame STREQUAL "design")
+    set(root "<svg ${canvas} viewBox=\"0 0 26 26\" fill=\"none\"><g transform=\"translate(1 1)\" stroke=\"currentColor\" stroke-width=\"2\" ${round}>")
+    set(end "</g></svg>")
+  else()
+    message(FATAL_ERROR "${source}: unknown frame ${frame}")
+  endif()
+  string(REGEX REPLACE "<svg[^>]*>" "${root}" svg "${svg}")
+  string(REPLACE "</svg>" "${end}" svg "${svg}")
+  file(WRITE ${target}.tmp "${svg}")
+  file(COPY_FILE ${target}.tmp ${target} ONLY_IF_DIFFERENT)
+endfunction()
+
+set(framed "")
+foreach(entry IN LISTS ENTRIES)
+  string(REPLACE "=" ";" fields "${entry}")
+  list(LENGTH fields field_count)
+  list(GET fields 0 path)
+  list(GET fields 1 file)
+  list(GET fields 2 origin)
+  if(field_count GREATER 3)
+    list(GET fields 3 frame)
+    if(NOT frame STREQUAL "")
+      set(staged ${STAGING}/${path})
+      frame_icon(${file} ${frame} ${staged})
+      set(file ${staged})
+    endif()
+  endif()
+  list(APPEND framed "${path}=${file}=${origin}")
+endforeach()
+set(ENTRIES ${framed})
 
 # The fonts' licence: the OFL paragraph of the Debian copyright file, unfolded.
 file(READ ${NOTO_COPYRIGHT} copyright)

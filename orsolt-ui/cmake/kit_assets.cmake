@@ -8,7 +8,7 @@ set(KIT_NOTO_COPYRIGHT /usr/share/doc/fonts-noto-core/copyright)
 set(KIT_ASSET_STAGING ${CMAKE_CURRENT_BINARY_DIR}/kit_assets)
 set(KIT_ASSET_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/kit_embedded_assets.cpp)
 
-# Each entry: <embedded path>=<file>=<where it comes from>.
+# Each entry: <embedded path>=<file>=<where it comes from>[=<frame>].
 set(kit_asset_entries
   "fonts/NotoSans.ttf=${KIT_NOTO_DIR}/NotoSans-Regular.ttf=fonts-noto-core NotoSans-Regular.ttf"
   "fonts/NotoSansMono.ttf=${KIT_NOTO_DIR}/NotoSansMono-Regular.ttf=fonts-noto-mono NotoSansMono-Regular.ttf"
@@ -16,19 +16,40 @@ set(kit_asset_entries
 set(kit_asset_files ${KIT_NOTO_DIR}/NotoSans-Regular.ttf ${KIT_NOTO_DIR}/NotoSansMono-Regular.ttf
   ${KIT_LUCIDE_DIR}/LICENSE ${KIT_NOTO_COPYRIGHT})
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/assets/icons.txt kit_icon_lines REGEX "^[^#]")
+# Each icon entry carries a fourth field, how the file is framed: "line:<stroke width>:<colour>",
+# "design", or nothing for a file embedded as it is.
 foreach(line IN LISTS kit_icon_lines)
   string(REPLACE " " ";" fields "${line}")
+  list(LENGTH fields field_count)
   list(GET fields 0 name)
   list(GET fields 1 kind)
-  if(kind STREQUAL "lucide")
+  set(frame "")
+  if(kind STREQUAL "drawn")
+    set(file ${CMAKE_CURRENT_SOURCE_DIR}/assets/icons/${name}.svg)
+    set(origin "drawn for the kit")
+  else()
     list(GET fields 2 stem)
     set(file ${KIT_LUCIDE_DIR}/icons/${stem}.svg)
     set(origin "lucide-static@${KIT_LUCIDE_VERSION} icons/${stem}.svg")
-  else()
-    set(file ${CMAKE_CURRENT_SOURCE_DIR}/assets/icons/${name}.svg)
-    set(origin "drawn for the kit")
+    if(kind STREQUAL "line")
+      set(stroke_width 0.65)
+      set(stroke_colour currentColor)
+      if(field_count GREATER 3)
+        list(GET fields 3 stroke_width)
+      endif()
+      if(field_count GREATER 4)
+        list(GET fields 4 stroke_colour)
+      endif()
+      set(frame "line:${stroke_width}:${stroke_colour}")
+      string(APPEND origin ", in the kit's line frame")
+    elseif(kind STREQUAL "design")
+      set(frame "design")
+      string(APPEND origin ", on the design's canvas")
+    elseif(NOT kind STREQUAL "lucide")
+      message(FATAL_ERROR "assets/icons.txt: ${name} has the unknown kind ${kind}")
+    endif()
   endif()
-  list(APPEND kit_asset_entries "icons/${name}.svg=${file}=${origin}")
+  list(APPEND kit_asset_entries "icons/${name}.svg=${file}=${origin}=${frame}")
   list(APPEND kit_asset_files ${file})
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS

@@ -11,6 +11,7 @@
 #include "kelvanor-desk/plot/axis_reference_line.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/into_element.hpp"
@@ -23,6 +24,8 @@ namespace kit = orsolt::ui;
 using AxisRef = kui::WeakEntity<TelemetryPlotAxis>;
 
 inline constexpr std::size_t most_reference_lines = 16;
+// A line's remove button shows only this icon; its tooltip names what it does.
+inline constexpr const char* trash_icon = "icons/figma-trash.svg";
 
 struct RowStates {
     kui::Entity<kit::InputState> value;
@@ -147,7 +150,7 @@ kui::Div line_row(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
                   .child(marked(kit::Input(states->label).render(window, app), label_valid)));
     row.child(line_color_picker(axis, index, prefix, window, app));
     row.child(kit::Button(kui::ElementId(kui::SharedString(prefix + "-remove")))
-                  .label("Remove")
+                  .icon(kui::SharedString(trash_icon))
                   .tooltip("Remove line")
                   .on_click([weak = axis.downgrade(), index](const kui::ClickEvent&, kui::Window&,
                                                              kui::App& a) {
@@ -169,6 +172,7 @@ kui::Div render_reference_lines(const kui::Entity<TelemetryPlotAxis>& axis,
     group.flex().flex_col().gap(kui::rems(0.5F));
     group.child(kui::text(kui::SharedString("Reference lines")));
     group.child(kit::Button("add-reference-line", axis)
+                    .icon(kit::IconName::path(kit::IconName::figma_plus))
                     .label("Add line")
                     .disabled(count >= most_reference_lines)
                     .on_click([weak = axis.downgrade(), display_unit](const kui::ClickEvent&,

@@ -5,23 +5,13 @@
 #include <cmath>
 #include <string>
 
+#include "telemetry-lib/util/utf8.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
 using application::ApplicationError;
 using application::ErrorCode;
-
-bool is_space(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool is_auto(std::string_view text) {
     constexpr std::string_view word = "auto";
@@ -48,7 +38,8 @@ std::optional<double> read_number(std::string_view text) {
 }  // namespace
 
 std::expected<std::optional<double>, ApplicationError> parse_grid_step(std::string_view text) {
-    const std::string_view step = trimmed(text);
+    // A step pasted from elsewhere may carry a no-break or other wide space around it.
+    const std::string_view step = telemetry::utf8::trim_white_space(text);
     if (step.empty() || is_auto(step))
         return std::nullopt;
     const auto value = read_number(step);

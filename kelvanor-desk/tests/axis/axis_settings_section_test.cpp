@@ -8,6 +8,7 @@
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
+#include "ui-framework/input_handler.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -105,6 +106,14 @@ struct AxisPanelWindow {
             test_app.simulate_keystroke(handle, key);
         settle();
     }
+    // Clicks the field and enters `text` as an input method commits it.
+    void commit(std::size_t field, std::string_view text) {
+        click(nodes(kui::AccessRole::text_input).at(field));
+        (void)app.update_window(handle, [&](kui::Window& win, kui::App& a) {
+            win.input_handler()->replace_text_in_range(std::nullopt, text, win, a);
+        });
+        settle();
+    }
     // The axis fields' labels stand left of this; the line rows start at the left edge.
     float label_column = 100;
     // The text drawn in the field's row.
@@ -184,6 +193,12 @@ TEST(AxisSettingsSection, TheGridStepFieldShowsWithTheFullGridAndRefusesNonPosit
     EXPECT_FALSE(w.settings().step);
     w.type(3, {"backspace", "2", "5"});
     EXPECT_EQ(w.settings().step, 25.0);
+
+    // A step pasted with no-break and wide spaces around it is still a number.
+    w.type(3, {"secondary-a", "backspace"});
+    ASSERT_FALSE(w.settings().step);
+    w.commit(3, "\u00A02.5\u2003");
+    EXPECT_EQ(w.settings().step, 2.5);
 }
 
 std::size_t line_count(AxisPanelWindow& w) {
@@ -211,10 +226,28 @@ TEST(ReferenceLineRows, LinesAreAddedEditedAndRemovedInTheirRows) {
             cx.notify();
         });
     w.settle();
-    w.click(w.buttons("Remove").at(0));
+    w.click(w.buttons("Remove line").at(0));
     ASSERT_EQ(line_count(w), 2u);
     EXPECT_EQ(w.text_of(3), "2");
     EXPECT_EQ(w.text_of(5), "3");
+}
+
+// The icon drawn inside `button`, or an empty path when there is none.
+std::string icon_in(AxisPanelWindow& w, kui::Bounds button) {
+    for (const kui::SvgPrimitive* icon : w.window().scene().all<kui::SvgPrimitive>())
+        if (button.contains(icon->bounds.center()))
+            return std::string(icon->path.view());
+    return {};
+}
+
+TEST(ReferenceLineRows, AddLineShowsThePlusAndRemoveIsATrashIconWithItsTooltip) {
+    AxisPanelWindow w;
+    EXPECT_EQ(icon_in(w, w.buttons("Add line").at(0)), "icons/figma-plus.svg");
+    w.click(w.buttons("Add line").at(0));
+    ASSERT_EQ(line_count(w), 1u);
+    ASSERT_EQ(w.buttons("Remove line").size(), 1u) << "the tooltip names the icon-only button";
+    EXPECT_EQ(icon_in(w, w.buttons("Remove line").at(0)), "icons/figma-trash.svg");
+    EXPECT_FALSE(w.drawn("Remove")) << "no text on the remove button";
 }
 
 TEST(ReferenceLineRows, AddLineStopsAtSixteenLines) {
@@ -229,7 +262,7 @@ TEST(ReferenceLineRows, AddLineStopsAtSixteenLines) {
     EXPECT_EQ(line_count(w), 16u);
     w.click(w.buttons("Add line").at(0));
     EXPECT_EQ(line_count(w), 16u) << "the button is disabled";
-    w.click(w.buttons("Remove").at(15));
+    w.click(w.buttons("Remove line").at(15));
     w.click(w.buttons("Add line").at(0));
     EXPECT_EQ(line_count(w), 16u) << "enabled again after a removal";
 }

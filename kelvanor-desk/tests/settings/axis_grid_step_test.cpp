@@ -16,6 +16,11 @@ TEST(AxisGridStep, TypedTextsGiveAStepAutomaticSpacingOrTheReason) {
     };
     const Case cases[] = {
         {" \t2.5\n", 2.5, nullptr},
+        {"\u00A02.5\u00A0", 2.5, nullptr},
+        {"\u30004\u2028", 4.0, nullptr},
+        {"\u00A0", std::nullopt, nullptr},
+        {"\u202Fauto\u205F", std::nullopt, nullptr},
+        {"2\u00A05", std::nullopt, grid_step_not_a_number_text},
         {"+10", 10.0, nullptr},
         {"1e-3", 0.001, nullptr},
         {"", std::nullopt, nullptr},

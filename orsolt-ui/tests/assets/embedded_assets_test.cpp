@@ -75,13 +75,79 @@ TEST(EmbeddedAssets, FontsComeWithOneLicenceText) {
 
 TEST(EmbeddedAssets, EveryIconIsAnSvgDrawingInTheTextColour) {
     for (auto& path : list_kit_assets("icons/")) {
-        if (path.view() == "icons/LICENSE")
+        // The dash is drawn in black; the renderer tints it like the rest.
+        if (path.view() == "icons/LICENSE" || path.view() == "icons/dash.svg")
             continue;
         EXPECT_TRUE(path.view().ends_with(".svg")) << path.view();
         std::string svg = text_of(*load_kit_asset(path));
         EXPECT_NE(svg.find("<svg"), std::string::npos) << path.view();
         EXPECT_NE(svg.find("currentColor"), std::string::npos) << path.view();
     }
+}
+
+// The opening tag of the icon's drawing.
+std::string root_of(std::string_view path) {
+    const std::string svg = text_of(*load_kit_asset(path));
+    const std::size_t start = svg.find("<svg");
+    return start == std::string::npos ? std::string()
+                                      : svg.substr(start, svg.find('>', start) + 1 - start);
+}
+
+bool has(const std::string& tag, std::string_view attribute) {
+    return tag.find(attribute) != std::string::npos;
+}
+
+bool is_design_icon(std::string_view name) {
+    return name.starts_with("figma-") || name == "minimize-inward" || name == "pop-out" ||
+           name == "orsolt-volume-low" || name == "orsolt-volume-high";
+}
+
+bool is_window_part(std::string_view name) {
+    return name.starts_with("window-") || name == "resize-corner";
+}
+
+// The stroke width a line icon draws with: a thin line, a little heavier for the two glyphs that
+// show as a single stroke and bold for the plus.
+std::string line_stroke_width(std::string_view name) {
+    if (name == "calendar" || name == "minus")
+        return "1";
+    return name == "plus" ? "2" : "0.65";
+}
+
+TEST(EmbeddedAssets, IconsAreDrawnOnTheKitsCanvasesWithTheirStrokes) {
+    std::size_t line_icons = 0;
+    for (auto& path : list_kit_assets("icons/")) {
+        std::string_view name = path.view();
+        if (!name.ends_with(".svg"))
+            continue;
+        name.remove_prefix(6);
+        name.remove_suffix(4);
+        if (name == "github" || name == "track")
+            continue;  // canvases of their own
+        const std::string root = root_of(path.view());
+        SCOPED_TRACE(std::string(name) + ": " + root);
+        if (name == "figma-checkbox-mark") {
+            EXPECT_TRUE(has(root, R"(width="12")") && has(root, R"(height="12")"));
+            continue;
+        }
+        EXPECT_TRUE(has(root, R"(width="26")") && has(root, R"(height="26")"));
+        if (is_design_icon(name)) {
+            EXPECT_TRUE(has(root, R"(viewBox="0 0 26 26")"));
+            EXPECT_FALSE(has(root, "stroke")) << "strokes are set on the parts";
+        } else if (is_window_part(name)) {
+            EXPECT_TRUE(has(root, R"(viewBox="-1 -1 26 26")"));
+            EXPECT_FALSE(has(root, "stroke")) << "strokes are set on the parts";
+        } else {
+            ++line_icons;
+            EXPECT_TRUE(has(root, R"(viewBox="-1 -1 26 26")"));
+            const char* colour = name == "dash" ? R"(stroke="black")" : R"(stroke="currentColor")";
+            EXPECT_TRUE(has(root, colour));
+            EXPECT_TRUE(has(root, R"(stroke-width=")" + line_stroke_width(name) + "\""));
+            EXPECT_TRUE(has(root, R"(stroke-linecap="round")"));
+            EXPECT_TRUE(has(root, R"(stroke-linejoin="round")"));
+        }
+    }
+    EXPECT_EQ(line_icons, 118u);
 }
 
 TEST(EmbeddedAssets, AssetSourceServesTheSameFiles) {

@@ -159,6 +159,47 @@ TEST_F(IconFixture, TheCalendarAndArrowRightIconsDrawTheirGlyphs) {
     }
 }
 
+// Lit pixels down the column `x` of a 52 px glyph: the thickness of a horizontal stroke.
+int lit_in_column(const kui::FrameImage& frame, int x) {
+    int lit = 0;
+    for (int y = 0; y < 52; ++y)
+        lit += frame.pixel(x, y).g > 0.5 ? 1 : 0;
+    return lit;
+}
+
+// Line icons are 26-unit drawings: at 52 px a unit is two pixels, so the minus's stroke of one
+// unit is two pixels thick and the plus's stroke of two units four.
+TEST_F(IconFixture, LineIconsDrawTheirStrokesOnTheTwentySixUnitCanvas) {
+    const int minus = lit_in_column(draw_glyph(*this, "icons/minus.svg"), 20);
+    const int plus = lit_in_column(draw_glyph(*this, "icons/plus.svg"), 16);
+    EXPECT_GE(minus, 1);
+    EXPECT_LE(minus, 3);
+    EXPECT_GE(plus, 3);
+    EXPECT_LE(plus, 5);
+    EXPECT_GT(plus, minus);
+    // The thinnest line icons draw a stroke of 0.65 units: under two pixels.
+    const int dash = lit_in_column(draw_glyph(*this, "icons/dash.svg"), 20);
+    EXPECT_GE(dash, 1);
+    EXPECT_LE(dash, 2);
+}
+
+// A frame that broke an icon's drawing would leave it blank.
+TEST_F(IconFixture, EveryEmbeddedIconDrawsItsGlyph) {
+    std::size_t drawn = 0;
+    for (const kui::SharedString& path : list_kit_assets("icons/")) {
+        if (!path.view().ends_with(".svg"))
+            continue;
+        auto handle =
+            test_app.open_window<IconRow>({120, 60}, [&](kui::Window&, kui::Context<IconRow>&) {
+                return IconRow{[&] { return Icon(path).with_size(SizeStep::px(52)); }};
+            });
+        test_app.draw(handle);
+        EXPECT_GT(lit_pixels(test_app.window(handle).capture_frame(app)), 20) << path.view();
+        ++drawn;
+    }
+    EXPECT_EQ(drawn, 175u);
+}
+
 // The cloud browser's open-in-the-web-app buttons: a box whose arrow leaves its top-right corner.
 TEST_F(IconFixture, TheExternalLinkIconDrawsItsBoxAndItsArrow) {
     kui::FrameImage frame = draw_glyph(*this, "icons/external-link.svg");

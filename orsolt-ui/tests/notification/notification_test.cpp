@@ -306,19 +306,36 @@ TEST_F(NotificationTest, KindIconsAreDrawnInTheirColours) {
         kui::FrameImage frame = testing::shoot(
             test_app, handle,
             ("notification_kind_" + std::to_string(static_cast<int>(c.kind)) + ".png").c_str());
-        // The icon's 16 px box sits 18 px below the card's top and 16 px in from its left.
-        kui::Rgba want = kui::to_rgba(design::design_color(c.token));
-        int near = 0;
-        int card_left = 600 - 16 - 448;
+        // The icon's 16 px box sits 18 px below the card's top and 16 px in from its left. Its
+        // thin strokes cover pixels only in part, so each lit pixel is the kind's colour laid
+        // over the card: the one farthest from the card lies on the way to that colour.
+        const kui::Rgba want = kui::to_rgba(design::design_color(c.token));
+        const int card_left = 600 - 16 - 448;
+        const kui::Rgba card = frame.pixel(card_left + 6, 66 + 26);
+        float farthest = 0;
+        kui::Rgba lit{};
         for (int y = 66 + 18; y < 66 + 34; ++y)
             for (int x = card_left + 16; x < card_left + 32; ++x) {
-                kui::Rgba p = frame.pixel(x, y);
-                near +=
-                    std::abs(p.r - want.r) + std::abs(p.g - want.g) + std::abs(p.b - want.b) < 0.15
-                        ? 1
-                        : 0;
+                const kui::Rgba p = frame.pixel(x, y);
+                const float away =
+                    std::abs(p.r - card.r) + std::abs(p.g - card.g) + std::abs(p.b - card.b);
+                if (away > farthest) {
+                    farthest = away;
+                    lit = p;
+                }
             }
-        EXPECT_GE(near, 8) << c.token;
+        ASSERT_GT(farthest, 0.15F) << c.token << ": the icon is drawn";
+        // The share of the kind's colour, read from the channel that moves most, explains the
+        // other two channels.
+        const float spans[] = {want.r - card.r, want.g - card.g, want.b - card.b};
+        const float moved[] = {lit.r - card.r, lit.g - card.g, lit.b - card.b};
+        std::size_t widest = 0;
+        for (std::size_t k = 1; k < 3; ++k)
+            if (std::abs(spans[k]) > std::abs(spans[widest]))
+                widest = k;
+        const float share = moved[widest] / spans[widest];
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(moved[k], share * spans[k], 0.06) << c.token << " channel " << k;
     }
 }
 
