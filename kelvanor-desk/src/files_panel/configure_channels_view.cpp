@@ -6,6 +6,7 @@
 #include "kelvanor-desk-model/state/labeled_channel_history.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "kelvanor-desk/components/measure_text_width.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
@@ -310,7 +311,8 @@ void install_on_outing(const kui::WeakEntity<LoadedOuting>& weak, telemetry::Fil
     if (!outing)
         return;
     app.update(*outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
-        state.telemetry = std::move(file);
+        // The file replaced may be the last handle on its data: freed off the UI thread.
+        drop_in_background(std::exchange(state.telemetry, std::move(file)), app);
         cx.notify();
     });
     refresh_outing_laps(app, *outing);
@@ -386,6 +388,8 @@ void saved(const kui::Entity<ConfigureChannelsDialog>& dialog, std::uint64_t gen
             install_on_outing(*d.outing, file, app);
         close = true;
     });
+    // A result the dialog did not take is freed off the UI thread.
+    drop_in_background(std::move(result), app);
     if (!close)
         return;
     // Closed before the opener hears of the file, so a dialog it opens next stays open.
@@ -572,7 +576,15 @@ kui::Entity<ConfigureChannelsDialog> open_configure_channels(
     state.completion =
         std::make_shared<std::optional<ConfigureChannelsCompletion>>(std::move(completion));
     build_selects(state, window, app);
-    auto dialog = app.new_entity_with(std::move(state));
+    auto dialog =
+        app.new_entity<ConfigureChannelsDialog>([&](kui::Context<ConfigureChannelsDialog>& cx) {
+            // A closed dialog may hold the last handles on a file's data.
+            release_caches_in_background(cx, [](ConfigureChannelsDialog& d) {
+                return std::pair(std::exchange(d.file, {}),
+                                 std::exchange(d.configured_file, std::nullopt));
+            });
+            return std::move(state);
+        });
     kit::Root::update(
         window, app, [dialog](kit::Root& root, kui::Window& w, kui::Context<kit::Root>& cx) {
             root.open_dialog(

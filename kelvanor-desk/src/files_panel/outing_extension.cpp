@@ -1,7 +1,9 @@
 #include "kelvanor-desk/files_panel/outing_extension.hpp"
 
 #include <memory>
+#include <utility>
 
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/worker_file_read.hpp"
@@ -55,7 +57,8 @@ Extended extend_all(telemetry::FileHandle file, const std::vector<std::filesyste
 void take_extension(kui::App& app, const kui::Entity<LoadedOuting>& outing,
                     std::uint64_t track_generation, Extended extended) {
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
-        state.telemetry = std::move(extended.file);
+        // The file extended may be the last handle on its data: freed off the UI thread.
+        drop_in_background(std::exchange(state.telemetry, std::move(extended.file)), app);
         state.extended_by.insert(state.extended_by.end(), extended.applied.begin(),
                                  extended.applied.end());
         cx.notify();

@@ -244,18 +244,21 @@ void extend_outing(const kui::Entity<LoadedOuting>& outing,
             appended ? std::expected<telemetry::TelemetryFile, std::string>(std::move(*appended))
                      : std::unexpected(appended.error().text()));
         app.foreground().post([weak, first, extended, window, &app, appended_files]() mutable {
+            // The file extended may be the last handle on its data, and so may the result
+            // nobody takes: both are freed off the UI thread.
+            auto strong = weak.upgrade();
+            const bool unchanged = strong && app.read(*strong).telemetry == first;
+            drop_in_background(std::exchange(first, {}), app);
             if (!*extended)
                 return root::show_error_notification(window, app,
                                                      "Couldn't extend file: " + extended->error());
-            auto strong = weak.upgrade();
-            if (!strong || app.read(*strong).telemetry != first) {
-                // The outing changed meanwhile: the result is freed off the UI thread.
-                app.background().run([held = std::move(extended)]() mutable { held.reset(); });
+            if (!unchanged) {
+                drop_in_background(std::move(extended), app);
                 return;
             }
             auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(**extended));
             app.update(*strong, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
-                state.telemetry = std::move(file);
+                drop_in_background(std::exchange(state.telemetry, std::move(file)), app);
                 state.extended_by.insert(state.extended_by.end(), appended_files.begin(),
                                          appended_files.end());
                 cx.notify();

@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
@@ -161,9 +162,7 @@ void LiveFollowPreparation::run_step(kui::App& app) {
     // the traces' part, which shares them, is let go first so that the task frees them.
     channel_stage_.reset();
     if (frozen_)
-        app.background().run(
-            [held = std::make_shared<std::vector<desk::PreparedLiveSource>>(
-                 std::move(*std::exchange(frozen_, std::nullopt)))]() mutable { held.reset(); });
+        drop_in_background(std::move(*std::exchange(frozen_, std::nullopt)), app);
 }
 
 FollowPlanStep plan_follow_membership(const SelectedLaps& selection,

@@ -592,8 +592,21 @@ kui::AnyElement render_live_devices(const OrsoltCloudEntity& cloud, const Orsolt
 kui::AnyElement render_event_list(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   const std::vector<CachedCurrentEvent>& events,
                                   kui::Window& window, kui::App& app) {
+    std::optional<DialogButton> more = render_more_current_events_button(cloud, app);
     if (events.empty()) {
-        return render_cloud_message("There is no current event for this team.");
+        // A further page may still hold current events: the button stays under the message.
+        if (!more) {
+            return render_cloud_message("There is no current event for this team.");
+        }
+        auto empty = kui::div().flex().flex_col().items_center().size_full().gap(kui::px(8));
+        empty.child(kui::div()
+                        .flex()
+                        .flex_col()
+                        .flex_grow()
+                        .min_h(kui::px(0))
+                        .w_full()
+                        .child(render_cloud_message("There is no current event for this team.")));
+        return kui::into_any(std::move(empty).child(render_dialog_button(std::move(*more))));
     }
     // As wide as the tab and no wider, however long a row inside (a long event's day strip
     // scrolls within it).
@@ -602,9 +615,6 @@ kui::AnyElement render_event_list(const OrsoltCloudEntity& cloud, const OrsoltCl
     const CachedCurrentEvent* shown = state.shown_current_event(events);
     list.child(render_event_card(
         *shown, render_current_event_selector(cloud, state, events, window, app), now));
-    if (std::optional<DialogButton> more = render_more_current_events_button(cloud, app)) {
-        list.child(render_dialog_button(std::move(*more)));
-    }
     if (!shown->details_loaded) {
         const auto failure = state.event_detail_failures.find(shown->detail.id);
         if (failure != state.event_detail_failures.end()) {
@@ -614,7 +624,14 @@ kui::AnyElement render_event_list(const OrsoltCloudEntity& cloud, const OrsoltCl
         } else {
             list.child(label_text("Loading event details\u2026", design::TypeRole::T1, "muted"));
         }
+        // While the details load, the further events wait below the line that says so.
+        if (more) {
+            list.child(render_dialog_button(std::move(*more)));
+        }
     } else {
+        if (more) {
+            list.child(render_dialog_button(std::move(*more)));
+        }
         list.child(render_event_sessions(shown->detail, now));
         if (shown->detail.general_info) {
             list.child(render_event_information(*shown->detail.general_info));

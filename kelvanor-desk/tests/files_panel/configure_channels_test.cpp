@@ -7,7 +7,10 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/state/labeled_channel_history.hpp"
@@ -454,6 +457,53 @@ TEST(ConfigureChannels, AnOutingClosedDuringItsSaveIsNotReconfigured) {
     EXPECT_EQ(d.state().error, "The outing changed while saving. Reopen Configure Channels.");
     EXPECT_EQ(d.w.app.read(*d.outing).telemetry, d.file);
     EXPECT_EQ(d.w.dialog_count(), 1u);
+}
+
+// The outing's file, read again, under a handle whose freeing records the thread it ran on.
+telemetry::FileHandle watched_file(const std::filesystem::path& csv,
+                                   std::shared_ptr<std::atomic<std::thread::id>> freed) {
+    auto read = telemetry::read_csv_file(csv);
+    if (!read)
+        throw std::runtime_error(read.error().text());
+    return telemetry::FileHandle(new telemetry::TelemetryFile(std::move(*read)),
+                                 [freed](const telemetry::TelemetryFile* file) {
+                                     freed->store(std::this_thread::get_id());
+                                     delete file;
+                                 });
+}
+
+// Runs the UI thread until `freed` names the thread that freed the file.
+bool wait_until_freed(testing::PanelWindow& w, const std::atomic<std::thread::id>& freed) {
+    for (int i = 0; i < 2000 && freed.load() == std::thread::id(); ++i) {
+        w.settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return freed.load() != std::thread::id();
+}
+
+// A closed dialog that held the last handle on a file's data, its outing gone meanwhile, lets
+// it go off the UI thread.
+TEST(ConfigureChannels, AClosedDialogFreesTheLastHandleOnItsFileOffTheUiThread) {
+    testing::PanelWindow w{{900, 1200}};
+    testing::TemporaryFolder folder;
+    auto freed = std::make_shared<std::atomic<std::thread::id>>();
+    std::optional<kui::Entity<LoadedOuting>> outing =
+        w.add(watched_file(write_csv(folder.path(), {}), freed), "watched");
+    (void)open_configure_channels(w.app.read(*outing).telemetry, outing, false, std::nullopt,
+                                  w.window, w.app);
+    w.settle();
+    auto panel = files_panel(w.app);
+    ASSERT_TRUE(panel.has_value());
+    w.app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        close_outing(state, cx, outing->id());
+    });
+    outing.reset();
+    w.settle();
+    ASSERT_EQ(freed->load(), std::thread::id()) << "the open dialog still shows the file";
+    ASSERT_EQ(w.dialog_count(), 1u);
+    orsolt::ui::close_top_dialog(w.window, w.app);
+    ASSERT_TRUE(wait_until_freed(w, *freed)) << "the closed dialog's file";
+    EXPECT_NE(freed->load(), std::this_thread::get_id());
 }
 
 // A source that records no time unit starts with the time unit chosen last when a file is

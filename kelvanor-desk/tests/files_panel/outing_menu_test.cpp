@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
@@ -102,6 +106,45 @@ TEST(OutingMenu, ListsItsEntriesInOrderAndExtendsOnlyWithACandidate) {
     EXPECT_EQ(w.app.read(first).extended_by,
               std::vector<std::filesystem::path>{w.app.read(second).path})
         << "the workspace saves what the outing was extended by";
+}
+
+// `file` under a handle whose last release records the thread it ran on.
+telemetry::FileHandle watched(telemetry::FileHandle file,
+                              std::shared_ptr<std::atomic<std::thread::id>> freed) {
+    struct Holder {
+        telemetry::FileHandle file;
+        std::shared_ptr<std::atomic<std::thread::id>> freed;
+        ~Holder() { freed->store(std::this_thread::get_id()); }
+    };
+    const telemetry::TelemetryFile* data = file.get();
+    auto holder = std::make_shared<Holder>();  // made in place: no temporary records a release
+    holder->file = std::move(file);
+    holder->freed = std::move(freed);
+    return {std::move(holder), data};
+}
+
+// The file an outing was extended from is freed off the UI thread once the longer one replaces
+// it.
+TEST(OutingMenu, TheFileAnExtendedOutingReplacedIsFreedOffTheUiThread) {
+    PanelWindow w;
+    auto freed = std::make_shared<std::atomic<std::thread::id>>();
+    // The laps hold the file's data under a handle of their own: only the outing holds the
+    // watched one.
+    const telemetry::FileHandle data = circuit_outing(2);
+    auto first = create_loaded_outing(w.app, watched(data, freed), "first",
+                                      detect_outing_laps(data, current_track_handle(w.app)));
+    w.app.update(w.panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        add_outing(state, cx, first);
+    });
+    auto second = w.add(circuit_outing(2), "second");
+    extend_outing(first, second, w.handle, w.app);
+    for (int i = 0; i < 2000 && freed->load() == std::thread::id(); ++i) {
+        w.settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(freed->load(), std::thread::id()) << "the replaced file was freed";
+    EXPECT_NE(freed->load(), std::this_thread::get_id()) << "not on the UI thread";
+    EXPECT_FALSE(w.app.read(first).extended_by.empty());
 }
 
 // The outing's right-click menu keeps its "Extend by" submenu from frame to frame: the keys move

@@ -27,7 +27,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <thread>
+#include <utility>
 
 namespace kelvanor::desk {
 namespace {
@@ -280,6 +282,87 @@ TEST_F(CurrentEventLoads, LoadMoreAddsTheEventsNextPageOfTrackDefinitions) {
     EXPECT_TRUE(outlines[0].empty());
     EXPECT_EQ(outlines[1].size(), 3U);
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_resources_loaded.png"));
+}
+
+// A page of the team's current events, with a further page named by `next_cursor`.
+std::string events_page_json(std::vector<catalog::EventSummary> items,
+                             std::optional<std::string> next_cursor) {
+    orsolt::api::ResourcePage<catalog::EventSummary> page;
+    page.items = std::move(items);
+    page.next_cursor = std::move(next_cursor);
+    page.revision = "r";
+    return json_of(page);
+}
+
+// A first page with no event running now may still be followed by one: "More current events"
+// stays under the empty message and brings the next page in.
+TEST_F(CurrentEventLoads, MoreCurrentEventsIsOfferedUnderTheEmptyMessage) {
+    CloudTestServer server(team_routes({
+        {"GET /v1/events?limit=100&organizationId=org-1&from=*",
+         {json_reply(200, events_page_json({}, "c2"))}},
+        {"GET /v1/events?cursor=c2*", {json_reply(200, events_page_json({spring_event()}, {}))}},
+    }));
+    start(w, server.url());
+    installed = true;
+    w.app.update(*orsolt_cloud_entity(w.app),
+                 [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.sign_in(cx); });
+    ASSERT_TRUE(settle_until([&] { return shows("There is no current event for this team."); }));
+    const auto* message =
+        w.node(kui::AccessRole::label, "There is no current event for this team.");
+    const auto* more = w.button("More current events");
+    ASSERT_NE(more, nullptr);
+    EXPECT_LT(message->bounds.origin.y, more->bounds.origin.y);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_no_current_event_more.png"));
+
+    ASSERT_TRUE(w.click("More current events"));
+    ASSERT_TRUE(settle_until([&] { return shows("Event information"); }));
+    EXPECT_EQ(w.button("More current events"), nullptr) << "the last page has no cursor";
+    EXPECT_FALSE(shows("There is no current event for this team."));
+}
+
+// Holds a reply back until opened.
+struct ReplyGate {
+    std::promise<void> opened;
+    std::shared_future<void> open_future = opened.get_future().share();
+    bool is_open = false;
+    void open() {
+        if (!std::exchange(is_open, true))
+            opened.set_value();
+    }
+};
+
+// While the shown event's details are on their way, the line saying so comes before the
+// button for further events; once they are in, the button follows the event's card.
+TEST_F(CurrentEventLoads, WhileTheDetailsLoadMoreCurrentEventsFollowsTheLoadingLine) {
+    auto gate = std::make_shared<ReplyGate>();
+    CloudTestServer server(team_routes({
+        {"GET /v1/events?limit=100&organizationId=org-1&from=*",
+         {json_reply(200, events_page_json({spring_event()}, "c2"))}},
+        {"GET /v1/events/event-3",
+         {TestReply{.respond =
+                        [held = gate->open_future](const auto&) {
+                            held.wait();
+                            return json_reply(200, event_detail_json());
+                        }}}},
+    }));
+    // Opened before the server goes (it waits for its answers), whatever stops the test.
+    const std::unique_ptr<ReplyGate, void (*)(ReplyGate*)> opener(gate.get(),
+                                                                  [](ReplyGate* g) { g->open(); });
+    sign_in(server);
+    const auto* loading = w.node(kui::AccessRole::label, "Loading event details\u2026");
+    const auto* more = w.button("More current events");
+    ASSERT_NE(loading, nullptr);
+    ASSERT_NE(more, nullptr);
+    EXPECT_LT(loading->bounds.origin.y, more->bounds.origin.y);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_loading_more.png"));
+
+    gate->open();
+    ASSERT_TRUE(settle_until([&] { return shows("Event information"); }));
+    more = w.button("More current events");
+    const auto* information = w.node(kui::AccessRole::label, "Event information");
+    ASSERT_NE(more, nullptr);
+    ASSERT_NE(information, nullptr);
+    EXPECT_LT(more->bounds.origin.y, information->bounds.origin.y);
 }
 
 // The Import buttons drawn, top to bottom: whether each can act.

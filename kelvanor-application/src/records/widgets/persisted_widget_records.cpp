@@ -201,7 +201,7 @@ const RecordSpec<Filter>& Filter::spec() {
         {.name = "Filter",
          .identity = "kelvanor_desk::events::Filter",
          .unknown_keys = UnknownKeys::skip},
-        {field<&Filter::event, EventFilters>("event"),
+        {field<&Filter::event, SavedEventFilters>("event"),
          field<&Filter::scope, UnitEnum<EventScope>>("scope"),
          field<&Filter::source, kinds::U8>(
              "source", {.description = "0 all sources, 1 recorded events, 2 event scripts"})});

@@ -363,6 +363,22 @@ SchemaType EventFilters::schema_type() {
             }};
 }
 
+SchemaType SavedEventFilters::schema_type() {
+    return {"SavedEventFilters", "kelvanor_desk::events::SavedEventFilters", false,
+            [](SchemaGenerator& generator) {
+                Json rules = Json::object();
+                rules["type"] = "array";
+                rules["items"] = generator.request_subschema(Record<EventFilter>::schema_type());
+                Json schema = Json::object();
+                schema["anyOf"] =
+                    Json::array({std::move(rules),
+                                 generator.request_subschema(Record<EventFilter>::schema_type())});
+                schema["description"] =
+                    "the event filters, or one filter alone; an empty list admits every event";
+                return schema;
+            }};
+}
+
 const RecordSpec<EventsSettings>& EventsSettings::spec() {
     static const auto spec = declare_record<EventsSettings>(
         {.name = "EventsSettings", .identity = "kelvanor_desk::events::EventsSettings"},

@@ -115,7 +115,7 @@ const RecordSpec<PageEventConfig>& PageEventConfig::spec() {
              "detectors", {.description = "the event detectors run on the page, in order"}),
          field<&PageEventConfig::show_markers, kinds::Bool>(
              "show_markers", {.description = "whether event markers are drawn on the plots"}),
-         field<&PageEventConfig::marker_filter, EventFilters>(
+         field<&PageEventConfig::marker_filter, SavedEventFilters>(
              "marker_filter", {.description = "which events get markers"})});
     return spec;
 }

@@ -114,6 +114,13 @@ const std::vector<RecordCase>& workspace_layout_cases() {
               R"({"pages":[)" + page_head() + R"(}],"active_page":0})"),
         reads(R"([[{"name":"Laps","id":$1}],4])",
               R"({"pages":[)" + page_head() + R"(}],"active_page":4})"),
+        // A page's saved marker filter skips a key it does not know.
+        reads(
+            R"({"pages":[{"name":"Laps","id":$1,"events":{"detectors":[],"show_markers":true,"marker_filter":[{"types":[],"text":"","hue":7}]}}]})",
+            R"({"pages":[)" +
+                page_head(
+                    R"({"detectors":[],"show_markers":true,"marker_filter":[{"types":[],"text":"","min_value":null,"max_value":null,"unit":null}]})") +
+                R"(}],"active_page":0})"),
         fails(R"({"active_page":0})", "missing field `pages`"),
         fails(R"({"pages":[],"active_page":null})", "invalid type: null, expected u64"),
         fails(R"({"pages":[],"active_page":-1})", "invalid value: integer `-1`, expected u64"),

@@ -37,6 +37,9 @@ const std::vector<RecordCase>& row_cases() {
         reads(
             R"({"type":"widgets","row":{"id":$1,"height":1,"widgets":[{"type":"events","widget":{"id":$2,"width":1}}]}})",
             R"({"type":"widgets","row":{"id":$1,"height":1.0,"widgets":[{"type":"events","widget":{"id":$2,"width":1.0,"filter":{"event":[],"scope":"SelectedOutings","source":0}}}]}})"),
+        reads(
+            R"({"type":"widgets","row":{"id":$1,"height":1,"widgets":[{"type":"events","widget":{"id":$2,"width":1,"filter":{"event":[{"types":["lock"],"text":"","note":1}],"scope":"All","source":0}}}]}})",
+            R"({"type":"widgets","row":{"id":$1,"height":1.0,"widgets":[{"type":"events","widget":{"id":$2,"width":1.0,"filter":{"event":[{"types":["lock"],"text":"","min_value":null,"max_value":null,"unit":null}],"scope":"All","source":0}}}]}})"),
         reads(R"(["widgets",{"id":$1,"height":1,"widgets":[]}])",
               R"({"type":"widgets","row":{"id":$1,"height":1.0,"widgets":[]}})", positional_form),
         fails(R"({"type":"plot"})", "missing field `row`"),
@@ -124,19 +127,33 @@ TEST(PageRowRecords, RowsWithoutAnIdentityGetANewOneEachRead) {
               std::get<PersistedTelemetryPlot>(second->value).id);
 }
 
-TEST(PageRowRecords, PageEventsTakeOneFilterAsAListOfOne) {
-    expect_record_cases<Record<PageEventConfig>>({
+// A saved filter skips a key it does not know, in the list and alone.
+const std::vector<RecordCase>& page_event_cases() {
+    static const std::vector<RecordCase> cases = {
         reads(
             R"({"detectors":[],"show_markers":true,"marker_filter":{"types":["lock"],"text":""}})",
             R"({"detectors":[],"show_markers":true,"marker_filter":[{"types":["lock"],"text":"","min_value":null,"max_value":null,"unit":null}]})"),
+        reads(
+            R"({"detectors":[],"show_markers":true,"marker_filter":[{"types":[],"text":"slide","note":{"by":"Ann"}}]})",
+            R"({"detectors":[],"show_markers":true,"marker_filter":[{"types":[],"text":"slide","min_value":null,"max_value":null,"unit":null}]})"),
+        reads(
+            R"({"detectors":[],"show_markers":false,"marker_filter":{"types":[],"text":"","colour":3}})",
+            R"({"detectors":[],"show_markers":false,"marker_filter":[{"types":[],"text":"","min_value":null,"max_value":null,"unit":null}]})"),
         fails(R"({"detectors":[],"show_markers":true,"marker_filter":"x"})",
               "data did not match any variant of untagged enum Saved"),
-    });
+        fails(R"({"detectors":[],"show_markers":true,"marker_filter":[{"types":[]}]})",
+              "data did not match any variant of untagged enum Saved"),
+    };
+    return cases;
 }
 
+TEST(PageRowRecords, PageEventsTakeOneFilterAsAListOfOne) {
+    expect_record_cases<Record<PageEventConfig>>(page_event_cases());
+}
 TEST(PageRowRecords, SchemasAgreeWithTheReaders) {
     expect_schema_verdicts({probe<AdjacentEnum<PersistedTelemetryRow>>(row_cases()),
-                            probe<AdjacentEnum<PersistedTelemetryWidget>>(widget_cases())});
+                            probe<AdjacentEnum<PersistedTelemetryWidget>>(widget_cases()),
+                            probe<Record<PageEventConfig>>(page_event_cases())});
 }
 
 // A saved widget, row, plot or detector whose id is text but no UUID says what is wrong with

@@ -112,6 +112,13 @@ struct EventFilters {
     static SchemaType schema_type();
 };
 
+// A saved list of filters, read as `EventFilters` and described as it is read: each filter
+// skips a key it does not know. (`EventFilters` describes the stricter rules the assistant is
+// asked to write.)
+struct SavedEventFilters : EventFilters {
+    static SchemaType schema_type();
+};
+
 struct EventsSettings {
     EventScope scope = EventScope::SelectedOutings;
     EventSource source = EventSource::all;
