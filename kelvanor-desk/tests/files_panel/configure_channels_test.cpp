@@ -487,17 +487,19 @@ TEST(ConfigureChannels, AClosedDialogFreesTheLastHandleOnItsFileOffTheUiThread) 
     testing::PanelWindow w{{900, 1200}};
     testing::TemporaryFolder folder;
     auto freed = std::make_shared<std::atomic<std::thread::id>>();
-    std::optional<kui::Entity<LoadedOuting>> outing =
-        w.add(watched_file(write_csv(folder.path(), {}), freed), "watched");
-    (void)open_configure_channels(w.app.read(*outing).telemetry, outing, false, std::nullopt,
-                                  w.window, w.app);
-    w.settle();
-    auto panel = files_panel(w.app);
-    ASSERT_TRUE(panel.has_value());
-    w.app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
-        close_outing(state, cx, outing->id());
-    });
-    outing.reset();
+    {
+        // The test's own handle on the outing goes with this block.
+        const kui::Entity<LoadedOuting> outing =
+            w.add(watched_file(write_csv(folder.path(), {}), freed), "watched");
+        (void)open_configure_channels(w.app.read(outing).telemetry, outing, false, std::nullopt,
+                                      w.window, w.app);
+        w.settle();
+        auto panel = files_panel(w.app);
+        ASSERT_TRUE(panel.has_value());
+        w.app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            close_outing(state, cx, outing.id());
+        });
+    }
     w.settle();
     ASSERT_EQ(freed->load(), std::thread::id()) << "the open dialog still shows the file";
     ASSERT_EQ(w.dialog_count(), 1u);
