@@ -33,6 +33,11 @@ wr::SavedAggregation saved_aggregation(const AggregationValue& aggregation) {
 
 namespace {
 
+// Wide enough that the longest fixed label of a form ("Horizontal Channel") leaves its field the
+// full control width, so the fields of a dialog start in one column; at 30 rem that field gave
+// way by a few pixels and stood out of line.
+constexpr float add_dialog_width_rems = 32;
+
 // The page's add-dialog flag is cleared however the dialog closes.
 void release_page(const kui::WeakEntity<TelemetryPage>& page, kui::App& app) {
     (void)app.update(
@@ -106,7 +111,7 @@ DialogForm kind_form(const AddDialogKind<State>& kind, const kui::Entity<State>&
     DialogForm form;
     form.title = kind.title;
     form.confirm_id = kind.add_id;
-    form.width = kui::rems(30);
+    form.width = kui::rems(add_dialog_width_rems);
     form.buttons.confirm_label = "Add";
     form.buttons.cancel_label = "Cancel";
     form.on_confirm([kind, dialog, request](const kui::ClickEvent&, kui::Window&, kui::App& a) {

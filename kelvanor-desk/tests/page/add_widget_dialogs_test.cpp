@@ -505,6 +505,20 @@ TEST(AddWidgetDialogs, TheTrackMapListsItsLapLayoutsInTheirOrder) {
     EXPECT_TRUE(std::ranges::is_sorted(listed)) << "top to bottom in the dialog's order";
 }
 
+// The scatter dialog's four fields line up under each other: the longest label,
+// "Horizontal Channel", leaves its field the same width as the others.
+TEST(AddWidgetDialogs, TheScatterDialogsFieldsStartInOneColumn) {
+    DialogPage p;
+    p.open_entry("Scatter plot");
+    ASSERT_TRUE(p.shows("Add Scatter Plot"));
+    const auto pickers = p.texts("Select a channel");
+    ASSERT_EQ(pickers.size(), 2u) << "the horizontal and the vertical channel";
+    const auto ratio = p.texts("Fill");
+    ASSERT_EQ(ratio.size(), 1u) << "the aspect ratio";
+    EXPECT_FLOAT_EQ(pickers[0]->origin.x, pickers[1]->origin.x) << "Horizontal beside Vertical";
+    EXPECT_FLOAT_EQ(ratio[0]->origin.x, pickers[1]->origin.x) << "Aspect Ratio beside Vertical";
+}
+
 TEST(AddWidgetDialogs, CancellingAnyDialogAddsNothingAndFreesThePage) {
     for (const char* entry :
          {"Value", "Table", "Histogram", "Scatter plot", "Track map", "Stint trace", "Lap trend"}) {
