@@ -199,6 +199,33 @@ TEST_F(FinishPointDialogTest, TheSectionsAreTitledInTheKitsLabelStyle) {
     }
 }
 
+// Around the finish point the preview draws the detection threshold: a disc 30 m in radius at
+// the map's scale, in the primary colour, which the "Detection Radius" text calls the
+// highlighted circle.
+TEST_F(FinishPointDialogTest, TheFinishPointIsCircledByItsThirtyMetreThreshold) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    const FinishPointModal& m = modal.read(w.app);
+    type(modal, on_track(*file));
+    w.settle();
+    const auto centre = m.finish_on_screen();
+    ASSERT_TRUE(centre);
+    const auto local = local_of_point(*m.origin(), *m.finish());
+    const kui::Point east = m.world_to_screen({local.east + 30.0, local.north});
+    const float radius = std::hypot(east.x - centre->x, east.y - centre->y);
+    ASSERT_GT(radius, 0.0F);
+    const kui::Hsla fill = orsolt::ui::design::design_color("primary").opacity(0.42F);
+    std::vector<kui::Bounds> discs;
+    for (const kui::PathPrimitive* path : w.window.scene().all<kui::PathPrimitive>())
+        if (!path->stroke && path->color == fill)
+            discs.push_back(path->path.bounds());
+    ASSERT_EQ(discs.size(), 1u) << "one threshold disc";
+    EXPECT_NEAR(discs[0].center().x, centre->x, 0.5);
+    EXPECT_NEAR(discs[0].center().y, centre->y, 0.5);
+    EXPECT_NEAR(discs[0].size.width, 2 * radius, 0.05 * radius);
+    EXPECT_NEAR(discs[0].size.height, 2 * radius, 0.05 * radius);
+}
+
 TEST_F(FinishPointDialogTest, AnInvalidPointClearsTheMarkerAndDisablesCreate) {
     ASSERT_TRUE(file);
     auto modal = open();
