@@ -103,8 +103,7 @@ void leave_out_lines(NoticeLines& fitted, const kui::TextStyle& style, float wid
     float used = 0.0F;
     std::size_t kept = 0;
     for (; kept < fitted.lines.size(); ++kept) {
-        const float step =
-            fitted.line_height + (fitted.starts_reason[kept] ? reason_gap : 0.0F);
+        const float step = fitted.line_height + (fitted.starts_reason[kept] ? reason_gap : 0.0F);
         if (kept > 0 && used + step > height)
             break;
         used += step;
@@ -118,8 +117,7 @@ void leave_out_lines(NoticeLines& fitted, const kui::TextStyle& style, float wid
     const std::string cut =
         app.text_system().truncate_line(last, style.font, fitted.font_size, width);
     const kui::TextRun run{.len = cut.size(), .font = style.font, .color = style.color};
-    fitted.lines.back() =
-        app.text_system().shape_line(cut, fitted.font_size, std::span(&run, 1));
+    fitted.lines.back() = app.text_system().shape_line(cut, fitted.font_size, std::span(&run, 1));
 }
 
 // The reasons in the largest type, down to a smallest, whose lines fit the area whole.

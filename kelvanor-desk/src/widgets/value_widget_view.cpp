@@ -151,13 +151,12 @@ float large_value_scale(std::string_view text, std::optional<float> width_px, ku
 
 // Records the width the large value has, and redraws the widget when it changed.
 kui::AnyElement value_width_probe(kui::WeakEntity<ValueWidgetView> weak) {
-    auto probe =
-        kui::canvas([weak](kui::Bounds bounds, kui::Window&, kui::App& app) {
-            (void)app.update(weak, [&](ValueWidgetView& view, kui::Context<ValueWidgetView>& cx) {
-                if (view.note_value_width(bounds.size.width))
-                    cx.notify();
-            });
+    auto probe = kui::canvas([weak](kui::Bounds bounds, kui::Window&, kui::App& app) {
+        (void)app.update(weak, [&](ValueWidgetView& view, kui::Context<ValueWidgetView>& cx) {
+            if (view.note_value_width(bounds.size.width))
+                cx.notify();
         });
+    });
     probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
     return kui::into_any(std::move(probe));
 }
