@@ -1,12 +1,16 @@
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/text_element.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/text_system.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 
@@ -54,36 +58,131 @@ std::vector<std::string> with_script_failures(
     return said;
 }
 
+namespace {
+
+constexpr float notice_pad_x = 8.0F;
+constexpr float notice_pad_y = 4.0F;
+constexpr float reason_gap = 2.0F;
+// The type shrinks in these steps, to at most this share of its size, before lines are left out.
+constexpr float type_step = 0.1F;
+constexpr float smallest_type = 0.7F;
+constexpr std::string_view ellipsis = "\u2026";
+
+// The reasons' lines at one type size, wrapped to the width.
+struct NoticeLines {
+    std::vector<kui::ShapedLine> lines;
+    std::vector<bool> starts_reason;
+    float line_height = 0.0F;
+    float font_size = 0.0F;
+    float height = 0.0F;
+};
+
+NoticeLines wrap_reasons(const std::vector<std::string>& reasons, const kui::TextStyle& style,
+                         float scale, float width, kui::Window& window, kui::App& app) {
+    NoticeLines out;
+    out.font_size = style.font_size_px(window.rem_size()) * scale;
+    out.line_height = style.line_height_px(window.rem_size()) * scale;
+    for (std::size_t r = 0; r < reasons.size(); ++r) {
+        const kui::TextRun run{.len = reasons[r].size(), .font = style.font, .color = style.color};
+        const std::vector<kui::WrappedLine> wrapped = app.text_system().shape_text(
+            reasons[r], out.font_size, std::span(&run, 1), std::max(width, 1.0F));
+        for (std::size_t i = 0; i < wrapped.size(); ++i) {
+            out.lines.push_back(wrapped[i].line);
+            out.starts_reason.push_back(i == 0 && r > 0);
+        }
+        out.height += out.line_height * static_cast<float>(wrapped.size());
+    }
+    out.height += reason_gap * static_cast<float>(reasons.size() > 0 ? reasons.size() - 1 : 0);
+    return out;
+}
+
+// Keeps the lines that fit the height, the last one kept ending with an ellipsis: a reader sees
+// that the notice goes on rather than a line sliced through.
+void leave_out_lines(NoticeLines& fitted, const kui::TextStyle& style, float width, float height,
+                     kui::App& app) {
+    float used = 0.0F;
+    std::size_t kept = 0;
+    for (; kept < fitted.lines.size(); ++kept) {
+        const float step = fitted.line_height + (fitted.starts_reason[kept] ? reason_gap : 0.0F);
+        if (kept > 0 && used + step > height)
+            break;
+        used += step;
+    }
+    if (kept == fitted.lines.size())
+        return;
+    fitted.lines.resize(kept);
+    fitted.starts_reason.resize(kept);
+    fitted.height = used;
+    const std::string last = fitted.lines.back().text() + std::string(ellipsis);
+    const std::string cut =
+        app.text_system().truncate_line(last, style.font, fitted.font_size, width);
+    const kui::TextRun run{.len = cut.size(), .font = style.font, .color = style.color};
+    fitted.lines.back() = app.text_system().shape_line(cut, fitted.font_size, std::span(&run, 1));
+}
+
+// The reasons in the largest type, down to a smallest, whose lines fit the area whole.
+NoticeLines fit_reasons(const std::vector<std::string>& reasons, kui::Bounds area,
+                        kui::Window& window, kui::App& app) {
+    const kui::TextStyle& style = window.text_style();
+    const float width = area.size.width - 2 * notice_pad_x;
+    const float height = area.size.height - 2 * notice_pad_y;
+    NoticeLines fitted;
+    for (float scale = 1.0F; scale >= smallest_type - 1e-4F; scale -= type_step) {
+        fitted = wrap_reasons(reasons, style, scale, width, window, app);
+        if (fitted.height <= height)
+            return fitted;
+    }
+    leave_out_lines(fitted, style, width, height, app);
+    return fitted;
+}
+
+void paint_notice(const std::vector<std::string>& reasons, kui::Bounds area, kui::Window& window,
+                  kui::App& app) {
+    const NoticeLines fitted = fit_reasons(reasons, area, window, app);
+    float widest = 0.0F;
+    for (const kui::ShapedLine& line : fitted.lines)
+        widest = std::max(widest, line.width());
+    const kui::Size box{std::min(area.size.width, widest + 2 * notice_pad_x),
+                        fitted.height + 2 * notice_pad_y};
+    const kui::Point origin{area.left() + (area.size.width - box.width) / 2,
+                            area.top() + std::max(0.0F, (area.size.height - box.height) / 2)};
+    window.push_content_mask(area);
+    // The lines sit on the view's own panel colour, so that grid lines or paths drawn beneath
+    // never run through the text.
+    window.paint_quad(kui::QuadPrimitive{.bounds = {origin, box},
+                                         .radii = kui::Corners<kui::Pixels>::all(4.0F),
+                                         .background = design::design_color("panel"),
+                                         .border_color = design::design_color("panel"),
+                                         .border_widths = kui::Edges<kui::Pixels>::all(0.0F)});
+    float y = origin.y + notice_pad_y;
+    for (std::size_t i = 0; i < fitted.lines.size(); ++i) {
+        if (fitted.starts_reason[i])
+            y += reason_gap;
+        const kui::ShapedLine& line = fitted.lines[i];
+        window.paint_shaped_line(line, {area.left() + (area.size.width - line.width()) / 2, y},
+                                 fitted.line_height);
+        y += fitted.line_height;
+    }
+    window.pop_content_mask();
+}
+
+}  // namespace
+
 std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>& reasons,
                                                  std::string_view id) {
     if (reasons.empty())
         return std::nullopt;
-    // The lines sit on the view's own panel colour, so that grid lines or paths drawn beneath
-    // never run through the text. They are centred while they fit; in a view too short
-    // for every line the auto margins give way, so the lines start at the top and never squeeze
-    // over one another.
-    auto lines = kui::div()
-                     .flex()
-                     .flex_col()
-                     .flex_shrink_0()
-                     .my_auto()
-                     .max_w(kui::relative(1.0F))
-                     .items_center()
-                     .gap(kui::px(2))
-                     .px(kui::px(8))
-                     .py(kui::px(4))
-                     .rounded(kui::px(4))
-                     .bg(design::design_color("panel"));
-    for (const std::string& reason : reasons)
-        lines.child(
-            kui::div().flex_shrink_0().text_center().child(kui::text(kui::SharedString(reason))));
+    // Painted to the area it is given: each reason wrapped and centred, in a smaller type when
+    // the lines would not fit, and in a view too short even for that the lines that do fit, the
+    // last ending with an ellipsis. No line is ever sliced by the view's edge.
+    auto lines = kui::canvas([reasons](kui::Bounds area, kui::Window& window, kui::App& app) {
+        paint_notice(reasons, area, window, app);
+    });
+    lines.size_full();
     return kui::into_any(kui::div()
                              .id(kui::ElementId(kui::SharedString(std::string(id))))
                              .absolute()
                              .inset(kui::px(0))
-                             .flex()
-                             .flex_col()
-                             .items_center()
                              .overflow_hidden()
                              .text_color(design::design_color("muted"))
                              .child(std::move(lines)));

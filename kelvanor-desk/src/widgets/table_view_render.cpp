@@ -614,6 +614,11 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
     // Under the pointer the scrollbars stay shown; elsewhere they show while the table scrolls.
     const auto bars =
         hovered_ ? orsolt::ui::ScrollbarShow::Always : orsolt::ui::ScrollbarShow::WhileScrolling;
+    // Columns cut by the widget's edge keep their bar shown, so that a cut column reads as one
+    // scrolled out of view rather than as a value missing its digits.
+    const bool columns_cut = columns_scroll_->view_width_px > 0.0F &&
+                             table->total_width > columns_scroll_->view_width_px + 0.5F;
+    const auto column_bar = columns_cut ? orsolt::ui::ScrollbarShow::Always : bars;
     auto root = kui::div();
     root.id(kui::ElementId(kui::SharedString("table-widget"), cx.entity_id()))
         .relative_position()
@@ -638,7 +643,7 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
         .child(std::move(strip))
         .child(width_probe(columns_scroll_, table->total_width))
         .child(table_rows_scrollbar(rows_scroll_, dp(2 * header_row_px), bars))
-        .child(table_column_scrollbar(columns_scroll_, table->total_width, bars));
+        .child(table_column_scrollbar(columns_scroll_, table->total_width, column_bar));
     // Said over the rows while a column's library script no longer loads, whose cells show "-".
     if (auto notice = blank_view_notice(
             blank_view_reasons(app, script_failures_, BlankWhen::any_trace_blank), "table-blank"))

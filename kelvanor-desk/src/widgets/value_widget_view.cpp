@@ -19,7 +19,9 @@
 #include "kelvanor-desk/widgets/widget_data_inputs.hpp"
 #include "kelvanor-desk/widgets/widget_library_scripts.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/line_width.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 #include "widgets/selection_channel_owner.hpp"
@@ -96,8 +98,9 @@ ValueDisplay display_without_channel(const traces::TraceEnvironment& environment
 // The large value's words, side by side when they fit and on lines of their own, centred, when
 // they do not: a line breaks only between the number and its unit, never inside "km/h". Each
 // word keeps the space that follows it, so that side by side they read as the text does, a
-// space of the large type between number and unit. A word wider than the widget on its own is
-// cut with an ellipsis.
+// space of the large type between number and unit. A word wider than the widget on its own
+// makes the type smaller (large_value_scale); only past the smallest type is it cut with an
+// ellipsis.
 kui::Div whole_words(std::string_view text) {
     auto words = kui::div();
     words.flex().flex_row().flex_wrap().justify_center().w_full();
@@ -114,6 +117,48 @@ kui::Div whole_words(std::string_view text) {
         at = end;
     }
     return words;
+}
+
+// The share of the large type at which the widest of the text's words fits `width_px`: 1 while
+// the words fit, and never so small that the value could no longer be read.
+float large_value_scale(std::string_view text, std::optional<float> width_px, kui::Window& window,
+                        kui::App& app) {
+    constexpr float smallest = 0.25F;
+    if (!width_px || *width_px <= 0.0F)
+        return 1.0F;
+    const design::TypeSpec& spec = design::design_type_spec(design::TypeRole::LargeNumber);
+    const kui::Font font{.family = kui::SharedString(spec.font_family),
+                         .weight = {static_cast<int>(spec.weight)},
+                         .style = kui::FontStyle::normal};
+    const float size_px = spec.size_px / design::design_px_per_rem * window.rem_size();
+    float widest = 0.0F;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = text.find(' ', at);
+        // Measured as drawn: each word with the space that follows it.
+        const std::size_t end = space == std::string_view::npos ? text.size() : space + 1;
+        if (space != at)
+            widest = std::max(widest, kui::line_width(app.text_system(), text.substr(at, end - at),
+                                                      font, size_px));
+        at = end;
+    }
+    // A pixel to spare, as the words' boxes round their widths up.
+    const float room = *width_px - 1.0F;
+    if (widest <= room)
+        return 1.0F;
+    return std::max(smallest, room / widest);
+}
+
+// Records the width the large value has, and redraws the widget when it changed.
+kui::AnyElement value_width_probe(kui::WeakEntity<ValueWidgetView> weak) {
+    auto probe = kui::canvas([weak](kui::Bounds bounds, kui::Window&, kui::App& app) {
+        (void)app.update(weak, [&](ValueWidgetView& view, kui::Context<ValueWidgetView>& cx) {
+            if (view.note_value_width(bounds.size.width))
+                cx.notify();
+        });
+    });
+    probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+    return kui::into_any(std::move(probe));
 }
 
 // A chip keeps its value on one line, cut with an ellipsis when the widget is narrower.
@@ -411,7 +456,14 @@ WidgetDataSnapshot ValueWidgetView::data_snapshot(const kui::App& app) const {
             .pending = shown.pending};
 }
 
-kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetView>& cx) {
+bool ValueWidgetView::note_value_width(float width_px) {
+    if (value_width_px_ && std::abs(*value_width_px_ - width_px) < 0.5F)
+        return false;
+    value_width_px_ = width_px;
+    return true;
+}
+
+kui::AnyElement ValueWidgetView::render(kui::Window& window, kui::Context<ValueWidgetView>& cx) {
     kui::App& app = cx.app();
     if (!trace_) {
         const auto gate = ShownPageGate::of_view(cx.entity_id(), app);
@@ -426,9 +478,18 @@ kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetVi
     refresh_script_values(app);
     const ValueDisplay shown = display(app);
 
-    auto primary = whole_words(shown.primary_text());
+    const std::string primary_text = shown.primary_text();
+    auto primary = whole_words(primary_text);
     primary.id("primary-value")
         .text_color(shown.primary_colour(design::design_color("foreground")));
+    auto large = design::apply_type_spec(std::move(primary), design::TypeRole::LargeNumber);
+    // Too wide for the widget, the value keeps every digit in a smaller type.
+    const float scale = large_value_scale(primary_text, value_width_px_, window, app);
+    if (scale < 1.0F) {
+        const design::TypeSpec& spec = design::design_type_spec(design::TypeRole::LargeNumber);
+        large.text_size(kui::rems(spec.size_px * scale / design::design_px_per_rem))
+            .line_height(kui::rems(spec.line_height_px * scale / design::design_px_per_rem));
+    }
     auto secondary = kui::div();
     secondary.flex().flex_row().flex_wrap().justify_center().gap(kui::px(4));
     for (std::size_t i = 0; i < shown.entries.size(); ++i)
@@ -439,11 +500,13 @@ kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetVi
     values.flex()
         .flex_col()
         .flex_shrink_0()
+        .relative_position()
         .w_full()
         .items_center()
         .gap(kui::px(6))
-        .child(design::apply_type_spec(std::move(primary), design::TypeRole::LargeNumber))
-        .child(std::move(secondary));
+        .child(std::move(large))
+        .child(std::move(secondary))
+        .child(value_width_probe(cx.weak_entity()));
     // Centred between two equal spacers rather than by justification: in a row too short for the
     // value's lines the spacers shrink away, and the lines run off the foot of the widget instead
     // of up over its header.

@@ -157,6 +157,45 @@ TEST_P(NarrowRow, TheValueKeepsAMarginFromItsPanelsBorder) {
     EXPECT_TRUE(found) << "the speed is shown with its unit";
 }
 
+// Too short for its reasons in the type it starts with, the scatter still says them whole: no
+// line runs past its card's foot, and what is left out ends in an ellipsis, never mid-letter.
+TEST_P(NarrowRow, TheScattersReasonsLieWholeInsideItsCard) {
+    const auto panel = card("G-Forces");
+    ASSERT_TRUE(panel.has_value());
+    const float foot = std::min(panel->bottom(), 200.0F);
+    std::string said;
+    for (const TextBox& t : texts_in(*panel)) {
+        if (t.bounds.top() < panel->top() + 24.0F)
+            continue;  // the title
+        EXPECT_LE(t.bounds.bottom(), foot + 0.5F) << '"' << t.text << "\" runs past the foot";
+        said += (said.empty() ? "" : " ") + t.text;
+    }
+    const std::string reasons =
+        "Lateral G: Channel is unavailable in this outing Longitudinal G: Channel is "
+        "unavailable in this outing";
+    constexpr std::string_view ellipsis = "\u2026";
+    if (said.ends_with(ellipsis))
+        EXPECT_TRUE(reasons.starts_with(said.substr(0, said.size() - ellipsis.size()))) << said;
+    else
+        EXPECT_EQ(said, reasons);
+}
+
+// A number loses no digit to the widget's width: the type shrinks instead.
+TEST_P(NarrowRow, TheValuesNumberKeepsEveryDigit) {
+    const auto panel = card("Speed");
+    ASSERT_TRUE(panel.has_value());
+    bool found = false;
+    for (const TextBox& t : texts_in(*panel)) {
+        if (t.text.find_first_of("0123456789") == std::string::npos)
+            continue;
+        found = true;
+        EXPECT_EQ(t.text.find("\u2026"), std::string::npos) << '"' << t.text << "\" is cut";
+        EXPECT_GE(t.bounds.left(), panel->left()) << t.text;
+        EXPECT_LE(t.bounds.right(), panel->right()) << t.text;
+    }
+    EXPECT_TRUE(found) << "the speed is shown";
+}
+
 // As wide as a row of five in a common window, and narrower still.
 INSTANTIATE_TEST_SUITE_P(Widths, NarrowRow, ::testing::Values(620.0F, 520.0F, 440.0F));
 
@@ -183,6 +222,7 @@ TEST_P(NarrowValue, TheValueBreaksOnlyBetweenNumberAndUnit) {
     ASSERT_FALSE(lines.empty());
     const std::string number = lines[0].substr(0, lines[0].find(' '));
     EXPECT_NE(number.find_first_of("0123456789"), std::string::npos) << lines[0];
+    EXPECT_EQ(number.find("\u2026"), std::string::npos) << "the number is whole: " << lines[0];
     const bool one_line = lines.size() == 1 && lines[0] == number + " km/h";
     const bool two_lines = lines.size() == 2 && shows_word(lines[1], "km/h");
     EXPECT_TRUE(one_line || two_lines)
@@ -362,6 +402,45 @@ TEST_P(NarrowChartRow, TheStintsLapLabelsStayApart) {
         }
         EXPECT_GE(numbers, 1U) << "at least one lap is labelled by its number";
     }
+}
+
+// The lap numbers along the stint's foot lie whole inside its card, clear of its border and of
+// its rounded lower corners.
+TEST_P(NarrowChartRow, TheStintsLapAxisLabelsClearTheCardsFoot) {
+    const auto stint = card("Stint");
+    ASSERT_TRUE(stint.has_value());
+    std::size_t numbers = 0;
+    for (const kui::TextPrimitive* t : texts_in(*stint)) {
+        const kui::Bounds box = line_box(*t);
+        if (box.top() < stint->top() + stint->size.height / 2)
+            continue;  // the labels above the traces and the value axis
+        ++numbers;
+        const std::string text(t->line.text());
+        EXPECT_LE(box.bottom(), stint->bottom() - 4.0F)
+            << '"' << text << "\" ends at " << box.bottom() << ", the card at " << stint->bottom();
+        EXPECT_FALSE(in_lower_corner(box, *stint)) << '"' << text << "\" is in a corner";
+    }
+    EXPECT_GE(numbers, 1U) << "the lap axis is labelled";
+}
+
+// Columns cut by the widget's edge show the bar that scrolls them, also with the pointer away:
+// the cut reads as columns out of view, not as values missing digits.
+TEST_P(NarrowChartRow, ATablesCutColumnsShowTheirScrollbar) {
+    const auto table = card("Laps");
+    ASSERT_TRUE(table.has_value());
+    const auto metric = node("table-sort-metric-0");
+    ASSERT_TRUE(metric.has_value());
+    const bool cut = metric->right() > table->right();
+    bool bar = false;
+    for (const kui::QuadPrimitive* q : window().scene().all<kui::QuadPrimitive>()) {
+        const kui::Bounds& b = q->bounds;
+        if (b.size.height >= 2.0F && b.size.height <= 12.0F && b.size.width >= 16.0F &&
+            b.size.width < table->size.width && b.left() >= table->left() &&
+            b.right() <= table->right() && b.bottom() <= table->bottom() &&
+            b.bottom() >= table->bottom() - 14.0F && q->background && q->background->a > 0.0F)
+            bar = true;
+    }
+    EXPECT_EQ(bar, cut) << (cut ? "the cut columns have no scrollbar" : "a bar with nothing cut");
 }
 
 // Beside the hidden actions (a button each, or the one menu button of a narrow header) the

@@ -47,8 +47,10 @@ std::vector<std::string> blank_view_reasons(const kui::App& app,
 std::vector<std::string> with_script_failures(
     std::vector<std::string> said, const std::vector<std::optional<std::string>>& failures);
 
-// The reasons laid over the drawing area, centred and muted, one line each, without taking its
-// pointer; none without a reason.
+// The reasons laid over the drawing area, centred and muted, each wrapped to the area's width,
+// without taking its pointer; none without a reason. In an area too small for them the type
+// shrinks, and below its smallest size the lines that fit are kept whole, the last ending with
+// an ellipsis.
 std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>& reasons,
                                                  std::string_view id);
 

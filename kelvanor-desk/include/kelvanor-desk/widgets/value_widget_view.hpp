@@ -128,10 +128,17 @@ class ValueWidgetView {
     void refresh_script_values(kui::App& app);
 
     kui::AnyElement render(kui::Window& window, kui::Context<ValueWidgetView>& cx);
+    // Told the width the large value had at the last paint; true when it changed, and the value
+    // must be drawn again to fit it.
+    bool note_value_width(float width_px);
 
   private:
     ValueWidgetView() = default;
     void rebuild_trace(kui::App& app);
+
+    // The width the large value last had to itself, from the widget's last paint: the value's
+    // type shrinks to it, so that no digit is ever cut. None before the first paint.
+    std::optional<float> value_width_px_;
 
     // A lap's answer of the script aggregation: its text, its number when it has one, and
     // whether the answer is still being computed.
