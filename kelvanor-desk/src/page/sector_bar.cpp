@@ -210,12 +210,7 @@ struct SegmentTexts {
     bool name = false;
     bool time = false;
     bool percent = false;
-    // The time is too wide: an ellipsis in its colour says that the sector has a difference,
-    // which its tooltip gives whole. A number is never cut to fit.
-    bool mark = false;
 };
-
-constexpr const char* delta_mark = "\u2026";
 
 SegmentTexts fit_texts(float width_px, const std::string& label, const std::string& name,
                        const std::optional<TimeDeltaTexts>& deltas, const kui::Window& window,
@@ -230,22 +225,17 @@ SegmentTexts fit_texts(float width_px, const std::string& label, const std::stri
     const float time_px = text_px(deltas->delta, design::TypeRole::Axis, window, app);
     const float percent_px = text_px(deltas->percent, design::TypeRole::Axis, window, app);
     const bool percent = available >= label_px + gap + percent_px;
-    float short_px = 0.0F;
     if (!name.empty()) {
         const float name_px = text_px(name, design::TypeRole::L2, window, app);
         const std::string shortened = first_characters(name, 3) + "…";
-        short_px = std::min(name_px, text_px(shortened, design::TypeRole::L2, window, app));
+        const float short_px =
+            std::min(name_px, text_px(shortened, design::TypeRole::L2, window, app));
         if (short_px <= available - time_px - gap)
             return {.name = true, .time = true, .percent = percent};
     }
-    if (time_px <= available)
-        return {.time = true, .percent = percent};
-    const float mark_px = text_px(delta_mark, design::TypeRole::Axis, window, app);
-    if (!name.empty() && short_px + gap + mark_px <= available)
-        return {.name = true, .mark = true};
-    if (mark_px <= available)
-        return {.mark = true};
-    return {.name = !name.empty()};
+    if (time_px > available)
+        return {.name = !name.empty()};
+    return {.time = true, .percent = percent};
 }
 
 kui::AnyElement segment_texts(std::size_t i, const std::optional<std::string>& name,
@@ -277,16 +267,11 @@ kui::AnyElement segment_texts(std::size_t i, const std::optional<std::string>& n
     second.flex().flex_row().justify_between().gap(kui::px(padding));
     if (fit.name)
         second.child(typed(design::TypeRole::L2, shown_name, design::design_color("muted"))
-                         .min_w(kui::px(0))
                          .overflow_hidden()
                          .whitespace_nowrap()
                          .text_ellipsis());
     if (fit.time)
         second.child(typed(design::TypeRole::Axis, deltas->delta, color).flex_shrink_0());
-    if (fit.mark)
-        second.child(typed(design::TypeRole::Axis, delta_mark, color)
-                         .flex_shrink_0()
-                         .ml(kui::Length::auto_length()));
     column.child(std::move(first)).child(std::move(second));
     return kui::into_any(std::move(column));
 }

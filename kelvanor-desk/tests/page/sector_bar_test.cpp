@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
@@ -296,48 +295,6 @@ TEST(SectorBar, TheSegmentsTextsFitTheStripAsPaintedNotTheWindow) {
             EXPECT_GT(deltas, 0U) << "a wide strip shows the differences";
         }
     }
-}
-
-// What a sector's second line says of the difference: its time whole, or, where the time does
-// not fit, an ellipsis in its place; never nothing, and never a time cut short.
-bool is_whole_time(const std::string& drawn) {
-    static const std::regex time(R"(^(\+|-|\xE2\x88\x92)\d+(:\d{2})?\.\d{3}$)");
-    return std::regex_match(drawn, time);
-}
-
-TEST(SectorBar, ANarrowSegmentMarksTheDifferenceItHasNoRoomFor) {
-    bool marked = false;
-    for (const float panel_px : {0.0F, 1050.0F, 1150.0F, 1200.0F, 1230.0F}) {
-        SCOPED_TRACE(panel_px);
-        StripWindow w(panel_px);
-        const auto zoom_out = w.button_bounds("Zoom out");
-        ASSERT_TRUE(zoom_out);
-        std::size_t labels = 0;
-        std::size_t times = 0;
-        std::size_t marks = 0;
-        for (const kui::TextPrimitive* line : w.texts()) {
-            // The strip's segments: left of its zoom controls, no lower than the strip's foot.
-            if (line->origin.x >= zoom_out->left() ||
-                line->origin.y >
-                    zoom_out->top() + orsolt::ui::design::design_geometry("sector_header") *
-                                          w.window().rem_size())
-                continue;
-            const std::string drawn = line->line.text();
-            if (std::regex_match(drawn, std::regex(R"(^S\d+$)")) && line->line_height > 14.0F)
-                ++labels;
-            else if (is_whole_time(drawn))
-                ++times;
-            else if (drawn == "\u2026")
-                ++marks;
-            else
-                EXPECT_EQ(drawn.find("\u2026"), std::string::npos) << '"' << drawn << '"';
-        }
-        EXPECT_EQ(times + marks, labels) << "every labelled segment shows its difference or a mark";
-        if (panel_px == 1150.0F)
-            EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "sector_bar_narrow.png"));
-        marked = marked || marks > 0;
-    }
-    EXPECT_TRUE(marked) << "some strip is too narrow for a whole time";
 }
 
 // The zoom's own state has no text for a missing track: without the track's distance the
