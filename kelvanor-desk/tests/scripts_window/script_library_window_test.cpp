@@ -694,10 +694,11 @@ TEST(ScriptLibraryWindow, TheBuilderWritesADivisionGuardedOnlyAgainstMissingOper
     ASSERT_TRUE(w.click_text("Create"));
     ASSERT_TRUE(w.noted("Created new-math-channel.luau"));
     const std::string written = read_file(w.library / "new-math-channel.luau");
-    EXPECT_NE(written.find("        emit {timestamp=sample.time,value=if a ~= nil and b ~= nil "
+    EXPECT_NE(written.find("\t\temit {timestamp=sample.time,value=if a ~= nil and b ~= nil "
                            "then a / b else nil}\n"),
               std::string::npos)
         << written;
+    EXPECT_EQ(written.find("\n "), std::string::npos) << "tabs indent every line:\n" << written;
 }
 
 // The operand menu offers the standard channels and then the recorded channels of the first
@@ -859,6 +860,42 @@ TEST(ScriptLibraryWindow, TheEditorToolbarShowsItsButtonsInOrderWithTheirIcons) 
     const auto module_lines = toolbar_separators(w.window());
     ASSERT_EQ(module_lines.size(), 2u) << "no preview group and no line before it";
     EXPECT_GT(left_of("Validate"), module_lines.back().right());
+}
+
+// Save and Reload can always be pressed and are drawn so; Undo and Redo are drawn dim exactly
+// while there is nothing to undo or redo.
+TEST(ScriptLibraryWindow, TheToolbarDrawsAnIconDimOnlyWhileItsButtonCannotAct) {
+    namespace design = orsolt::ui::design;
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto colour_of = [&](std::string_view icon) {
+        w.draw();
+        std::optional<kui::Hsla> colour;
+        for (const kui::SvgPrimitive* svg : w.window().scene().all<kui::SvgPrimitive>())
+            if (svg->path.view() == icon)
+                colour = svg->color;
+        return colour;
+    };
+    const kui::Hsla enabled = design::design_color("foreground");
+    const kui::Hsla dim = design::design_color("disabled_foreground");
+    ASSERT_NE(enabled, dim);
+    EXPECT_EQ(colour_of("icons/save.svg"), enabled);
+    EXPECT_EQ(colour_of("icons/rotate-cw.svg"), enabled);
+    EXPECT_EQ(colour_of("icons/undo-2.svg"), dim) << "nothing to undo in a fresh script";
+    EXPECT_EQ(colour_of("icons/redo-2.svg"), dim);
+
+    const auto input = w.app.read(*w.editor()).input;
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+        a.read(input).focus_handle.focus(window);
+    });
+    w.test_app.simulate_keystroke(w.handle, "x");
+    EXPECT_EQ(colour_of("icons/save.svg"), enabled) << "unsaved changes";
+    EXPECT_EQ(colour_of("icons/undo-2.svg"), enabled) << "the typed letter can be undone";
+    EXPECT_EQ(colour_of("icons/redo-2.svg"), dim);
+    ASSERT_TRUE(w.click("Undo"));
+    EXPECT_EQ(colour_of("icons/undo-2.svg"), dim);
+    EXPECT_EQ(colour_of("icons/redo-2.svg"), enabled);
 }
 
 // The editor's toolbar edits the text as its keys do, and its status bar follows the caret; a

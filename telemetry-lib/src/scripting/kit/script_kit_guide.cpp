@@ -38,12 +38,17 @@ script that runs too long is stopped.
 ## Emitting math values
 
 `emit({ timestamp = sample.time, value = x })` gives the channel its value at
-an input sample; a nil value leaves a gap. `sample.predefined` reads the
-outing's known channels (speed, throttle, delta_t, ...) without declaring an
-input. Percentages are fractions from 0 to 1. `calculus.derivative(axis)` and
-`calculus.integral(axis, scope)` differentiate and integrate as samples
-arrive: push every sample, emit what `push` returns, and `flush` in `on_gap`
-and `on_end`. `series(values, time)` builds a `Series` for whole-window
+an input sample; a nil value leaves a gap. Emitted values are canonical, like
+the values the script reads (m/s, metres, seconds, bar, 0 to 1 fractions): the
+declared `unit` names the kind of the result and the unit it is shown in, and
+the program converts the emitted value into it. A channel with `unit = "km/h"`
+emits `sample.channels.speed` unchanged, in m/s, and shows it in km/h;
+emitting `speed * 3.6` would show a speed 3.6 times too high.
+`sample.predefined` reads the outing's known channels (speed, throttle,
+delta_t, ...) without declaring an input. Percentages are fractions from 0
+to 1. `calculus.derivative(axis)` and `calculus.integral(axis, scope)`
+differentiate and integrate as samples arrive: push every sample, emit what
+`push` returns, and `flush` in `on_gap` and `on_end`. `series(values, time)` builds a `Series` for whole-window
 arithmetic, smoothing, derivatives and integrals.
 
 ## Emitting events
