@@ -407,6 +407,43 @@ TEST_F(FinishPointDialogTest, APointNoLapPassesTwiceReportsNoCompleteLap) {
     EXPECT_EQ(w.dialog_count(), 1u) << "the dialog stays";
 }
 
+// The outing starts in the pit lane past its recorded line, laps once and pulls in: the line,
+// and any point of the straight before the spot where it started, is passed once only, so the
+// outing splits there into an out lap and an in lap and has no complete lap.
+TEST_F(FinishPointDialogTest, APointPassedOnceGivesAnOutLapAndAnInLapButNoCompleteLap) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    const FinishPointModal& m = modal.read(w.app);
+    const auto recorded = file->finish_point();
+    ASSERT_TRUE(recorded);
+    ASSERT_TRUE(m.finish());
+    EXPECT_NEAR(m.finish()->lat, 43.7979068, 1e-7);
+    EXPECT_NEAR(m.finish()->lon, -87.9896378, 1e-7);
+    for (const telemetry::Point finish : {*recorded, telemetry::Point{43.8005120, -87.9898017}}) {
+        SCOPED_TRACE(coordinate_text(finish.lat));
+        type(modal, finish);
+        count(modal);
+        EXPECT_EQ(finish_passes(*file, finish, 30.0), 1u);
+        EXPECT_EQ(m.lap_count(), 0u);
+        EXPECT_EQ(finish_point_status(m), "0 laps detected");
+        std::vector<telemetry::LapKind> kinds;
+        for (const auto& lap : laps_with_finish(file, finish))
+            kinds.push_back(lap.kind.kind);
+        EXPECT_EQ(kinds, (std::vector{telemetry::LapKind::OutLap, telemetry::LapKind::InLap}));
+    }
+    ASSERT_TRUE(w.click("Create"));
+    std::vector<std::string> told;
+    for (int i = 0; i < 1000 && told.empty(); ++i) {
+        w.test_app.run_until_parked();
+        for (const auto& note : w.root().notification_list().read(w.app).notifications())
+            if (const auto& message = note.read(w.app).message)
+                told.emplace_back(message->view());
+    }
+    EXPECT_EQ(told, std::vector<std::string>{"No complete laps detected with this finish point"});
+    EXPECT_TRUE(opened_on.empty());
+    EXPECT_EQ(w.dialog_count(), 1u) << "the dialog stays";
+}
+
 TEST(TrackFromLap, TheEditorStartsAtTheLapsFirstPositionWithASectorBeforeEachBrakingZone) {
     kui::TestApp test_app;
     const auto file = road_america();
