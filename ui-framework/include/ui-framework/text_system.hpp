@@ -26,7 +26,7 @@ struct TextRun {
     Font font;
     Hsla color = black();
     bool underline = false;
-    std::optional<Hsla> underline_color;
+    std::optional<Hsla> underline_color{};
 };
 
 namespace detail {
