@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/avatar_pictures.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_build_environment.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_reports.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
@@ -626,11 +627,11 @@ std::expected<std::shared_ptr<CloudRuntimeHost>, std::string> start_runtime_host
 
 CloudProgramSettings default_cloud_program_settings() {
     CloudProgramSettings settings;
-    settings.runtime.session = {
-        .api_base_url = production_api_url,
-        .sign_in_base_url = std::string(production_api_url) + "desktop-auth/",
-        .client_id = "",
-        .ca_file = std::nullopt};
+    const CloudBuildEnvironment& environment = cloud_build_environment();
+    settings.runtime.session = {.api_base_url = environment.api_base_url,
+                                .sign_in_base_url = environment.sign_in_base_url,
+                                .client_id = environment.client_id,
+                                .ca_file = std::nullopt};
     settings.runtime.downloads_folder =
         managed_downloads_folder(application_data_folder(), instance_identity());
     settings.runtime.data_folder = application_data_folder();

@@ -7,14 +7,15 @@ namespace {
 
 constexpr std::string_view waiting_for_approval_text = "Waiting for approval in your browser\u2026";
 
-// Nobody is signed in: the account goes, with any code still shown.
-void end_sign_in(OrsoltCloud& cloud, std::optional<std::string> status) {
+// Nobody is signed in: the account goes, with any code still shown and the status line, which
+// tells only of work under way.
+void end_sign_in(OrsoltCloud& cloud) {
     cloud.account.reset();
     cloud.switching_team_id.reset();
     cloud.authorization_pending.reset();
     cloud.connecting = true;
     cloud.offline = false;
-    cloud.status_text = std::move(status);
+    cloud.status_text.reset();
     cloud.forget_tag_and_driver_choices();
     // The Downloaded Content user and team filters were chosen for the session that ended.
     cloud.download_filters.user.reset();
@@ -85,9 +86,9 @@ bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
                 cloud.connecting = false;
                 cloud.authorization_pending.reset();
             } else if constexpr (std::is_same_v<E, SessionSignedOut>) {
-                end_sign_in(cloud, std::nullopt);
+                end_sign_in(cloud);
             } else if constexpr (std::is_same_v<E, SessionExpired>) {
-                end_sign_in(cloud, std::nullopt);
+                end_sign_in(cloud);
             } else if constexpr (std::is_same_v<E, SignInFailed>) {
                 // A failed sign-in leaves an earlier session as it was. Its text goes with the
                 // session change to whoever shows the sign-in: the status line is for work under
@@ -103,10 +104,10 @@ bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
                 cloud.status_text.reset();
             } else {
                 // The credential store could not be read: the session is forgotten and the
-                // views say why.
+                // reason stays in the log. Nothing is under way, so the status line stays empty.
                 telemetry::module_logger("kelvanor_desk::orsolt_cloud")
                     ->warn("Orsolt Cloud session could not be read: {}", e.text);
-                end_sign_in(cloud, e.text);
+                end_sign_in(cloud);
             }
         },
         event);

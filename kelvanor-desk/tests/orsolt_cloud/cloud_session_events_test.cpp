@@ -49,10 +49,13 @@ TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     EXPECT_FALSE(cloud.status_text.has_value());
     auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
     telemetry::set_module_log_sinks({ring});
+    // An unreadable store at start ends the connecting line; its reason goes to the log only.
+    cloud.status_text = restoring_session_text;
     apply_session_event(cloud, SessionUnreadable{"Could not read the system credential store: x"});
     auto records = ring->last_formatted();
     telemetry::set_module_log_sinks({});
-    EXPECT_EQ(cloud.status_text, "Could not read the system credential store: x");
+    EXPECT_FALSE(cloud.status_text.has_value()) << "a failure is not work under way";
+    EXPECT_TRUE(cloud.connecting);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records[0].find("[warning] Orsolt Cloud session could not be read: Could not read "
                               "the system credential store: x"),

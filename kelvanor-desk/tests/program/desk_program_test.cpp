@@ -13,7 +13,7 @@
 
 #include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
-#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_build_environment.hpp"
 #include "program/desk_process.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -175,10 +175,11 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     EXPECT_EQ(shortcuts.begin().key(), "application.full_screen");
     EXPECT_EQ(shortcuts.at("general.redo"), application::Json::array({"ctrl-shift-z"}));
     EXPECT_EQ(shortcuts.at("application.quit"), application::Json::array());
-    // The assistant's cloud calls go to the window's own cloud, where nobody has signed in.
+    // The assistant's cloud calls go to the window's own cloud, the one the build names, where
+    // nobody has signed in.
     const auto cloud = execute("cloud_catalog", "status");
     ASSERT_TRUE(cloud.has_value()) << cloud.error().message;
-    EXPECT_EQ(cloud->at("endpoint"), production_api_url) << cloud->dump();
+    EXPECT_EQ(cloud->at("endpoint"), cloud_build_environment().api_base_url) << cloud->dump();
     EXPECT_EQ(cloud->at("available"), false) << cloud->dump();
     // A change from the assistant is committed on the UI thread and published again.
     const auto revision = settings->at("revision").get<std::uint64_t>();
