@@ -1,5 +1,6 @@
 #include "kelvanor-desk/main/command_line.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -53,6 +54,9 @@ constexpr std::array<OptionSpec, 10> options{{
     {Argument::version, "version", 'V', "", "Print version"},
 }};
 
+// The widest option name beside which its help text still starts in the help column.
+constexpr std::size_t help_name_limit = 40;
+
 constexpr std::string_view positional_name = "data file";
 constexpr std::string_view positional_help = "data files to open on startup";
 
@@ -71,6 +75,12 @@ std::string display_name(const OptionSpec& spec) {
         return fmt::format("--{}", spec.long_name);
     }
     return fmt::format("--{} <{}>", spec.long_name, spec.value_name);
+}
+
+// An option's names as the help lists them, the long ones in one column.
+std::string help_name(const OptionSpec& spec) {
+    return spec.short_name != 0 ? fmt::format("-{}, {}", spec.short_name, display_name(spec))
+                                : fmt::format("    {}", display_name(spec));
 }
 
 const OptionSpec* find_long(std::string_view name) {
@@ -253,11 +263,20 @@ std::expected<Cli, CommandLineExit> parse_command_line(std::span<const std::stri
 std::string command_line_help() {
     std::string text = fmt::format("{}\n\n{}\n\nArguments:\n  [{}]...  {}\n\nOptions:\n",
                                    program_about, usage_line(), positional_name, positional_help);
+    // The help texts start in one column, after the widest name that leaves them room on the
+    // line; a wider name has its help on the next line, in that column.
+    std::size_t column = 0;
     for (const auto& spec : options) {
-        const std::string name = spec.short_name != 0
-                                     ? fmt::format("-{}, {}", spec.short_name, display_name(spec))
-                                     : fmt::format("    {}", display_name(spec));
-        text += fmt::format("  {:<58}  {}\n", name, spec.help);
+        const std::size_t width = help_name(spec).size();
+        if (width <= help_name_limit)
+            column = std::max(column, width);
+    }
+    for (const auto& spec : options) {
+        const std::string name = help_name(spec);
+        if (name.size() <= column)
+            text += fmt::format("  {:<{}}  {}\n", name, column, spec.help);
+        else
+            text += fmt::format("  {}\n  {:<{}}  {}\n", name, "", column, spec.help);
     }
     return text;
 }

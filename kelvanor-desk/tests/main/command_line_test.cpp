@@ -75,6 +75,24 @@ TEST(CommandLine, HelpAndVersionEndWithStatusZeroOnStandardOutput) {
     }
 }
 
+// However long an option's name, its help text starts in the column of all the others.
+TEST(CommandLine, EveryHelpTextStartsInOneColumn) {
+    const std::string help = command_line_help();
+    const auto column_of = [&](std::string_view text) {
+        const std::size_t at = help.find(text);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at - help.rfind('\n', at) - 1;
+    };
+    const std::size_t column = column_of("Print help");
+    for (const char* text : {"Open an outing directly from a Orsolt device",
+                             "Maximum satellite tile cache size on disk, in MiB",
+                             "Maximum satellite tile requests to send to the maps proxy per minute",
+                             "Maximum satellite metadata requests to send to the maps proxy",
+                             "Hide and disable the satellite map toggle", "Print version"})
+        EXPECT_EQ(column_of(text), column) << text << "\n" << help;
+    EXPECT_LT(column, 48u) << help;
+}
+
 TEST(CommandLine, UsageErrorsEndWithStatusTwoAndSayWhatIsWrong) {
     struct Case {
         std::vector<std::string> arguments;
