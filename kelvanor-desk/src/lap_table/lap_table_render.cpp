@@ -1,8 +1,9 @@
 // Drawing the lap table: the header row and one lazy row per entry. A visible row is a few
 // elements only (the row line, the painted cells, the colour cell, the reference radio, and the
 // actions button while hovered or holding the focus): the label, time and sector dots are
-// painted directly, and a click or a tooltip over a cell is resolved from the pointer's position
-// in the fixed columns. A click that no control takes toggles the lap's selection.
+// painted directly, and a click over a cell is resolved from the pointer's position in the fixed
+// columns. Tooltips need an element where they stand: a partial lap's label and the hovered
+// sector get a transparent cell each. A click that no control takes toggles the lap's selection.
 
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 
@@ -140,9 +141,6 @@ struct RowGeometry {
             return std::nullopt;
         return static_cast<std::size_t>((window_x - left) / (width / static_cast<float>(sectors)));
     }
-    bool in_label(float window_x) const {
-        return window_x >= x(color_column_px) && window_x < x(radio_column_left_px);
-    }
 };
 
 void paint_text(kui::Window& window, kui::App& app, const std::string& text, design::TypeRole role,
@@ -230,22 +228,51 @@ void paint_row(const PaintedRow& painted, const RowGeometry& geometry, kui::Wind
         paint_sector_dots(painted, geometry, highlighted, window, theme);
 }
 
-// The text a row's tooltip shows where the pointer rests: "Partial lap" over an in- or out-lap's
-// label, a sector's time over its dot.
-std::optional<std::string> row_tooltip_text(const LapTableRow& row, const RowGeometry& geometry,
-                                            float window_x) {
-    const bool partial =
-        row.kind == telemetry::LapKind::InLap || row.kind == telemetry::LapKind::OutLap;
-    if (partial && geometry.in_label(window_x))
-        return std::string(partial_lap_tooltip);
-    if (row.kind == telemetry::LapKind::OptimalLap)
+// What a sector's tooltip says: its time when the lap crossed the whole sector, else "-".
+std::string sector_tooltip_text(const LapTableRow& row, std::size_t j) {
+    const auto duration = j < row.sector_times.size() ? row.sector_times[j] : std::nullopt;
+    return duration && std::isfinite(*duration) ? telemetry::format_lap_time(*duration)
+                                                : std::string("-");
+}
+
+// A transparent cell over part of the row that carries one tooltip. Each thing a tooltip
+// describes has a cell of its own, so the tooltip appears beside it and says what it names: a
+// tooltip of the whole row would stand where the pointer first rested in the row and keep its
+// first text while the pointer moves from dot to dot.
+kui::Div tooltip_cell(kui::ElementId id, float left_px, float width_px, std::string text) {
+    auto cell = kui::div();
+    cell.id(std::move(id))
+        .absolute()
+        .top(kui::px(0))
+        .left(kui::px(left_px))
+        .w(kui::px(width_px))
+        .h_full()
+        .tooltip(kit::text_tooltip(kui::SharedString(std::move(text))));
+    return cell;
+}
+
+// "Partial lap" over an in- or out-lap's label.
+std::optional<kui::Div> partial_lap_cell(const LapTableRow& row, const RowGeometry& geometry) {
+    if (row.kind != telemetry::LapKind::InLap && row.kind != telemetry::LapKind::OutLap)
         return std::nullopt;
-    if (auto j = geometry.sector_at(window_x)) {
-        const auto duration = *j < row.sector_times.size() ? row.sector_times[*j] : std::nullopt;
-        return duration && std::isfinite(*duration) ? telemetry::format_lap_time(*duration)
-                                                    : std::string("-");
-    }
-    return std::nullopt;
+    return tooltip_cell(kui::ElementId("partial-lap", row.entry.key()),
+                        color_column_px * geometry.scale, label_column_px * geometry.scale,
+                        partial_lap_tooltip);
+}
+
+// The hovered sector's time over its share of the dot strip. A new sector is a new element, so
+// its tooltip waits for the pointer to rest again and then stands at this dot.
+std::optional<kui::Div> hovered_sector_cell(const PaintedRow& painted,
+                                            const RowGeometry& geometry) {
+    if (painted.row.kind == telemetry::LapKind::OptimalLap || !painted.hovered_sector ||
+        *painted.hovered_sector >= geometry.sectors)
+        return std::nullopt;
+    const std::size_t j = *painted.hovered_sector;
+    const float share = geometry.strip_width() / static_cast<float>(geometry.sectors);
+    const float left =
+        geometry.strip_left() - geometry.bounds.origin.x + share * static_cast<float>(j);
+    return tooltip_cell(kui::ElementId("sect", j), left, share,
+                        sector_tooltip_text(painted.row, j));
 }
 
 // A click on a complete sector's dot takes the click: it makes sure the lap is shown and
@@ -533,17 +560,15 @@ kui::AnyElement render_lap_row(const LapTableRow& row, std::shared_ptr<const Tab
             w.refresh();
         }
     });
-    line.tooltip([painted, geometry](kui::Window& w, kui::App& a) -> kui::AnyView {
-        auto text = row_tooltip_text(painted->row, geometry, w.mouse_position().x);
-        if (!text)
-            return {};
-        return kit::text_tooltip(kui::SharedString(*text))(w, a);
-    });
     kui::Canvas cells = kui::canvas([painted, geometry](kui::Bounds, kui::Window& w, kui::App& a) {
         paint_row(*painted, geometry, w, a);
     });
     cells.absolute().top(kui::px(0)).left(kui::px(0)).size_full();
     line.child(std::move(cells));
+    if (auto label = partial_lap_cell(row, geometry))
+        line.child(std::move(*label));
+    if (auto sector = hovered_sector_cell(*painted, geometry))
+        line.child(std::move(*sector));
     line.child(color_cell(row, state, geometry, window, app));
     if (row.kind == telemetry::LapKind::CurrentLap)
         line.child(live_lap_cell(row, geometry, window, app));

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
@@ -199,6 +200,94 @@ TEST(LapMenu, ASectorMarkUnderThePointerGrows) {
     QTest::mouseMove(qwindow, QPoint(static_cast<int>(row->bounds.origin.x + 60), y));
     w.settle();
     EXPECT_EQ(grown_marks(), 0U);
+}
+
+// A lap row's tooltips stand where the pointer rests on what they name and say what is under
+// it: the pointer rests on the time first, then on a sector's dot, then moves straight on to
+// another dot; an out lap's label says it is a partial lap.
+TEST(LapMenu, ALapRowsTooltipsStandAtTheDotOrLabelUnderThePointerAndNameIt) {
+    PanelWindow w({420, 900});
+    // Sectors of a sixth, a half and a third of the lap: three different times.
+    const telemetry::testing::CircuitSpec spec{.sector_angles = {0.0, 60.0, 240.0}};
+    const auto track = telemetry::testing::make_circuit_track(spec);
+    track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false, false,
+                           w.app);
+    telemetry::testing::OutingBuilder builder(spec, 10.0);
+    builder.drive(5, 60).drive(60, 60).drive(59, 59).drive(5, 60);
+    auto outing = w.add(builder.build(), "circuit");
+    const auto& laps = w.app.read(outing).laps;
+    const std::size_t sectors = track->sectors().size();
+    const auto row_of = [&](const kui::Entity<RevisionedLap>& lap) {
+        return build_lap_table_row(
+            w.app, LapTableEntry{.lap = lap.downgrade(), .outing = outing.downgrade()}, sectors);
+    };
+    const LapTableRow out_lap = row_of(laps.at(0));
+    ASSERT_EQ(out_lap.kind, telemetry::LapKind::OutLap);
+    const LapTableRow flying = row_of(laps.at(1));
+    ASSERT_EQ(flying.sector_times.size(), 3U);
+    std::vector<std::string> sector_texts;
+    for (const auto& time : flying.sector_times) {
+        ASSERT_TRUE(time);
+        sector_texts.push_back(telemetry::format_lap_time(*time));
+    }
+    ASSERT_NE(sector_texts[0], sector_texts[2]);
+
+    const auto* row = w.lap_row(laps.at(1).id());
+    ASSERT_NE(row, nullptr);
+    const float scale = w.window.rem_size() / 14.0F;
+    const float per_sector = (orsolt::ui::design::design_geometry("sector_dot") +
+                              orsolt::ui::design::design_geometry("sector_gap")) *
+                             14.0F * scale;
+    const float column_left = row->bounds.origin.x + 146.0F * scale;  // after the time
+    const float column = sectors_column_width_px(sectors) * scale;
+    const auto dot_x = [&](std::size_t j) {
+        return column_left + (column - per_sector * static_cast<float>(sectors)) / 2.0F +
+               per_sector * (static_cast<float>(j) + 0.5F);
+    };
+    const float middle = row->bounds.center().y;
+    const auto rest_at = [&](kui::Point at) {
+        w.test_app.simulate_mouse_move(w.handle, at);
+        w.settle();
+        w.test_app.advance_clock(std::chrono::milliseconds(600));
+        w.settle();
+    };
+    const auto shown = [&](const std::string& text) -> const kui::TextPrimitive* {
+        for (const kui::TextPrimitive* drawn : w.window.scene().all<kui::TextPrimitive>())
+            if (drawn->line.text() == text)
+                return drawn;
+        return nullptr;
+    };
+    // Beside the pointer: a tooltip starts at the pointer's x, under it.
+    const auto beside = [](const kui::TextPrimitive& text, kui::Point pointer) {
+        return text.origin.x >= pointer.x - 1 && text.origin.x < pointer.x + 16 &&
+               text.origin.y > pointer.y;
+    };
+
+    rest_at({row->bounds.origin.x + 120.0F * scale, middle});  // over the lap time
+    for (const std::string& text : sector_texts)
+        EXPECT_EQ(shown(text), nullptr) << "no sector is under the pointer";
+
+    const kui::Point first{dot_x(0), middle};
+    rest_at(first);
+    const kui::TextPrimitive* time = shown(sector_texts[0]);
+    ASSERT_NE(time, nullptr) << "the first sector's time";
+    EXPECT_TRUE(beside(*time, first)) << time->origin.x << " for a dot at " << first.x;
+
+    const kui::Point third{dot_x(2), middle};
+    rest_at(third);
+    EXPECT_EQ(shown(sector_texts[0]), nullptr) << "the first sector's time is gone";
+    time = shown(sector_texts[2]);
+    ASSERT_NE(time, nullptr) << "the third sector's time";
+    EXPECT_TRUE(beside(*time, third)) << time->origin.x << " for a dot at " << third.x;
+
+    const auto* out_row = w.lap_row(laps.at(0).id());
+    ASSERT_NE(out_row, nullptr);
+    const kui::Point label{out_row->bounds.origin.x + 46.0F * scale, out_row->bounds.center().y};
+    rest_at(label);
+    EXPECT_EQ(shown(sector_texts[2]), nullptr);
+    const kui::TextPrimitive* partial = shown(partial_lap_tooltip);
+    ASSERT_NE(partial, nullptr);
+    EXPECT_TRUE(beside(*partial, label)) << partial->origin.x << " for a label at " << label.x;
 }
 
 // Each entry of the lap's menu and of the outing's menu is drawn with its icon.
