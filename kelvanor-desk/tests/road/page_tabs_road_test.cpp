@@ -1,5 +1,6 @@
-// The title bar's page tabs as a person names a page: every tab keeps its fixed width, and a
-// name longer than the tab is cut at the tab's edge instead of running over its neighbours.
+// The title bar's page tabs as a person names a page: every tab keeps its fixed width, a name
+// longer than the tab is cut at the tab's edge instead of running over its neighbours, and the
+// name field shows whole in its tab while the name is typed.
 
 #include <gtest/gtest.h>
 
