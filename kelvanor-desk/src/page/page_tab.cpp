@@ -51,6 +51,14 @@ void release_rename_focus(const kui::Entity<orsolt::ui::InputState>& input, kui:
         window.blur();
 }
 
+// How far the "Page actions" button, laid over the tab's right edge, reaches past the tab's
+// padding into its content: the name field being edited stops before it.
+float page_actions_room_px(const kui::Window& window) {
+    const float rem = window.rem_size();
+    return design::design_geometry("icon_tile") * rem + page_actions_inset_px -
+           design::design_geometry("page_tab_padding") * rem;
+}
+
 }  // namespace
 
 void TelemetryPage::start_rename(kui::Window& window, kui::Context<TelemetryPage>& cx) {
@@ -106,7 +114,7 @@ void TelemetryPage::cancel_rename(kui::Context<TelemetryPage>& cx) {
     cx.notify();
 }
 
-kui::AnyElement TelemetryPage::render_tab(bool active, bool highlighted, kui::Window&,
+kui::AnyElement TelemetryPage::render_tab(bool active, bool highlighted, kui::Window& window,
                                           kui::Context<TelemetryPage>& cx) {
     const PageHandle page = cx.weak_entity();
     auto label = kui::div();
@@ -124,6 +132,12 @@ kui::AnyElement TelemetryPage::render_tab(bool active, bool highlighted, kui::Wi
         .min_w(kui::px(0))
         .overflow_hidden()
         .child(std::move(label));
+    if (renaming) {
+        // The field takes the room the tab has, not only the old name's, so a longer name has
+        // room as it is typed, and its own height, so its lower border is not cut off.
+        name_area.flex().items_center().flex_grow().h(
+            kui::rems(design::design_geometry("control")));
+    }
     if (renaming && rename_input) {
         auto input = kui::div();
         input.absolute()
@@ -162,6 +176,8 @@ kui::AnyElement TelemetryPage::render_tab(bool active, bool highlighted, kui::Wi
         .child(rename_button(page, active || highlighted || renaming));
     if (!renaming)
         title.tooltip(orsolt::ui::text_tooltip(kui::SharedString(name)));
+    else
+        title.flex_grow().mr(kui::px(page_actions_room_px(window)));
     return kui::into_any(std::move(title));
 }
 

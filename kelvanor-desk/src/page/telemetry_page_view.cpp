@@ -423,6 +423,17 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
                 if (update_add_row_reveal(*p.reveal))
                     pcx.notify();
             });
+        })
+        // Moves outside the page reach none of its handlers, so a pointer that left it (for
+        // another view, or out of the window) would keep "Add Row" over the last row.
+        .on_hover([page](bool over, kui::Window&, kui::App& app) {
+            if (over)
+                return;
+            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                p.reveal->pointer.reset();
+                if (update_add_row_reveal(*p.reveal))
+                    pcx.notify();
+            });
         });
     frame.child(shown_values_strip(*this, cx.app()));
     if (show_sectors)

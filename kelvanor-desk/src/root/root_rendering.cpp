@@ -126,7 +126,7 @@ kui::AnyElement page_menu_button(std::uint64_t sequence, bool highlighted, bool 
         corner.opacity(0.0F).group_hover(
             "page-tab", [](kui::StyleRefinement s) { return std::move(s.opacity(1.0F)); });
     corner.absolute()
-        .right(kui::px(2))
+        .right(kui::px(page_actions_inset_px))
         .top(kui::px(0))
         .h_full()
         .flex()

@@ -42,6 +42,9 @@ using application::records::pages::PersistedTelemetryPage;
 
 inline constexpr std::size_t max_page_rows = 10;
 inline constexpr std::size_t max_column_rows = 4;
+// The tab strip lays a page's "Page actions" button over its tab's right edge, this far in; the
+// tab's name field stops before it.
+inline constexpr float page_actions_inset_px = 2.0F;
 // The share of the side column a row inserted into it takes.
 inline constexpr float column_row_share = 0.35F;
 // The share of the page a plot row added from the add-row menu takes; the rows
