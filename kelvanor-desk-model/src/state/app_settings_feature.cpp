@@ -230,9 +230,11 @@ application::FeatureDescriptor AppSettingsFeature::descriptor() const {
         "inspect", inspect_description, application::ExecutionClass::published_read);
     inspect.read_only = true;
     feature.operations.push_back(std::move(inspect));
-    feature.operations.push_back(
-        application::register_typed_operation<application::Record<FontArguments>>(
-            "set_font_size", font_description, application::ExecutionClass::bounded_ui_commit));
+    auto font = application::register_typed_operation<application::Record<FontArguments>>(
+        "set_font_size", font_description, application::ExecutionClass::bounded_ui_commit);
+    // Its edit record (the font size before and after) is what the assistant's undo replays.
+    font.undoable = true;
+    feature.operations.push_back(std::move(font));
     feature.settings = app_setting_descriptors();
     return feature;
 }

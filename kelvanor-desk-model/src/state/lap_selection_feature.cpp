@@ -523,16 +523,19 @@ application::FeatureDescriptor ReferenceFeature::descriptor() const {
     feature.id = "reference";
     feature.description = "Prepared native comparison-reference changes";
     feature.version = 1;
-    feature.operations.push_back(
-        application::register_typed_operation<application::Record<ReferenceArguments>>(
-            "set",
-            "Choose an eligible selected lap as the native comparison reference. Use "
-            "selection.inspect's revision and lap IDs. Stage affected plot/widget caches before "
-            "committing, retaining unrelated channels, selection, cursor and settings. Initial "
-            "bounds: paused playback, one window, no registered live outings, 16 selected laps, "
-            "16 affected channels, 256 lap caches, 16 pages and eight tables. Supports scoped "
-            "assistant recovery.",
-            application::ExecutionClass::bounded_ui_commit));
+    auto set = application::register_typed_operation<application::Record<ReferenceArguments>>(
+        "set",
+        "Choose an eligible selected lap as the native comparison reference. Use "
+        "selection.inspect's revision and lap IDs. Stage affected plot/widget caches before "
+        "committing, retaining unrelated channels, selection, cursor and settings. Initial "
+        "bounds: paused playback, one window, no registered live outings, 16 selected laps, "
+        "16 affected channels, 256 lap caches, 16 pages and eight tables. Supports scoped "
+        "assistant recovery.",
+        application::ExecutionClass::bounded_ui_commit);
+    // Its edit record (the reference before and after, with the laps selected then) is what
+    // the assistant's undo replays.
+    set.undoable = true;
+    feature.operations.push_back(std::move(set));
     return feature;
 }
 

@@ -55,9 +55,11 @@ application::FeatureDescriptor UnitSystemFeature::descriptor() const {
     feature.id = unit_system_feature_id;
     feature.description = "Prepared application display-unit changes";
     feature.version = 1;
-    feature.operations.push_back(
-        application::register_typed_operation<application::Record<Arguments>>(
-            "set", set_description, application::ExecutionClass::bounded_ui_commit));
+    auto set = application::register_typed_operation<application::Record<Arguments>>(
+        "set", set_description, application::ExecutionClass::bounded_ui_commit);
+    // Its edit record (the unit set before and after) is what the assistant's undo replays.
+    set.undoable = true;
+    feature.operations.push_back(std::move(set));
     feature.capture = false;
     return feature;
 }

@@ -588,11 +588,13 @@ TEST(LapSelectionCommit, AnUndoAndARedoReplayTheRecordedChangeOnlyWhileNothingMo
 }
 
 // Only an undoable operation leaves its edit record in the assistant's history: without it an
-// undo of everything the assistant did leaves its laps selected and its axis changed.
-TEST(LapSelectionFeatures, TheSelectionAndTheComparisonAxisAreRecordedForUndo) {
+// undo of everything the assistant did leaves its laps selected, its reference and its axis
+// changed.
+TEST(LapSelectionFeatures, TheSelectionReferenceAndComparisonAxisAreRecordedForUndo) {
     const application::FeatureDescriptor selection = LapSelectionFeature{}.descriptor();
+    const application::FeatureDescriptor reference = ReferenceFeature{}.descriptor();
     const application::FeatureDescriptor axis = ComparisonAxisFeature{}.descriptor();
-    for (const auto* feature : {&selection, &axis}) {
+    for (const auto* feature : {&selection, &reference, &axis}) {
         ASSERT_EQ(feature->operations.size(), 1u) << feature->id;
         EXPECT_EQ(feature->operations[0].name, "set") << feature->id;
         EXPECT_TRUE(feature->operations[0].undoable) << feature->id;

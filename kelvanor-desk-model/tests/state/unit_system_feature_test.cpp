@@ -103,7 +103,7 @@ TEST(UnitSystemFeature, DescribesOneBoundedUiCommitOperation) {
     EXPECT_EQ(set.name, "set");
     EXPECT_EQ(set.description.size(), 409u);
     EXPECT_EQ(set.execution, application::ExecutionClass::bounded_ui_commit);
-    EXPECT_FALSE(set.undoable);
+    EXPECT_TRUE(set.undoable);
     EXPECT_FALSE(set.requires_confirmation);
     EXPECT_FALSE(set.read_only);
     EXPECT_EQ(set.input_schema["title"], "Arguments");

@@ -16,15 +16,23 @@ RecordSpec<tl::Point> point_spec(UnknownKeys unknown_keys) {
 // A saved sector may leave its name out, even in the positional form; a command's sector gives
 // it, null for none, so its positional form always holds both elements.
 template <typename PointKind>
-RecordSpec<tl::Sector> sector_spec(UnknownKeys unknown_keys, bool name_defaulted) {
+RecordSpec<tl::Sector> sector_spec(UnknownKeys unknown_keys, bool name_defaulted,
+                                   const char* start_description) {
     return declare_record<tl::Sector>(
         {.name = "Sector", .identity = "telemetry::Sector", .unknown_keys = unknown_keys},
         {field<&tl::Sector::name, kinds::Optional<kinds::Text>>(
              "name",
              {.defaulted = name_defaulted, .description = "the sector's name; null for none"}),
          field<&tl::Sector::start_point, PointKind>("start_point",
-                                                    {.description = "where the sector begins"})});
+                                                    {.description = start_description})});
 }
+
+constexpr const char* saved_start_description = "where the sector begins";
+// The first sector always begins at the finish line: the schema says so, so that a caller who
+// places that sector's point elsewhere knows the point does not move the first boundary.
+constexpr const char* command_start_description =
+    "where the sector begins; the first sector always begins at the finish line, so its "
+    "start_point is kept with the track but does not move that boundary";
 
 }  // namespace
 
@@ -34,7 +42,8 @@ const RecordSpec<tl::Point>& saved_point_spec() {
 }
 
 const RecordSpec<tl::Sector>& saved_sector_spec() {
-    static const auto spec = sector_spec<SavedPoint>(UnknownKeys::skip, true);
+    static const auto spec =
+        sector_spec<SavedPoint>(UnknownKeys::skip, true, saved_start_description);
     return spec;
 }
 
@@ -64,7 +73,8 @@ const RecordSpec<tl::Point>& command_point_spec() {
 
 const RecordSpec<tl::Sector>& command_sector_spec() {
     static const auto spec = [] {
-        auto sector = sector_spec<CommandPoint>(UnknownKeys::refuse, false);
+        auto sector =
+            sector_spec<CommandPoint>(UnknownKeys::refuse, false, command_start_description);
         sector.head.identity = "kelvanor_application::track_commands::Sector";
         return sector;
     }();
