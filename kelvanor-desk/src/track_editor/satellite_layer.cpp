@@ -167,6 +167,19 @@ void SatelliteLayer::schedule_eviction(kui::App& app, std::int64_t now) {
 
 std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, kui::App& app,
                                                               std::function<void()> arrived) {
+    const bool had_imagery = has_imagery_;
+    const std::optional<std::string> copyright_before = copyright_;
+    auto items = collect_items(view, app, arrived);
+    // The views build their attribution line before they paint, from what the last frame left
+    // here: when this frame changed it, they are drawn once more. A turned map paints its tiles
+    // at once, so no later frame would come to bring the line along.
+    if (arrived && (has_imagery_ != had_imagery || copyright_ != copyright_before))
+        app.foreground().post(arrived);
+    return items;
+}
+
+std::vector<SatelliteLayer::DrawItem> SatelliteLayer::collect_items(
+    const View& view, kui::App& app, const std::function<void()>& arrived) {
     std::vector<DrawItem> items;
     // Refusals whose retry time has come may be asked again.
     std::erase_if(retry_at_, [now = unix_now()](const auto& entry) { return entry.second <= now; });

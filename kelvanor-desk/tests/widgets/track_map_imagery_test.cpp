@@ -282,6 +282,43 @@ TEST_F(MapWithProxy, OverImageryTheHeaderFloatsOnTheMapAndBestSectorsLieOnTheGro
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "best_sectors_imagery.png"));
 }
 
+// A page of one map saved with its imagery shown, as a page comes back at a start.
+struct SavedMapWithImagery : MapWithProxy {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = MapWithProxy::page_record();
+        record.rows.resize(1);
+        record.column = {};
+        auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.front().value);
+        std::get<wr::PersistedTrackMapWidget>(row.widgets.front().value).satellite_visible = true;
+        return record;
+    }
+    // Small enough for the map's tiles to be asked for in one batch.
+    kui::Size window_size() override { return {320, 300}; }
+};
+
+// The program draws a frame only when something asks for one: the tiles and the copyright
+// coming in must bring the attribution with them, not wait for the pointer to pass over the map.
+TEST_F(SavedMapWithImagery, TheAttributionComesWithTheFirstTilesDrawnWithoutAnotherEvent) {
+    // A turned map paints its tiles in the frame itself: no later frame brings the line along.
+    const GlobalTrack track = app.global<GlobalTrack>();
+    ASSERT_TRUE(track.track);
+    auto turned = std::make_shared<telemetry::Track>(*track.track->track);
+    turned->set_rotation(271.0);
+    app.set_global(GlobalTrack{.track = CurrentTrack{.track = turned}});
+    draw();
+    const auto frames_asked_for = [&] {
+        test_app.advance_clock(settle_delay);
+        test_app.run_until_parked();
+        app.draw_windows();
+    };
+    for (int i = 0; i < 100 && !imagery_shown(); ++i)
+        frames_asked_for();
+    ASSERT_TRUE(imagery_shown());
+    for (int i = 0; i < 5; ++i)
+        frames_asked_for();
+    EXPECT_TRUE(shows_text("Imagery of the test"));
+}
+
 struct MapWithSilentProxy : MapWithProxy {
     MapWithSilentProxy() { viewport_reply = "{}"; }
 };

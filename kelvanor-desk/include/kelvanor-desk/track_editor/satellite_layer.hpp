@@ -99,6 +99,9 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     using TileRange = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t, std::uint32_t,
                                  std::uint32_t>;  // zoom, x from, x to, y from, y to
     using Key = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>;  // zoom, x, y
+    // The draw list of the view; asks for what is missing and follows the range's copyright.
+    std::vector<DrawItem> collect_items(const View& view, kui::App& app,
+                                        const std::function<void()>& arrived);
     // Starts the tile's fetch unless one runs or the request windows refused it until later.
     void request(const Key& key, bool revalidate, kui::App& app, std::function<void()> arrived);
     // What a finished fetch brought back to the UI thread, its image decoded.
