@@ -17,8 +17,15 @@ std::shared_ptr<spdlog::logger> media_logger(std::string_view target) {
     auto fallback = spdlog::default_logger();
     auto logger =
         std::make_shared<spdlog::logger>(name, fallback->sinks().begin(), fallback->sinks().end());
-    logger->set_level(spdlog::get_level());
-    spdlog::register_logger(logger);
+    // The program's level and flush level apply: a record the program flushes at once (an
+    // error, say) is in its log file as it happens, not only when the program ends.
+    try {
+        spdlog::initialize_logger(logger);
+    } catch (const spdlog::spdlog_ex&) {
+        // Registered by someone else meanwhile: theirs decides.
+        if (auto registered = spdlog::get(name))
+            return registered;
+    }
     return logger;
 }
 
