@@ -347,11 +347,17 @@ kui::Div side_panel(const FinishPointModal& modal, kui::Window& window, kui::App
 kui::AnyElement FinishPointModal::render(kui::Window& window, kui::Context<FinishPointModal>& cx) {
     kui::App& app = cx.app();
     const Weak weak = cx.weak_entity();
+    // The dialog's body clips at its top, where the satellite toggle sits: room for the toggle's
+    // focus ring keeps the ring whole.
+    const float focus_ring_reach =
+        (design::design_geometry("focus_ring") + design::design_geometry("focus_offset")) *
+        window.rem_size();
     auto view = kui::div();
     view.flex()
         .flex_row()
         .flex_1()
         .size_full()
+        .pt(kui::px(focus_ring_reach))
         .gap(kui::px(px_of(12.0F, window)))
         .child(map_pane(*this, weak, window, app))
         .child(

@@ -1,4 +1,5 @@
 #include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
+#include "kelvanor-desk/main/global_maps_config.hpp"
 
 #include "support/root_window.hpp"
 #include "support/screenshot.hpp"
@@ -181,6 +182,51 @@ TEST_F(FinishPointDialogTest, ATypedPointIsCountedOnceAfterTheQuietTimeAndMatche
 
 // The map's header and the side panel's sections are titled as labels of the kit, in the
 // foreground colour.
+// The satellite toggle sits at the top of the dialog's body, which clips: its focus ring is
+// drawn whole, its top edge as its sides.
+TEST_F(FinishPointDialogTest, TheSatelliteTogglesFocusRingIsDrawnWhole) {
+    // A proxy that never answers: the toggle is all this needs, and nothing is kept on disk.
+    w.app.set_global(GlobalMapsConfig{.proxy_url = "http://127.0.0.1:1",
+                                      .cache_size_bytes = 0,
+                                      .tile_requests_per_minute = 10,
+                                      .metadata_requests_per_minute = 10,
+                                      .satellite_disabled = false});
+    ASSERT_TRUE(file);
+    open();
+    const kui::Window::AccessNode* toggle = w.button("Hide Satellite Map");
+    ASSERT_NE(toggle, nullptr);
+    const kui::Bounds b = toggle->bounds;
+    namespace design = orsolt::ui::design;
+    const float rem = w.window.rem_size();
+    const float ring = design::design_geometry("focus_ring") * rem;
+    const float reach = ring + design::design_geometry("focus_offset") * rem;
+    const float scale = w.window.scale_factor();
+    const auto pixel = [&](const kui::FrameImage& frame, float x, float y) {
+        return frame.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+    };
+    const auto differ = [](const auto& a, const auto& b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.2F;
+    };
+    // The keyboard brings the focus to the toggle, and with it the ring.
+    const float side_x = b.left() - reach + ring / 2;
+    bool ringed = false;
+    for (int i = 0; i < 12 && !ringed; ++i) {
+        w.test_app.simulate_keystroke(w.handle, "tab");
+        w.settle();
+        const kui::FrameImage frame = w.window.capture_frame(w.app);
+        ringed = differ(pixel(frame, side_x, b.center().y),
+                        pixel(frame, b.left() - reach - 3.0F, b.center().y));
+    }
+    ASSERT_TRUE(ringed) << "the toggle takes the focus";
+    const kui::FrameImage frame = w.window.capture_frame(w.app);
+    const auto side = pixel(frame, side_x, b.center().y);
+    const auto top = pixel(frame, b.center().x, b.top() - reach + ring / 2);
+    EXPECT_NEAR(top.r, side.r, 0.05F);
+    EXPECT_NEAR(top.g, side.g, 0.05F);
+    EXPECT_NEAR(top.b, side.b, 0.05F);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "finish_point_toggle_focus.png"));
+}
+
 TEST_F(FinishPointDialogTest, TheSectionsAreTitledInTheKitsLabelStyle) {
     ASSERT_TRUE(file);
     open();
