@@ -111,8 +111,10 @@ std::optional<kui::AnyElement> floating_sector_label(const TrackEditor& editor, 
         measured(hint->value, design::TypeRole::Number, text_colour, window, app),
         measured(hint->caption, design::TypeRole::T1, text_colour, window, app)};
     const float padding = px_of(label_padding_px, window);
-    // The three runs share one rem of gaps between them.
-    const float gap = window.rem_size() / 2;
+    // The three runs share one rem of room between them: most of it sets the number apart, and
+    // the value and its caption stay one word-space apart, as the sector list writes them.
+    const float value_space = 0.25F * window.rem_size();
+    const float run_spaces[] = {0.0F, window.rem_size() - value_space, value_space};
     float width = 2 * padding + window.rem_size();
     for (const LabelRun& run : runs)
         width += run.width;
@@ -138,17 +140,19 @@ std::optional<kui::AnyElement> floating_sector_label(const TrackEditor& editor, 
         .flex()
         .flex_row()
         .items_center()
-        .gap(kui::px(gap))
         .whitespace_nowrap();
-    for (const LabelRun& run : runs)
+    for (std::size_t i = 0; i < std::size(runs); ++i) {
+        const LabelRun& run = runs[i];
         label.child(kui::div()
                         .flex_none()
+                        .ml(kui::px(run_spaces[i]))
                         .w(kui::px(run.width))
                         .text_color(run.colour)
                         .font_family(font_of(run.role).family)
                         .font_weight(font_of(run.role).weight.value)
                         .text_size(kui::px(font_size_of(run.role, window)))
                         .child(kui::text(kui::SharedString(run.text))));
+    }
     return kui::into_any(std::move(label));
 }
 

@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/track_editor/sector_list_view.hpp"
 
+#include "kelvanor-desk/components/measure_text_width.hpp"
 #include "kelvanor-desk/track_editor/sector_row_state.hpp"
 #include "kelvanor-desk/track_editor/sector_rows.hpp"
 
@@ -18,6 +19,9 @@
 #include "ui-framework/subscription.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -138,6 +142,27 @@ kui::AnyElement position_popover(const TrackEditor& editor, const Weak& weak, st
         .render(window, app);
 }
 
+std::string badge_text(std::size_t row) {
+    return fmt::format("S{}", row + 1);
+}
+
+float measure_text_width(std::string_view text, const kui::Window& window, kui::App& app) {
+    return std::ceil(desk::measure_text_width(text, design::TypeRole::T1, window, app));
+}
+
+// A row's number or hint: one line of muted text at least as wide as its column; a row without
+// a hint keeps the empty column.
+kui::Div row_text_cell(const std::string& text, float column_width) {
+    auto cell = design::apply_type_spec(kui::div(), design::TypeRole::T1);
+    cell.flex_none()
+        .min_w(kui::px(column_width))
+        .whitespace_nowrap()
+        .text_color(design::design_color("muted"));
+    if (!text.empty())
+        cell.child(kui::text(kui::SharedString(text)));
+    return cell;
+}
+
 }  // namespace
 
 kui::Div render_sector_rows(const TrackEditor& editor, std::optional<std::size_t> focused,
@@ -150,6 +175,17 @@ kui::Div render_sector_rows(const TrackEditor& editor, std::optional<std::size_t
                                   .closed = editor.outline().closed,
                                   .lap_length_m = editor.outline().lap_length,
                                   .distance_unit = sector_distance_unit(app)};
+    // The number and the hint are columns as wide as their widest text in the list, so that every
+    // row's name field starts and ends where the others do, whatever its number or distance.
+    std::vector<std::string> hints;
+    float badge_width = 0.0F;
+    float hint_width = 0.0F;
+    for (std::size_t row = 0; row < editor.sectors().size(); ++row) {
+        hints.push_back(
+            describe_sector_position(context, editor.sectors()[row].start_sample).value_or(""));
+        badge_width = std::max(badge_width, measure_text_width(badge_text(row), window, app));
+        hint_width = std::max(hint_width, measure_text_width(hints.back(), window, app));
+    }
     for (std::size_t row = 0; row < editor.sectors().size(); ++row) {
         const auto& entry = editor.sectors()[row];
         const bool highlighted = row == focused || row == editor.dragged_row();
@@ -164,10 +200,7 @@ kui::Div render_sector_rows(const TrackEditor& editor, std::optional<std::size_t
         line.on_hover([weak, identity](bool hovered, kui::Window&, kui::App& a) {
             edit(weak, a, [&](TrackEditor& e) { return e.hover_row(identity, hovered); });
         });
-        line.child(kui::div()
-                       .flex_none()
-                       .text_color(design::design_color("muted"))
-                       .child(kui::text(kui::SharedString(fmt::format("S{}", row + 1)))));
+        line.child(row_text_cell(badge_text(row), badge_width));
         // The name takes what the badge, the hint and the buttons leave; the hint keeps one line
         // of its own width, so neither is ever drawn over the other.
         line.child(kui::div()
@@ -176,12 +209,7 @@ kui::Div render_sector_rows(const TrackEditor& editor, std::optional<std::size_t
                        .flex()
                        .flex_col()  // the field stretches across the cell
                        .child(kit::Input(entry.name_input).min_w(kui::px(0)).render(window, app)));
-        if (auto hint = describe_sector_position(context, entry.start_sample))
-            line.child(kui::div()
-                           .flex_none()
-                           .whitespace_nowrap()
-                           .text_color(design::design_color("muted"))
-                           .child(kui::text(kui::SharedString(*hint))));
+        line.child(row_text_cell(hints[row], hint_width));
         line.child(position_popover(editor, weak, row, window, app));
         auto remove = kit::Button(kui::ElementId(kui::SharedString("delete"), row))
                           .icon(kui::SharedString("icons/figma-trash.svg"));

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 // The screenshots' image library makes `emit` a word of its own; the slider's event is sent here.
 #undef emit
@@ -739,6 +740,19 @@ TEST_F(TrackEditorDialogTest, TheSectorUnderThePointerOrBeingPositionedIsLabelle
                 caption->first.top() >= map.top() && caption->first.bottom() <= map.bottom())
         << "within the map";
     EXPECT_LT(std::abs(caption->first.center().y - handle.y), 60.0F) << "beside the start";
+    // "S2", the distance and its caption side by side: the distance reads as one phrase with its
+    // caption, one word-space apart, and the number stands further off.
+    std::vector<kui::Bounds> runs;
+    for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+        if (std::abs(line->origin.y + line->line_height / 2 - caption->first.center().y) < 4.0F &&
+            line->origin.x < caption->first.left())
+            runs.push_back({line->origin, {line->line.width(), line->line_height}});
+    std::ranges::sort(runs, {}, [](const kui::Bounds& b) { return b.left(); });
+    ASSERT_GE(runs.size(), 2u) << "the number and the distance before the caption";
+    const kui::Bounds value = runs.back(), number = runs[runs.size() - 2];
+    const float value_gap = caption->first.left() - value.right();
+    EXPECT_LE(value_gap, 0.35F * w.window.rem_size()) << "one word-space, not two";
+    EXPECT_GT(value.left() - number.right(), value_gap);
     ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_sector_label.png"));
 
     // Nothing under the pointer, the row whose position form is open is labelled.
@@ -747,6 +761,46 @@ TEST_F(TrackEditorDialogTest, TheSectorUnderThePointerOrBeingPositionedIsLabelle
     w.settle();
     EXPECT_EQ(labelled_sector(e), 0u);
     EXPECT_TRUE(shows_text("m before braking"));
+}
+
+// Whatever a row's number ("S10") or distance ("623 m" against "32 m" before braking), every
+// row's name field starts and ends where the others do.
+TEST_F(TrackEditorDialogTest, EveryRowsNameFieldLinesUpWithTheOthers) {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    const telemetry::Track track = *track_from_outing(*file, "Road America");
+    PreparedTrackEditor p = prepare_track_editor(track, std::nullopt, false);
+    const auto& points = *p.outline.points;
+    constexpr std::size_t rows = 11;
+    p.sectors.clear();
+    for (std::size_t i = 0; i < rows; ++i)
+        p.sectors.push_back(
+            {.name = fmt::format("S{}", i + 1), .start_point = points[points.size() * i / rows]});
+    // Braking points far apart: the rows lie from a few metres to many hundreds before one.
+    for (const double metres : {900.0, 1700.0, 2300.0, 3100.0, 4800.0, 5600.0})
+        p.markers.push_back({.distance_m = metres, .kind = 0});
+    p.start_save = save.starter();
+    auto editor = open_track_editor_dialog(std::move(p), w.window, w.app);
+    w.settle();
+    ASSERT_EQ(editor.read(w.app).sectors().size(), rows);
+    std::set<std::size_t> hint_lengths;
+    for (const std::string& text : texts())
+        if (text.ends_with(" m before braking"))
+            hint_lengths.insert(text.size());
+    EXPECT_GT(hint_lengths.size(), 1u) << "distances of different lengths";
+
+    std::vector<kui::Bounds> fields;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::text_input)
+            fields.push_back(node.bounds);
+    std::ranges::sort(fields, {}, [](const kui::Bounds& b) { return b.top(); });
+    ASSERT_GT(fields.size(), rows) << "the rows' names and the track's name";
+    for (std::size_t row = 1; row < rows; ++row) {
+        EXPECT_FLOAT_EQ(fields[row].left(), fields[0].left()) << "S" << row + 1;
+        EXPECT_FLOAT_EQ(fields[row].right(), fields[0].right()) << "S" << row + 1;
+    }
+    ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_sector_rows.png"));
 }
 
 // Every sector but the first can be removed; the first row's button is shown disabled and
