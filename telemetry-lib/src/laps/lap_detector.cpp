@@ -19,6 +19,8 @@ constexpr double kImplausibleSpeed = 300.0;
 constexpr double kMinLapSamples = 30.0;
 // Beyond this a flat-frame distance to the finish stands in for the exact one.
 constexpr double kFarFromFinish = 200.0;
+// A car this close to the line, along its motion, starts on it rather than past it.
+constexpr double kOnTheLine = 0.001;
 
 std::optional<Vec2> unit(Vec2 v) {
     const double len = length(v);
@@ -258,6 +260,9 @@ std::optional<Lap> LapDetector::step() {
     if (!near) {
         crossing_latched_ = false;
     }
+    if (first_move_pending_ && !implausible) {
+        hold_a_start_past_the_finish(g);
+    }
 
     std::optional<double> crossing = find_finish_crossing(g);
 
@@ -361,6 +366,7 @@ std::optional<Lap> LapDetector::on_discontinuity(std::uint64_t i) {
     }
     out_lap_mode_ = true;
     clear_near_finish_state();
+    first_move_pending_ = true;
     ++next_index_;
     return cut;
 }
@@ -383,6 +389,34 @@ void LapDetector::settle_start_sector() {
         if ((*boundaries)[k] <= nearest->track_distance) {
             start_sector_ = k;
         }
+    }
+}
+
+// A recording (or a segment after a cut) that begins inside the finish circle with the car
+// already past the line never showed the car crossing it: the lap from its first sample is
+// partial and must not be timed as a complete one. The car is held as if it had just crossed,
+// so the pass that counts is the next one, after it has left the circle. A car standing still
+// has not shown where it is heading: its first movement decides.
+void LapDetector::hold_a_start_past_the_finish(const StepGeometry& g) {
+    const LocalFrame& around_last = g.frame_of_last();
+    const Vec2 movement = around_last.to_local(g.current);
+    const double moved = length(movement);
+    if (moved <= 1e-6) {
+        return;
+    }
+    first_move_pending_ = false;
+    if (g.finish_to_last > kLineRadius) {
+        return;
+    }
+    // How far the finish lies behind the car along its motion.
+    const double behind = -dot(around_last.to_local(finish_), movement) / moved;
+    bool forward = true;
+    if (finish_tangent_) {
+        const Vec2 l = track_frame_->to_local(g.last);
+        forward = dot(finish_tangent_->direction, l - finish_tangent_->position) > kOnTheLine;
+    }
+    if (behind > kOnTheLine && forward) {
+        crossing_latched_ = true;
     }
 }
 
@@ -473,8 +507,9 @@ std::optional<double> LapDetector::crossing_along_direction(const StepGeometry& 
 // point across its direction of motion, which is the foot of the finish point
 // on the step. Taking the entry into the circle instead would start the first
 // timed lap up to 30 m early. A car already inside the circle and moving away
-// has crossed that line by the start of the step; a car standing still has
-// not crossed anything yet.
+// has crossed that line by the start of the step (at the start of a recording
+// that pass was never seen and does not count); a car standing still has not
+// crossed anything yet.
 std::optional<double> LapDetector::first_crossing(const StepGeometry& g) const {
     const LocalFrame& around_last = g.frame_of_last();
     const Vec2 movement = around_last.to_local(g.current);

@@ -157,6 +157,56 @@ TEST(LapDetection, ARecordingThatEndsInsideASectorCompletesNoSector) {
     }
 }
 
+// A recording, or a segment after a cut, that begins a few metres past the line never showed
+// the car crossing it: the lap up to the next pass is an out-lap, with a track and with the
+// finish point alone. Starting on the line itself, or just before it, the first lap is timed.
+TEST(LapDetection, ALapIsTimedOnlyFromALineTheCarWasSeenOn) {
+    const struct {
+        const char* name;
+        double start_angle;  // 3 degrees are 21 m of the circuit
+        std::function<void(OutingBuilder&)> drive;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"starts 21 m past the line",
+         3.0,
+         [](OutingBuilder& b) { b.drive(130, kLap); },
+         {"OutLap", "RegularLap(1)", "InLap"}},
+        {"stands 21 m past the line, then drives off",
+         3.0,
+         [](OutingBuilder& b) { b.stop(5).drive(130, kLap); },
+         {"OutLap", "RegularLap(1)", "InLap"}},
+        {"starts on the line",
+         0.0,
+         [](OutingBuilder& b) { b.drive(130, kLap); },
+         {"RegularLap(1)", "RegularLap(2)", "InLap"}},
+        {"starts 21 m before the line",
+         -3.0,
+         [](OutingBuilder& b) { b.drive(130, kLap); },
+         {"OutLap", "RegularLap(1)", "RegularLap(2)", "InLap"}},
+        {"a cut after which the car is 21 m past the line",
+         -30.0,
+         [](OutingBuilder& b) { b.drive(100, kLap).gap(25.5, kLap).drive(130, kLap); },
+         // The partial lap after the cut started at a discontinuity and is labelled so.
+         {"OutLap", "RegularLap(1)", "DiscontinuousLap", "DiscontinuousLap", "RegularLap(2)",
+          "InLap"}},
+    };
+    const Point finish = testing::circuit_point(CircuitSpec{}, 0.0);
+    for (const auto& c : cases) {
+        OutingBuilder builder(CircuitSpec{}, kRate, c.start_angle);
+        c.drive(builder);
+        const FileHandle file = builder.build();
+        const auto with_track = detect_with_track(file);
+        const auto by_point = LapDetector::from_points(file, finish, {finish}).detect_all_laps();
+        EXPECT_EQ(kinds_of(with_track), c.expected) << c.name << ", with the track";
+        EXPECT_EQ(kinds_of(by_point), c.expected) << c.name << ", by the point";
+        for (const auto* laps : {&with_track, &by_point})
+            for (const Lap& lap : *laps)
+                if (lap.kind.kind == LapKind::RegularLap) {
+                    EXPECT_NEAR(lap.duration(), kLap, 0.1) << c.name;
+                }
+    }
+}
+
 TEST(LapDetection, DiscontinuityLeavesTheGapOutsideEveryLap) {
     OutingBuilder builder(CircuitSpec{}, kRate);
     builder.drive(100, kLap).gap(10, kLap).drive(150, kLap);

@@ -133,5 +133,49 @@ TEST(RealFileLaps, PointOnlyBoundariesMatchTheTrackDetection) {
     }
 }
 
+std::vector<std::string> kinds_of_run(const std::vector<Lap>& laps) {
+    std::vector<std::string> kinds;
+    for (const Lap& lap : laps) {
+        kinds.push_back(lap_type_text(lap.kind));
+    }
+    return kinds;
+}
+
+// The run starts on the straight heading south, 212 m after its recorded line. A line a few
+// metres behind its first sample was crossed before the logger started: the lap up to the next
+// pass is partial, an out-lap, with a track and with the point alone, wherever the first sample
+// lies in the 30 m around the line. A line exactly at the first sample starts lap 1 there, and
+// a line just ahead of it is crossed within the first second.
+TEST(RealFileLaps, ARunStartedPastTheLineIsAnOutLapUpToItsNextPass) {
+    const FileHandle file = read_vbo("25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file);
+    const Point first = *file->position_at_sample(0);
+    const struct {
+        double metres_north;  // of the first sample
+        std::vector<std::string> kinds;
+        double first_pass;  // seconds into the run
+    } cases[] = {
+        {0.5, {"OutLap", "InLap"}, 179.64},
+        {20.0, {"OutLap", "InLap"}, 178.48},
+        {29.0, {"OutLap", "InLap"}, 177.94},
+        {40.0, {"OutLap", "InLap"}, 177.29},
+        {0.0, {"RegularLap(1)", "InLap"}, 179.65},
+        {-10.0, {"OutLap", "RegularLap(1)", "InLap"}, 0.68},
+    };
+    for (const auto& c : cases) {
+        const Point finish{first.lat + c.metres_north / metres_per_degree, first.lon};
+        const auto by_point = LapDetector::from_points(file, finish, {finish}).detect_all_laps();
+        const auto by_track =
+            LapDetector::from_track(file, track_along_path(file, finish)).detect_all_laps();
+        for (const auto* laps : {&by_point, &by_track}) {
+            const char* mode = laps == &by_point ? "point" : "track";
+            ASSERT_EQ(kinds_of_run(*laps), c.kinds) << c.metres_north << " m, " << mode;
+            EXPECT_DOUBLE_EQ(laps->front().start, 0.0);
+            EXPECT_NEAR(file->time_at_index(laps->front().end), c.first_pass, 0.05)
+                << c.metres_north << " m, " << mode;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry

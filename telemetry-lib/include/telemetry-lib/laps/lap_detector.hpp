@@ -80,6 +80,7 @@ class LapDetector {
     // Sample-step parts, in the order a step runs them.
     std::optional<Lap> on_discontinuity(std::uint64_t i);
     void settle_start_sector();
+    void hold_a_start_past_the_finish(const StepGeometry& g);
     std::optional<double> find_finish_crossing(const StepGeometry& g);
     std::optional<double> crossing_with_track(const StepGeometry& g);
     std::optional<double> crossing_along_direction(const StepGeometry& g) const;
@@ -143,6 +144,9 @@ class LapDetector {
     bool out_lap_mode_ = true;
     bool crossing_latched_ = false;
     bool lap_emitted_ = false;
+    // The recording, or the segment after a cut, has not moved yet: its first movement tells
+    // whether it began already past the finish.
+    bool first_move_pending_ = true;
 };
 
 // The start line of a sector at the given distance along the outline: the
