@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/root/cloud_browser_sheet.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "root/root_fixture.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -84,6 +91,92 @@ TEST(CloudBrowserSheet, TheSheetTakesTheWindowsSize) {
         EXPECT_TRUE(sheet.close_callback);
         EXPECT_EQ(sheet.children.size(), 1U);
     });
+}
+
+
+// A drawn line of text: its box, and the part of it the clips around it leave visible (empty
+// when it is cut away whole).
+struct DrawnLine {
+    kui::Bounds box;
+    kui::Bounds visible;
+};
+
+void visible_part(const kui::Scene& scene, std::string_view wanted, std::vector<kui::Bounds>& clips,
+                  std::optional<DrawnLine>& found) {
+    for (const kui::Primitive& item : scene.items()) {
+        if (const auto* clip = std::get_if<kui::PushClip>(&item)) {
+            clips.push_back(clip->bounds);
+        } else if (std::holds_alternative<kui::PopClip>(item)) {
+            if (!clips.empty())
+                clips.pop_back();
+        } else if (const auto* group = std::get_if<kui::OpacityGroup>(&item)) {
+            if (group->content)
+                visible_part(*group->content, wanted, clips, found);
+        } else if (const auto* text = std::get_if<kui::TextPrimitive>(&item)) {
+            if (text->line.text() != wanted)
+                continue;
+            const kui::Bounds box{text->origin, {text->line.width(), text->line_height}};
+            kui::Bounds kept = box;
+            for (const kui::Bounds& bound : clips)
+                kept = kept.intersect(bound);
+            found = DrawnLine{box, kept};
+        }
+    }
+}
+
+// The line of text reading `wanted` in the window's frame; none when no such line is drawn.
+std::optional<DrawnLine> drawn_line(RootFixture& f, std::string_view wanted) {
+    f.test_app.draw(f.handle);
+    std::vector<kui::Bounds> clips;
+    std::optional<DrawnLine> found;
+    visible_part(f.window().scene(), wanted, clips, found);
+    return found;
+}
+
+void push_outcome(RootFixture& f, const std::string& title) {
+    (void)f.app.update_window(f.handle, [&](kui::Window& w, kui::App& a) {
+        orsolt::ui::Root::update(
+            w, a, [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+                // Cloud outcomes stay until the person dismisses them.
+                root.push_notification(orsolt::ui::Notification::make()
+                                           .with_title(kui::SharedString(title))
+                                           .with_message("Uploaded 1 lap to Orsolt Cloud.")
+                                           .with_auto_hide(false),
+                                       win, cx);
+            });
+    });
+    f.settle();
+    f.test_app.advance_clock(std::chrono::milliseconds(400));  // the card has slid in
+    f.settle();
+}
+
+// Below the open browser the window has room for few cards: none is drawn past the window's
+// edge, and the newest outcome is the one in sight, whole.
+TEST(CloudBrowserSheet, NotificationsBesideTheOpenBrowserStayInTheWindowWithTheNewestInSight) {
+    RootFixture f;
+    toggle(f);
+    ASSERT_TRUE(kit_sheet_open(f));
+    const std::vector<std::string> titles{"Imported FP1 Run 01", "Imported Lakeside Walk",
+                                          "Uploaded Run05.vbo"};
+    for (const std::string& title : titles)
+        push_outcome(f, title);
+
+    const kui::Size viewport = f.window().viewport_size();
+    for (const std::string& title : titles) {
+        const auto line = drawn_line(f, title);
+        ASSERT_TRUE(line) << title;
+        const kui::Bounds& shown = line->visible;
+        if (shown.size.height <= 0 || shown.size.width <= 0)
+            continue;  // cut away whole
+        EXPECT_GE(shown.origin.y, 0.F) << title;
+        EXPECT_LE(shown.origin.y + shown.size.height, viewport.height) << title;
+        EXPECT_LE(shown.origin.x + shown.size.width, viewport.width) << title;
+    }
+    const auto newest = drawn_line(f, titles.back());
+    ASSERT_TRUE(newest);
+    EXPECT_FLOAT_EQ(newest->visible.size.height, newest->box.size.height)
+        << "the newest outcome is cut or out of sight";
+    EXPECT_LE(newest->box.origin.y + newest->box.size.height, viewport.height);
 }
 
 }  // namespace

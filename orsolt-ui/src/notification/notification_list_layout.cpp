@@ -26,6 +26,8 @@ kui::AnyElement NotificationList::render(kui::Window& window, kui::Context<Notif
     column.id("notification-list")
         .flex()
         .flex_col()
+        // Whole in its layer, which cuts what the window has no room for.
+        .flex_shrink_0()
         .max_h(kui::px(window.viewport_size().height))
         .pt(kui::rems(layout.margin_top))
         .pb(kui::rems(layout.margin_bottom))

@@ -8,12 +8,37 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
 
+#include <algorithm>
+
 namespace orsolt::ui {
 
 namespace {
 
 std::optional<kui::Entity<Root>> find_root(kui::Window& window) {
     return window.root().downcast<Root>();
+}
+
+// The height left to the cards: the window's, less a top or bottom sheet's share of it.
+kui::Pixels room_for_cards(std::optional<SheetBeside> sheet, kui::Window& window) {
+    const kui::Pixels height = window.viewport_size().height;
+    if (!sheet || sheet->placement == SheetPlacement::Left ||
+        sheet->placement == SheetPlacement::Right)
+        return height;
+    return std::max(height - sheet->size.resolve(window.rem_size(), height), kui::Pixels{0});
+}
+
+// The cards never run out of the window: the layer keeps to the room the window leaves it, and
+// where the cards are more than that room holds, the oldest give way, so the newest outcome stays
+// in sight. A top corner stacks the newest last, so the stack is cut at its top; a bottom corner
+// stacks the newest first, so it is cut at its foot.
+void bound_to_window(kui::Div& layer, NotificationPlacement corner,
+                     std::optional<SheetBeside> sheet, kui::Window& window) {
+    layer.max_h(kui::px(room_for_cards(sheet, window))).overflow_hidden().flex().flex_col();
+    const bool from_bottom = corner == NotificationPlacement::bottom_left ||
+                             corner == NotificationPlacement::bottom_right ||
+                             corner == NotificationPlacement::bottom_center;
+    if (!from_bottom)
+        layer.justify_end();
 }
 
 }  // namespace
@@ -104,6 +129,7 @@ std::optional<kui::AnyElement> Root::render_notification_layer(kui::Window& wind
     if (r.sheet_ && r.sheet_size_)
         beside = SheetBeside{r.sheet_->placement, *r.sheet_size_};
     kui::Div layer = notification_layer_frame(corner, beside);
+    bound_to_window(layer, corner, beside, window);
     layer.child(r.notification_list());
     return kui::into_any(std::move(layer));
 }
