@@ -84,7 +84,8 @@ kui::AnyElement chosen_token(const kit::SelectedEntry& entry, const CloudSelectO
         });
     token = kit::hover_bg_token_hover(std::move(token));
     if (option.avatar) {
-        token.child(render_option_avatar(*option.avatar));
+        // The least of the kit's avatars: the token is lower than the standard one.
+        token.child(render_option_avatar(*option.avatar, orsolt::ui::SizeStep::xsmall()));
     }
     token.child(design::apply_type_spec(one_line(option.label), design::TypeRole::L2));
     token.child(kit::Icon(IconName::path(IconName::figma_close))

@@ -21,9 +21,10 @@ namespace {
 // Drawn with the app at hand, so that a picture fetched since the last frame shows.
 struct OptionAvatar {
     CloudAvatar avatar;
+    orsolt::ui::SizeStep size;
 
     kui::Div render(kui::Window& window, kui::App& app) && {
-        auto drawn = orsolt::ui::Avatar().name(avatar.text);
+        auto drawn = orsolt::ui::Avatar().name(avatar.text).size(size);
         if (avatar.image_url && avatar.image_url->find("://") == std::string::npos) {
             drawn = std::move(drawn).picture(kui::SharedString(*avatar.image_url));
         } else if (avatar.image_url) {
@@ -36,15 +37,15 @@ struct OptionAvatar {
 
 }  // namespace
 
-kui::AnyElement render_option_avatar(const CloudAvatar& avatar) {
-    return kui::into_any(OptionAvatar{avatar});
+kui::AnyElement render_option_avatar(const CloudAvatar& avatar, orsolt::ui::SizeStep size) {
+    return kui::into_any(OptionAvatar{avatar, size});
 }
 
 kui::AnyElement render_option_row(std::string label, const std::optional<CloudAvatar>& avatar) {
     auto row = kui::div();
     row.flex().flex_row().items_center().gap(kui::px(8)).min_w(kui::Length(kui::px(0)));
     if (avatar) {
-        row.child(render_option_avatar(*avatar));
+        row.child(render_option_avatar(*avatar, orsolt::ui::SizeStep::small()));
     }
     auto text = kui::div();
     text.role(kui::AccessRole::label)

@@ -3,6 +3,8 @@
 #include "browser_fixture.hpp"
 #include "support/screenshot.hpp"
 
+#include "orsolt-ui/design/token_lookups.hpp"
+
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/scene.hpp"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace kelvanor::desk {
 namespace {
@@ -45,6 +49,9 @@ struct DownloadedTab : testing::BrowserFixture {
             });
     }
     bool shows(std::string_view label) { return w.node(kui::AccessRole::label, label) != nullptr; }
+    float row_height_px() {
+        return orsolt::ui::design::design_geometry("domain_table_action_row") * w.window.rem_size();
+    }
 };
 
 TEST_F(DownloadedTab, ATypePickedShowsOnlyThatKindAndClearShowsAllAgain) {
@@ -216,6 +223,40 @@ TEST_F(DownloadedTab, CopiesBeyondTheTabsHeightScrollIntoView) {
     ASSERT_NE(w.button("Name"), nullptr);
     EXPECT_EQ(w.button("Name")->bounds.origin.y, header_top);
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_downloaded_content_scrolled.png"));
+}
+
+// The User and Team cells draw a small avatar that keeps to its row, beside the stored name.
+TEST_F(DownloadedTab, TheUserAndTeamAvatarsKeepToTheirRow) {
+    w.app.update(store, [](ManagedDownloads& s, kui::Context<ManagedDownloads>& cx) {
+        for (ManagedDownload& d : s.downloads) {
+            d.user_name = "Ann Driver";
+            d.team_name = "Northern Racing";
+        }
+        cx.notify();
+    });
+    w.settle();
+    const auto* lap = w.node(kui::AccessRole::label, "lap-a");
+    ASSERT_NE(lap, nullptr);
+    const float row_top = lap->bounds.center().y - row_height_px() / 2;
+    const float row_bottom = lap->bounds.center().y + row_height_px() / 2;
+    for (const char* initials : {"AD", "NR"}) {
+        std::optional<kui::Bounds> avatar;
+        for (const kui::TextPrimitive* text : w.window.scene().all<kui::TextPrimitive>()) {
+            if (text->line.text() != initials ||
+                std::abs(text->origin.y + text->line_height / 2 - lap->bounds.center().y) > 2)
+                continue;
+            const kui::Point centre{text->origin.x + text->line.width() / 2,
+                                    text->origin.y + text->line_height / 2};
+            for (const kui::QuadPrimitive* quad : w.window.scene().all<kui::QuadPrimitive>())
+                if (quad->bounds.contains(centre) && quad->bounds.size.width < 60 &&
+                    quad->radii.top_left >= quad->bounds.size.height / 2)
+                    avatar = quad->bounds;
+        }
+        ASSERT_TRUE(avatar) << initials;
+        EXPECT_GT(avatar->origin.y, row_top) << initials;
+        EXPECT_LT(avatar->origin.y + avatar->size.height, row_bottom) << initials;
+        EXPECT_FLOAT_EQ(avatar->size.height, 24.F) << initials;
+    }
 }
 
 }  // namespace

@@ -93,7 +93,6 @@ TEST(CloudBrowserSheet, TheSheetTakesTheWindowsSize) {
     });
 }
 
-
 // A drawn line of text: its box, and the part of it the clips around it leave visible (empty
 // when it is cut away whole).
 struct DrawnLine {
@@ -136,7 +135,8 @@ std::optional<DrawnLine> drawn_line(RootFixture& f, std::string_view wanted) {
 void push_outcome(RootFixture& f, const std::string& title) {
     (void)f.app.update_window(f.handle, [&](kui::Window& w, kui::App& a) {
         orsolt::ui::Root::update(
-            w, a, [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            w, a,
+            [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
                 // Cloud outcomes stay until the person dismisses them.
                 root.push_notification(orsolt::ui::Notification::make()
                                            .with_title(kui::SharedString(title))

@@ -5,6 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 
 #include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
+#include "orsolt-ui/styled/size_step.hpp"
 
 #include "ui-framework/element.hpp"
 
@@ -16,10 +17,14 @@
 namespace kelvanor::desk {
 
 kui::AnyElement render_cloud_option_item(const CloudSelectOption& option);
+// A row of a list or a table cell: its avatar is a small one, so that it keeps to the row's height
+// and leaves the label the room it can.
 kui::AnyElement render_option_row(std::string label, const std::optional<CloudAvatar>& avatar);
 // The kit's avatar with the name's initials; a picture named by an asset path is drawn in their
-// place, and so is one at a web address once it has arrived (avatar_pictures.hpp).
-kui::AnyElement render_option_avatar(const CloudAvatar& avatar);
+// place, and so is one at a web address once it has arrived (avatar_pictures.hpp). Its size is
+// the kit's standard one unless the place it sits in asks for a smaller one.
+kui::AnyElement render_option_avatar(const CloudAvatar& avatar,
+                                     orsolt::ui::SizeStep size = orsolt::ui::SizeStep::medium());
 
 // What a kit list's rows draw for `options` (by item index) when any of them has an avatar;
 // none when no option has one, and the list draws its labels as the kit does.
