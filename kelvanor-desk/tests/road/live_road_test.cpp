@@ -9,6 +9,8 @@
 // the page's events widget.
 
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +31,7 @@
 #include "laps/circuit_fixture.hpp"
 #include "live_telemetry/device_peer.hpp"
 #include "live_telemetry/live_stream_fixture.hpp"
+#include "road/loopback_only_network.hpp"
 #include "road/road_views.hpp"
 #include "support/base64_encoding.hpp"
 #include "support/catalog_fixtures.hpp"
@@ -189,9 +192,10 @@ struct LiveCloud {
     }
 
     // The program's cloud settings for this cloud, and live links that gather on the loopback
-    // and ask no STUN server.
-    std::function<void(kui::App&)> settings(const ProgramHome& home) const {
-        return [this, downloads = home.root.path() / "downloads"](kui::App& app) {
+    // and ask no STUN server, unless the program keeps its own way of gathering.
+    std::function<void(kui::App&)> settings(const ProgramHome& home,
+                                            bool own_gathering = false) const {
+        return [this, own_gathering, downloads = home.root.path() / "downloads"](kui::App& app) {
             CloudProgramSettings settings;
             settings.runtime.session = {
                 .api_base_url = api.url(),
@@ -202,9 +206,18 @@ struct LiveCloud {
             settings.open_url = [](const std::string&) {};
             settings.poll_wait = [](std::chrono::seconds) {};
             app.set_global(std::move(settings));
-            app.set_global(
-                live::LivePeerSettings{.stun_host = "", .local_addresses = {"127.0.0.1"}});
+            if (!own_gathering)
+                app.set_global(
+                    live::LivePeerSettings{.stun_host = "", .local_addresses = {"127.0.0.1"}});
         };
+    }
+
+    // The offer the program made in its subscription's create call.
+    std::string offer() const {
+        for (const auto& request : api.requests())
+            if (request.method + " " + request.target == create_route)
+                return Json::parse(request.body, nullptr, false).value("sdpOffer", "");
+        return "";
     }
 
     std::size_t requests_to(const std::string& route) const {
@@ -387,6 +400,52 @@ void follow_live_device_to_its_end(RoadProgram& program, LiveCloud& cloud,
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Finished"); }))
         << live_state(program);
     ASSERT_EQ(cloud.requests_to(create_route), 1U);
+}
+
+// Whether every interface address of this machine is a loopback one.
+bool only_loopback_addresses() {
+    ifaddrs* addresses = nullptr;
+    if (getifaddrs(&addresses) != 0)
+        return false;
+    bool only_loopback = true;
+    for (const ifaddrs* entry = addresses; entry != nullptr; entry = entry->ifa_next)
+        if (entry->ifa_addr != nullptr && (entry->ifa_flags & IFF_LOOPBACK) == 0)
+            only_loopback = false;
+    freeifaddrs(addresses);
+    return only_loopback;
+}
+
+// On a machine whose only network is its loopback, the program's own live link, which asks
+// for no addresses of its own, still reaches the cloud's relay on that machine: it offers its
+// loopback, and the device's whole session comes in.
+TEST(ALiveRoad, ADeviceIsFollowedOnAMachineWhoseOnlyNetworkIsItsLoopback) {
+    std::string why;
+    if (!testing::in_loopback_only_network()) {
+        const std::optional<bool> passed = testing::passes_in_loopback_only_network(why);
+        if (!passed)
+            GTEST_SKIP() << why;
+        EXPECT_TRUE(*passed) << "the road in a loopback-only network";
+        return;
+    }
+    ASSERT_TRUE(only_loopback_addresses());
+    if (!platform::testing::use_private_keyring(why))
+        GTEST_SKIP() << "no keyring daemon: " << why;
+    (void)orsolt::api::testing::test_certificates();  // made before the home takes the temp folder
+    ProgramHome home;
+    LiveCloud cloud(home.root.path());
+    const telemetry::TrackHandle track =
+        telemetry::testing::make_circuit_track(telemetry::testing::CircuitSpec{});
+    const auto track_file = home.root.path() / "circuit.ktrck";
+    ASSERT_TRUE(telemetry::save_track_file(*track, track_file));
+    RoadProgram program(home, cloud.settings(home, true));
+    follow_live_device_to_its_end(program, cloud, track_file);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    EXPECT_NE(cloud.offer().find(" 127.0.0.1 "), std::string::npos) << cloud.offer();
+    const kui::Entity<LoadedOuting> live = outings(program)[0];
+    EXPECT_EQ(testing::laps_of(program, live).size(),
+              telemetry::whole_file_laps(cloud.drive, track).size());
+    wait_for_overdue_cloud_calls(std::chrono::seconds(10));
 }
 
 // The rows of the page's events widget; none while the page has no such widget.

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <nice/interfaces.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <usrsctp.h>
@@ -136,6 +137,25 @@ std::optional<std::pair<std::string, std::uint16_t>> stun_server_of(const std::s
               sizeof text);
     freeaddrinfo(found);
     return std::pair{std::string(text), port};
+}
+
+std::vector<std::string> texts_of(GList* addresses) {
+    std::vector<std::string> texts;
+    for (GList* item = addresses; item != nullptr; item = item->next) {
+        texts.emplace_back(static_cast<const char*>(item->data));
+    }
+    g_list_free_full(addresses, g_free);
+    return texts;
+}
+
+// Where candidates are gathered when no address is given. The ICE agent looks at every interface
+// but the loopback, and on a machine with no other interface it finds none and makes no offer at
+// all; there the loopback is the only way to a relay, which can then only be on the same machine.
+std::vector<std::string> gathering_addresses(const std::vector<std::string>& configured) {
+    if (!configured.empty() || !texts_of(nice_interfaces_get_local_ips(FALSE)).empty()) {
+        return configured;
+    }
+    return texts_of(nice_interfaces_get_local_ips(TRUE));
 }
 
 NiceCandidateType nice_type_of(const std::string& type) {
@@ -306,7 +326,7 @@ std::expected<void, std::string> NicePeerConnection::start(const PeerConfigurati
                          static_cast<guint>(stun->second), nullptr);
         }
     }
-    for (const auto& text : configuration.local_addresses) {
+    for (const auto& text : gathering_addresses(configuration.local_addresses)) {
         NiceAddress address;
         nice_address_init(&address);
         if (!nice_address_set_from_string(&address, text.c_str()) ||
