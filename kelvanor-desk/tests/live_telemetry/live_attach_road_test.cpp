@@ -5,6 +5,9 @@
 // received, shows the reconnection and is linked again once the device is back.
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/base_sink.h>
+
+#include <mutex>
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
@@ -25,9 +28,37 @@
 #include "support/base64_encoding.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk::live::testing {
 namespace {
+
+// The program's log records while it lives.
+class CapturedLog : public spdlog::sinks::base_sink<std::mutex> {
+  public:
+    std::string text() {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+  protected:
+    void sink_it_(const spdlog::details::log_msg& record) override {
+        text_.append(record.payload.data(), record.payload.size());
+        text_ += '\n';
+    }
+    void flush_() override {}
+
+  private:
+    std::string text_;
+};
+
+struct LogCapture {
+    std::shared_ptr<CapturedLog> log = std::make_shared<CapturedLog>();
+    LogCapture() { telemetry::set_module_log_sinks({log}); }
+    ~LogCapture() { telemetry::set_module_log_sinks({}); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+};
 
 namespace lt = live_telemetry;
 using Kind = lt::LiveConnectionState::Kind;
@@ -176,6 +207,7 @@ TEST_F(LiveAttachRoad, AnAttachedDeviceGrowsItsOutingInTheFilesPanelUntilItIsThe
 }
 
 TEST_F(LiveAttachRoad, APeerKilledMidStreamKeepsWhatWasReceivedAndTheLinkComesBack) {
+    LogCapture capture;
     start_device(as_strings(stream.frames), {.interval_ms = 4});
     auto outing = lt::attach_live_device(w->app, listed_device, "team-1", true);
     ASSERT_TRUE(outing.has_value()) << outing.error();
@@ -207,6 +239,10 @@ TEST_F(LiveAttachRoad, APeerKilledMidStreamKeepsWhatWasReceivedAndTheLinkComesBa
     EXPECT_GT(controller(*outing).generation(), 1u);
     EXPECT_GE(count_of(*server, devices_route), 1u) << "the device is looked up before a retry";
     expect_whole_file(*outing);
+    // The outing only read "Reconnecting"; why each attempt failed is in the log.
+    EXPECT_NE(capture.log->text().find("Live telemetry attempt 1 failed and is tried again: "),
+              std::string::npos)
+        << capture.log->text();
 }
 
 // The cloud answers with the header of another session than the one the user added: the

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <thread>
 
+#include "kelvanor-desk/live_telemetry/transport/live_link_error.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "live_telemetry/transport/live_subscription_calls.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk::live {
 namespace {
@@ -80,6 +82,10 @@ void attempt_loop(LiveAttachInputs& in) {
                        {LiveAttachStatus::Kind::failed, outcome.error().message, attempt});
                 return;
             }
+            // The outing only reads "Reconnecting": why the attempt failed is kept here.
+            telemetry::module_logger(live_transport_log_target)
+                ->warn("Live telemetry attempt {} failed and is tried again: {}", attempt,
+                       outcome.error().message);
         }
         report(in.outputs, {LiveAttachStatus::Kind::retrying, "", attempt});
         const auto delay = live_retry_delay(backoff_attempt) * in.context.timings.retry_scale;
