@@ -6,7 +6,6 @@
 #include <random>
 #include <variant>
 
-#include "kelvanor-desk/video/opened_video.hpp"
 #include "kelvanor-desk/video/video_export_plan.hpp"
 #include "kelvanor-media/video_export.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
@@ -33,17 +32,6 @@ std::optional<VideoExportPlan> plan_of(const VideoSource& source) {
     if (const auto* file = std::get_if<telemetry::FileHandle>(&source))
         return plan_video_segments_from_positions(**file);
     return plan_video_segments(*std::get<std::shared_ptr<const telemetry::LapView>>(source));
-}
-
-// The first video the plan cuts from that is not on disk, told as the video panel tells it: the
-// video tools would only say that a segment could not be extracted.
-std::optional<std::string> missing_video(const VideoExportPlan& plan) {
-    for (const media::VideoSegment& segment : plan.segments) {
-        std::error_code error;
-        if (!segment.source.empty() && !std::filesystem::exists(segment.source, error))
-            return missing_video_text(segment.source);
-    }
-    return std::nullopt;
 }
 
 void update_job(kui::App& app, const kui::WeakEntity<ExportJob>& job,
@@ -86,6 +74,8 @@ void export_clip(kui::App& app, VideoSource source, std::filesystem::path path,
             });
             return;
         }
+        // A named video that is not on disk is told by its name: the video tools would only
+        // say that a segment could not be extracted.
         if (auto missing = missing_video(*plan)) {
             app.foreground().post(
                 [&app, job, missing = std::move(*missing), done = std::move(done)] {
