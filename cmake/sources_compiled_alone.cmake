@@ -336,6 +336,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/page/widget_row_changes_test.cpp
   kelvanor-desk/tests/plot/plot_canvas_test.cpp
   kelvanor-desk/tests/plot/telemetry_plot_test.cpp
+  kelvanor-desk/tests/road/cloud_imports_road_test.cpp
   kelvanor-desk/tests/road/cloud_road_test.cpp
   kelvanor-desk/tests/road/road_services.cpp
   kelvanor-desk/tests/road/road_test.cpp

@@ -222,10 +222,12 @@ void drop_late_arrival(kui::App& app,
 void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
             std::expected<kui::Entity<LoadedOuting>, std::string> result);
 
-// An outing saved as a cloud resource came from the cloud again: its row says so.
-void mark_cloud_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
-    app.update(outing, [](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
-        state.cloud_outing = true;
+// An outing saved as a cloud resource came from the cloud again: its row says so, under the
+// resource's name.
+void mark_cloud_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                       const std::string& cloud_name) {
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.mark_from_cloud(cloud_name);
         cx.notify();
     });
 }
@@ -238,9 +240,10 @@ void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::si
     auto restore = current_restore(app, weak);
     if (!restore)
         return drop_late_arrival(app, result);
-    if (result &&
-        std::holds_alternative<doc::CloudRef>(restore->outings[position].saved.source.value))
-        mark_cloud_outing(app, *result);
+    if (const auto* cloud =
+            std::get_if<doc::CloudRef>(&restore->outings[position].saved.source.value);
+        result && cloud)
+        mark_cloud_outing(app, *result, cloud->name);
     std::vector<std::filesystem::path> extensions;
     for (const doc::OutingSource& source : restore->outings[position].saved.extended_by)
         if (const auto* local = std::get_if<doc::LocalSource>(&source.value))

@@ -29,6 +29,21 @@ void remove_prepared(const std::filesystem::path& path) {
     std::filesystem::remove(path, ignored);
 }
 
+// The writer failed the job with its reason (a video that is not on disk, the video tools'
+// failure): the person reads it after the fixed sentence, and the log keeps it.
+std::string xkln_failure(const kui::App& app, const kui::WeakEntity<ExportJob>& job,
+                         const char* kind) {
+    std::string message = "Failed to prepare the .xkln file for upload.";
+    const auto strong = job.upgrade();
+    const std::string reason = strong && app.read(*strong).failed ? app.read(*strong).status : "";
+    telemetry::module_logger("kelvanor_desk::files_panel::exports")
+        ->error("Failed to prepare {} data and video for cloud upload: {}", kind,
+                reason.empty() ? "the video export did not finish" : reason);
+    if (!reason.empty())
+        message += " " + reason;
+    return message;
+}
+
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> prepared_upload_path(bool with_video) {
@@ -69,8 +84,8 @@ void prepare_upload_file(kui::App& app, ExportTarget target, bool with_video,
     if (with_video) {
         write_xkln_export(
             app, target, path, upload_export_name(app, target), job.downgrade(),
-            [job = job.downgrade(), path, cancelled, done = std::move(done)](bool written,
-                                                                             kui::App& app) {
+            [job = job.downgrade(), path, kind, cancelled, done = std::move(done)](bool written,
+                                                                                   kui::App& app) {
                 if (cancelled->load()) {
                     (void)app.update(job, [](ExportJob& state, kui::Context<ExportJob>& cx) {
                         state.cancel();
@@ -81,8 +96,7 @@ void prepare_upload_file(kui::App& app, ExportTarget target, bool with_video,
                 }
                 if (!written) {
                     remove_prepared(path);
-                    return done(std::unexpected(
-                        std::string("Failed to prepare the .xkln file for upload.")));
+                    return done(std::unexpected(xkln_failure(app, job, kind)));
                 }
                 done(path);
             });

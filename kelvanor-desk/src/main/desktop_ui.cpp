@@ -4,6 +4,7 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_restore.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
@@ -22,6 +23,7 @@
 #include "kelvanor-desk/page/script_reload/current_channel_definitions.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
 #include "kelvanor-desk/shell/lap_highlight_actions.hpp"
@@ -70,26 +72,60 @@ void offer_live_device_attach(kui::App& app) {
             }});
 }
 
-// The cloud runtime starts with the main window and stops when it closes; what the browser
-// imports opens in the files panel.
-void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
-    install_orsolt_cloud(app, main_window, [](const DownloadedFileReady& ready, kui::App& a) {
-        // An outing that a restored workspace waits for joins it with its saved options.
-        resume_waiting_cloud_outings(a);
-        if (workspace_restore_loads(a, ready.path))
-            return;
-        // A track definition is a track file, which this road does not open.
-        if (ready.kind != telemetry::ManagedResourceKind::TrackDefinition) {
-            // The outing came from the cloud: its row marks it and it is not uploaded again.
-            load_telemetry_file(a, ready.path, [&a](const LoadFileResult& loaded) {
-                if (loaded)
-                    a.update(*loaded, [](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
-                        state.cloud_outing = true;
-                        cx.notify();
-                    });
-            });
-        }
+// The name the cloud gives the resource whose managed copy is `path`; empty when the copy is
+// not a recorded download.
+std::string cloud_name_of_copy(const kui::App& app, const std::filesystem::path& path) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (hooks == nullptr || !hooks->cloud_ref_of_copy)
+        return {};
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    const auto cloud = hooks->cloud_ref_of_copy(app, error ? path : absolute);
+    return cloud ? cloud->name : std::string();
+}
+
+// A track definition is a track file: it becomes the current track as a managed one, as any
+// track file from the managed downloads does.
+void open_downloaded_track(const std::filesystem::path& path, kui::WindowHandle window,
+                           kui::App& app) {
+    const auto opened = app.update_window(window, [&](kui::Window& w, kui::App& a) {
+        const auto root = root::root_of_window(w, a);
+        if (!root)
+            return false;
+        a.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
+            view.open_path(path, w, root::FileOrigin::ManagedDownload, cx);
+        });
+        return true;
     });
+    if (!opened || !*opened)
+        telemetry::module_logger("kelvanor_desk::orsolt_cloud")
+            ->error("The downloaded track definition {} was not opened: the main window has gone",
+                    path.string());
+}
+
+// The cloud runtime starts with the main window and stops when it closes; what the browser
+// imports opens in the files panel, and a track definition as the current track.
+void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
+    install_orsolt_cloud(
+        app, main_window, [main_window](const DownloadedFileReady& ready, kui::App& a) {
+            // An outing that a restored workspace waits for joins it with its saved options.
+            resume_waiting_cloud_outings(a);
+            if (workspace_restore_loads(a, ready.path))
+                return;
+            if (ready.kind == telemetry::ManagedResourceKind::TrackDefinition)
+                return open_downloaded_track(ready.path, main_window, a);
+            // The outing came from the cloud: its row marks it, is named as the cloud names it and
+            // it is not uploaded again.
+            load_telemetry_file(
+                a, ready.path,
+                [&a, cloud_name = cloud_name_of_copy(a, ready.path)](const LoadFileResult& loaded) {
+                    if (loaded)
+                        a.update(*loaded, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+                            state.mark_from_cloud(cloud_name);
+                            cx.notify();
+                        });
+                });
+        });
     // The signed-in user's downloads are known once the session has connected: the outings a
     // restored workspace waits for may be among them already.
     if (const auto* cloud = app.try_global<OrsoltCloudGlobal>())

@@ -116,7 +116,7 @@ TEST(UploadPreparation, CancelsGoneTargetsAndVideoLeaveNoFileBehind) {
         {"cancelled while writing", [&] { return ExportTarget(r.outing); }, false, false, true,
          upload_export_cancelled_message},
         {"with video", [&] { return ExportTarget(r.outing); }, true, false, false,
-         "Failed to prepare the .xkln file for upload."},
+         "Failed to prepare the .xkln file for upload. File doesn't have video"},
         {"lap gone",
          [&] {
              auto lap = LapHandle::of_lap(r.w.app.read(r.outing).laps.at(0), r.outing);

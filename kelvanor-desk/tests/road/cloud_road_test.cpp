@@ -859,6 +859,8 @@ TEST(ACloudRoad, AWorkspacesCloudOutingWhoseCopyWasDeletedIsDownloadedAgainAtThe
         << "the workspace's outing comes back from the cloud";
     EXPECT_TRUE(outings(program)[0].read(program.app()).cloud_outing);
     EXPECT_EQ(outings(program)[0].read(program.app()).path.filename(), "content.ibt");
+    EXPECT_EQ(outings(program)[0].read(program.app()).name, "Fastest of the morning")
+        << "named as the cloud names it, as when it was imported";
     EXPECT_EQ(cloud.requests_to(cloud.api, "GET", lap), 2U) << "fetched once more";
     EXPECT_EQ(file_bytes(downloads / copies[0]), cloud.lap_file);
     program.screenshot("cloud_8_workspace_outing_fetched_again");
@@ -917,6 +919,7 @@ TEST(ACloudRoad, AWorkspacesCloudOutingOpenedWhileSignedOutComesBackAtTheNextSig
         << "the sign-in brings the outing back";
     EXPECT_TRUE(outings(program)[0].read(app).cloud_outing);
     EXPECT_EQ(outings(program)[0].read(app).path.filename(), "content.ibt");
+    EXPECT_EQ(outings(program)[0].read(app).name, "Fastest of the morning");
     EXPECT_EQ(cloud.requests_to(cloud.api, "GET", lap), 1U) << "taken from its copy";
     EXPECT_FALSE(program.shows_text("These files could not be loaded again:"));
     program.screenshot("cloud_9_workspace_outing_after_sign_in");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
@@ -69,6 +70,16 @@ struct LoadedOuting {
     // Made or taken by a staged command that has not ended yet (an import, a live connection
     // being set up, a track change): its content may still be replaced before it commits.
     bool staged = false;
+
+    // The file came from the cloud, where it is called `cloud_name`: the row takes that name,
+    // as the managed copy's own file name ("content") tells one download from no other. A
+    // resource the cloud gives no name keeps the file's.
+    void mark_from_cloud(std::string_view cloud_name) {
+        cloud_outing = true;
+        const auto first = cloud_name.find_first_not_of(" \t\r\n");
+        if (first != std::string_view::npos)
+            name = cloud_name.substr(first, cloud_name.find_last_not_of(" \t\r\n") - first + 1);
+    }
 
     // The staged command that held the outing ended well. Nothing the outing shows changes, so
     // it is not marked changed.
