@@ -150,8 +150,8 @@ TEST(APageTabRoad, ALongestPageNameIsCutAtItsTabsEdge) {
     EXPECT_LE(rename->bounds.right(), tab->bounds.right());
     EXPECT_GE(rename->bounds.left(), shown->right() - 1.0F);
     // The "Page actions" button shown over the tab lies beside the rename button, not over it.
-    program.move(QPoint(static_cast<int>(tab->bounds.center().x),
-                        static_cast<int>(tab->bounds.center().y)));
+    program.move(
+        QPoint(static_cast<int>(tab->bounds.center().x), static_cast<int>(tab->bounds.center().y)));
     const auto* menu = node_labelled(program, kui::AccessRole::button, "Page actions");
     ASSERT_TRUE(menu && tab->bounds.contains(menu->bounds.center()));
     EXPECT_LE(rename->bounds.right(), menu->bounds.left() + 0.5F);
