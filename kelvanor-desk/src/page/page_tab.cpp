@@ -52,7 +52,7 @@ void release_rename_focus(const kui::Entity<orsolt::ui::InputState>& input, kui:
 }
 
 // How far the "Page actions" button, laid over the tab's right edge, reaches past the tab's
-// padding into its content: the name field being edited stops before it.
+// padding into its content: the name, and the name field being edited, stop before it.
 float page_actions_room_px(const kui::Window& window) {
     const float rem = window.rem_size();
     return design::design_geometry("icon_tile") * rem + page_actions_inset_px -
@@ -121,6 +121,9 @@ kui::AnyElement TelemetryPage::render_tab(bool active, bool highlighted, kui::Wi
     label.whitespace_nowrap()
         .opacity(renaming ? 0.0F : 1.0F)
         .child(kui::text(kui::SharedString(name)));
+    // A name longer than its tab ends in an ellipsis, never in half a letter.
+    if (!renaming)
+        label.min_w(kui::px(0)).overflow_hidden().text_ellipsis();
     // While renaming, the hidden name keeps the room and widens it by the field's own padding,
     // so the field laid over it shows the whole name.
     if (renaming)
@@ -174,10 +177,13 @@ kui::AnyElement TelemetryPage::render_tab(bool active, bool highlighted, kui::Wi
         })
         .child(std::move(name_area))
         .child(rename_button(page, active || highlighted || renaming));
+    // The title, the name field while renaming included, stops before the "Page actions" button
+    // laid over the tab's right edge, so a long name never runs under it.
+    title.mr(kui::px(page_actions_room_px(window)));
     if (!renaming)
         title.tooltip(orsolt::ui::text_tooltip(kui::SharedString(name)));
     else
-        title.flex_grow().mr(kui::px(page_actions_room_px(window)));
+        title.flex_grow();
     return kui::into_any(std::move(title));
 }
 

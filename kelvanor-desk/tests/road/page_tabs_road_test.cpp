@@ -82,6 +82,14 @@ std::optional<kui::Bounds> visible_box(const kui::Scene& scene, kui::Bounds box)
     return found;
 }
 
+// The first drawn line of text that starts with `start`; empty when there is none.
+std::string drawn_text_starting(const kui::Scene& scene, std::string_view start) {
+    for (const kui::TextPrimitive* text : scene.all<kui::TextPrimitive>())
+        if (text->line.text().starts_with(start))
+            return std::string(text->line.text());
+    return {};
+}
+
 const kui::Window::AccessNode* node_labelled(RoadProgram& program, kui::AccessRole role,
                                              std::string_view label) {
     for (const auto* node : program.nodes(role, label))
@@ -125,7 +133,11 @@ TEST(APageTabRoad, ALongestPageNameIsCutAtItsTabsEdge) {
     const auto plus = program.nodes(kui::AccessRole::button, "Add Page");
     ASSERT_TRUE(tab && next && !plus.empty());
     EXPECT_EQ(tab->bounds.size.width, next->bounds.size.width) << "every tab has the one width";
-    const std::optional<kui::Bounds> shown = visible_text(program.window().scene(), longest);
+    // The name is cut before the tab's edge and ends in an ellipsis.
+    const std::string cut = drawn_text_starting(program.window().scene(), "\u00e9\u00e9");
+    ASSERT_TRUE(cut.ends_with("\u2026")) << cut;
+    ASSERT_LT(cut.size(), longest.size());
+    const std::optional<kui::Bounds> shown = visible_text(program.window().scene(), cut);
     ASSERT_TRUE(shown) << "the name is drawn";
     EXPECT_GT(shown->size.width, 0.0F) << "the name's start is seen";
     EXPECT_GE(shown->left(), tab->bounds.left());
@@ -137,6 +149,13 @@ TEST(APageTabRoad, ALongestPageNameIsCutAtItsTabsEdge) {
     ASSERT_TRUE(rename);
     EXPECT_LE(rename->bounds.right(), tab->bounds.right());
     EXPECT_GE(rename->bounds.left(), shown->right() - 1.0F);
+    // The "Page actions" button shown over the tab lies beside the rename button, not over it.
+    program.move(
+        QPoint(static_cast<int>(tab->bounds.center().x), static_cast<int>(tab->bounds.center().y)));
+    const auto* menu = node_labelled(program, kui::AccessRole::button, "Page actions");
+    ASSERT_TRUE(menu && tab->bounds.contains(menu->bounds.center()));
+    EXPECT_LE(rename->bounds.right(), menu->bounds.left() + 0.5F);
+    program.screenshot("longest_page_name_hovered");
 }
 
 }  // namespace
