@@ -14,12 +14,15 @@
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/scroll/scrollable.hpp"
 #include "orsolt-ui/styled/hover_styles.hpp"
 #include "settings/settings_row_controls.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
+
+#include <algorithm>
 
 namespace kelvanor::desk {
 namespace {
@@ -33,8 +36,14 @@ using shortcut_editor::Recording;
 // of 14.
 constexpr float body_inset_x_rems = 24.F / 14;
 constexpr float body_inset_y_rems = 1.F;
-// The room the sidebar and the content share, inside the insets.
+// The room the sidebar and the content share, inside the insets, when the window has it.
 constexpr float body_height_rems = 32.F;
+// What the dialog's frame adds above the body (the header bar, the gap below it, the borders),
+// and the margin it keeps above the window's foot, in rems.
+constexpr float frame_above_body_rems = 58.F / 14;
+constexpr float foot_margin_rems = 16.F / 14;
+// However short the window, the body keeps room for the search field and a few rows.
+constexpr float body_min_height_rems = 8.F;
 
 constexpr std::string_view assistants_setup_note =
     "After setup, start a new conversation and ask: \u2018List my math channels\u2019 or "
@@ -573,6 +582,35 @@ kui::Div keyboard(kui::Div body, const SettingsViewRef& view) {
 
 namespace {
 
+// The body's height: its full room when the window is tall enough, otherwise what is left below
+// the dialog's top (a tenth of the window down), so the dialog never runs past the window's foot
+// and the content scrolls inside it instead.
+kui::AbsoluteLength body_height(kui::Window& window) {
+    const float rem = window.rem_size();
+    const float full = (body_height_rems + 2 * body_inset_y_rems) * rem;
+    const float height = window.viewport_size().height;
+    const float room = height - height / 10 - (frame_above_body_rems + foot_margin_rems) * rem;
+    return kui::px(std::max(std::min(full, room), body_min_height_rems * rem));
+}
+
+// The content scroll area with the kit's scrollbar over its right edge, which shows that the
+// page runs on below the dialog's foot and can be dragged there.
+kui::AnyElement content_pane(const SettingsViewRef& view, bool searching,
+                             std::vector<kui::AnyElement> content) {
+    const kui::ScrollHandle& handle = searching ? view->results_scroll : view->page_scroll;
+    auto scroll = kui::div();
+    scroll.id(searching ? "settings-results" : "settings-page")
+        .track_scroll(handle)
+        .flex()
+        .flex_col()
+        .size_full()
+        .overflow_y_scroll()
+        .child(settings_form::settings_page(std::move(content)));
+    auto pane = kui::div();
+    pane.relative_position().flex().flex_col().flex_1().min_h(kui::px(0)).child(std::move(scroll));
+    return kui::into_any(kit::scrollbar_layer(std::move(pane), handle, kit::ScrollbarAxis::Vertical));
+}
+
 DialogForm dialog_form(const SettingsViewRef& view, bool searching, kui::Window& window,
                        kui::App& app) {
     std::vector<kui::AnyElement> content;
@@ -585,14 +623,6 @@ DialogForm dialog_form(const SettingsViewRef& view, bool searching, kui::Window&
     } else {
         content = page_sections(view, window, app);
     }
-    auto scroll = kui::div();
-    scroll.id(searching ? "settings-results" : "settings-page")
-        .track_scroll(searching ? view->results_scroll : view->page_scroll)
-        .flex()
-        .flex_col()
-        .flex_1()
-        .overflow_y_scroll()
-        .child(settings_form::settings_page(std::move(content)));
     // The content takes the room beside the sidebar and no more: a wide row wraps or shrinks
     // inside it instead of pushing the page past the dialog's frame.
     auto main = kui::div();
@@ -604,12 +634,12 @@ DialogForm dialog_form(const SettingsViewRef& view, bool searching, kui::Window&
         .track_focus(view->recording_focus);
     main.child(text_line(content_title(*view, searching, window, app), design::TypeRole::H2,
                          "foreground"))
-        .child(std::move(scroll));
+        .child(content_pane(view, searching, std::move(content)));
     auto body = kui::div();
     body.flex()
         .flex_row()
         .gap(kui::rems(1))
-        .h(kui::rems(body_height_rems + 2 * body_inset_y_rems))
+        .h(body_height(window))
         .px(kui::rems(body_inset_x_rems))
         .py(kui::rems(body_inset_y_rems));
     body.child(sidebar(view, searching, window, app)).child(std::move(main));

@@ -885,6 +885,51 @@ TEST(SettingsWindow, APagesControlsAreKeptWhileAnotherPageIsShown) {
     EXPECT_EQ(view->page_controls, controls) << "the first page's controls came back";
 }
 
+// A page taller than the dialog scrolls inside it, with the scrollbar over the content's right
+// edge: dragging its thumb moves the page, and the last section can be brought into view. In a
+// short window the dialog ends above the window's foot and its content scrolls instead.
+TEST(SettingsWindow, APageTallerThanTheDialogScrollsToItsLastRowWithAScrollbar) {
+    for (const float height : {900.F, 500.F}) {
+        SCOPED_TRACE(height);
+        SettingsWindowFixture f(true);
+        f.window().resize({1400, height});
+        const kui::EntityId page_id = f.add_page("Brakes");
+        open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+        f.settle();
+        f.test_app.draw(f.handle);
+        const SettingsViewRef view = settings_view_of(f.window(), f.app);
+        ASSERT_TRUE(view);
+        const kui::ScrollHandle& scroll = view->page_scroll;
+        ASSERT_GT(scroll.max_offset().height, 0.0F) << "the page runs on below the dialog's foot";
+        const auto& nodes = f.window().access_nodes();
+        const auto dialog = std::ranges::find_if(
+            nodes, [](const auto& node) { return node.info.role == kui::AccessRole::dialog; });
+        ASSERT_NE(dialog, nodes.end());
+        const kui::Bounds page = scroll.bounds();
+        EXPECT_LE(dialog->bounds.bottom(), height) << "the dialog ends inside the window";
+        EXPECT_LE(page.bottom(), dialog->bounds.bottom() + 0.5F);
+
+        const kui::Point grab{page.right() - 6.0F, page.top() + 20.0F};
+        f.test_app.simulate_mouse_move(f.handle, grab);
+        f.test_app.draw(f.handle);
+        f.test_app.simulate_mouse_down(f.handle, grab);
+        f.test_app.advance_clock(std::chrono::milliseconds(20));  // past the drag's update interval
+        f.test_app.simulate_mouse_move(f.handle, {grab.x, grab.y + 40.0F});
+        f.test_app.simulate_mouse_up(f.handle, {grab.x, grab.y + 40.0F});
+        f.test_app.draw(f.handle);
+        EXPECT_LT(scroll.offset().y, -40.0F) << "the page moves further than the thumb";
+
+        f.scroll_page_to_end();
+        const auto texts = f.window().scene().all<kui::TextPrimitive>();
+        const auto last = std::ranges::find_if(
+            texts, [](const kui::TextPrimitive* t) { return t->line.text() == "Event detectors"; });
+        ASSERT_NE(last, texts.end());
+        EXPECT_GE((*last)->origin.y, page.top());
+        EXPECT_LE((*last)->origin.y + (*last)->line_height, std::min(page.bottom(), height))
+            << "the last section is in view";
+    }
+}
+
 // A panel's actions stand in its section's header, beside the caption, above the panel itself.
 TEST(SettingsWindow, AddingADetectorIsAnActionOfTheDetectorsSectionHeader) {
     SettingsWindowFixture f(true);
