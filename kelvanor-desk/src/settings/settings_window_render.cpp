@@ -608,7 +608,8 @@ kui::AnyElement content_pane(const SettingsViewRef& view, bool searching,
         .child(settings_form::settings_page(std::move(content)));
     auto pane = kui::div();
     pane.relative_position().flex().flex_col().flex_1().min_h(kui::px(0)).child(std::move(scroll));
-    return kui::into_any(kit::scrollbar_layer(std::move(pane), handle, kit::ScrollbarAxis::Vertical));
+    return kui::into_any(
+        kit::scrollbar_layer(std::move(pane), handle, kit::ScrollbarAxis::Vertical));
 }
 
 DialogForm dialog_form(const SettingsViewRef& view, bool searching, kui::Window& window,
