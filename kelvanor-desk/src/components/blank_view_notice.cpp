@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -75,7 +77,63 @@ struct NoticeLines {
     float line_height = 0.0F;
     float font_size = 0.0F;
     float height = 0.0F;
+    // Whether a word wider than the whole width had to end in an ellipsis.
+    bool cut_word = false;
 };
+
+std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find_first_not_of(" \n", at);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        words.push_back(text.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+// One reason broken into lines at its spaces only: a line never ends inside a word, which would
+// read as two words ("unavail / able"). A word wider than the width on its own line is cut at
+// its end with an ellipsis.
+std::vector<kui::ShapedLine> wrap_at_words(std::string_view reason, const kui::TextStyle& style,
+                                           float font_size, float width, kui::App& app,
+                                           bool& cut_word) {
+    kui::TextSystem& text = app.text_system();
+    const auto shape = [&](const std::string& line) {
+        const kui::TextRun run{.len = line.size(), .font = style.font, .color = style.color};
+        return text.shape_line(line, font_size, std::span(&run, 1));
+    };
+    std::vector<kui::ShapedLine> lines;
+    std::string current;
+    const auto close_line = [&] {
+        kui::ShapedLine line = shape(current);
+        if (line.width() > width) {
+            cut_word = true;
+            line = shape(text.truncate_line(current, style.font, font_size, width));
+        }
+        lines.push_back(std::move(line));
+        current.clear();
+    };
+    for (const std::string_view word : words_of(reason)) {
+        if (current.empty()) {
+            current = word;
+            continue;
+        }
+        std::string longer = current + ' ' + std::string(word);
+        if (shape(longer).width() <= width) {
+            current = std::move(longer);
+            continue;
+        }
+        close_line();
+        current = word;
+    }
+    if (!current.empty() || lines.empty())
+        close_line();
+    return lines;
+}
 
 NoticeLines wrap_reasons(const std::vector<std::string>& reasons, const kui::TextStyle& style,
                          float scale, float width, kui::Window& window, kui::App& app) {
@@ -83,11 +141,10 @@ NoticeLines wrap_reasons(const std::vector<std::string>& reasons, const kui::Tex
     out.font_size = style.font_size_px(window.rem_size()) * scale;
     out.line_height = style.line_height_px(window.rem_size()) * scale;
     for (std::size_t r = 0; r < reasons.size(); ++r) {
-        const kui::TextRun run{.len = reasons[r].size(), .font = style.font, .color = style.color};
-        const std::vector<kui::WrappedLine> wrapped = app.text_system().shape_text(
-            reasons[r], out.font_size, std::span(&run, 1), std::max(width, 1.0F));
+        const std::vector<kui::ShapedLine> wrapped = wrap_at_words(
+            reasons[r], style, out.font_size, std::max(width, 1.0F), app, out.cut_word);
         for (std::size_t i = 0; i < wrapped.size(); ++i) {
-            out.lines.push_back(wrapped[i].line);
+            out.lines.push_back(wrapped[i]);
             out.starts_reason.push_back(i == 0 && r > 0);
         }
         out.height += out.line_height * static_cast<float>(wrapped.size());
@@ -120,7 +177,8 @@ void leave_out_lines(NoticeLines& fitted, const kui::TextStyle& style, float wid
     fitted.lines.back() = app.text_system().shape_line(cut, fitted.font_size, std::span(&run, 1));
 }
 
-// The reasons in the largest type, down to a smallest, whose lines fit the area whole.
+// The reasons in the largest type, down to a smallest, whose lines fit the area whole with every
+// word whole; in the smallest type, what still does not fit is cut.
 NoticeLines fit_reasons(const std::vector<std::string>& reasons, kui::Bounds area,
                         kui::Window& window, kui::App& app) {
     const kui::TextStyle& style = window.text_style();
@@ -129,7 +187,7 @@ NoticeLines fit_reasons(const std::vector<std::string>& reasons, kui::Bounds are
     NoticeLines fitted;
     for (float scale = 1.0F; scale >= smallest_type - 1e-4F; scale -= type_step) {
         fitted = wrap_reasons(reasons, style, scale, width, window, app);
-        if (fitted.height <= height)
+        if (fitted.height <= height && !fitted.cut_word)
             return fitted;
     }
     leave_out_lines(fitted, style, width, height, app);
@@ -174,7 +232,9 @@ std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>&
         return std::nullopt;
     // Painted to the area it is given: each reason wrapped and centred, in a smaller type when
     // the lines would not fit, and in a view too short even for that the lines that do fit, the
-    // last ending with an ellipsis. No line is ever sliced by the view's edge.
+    // last ending with an ellipsis. Lines break between words only, and a word too wide for the
+    // view even in the smallest type ends in an ellipsis. No line is ever sliced by the view's
+    // edge.
     auto lines = kui::canvas([reasons](kui::Bounds area, kui::Window& window, kui::App& app) {
         paint_notice(reasons, area, window, app);
     });

@@ -384,8 +384,8 @@ settings_form::ShownValuesChip page_shown_values(const TelemetryPage& page, cons
 // Which of the page's plots show their traces' values at the cursor, in a chip on a strip of
 // its own at the head of the page: laid over the rows it would hide part of a row's drawing and
 // texts, and at the foot it would sit where the pointer reveals "Add Row". The sector strip and
-// the event lane stay right above the plots they line up with. A chip longer than the page is
-// clipped at the page's edge.
+// the event lane stay right above the plots they line up with. On a page narrower than its
+// titles the chip goes on to further lines.
 kui::Div shown_values_strip(const TelemetryPage& page, kui::App& app) {
     auto strip = kui::div();
     strip.id("page-shown-values")

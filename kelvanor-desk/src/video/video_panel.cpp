@@ -75,10 +75,12 @@ std::uint64_t color_index_of(const kui::App& app, const LapHandle& lap) {
 enum class TileFit : std::uint8_t { whole_box, height, width };
 
 // A clip that could not be opened has no picture: its tile keeps the lap's place and border
-// and says why in its middle (a missing file names itself and where it was looked for).
+// and says why in its middle, above the control bar while the bar shows (a missing file names
+// itself and where it was looked for).
 kui::AnyElement clip_failure_note(const std::string& failure) {
     auto note = design::apply_type_spec(kui::div(), design::TypeRole::T2);
-    note.px(kui::rems(tile_note_padding_rems))
+    note.flex_shrink_0()
+        .px(kui::rems(tile_note_padding_rems))
         .whitespace_normal()
         .text_center()
         .text_color(design::design_color("support"))
@@ -86,11 +88,47 @@ kui::AnyElement clip_failure_note(const std::string& failure) {
     return kui::into_any(std::move(note));
 }
 
+// How much of the tile, up from its foot, the control bar covers, as both were last laid out;
+// 0 while the bar is hidden or lies elsewhere.
+float covered_by_bar_px(kui::EntityId tile, const std::optional<OverlayRect>& bar) {
+    const std::optional<kui::Bounds> bounds = ViewBounds::bounds(tile);
+    if (!bar || !bounds || !(bar->height > 0.0F) || bar->x >= bounds->right() ||
+        bar->x + bar->width <= bounds->left())
+        return 0.0F;
+    return std::clamp(bounds->bottom() - bar->y, 0.0F, bounds->size.height);
+}
+
+// The failure note in the part of the tile above the control bar, over the bar's shade: the
+// bar's times and buttons never lie on its lines. Centred by two spacers that give way first,
+// so that in a room lower than the note its first lines stay at the tile's top, not above it.
+kui::AnyElement note_above_bar(const std::string& failure, float covered_px) {
+    const auto spacer = [] {
+        auto space = kui::div();
+        space.flex_grow(1.0F).flex_shrink(1.0F).flex_basis(kui::px(0)).min_h(kui::px(0));
+        return space;
+    };
+    auto note = clip_failure_note(failure);
+    auto room = kui::div();
+    room.absolute()
+        .left(kui::px(0))
+        .right(kui::px(0))
+        .top(kui::px(0))
+        .bottom(kui::px(covered_px))
+        .flex()
+        .flex_col()
+        .items_center()
+        .child(spacer())
+        .child(std::move(note))
+        .child(spacer());
+    return kui::into_any(std::move(room));
+}
+
 // The lap's tile, showing `clip`, its place recorded as the lap's on screen. Outside full
-// screen it takes the lap's proportions (`aspect`), which its box was laid out for.
+// screen it takes the lap's proportions (`aspect`), which its box was laid out for. `bar` is
+// where the control bar was last laid out, while it shows.
 kui::AnyElement clip_tile(VideoClip& clip, const kui::WeakEntity<VideoPanel>& panel,
                           const kui::App& app, TileFit fit, float aspect,
-                          std::optional<kui::AnyElement> shade) {
+                          std::optional<kui::AnyElement> shade, std::optional<OverlayRect> bar) {
     auto tile = kui::div();
     tile.id(video_tile_id(clip.lap().id()))
         .relative_position()
@@ -116,17 +154,19 @@ kui::AnyElement clip_tile(VideoClip& clip, const kui::WeakEntity<VideoPanel>& pa
                 p.click_tile(click.click_count(), lap, cx);
             });
         });
-    if (auto picture = clip.picture()) {
+    auto picture = clip.picture();
+    const bool shows_picture = picture != nullptr;
+    if (shows_picture) {
         // The picture fills the tile; a lap filmed at several proportions shows the widest.
         auto image = kui::img(std::move(picture));
         image.size_full();
         tile.child(std::move(image));
-    } else if (clip.failure()) {
-        tile.child(clip_failure_note(*clip.failure()));
     }
     tile.child(view_bounds_probe(clip.lap().id()));
     if (shade)
         tile.child(std::move(*shade));
+    if (!shows_picture && clip.failure())
+        tile.child(note_above_bar(*clip.failure(), covered_by_bar_px(clip.lap().id(), bar)));
     return kui::into_any(std::move(tile));
 }
 
@@ -901,7 +941,8 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         if (overlay_shown)
             shade = tile_shade(bar_laid_out_, opacity, overlay_inset);
         tiles.child(clip_tile(*clips_[shown_clips[k]], cx.weak_entity(), app, fit, aspects[k],
-                              std::move(shade)));
+                              std::move(shade),
+                              overlay_shown ? std::optional(*bar_laid_out_) : std::nullopt));
     }
     if (shown_clips.empty()) {
         tiles.justify_center().child(design::apply_type_spec(kui::div(), design::TypeRole::T1)

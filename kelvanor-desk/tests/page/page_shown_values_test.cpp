@@ -31,11 +31,11 @@ struct ShownValuesPage {
     std::optional<kui::Entity<TelemetryPage>> page;
     kui::WindowHandle handle;
 
-    ShownValuesPage() {
+    explicit ShownValuesPage(float width = 1400) {
         testing::install_plot_state(app);
         outing = testing::select_recorded_laps(app, {run.laps[0]});
         page = TelemetryPage::from_persisted(basic_telemetry_page_record(), app);
-        handle = testing::open_plot_page_window(app, *page, {1400, 900});
+        handle = testing::open_plot_page_window(app, *page, {width, 900});
         testing::draw_until_traces_settle(test_app, handle, *page);
     }
     kui::Window& window() { return test_app.window(handle); }
@@ -115,6 +115,29 @@ struct ShownValuesPage {
         return chip;
     }
 };
+
+// On a page narrower than the titles side by side, the chip keeps to the page and goes on to
+// further lines: every title is drawn whole inside it, none cut by the page's edge.
+TEST(PageShownValues, OnANarrowPageTheChipShowsEveryTitleWhole) {
+    for (const float width : {520.0F, 270.0F}) {
+        SCOPED_TRACE(width);
+        ShownValuesPage w(width);
+        (void)testing::save_screenshot(
+            w.window(), w.app,
+            "page_shown_values_" + std::to_string(static_cast<int>(width)) + ".png");
+        const auto chip = w.chip();
+        ASSERT_TRUE(chip);
+        EXPECT_LE(chip->bounds.right(), width + 0.5F) << "the chip keeps to the page";
+        std::vector<std::string> titles = chip->texts;
+        std::ranges::sort(titles);
+        EXPECT_EQ(titles, (std::vector<std::string>{"Brake", "Delta T", "Gear", "Lateral Offset",
+                                                    "Speed", "Steering Angle", "Throttle"}));
+        for (const auto* text : w.window().scene().all<kui::TextPrimitive>())
+            if (chip->bounds.contains({text->origin.x + 1, text->origin.y + text->line_height / 2}))
+                EXPECT_LE(text->origin.x + text->line.width(), chip->bounds.right() + 0.5F)
+                    << '"' << text->line.text() << "\" runs past the chip's edge";
+    }
+}
 
 TEST(PageShownValues, TheChipNamesThePlotsThatShowAValueInRowOrder) {
     ShownValuesPage w;

@@ -411,5 +411,79 @@ TEST(AVideoRoad, ALapWhoseVideoCannotBeOpenedSaysWhyInItsTile) {
     }
 }
 
+// With the pointer over the tile of a lap whose video is missing, the control bar shows over the
+// tile's foot: the tile's reason moves above the bar, so that no line of it lies under the bar's
+// times, buttons or shade.
+TEST(AVideoRoad, AMissingVideosReasonStaysAboveTheControlBar) {
+    ProgramHome home;
+    const std::filesystem::path run = home.documents() / "Run05";
+    std::filesystem::create_directories(run);
+    std::filesystem::copy_file(testing::testdata(std::string("vbo/") + vbo_name), run / vbo_name);
+    RoadProgram program(home);
+    const auto outing = testing::load_vbo_with_its_track(program, run / vbo_name);
+    const auto laps = testing::laps_of(program, outing);
+    ASSERT_GE(laps.size(), 2U);
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[1])));
+    const auto& panel = program.app().global<VideoPanelEntity>().entity;
+    std::vector<kui::EntityId> tiles;
+    std::string failure;
+    ASSERT_TRUE(program.settle_until([&] {
+        tiles.clear();
+        for (const auto& clip : panel.read(program.app()).clips())
+            if (clip->failure()) {
+                tiles.push_back(clip->lap().id());
+                failure = *clip->failure();
+            }
+        return tiles.size() == 2;
+    })) << "both laps' clips fail to open";
+    program.settle();
+    // The video panel narrowed by its split: its tiles are little taller than the bar.
+    const auto tile = ViewBounds::bounds(tiles.front());
+    ASSERT_TRUE(tile.has_value());
+    const int split_x = static_cast<int>(tile->left()) - 8;
+    program.drag({split_x, 400}, {split_x + 150, 400});
+    program.settle();
+    const auto lower = ViewBounds::bounds(tiles.back());
+    const auto upper = ViewBounds::bounds(tiles.front());
+    ASSERT_TRUE(lower && upper);
+    const kui::Bounds last = lower->bottom() > upper->bottom() ? *lower : *upper;
+    const kui::EntityId last_tile =
+        lower->bottom() > upper->bottom() ? tiles.back() : tiles.front();
+    program.move({static_cast<int>(last.center().x), static_cast<int>(last.bottom() - 20.0F)});
+    program.let_time_pass(std::chrono::milliseconds(300));
+    program.move({static_cast<int>(last.center().x) + 1, static_cast<int>(last.bottom() - 20.0F)});
+    program.settle();
+    program.screenshot("video_missing_under_bar");
+    const OverlayRect bar = panel.read(program.app()).overlay().bar;
+    ASSERT_GT(bar.height, 0.0F) << "the control bar shows";
+    const auto boxes_cross = [](const kui::Bounds& a, const kui::Bounds& b) {
+        return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() &&
+               b.top() < a.bottom();
+    };
+    // What the bar draws over the tile: its times and speed, its slider and buttons.
+    std::vector<std::pair<std::string, kui::Bounds>> notes;
+    std::vector<std::pair<std::string, kui::Bounds>> controls;
+    for (const kui::TextPrimitive* line : program.window().scene().all<kui::TextPrimitive>()) {
+        const std::string text(line->line.text());
+        if (text.empty() ||
+            !ViewBounds::contains(last_tile, line->origin.x + 1, line->origin.y + 1))
+            continue;
+        const kui::Bounds box{line->origin, {line->line.width(), line->line_height}};
+        (text.size() >= 4 && failure.find(text) != std::string::npos ? notes : controls)
+            .emplace_back(text, box);
+    }
+    for (const auto* button : program.nodes(kui::AccessRole::button, ""))
+        if (boxes_cross(button->bounds, last))
+            controls.emplace_back(std::string(button->info.label.view()), button->bounds);
+    ASSERT_FALSE(notes.empty()) << "the tile says why it shows no picture";
+    for (const auto& [text, box] : notes) {
+        EXPECT_GE(box.top(), last.top() - 0.5F) << '"' << text << "\" is cut at the tile's top";
+        for (const auto& [control, at] : controls)
+            EXPECT_FALSE(boxes_cross(box, at))
+                << '"' << text << "\" lies under \"" << control << '"';
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -199,6 +199,46 @@ TEST_P(NarrowRow, TheValuesNumberKeepsEveryDigit) {
 // As wide as a row of five in a common window, and narrower still.
 INSTANTIATE_TEST_SUITE_P(Widths, NarrowRow, ::testing::Values(620.0F, 520.0F, 440.0F));
 
+// Narrower still, as one of five widgets on a page squeezed beside the video: the reasons break
+// between words only, and a word that cannot fit even in the smallest type ends in an ellipsis,
+// never goes on as a fragment on the next line ("Chann" / "el").
+struct NarrowestRow : NarrowRow {};
+
+TEST_P(NarrowestRow, TheScattersReasonsBreakOnlyBetweenWords) {
+    EXPECT_TRUE(testing::save_screenshot(
+        window(), app,
+        "narrowest_widgets_" + std::to_string(static_cast<int>(GetParam())) + ".png"));
+    const auto panel = card("G-Forces");
+    ASSERT_TRUE(panel.has_value());
+    const std::string reasons =
+        " Lateral G: Channel is unavailable in this outing Longitudinal G: Channel is "
+        "unavailable in this outing ";
+    constexpr std::string_view ellipsis = "\u2026";
+    std::size_t lines = 0;
+    for (const TextBox& t : texts_in(*panel)) {
+        if (t.bounds.top() < panel->top() + 24.0F)
+            continue;  // the title
+        ++lines;
+        EXPECT_TRUE(inside(t.bounds, *panel)) << '"' << t.text << "\" is cut";
+        std::size_t at = 0;
+        while (at < t.text.size()) {
+            const std::size_t end = std::min(t.text.find(' ', at), t.text.size());
+            std::string word = t.text.substr(at, end - at);
+            at = end + 1;
+            if (word.ends_with(ellipsis))
+                EXPECT_NE(reasons.find(' ' + word.substr(0, word.size() - ellipsis.size())),
+                          std::string::npos)
+                    << '"' << word << "\" cuts no word of the reasons at its end";
+            else
+                EXPECT_NE(reasons.find(' ' + word + ' '), std::string::npos)
+                    << '"' << word << "\" in \"" << t.text << "\" is no whole word";
+        }
+    }
+    EXPECT_GE(lines, 1U) << "the scatter says why it is blank";
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, NarrowestRow, ::testing::Values(330.0F, 270.0F, 200.0F, 150.0F));
+
 // Whether a drawn line shows the word, whole or cut with an ellipsis at its end.
 bool shows_word(const std::string& line, const std::string& word) {
     constexpr std::string_view ellipsis = "\u2026";

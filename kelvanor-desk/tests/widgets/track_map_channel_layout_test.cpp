@@ -147,6 +147,45 @@ TEST_F(SpeedMapOnTwoLaps, TheLayoutColoursItsLapsAndDrawsTheirCarsOnly) {
         testing::save_screenshot(test_app.window(handle), app, "speed_map_highlighted.png"));
 }
 
+// A panel per lap, each framed 2 px wide in its lap's colour, zoomed in by a pinch: wherever
+// along the lap the cursor stands, a car near a panel's edge is drawn whole inside the panel and
+// clear of its frame, never half over it.
+TEST_F(SpeedMapOnTwoLaps, EachLapsCarStaysInsideItsFramedPanel) {
+    show(wr::TrackMapChannelLayout::multiple);
+    {
+        const kui::Point centre = map().read(app).frame().panels.front().bounds.center();
+        test_app.simulate_mouse_move(handle, centre);
+        test_app.window(handle).dispatch_pinch(
+            {.position = centre, .delta = 1.0F, .modifiers = {}});
+        test_app.draw(handle);
+        ASSERT_FALSE(map().read(app).viewport().fit_to_track) << "the pinch zoomed in";
+    }
+    constexpr float frame_px = 2.0F;
+    std::size_t cars = 0;
+    for (double x = 0.0; x <= 6000.0; x += 10.0) {
+        move_cursor(x);
+        const auto& panels = map().read(app).frame().panels;
+        ASSERT_EQ(panels.size(), 2U);
+        for (const kui::PathPrimitive* path :
+             test_app.window(handle).scene().all<kui::PathPrimitive>()) {
+            if (path->stroke || path->path.commands().size() != 4)
+                continue;  // not a car's filled arrowhead
+            const kui::Bounds car = path->path.bounds();
+            const kui::Point centre = car.center();
+            for (const widgets::TrackMapPanel& panel : panels) {
+                if (!panel.bounds.contains(centre))
+                    continue;
+                ++cars;
+                EXPECT_GE(car.left(), panel.bounds.left() + frame_px) << "at " << x;
+                EXPECT_LE(car.right(), panel.bounds.right() - frame_px) << "at " << x;
+                EXPECT_GE(car.top(), panel.bounds.top() + frame_px) << "at " << x;
+                EXPECT_LE(car.bottom(), panel.bounds.bottom() - frame_px) << "at " << x;
+            }
+        }
+    }
+    EXPECT_GT(cars, 0U) << "the cars are drawn";
+}
+
 // Whichever lap is highlighted is painted last, over the others.
 TEST_F(SpeedMapOnTwoLaps, TheHighlightedLapIsPaintedOverTheOthers) {
     const auto selected = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app));

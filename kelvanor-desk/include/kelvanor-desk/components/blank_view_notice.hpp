@@ -48,9 +48,9 @@ std::vector<std::string> with_script_failures(
     std::vector<std::string> said, const std::vector<std::optional<std::string>>& failures);
 
 // The reasons laid over the drawing area, centred and muted, each wrapped to the area's width,
-// without taking its pointer; none without a reason. In an area too small for them the type
-// shrinks, and below its smallest size the lines that fit are kept whole, the last ending with
-// an ellipsis.
+// without taking its pointer; none without a reason. Lines break between words, never inside
+// one. In an area too small for them the type shrinks, and below its smallest size the lines
+// that fit are kept whole, the last ending with an ellipsis, as does a word wider than the area.
 std::optional<kui::AnyElement> blank_view_notice(const std::vector<std::string>& reasons,
                                                  std::string_view id);
 
