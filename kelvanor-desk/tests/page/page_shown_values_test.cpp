@@ -132,10 +132,13 @@ TEST(PageShownValues, OnANarrowPageTheChipShowsEveryTitleWhole) {
         std::ranges::sort(titles);
         EXPECT_EQ(titles, (std::vector<std::string>{"Brake", "Delta T", "Gear", "Lateral Offset",
                                                     "Speed", "Steering Angle", "Throttle"}));
-        for (const auto* text : w.window().scene().all<kui::TextPrimitive>())
-            if (chip->bounds.contains({text->origin.x + 1, text->origin.y + text->line_height / 2}))
+        for (const auto* text : w.window().scene().all<kui::TextPrimitive>()) {
+            if (chip->bounds.contains(
+                    {text->origin.x + 1, text->origin.y + text->line_height / 2})) {
                 EXPECT_LE(text->origin.x + text->line.width(), chip->bounds.right() + 0.5F)
                     << '"' << text->line.text() << "\" runs past the chip's edge";
+            }
+        }
     }
 }
 
