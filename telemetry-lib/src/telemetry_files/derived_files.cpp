@@ -290,10 +290,6 @@ std::expected<TelemetryFile, ExtendError> extended_by(const TelemetryFile& first
                                                       const TelemetryFile& second) {
     const TelemetryFileState a = first.state_copy();
     const TelemetryFileState b = second.state_copy();
-    // The same rules that decide whether the files may be joined at all.
-    if (auto allowed = check_extension(a, b); !allowed) {
-        return std::unexpected(allowed.error());
-    }
     const std::string first_name = a.display_name_or('1');
     const std::string second_name = b.display_name_or('2');
     if (a.mandatory_channel_names != b.mandatory_channel_names) {
@@ -354,6 +350,11 @@ std::expected<TelemetryFile, ExtendError> extended_by(const TelemetryFile& first
     } else if (a.video_positions || b.video_positions) {
         return std::unexpected(ExtendError::no_video(a.video_positions ? second_name : first_name));
     }
+    // Recordings whose start times overlap are refused too, as the offer to extend refuses
+    // them; checked after the join's own steps, whose faults are reported first.
+    if (starts_before_recording_end(a, b)) {
+        return std::unexpected(ExtendError::starts_before_end(second_name));
+    }
 
     TelemetryEvents events = a.events;
     const std::string joined_space = "joined:" + std::to_string(a.events.change_counter());
@@ -399,9 +400,6 @@ std::expected<TelemetryFile, ExtendError> extended_by(const TelemetryFile& first
         return std::unexpected(ExtendError::starts_before_end(second_name));
     }
     state->events = std::move(events);
-    if (a.source_units && b.source_units && *a.source_units == *b.source_units) {
-        state->source_units = a.source_units;
-    }
     TelemetryFile extended = TelemetryFile::from_state(std::move(*state));
     extended.set_discontinuities(discontinuities);
     return extended;

@@ -72,9 +72,14 @@ std::optional<DateTime> recording_end_time(const TelemetryFileState& state) {
     return state.start_time->plus_milliseconds(last_timestamp_milliseconds(state));
 }
 
+bool starts_before_recording_end(const TelemetryFileState& first,
+                                 const TelemetryFileState& second) {
+    return first.start_time && second.start_time && *second.start_time < *recording_end_time(first);
+}
+
 std::expected<void, ExtendError> check_extension(const TelemetryFileState& first,
                                                  const TelemetryFileState& second) {
-    if (first.start_time && second.start_time && *second.start_time < *recording_end_time(first)) {
+    if (starts_before_recording_end(first, second)) {
         return std::unexpected(ExtendError::starts_before_end(second.display_name_or('2')));
     }
     if (first.mandatory_channel_names != second.mandatory_channel_names) {

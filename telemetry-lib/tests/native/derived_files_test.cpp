@@ -19,6 +19,10 @@ struct FileSpec {
     std::optional<DateTime> start;
     bool extra_int = true;
     std::vector<std::uint64_t> discontinuities;
+    bool float_gear = false;                  // the gear channel recorded as floats
+    bool gear_role = false;                   // the gear channel bound to the gear role
+    bool video = false;                       // video positions, none of them set
+    std::optional<std::string> last_channel;  // one more float channel, after all others
 };
 
 FileSpec spec_of(std::vector<double> times, std::vector<std::optional<double>> distance,
@@ -42,13 +46,26 @@ TelemetryFile make_file(const FileSpec& spec) {
                         {"s", "distance"},
                         CanonicalUnit::Distance});
     if (spec.extra_int) {
-        channels.push_back({ChannelValues::ints(std::vector<std::int64_t>(n, 3)),
+        channels.push_back({spec.float_gear ? ChannelValues::floats(std::vector<double>(n, 3.0))
+                                            : ChannelValues::ints(std::vector<std::int64_t>(n, 3)),
                             {"s", "gear"},
                             CanonicalUnit::Count});
     }
     channels.push_back(
         {ChannelValues::floats(std::vector<double>(n, 50.0)), {"s", "pedal"}, CanonicalUnit::None});
-    TelemetrySamples samples = native_test::samples_with(MandatoryChannelNames::for_system("s"));
+    if (spec.last_channel) {
+        channels.push_back({ChannelValues::floats(std::vector<double>(n, 1.0)),
+                            {"s", *spec.last_channel},
+                            CanonicalUnit::None});
+    }
+    MandatoryChannelNames names = MandatoryChannelNames::for_system("s");
+    if (spec.gear_role) {
+        EXPECT_TRUE(names.set(LabeledChannel::Gear, ChannelName("s", "gear")).has_value());
+    }
+    TelemetrySamples samples = native_test::samples_with(names);
+    if (spec.video) {
+        samples.video_positions = VideoPositions(n);
+    }
     samples.display_name = spec.name;
     samples.start_time = spec.start;
     samples.timestamps = spec.times;
@@ -241,6 +258,65 @@ TEST(ExtendedBy, ShiftsEventsAndRenamesConflictingOnes) {
     EXPECT_EQ(events[1]->id.rfind("projected:", 0), 0u);
     EXPECT_EQ(events[2]->id, "only-b");
     EXPECT_EQ(events[2]->end_timestamp, 3.5);
+}
+
+// With several faults, the first one reported follows the join's own steps: role names, shifted
+// times, the second file's channels in its order, the first file's channels, video; recorded start
+// times that overlap come last.
+TEST(ExtendedBy, ReportsTheFirstFaultInTheOrderOfItsSteps) {
+    const DateTime start{2024, 5, 1, 3600, 0};
+    const DateTime a_minute_later{2024, 5, 1, 3660, 0};
+    // Starts a minute after the first file, which records for two: its times shifted by that
+    // minute still follow the first file's, but its recording overlaps.
+    auto overlapping = [&](FileSpec spec) {
+        spec.times = {60, 90, 120};
+        spec.start = a_minute_later;
+        return spec;
+    };
+    FileSpec first = spec_of({0, 60, 120}, {0.0, 100.0, 200.0});
+    first.start = start;
+    FileSpec with_video = first;
+    with_video.video = true;
+    FileSpec other_roles = overlapping({});
+    other_roles.gear_role = true;
+    FileSpec float_gear = overlapping({});
+    float_gear.float_gear = true;
+    FileSpec float_gear_then_extra = float_gear;
+    float_gear_then_extra.start.reset();
+    float_gear_then_extra.last_channel = "extra";
+    struct Case {
+        const char* name;
+        FileSpec first;
+        FileSpec second;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"role names before overlapping times", first, other_roles,
+         "Mandatory channel names do not match"},
+        {"channel types before overlapping times", first, float_gear,
+         "Type missmatch in channel s::gear"},
+        {"the second file's channel order", spec_of({0, 1, 2}, {0.0, 10.0, 20.0}),
+         float_gear_then_extra, "Type missmatch in channel s::gear"},
+        {"video before overlapping times", with_video, overlapping({}),
+         "File 2 doesn't have video"},
+        {"overlapping times alone", first, overlapping({}),
+         "File 2, starts before the file it would extend ends"},
+    };
+    for (const Case& c : cases) {
+        const auto joined = extended_by(make_file(c.first), make_file(c.second));
+        ASSERT_FALSE(joined.has_value()) << c.name;
+        EXPECT_EQ(joined.error().text(), c.error) << c.name;
+    }
+}
+
+// The joined values stay as they are: choosing source units again on the result does not re-read
+// them from units that were chosen for the two files separately.
+TEST(ExtendedBy, TheResultKeepsNoSourceUnits) {
+    const TelemetryFile a = with_units(make_file({}), TimeUnit::Milliseconds);
+    const TelemetryFile b = with_units(make_file({}), TimeUnit::Milliseconds);
+    const auto joined = extended_by(a, b);
+    ASSERT_TRUE(joined.has_value()) << joined.error().text();
+    EXPECT_FALSE(joined->has_source_units());
 }
 
 }  // namespace

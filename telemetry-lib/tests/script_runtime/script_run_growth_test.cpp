@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "fake_outing.hpp"
+#include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
+#include "telemetry-lib/scripting/execution/script_worker.hpp"
 #include "telemetry-lib/scripting/session/script_outputs.hpp"
 #include "telemetry_files/small_files.hpp"
 
@@ -91,6 +93,82 @@ return { name = "m",
     EXPECT_EQ(std::vector<double>(times.begin(), times.end()),
               (std::vector<double>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ((*output)->slots.value(4), 1.0);
+}
+
+// Rows 0..rows-1 at one a second, with a channel x holding the row number.
+TelemetryFile counted_file(std::size_t rows) {
+    std::vector<double> times;
+    std::vector<std::optional<double>> x;
+    for (std::size_t i = 0; i < rows; ++i) {
+        times.push_back(static_cast<double>(i));
+        x.push_back(static_cast<double>(i));
+    }
+    return telemetry::testing::build(
+        telemetry::testing::samples_with(times, {telemetry::testing::float_channel("x", x)}));
+}
+
+// The outing receives more rows: its storage takes the longer recording's columns.
+void grow(TelemetryFile& live, const TelemetryFile& longer) {
+    const TelemetryFileState grown = longer.state_copy();
+    auto guard = live.storage().write();
+    guard->timestamps = grown.timestamps;
+    guard->sample_ids = grown.sample_ids;
+    guard->sample_revisions = grown.sample_revisions;
+    guard->channels_for_change() = *grown.channels;
+    guard->distance_index = grown.distance_index;
+}
+
+// A script whose input is another script's channel: x + 100, read back as it is or -1 when the
+// row has no value for it.
+OutingRunRequest reading_a_nested_script() {
+    const std::string inner_source =
+        "return { name = 'plus', inputs = { { name = 'x', kind = 'channel', default = { channel "
+        "= 'x' } } }, on_sample = function(s, sample, emit) emit({ timestamp = sample.time, "
+        "value = sample.channels.x + 100 }) end }";
+    auto inner_meta = parse_script_meta_cached(inner_source, {});
+    EXPECT_TRUE(inner_meta) << (inner_meta ? "" : inner_meta.error().fmt());
+    auto inner = ScriptedMathChannel::from_declaration(**inner_meta, inner_source, std::nullopt);
+    inner.source = std::make_shared<const std::string>(inner_source);
+    OutingRunRequest request;
+    request.source = R"luau(
+return { name = "outer", inputs = { { name = "inner", kind = "channel" } },
+    on_sample = function(state, sample, emit)
+        emit({ timestamp = sample.time, value = sample.channels.inner or -1 })
+    end }
+)luau";
+    request.name = "outer";
+    ScriptArgs args;
+    args.emplace("inner", ScriptArgBinding{MathChannel::scripted(inner)});
+    request.args = std::make_shared<const ScriptArgs>(std::move(args));
+    return request;
+}
+
+// The other script's run covers the rows the outing had when it ran. On an outing that grew
+// since, the rows past that run wait, and so does on_end, until a run covers them: fed now, they
+// would read no value and never be fed again.
+TEST(ScriptRunGrowth, RowsPastANestedScriptsRunWaitForIt) {
+    TelemetryFile live = counted_file(10);
+    purge_script_math_runs(live);
+    auto worker = ScriptWorker::start(reading_a_nested_script());
+    auto first = worker->execute(live, false)->wait();
+    ASSERT_TRUE(first) << first.error().fmt();
+    EXPECT_EQ((*first)->sample_times.size(), 9u);
+    EXPECT_EQ((*first)->slots.value(8), 108.0);
+
+    grow(live, counted_file(15));
+    auto waiting = worker->execute(live, true)->wait();
+    ASSERT_TRUE(waiting) << waiting.error().fmt();
+    EXPECT_EQ((*waiting)->sample_times.size(), 10u) << "the rows the inner run covers";
+    EXPECT_EQ((*waiting)->slots.value(9), 109.0);
+
+    // The inner script runs again over the grown outing; the rows that waited read it.
+    purge_script_math_runs(live);
+    auto finished = worker->execute(live, true)->wait();
+    ASSERT_TRUE(finished) << finished.error().fmt();
+    ASSERT_EQ((*finished)->sample_times.size(), 15u);
+    EXPECT_EQ((*finished)->slots.value(10), 110.0);
+    EXPECT_EQ((*finished)->slots.value(14), 114.0);
+    purge_script_math_runs(live);
 }
 
 }  // namespace

@@ -33,8 +33,14 @@ std::expected<TelemetryFile, ChannelAssignmentError> with_source_units(
 // time), its distances continue from the first file's largest, its video
 // positions refer to its own videos after the first file's. Both files'
 // discontinuities are kept and the join itself is one, so no value is ever
-// interpolated across two recordings; source units are kept when both files
-// share them. The checks are those of TelemetryFile::can_be_extended_by.
+// interpolated across two recordings. The result keeps no source units: its
+// values stay as they are, and choosing source units again does not re-read them.
+// Refused is what TelemetryFile::can_be_extended_by refuses; of several faults
+// the first reported is, in this order: different role names, a second file whose
+// shifted times start before the first ends, the second file's channels in its
+// order (missing in the first, or a type the first cannot take), the first file's
+// channels the second lacks, video positions in one file only, and last recorded
+// start times that overlap.
 std::expected<TelemetryFile, ExtendError> extended_by(const TelemetryFile& first,
                                                       const TelemetryFile& second);
 

@@ -17,6 +17,10 @@ namespace kelvanor::telemetry {
 std::expected<void, ExtendError> check_extension(const TelemetryFileState& first,
                                                  const TelemetryFileState& second);
 
+// Whether both states have a start time and `second` starts before the instant
+// `first` recorded its last sample (recording_end_time).
+bool starts_before_recording_end(const TelemetryFileState& first, const TelemetryFileState& second);
+
 // The instant the last sample of a state was recorded: its start time plus the
 // last timestamp in whole milliseconds (truncated; not-a-number counts as 0,
 // out-of-range values are limited). Nothing without a start time.

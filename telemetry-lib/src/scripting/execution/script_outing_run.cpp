@@ -304,6 +304,27 @@ struct ScriptRun::State {
         return {};
     }
 
+    // The columns of the inputs computed by other scripts, and the row the pass may run to:
+    // such a column stops where that script's run ends, and on an outing that grew since it ran
+    // the rows past it wait for a later pass instead of reading no value and never coming back.
+    std::expected<std::size_t, ScriptError> read_nested_inputs(const OutingView& part,
+                                                               std::size_t end,
+                                                               const ExecutionLaps& pass) {
+        std::size_t covered = end;
+        for (InputColumn& input : inputs) {
+            if (!is_nested_script(input.channel))
+                continue;
+            if (input.values.size() < end) {
+                auto column = whole_column(input, part, pass, end);
+                if (!column)
+                    return std::unexpected(column.error());
+                input.values = std::move(*column);
+            }
+            covered = std::min(covered, input.values.size());
+        }
+        return std::max(covered, delivered);
+    }
+
     // The input columns for the rows up to `end`, read again when rows came.
     std::expected<void, ScriptError> read_inputs(const OutingView& part, std::size_t end,
                                                  const ExecutionLaps& pass) {
@@ -638,6 +659,15 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
     auto budget = charge_preview_inputs(preview, s.inputs, times.size());
     if (!budget)
         return std::unexpected(budget.error());
+    auto nested_end = s.read_nested_inputs(part, end, laps);
+    if (!nested_end)
+        return std::unexpected(nested_end.error());
+    if (*nested_end < end) {
+        // Cut short, the pass leaves on_end to the pass that reaches the outing's end.
+        end = *nested_end;
+        if (end == s.delivered)
+            return s.snapshot();
+    }
     s.preview_deadline = preview.deadline;
     s.block_rows = s.preview_deadline ? 1 : kBlockRows;
     s.begin_pass(part, end, laps);

@@ -73,13 +73,14 @@ class ScriptRun {
     // Feeds the new rows of `part`. Unless `final`, the rows carrying the
     // newest time are held back (a later row may repeat it); with `final` every
     // row is fed and on_end runs. `row_limit` caps the rows of a final pass
-    // and may not fall below what was fed. With a preview deadline the pass
-    // stops at it and its inputs are charged to the preview's byte allowance.
-    // `laps` gives an events script its laps, a math script the track of its
-    // lap detection, and both the reference lap with its offsets by lap.
-    // Emitted events are also stored in the outing's events, unless the
-    // request keeps them out. Returns the
-    // outputs so far.
+    // and may not fall below what was fed. An input computed by another script
+    // is read from that script's run on the outing: the pass stops at the end
+    // of that run and leaves the later rows and on_end to a later pass. With a
+    // preview deadline the pass stops at it and its inputs are charged to the
+    // preview's byte allowance. `laps` gives an events script its laps, a math
+    // script the track of its lap detection, and both the reference lap with
+    // its offsets by lap. Emitted events are also stored in the outing's
+    // events, unless the request keeps them out. Returns the outputs so far.
     std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute(
         const OutingView& part, bool final, std::optional<std::size_t> row_limit = std::nullopt,
         const PreviewLimits& preview = {}, const ExecutionLaps& laps = {});
