@@ -161,6 +161,7 @@ LapIdentityInput lap_identity_input(const kui::App& app, const LapHandle& lap) {
         outing = lap.outing->upgrade();
         if (!outing)
             return input;
+        input.source = outing->read(app).source;
     }
     if (input.optimal) {
         const auto entity = lap.optimal.upgrade();
@@ -206,16 +207,19 @@ std::optional<Uuid> identity_from_input(const LapIdentityInput& input) {
     return pairs.empty() ? std::nullopt : std::optional(pairs.front().second);
 }
 
+PublicIdentity public_identity_from_input(const LapIdentityInput& input) {
+    return {.id = identity_from_input(input), .source = input.source, .optimal = input.optimal};
+}
+
 bool lap_identity_matches(const LapIdentityInput& input, const Uuid& expected) {
     return identity_from_input(input) == expected;
 }
 
 void install_lap_identities(kui::App& app) {
-    app.set_global(LapIdentityResolver{
-        .resolve = lap_identity, .defer = [](const kui::App& a, const LapHandle& lap) {
-            return DeferredIdentity(
-                [input = lap_identity_input(a, lap)] { return identity_from_input(input); });
-        }});
+    app.set_global(LapIdentityResolver{.defer = [](const kui::App& a, const LapHandle& lap) {
+        return DeferredIdentity(
+            [input = lap_identity_input(a, lap)] { return public_identity_from_input(input); });
+    }});
 }
 
 }  // namespace kelvanor::desk

@@ -64,17 +64,17 @@ std::string hex_color(const kui::Hsla& color) {
 
 namespace {
 
-PublicIdentity identity_of(const kui::App& app, const LapHandle& lap) {
-    if (const auto* resolver = app.try_global<LapIdentityResolver>(); resolver && resolver->resolve)
-        return resolver->resolve(app, lap);
-    return {.id = std::nullopt,
-            .source = std::nullopt,
-            .optimal = lap.kind == SelectedLapKind::optimal_lap,
-            .sector_sources = {}};
+DeferredIdentity identity_of(const kui::App& app, const LapHandle& lap) {
+    if (const auto* resolver = app.try_global<LapIdentityResolver>(); resolver && resolver->defer)
+        return resolver->defer(app, lap);
+    return [optimal = lap.kind == SelectedLapKind::optimal_lap] {
+        return PublicIdentity{
+            .id = std::nullopt, .source = std::nullopt, .optimal = optimal, .sector_sources = {}};
+    };
 }
 
-std::optional<PublicIdentity> identity_of(const kui::App& app,
-                                          const std::optional<LapHandle>& lap) {
+std::optional<DeferredIdentity> identity_of(const kui::App& app,
+                                            const std::optional<LapHandle>& lap) {
     if (!lap)
         return std::nullopt;
     return identity_of(app, *lap);
@@ -103,10 +103,15 @@ Json range_json(const std::optional<AxisRange>& range) {
     return Json::array({range->first, range->second});
 }
 
-Json identity_json(const std::optional<PublicIdentity>& identity) {
+// The digests of the identity are taken here, as the snapshot is written.
+Json identity_json(const DeferredIdentity& identity) {
+    return write_public_identity(identity ? identity() : PublicIdentity{});
+}
+
+Json identity_json(const std::optional<DeferredIdentity>& identity) {
     if (!identity)
         return nullptr;
-    return write_public_identity(*identity);
+    return identity_json(*identity);
 }
 
 }  // namespace
@@ -217,15 +222,16 @@ Json write_selection_snapshot(const SelectionSnapshot& snapshot) {
     return out;
 }
 
-application::PublicationUpdate selection_publication_update(const kui::App& app) {
-    auto document = write_selection_snapshot(capture_selection_snapshot(app));
-    std::optional<application::Payload> payload;
+PreparedPublication prepare_selection_publication(const kui::App& app) {
+    PreparedPublication job{
+        .feature = std::string(selection_area),
+        .write = [snapshot = capture_selection_snapshot(app)] {
+            return std::expected<Json, std::string>(write_selection_snapshot(snapshot));
+        }};
     if (auto capture = capture_navigation(app))
-        payload = application::Payload::of(
-            std::make_shared<const NavigationCapture>(std::move(*capture)));
-    return application::PublicationUpdate::publish_captured(
-        std::string(selection_area), application::CaptureStamp::now(), std::move(document),
-        std::move(payload));
+        job.native = [payload = application::Payload::of(std::make_shared<const NavigationCapture>(
+                          std::move(*capture)))] { return payload; };
+    return job;
 }
 
 void note_selection_change(kui::App& app) {

@@ -77,7 +77,7 @@ struct AxisCommandTest : ::testing::Test {
     // What the bridge would publish now.
     application::PublishedSnapshot published() {
         application::PublishedSnapshot snapshot;
-        application::apply_update(snapshot, selection_publication_update(app));
+        application::apply_update(snapshot, finish_publication(prepare_selection_publication(app)));
         snapshot.documents["workspace"] =
             std::make_shared<const application::Json>(application::Json{
                 {"revision", std::uint64_t{0}}, {"pages", application::Json::array()}});

@@ -102,7 +102,7 @@ struct StageFixture {
     application::PublishedSnapshot published() {
         test_app.run_until_parked();
         application::PublishedSnapshot snapshot;
-        application::apply_update(snapshot, selection_publication_update(app));
+        application::apply_update(snapshot, finish_publication(prepare_selection_publication(app)));
         // An empty workspace: the axis change is within a context change's bound.
         snapshot.documents["workspace"] = std::make_shared<const Json>(
             Json{{"revision", std::uint64_t{0}}, {"pages", Json::array()}});

@@ -169,7 +169,7 @@ class LapPresentationCommit final : public UiPreparation {
         verification_.emplace(BackgroundTask<bool>::spawn(
             app.background(),
             [identity = std::move(identity), expected = edit_.lap](application::JobToken) {
-                return [identity, expected] { return identity && identity() == expected; };
+                return [identity, expected] { return identity && identity().id == expected; };
             },
             [running] {
                 if (running)

@@ -309,13 +309,16 @@ UiCommitStep commit_on_page(const kui::Entity<root::Root>& workspace, const Obje
     for (const SettingsObject& object : settings_objects(record)) {
         if ((*object.object)["id"] != wanted || object.target->id != request.feature)
             continue;
-        if (object.target->id == "widget_track_map")
-            if (auto allowed = check_satellite_turned_on(*object.object, change.after, app);
-                !allowed)
-                return UiCommitStep::failed(std::move(allowed.error()));
+        // The map as it stands, before the change is written into it: imagery is asked of it
+        // only once the change still applies and reads as the map's settings.
+        const bool track_map = object.target->id == "widget_track_map";
+        const Json held = track_map ? *object.object : Json();
         auto after = changed_page(record, object, change, current_library_scripts(app));
         if (!after)
             return UiCommitStep::failed(std::move(after.error()));
+        if (track_map)
+            if (auto allowed = check_satellite_turned_on(held, change.after, app); !allowed)
+                return UiCommitStep::failed(std::move(allowed.error()));
         app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
             view.apply_persisted_page(*after, cx);
         });

@@ -111,16 +111,6 @@ PreparedPublication prepare_script_settings(kui::App& app) {
             }};
 }
 
-PreparedPublication prepare_selection(kui::App& app) {
-    auto update =
-        std::make_shared<application::PublicationUpdate>(selection_publication_update(app));
-    return {.feature = std::string(selection_area),
-            .write = [update]() { return std::expected<Json, std::string>(update->document); },
-            .native = update->payload ? std::move_only_function<application::Payload()>(
-                                            [payload = *update->payload] { return payload; })
-                                      : nullptr};
-}
-
 // One object per library script: path, kind ("module" for modules), the SHA-256 of its
 // source, declaration, error, and the modules it requires when there are any.
 Json write_scripts(const std::vector<std::shared_ptr<const LibraryScript>>& scripts) {
@@ -227,7 +217,7 @@ void add_state_commit_adapters(kui::App& app) {
 void add_state_publication_recipes(PublicationScheduler& scheduler) {
     scheduler.add_recipe(app_settings_area, prepare_app_settings);
     scheduler.add_recipe(script_settings_area, prepare_script_settings);
-    scheduler.add_recipe(selection_area, prepare_selection);
+    scheduler.add_recipe(selection_area, prepare_selection_publication);
 }
 
 void add_library_publication_recipe(kui::App& app, PublicationScheduler& scheduler) {

@@ -53,25 +53,39 @@ Json uuid_or_null(const std::optional<Uuid>& id) {
     return id ? Json(id->to_string()) : Json(nullptr);
 }
 
+// A loaded outing as the sector sources name it: its source and its data, shared, so that the
+// sources can be worked out on any thread.
+struct SectorOwner {
+    Uuid source;
+    telemetry::FileHandle file;
+};
+
+std::vector<SectorOwner> sector_owners(const std::vector<const LoadedOuting*>& outings) {
+    std::vector<SectorOwner> owners;
+    owners.reserve(outings.size());
+    for (const LoadedOuting* outing : outings)
+        owners.push_back({.source = outing->source, .file = outing->telemetry});
+    return owners;
+}
+
 // The sector sources of an optimal lap: which loaded outing and lap each sector comes from.
 // None when a piece's file is not one of the outings.
-std::vector<PublicIdentity::SectorSource> sector_sources(
-    const telemetry::OptimalLap& optimal, const std::vector<const LoadedOuting*>& outings,
-    const telemetry::TrackHandle& track) {
+std::vector<PublicIdentity::SectorSource> sector_sources(const telemetry::OptimalLap& optimal,
+                                                         const std::vector<SectorOwner>& owners,
+                                                         const telemetry::TrackHandle& track) {
     std::vector<PublicIdentity::SectorSource> sources;
     for (std::size_t k = 0; k < optimal.pieces.size(); ++k) {
         const telemetry::Lap& piece = *optimal.pieces[k];
-        const LoadedOuting* owner = nullptr;
-        for (const LoadedOuting* outing : outings)
-            if (piece.file && outing->telemetry &&
-                piece.file->storage() == outing->telemetry->storage())
-                owner = outing;
+        const SectorOwner* owner = nullptr;
+        for (const SectorOwner& candidate : owners)
+            if (piece.file && candidate.file && piece.file->storage() == candidate.file->storage())
+                owner = &candidate;
         if (!owner)
             return {};
         sources.push_back(
             {.index = k,
              .source_outing = owner->source,
-             .source_lap = catalog_lap_identity(owner->source, *owner->telemetry, track, piece)});
+             .source_lap = catalog_lap_identity(owner->source, *owner->file, track, piece)});
     }
     return sources;
 }
@@ -87,28 +101,7 @@ PublicIdentity identity_of(const kui::App& app, const LapHandle& handle,
                            const telemetry::TrackHandle& track) {
     PublicIdentity identity = lap_identity(app, handle);
     if (lap && *lap)
-        identity.sector_sources = sector_sources(**lap, outings, track);
-    return identity;
-}
-
-// A lap as the selection publishes it: an optimal lap names the laps its sectors come from, and
-// has no identity without sectors, with more than 64, or with one from no loaded outing.
-PublicIdentity published_selection_identity(const kui::App& app, const LapHandle& handle) {
-    PublicIdentity identity = lap_identity(app, handle);
-    if (!identity.optimal || !identity.id)
-        return identity;
-    auto panel = files_panel(app);
-    auto entity = handle.optimal.upgrade();
-    const auto lap = entity ? app.read(*entity).lap : std::nullopt;
-    if (panel && lap && *lap && !(*lap)->pieces.empty() &&
-        (*lap)->pieces.size() <= optimal_catalog_sector_limit) {
-        std::vector<const LoadedOuting*> outings;
-        for (const auto& outing : app.read(*panel).outings)
-            outings.push_back(&app.read(outing));
-        identity.sector_sources = sector_sources(**lap, outings, current_track_handle(app));
-    }
-    if (identity.sector_sources.empty())
-        identity.id = std::nullopt;
+        identity.sector_sources = sector_sources(**lap, sector_owners(outings), track);
     return identity;
 }
 
@@ -380,21 +373,49 @@ std::expected<void, std::string> register_optimal_catalog_operations(
 
 namespace {
 
-// The same identity worked out elsewhere: the sector count is read with the laps, the digests
-// wait.
+// What an optimal lap's sector sources are worked out from: the lap, when it has between 1 and
+// 64 sectors and the files panel is there, with the panel's outings and the current track.
+struct SectorInputs {
+    std::shared_ptr<const telemetry::OptimalLap> lap{};
+    std::vector<SectorOwner> owners{};
+    telemetry::TrackHandle track{};
+};
+
+SectorInputs sector_inputs(const kui::App& app, const LapHandle& handle) {
+    auto panel = files_panel(app);
+    auto entity = handle.optimal.upgrade();
+    const auto lap = entity ? app.read(*entity).lap : std::nullopt;
+    if (!panel || !lap || !*lap || (*lap)->pieces.empty() ||
+        (*lap)->pieces.size() > optimal_catalog_sector_limit)
+        return {};
+    std::vector<const LoadedOuting*> outings;
+    for (const auto& outing : app.read(*panel).outings)
+        outings.push_back(&app.read(outing));
+    return {.lap = *lap, .owners = sector_owners(outings), .track = current_track_handle(app)};
+}
+
+// A lap as the selection publishes it: an optimal lap names the laps its sectors come from, and
+// has no identity without sectors, with more than 64, or with one from no loaded outing. The
+// laps, outings and track are read now; the digests wait for the work returned.
 DeferredIdentity defer_published_selection_identity(const kui::App& app, const LapHandle& handle) {
     LapIdentityInput input = lap_identity_input(app, handle);
-    if (input.optimal && (!files_panel(app) || input.pieces.empty() ||
-                          input.pieces.size() > optimal_catalog_sector_limit))
-        input.available = false;
-    return [input = std::move(input)] { return identity_from_input(input); };
+    SectorInputs sectors = input.optimal ? sector_inputs(app, handle) : SectorInputs{};
+    return [input = std::move(input), sectors = std::move(sectors)] {
+        PublicIdentity identity = public_identity_from_input(input);
+        if (!identity.optimal || !identity.id)
+            return identity;
+        if (sectors.lap)
+            identity.sector_sources = sector_sources(*sectors.lap, sectors.owners, sectors.track);
+        if (identity.sector_sources.empty())
+            identity.id = std::nullopt;
+        return identity;
+    };
 }
 
 }  // namespace
 
 void install_published_selection_identities(kui::App& app) {
-    app.set_global(LapIdentityResolver{.resolve = published_selection_identity,
-                                       .defer = defer_published_selection_identity});
+    app.set_global(LapIdentityResolver{.defer = defer_published_selection_identity});
 }
 
 void add_optimal_catalog_publication(kui::App& app, PublicationScheduler& scheduler) {

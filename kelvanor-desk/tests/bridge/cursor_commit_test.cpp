@@ -186,8 +186,10 @@ struct SelectedLapsWindow : testing::DeskBridgeWindow {
     SelectedLapsWindow() {
         register_selection_publication(app);
         add_cursor_commit_adapter(app);
-        app.set_global(LapIdentityResolver{.resolve = [](const kui::App&, const LapHandle&) {
-            return PublicIdentity{.id = application::Uuid::random_v4(), .source = std::nullopt};
+        app.set_global(LapIdentityResolver{.defer = [](const kui::App&, const LapHandle&) {
+            return DeferredIdentity([id = application::Uuid::random_v4()] {
+                return PublicIdentity{.id = id, .source = std::nullopt};
+            });
         }});
         app.update(app.global<SelectedLapsEntity>().entity,
                    [&](SelectedLaps& laps, SelectionContext& cx) {

@@ -33,18 +33,12 @@ struct TwoSelectedLaps : DeskBridgeWindow {
         add_lap_presentation_commit_adapter(app);
         for (std::size_t lap = 0; lap < 2; ++lap)
             identities[outing.handle(lap).id()] = Uuid::random_v4();
-        app.set_global(LapIdentityResolver{
-            .resolve =
-                [this](const kui::App&, const LapHandle& lap) {
-                    return PublicIdentity{.id = identities.at(lap.id()), .source = std::nullopt};
-                },
-            .defer =
-                [this](const kui::App&, const LapHandle& lap) {
-                    return DeferredIdentity([this, id = identities.at(lap.id())] {
-                        worked_out_on = std::this_thread::get_id();
-                        return std::optional(id);
-                    });
-                }});
+        app.set_global(LapIdentityResolver{.defer = [this](const kui::App&, const LapHandle& lap) {
+            return DeferredIdentity([this, id = identities.at(lap.id())] {
+                worked_out_on = std::this_thread::get_id();
+                return PublicIdentity{.id = id, .source = std::nullopt};
+            });
+        }});
         app.update(app.global<SelectedLapsEntity>().entity,
                    [&](SelectedLaps& laps, SelectionContext& cx) {
                        select_lap(laps, cx, outing.handle(0), ChangeOrigin{0});

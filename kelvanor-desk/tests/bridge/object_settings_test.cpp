@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "bridge/script_library_fixture.hpp"
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
@@ -262,6 +264,74 @@ TEST(ObjectSettings, ATrackMapTurnsItsSatelliteOnOnlyWithATrackAndTheMapService)
     const auto shown = configure({{"satellite_visible", true}});
     ASSERT_TRUE(shown.ok()) << shown.message();
     EXPECT_EQ((*find_by_id(page_record(w), id))["satellite_visible"], true);
+}
+
+// A change that turns imagery on is first held to the map as it stands: when a setting it
+// affects has moved, or a setting it writes does not read, that is the answer, not the missing
+// track. Nothing is written either way.
+TEST(ObjectSettings, ATrackMapChangeThatNoLongerAppliesIsRefusedBeforeImageryIsAskedFor) {
+    DeskBridgeWindow w;
+    application::records::widgets::PersistedTrackMapWidget map;
+    map.name = "Map";
+    map.value_min_auto = true;
+    map.value_max_auto = true;
+    map.band_opacity = 0.6F;
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_widget_at(std::nullopt, {map}, cx);
+    });
+    const std::string id = map.id.to_string();
+    const Json settings = published_object(w, "widget_track_map", id)["settings"];
+    ASSERT_TRUE(settings.is_object());
+    const Json before = *find_by_id(page_record(w), id);
+    const std::uint64_t revision = w.document("workspace")["revision"];
+    auto feature = feature_of("widget_track_map");
+    auto staged = feature->prepare_commit(
+        w.published(),
+        {.feature = "widget_track_map",
+         .operation = "configure",
+         .arguments = {{"expected_revision", revision},
+                       {"target", id},
+                       {"settings", {{"satellite_visible", true}, {"name", "Sat"}}}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const auto prepared = staged->attached.as<application::SettingsChange>();
+    ASSERT_TRUE(prepared);
+
+    using Edit = std::function<void(application::SettingsChange&)>;
+    struct Case {
+        const char* name;
+        Edit edit;
+        application::ErrorCode code;
+        std::string message;  // empty: the reader's own text
+    };
+    const std::vector<Case> cases = {
+        {"the name moved since", [](auto& change) { change.before["name"] = "Renamed"; },
+         application::ErrorCode::conflict, "An affected setting changed after this action."},
+        {"a legend flag that does not read",
+         [&](auto& change) {
+             change.before["show_legend"] = settings["show_legend"];
+             change.after["show_legend"] = "yes";
+             change.fields.push_back("show_legend");
+         },
+         application::ErrorCode::invalid_arguments, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        application::SettingsChange change = *prepared;
+        c.edit(change);
+        const auto refused = w.commit(
+            {.feature = "widget_track_map",
+             .operation = "configure",
+             .expected_revision = revision,
+             .prepared = application::StagedChange{
+                 staged->summary,
+                 application::Payload::of(
+                     std::make_shared<const application::SettingsChange>(std::move(change)))}});
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code, c.code) << refused.error().message;
+        if (!c.message.empty())
+            EXPECT_EQ(refused.error().message, c.message);
+        EXPECT_EQ(*find_by_id(page_record(w), id), before);
+    }
 }
 
 // A scatter's settings mirror its X axis and first Y axis in flat fields: a flat change reaches

@@ -272,7 +272,8 @@ TEST(PageEvents, RefusesIncompleteOrUnknownChanges) {
 }
 
 // A replayed record meets the checks of a fresh change: the event settings it leaves must read
-// back, hold at most sixteen detectors and keep valid marker filters.
+// back, hold at most sixteen detectors and keep valid marker filters. Those rules are told first,
+// also when the page the record was read from has changed since.
 TEST(PageEvents, AReplayedRecordIsRefusedWhenItsEventSettingsBreakThePagesRules) {
     EventsWindow w;
     const auto shown = w.run(w.events, "configure_markers", w.with_page({{"show_markers", true}}));
@@ -301,14 +302,22 @@ TEST(PageEvents, AReplayedRecordIsRefusedWhenItsEventSettingsBreakThePagesRules)
         {"unreadable markers flag", "show_markers", "yes", ""},
     };
     for (const Case& c : cases) {
-        Json record = shown.summary["inverse"];
-        record["after"]["model"]["events"][c.member] = c.value;
-        const auto replayed = w.replay(w.events, "configure_markers", record);
-        ASSERT_FALSE(replayed.ok()) << c.name;
-        if (!c.refusal.empty()) {
-            EXPECT_EQ(replayed.message(), c.refusal) << c.name;
+        for (const bool stale : {false, true}) {
+            SCOPED_TRACE(stale ? "read from a page that changed since" : "read from this page");
+            Json record = shown.summary["inverse"];
+            record["after"]["model"]["events"][c.member] = c.value;
+            if (stale)
+                record["before"]["model"]["name"] = "Renamed elsewhere";
+            const auto replayed = w.replay(w.events, "configure_markers", record);
+            ASSERT_FALSE(replayed.ok()) << c.name;
+            if (!c.refusal.empty()) {
+                EXPECT_EQ(replayed.message(), c.refusal) << c.name;
+            } else {
+                EXPECT_EQ(replayed.result.error().code, application::ErrorCode::invalid_arguments)
+                    << c.name << ": " << replayed.message();
+            }
+            EXPECT_EQ(w.record(), current) << c.name;
         }
-        EXPECT_EQ(w.record(), current) << c.name;
     }
     EXPECT_TRUE(w.replay(w.events, "configure_markers", shown.summary["inverse"]).ok());
 }

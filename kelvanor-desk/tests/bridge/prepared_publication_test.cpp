@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
 #include "desk_bridge_window.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
+#include "kelvanor-desk/bridge/state_areas.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
+#include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -85,6 +92,47 @@ TEST(PreparedPublication, TheServiceWritesTheAreaAsItWasPrepared) {
         EXPECT_EQ(finished.name, c.area);
         EXPECT_EQ(finished.document, as_prepared);
     }
+}
+
+// The selection is captured on the UI thread with only what its laps' identities are worked out
+// from: the digests are taken where the service writes the publication, and give the identity
+// the lap is known by.
+TEST(PreparedPublication, TheSelectionsLapIdentitiesAreWorkedOutWhereItIsWritten) {
+    std::atomic<std::thread::id> worked_out_on{};
+    DeskBridgeWindow w;
+    register_state_areas(w.app);
+    add_state_publication_recipes(*w.scheduler);
+    const testing::FixtureOuting outing = testing::make_outing(w.app, "Outing", {11, 12});
+    const auto identities = w.app.global<LapIdentityResolver>().defer;
+    w.app.set_global(
+        LapIdentityResolver{.defer = [&, identities](const kui::App& app, const LapHandle& lap) {
+            return DeferredIdentity([&worked_out_on, identity = identities(app, lap)] {
+                worked_out_on = std::this_thread::get_id();
+                return identity();
+            });
+        }});
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     select_lap(laps, cx, outing.handle(0), ChangeOrigin{0});
+                 });
+    w.settle();
+
+    auto job = prepared(w, "selection");
+    ASSERT_TRUE(job);
+    EXPECT_EQ(worked_out_on.load(), std::thread::id{}) << "no digest is taken on the UI thread";
+    application::PublicationUpdate finished;
+    std::thread::id service_thread;
+    std::thread service([&] {
+        service_thread = std::this_thread::get_id();
+        finished = finish_publication(std::move(*job));
+    });
+    service.join();
+    EXPECT_EQ(worked_out_on.load(), service_thread);
+    const auto known = lap_identity(w.app, outing.handle(0)).id;
+    ASSERT_TRUE(known);
+    ASSERT_EQ(finished.document["selected"].size(), 1U) << finished.document.dump();
+    EXPECT_EQ(finished.document["selected"][0]["id"], known->to_string());
+    EXPECT_EQ(finished.document["selected"][0]["identity_status"], "available");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -214,6 +216,56 @@ TEST(WidgetChannels, RefusesWhatTheChecksDoNotAdmit) {
         }
     }
     EXPECT_EQ(w.record(), before);
+}
+
+// A replayed record is staged only when the page it leaves holds its target as a widget that
+// reads as the record's kind; the page the record was read from is checked before that. Nothing
+// is written.
+TEST(WidgetChannels, AReplayedRecordMustLeaveItsWidgetOnThePage) {
+    ChannelsWindow w;
+    const Json scatter = w.widget_of_kind("scatter");
+    const auto done = w.configure(scatter["id"], 1, {{"channel", speed}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    const Json current = w.record();
+    std::string plot;
+    for (const Json& row : current["rows"])
+        if (row["type"] == "plot" && plot.empty())
+            plot = row["row"]["id"];
+    const std::string not_a_widget = "Target is not a channel-bearing widget on this page.";
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> edit;
+        ErrorCode code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a target no widget holds",
+         [](Json& record) { record["target"] = application::Uuid::random_v4().to_string(); },
+         ErrorCode::invalid_arguments, not_a_widget},
+        {"a plot as target", [&](Json& record) { record["target"] = plot; },
+         ErrorCode::invalid_arguments, not_a_widget},
+        {"a kind the widget does not read as", [](Json& record) { record["kind"] = "track_map"; },
+         ErrorCode::invalid_arguments, "missing field `color_mode`"},
+        {"a target no widget holds, read from a page that changed since",
+         [](Json& record) {
+             record["target"] = application::Uuid::random_v4().to_string();
+             record["before"]["model"]["name"] = "Renamed elsewhere";
+         },
+         ErrorCode::conflict,
+         "The page configuration changed. Inspect it before retrying this structural action."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json record = done.summary["inverse"];
+        c.edit(record);
+        const auto replayed = w.replay(w.feature, "configure", record);
+        ASSERT_FALSE(replayed.ok());
+        EXPECT_TRUE(replayed.summary.is_null()) << "refused before it is staged";
+        EXPECT_EQ(replayed.result.error().code, c.code);
+        EXPECT_EQ(replayed.message(), c.message);
+        EXPECT_EQ(w.record(), current);
+    }
+    EXPECT_TRUE(w.replay(w.feature, "configure", done.summary["inverse"]).ok());
 }
 
 // A slot's channel changes only in settings its kind admits: a scatter whose saved X axis turned

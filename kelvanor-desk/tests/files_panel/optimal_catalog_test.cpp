@@ -127,8 +127,9 @@ TEST(OptimalCatalog, ASelectedOptimalLapIsPublishedWithItsSectorSources) {
     EXPECT_EQ(published["sector_sources"], catalog["sector_sources"]);
 }
 
-// The identity worked out off the UI thread, from what was read on it, is the one the selection
-// publishes: for a recorded lap, an outing's optimal lap, and each once the track changed.
+// The identity worked out off the UI thread, from what was read on it, is the one the lap is
+// known by: for a recorded lap, an outing's optimal lap (with its sector sources), and each once
+// the track changed.
 TEST(OptimalCatalog, AnIdentityWorkedOutElsewhereIsThePublishedOne) {
     PanelWindow w;
     set_circuit_track(w.app);
@@ -144,12 +145,15 @@ TEST(OptimalCatalog, AnIdentityWorkedOutElsewhereIsThePublishedOne) {
     for (const double radius : {400.0, 420.0}) {
         set_circuit_track(w.app, radius);
         for (const LapHandle& lap : laps) {
-            const auto published = resolver.resolve(w.app, lap).id;
-            ASSERT_TRUE(published);
+            const PublicIdentity known = lap_identity(w.app, lap);
+            ASSERT_TRUE(known.id);
             DeferredIdentity deferred = resolver.defer(w.app, lap);
-            std::optional<application::Uuid> worked_out;
+            PublicIdentity worked_out;
             std::thread([&] { worked_out = deferred(); }).join();
-            EXPECT_EQ(worked_out, published) << "radius " << radius;
+            EXPECT_EQ(worked_out.id, known.id) << "radius " << radius;
+            EXPECT_EQ(worked_out.source, known.source) << "radius " << radius;
+            EXPECT_EQ(worked_out.optimal, known.optimal) << "radius " << radius;
+            EXPECT_EQ(worked_out.sector_sources.empty(), !known.optimal) << "radius " << radius;
         }
     }
 }

@@ -36,8 +36,9 @@ std::optional<application::Uuid> optimal_identity(
 
 // What a lap's identity is worked out from, read on the UI thread, so that the digests can be
 // taken on another: the laps it is made of (the lap itself, or an optimal lap's sector laps in
-// order) with the source of each one's outing, and the current track. Not available when the
-// lap's data, its outing or an optimal lap's sector outing is gone.
+// order) with the source of each one's outing, and the current track; and the source of the
+// lap's own outing, when it has one. Not available when the lap's data, its outing or an optimal
+// lap's sector outing is gone.
 struct LapIdentityPiece {
     application::Uuid source;
     telemetry::FileHandle file;
@@ -48,13 +49,16 @@ struct LapIdentityInput {
     bool optimal = false;
     std::vector<LapIdentityPiece> pieces{};
     telemetry::TrackHandle track{};
+    std::optional<application::Uuid> source{};
 };
 LapIdentityInput lap_identity_input(const kui::App& app, const LapHandle& lap);
 // The identity lap_identity gives for the same lap; on any thread.
 std::optional<application::Uuid> identity_from_input(const LapIdentityInput& input);
+// All that lap_identity gives for the same lap (identity, source and kind); on any thread.
+PublicIdentity public_identity_from_input(const LapIdentityInput& input);
 bool lap_identity_matches(const LapIdentityInput& input, const application::Uuid& expected);
 
-// Installs lap_identity as the selection's identity resolver.
+// Installs lap_identity, worked out in two halves, as the selection's identity resolver.
 void install_lap_identities(kui::App& app);
 
 }  // namespace kelvanor::desk

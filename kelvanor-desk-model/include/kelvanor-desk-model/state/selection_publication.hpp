@@ -5,7 +5,9 @@
 // raises the selection revision and asks for one (coalesced) publication; the staged commands
 // that change the selection carry the revision they were prepared against.
 //
-// The snapshot is captured on the UI thread and bounded to 16 selected laps.
+// The snapshot is captured on the UI thread and bounded to 16 selected laps. The capture reads
+// only what each lap's identity is worked out from; the digests are taken, and the JSON written,
+// where the publication job is finished, off the UI thread.
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/state_publication.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/color.hpp"
 
@@ -60,8 +63,16 @@ application::Json write_public_identity(const PublicIdentity& identity);
 // The identity's "sector_sources" list.
 application::Json sector_sources_json(const PublicIdentity& identity);
 
+// How a lap's published identity is found (the identity service installs it); without it every
+// lap is published as unavailable. What the identity is worked out from is read at once, on the
+// UI thread, and the work returned digests it on any thread.
+using DeferredIdentity = std::function<PublicIdentity()>;
+struct LapIdentityResolver {
+    std::function<DeferredIdentity(const kui::App&, const LapHandle&)> defer;
+};
+
 struct PublishedLap {
-    PublicIdentity identity{};
+    DeferredIdentity identity{};
     std::uint64_t color_index = 0;
     std::optional<std::uint64_t> outing_color_index{};
     double time_offset_seconds = 0;
@@ -85,32 +96,25 @@ struct SelectionSnapshot {
     std::vector<std::string> colors{};  // "#RRGGBB", "#RRGGBBAA" below full opacity
     std::size_t total_selected = 0;
     std::vector<PublishedLap> selected{};  // the first 16 in selection order
-    std::optional<PublicIdentity> reference{};
-    std::optional<PublicIdentity> highlighted{};
-    std::optional<PublicIdentity> fullscreen_video{};
+    std::optional<DeferredIdentity> reference{};
+    std::optional<DeferredIdentity> highlighted{};
+    std::optional<DeferredIdentity> fullscreen_video{};
     PublishedCursor cursor{};
 };
 
-// How a lap's published identity is found (the identity service installs it); without it every
-// lap is published as unavailable.
-// The identity of `resolve` in two halves: what it is worked out from is read at once, on the UI
-// thread, and the work returned digests it on any thread.
-using DeferredIdentity = std::function<std::optional<application::Uuid>()>;
-struct LapIdentityResolver {
-    std::function<PublicIdentity(const kui::App&, const LapHandle&)> resolve;
-    std::function<DeferredIdentity(const kui::App&, const LapHandle&)> defer{};
-};
-
+// On the UI thread; cheap: no digest is taken here.
 SelectionSnapshot capture_selection_snapshot(const kui::App& app);
+// On any thread: works out the laps' identities and writes the snapshot's JSON.
 application::Json write_selection_snapshot(const SelectionSnapshot& snapshot);
 
 // The published text of a lap colour: "#RRGGBB", or "#RRGGBBAA" when the alpha is below 1,
 // upper-case hex of each channel times 255 truncated towards zero.
 std::string hex_color(const kui::Hsla& color);
 
-// The update the bridge publishes for the area: the snapshot as JSON, with the navigation capture
-// of the comparison-axis command beside it when there is one.
-application::PublicationUpdate selection_publication_update(const kui::App& app);
+// The publication job of the area, prepared on the UI thread: the captured snapshot, written
+// where the job is finished, with the navigation capture of the comparison-axis command beside
+// it when there is one.
+PreparedPublication prepare_selection_publication(const kui::App& app);
 
 // One more revision and one pending publication of "selection".
 void note_selection_change(kui::App& app);

@@ -228,12 +228,14 @@ std::expected<void, ApplicationError> check_new_events(const Json& model) {
     return validate_event_filter_alternatives(config->marker_filter);
 }
 
+// The event settings the change leaves are checked before the page it was read from: a replayed
+// record that breaks the events rules is told so even when the page has moved on since.
 ChangeOutcome stage(const Json& workspace, const PageEventsEdit& edit,
                     std::optional<Uuid> affected = std::nullopt) {
-    if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
-        return std::unexpected(current.error());
     if (auto events = check_new_events(edit.after.model); !events)
         return std::unexpected(events.error());
+    if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
+        return std::unexpected(current.error());
     Json forward = page_events_edit_to_json(edit);
     Json inverse = page_events_edit_to_json(edit.inverse());
     if (auto sizes = check_recovery_record_sizes(forward, inverse, recovery_record_limit); !sizes)

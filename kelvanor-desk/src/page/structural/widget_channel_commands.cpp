@@ -3,6 +3,7 @@
 #include "kelvanor-application/records/command_edits/command_edit_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
+#include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "kelvanor-desk/page/structural/channel_choice.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
@@ -17,6 +18,8 @@ namespace {
 using application::ChangeOutcome;
 using application::MutationRequest;
 namespace rc = application::records::root_commands;
+using WidgetRecord =
+    application::AdjacentEnum<application::records::workspace_document::PersistedTelemetryWidget>;
 
 std::unexpected<ApplicationError> invalid(std::string_view message) {
     return std::unexpected(ApplicationError::invalid_arguments(std::string(message)));
@@ -58,17 +61,38 @@ const WidgetKindDescriptor* kind_of(const std::vector<WidgetKindDescriptor>& kin
     return find_widget_kind(kinds, type->get_ref<const std::string&>());
 }
 
+// The page the change leaves still holds the target as a widget, and its saved settings read as
+// a widget of the edit's kind: a replayed record is held to what the first change left.
+std::expected<void, ApplicationError> check_changed_widget(const WidgetChannelEdit& edit) {
+    Json model = edit.after.model;
+    auto entry = find_widget_entry(model, edit.target);
+    if (!entry)
+        return std::unexpected(entry.error());
+    const Json* settings = member(**entry, "widget");
+    const Json typed = {{"type", edit.kind}, {"widget", settings ? *settings : Json()}};
+    if (auto widget = application::decode_operation_arguments<WidgetRecord>(typed); !widget)
+        return std::unexpected(widget.error());
+    return {};
+}
+
+// The kind first, then the page as the change read it, then the widget it leaves, and only then
+// the sizes of the two records.
 ChangeOutcome stage(const Json& workspace, const WidgetChannelEdit& edit) {
     const auto& kinds = widget_kinds();
     if (find_widget_kind(kinds, edit.kind) == nullptr)
         return page_configuration_unpublished();
-    auto summary =
-        one_page_summary(workspace, edit.before, edit.after, widget_channel_edit_to_json(edit),
-                         widget_channel_edit_to_json(edit.inverse()), edit.target);
-    if (!summary)
-        return std::unexpected(summary.error());
+    if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
+        return std::unexpected(current.error());
+    if (auto widget = check_changed_widget(edit); !widget)
+        return std::unexpected(widget.error());
+    Json forward = widget_channel_edit_to_json(edit);
+    Json inverse = widget_channel_edit_to_json(edit.inverse());
+    if (auto sizes = check_recovery_record_sizes(forward, inverse, recovery_record_limit); !sizes)
+        return std::unexpected(sizes.error());
+    Json summary = staged_summary(std::move(forward), std::move(inverse),
+                                  edit.before.model.value("id", ""), edit.target.to_string());
     return application::StagedChange{
-        std::move(*summary),
+        std::move(summary),
         application::Payload::of(std::make_shared<const WidgetChannelEdit>(edit))};
 }
 
