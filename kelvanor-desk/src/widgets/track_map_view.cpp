@@ -638,6 +638,7 @@ void TrackMapView::add_best_sectors(TrackMapFrame& frame, const kui::Window& win
             track_sector_pieces(*track, *plane_));
     }
     frame.sector_pieces = sector_pieces_;
+    frame.sector_bounds = track->sector_distances().value_or(std::vector<double>{});
     for (const std::vector<Vec2>& piece : *sector_pieces_)
         for (const Vec2 p : piece)
             frame.extent.add(p);

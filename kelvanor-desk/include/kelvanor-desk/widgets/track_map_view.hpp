@@ -106,6 +106,8 @@ struct TrackMapFrame {
     // sector's piece of the track and the colour it is drawn in.
     std::shared_ptr<const BestSectorComparison> best_sectors;
     std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces;
+    // The track distances where the sectors begin and end, one more than there are sectors.
+    std::vector<double> sector_bounds;
     std::vector<kui::Hsla> sector_colours;
     // The sector under the pointer, drawn again over the others in the plain colour of its
     // difference.
@@ -119,7 +121,9 @@ struct TrackMapFrame {
     std::shared_ptr<TrackMapScreenCache> screen;
 };
 
-// The sector whose piece passes nearest to `at` in the panel under it, within `reach_px`.
+// The best sector under `at` in the map's panel: the sector whose stretch of track distance (both
+// ends included; the first such sector) holds the loaded track's point nearest to `at`, when that
+// point is drawn within `reach_px` of it. None outside the panel or without a loaded track.
 std::optional<std::size_t> map_sector_at(const TrackMapFrame& frame, kui::Point at, float reach_px);
 
 class TrackMapView {
