@@ -60,6 +60,14 @@ std::optional<std::pair<Vec2, double>> car_at(const TrackMapLap& lap, double x,
     const auto position = lap.view->position_at(lap_axis_of(cursor.axis), x - lap.axis_offset);
     if (!position)
         return std::nullopt;
+    // A nested lap's car runs along the line its path lies on.
+    if (lap.line) {
+        const auto distance = lap.view->track_distance_at(*position);
+        const auto along = distance ? interpolate_path_point(*lap.line, *distance) : std::nullopt;
+        if (!along)
+            return std::nullopt;
+        return std::pair{along->at, along->angle};
+    }
     const auto point = lap_point_at(*lap.view, *position, plane, sensor);
     if (!point)
         return std::nullopt;
@@ -277,7 +285,7 @@ void TrackMapView::release_caches_on_close(kui::Context<TrackMapView>& cx) {
     release_caches_in_background(cx, [](TrackMapView& v) {
         return std::make_tuple(std::exchange(v.pieces_, {}), std::exchange(v.paths_, {}),
                                std::move(v.screen_), std::move(v.sector_pieces_),
-                               std::move(v.track_on_plane_),
+                               std::exchange(v.placed_tracks_, {}),
                                std::exchange(v.frame_, std::make_shared<TrackMapFrame>()));
     });
 }
@@ -448,8 +456,23 @@ std::shared_ptr<const LapPath> TrackMapView::path_of(const traces::TraceLap& lap
         cached.revision = data.revision;
         cached.sensor = sensor;
         cached.extent = made.extent;
+        cached.along.reset();
     }
     return cached.path;
+}
+
+const TrackMapView::CachedPath& TrackMapView::path_along(
+    std::uint64_t lap, const telemetry::LapView& view,
+    const std::shared_ptr<const TrackOnPlane>& line) {
+    CachedPath& cached = paths_[lap];
+    if (!cached.along || cached.along_line != line) {
+        auto along = std::make_shared<const LapPath>(along_track_path(*cached.path, view, *line));
+        cached.along_extent = MapExtent{};
+        cached.along_extent.add(*along);
+        cached.along = std::move(along);
+        cached.along_line = line;
+    }
+    return cached;
 }
 
 std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
@@ -477,6 +500,7 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
     const auto highlighted = highlighted_lap(laps);
     const auto reference = environment_->reference_lap();
     const GpsSensorOffset sensor = sensor_offset(app);
+    const bool nested = channel_mode && saved_.channel_layout == TrackMapChannelLayout::nested;
     for (const traces::TraceLap& lap : selected) {
         const auto data = environment_->read_lap(lap);
         const SelectedLapEntry* entry = laps.find(lap.identity);
@@ -485,6 +509,14 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
         auto path = path_of(lap, *data, sensor, TrackMapPathCache::of(app));
         if (!path)
             continue;
+        MapExtent extent = paths_[lap.identity].extent;
+        // Nested laps lie side by side along their track's line; a lap without one keeps its own.
+        auto line = nested ? placed_track(data->view->track()) : nullptr;
+        if (line) {
+            const CachedPath& placed = path_along(lap.identity, *data->view, line);
+            path = placed.along;
+            extent = placed.along_extent;
+        }
         TrackMapLap drawn{.lap = lap,
                           .view = data->view,
                           .path = std::move(path),
@@ -496,7 +528,8 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
                           .hover_angle = 0.0,
                           .pieces = {},
                           .painted = true,
-                          .offset = std::nullopt};
+                          .offset = std::nullopt,
+                          .line = std::move(line)};
         // In channel mode only the laps the layout colours are drawn, and so only their cars.
         drawn.painted =
             !channel_mode || colours_lap(saved_.channel_layout, lap, highlighted, reference);
@@ -508,7 +541,7 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
                                      : std::nullopt)
                 std::tie(drawn.hover_car, drawn.hover_angle) = *car;
         }
-        frame->extent.add(paths_[lap.identity].extent);
+        frame->extent.add(extent);
         frame->laps.push_back(std::move(drawn));
     }
     for (const traces::TraceLap& lap : environment_->drawing_order())
@@ -658,22 +691,23 @@ void TrackMapView::add_best_sectors(TrackMapFrame& frame, const kui::Window& win
 }
 
 void TrackMapView::add_track(TrackMapFrame& frame, const kui::App& app) {
-    const telemetry::TrackHandle track = current_track_handle(app);
-    if (!track || !track->geometry() || !plane_) {
-        plane_track_.reset();
-        track_on_plane_.reset();
-        return;
-    }
-    if (track != plane_track_ || !track_on_plane_) {
-        TrackOnPlane placed;
-        placed.points.reserve(track->points().size());
-        for (const telemetry::Point& point : track->points())
-            placed.points.push_back(plane_->to_local(point));
-        placed.distances = track->geometry()->cumulative;
-        plane_track_ = track;
-        track_on_plane_ = std::make_shared<const TrackOnPlane>(std::move(placed));
-    }
-    frame.track = track_on_plane_;
+    frame.track = placed_track(current_track_handle(app));
+}
+
+std::shared_ptr<const TrackOnPlane> TrackMapView::placed_track(
+    const telemetry::TrackHandle& track) {
+    if (!track || !track->geometry() || !plane_)
+        return nullptr;
+    for (const auto& [handle, placed] : placed_tracks_)
+        if (handle == track)
+            return placed;
+    // A map shows the laps of a track or two; older ones are let go.
+    constexpr std::size_t kept_tracks = 4;
+    if (placed_tracks_.size() >= kept_tracks)
+        placed_tracks_.erase(placed_tracks_.begin());
+    auto placed = std::make_shared<const TrackOnPlane>(track_on_plane(*track, *plane_));
+    placed_tracks_.emplace_back(track, placed);
+    return placed;
 }
 
 bool TrackMapView::hover_sector(std::optional<kui::Point> at, float rem_px) {

@@ -72,6 +72,9 @@ struct TrackMapLap {
     // How far across the track the lap runs from the reference lap at the cursor (lap colours
     // with the offset to the reference shown); none where it is not known.
     std::optional<double> offset;
+    // The nested layout: the line of the lap's track that its path and car lie along, at the
+    // lap's track distance; none where the lap lies where it was driven.
+    std::shared_ptr<const TrackOnPlane> line;
     bool has_pieces() const { return pieces && !pieces->empty(); }
 };
 
@@ -257,7 +260,17 @@ class TrackMapView {
         GpsSensorOffset sensor{};
         std::shared_ptr<const LapPath> path;
         MapExtent extent;
+        // The path placed along the line of its track, for the nested layout.
+        std::shared_ptr<const LapPath> along;
+        std::shared_ptr<const TrackOnPlane> along_line;
+        MapExtent along_extent;
     };
+    // The lap's path (as `path_of` last made it) placed along `line`, made again only when that
+    // path or the line changed.
+    const CachedPath& path_along(std::uint64_t lap, const telemetry::LapView& view,
+                                 const std::shared_ptr<const TrackOnPlane>& line);
+    // The track on this view's plane, placed once; none without a track outline or a plane.
+    std::shared_ptr<const TrackOnPlane> placed_track(const telemetry::TrackHandle& track);
     // A lap's channel pieces as last cut, reused while the trace, the colour scale and the
     // path are the same: a frame that only moves the cursor cuts nothing again.
     struct CachedPieces {
@@ -273,9 +286,9 @@ class TrackMapView {
     // The sector pieces of the track they were cut from, on this view's plane.
     telemetry::TrackHandle sector_track_;
     std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces_;
-    // The track's points on this view's plane, and the track they were placed from.
-    telemetry::TrackHandle plane_track_;
-    std::shared_ptr<const TrackOnPlane> track_on_plane_;
+    // The tracks placed on this view's plane: the loaded one, and those the nested laps lie along.
+    std::vector<std::pair<telemetry::TrackHandle, std::shared_ptr<const TrackOnPlane>>>
+        placed_tracks_;
     // The current track as the map last drew it: another one fits the map to its laps again.
     telemetry::TrackHandle seen_track_;
     std::optional<std::size_t> hovered_sector_;
