@@ -32,7 +32,8 @@
 
 namespace kelvanor::desk {
 class SatelliteLayer;
-}
+enum class SelectedLapsEvent : std::uint8_t;
+}  // namespace kelvanor::desk
 
 namespace kelvanor::desk::widgets {
 
@@ -242,9 +243,11 @@ class TrackMapView {
     // draws again when one of them changed or the lap is a selected one, whose path it draws;
     // every cursor and selection event and a change of the vehicle geometry draw it again. A
     // following map is asked to recentre when the cursor moves or changes its axis, when the GPS
-    // offset moves the cars, and when the channel trace took new data.
+    // offset moves the cars, when the channel trace took new data, and when the selection is
+    // replaced or its reference or highlighted lap changes.
     static std::vector<kui::Subscription> observe_laps(kui::Context<TrackMapView>& cx);
     void on_lap_data_update(const LapDataUpdate& update, kui::Context<TrackMapView>& cx);
+    void on_selection_event(SelectedLapsEvent event, kui::Context<TrackMapView>& cx);
     void on_cursor_event(CursorEvent event, kui::Context<TrackMapView>& cx);
     void on_app_settings_event(AppSettingsChange change, kui::Context<TrackMapView>& cx);
 
