@@ -51,6 +51,9 @@ void TrackMapView::on_lap_data_update(const LapDataUpdate& update, kui::Context<
 // the first drawn lap, so a new selection, reference or highlighted lap may put another car in
 // the middle.
 void TrackMapView::on_selection_event(SelectedLapsEvent event, kui::Context<TrackMapView>& cx) {
+    // A new selection shares little with the laps drawn before.
+    if (event == SelectedLapsEvent::Replaced)
+        caches_outdated_ = true;
     if (event == SelectedLapsEvent::Replaced || event == SelectedLapsEvent::ReferenceChanged ||
         event == SelectedLapsEvent::HighlightChanged)
         recentre_requested_ = saved_.following_car;

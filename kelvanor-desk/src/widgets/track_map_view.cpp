@@ -215,6 +215,20 @@ bool colours_lap(TrackMapChannelLayout layout, const traces::TraceLap& lap,
     return true;
 }
 
+bool same_number(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Whether two saved forms colour the laps alike: the same colour mode, layout, scale and line
+// width, which the laps' channel pieces and screen geometry are made for.
+bool same_colouring(const PersistedTrackMapWidget& a, const PersistedTrackMapWidget& b) {
+    return a.color_mode == b.color_mode && a.channel_layout == b.channel_layout &&
+           a.logarithmic == b.logarithmic && same_number(a.value_min, b.value_min) &&
+           same_number(a.value_max, b.value_max) && a.value_min_auto == b.value_min_auto &&
+           a.value_max_auto == b.value_max_auto && a.value_auto == b.value_auto &&
+           same_number(a.channel_line_width, b.channel_line_width);
+}
+
 struct GridCell {
     std::size_t row = 0;
     std::size_t column = 0;
@@ -279,6 +293,15 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
     // The script reload lane reaches the map's math channel as it reaches a plot's.
     traces::register_channel_owner(app, entity, make_selection_channel_owner(entity.downgrade()));
     return entity;
+}
+
+TrackMapView::RetiredDrawing TrackMapView::retire_drawing() {
+    RetiredDrawing retired{.frame = frame_, .pieces = {}, .screen = nullptr};
+    if (std::exchange(caches_outdated_, false)) {
+        retired.pieces = std::exchange(pieces_, {});
+        retired.screen = std::exchange(screen_, nullptr);
+    }
+    return retired;
 }
 
 void TrackMapView::release_caches_on_close(kui::Context<TrackMapView>& cx) {
@@ -387,6 +410,7 @@ void TrackMapView::set_saved(const PersistedTrackMapWidget& saved) {
     // Turning "follow car" on brings the car into the middle at once.
     if (saved.following_car && !saved_.following_car)
         recentre_requested_ = true;
+    caches_outdated_ = caches_outdated_ || !same_colouring(saved, saved_);
     saved_ = saved;
     if (trace_changed)
         channel_trace_.reset();
@@ -818,6 +842,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
         rebuild_trace(app);
     // The panels as last painted place the viewport that follows the car.
     std::vector<TrackMapPanel> painted = std::move(frame_->panels);
+    RetiredDrawing retired = retire_drawing();
     frame_ = build_frame(app);
     frame_->panels = std::move(painted);
     // A new turn or another current track fits the map again, whatever it was zoomed to.
@@ -847,6 +872,8 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     if (saved_.color_mode == TrackMapColorMode::best_sectors)
         add_best_sectors(*frame_, window, app);
     frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);
+    // Only now, with every piece the new frame cuts again in place of the old one.
+    drop_in_background(std::move(retired), app);
 
     const bool per_lap = saved_.color_mode == TrackMapColorMode::channel &&
                          saved_.channel_layout == TrackMapChannelLayout::multiple;

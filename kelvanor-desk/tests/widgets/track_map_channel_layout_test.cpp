@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -236,6 +237,72 @@ TEST_F(SpeedMapOnTwoLaps, ACursorMoveKeepsThePaintedPathsAndMovesTheCars) {
     const auto moved = cars();
     ASSERT_TRUE(first_cars.back() && moved.back()) << "the lap has a car at both places";
     EXPECT_NE(first_cars.back()->x, moved.back()->x);
+}
+
+// Every thread of the app's background pool held up until the value goes.
+struct HeldBackgroundPool {
+    explicit HeldBackgroundPool(kui::App& app) {
+        const std::shared_future<void> go = release_.get_future().share();
+        // More jobs than the pool has threads: the pool runs nothing else meanwhile.
+        for (int i = 0; i < 32; ++i)
+            app.background().run([go] { go.wait(); });
+    }
+    ~HeldBackgroundPool() { release_.set_value(); }
+    HeldBackgroundPool(const HeldBackgroundPool&) = delete;
+    HeldBackgroundPool& operator=(const HeldBackgroundPool&) = delete;
+
+  private:
+    std::promise<void> release_;
+};
+
+// Once the colouring changes, every lap is cut into pieces again, and the pieces drawn before are
+// freed on a background thread, not by the frame that replaces them.
+TEST_F(SpeedMapOnTwoLaps, PiecesOfAnEarlierColouringAreFreedOffTheUiThread) {
+    struct Case {
+        const char* name;
+        std::function<void(wr::PersistedTrackMapWidget&)> change;
+    };
+    const Case cases[] = {
+        {"a thinner line", [](wr::PersistedTrackMapWidget& m) { m.channel_line_width = 3.0F; }},
+        {"limits of its own",
+         [](wr::PersistedTrackMapWidget& m) {
+             m.value_min_auto = m.value_max_auto = false;
+             m.value_min = 10.0;
+             m.value_max = 200.0;
+         }},
+    };
+    show(wr::TrackMapChannelLayout::multiple);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(coloured()) << c.name;
+        std::vector<std::weak_ptr<const widgets::ChannelPieces>> drawn;
+        for (const widgets::TrackMapLap& lap : map().read(app).frame().laps)
+            drawn.push_back(lap.pieces);
+        {
+            const HeldBackgroundPool held(app);
+            for (const PageRow& row : page->read(app).rows)
+                if (row.widgets)
+                    for (const auto& widget : row.widgets->read(app).widgets)
+                        app.update(widget, [&](TelemetryWidget& w, auto& cx) {
+                            if (auto* map =
+                                    std::get_if<wr::PersistedTrackMapWidget>(&w.saved.value)) {
+                                c.change(*map);
+                                cx.notify();
+                            }
+                        });
+            for (int i = 0; i < 2; ++i)
+                test_app.draw(handle);
+            const auto& laps = map().read(app).frame().laps;
+            ASSERT_EQ(laps.size(), drawn.size()) << c.name;
+            for (std::size_t i = 0; i < laps.size(); ++i) {
+                EXPECT_TRUE(laps[i].has_pieces()) << c.name;
+                EXPECT_NE(laps[i].pieces, drawn[i].lock()) << c.name << ": cut again";
+                EXPECT_FALSE(drawn[i].expired()) << c.name << ": not freed by the frame";
+            }
+        }
+        test_app.run_until_parked();
+        for (const auto& pieces : drawn)
+            EXPECT_TRUE(pieces.expired()) << c.name << ": freed in the background";
+    }
 }
 
 // Over the map a pinch zooms about the pointer, and a middle-button press shows the whole track

@@ -239,6 +239,11 @@ class TrackMapView {
 
     // The paths, the cut pieces and the frame go to a background thread when the view goes.
     static void release_caches_on_close(kui::Context<TrackMapView>& cx);
+    // What a new frame lets go of, freed on a background thread once it is built: the frame it
+    // replaces, which holds the pieces and screen geometry the caches no longer keep, and, once
+    // the colouring or the selection changed, the whole piece and screen caches.
+    struct RetiredDrawing;
+    RetiredDrawing retire_drawing();
     // The app-wide state the map follows: a lap's new data goes to the map's traces, and the map
     // draws again when one of them changed or the lap is a selected one, whose path it draws;
     // every cursor and selection event and a change of the vehicle geometry draw it again. A
@@ -286,6 +291,13 @@ class TrackMapView {
     std::unordered_map<std::uint64_t, CachedPieces> pieces_;
     std::unordered_map<std::uint64_t, CachedPath> paths_;
     std::shared_ptr<TrackMapScreenCache> screen_;
+    struct RetiredDrawing {
+        std::shared_ptr<TrackMapFrame> frame;
+        std::unordered_map<std::uint64_t, CachedPieces> pieces;
+        std::shared_ptr<TrackMapScreenCache> screen;
+    };
+    // The next frame starts the piece and screen caches afresh.
+    bool caches_outdated_ = false;
     // The sector pieces of the track they were cut from, on this view's plane.
     telemetry::TrackHandle sector_track_;
     std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces_;
