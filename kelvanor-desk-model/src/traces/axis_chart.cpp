@@ -150,11 +150,6 @@ AxisChart AxisChart::with_reference_lines(std::vector<ReferenceLineMark> lines) 
     return std::move(*this);
 }
 
-AxisChart AxisChart::with_unit(std::optional<kui::SharedString> new_unit) && {
-    unit = std::move(new_unit);
-    return std::move(*this);
-}
-
 std::vector<AxisTickValue> axis_tick_values(const AxisChart& chart) {
     const Bounds bounds = ordered_bounds(chart.scale);
     if (!std::isfinite(bounds.lo) || !std::isfinite(bounds.hi) || bounds.lo >= bounds.hi)

@@ -176,11 +176,15 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
     // draw.
     if (!app.try_global<CursorEntity>() || !app.try_global<SelectedLapsEntity>())
         return std::nullopt;
-    if (const auto* map = std::get_if<saved::PersistedTrackMapWidget>(&widget.saved.value)) {
+    if (auto* map = std::get_if<saved::PersistedTrackMapWidget>(&widget.saved.value)) {
         auto view =
             widget.content ? widget.content->downcast<widgets::TrackMapView>() : std::nullopt;
         if (!view)
             view = widgets::TrackMapView::create(app, *map);
+        // A map saved over imagery comes back without it when this run has no maps service to
+        // draw it from, and is saved so.
+        if (map->satellite_visible && !view->read(app).satellite_layer())
+            map->satellite_visible = false;
         keep_saved_changes_of(*view, cx);
         app.update(*view, [&](widgets::TrackMapView& v, kui::Context<widgets::TrackMapView>&) {
             v.set_saved(*map);

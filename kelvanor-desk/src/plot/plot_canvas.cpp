@@ -196,10 +196,10 @@ axis::AxisChart PlotCanvas::axis_chart(std::size_t index, kui::Bounds inner) con
     const PlotAxisFrame& axis = frame_->axes[index];
     const auto range = value_range(axis, frame_->cursor).value_or(axis::ValueRange{0, 1});
     const auto& lap_colors = design::visualization_tokens().lap_colors;
+    // A plot's value labels are bare numbers: the values column beside the plot names the unit.
     return axis::plot_axis_chart(
-               axis.settings, range, {.top = inner.top(), .bottom = inner.bottom()}, index,
-               axis::axis_grid_color(axis.settings.color_index, lap_colors), axis.reference_lines)
-        .with_unit(axis.unit);
+        axis.settings, range, {.top = inner.top(), .bottom = inner.bottom()}, index,
+        axis::axis_grid_color(axis.settings.color_index, lap_colors), axis.reference_lines);
 }
 
 void PlotCanvas::paint_axis_chart(kui::Bounds plotting, kui::Bounds labels,

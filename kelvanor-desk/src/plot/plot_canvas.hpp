@@ -39,7 +39,6 @@ struct PlotAxisFrame {
     axis::AxisSettings settings;
     axis::ValueRange data = axis::no_data_range;  // of the laps' points in view
     std::vector<axis::ReferenceLineMark> reference_lines;
-    std::optional<kui::SharedString> unit;
     std::vector<PlotTraceFrame> traces;
 };
 

@@ -649,8 +649,6 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
         const auto unit = axis_display_unit(axis.traces, environment.unit_system());
         axis_frame.reference_lines =
             resolve_reference_lines(axis_frame.settings.reference_lines, unit);
-        if (unit && !unit->symbol().empty())
-            axis_frame.unit = kui::SharedString(std::string(unit->symbol()));
         for (std::size_t t = 0; t < axis.traces.size(); ++t) {
             ChannelTrace& trace = axis.traces[t];
             PlotTraceFrame trace_frame{.laps = {},

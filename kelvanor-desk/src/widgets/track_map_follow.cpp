@@ -1,7 +1,8 @@
 // What the track map hears of the app-wide state, and when a map that follows the car is asked
 // to bring it into the middle again: the car moves with the cursor, with the cursor's axis,
-// with the GPS sensor's offset and with the channel trace's new data. Between those requests
-// the map keeps whatever pan or zoom the person gave it.
+// with the GPS sensor's offset and with the channel trace's new data, and another car may be
+// the followed one once the selection is replaced or its reference or highlighted lap changes.
+// Between those requests the map keeps whatever pan or zoom the person gave it.
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/traces/lap_change_notice.hpp"
@@ -24,9 +25,8 @@ std::vector<kui::Subscription> TrackMapView::observe_laps(kui::Context<TrackMapV
            kui::Context<TrackMapView>& c) { view.on_cursor_event(event, c); }));
     subscriptions.push_back(cx.template subscribe<SelectedLapsEvent>(
         app.global<SelectedLapsEntity>().entity,
-        [](TrackMapView&, const auto&, const SelectedLapsEvent&, kui::Context<TrackMapView>& c) {
-            c.notify();
-        }));
+        [](TrackMapView& view, const auto&, const SelectedLapsEvent& event,
+           kui::Context<TrackMapView>& c) { view.on_selection_event(event, c); }));
     if (const auto* settings = app.try_global<AppSettingsEntity>())
         subscriptions.push_back(cx.template subscribe<AppSettingsChange>(
             settings->entity,
@@ -45,6 +45,19 @@ void TrackMapView::on_lap_data_update(const LapDataUpdate& update, kui::Context<
         recentre_requested_ = saved_.following_car;
     if (channel_changed || offset_changed || selection_holds_lap(cx.app(), change))
         cx.notify();
+}
+
+// Every selection event draws the map again. The followed lap is the reference, the highlighted or
+// the first drawn lap, so a new selection, reference or highlighted lap may put another car in
+// the middle.
+void TrackMapView::on_selection_event(SelectedLapsEvent event, kui::Context<TrackMapView>& cx) {
+    // A new selection shares little with the laps drawn before.
+    if (event == SelectedLapsEvent::Replaced)
+        caches_outdated_ = true;
+    if (event == SelectedLapsEvent::Replaced || event == SelectedLapsEvent::ReferenceChanged ||
+        event == SelectedLapsEvent::HighlightChanged)
+        recentre_requested_ = saved_.following_car;
+    cx.notify();
 }
 
 // Every cursor event draws the map again (the cars and the hover marker sit at the cursor); a

@@ -7,6 +7,7 @@
 
 #include "telemetry-lib/laps/lap.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "telemetry-lib/track/track.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -192,6 +193,45 @@ MapTransform fit_map(const MapExtent& extent, kui::Bounds panel, float inset, do
         scale = std::min(scale, room_y / height);
     transform.scale = std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
     return transform;
+}
+
+TrackOnPlane track_on_plane(const telemetry::Track& track, const telemetry::LocalFrame& frame) {
+    TrackOnPlane placed;
+    placed.points.reserve(track.points().size());
+    for (const telemetry::Point& point : track.points())
+        placed.points.push_back(frame.to_local(point));
+    if (track.geometry())
+        placed.distances = track.geometry()->cumulative;
+    return placed;
+}
+
+std::optional<PathPoint> interpolate_path_point(const TrackOnPlane& line, double distance) {
+    const std::vector<double>& s = line.distances;
+    const std::size_t n = s.size();
+    if (n != line.points.size() || n < 2 || !std::isfinite(distance))
+        return std::nullopt;
+    const double x = std::clamp(distance, s.front(), s.back());
+    const auto k = static_cast<std::size_t>(std::lower_bound(s.begin(), s.end(), x) - s.begin());
+    const std::size_t j = k == 0 ? 0 : (k < n ? k - 1 : n - 2);
+    constexpr double same_distance = 0x1p-52;
+    const double step = s[j + 1] - s[j];
+    const double r =
+        std::abs(step) <= same_distance ? 0.0 : std::clamp((x - s[j]) / step, 0.0, 1.0);
+    const Vec2 a = line.points[j];
+    const Vec2 b = line.points[j + 1];
+    return PathPoint{.at = {a.x + r * (b.x - a.x), a.y + r * (b.y - a.y)},
+                     .angle = std::atan2(b.y - a.y, b.x - a.x)};
+}
+
+LapPath along_track_path(const LapPath& own, const telemetry::LapView& lap,
+                         const TrackOnPlane& line) {
+    LapPath along = own;
+    for (std::size_t i = 0; i < along.points.size(); ++i) {
+        const auto distance = lap.track_distance_at(along.positions[i]);
+        const auto point = distance ? interpolate_path_point(line, *distance) : std::nullopt;
+        along.points[i] = point ? std::optional(point->at) : std::nullopt;
+    }
+    return along;
 }
 
 std::optional<std::size_t> nearest_track_point(const TrackOnPlane& track,

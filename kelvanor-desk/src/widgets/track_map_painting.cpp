@@ -353,26 +353,24 @@ float sector_pick_reach_px(float channel_line_width, float rem_px) {
 
 std::optional<std::size_t> map_sector_at(const TrackMapFrame& frame, kui::Point at,
                                          float reach_px) {
-    const auto panel = std::find_if(frame.panels.begin(), frame.panels.end(),
-                                    [at](const TrackMapPanel& p) { return p.bounds.contains(at); });
-    if (panel == frame.panels.end() || !frame.sector_pieces)
+    // Best sectors draw the track once, in the one panel.
+    if (frame.panels.empty() || !frame.panels.front().bounds.contains(at) || !frame.track)
         return std::nullopt;
-    std::optional<std::size_t> nearest;
-    float reach = reach_px;
-    const std::vector<std::vector<Vec2>>& pieces = *frame.sector_pieces;
-    for (std::size_t s = 0; s < pieces.size(); ++s) {
-        for (std::size_t i = 0; i + 1 < pieces[s].size(); ++i) {
-            const kui::Point a = panel->transform.to_screen(pieces[s][i]);
-            const kui::Point b = panel->transform.to_screen(pieces[s][i + 1]);
-            const double gap =
-                telemetry::closest_approach({a.x, a.y}, {b.x, b.y}, {at.x, at.y}).distance;
-            if (gap <= reach) {
-                reach = static_cast<float>(gap);
-                nearest = s;
-            }
-        }
-    }
-    return nearest;
+    const MapTransform& transform = frame.panels.front().transform;
+    const auto point = nearest_track_point(*frame.track, transform, at);
+    if (!point)
+        return std::nullopt;
+    const kui::Point drawn = transform.to_screen(frame.track->points[*point]);
+    if (!(std::hypot(drawn.x - at.x, drawn.y - at.y) <= reach_px))
+        return std::nullopt;
+    // Neighbouring sectors share their boundary: the earlier one holds it.
+    const double distance = frame.track->distances[*point];
+    const std::vector<double>& bounds = frame.sector_bounds;
+    for (std::size_t s = 0; s + 1 < bounds.size(); ++s)
+        if (std::isfinite(bounds[s]) && std::isfinite(bounds[s + 1]) && bounds[s] <= distance &&
+            distance <= bounds[s + 1])
+            return s;
+    return std::nullopt;
 }
 
 bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, kui::App& app) {

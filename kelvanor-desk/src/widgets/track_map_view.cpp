@@ -60,6 +60,14 @@ std::optional<std::pair<Vec2, double>> car_at(const TrackMapLap& lap, double x,
     const auto position = lap.view->position_at(lap_axis_of(cursor.axis), x - lap.axis_offset);
     if (!position)
         return std::nullopt;
+    // A nested lap's car runs along the line its path lies on.
+    if (lap.line) {
+        const auto distance = lap.view->track_distance_at(*position);
+        const auto along = distance ? interpolate_path_point(*lap.line, *distance) : std::nullopt;
+        if (!along)
+            return std::nullopt;
+        return std::pair{along->at, along->angle};
+    }
     const auto point = lap_point_at(*lap.view, *position, plane, sensor);
     if (!point)
         return std::nullopt;
@@ -207,6 +215,20 @@ bool colours_lap(TrackMapChannelLayout layout, const traces::TraceLap& lap,
     return true;
 }
 
+bool same_number(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Whether two saved forms colour the laps alike: the same colour mode, layout, scale and line
+// width, which the laps' channel pieces and screen geometry are made for.
+bool same_colouring(const PersistedTrackMapWidget& a, const PersistedTrackMapWidget& b) {
+    return a.color_mode == b.color_mode && a.channel_layout == b.channel_layout &&
+           a.logarithmic == b.logarithmic && same_number(a.value_min, b.value_min) &&
+           same_number(a.value_max, b.value_max) && a.value_min_auto == b.value_min_auto &&
+           a.value_max_auto == b.value_max_auto && a.value_auto == b.value_auto &&
+           same_number(a.channel_line_width, b.channel_line_width);
+}
+
 struct GridCell {
     std::size_t row = 0;
     std::size_t column = 0;
@@ -273,11 +295,20 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
     return entity;
 }
 
+TrackMapView::RetiredDrawing TrackMapView::retire_drawing() {
+    RetiredDrawing retired{.frame = frame_, .pieces = {}, .screen = nullptr};
+    if (std::exchange(caches_outdated_, false)) {
+        retired.pieces = std::exchange(pieces_, {});
+        retired.screen = std::exchange(screen_, nullptr);
+    }
+    return retired;
+}
+
 void TrackMapView::release_caches_on_close(kui::Context<TrackMapView>& cx) {
     release_caches_in_background(cx, [](TrackMapView& v) {
         return std::make_tuple(std::exchange(v.pieces_, {}), std::exchange(v.paths_, {}),
                                std::move(v.screen_), std::move(v.sector_pieces_),
-                               std::move(v.track_on_plane_),
+                               std::exchange(v.placed_tracks_, {}),
                                std::exchange(v.frame_, std::make_shared<TrackMapFrame>()));
     });
 }
@@ -379,6 +410,7 @@ void TrackMapView::set_saved(const PersistedTrackMapWidget& saved) {
     // Turning "follow car" on brings the car into the middle at once.
     if (saved.following_car && !saved_.following_car)
         recentre_requested_ = true;
+    caches_outdated_ = caches_outdated_ || !same_colouring(saved, saved_);
     saved_ = saved;
     if (trace_changed)
         channel_trace_.reset();
@@ -448,8 +480,23 @@ std::shared_ptr<const LapPath> TrackMapView::path_of(const traces::TraceLap& lap
         cached.revision = data.revision;
         cached.sensor = sensor;
         cached.extent = made.extent;
+        cached.along.reset();
     }
     return cached.path;
+}
+
+const TrackMapView::CachedPath& TrackMapView::path_along(
+    std::uint64_t lap, const telemetry::LapView& view,
+    const std::shared_ptr<const TrackOnPlane>& line) {
+    CachedPath& cached = paths_[lap];
+    if (!cached.along || cached.along_line != line) {
+        auto along = std::make_shared<const LapPath>(along_track_path(*cached.path, view, *line));
+        cached.along_extent = MapExtent{};
+        cached.along_extent.add(*along);
+        cached.along = std::move(along);
+        cached.along_line = line;
+    }
+    return cached;
 }
 
 std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
@@ -477,6 +524,7 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
     const auto highlighted = highlighted_lap(laps);
     const auto reference = environment_->reference_lap();
     const GpsSensorOffset sensor = sensor_offset(app);
+    const bool nested = channel_mode && saved_.channel_layout == TrackMapChannelLayout::nested;
     for (const traces::TraceLap& lap : selected) {
         const auto data = environment_->read_lap(lap);
         const SelectedLapEntry* entry = laps.find(lap.identity);
@@ -485,6 +533,14 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
         auto path = path_of(lap, *data, sensor, TrackMapPathCache::of(app));
         if (!path)
             continue;
+        MapExtent extent = paths_[lap.identity].extent;
+        // Nested laps lie side by side along their track's line; a lap without one keeps its own.
+        auto line = nested ? placed_track(data->view->track()) : nullptr;
+        if (line) {
+            const CachedPath& placed = path_along(lap.identity, *data->view, line);
+            path = placed.along;
+            extent = placed.along_extent;
+        }
         TrackMapLap drawn{.lap = lap,
                           .view = data->view,
                           .path = std::move(path),
@@ -496,7 +552,8 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
                           .hover_angle = 0.0,
                           .pieces = {},
                           .painted = true,
-                          .offset = std::nullopt};
+                          .offset = std::nullopt,
+                          .line = std::move(line)};
         // In channel mode only the laps the layout colours are drawn, and so only their cars.
         drawn.painted =
             !channel_mode || colours_lap(saved_.channel_layout, lap, highlighted, reference);
@@ -508,7 +565,7 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
                                      : std::nullopt)
                 std::tie(drawn.hover_car, drawn.hover_angle) = *car;
         }
-        frame->extent.add(paths_[lap.identity].extent);
+        frame->extent.add(extent);
         frame->laps.push_back(std::move(drawn));
     }
     for (const traces::TraceLap& lap : environment_->drawing_order())
@@ -638,6 +695,7 @@ void TrackMapView::add_best_sectors(TrackMapFrame& frame, const kui::Window& win
             track_sector_pieces(*track, *plane_));
     }
     frame.sector_pieces = sector_pieces_;
+    frame.sector_bounds = track->sector_distances().value_or(std::vector<double>{});
     for (const std::vector<Vec2>& piece : *sector_pieces_)
         for (const Vec2 p : piece)
             frame.extent.add(p);
@@ -657,22 +715,23 @@ void TrackMapView::add_best_sectors(TrackMapFrame& frame, const kui::Window& win
 }
 
 void TrackMapView::add_track(TrackMapFrame& frame, const kui::App& app) {
-    const telemetry::TrackHandle track = current_track_handle(app);
-    if (!track || !track->geometry() || !plane_) {
-        plane_track_.reset();
-        track_on_plane_.reset();
-        return;
-    }
-    if (track != plane_track_ || !track_on_plane_) {
-        TrackOnPlane placed;
-        placed.points.reserve(track->points().size());
-        for (const telemetry::Point& point : track->points())
-            placed.points.push_back(plane_->to_local(point));
-        placed.distances = track->geometry()->cumulative;
-        plane_track_ = track;
-        track_on_plane_ = std::make_shared<const TrackOnPlane>(std::move(placed));
-    }
-    frame.track = track_on_plane_;
+    frame.track = placed_track(current_track_handle(app));
+}
+
+std::shared_ptr<const TrackOnPlane> TrackMapView::placed_track(
+    const telemetry::TrackHandle& track) {
+    if (!track || !track->geometry() || !plane_)
+        return nullptr;
+    for (const auto& [handle, placed] : placed_tracks_)
+        if (handle == track)
+            return placed;
+    // A map shows the laps of a track or two; older ones are let go.
+    constexpr std::size_t kept_tracks = 4;
+    if (placed_tracks_.size() >= kept_tracks)
+        placed_tracks_.erase(placed_tracks_.begin());
+    auto placed = std::make_shared<const TrackOnPlane>(track_on_plane(*track, *plane_));
+    placed_tracks_.emplace_back(track, placed);
+    return placed;
 }
 
 bool TrackMapView::hover_sector(std::optional<kui::Point> at, float rem_px) {
@@ -783,6 +842,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
         rebuild_trace(app);
     // The panels as last painted place the viewport that follows the car.
     std::vector<TrackMapPanel> painted = std::move(frame_->panels);
+    RetiredDrawing retired = retire_drawing();
     frame_ = build_frame(app);
     frame_->panels = std::move(painted);
     // A new turn or another current track fits the map again, whatever it was zoomed to.
@@ -812,6 +872,8 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     if (saved_.color_mode == TrackMapColorMode::best_sectors)
         add_best_sectors(*frame_, window, app);
     frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);
+    // Only now, with every piece the new frame cuts again in place of the old one.
+    drop_in_background(std::move(retired), app);
 
     const bool per_lap = saved_.color_mode == TrackMapColorMode::channel &&
                          saved_.channel_layout == TrackMapChannelLayout::multiple;

@@ -311,6 +311,40 @@ TEST_F(PlotOnRealLaps, AnUnfitDisplayUnitLeavesTheSavedTrace) {
               telemetry::ConcreteUnit(telemetry::PercentageUnit::Percent));
 }
 
+// A speed axis showing its values along the full grid labels them with bare numbers: no label,
+// the last one included, carries the unit.
+TEST_F(PlotOnRealLaps, TheAxisValuesAreBareNumbersWithoutTheUnit) {
+    PersistedTelemetryPlot saved = saved_plot_record();
+    saved.axes.resize(1);
+    saved.axes[0].axis_values = true;
+    saved.axes[0].show_grid = saved_plot::ShowAxisGrid::ShowGrid;
+    auto other =
+        TelemetryPlot::create(app, saved, std::make_shared<traces::AppTraceEnvironment>(app));
+    const auto other_handle = test_app.open_window<PlotHost>(
+        {800, 300}, [&](kui::Window&, kui::Context<PlotHost>&) { return PlotHost{other}; });
+    const auto drawn = [&] {
+        const traces::ChannelTrace& speed = other.read(app).axes()[0].traces[0];
+        return !speed.loading() && speed.drawn_laps().size() == 2;
+    };
+    for (int i = 0; i < 500 && !drawn(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(other_handle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(drawn());
+    test_app.draw(other_handle);
+    std::vector<std::string> numbers;
+    for (const kui::TextPrimitive* text :
+         test_app.window(other_handle).scene().all<kui::TextPrimitive>()) {
+        const std::string line(text->line.text());
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line.front())))
+            numbers.push_back(line);
+    }
+    ASSERT_GE(numbers.size(), 3u) << "the axis draws its values";
+    for (const std::string& label : numbers)
+        EXPECT_EQ(label.find("km/h"), std::string::npos) << label;
+}
+
 // A plot too low for its values list: the rows run on below the list's end, where a shade of the
 // pane's colour fades them out, and nothing shades the top before the list is scrolled.
 TEST_F(PlotOnRealLaps, AValuesListTallerThanItsPlotIsShadedWhereRowsAreHidden) {

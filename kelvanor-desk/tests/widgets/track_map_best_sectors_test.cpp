@@ -187,6 +187,50 @@ TEST(SectorPickReach, IsHalfTheDrawnLineAndSixDesignPixels) {
             << c.line_width << " at a rem of " << c.rem_px;
 }
 
+// A sector is picked by the track point nearest the pointer, in the map's one panel: the sector
+// holding that point's track distance, the first of two that share it, when the point is drawn
+// within reach. A pointer between two far apart points of the track reaches neither.
+TEST(SectorPicking, TheNearestTrackPointWithinReachNamesTheSectorHoldingItsDistance) {
+    // Four points along the plane's x axis, drawn one pixel per metre about (100, 50) in a panel
+    // 200 by 100 pixels, and about (300, 50) in a second panel beside it. Sectors: 0 to 100 m and
+    // 100 to 180 m.
+    widgets::TrackMapFrame frame;
+    widgets::MapTransform transform;
+    transform.screen_centre = {100, 50};
+    widgets::MapTransform beside = transform;
+    beside.screen_centre = {300, 50};
+    frame.panels = {{.bounds = {{0, 0}, {200, 100}}, .transform = transform, .lap = std::nullopt},
+                    {.bounds = {{200, 0}, {200, 100}}, .transform = beside, .lap = 0}};
+    const std::vector<widgets::Vec2> points{{-90, 0}, {-10, 0}, {10, 0}, {90, 0}};
+    frame.track = std::make_shared<const widgets::TrackOnPlane>(
+        widgets::TrackOnPlane{.points = points, .distances = {0, 80, 100, 180}});
+    frame.sector_pieces = std::make_shared<const std::vector<std::vector<widgets::Vec2>>>(
+        std::vector<std::vector<widgets::Vec2>>{{points[0], points[1], points[2]},
+                                                {points[2], points[3]}});
+    frame.sector_bounds = {0, 100, 180};
+    struct Case {
+        const char* name;
+        kui::Point at;
+        std::optional<std::size_t> sector;
+    };
+    const Case cases[] = {
+        {"on a point inside the first sector", {90, 50}, 0},
+        {"near a point of the second sector", {186, 56}, 1},
+        {"on the boundary both sectors hold", {110, 50}, 0},
+        {"just within reach of a point", {110, 34}, 0},
+        {"just beyond reach of a point", {110, 33}, std::nullopt},
+        {"on the line between two far points", {150, 50}, std::nullopt},
+        {"on the panel's right edge", {200, 50}, std::nullopt},
+        {"on a point drawn in the second panel", {310, 50}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(widgets::map_sector_at(frame, c.at, 16.0F), c.sector) << c.name;
+    // A sector without a finite boundary holds no distance.
+    frame.sector_bounds = {std::numeric_limits<double>::quiet_NaN(), 100, 180};
+    EXPECT_FALSE(widgets::map_sector_at(frame, {90, 50}, 16.0F));
+    EXPECT_EQ(widgets::map_sector_at(frame, {110, 50}, 16.0F), 1U);
+}
+
 // A pointer picks a sector only as near to its line as the line is drawn wide.
 TEST_F(BestSectorsMap, APointerPicksASectorOnlyNearItsDrawnLine) {
     const widgets::TrackMapFrame& frame = map().read(app).frame();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/laps/geo_math.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
@@ -237,6 +239,72 @@ TEST_F(SpeedMapOnTwoLaps, ACursorMoveKeepsThePaintedPathsAndMovesTheCars) {
     EXPECT_NE(first_cars.back()->x, moved.back()->x);
 }
 
+// Every thread of the app's background pool held up until the value goes.
+struct HeldBackgroundPool {
+    explicit HeldBackgroundPool(kui::App& app) {
+        const std::shared_future<void> go = release_.get_future().share();
+        // More jobs than the pool has threads: the pool runs nothing else meanwhile.
+        for (int i = 0; i < 32; ++i)
+            app.background().run([go] { go.wait(); });
+    }
+    ~HeldBackgroundPool() { release_.set_value(); }
+    HeldBackgroundPool(const HeldBackgroundPool&) = delete;
+    HeldBackgroundPool& operator=(const HeldBackgroundPool&) = delete;
+
+  private:
+    std::promise<void> release_;
+};
+
+// Once the colouring changes, every lap is cut into pieces again, and the pieces drawn before are
+// freed on a background thread, not by the frame that replaces them.
+TEST_F(SpeedMapOnTwoLaps, PiecesOfAnEarlierColouringAreFreedOffTheUiThread) {
+    struct Case {
+        const char* name;
+        std::function<void(wr::PersistedTrackMapWidget&)> change;
+    };
+    const Case cases[] = {
+        {"a thinner line", [](wr::PersistedTrackMapWidget& m) { m.channel_line_width = 3.0F; }},
+        {"limits of its own",
+         [](wr::PersistedTrackMapWidget& m) {
+             m.value_min_auto = m.value_max_auto = false;
+             m.value_min = 10.0;
+             m.value_max = 200.0;
+         }},
+    };
+    show(wr::TrackMapChannelLayout::multiple);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(coloured()) << c.name;
+        std::vector<std::weak_ptr<const widgets::ChannelPieces>> drawn;
+        for (const widgets::TrackMapLap& lap : map().read(app).frame().laps)
+            drawn.push_back(lap.pieces);
+        {
+            const HeldBackgroundPool held(app);
+            for (const PageRow& row : page->read(app).rows)
+                if (row.widgets)
+                    for (const auto& widget : row.widgets->read(app).widgets)
+                        app.update(widget, [&](TelemetryWidget& w, auto& cx) {
+                            if (auto* map =
+                                    std::get_if<wr::PersistedTrackMapWidget>(&w.saved.value)) {
+                                c.change(*map);
+                                cx.notify();
+                            }
+                        });
+            for (int i = 0; i < 2; ++i)
+                test_app.draw(handle);
+            const auto& laps = map().read(app).frame().laps;
+            ASSERT_EQ(laps.size(), drawn.size()) << c.name;
+            for (std::size_t i = 0; i < laps.size(); ++i) {
+                EXPECT_TRUE(laps[i].has_pieces()) << c.name;
+                EXPECT_NE(laps[i].pieces, drawn[i].lock()) << c.name << ": cut again";
+                EXPECT_FALSE(drawn[i].expired()) << c.name << ": not freed by the frame";
+            }
+        }
+        test_app.run_until_parked();
+        for (const auto& pieces : drawn)
+            EXPECT_TRUE(pieces.expired()) << c.name << ": freed in the background";
+    }
+}
+
 // Over the map a pinch zooms about the pointer, and a middle-button press shows the whole track
 // again, as its automatic fit draws it.
 TEST_F(SpeedMapOnTwoLaps, APinchZoomsTheMapAndAMiddleClickFitsItAgain) {
@@ -353,7 +421,7 @@ TEST_F(SpeedMapOnTwoLaps, ALapsPanelMovesTheCursorAndItsHoverToWhereThatLapPasse
 // The vehicle's GPS sensor offset moves every coloured lap's path and car back from the sensor to
 // the car's centre, turned with the car's heading: a sensor ahead of the centre puts the car
 // behind it along the way the lap runs, one on its right puts the car to its left. Nested laps
-// lie along the track and stay where they were logged.
+// lie along their track's line, where no sensor offset moves them.
 TEST_F(SpeedMapOnTwoLaps, TheSensorOffsetMovesThePathsAndCarsBackToTheCarsCentre) {
     // The second lap has a car at the cursor.
     const LapHandle second = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app)).back();
@@ -427,18 +495,91 @@ TEST_F(SpeedMapOnTwoLaps, TheSensorOffsetMovesThePathsAndCarsBackToTheCarsCentre
     set_sensor(1.5, 0.0);
     expect_moved(0.0, 1.5, "a sensor 1.5 m right");
 
+    // Nested, the lap lies on its track's line, which here runs along the path as logged: the
+    // sensor's 1.5 m to the side does not move it there.
     show(wr::TrackMapChannelLayout::nested);
+    std::size_t checked = 0;
     for (const widgets::TrackMapLap& lap : map().read(app).frame().laps)
         if (lap.lap.identity == identity) {
             for (std::size_t i = 0; i < lap.path->points.size(); i += 97)
-                if (lap.path->points[i]) {
-                    EXPECT_EQ(lap.path->points[i]->x, logged->points[i]->x) << "nested, at " << i;
-                    EXPECT_EQ(lap.path->points[i]->y, logged->points[i]->y) << "nested, at " << i;
+                if (lap.path->points[i] && logged->points[i]) {
+                    EXPECT_LT(std::hypot(lap.path->points[i]->x - logged->points[i]->x,
+                                         lap.path->points[i]->y - logged->points[i]->y),
+                              0.5)
+                        << "nested, at " << i;
+                    ++checked;
                 }
         }
+    EXPECT_GT(checked, 10U);
 }
 
 // Paints the offset lines and tags of a frame over a plain panel.
+// The laps of amg.ibt detected on a track laid 6 m north of the path they were driven on.
+traces::test::RealLaps laps_beside_their_track() {
+    using namespace telemetry;
+    traces::test::RealLaps out{"ibt/amg.ibt", traces::test::read_test_file("ibt/amg.ibt"), {}};
+    if (!out.file)
+        return out;
+    constexpr double north = 6.0 / metres_per_degree;
+    const Point finish = traces::test::beside_path(*out.file, 20.0);
+    const Point moved_finish{finish.lat + north, finish.lon};
+    std::vector<Point> outline;
+    for (const Point& p : traces::test::track_along_path(out.file, finish)->points())
+        outline.push_back({p.lat + north, p.lon});
+    const auto track =
+        std::make_shared<const Track>(moved_finish.lat, moved_finish.lon, std::move(outline),
+                                      std::vector<Sector>{{std::nullopt, moved_finish}}, "beside");
+    for (Lap& lap : LapDetector::from_track(out.file, track).detect_all_laps())
+        out.laps.push_back(std::make_shared<const Lap>(std::move(lap)));
+    return out;
+}
+
+struct SpeedMapBesideTheTrack : SpeedMapOnTwoLaps {
+    SpeedMapBesideTheTrack() { run = laps_beside_their_track(); }
+};
+
+// Nested laps lie side by side along their track's line, and their cars with them, wherever the
+// cars were driven: here up to 6 m beside it, where a layout of one lap draws that lap.
+TEST_F(SpeedMapBesideTheTrack, NestedLapsAndTheirCarsLieAlongTheTracksLine) {
+    move_cursor(500.0);
+    // How far a map point lies from the loaded track's line.
+    const auto from_line = [&](telemetry::Vec2 p) {
+        const widgets::TrackOnPlane& track = *map().read(app).frame().track;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i + 1 < track.points.size(); ++i)
+            nearest = std::min(
+                nearest,
+                telemetry::closest_approach(track.points[i], track.points[i + 1], p).distance);
+        return nearest;
+    };
+    // The farthest from the line of the painted laps' points and cars.
+    const auto farthest = [&] {
+        double worst = 0.0;
+        std::size_t cars = 0;
+        for (const widgets::TrackMapLap& lap : map().read(app).frame().laps) {
+            if (!lap.painted)
+                continue;
+            for (std::size_t i = 0; i < lap.path->points.size(); i += 50)
+                if (lap.path->points[i])
+                    worst = std::max(worst, from_line(*lap.path->points[i]));
+            if (lap.car) {
+                worst = std::max(worst, from_line(*lap.car));
+                ++cars;
+            }
+        }
+        EXPECT_GE(cars, 1U) << "a car at the cursor";
+        return worst;
+    };
+    show(wr::TrackMapChannelLayout::highlighted);
+    ASSERT_TRUE(map().read(app).frame().track) << "the laps' track is loaded";
+    EXPECT_GT(farthest(), 4.0) << "one lap lies where it was driven";
+    show(wr::TrackMapChannelLayout::nested);
+    ASSERT_TRUE(coloured());
+    EXPECT_LT(farthest(), 0.01) << "nested laps lie on the line";
+    EXPECT_TRUE(
+        testing::save_screenshot(test_app.window(handle), app, "speed_map_nested_on_track.png"));
+}
+
 struct OffsetPanel {
     std::shared_ptr<widgets::TrackMapFrame> frame;
     kui::AnyElement render(kui::Window&, kui::Context<OffsetPanel>&) {
@@ -955,6 +1096,47 @@ TEST(TrackMapLineWidths, BestSectorsAreOutlinedOnlyOverImageryAndTheirBandsLeave
     EXPECT_FLOAT_EQ(style.sector_gap_px, 4.0F) << "neighbouring bands are 4 px apart";
     map.channel_line_width = 0.2F;  // a 1 px band: the gap's floor of 3 design pixels
     EXPECT_FLOAT_EQ(widgets::map_paint_style(map, 14.0F).sector_gap_px, 3.0F);
+}
+
+TEST(TrackMapNesting, APointAlongALineLiesBetweenThePointsWhoseDistancesHoldIt) {
+    using widgets::Vec2;
+    // East 10 m, then north 10 m, then a point at the same distance as the one before.
+    const widgets::TrackOnPlane line{.points = {{0, 0}, {10, 0}, {10, 10}, {20, 10}},
+                                     .distances = {0, 10, 20, 20}};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double north = std::numbers::pi / 2.0;
+    struct Case {
+        const char* name;
+        double distance;
+        std::optional<Vec2> at;
+        double angle;
+    };
+    const Case cases[] = {
+        {"halfway along the first segment", 5, Vec2{5, 0}, 0.0},
+        {"on a point: the segment before it", 10, Vec2{10, 0}, 0.0},
+        {"along the second segment", 12.5, Vec2{10, 2.5}, north},
+        {"below the first distance: the first point", -3, Vec2{0, 0}, 0.0},
+        {"beyond the last distance: the last point", 25, Vec2{10, 10}, north},
+        {"not a number", nan, std::nullopt, 0.0},
+    };
+    for (const Case& c : cases) {
+        const auto point = widgets::interpolate_path_point(line, c.distance);
+        ASSERT_EQ(point.has_value(), c.at.has_value()) << c.name;
+        if (!point)
+            continue;
+        EXPECT_DOUBLE_EQ(point->at.x, c.at->x) << c.name;
+        EXPECT_DOUBLE_EQ(point->at.y, c.at->y) << c.name;
+        EXPECT_DOUBLE_EQ(point->angle, c.angle) << c.name;
+    }
+    const widgets::TrackOnPlane flat{.points = {{3, 4}, {9, 4}}, .distances = {7, 7}};
+    const auto first = widgets::interpolate_path_point(flat, 7);
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->at.x, 3.0) << "two equal distances give the first point";
+    EXPECT_FALSE(widgets::interpolate_path_point({.points = {{0, 0}}, .distances = {0}}, 0))
+        << "one point is no line";
+    EXPECT_FALSE(
+        widgets::interpolate_path_point({.points = {{0, 0}, {1, 0}}, .distances = {0, 1, 2}}, 0))
+        << "a distance for every point";
 }
 
 TEST(TrackMapNesting, APointMovesAlongTheNormalOfItsRunsDirectionAndGapsStay) {

@@ -413,6 +413,32 @@ TEST_F(MapWithoutProxy, OffersOnlyTheFollowToggleWhichFlipsFollowing) {
     EXPECT_EQ(header(), (std::vector<std::string>{"Follow Car"}));
 }
 
+// A page whose map was saved over imagery, opened in a run without a maps proxy.
+struct SavedMapWithImageryWithoutProxy : MapWithoutProxy {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = MapWithoutProxy::page_record();
+        auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.front().value);
+        std::get<wr::PersistedTrackMapWidget>(row.widgets.front().value).satellite_visible = true;
+        return record;
+    }
+};
+
+// With nothing to draw imagery from, the map comes back without it: it draws as a plain map and
+// is saved so, and its header offers no imagery to hide.
+TEST_F(SavedMapWithImageryWithoutProxy, TheMapComesBackWithoutImageryAndIsSavedSo) {
+    draw();
+    EXPECT_FALSE(map().satellite_visible);
+    EXPECT_EQ(header(), (std::vector<std::string>{"Follow Car"}));
+    const auto& content = map_widget().read(app).content;
+    const auto view = content ? content->downcast<widgets::TrackMapView>() : std::nullopt;
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->read(app).saved().satellite_visible) << "drawn as a plain map";
+    const PersistedTelemetryPage saved = page->read(app).to_persisted(app);
+    const auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(saved.rows.front().value);
+    EXPECT_FALSE(
+        std::get<wr::PersistedTrackMapWidget>(row.widgets.front().value).satellite_visible);
+}
+
 // A page already open when its outing and track arrive: the map is drawn to fit them once both
 // are in, its paths where its panel's transform puts them.
 struct MapOpenBeforeItsOuting : MapWithoutProxy {

@@ -462,6 +462,84 @@ TEST_F(FollowingMap, APanStaysUntilTheCursorMovesAgain) {
     EXPECT_NEAR(car_from_centre().y, 0.0F, 1.0F);
 }
 
+// A followed map panned away brings the followed car into the middle when the selection changes
+// what it follows, with the cursor where it was: a new selection, another highlighted lap,
+// another reference lap.
+TEST_F(FollowingMap, ASelectionChangeBringsTheFollowedCarIntoTheMiddle) {
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(maps.empty());
+    const auto& map = maps.front();
+    const kui::Entity<SelectedLaps>& selection = app.global<SelectedLapsEntity>().entity;
+    // The lap drawn second is the whole lap of the recording; the out lap before it has a car
+    // only near its start.
+    const auto& drawn = map.read(app).frame().laps;
+    ASSERT_EQ(drawn.size(), 2U);
+    const LapHandle out_lap = selection.read(app).find(drawn.at(0).lap.identity)->lap;
+    const LapHandle whole = selection.read(app).find(drawn.at(1).lap.identity)->lap;
+    app.update(selection,
+               [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, whole, 0); });
+    // A lap's car on the screen, from the centre of the map's panel.
+    const auto car_from_centre = [&](kui::EntityId lap) -> std::optional<kui::Point> {
+        const widgets::TrackMapFrame& frame = map.read(app).frame();
+        for (const widgets::TrackMapLap& shown : frame.laps)
+            if (shown.lap.identity == lap && shown.car) {
+                const widgets::TrackMapPanel& panel = frame.panels.front();
+                const kui::Point car = panel.transform.to_screen(*shown.car);
+                return kui::Point{car.x - panel.bounds.center().x, car.y - panel.bounds.center().y};
+            }
+        return std::nullopt;
+    };
+    kui::Window& window = test_app.window(handle);
+    struct Change {
+        const char* name;
+        double cursor;
+        std::function<void(SelectedLaps&, SelectionContext&)> apply;
+        kui::EntityId followed;
+    };
+    const Change changes[] = {
+        {"a new selection", 500.0,
+         [&](SelectedLaps& s, SelectionContext& cx) {
+             replace_selection(s, cx, s.entries, whole, s.highlight, std::nullopt, 0);
+         },
+         whole.id()},
+        {"another highlighted lap", 500.0,
+         [&](SelectedLaps& s, SelectionContext& cx) {
+             const bool whole_highlighted = highlighted_lap(s)->id() == whole.id();
+             highlight_lap(s, cx, whole_highlighted ? out_lap.id() : whole.id());
+         },
+         whole.id()},
+        {"another reference lap", 50.0,
+         [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, out_lap, 0); },
+         out_lap.id()},
+    };
+    for (const Change& change : changes) {
+        move_cursor(change.cursor);
+        // Panned away from the car that is to be followed.
+        const kui::Point start = map.read(app).frame().panels.front().bounds.center();
+        const kui::Point end{start.x + 60, start.y + 40};
+        window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::right, start, {}, 1});
+        window.dispatch_mouse_move(kui::MouseMoveEvent{end, kui::MouseButton::right, {}});
+        window.dispatch_mouse_up(kui::MouseUpEvent{kui::MouseButton::right, end, {}, 1});
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        const auto panned = car_from_centre(change.followed);
+        ASSERT_TRUE(panned) << change.name << ": the lap has a car at the cursor";
+        ASSERT_GT(std::hypot(panned->x, panned->y), 20.0F) << change.name;
+
+        app.update(selection, change.apply);
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        const auto followed = map.read(app).followed_lap(app);
+        ASSERT_TRUE(followed) << change.name;
+        EXPECT_EQ(map.read(app).frame().laps[*followed].lap.identity, change.followed)
+            << change.name;
+        const auto car = car_from_centre(change.followed);
+        ASSERT_TRUE(car) << change.name;
+        EXPECT_NEAR(car->x, 0.0F, 1.0F) << change.name;
+        EXPECT_NEAR(car->y, 0.0F, 1.0F) << change.name;
+    }
+}
+
 // The lap the live car drives is followed while it is shown, before the reference lap; once it
 // is no longer the live lap, the reference lap is followed again.
 TEST_F(FollowingMap, TheLiveLapsCarIsFollowedBeforeTheReferenceLaps) {

@@ -58,7 +58,6 @@ struct AxisChart {
     std::optional<ShowAxisGrid> show_grid;
 
     AxisChart with_reference_lines(std::vector<ReferenceLineMark> lines) &&;
-    AxisChart with_unit(std::optional<kui::SharedString> new_unit) &&;
 };
 
 struct AxisTickValue {

@@ -13,6 +13,10 @@
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "ui-framework/geometry.hpp"
 
+namespace kelvanor::telemetry {
+class Track;
+}
+
 namespace kelvanor::desk::widgets {
 
 using telemetry::Vec2;
@@ -103,6 +107,28 @@ struct TrackOnPlane {
     std::vector<Vec2> points;
     std::vector<double> distances;  // one per point, in metres from the start line
 };
+
+// A track's outline placed on the map's plane from its points.
+TrackOnPlane track_on_plane(const telemetry::Track& track, const telemetry::LocalFrame& frame);
+
+// A point along a line and the direction the line runs there, in radians counter-clockwise from
+// east.
+struct PathPoint {
+    Vec2 at{};
+    double angle = 0.0;
+};
+
+// The point of `line` at `distance` along it, between the two points whose distances hold it
+// (the first pair where both are equal), with that segment's direction; a distance outside the
+// line's is taken at its nearer end. None for a line of fewer than two points, distances not one
+// per point, or a distance that is not a number.
+std::optional<PathPoint> interpolate_path_point(const TrackOnPlane& line, double distance);
+
+// The lap's samples placed along `line` at the lap's track distance at each (the nested laps of
+// a channel map lie side by side along their track, whatever line each car took), with the
+// lap's own positions and breaks; a sample without a track distance has no point.
+LapPath along_track_path(const LapPath& own, const telemetry::LapView& lap,
+                         const TrackOnPlane& line);
 
 // The track drawn at `at` in a panel's transform: the index of the track point nearest (by
 // squared distance on the plane) to the map point under `at`. Points without a finite track

@@ -32,7 +32,8 @@
 
 namespace kelvanor::desk {
 class SatelliteLayer;
-}
+enum class SelectedLapsEvent : std::uint8_t;
+}  // namespace kelvanor::desk
 
 namespace kelvanor::desk::widgets {
 
@@ -72,6 +73,9 @@ struct TrackMapLap {
     // How far across the track the lap runs from the reference lap at the cursor (lap colours
     // with the offset to the reference shown); none where it is not known.
     std::optional<double> offset;
+    // The nested layout: the line of the lap's track that its path and car lie along, at the
+    // lap's track distance; none where the lap lies where it was driven.
+    std::shared_ptr<const TrackOnPlane> line;
     bool has_pieces() const { return pieces && !pieces->empty(); }
 };
 
@@ -106,6 +110,8 @@ struct TrackMapFrame {
     // sector's piece of the track and the colour it is drawn in.
     std::shared_ptr<const BestSectorComparison> best_sectors;
     std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces;
+    // The track distances where the sectors begin and end, one more than there are sectors.
+    std::vector<double> sector_bounds;
     std::vector<kui::Hsla> sector_colours;
     // The sector under the pointer, drawn again over the others in the plain colour of its
     // difference.
@@ -119,7 +125,9 @@ struct TrackMapFrame {
     std::shared_ptr<TrackMapScreenCache> screen;
 };
 
-// The sector whose piece passes nearest to `at` in the panel under it, within `reach_px`.
+// The best sector under `at` in the map's panel: the sector whose stretch of track distance (both
+// ends included; the first such sector) holds the loaded track's point nearest to `at`, when that
+// point is drawn within `reach_px` of it. None outside the panel or without a loaded track.
 std::optional<std::size_t> map_sector_at(const TrackMapFrame& frame, kui::Point at, float reach_px);
 
 class TrackMapView {
@@ -231,13 +239,20 @@ class TrackMapView {
 
     // The paths, the cut pieces and the frame go to a background thread when the view goes.
     static void release_caches_on_close(kui::Context<TrackMapView>& cx);
+    // What a new frame lets go of, freed on a background thread once it is built: the frame it
+    // replaces, which holds the pieces and screen geometry the caches no longer keep, and, once
+    // the colouring or the selection changed, the whole piece and screen caches.
+    struct RetiredDrawing;
+    RetiredDrawing retire_drawing();
     // The app-wide state the map follows: a lap's new data goes to the map's traces, and the map
     // draws again when one of them changed or the lap is a selected one, whose path it draws;
     // every cursor and selection event and a change of the vehicle geometry draw it again. A
     // following map is asked to recentre when the cursor moves or changes its axis, when the GPS
-    // offset moves the cars, and when the channel trace took new data.
+    // offset moves the cars, when the channel trace took new data, and when the selection is
+    // replaced or its reference or highlighted lap changes.
     static std::vector<kui::Subscription> observe_laps(kui::Context<TrackMapView>& cx);
     void on_lap_data_update(const LapDataUpdate& update, kui::Context<TrackMapView>& cx);
+    void on_selection_event(SelectedLapsEvent event, kui::Context<TrackMapView>& cx);
     void on_cursor_event(CursorEvent event, kui::Context<TrackMapView>& cx);
     void on_app_settings_event(AppSettingsChange change, kui::Context<TrackMapView>& cx);
 
@@ -253,7 +268,17 @@ class TrackMapView {
         GpsSensorOffset sensor{};
         std::shared_ptr<const LapPath> path;
         MapExtent extent;
+        // The path placed along the line of its track, for the nested layout.
+        std::shared_ptr<const LapPath> along;
+        std::shared_ptr<const TrackOnPlane> along_line;
+        MapExtent along_extent;
     };
+    // The lap's path (as `path_of` last made it) placed along `line`, made again only when that
+    // path or the line changed.
+    const CachedPath& path_along(std::uint64_t lap, const telemetry::LapView& view,
+                                 const std::shared_ptr<const TrackOnPlane>& line);
+    // The track on this view's plane, placed once; none without a track outline or a plane.
+    std::shared_ptr<const TrackOnPlane> placed_track(const telemetry::TrackHandle& track);
     // A lap's channel pieces as last cut, reused while the trace, the colour scale and the
     // path are the same: a frame that only moves the cursor cuts nothing again.
     struct CachedPieces {
@@ -266,12 +291,19 @@ class TrackMapView {
     std::unordered_map<std::uint64_t, CachedPieces> pieces_;
     std::unordered_map<std::uint64_t, CachedPath> paths_;
     std::shared_ptr<TrackMapScreenCache> screen_;
+    struct RetiredDrawing {
+        std::shared_ptr<TrackMapFrame> frame;
+        std::unordered_map<std::uint64_t, CachedPieces> pieces;
+        std::shared_ptr<TrackMapScreenCache> screen;
+    };
+    // The next frame starts the piece and screen caches afresh.
+    bool caches_outdated_ = false;
     // The sector pieces of the track they were cut from, on this view's plane.
     telemetry::TrackHandle sector_track_;
     std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces_;
-    // The track's points on this view's plane, and the track they were placed from.
-    telemetry::TrackHandle plane_track_;
-    std::shared_ptr<const TrackOnPlane> track_on_plane_;
+    // The tracks placed on this view's plane: the loaded one, and those the nested laps lie along.
+    std::vector<std::pair<telemetry::TrackHandle, std::shared_ptr<const TrackOnPlane>>>
+        placed_tracks_;
     // The current track as the map last drew it: another one fits the map to its laps again.
     telemetry::TrackHandle seen_track_;
     std::optional<std::size_t> hovered_sector_;
