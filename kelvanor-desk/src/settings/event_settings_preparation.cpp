@@ -187,7 +187,6 @@ std::expected<EventSettingsPreparation, ApplicationError> EventSettingsPreparati
     EventSettingsPreparation state;
     const TelemetryPage& held = page.read(app);
     state.page_ = page.downgrade();
-    state.page_id_ = page.id();
     state.configuration_ = written_configuration(held.events);
     if (held.events_state)
         state.configuration_handle_ = held.events_state->read(app).configuration;

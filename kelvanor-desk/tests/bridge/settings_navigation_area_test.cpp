@@ -185,11 +185,16 @@ TEST(SettingsNavigationCommit, ThePageTabOpensWithItsControlsPreparedAndShowsThe
     EXPECT_EQ((*card.combobox->scripts)[0].script_name, "lift.luau");
     const kui::EntityId chooser = card.combobox->state.id();
 
+    const std::uint64_t revision = step->revision_after(w.app);
+
     w.settle();
     ASSERT_EQ(view->page_controls, prepared) << "the dialog draws the prepared controls";
     ASSERT_EQ(prepared->detector_scripts->size(), 1U);
     EXPECT_EQ(prepared->detector_scripts->front().combobox->state.id(), chooser);
-    EXPECT_EQ(w.document("settings_navigation")["page_controls_prepared"], true);
+    const Json published = w.document("settings_navigation");
+    EXPECT_EQ(published["page_controls_prepared"], true);
+    EXPECT_EQ(published["page"], w.page(0).read(w.app).id.to_string());
+    EXPECT_EQ(published["revision"], revision) << "the drawing changed nothing the area shows";
 }
 
 // Controls the dialog made itself, when the person showed the Page tab, are the page's controls

@@ -95,7 +95,6 @@ class EventSettingsPreparation {
     void add_card(const kui::Entity<TelemetryPage>& page, kui::Window& window, kui::App& app);
 
     kui::WeakEntity<TelemetryPage> page_;
-    kui::EntityId page_id_ = 0;
     // The page's event settings at the start, as saved; and the events state's shared copy.
     application::Json configuration_;
     PageEventConfigHandle configuration_handle_;
