@@ -62,6 +62,13 @@ SettingsTab settings_tab_of(sn::Tab tab) {
     return SettingsTab::general;
 }
 
+// Whether the open Settings dialog holds the Page tab's controls of the page it configures.
+bool holds_page_controls(kui::Window& window, kui::App& app) {
+    const SettingsViewRef shown = settings_view_of(window, app);
+    const auto page = settings_target_page(window, app);
+    return shown && page && shown->page_controls && shown->page_controls->page.id() == page->id();
+}
+
 sn::View navigation_view(kui::App& app) {
     auto& publication = app.global_mut<SettingsNavigationPublication>();
     // The window as the window catalog names it, wherever the assistant meets it.
@@ -84,9 +91,7 @@ sn::View navigation_view(kui::App& app) {
         view.tab = tab_of(open->tab);
         if (const auto page = settings_target_page(*window, app)) {
             view.page = page->read(app).id;
-            const SettingsViewRef shown = settings_view_of(*window, app);
-            view.page_controls_prepared =
-                shown && shown->prepared_events && shown->prepared_events->page == page->id();
+            view.page_controls_prepared = holds_page_controls(*window, app);
         }
     }
     // Any dialog but the Settings dialog itself, or a sheet over it, keeps the assistant from
@@ -228,7 +233,8 @@ class SettingsNavigationStage final : public UiPreparation {
             return {.final = UiCommitStep::failed(std::move(*refused))};
         if (!started_) {
             started_ = true;
-            if (tab_ != sn::Tab::page)
+            // A dialog that already holds the page's controls shows them as they are.
+            if (tab_ != sn::Tab::page || holds_page_controls(window, app))
                 return {.ready = true};
             const auto page = settings_target_page(window, app);
             if (!page)
@@ -243,7 +249,7 @@ class SettingsNavigationStage final : public UiPreparation {
         }
         if (!events_)
             return {.ready = true};
-        auto stepped = events_->step(app);
+        auto stepped = events_->step(window, app);
         if (!stepped)
             return {.final = UiCommitStep::failed(std::move(stepped.error()))};
         return {.ready = *stepped};
@@ -259,8 +265,7 @@ class SettingsNavigationStage final : public UiPreparation {
             retired_ = take_settings_page_controls(app);
         if (!events_ || step.kind != UiCommitStep::Kind::committed)
             return step;
-        if (const SettingsViewRef view = settings_view_of(window, app))
-            view->prepared_events = events_->finish();
+        hand_over_controls(events_->finish(), window, app);
         committed_ = true;
         // The prepared controls are part of what the area shows.
         return UiCommitStep::committed(
@@ -269,6 +274,17 @@ class SettingsNavigationStage final : public UiPreparation {
     }
 
   private:
+    // The dialog shows the prepared controls for the page they were prepared for, unless it made
+    // its own meanwhile; controls it does not take are let go of by the follow-up steps.
+    void hand_over_controls(SharedPageEventsEntry controls, kui::Window& window, kui::App& app) {
+        const SettingsViewRef view = settings_view_of(window, app);
+        if (view && !view->page_controls && view->workspace_page == captured_) {
+            view->page_controls = std::move(controls);
+            return;
+        }
+        retired_.push_back(std::move(controls));
+    }
+
     // The controls were prepared for one page: a Settings dialog now showing another, or a
     // workspace whose page went away, would receive controls of the wrong page.
     std::optional<ApplicationError> check_prepared(kui::Window& window, kui::App& app) {

@@ -75,17 +75,44 @@ std::optional<double> read_bound_input(std::string_view number) {
 
 // ---- one rule ----
 
+bool FilterRuleEditors::make_next(const EventFilter& rule, const AvailableEventTypes& available,
+                                  kui::Window& window, kui::App& app) {
+    if (!type_box) {
+        const EventTypeComboboxChoices choices = event_type_choices(available, rule.types);
+        type_choices = choices.choices;
+        type_box = make_event_type_combobox(choices, window, app);
+    } else if (!minimum) {
+        minimum = text_input(bound_input_text(rule.min_value), nullptr, window, app);
+    } else if (!maximum) {
+        maximum = text_input(bound_input_text(rule.max_value), nullptr, window, app);
+    } else if (!message) {
+        message = text_input(rule.text, "Any message", window, app);
+    } else if (!unit) {
+        unit = text_input(rule.unit.value_or(""), "Any unit", window, app);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 kui::Entity<FilterRule> FilterRule::create(EventFilter rule, const AvailableEventTypes& available,
                                            kui::Window& window, kui::App& app) {
+    FilterRuleEditors editors;
+    while (editors.make_next(rule, available, window, app)) {
+    }
+    return create(std::move(rule), std::move(editors), app);
+}
+
+kui::Entity<FilterRule> FilterRule::create(EventFilter rule, FilterRuleEditors editors,
+                                           kui::App& app) {
     return app.new_entity<FilterRule>([&](kui::Context<FilterRule>& cx) {
         FilterRule made;
-        const EventTypeComboboxChoices choices = event_type_choices(available, rule.types);
-        made.type_choices = choices.choices;
-        made.type_box = make_event_type_combobox(choices, window, app);
-        made.minimum = text_input(bound_input_text(rule.min_value), nullptr, window, app);
-        made.maximum = text_input(bound_input_text(rule.max_value), nullptr, window, app);
-        made.message = text_input(rule.text, "Any message", window, app);
-        made.unit = text_input(rule.unit.value_or(""), "Any unit", window, app);
+        made.type_choices = std::move(editors.type_choices);
+        made.type_box = std::move(editors.type_box);
+        made.minimum = std::move(editors.minimum);
+        made.maximum = std::move(editors.maximum);
+        made.message = std::move(editors.message);
+        made.unit = std::move(editors.unit);
         made.rule = std::move(rule);
         made.watch_editors(cx);
         cx.on_release([](FilterRule& gone, kui::App& a) {

@@ -224,13 +224,13 @@ bool TelemetryPage::apply_widget_settings(saved::PersistedTelemetryWidget widget
             for (auto& found : widgets->widgets) {
                 if (id_of(found) != target)
                     continue;
+                if (application::write_value<WidgetRecord>(found) ==
+                    application::write_value<WidgetRecord>(widget))
+                    return false;
                 // The row's share of width stays the page's; the settings are the widget's.
                 const float width =
                     std::visit([](const auto& kind) { return kind.width; }, found.value);
                 std::visit([width](auto& kind) { kind.width = width; }, widget.value);
-                if (application::write_value<WidgetRecord>(found) ==
-                    application::write_value<WidgetRecord>(widget))
-                    return false;
                 found = std::move(widget);
                 apply_persisted_page(record, cx);
                 return true;

@@ -322,24 +322,38 @@ void Root::replace_layout(LayoutRecord layout, kui::Window& window, kui::Context
 
 // ---- undo and redo ----
 
+bool Root::reuse_recorded_entry(const Json& record, std::vector<PageEntry>& taken, bool replaced,
+                                kui::App& app) {
+    const application::Uuid id = record_id(record);
+    const auto listed = std::find_if(taken.begin(), taken.end(), [&](const PageEntry& entry) {
+        return entry.id == id && !entry.view.empty();
+    });
+    if (listed == taken.end() || !pages_link_.record)
+        return false;
+    const bool unchanged = pages_link_.record(listed->view, app) == record;
+    if (!unchanged && (replaced || !pages_link_.apply))
+        return false;
+    if (!unchanged) {
+        // The page stays the one the person works with: what it keeps keeps its views, and the
+        // plot or widget it shows expanded stays so when the record still holds it.
+        pages_link_.apply(listed->view, record, app);
+        read_entry(*listed, app);
+    }
+    pages_.push_back(std::move(*listed));
+    taken.erase(listed);
+    return true;
+}
+
 void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window,
                                  kui::Context<Root>& cx,
                                  const std::map<application::Uuid, kui::AnyView>& prepared) {
     const std::optional<kui::EntityId> shown = active_view_id();
-    std::vector<PageEntry> taken = std::move(pages_);
-    pages_.clear();
+    std::vector<PageEntry> taken = std::exchange(pages_, {});
     for (const Json& record : layout.pages) {
         const application::Uuid id = record_id(record);
-        auto reused = std::find_if(taken.begin(), taken.end(), [&](const PageEntry& entry) {
-            return entry.id == id && !entry.view.empty() && pages_link_.record &&
-                   pages_link_.record(entry.view, cx.app()) == record;
-        });
         const auto built = prepared.find(id);
-        if (reused != taken.end()) {
-            pages_.push_back(std::move(*reused));
-            taken.erase(reused);
+        if (reuse_recorded_entry(record, taken, built != prepared.end(), cx.app()))
             continue;
-        }
         if (built != prepared.end()) {
             PageToken token = PageTokens::register_page(built->second.entity_id(), cx.app());
             pages_.push_back({.id = id,

@@ -14,6 +14,7 @@
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/events/event_filter_checks.hpp"
 #include "kelvanor-desk/events/filter_editor.hpp"
+#include "settings/page_detector_cards.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::desk {
@@ -83,10 +84,6 @@ application::Json written_configuration(const PageEventConfig& configuration) {
     application::Json out = application::Json::object();
     application::write_declared_fields(PageEventConfig::spec(), configuration, out);
     return out;
-}
-
-std::string bound_text(std::optional<double> bound) {
-    return bound ? bound_input_text(bound) : std::string();
 }
 
 }  // namespace
@@ -190,7 +187,6 @@ std::expected<EventSettingsPreparation, ApplicationError> EventSettingsPreparati
     EventSettingsPreparation state;
     const TelemetryPage& held = page.read(app);
     state.page_ = page.downgrade();
-    state.page_id_ = page.id();
     state.configuration_ = written_configuration(held.events);
     if (held.events_state)
         state.configuration_handle_ = held.events_state->read(app).configuration;
@@ -248,10 +244,12 @@ std::expected<kui::Entity<TelemetryPage>, ApplicationError> EventSettingsPrepara
     return *page;
 }
 
-std::expected<bool, ApplicationError> EventSettingsPreparation::step(kui::App& app) {
-    if (auto page = validate(app); !page)
+std::expected<bool, ApplicationError> EventSettingsPreparation::step(kui::Window& window,
+                                                                     kui::App& app) {
+    auto page = validate(app);
+    if (!page)
         return std::unexpected(std::move(page.error()));
-    if (view_)
+    if (complete_)
         return true;
     if (!output_) {
         auto answer = job_->task.try_take();
@@ -266,63 +264,57 @@ std::expected<bool, ApplicationError> EventSettingsPreparation::step(kui::App& a
         output_ = std::move(**answer);
         return false;
     }
-    if (!container_) {
-        container_ = PreparedEventSettings{.page = page_id_, .filters = {}, .detectors = {}};
+    if (!controls_) {
+        controls_ = create_empty_page_events_entry(*page, window, app);
         return false;
     }
     if (building_) {
-        build_alternative_piece();
+        build_rule_piece(window, app);
         return false;
     }
     if (next_alternative_ < output_->alternatives.size()) {
-        building_ = PreparedFilterEditor{};
-        built_pieces_ = 0;
+        building_.emplace();
         return false;
     }
-    if (!detector_list_) {
-        detector_list_ = true;
+    if (!controls_->detector_scripts) {
+        controls_->detector_scripts.emplace();
         return false;
     }
     if (next_card_ < output_->cards.size()) {
-        container_->detectors.push_back(std::move(output_->cards[next_card_++]));
+        add_card(*page, window, app);
         return false;
     }
-    view_ = true;
+    complete_ = true;
     return true;
 }
 
-// One piece of the alternative being built: its type choices, its four inputs, then the editor
-// that joins the container.
-void EventSettingsPreparation::build_alternative_piece() {
-    const EventFilter& alternative = output_->alternatives[next_alternative_];
-    switch (built_pieces_++) {
-        case 0:
-            building_->types = alternative.types;
-            return;
-        case 1:
-            building_->min_value = bound_text(alternative.min_value);
-            return;
-        case 2:
-            building_->max_value = bound_text(alternative.max_value);
-            return;
-        case 3:
-            building_->text = alternative.text;
-            return;
-        case 4:
-            building_->unit = alternative.unit.value_or("");
-            return;
-        default:
-            container_->filters.push_back(std::move(*building_));
-            building_.reset();
-            ++next_alternative_;
-    }
+// One piece of the rule being built: its type box, then each of its four inputs, then the rule
+// itself, which joins the rules' editor.
+void EventSettingsPreparation::build_rule_piece(kui::Window& window, kui::App& app) {
+    EventFilter& alternative = output_->alternatives[next_alternative_];
+    const kui::Entity<FilterEditor>& editor = controls_->rules;
+    if (building_->make_next(alternative, editor.read(app).available, window, app))
+        return;
+    app.update(editor, [&](FilterEditor& rules, kui::Context<FilterEditor>& cx) {
+        rules.add_rule(FilterRule::create(std::move(alternative), std::move(*building_), app), cx);
+    });
+    building_.reset();
+    ++next_alternative_;
 }
 
-PreparedEventSettings EventSettingsPreparation::finish() {
-    if (!view_)
+// The card's script chooser over the choices the job prepared for its detector.
+void EventSettingsPreparation::add_card(const kui::Entity<TelemetryPage>& page, kui::Window& window,
+                                        kui::App& app) {
+    const std::size_t index = next_card_++;
+    controls_->detector_scripts->push_back(
+        make_detector_script_field(page, index, page.read(app).events.detectors.at(index),
+                                   std::move(output_->cards[index]), library_, window, app));
+}
+
+SharedPageEventsEntry EventSettingsPreparation::finish() {
+    if (!complete_)
         telemetry::fail_invariant("the event settings were finished before they were prepared");
-    detector_list_ = false;
-    return std::exchange(container_, std::nullopt).value();
+    return std::exchange(controls_, nullptr);
 }
 
 EventSettingsPreparation::SharedParts EventSettingsPreparation::take_shared_parts() {

@@ -81,45 +81,40 @@ SavedDetector record_for_script(const std::string& chosen, const LibraryScripts&
         {.script_name = std::move(name), .script = std::move(*script)});
 }
 
-// The combobox a card keeps; a rescan of the library gives it its choices again, even when they
-// come out the same.
-struct DetectorScriptField {
-    LibraryScripts library;
-    std::optional<DetectorScriptCombobox> combobox;
-};
+DetectorScriptChosen script_chosen(const kui::Entity<TelemetryPage>& page, std::size_t index,
+                                   const LibraryScripts& library,
+                                   std::shared_ptr<const ts::ScriptSettings> settings) {
+    return [weak = page.downgrade(), index, library, settings = std::move(settings)](
+               const ScriptChoice& picked, kui::App& a) {
+        SavedDetector record = record_for_script(picked.script_name, library, *settings);
+        edit_page_detectors(
+            weak,
+            [&](Detectors& detectors) {
+                set_detector_script(detectors, index, picked.script_name, std::move(record));
+            },
+            a);
+    };
+}
 
-kui::AnyElement script_field(const kui::Entity<TelemetryPage>& page, std::size_t index,
-                             const SavedDetector& detector,
+// The chooser the page's controls keep for the card: made when the card has none or now shows
+// another detector; a rescan of the library gives it its choices again, even when they come
+// out the same.
+kui::AnyElement script_field(DetectorScriptField& field, const kui::Entity<TelemetryPage>& page,
+                             std::size_t index, const SavedDetector& detector,
                              const std::shared_ptr<const ts::ScriptSettings>& settings,
                              kui::Window& window, kui::App& app) {
     const LibraryScripts library = current_library_scripts(app);
-    auto& field = window.element_state<DetectorScriptField>(
-        kui::ElementId(kui::SharedString(
-            fmt::format("settings-page-detector-script-{}-{}", detector.id.to_string(), index))),
-        [] { return DetectorScriptField{}; });
-    if (!field.combobox || field.library != library) {
-        auto chosen = [weak = page.downgrade(), index, library, settings](
-                          const ScriptChoice& picked, kui::App& a) {
-            SavedDetector record = record_for_script(picked.script_name, library, *settings);
-            edit_page_detectors(
-                weak,
-                [&](Detectors& detectors) {
-                    set_detector_script(detectors, index, picked.script_name, std::move(record));
-                },
-                a);
-        };
-        DetectorScriptChoices choices = prepare_detector_card(detector, library);
+    if (!field.combobox || field.detector != detector.id) {
+        field = make_detector_script_field(
+            page, index, detector, prepare_detector_card(detector, library), library, window, app);
+    } else if (field.library != library) {
         field.library = library;
-        if (!field.combobox) {
-            field.combobox =
-                make_detector_script_combobox(std::move(choices), std::move(chosen), window, app);
-        } else {
-            // The same chooser takes the new rows, so an open list keeps its search and the
-            // focus; the old rows go on a background task.
-            drop_in_background(renew_detector_script_combobox(*field.combobox, std::move(choices),
-                                                              std::move(chosen), window, app),
-                               app);
-        }
+        // The same chooser takes the new rows, so an open list keeps its search and the focus;
+        // the old rows go on a background task.
+        drop_in_background(renew_detector_script_combobox(
+                               *field.combobox, prepare_detector_card(detector, library),
+                               script_chosen(page, index, library, settings), window, app),
+                           app);
     }
     return kui::into_any(detector_script_combobox(field.combobox->state));
 }
@@ -197,9 +192,9 @@ void add_script_part(kui::Div& body, const kui::Entity<TelemetryPage>& page, std
     body.child(editor.render(window, app));
 }
 
-kui::AnyElement detector_card(const kui::Entity<TelemetryPage>& page, std::size_t index,
-                              const SavedDetector& detector, const CardInputs& inputs,
-                              kui::Window& window, kui::App& app) {
+kui::AnyElement detector_card(DetectorScriptField& field, const kui::Entity<TelemetryPage>& page,
+                              std::size_t index, const SavedDetector& detector,
+                              const CardInputs& inputs, kui::Window& window, kui::App& app) {
     const std::string id = detector.id.to_string();
     auto header = kui::div();
     header.flex()
@@ -209,7 +204,7 @@ kui::AnyElement detector_card(const kui::Entity<TelemetryPage>& page, std::size_
         .child(kui::div()
                    .flex_1()
                    .min_w(kui::px(0))
-                   .child(script_field(page, index, detector, inputs.settings, window, app)))
+                   .child(script_field(field, page, index, detector, inputs.settings, window, app)))
         .child(edit_detector_button(detector, id, window, app))
         .child(remove_detector_button(page, index, id, window, app));
     auto body = kui::div();
@@ -237,8 +232,20 @@ kui::AnyElement detector_card(const kui::Entity<TelemetryPage>& page, std::size_
 
 }  // namespace
 
-RowControl page_detectors_control(kui::Entity<TelemetryPage> page, kui::Window& window,
-                                  kui::App& app) {
+DetectorScriptField make_detector_script_field(const kui::Entity<TelemetryPage>& page,
+                                               std::size_t index, const SavedDetector& detector,
+                                               DetectorScriptChoices choices,
+                                               const LibraryScripts& library, kui::Window& window,
+                                               kui::App& app) {
+    auto chosen = script_chosen(page, index, library, card_inputs(page.read(app), app).settings);
+    return {.detector = detector.id,
+            .library = library,
+            .combobox =
+                make_detector_script_combobox(std::move(choices), std::move(chosen), window, app)};
+}
+
+RowControl page_detectors_control(PageEventsEntry& controls, kui::Entity<TelemetryPage> page,
+                                  kui::Window& window, kui::App& app) {
     auto list = kui::div();
     list.flex().flex_col().w_full().gap(kui::rems(detector_cards_gap_rems));
     const TelemetryPage& held = page.read(app);
@@ -246,8 +253,14 @@ RowControl page_detectors_control(kui::Entity<TelemetryPage> page, kui::Window& 
     const auto& detectors = held.events.detectors;
     if (detectors.empty())
         list.child(small_text(no_page_detectors_hint, "support"));
+    // One chooser per card: those of removed detectors go with their cards.
+    std::vector<DetectorScriptField>& fields = controls.detector_scripts
+                                                   ? *controls.detector_scripts
+                                                   : controls.detector_scripts.emplace();
+    fields.resize(detectors.size());
     for (std::size_t index = 0; index < detectors.size(); ++index)
-        list.child(detector_card(page, index, detectors[index], inputs, window, app));
+        list.child(
+            detector_card(fields[index], page, index, detectors[index], inputs, window, app));
     std::vector<kui::AnyElement> actions;
     actions.push_back(
         render_dialog_button({.id = "add-detector",

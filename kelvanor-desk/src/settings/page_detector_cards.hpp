@@ -5,11 +5,22 @@
 // errors its last runs ended with; below the cards, "Add detector". Every edit goes through the
 // page's detector edits, so the page prepares its events again.
 
+#include "kelvanor-desk/settings/page_events_entry.hpp"
 #include "settings/settings_row_controls.hpp"
 
 namespace kelvanor::desk {
 
-RowControl page_detectors_control(kui::Entity<TelemetryPage> page, kui::Window& window,
-                                  kui::App& app);
+// The cards of the page's detectors; their script choosers are those of the page's controls,
+// made there for a card that has none yet.
+RowControl page_detectors_control(PageEventsEntry& controls, kui::Entity<TelemetryPage> page,
+                                  kui::Window& window, kui::App& app);
+
+// The script chooser of the card at `index` (for `detector`), offering `choices` made from
+// `library`; what is picked becomes the detector's script.
+DetectorScriptField make_detector_script_field(
+    const kui::Entity<TelemetryPage>& page, std::size_t index,
+    const application::records::script_settings::SavedDetector& detector,
+    DetectorScriptChoices choices, const LibraryScripts& library, kui::Window& window,
+    kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -27,16 +27,15 @@ std::vector<EventFilter> current_rules(const TelemetryPage& page, const kui::App
     return page.events.marker_filter;
 }
 
-}  // namespace
-
-SharedPageEventsEntry create_page_events_entry(const kui::Entity<TelemetryPage>& page,
-                                               kui::Window& window, kui::App& app) {
+SharedPageEventsEntry make_entry(const kui::Entity<TelemetryPage>& page,
+                                 std::vector<EventFilter> rules, kui::Window& window,
+                                 kui::App& app) {
     const TelemetryPage& held = page.read(app);
     std::optional<kui::WeakEntity<PageEvents>> weak_events;
     if (held.events_state)
         weak_events = held.events_state->downgrade();
     auto entry = std::make_shared<PageEventsEntry>(PageEventsEntry{
-        .rules = FilterEditor::create(current_rules(held, app), weak_events, nullptr, window, app),
+        .rules = FilterEditor::create(std::move(rules), weak_events, nullptr, window, app),
         .events = held.events_state,
         .page = page.downgrade(),
     });
@@ -48,6 +47,18 @@ SharedPageEventsEntry create_page_events_entry(const kui::Entity<TelemetryPage>&
                 keep_edited_rules(*kept, a);
         });
     return entry;
+}
+
+}  // namespace
+
+SharedPageEventsEntry create_page_events_entry(const kui::Entity<TelemetryPage>& page,
+                                               kui::Window& window, kui::App& app) {
+    return make_entry(page, current_rules(page.read(app), app), window, app);
+}
+
+SharedPageEventsEntry create_empty_page_events_entry(const kui::Entity<TelemetryPage>& page,
+                                                     kui::Window& window, kui::App& app) {
+    return make_entry(page, {}, window, app);
 }
 
 void set_page_filter_rules(const std::optional<kui::Entity<PageEvents>>& events,

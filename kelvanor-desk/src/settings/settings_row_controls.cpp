@@ -393,20 +393,29 @@ RowControl show_events_control(kui::Entity<TelemetryPage> page, kui::Window& win
             std::nullopt};
 }
 
+// The page's controls live with the dialog, not with the frame: they are made when the section
+// is first shown for this page, unless they were prepared for it, and kept while other pages are
+// shown. That the dialog now holds them is told, so that it reaches the assistant.
+PageEventsEntry& page_controls_of(SettingsView& view, const kui::Entity<TelemetryPage>& page,
+                                  kui::Window& window, kui::App& app) {
+    if (!view.page_controls || view.page_controls->page.id() != page.id()) {
+        view.page_controls = create_page_events_entry(page, window, app);
+        if (const auto* listener = app.try_global<SettingsPageListener>())
+            listener->page_changed(app);
+    }
+    return *view.page_controls;
+}
+
 // The alternatives that decide which events the page marks, edited in place.
 RowControl event_filters_control(SettingsView& view, kui::Entity<TelemetryPage> page,
                                  kui::Window& window, kui::App& app) {
-    // The page's controls live with the dialog, not with the frame: they are made when the
-    // section is first shown for this page and kept while other pages are shown.
-    if (!view.page_controls || view.page_controls->page.id() != page.id())
-        view.page_controls = create_page_events_entry(page, window, app);
-    const SharedPageEventsEntry entry = view.page_controls;
+    PageEventsEntry& entry = page_controls_of(view, page, window, app);
     auto column = kui::div();
-    column.flex().flex_col().w_full().gap(kui::px(8)).child(entry->rules);
-    if (entry->refusal) {
+    column.flex().flex_col().w_full().gap(kui::px(8)).child(entry.rules);
+    if (entry.refusal) {
         auto refusal = kui::div();
         refusal.text_color(design::design_color("danger"))
-            .child(kui::text(kui::SharedString(*entry->refusal)));
+            .child(kui::text(kui::SharedString(*entry.refusal)));
         column.child(std::move(refusal));
     }
     return {kui::into_any(std::move(column)), std::nullopt};
@@ -488,8 +497,11 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
         case SettingRow::PageEventFilters:
             return event_filters_control(*view, *shown_telemetry_page(*view, window, app), window,
                                          app);
-        case SettingRow::PageEventDetectors:
-            return page_detectors_control(*shown_telemetry_page(*view, window, app), window, app);
+        case SettingRow::PageEventDetectors: {
+            const auto page = *shown_telemetry_page(*view, window, app);
+            return page_detectors_control(page_controls_of(*view, page, window, app), page, window,
+                                          app);
+        }
         default:
             return select_control(row, window, app);
     }

@@ -106,6 +106,13 @@ root::PageLink telemetry_page_link() {
                                page.renaming = false;
                            });
             },
+        .apply =
+            [](const kui::AnyView& view, const root::Json& record, kui::App& app) {
+                app.update(page_of(view),
+                           [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+                               page.apply_persisted_page(page_from_record(record), cx);
+                           });
+            },
         .tab_label =
             [](const kui::AnyView& view, root::TabLook look, root::RenameCommit commit,
                kui::Window& window, kui::App& app) {

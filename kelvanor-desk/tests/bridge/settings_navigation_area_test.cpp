@@ -4,9 +4,11 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
@@ -115,31 +117,125 @@ TEST(SettingsNavigationCommit, AHistoryStepDismissesTheSettingsDialogWhenItIsThe
     EXPECT_EQ(units(), UnitSet::Imperial);
 }
 
-// The Page tab opens with the page's event settings prepared: its detectors' cards are handed
-// to the dialog, which names each detector by its script's declared name.
-TEST(SettingsNavigationCommit, ThePageTabOpensWithItsEventSettingsPrepared) {
+// The assistant's navigation staged as the service stages it and driven as the UI command loop
+// drives it, a poll per turn until it is ready and then the commit, without drawing the window.
+struct StagedNavigation {
+    application::UiCommitRequest request;
+    std::unique_ptr<UiPreparation> preparation;
+
+    StagedNavigation(DeskBridgeWindow& w, Json arguments) {
+        application::SettingsNavigationFeature feature;
+        arguments["expected_revision"] = w.document("settings_navigation")["revision"];
+        auto staged = feature.prepare_commit(
+            w.published(),
+            {.feature = "settings_navigation", .operation = "open", .arguments = arguments});
+        EXPECT_TRUE(staged) << staged.error().message;
+        request = {.feature = "settings_navigation",
+                   .operation = "open",
+                   .arguments = arguments,
+                   .expected_revision = arguments["expected_revision"],
+                   .prepared = std::move(*staged)};
+        auto stage = find_ui_feature_adapter(w.app, "settings_navigation")->staged(request);
+        EXPECT_TRUE(stage);
+        preparation = std::move(*stage);
+    }
+    std::optional<UiCommitStep> run(DeskBridgeWindow& w) {
+        std::optional<UiCommitStep> step;
+        for (int turn = 0; turn < 100 && !step; ++turn) {
+            w.test_app.run_until_parked();
+            (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& app) {
+                if (preparation->waiting())
+                    return;
+                auto advanced = preparation->advance(window, app);
+                if (advanced.final)
+                    step = std::move(advanced.final);
+                else if (advanced.ready)
+                    step = preparation->commit(request, window, app);
+            });
+        }
+        return step;
+    }
+};
+
+// The Page tab opens with the page's controls prepared and handed to the dialog before it is
+// first drawn; its drawing then shows them as they are, making none of its own.
+TEST(SettingsNavigationCommit, ThePageTabOpensWithItsControlsPreparedAndShowsThem) {
     DeskBridgeWindow w;
     install_settings_window(w.app);
     application::records::script_settings::SavedDetector detector;
     detector.script_name = "lift.luau";
     w.app.update(w.page(0), [&](TelemetryPage& page, auto& cx) {
         page.events.detectors.push_back(detector);
+        page.events.marker_filter = {EventFilter{.text = "Pit"}};
         cx.notify();
     });
+    StagedNavigation navigation(w, {{"tab", "page"}});
+    const auto step = navigation.run(w);
+    ASSERT_TRUE(step && step->kind == UiCommitStep::Kind::committed);
+    EXPECT_EQ(open_tab(w), SettingsTab::page);
+    const SettingsViewRef view = settings_view_of(w.test_app.window(w.handle), w.app);
+    ASSERT_TRUE(view && view->page_controls) << "handed over with the commit";
+    const SharedPageEventsEntry prepared = view->page_controls;
+    EXPECT_EQ(prepared->page.id(), w.page(0).id());
+    ASSERT_EQ(prepared->rules.read(w.app).rules.size(), 1U);
+    ASSERT_TRUE(prepared->detector_scripts);
+    ASSERT_EQ(prepared->detector_scripts->size(), 1U);
+    const DetectorScriptField& card = prepared->detector_scripts->front();
+    ASSERT_TRUE(card.combobox);
+    EXPECT_EQ((*card.combobox->scripts)[0].script_name, "lift.luau");
+    const kui::EntityId chooser = card.combobox->state.id();
+
+    const std::uint64_t revision = step->revision_after(w.app);
+
+    w.settle();
+    ASSERT_EQ(view->page_controls, prepared) << "the dialog draws the prepared controls";
+    ASSERT_EQ(prepared->detector_scripts->size(), 1U);
+    EXPECT_EQ(prepared->detector_scripts->front().combobox->state.id(), chooser);
+    const Json published = w.document("settings_navigation");
+    EXPECT_EQ(published["page_controls_prepared"], true);
+    EXPECT_EQ(published["page"], w.page(0).read(w.app).id.to_string());
+    EXPECT_EQ(published["revision"], revision) << "the drawing changed nothing the area shows";
+}
+
+// Controls the dialog made itself, when the person showed the Page tab, are the page's controls
+// as much as prepared ones: the assistant sees them held, and its navigation back to the Page
+// tab prepares nothing again, so neither the bound on loaded outings that a preparation keeps
+// applies nor are the dialog's controls replaced.
+TEST(SettingsNavigationCommit, ControlsTheDialogMadeItselfAreHeldAndKeptByTheNavigation) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    kui::Window& window = w.test_app.window(w.handle);
+    open_settings_window(SettingsTab::page, window, w.app, w.page(0).id());
+    w.test_app.run_until_parked();
+    EXPECT_EQ(w.document("settings_navigation")["page_controls_prepared"], false) << "not drawn";
+    const auto& requests = w.app.global<PublicationRequests>();
+    ASSERT_FALSE(requests.is_pending("settings_navigation"));
+    w.settle();
+    EXPECT_TRUE(requests.is_pending("settings_navigation")) << "the drawn controls are told";
+    EXPECT_EQ(w.document("settings_navigation")["page_controls_prepared"], true);
+    const SettingsViewRef view = settings_view_of(window, w.app);
+    ASSERT_TRUE(view && view->page_controls);
+    const SharedPageEventsEntry made = view->page_controls;
+
+    ASSERT_TRUE(show_settings_tab(SettingsTab::general, window, w.app));
+    w.settle();
+    auto outings = std::make_shared<std::vector<kui::Entity<LoadedOuting>>>();
+    for (int i = 0; i < 17; ++i)
+        outings->push_back(w.app.new_entity_with(LoadedOuting{}));
+    w.app.set_global(
+        WorkspaceHooks{.loaded_outings = [outings](const kui::App&) { return *outings; }});
     application::SettingsNavigationFeature feature;
     const auto done = w.run(feature, "open", {{"tab", "page"}});
     ASSERT_TRUE(done.ok()) << done.message();
     EXPECT_EQ(open_tab(w), SettingsTab::page);
-    const SettingsViewRef view = settings_view_of(w.test_app.window(w.handle), w.app);
-    ASSERT_TRUE(view && view->prepared_events);
-    EXPECT_EQ(view->prepared_events->page, w.page(0).id());
-    ASSERT_EQ(view->prepared_events->detectors.size(), 1U);
-    EXPECT_EQ(view->prepared_events->detectors[0].chosen, 0U);
+    EXPECT_EQ(view->page_controls, made);
+
+    // A page whose controls the dialog does not hold is prepared, within the bound.
+    ASSERT_TRUE(close_settings_window(window, w.app));
     w.settle();
-    const Json published = w.document("settings_navigation");
-    EXPECT_EQ(published["page_controls_prepared"], true);
-    EXPECT_EQ(published["page"], w.page(0).read(w.app).id.to_string());
-    EXPECT_EQ(done.result->revision, published["revision"]);
+    const auto refused = w.run(feature, "open", {{"tab", "page"}});
+    EXPECT_EQ(refused.message(),
+              "Open Page settings in Kelvanor when more than 16 outings are loaded.");
 }
 
 // Once the Page tab's navigation is answered, what its preparation shared with the page is let

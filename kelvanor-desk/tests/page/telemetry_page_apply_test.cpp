@@ -97,6 +97,25 @@ TEST(TelemetryPageApply, PlotsKeepTheirHeight) {
     EXPECT_EQ(applied.height, height);
 }
 
+// The panel's settings are compared with the widget's whole: the same settings change nothing,
+// and settings that differ only in their width are applied again, the widget keeping its width.
+TEST(TelemetryPageApply, WidgetsKeepTheirWidthAndAWidthAloneIsAppliedAgain) {
+    PageWindow w(basic_telemetry_page_record());
+    const kui::Entity<TelemetryWidget> widget = w.read().rows[7].widgets->read(w.app).widgets[0];
+    const saved::PersistedTelemetryWidget own = widget.read(w.app).saved;
+    const float width = widget.read(w.app).width();
+    const auto apply = [&](const saved::PersistedTelemetryWidget& form) {
+        return w.update(
+            [&](TelemetryPage& p, auto& cx) { return p.apply_widget_settings(form, cx); });
+    };
+    EXPECT_FALSE(apply(own)) << "its own settings";
+    TelemetryWidget wider{own};
+    wider.set_width(width + 0.2F);
+    EXPECT_TRUE(apply(wider.saved)) << "a width alone";
+    EXPECT_EQ(w.read().rows[7].widgets->read(w.app).widgets[0], widget);
+    EXPECT_EQ(widget.read(w.app).width(), width);
+}
+
 TEST(TelemetryPageApply, TheFirstFractionIsSplitFromTheRest) {
     EXPECT_EQ(split_first_fraction({0.4F}).first, 1.0F);
     EXPECT_TRUE(split_first_fraction({0.4F}).rest.empty());

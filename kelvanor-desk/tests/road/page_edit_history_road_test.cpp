@@ -22,6 +22,16 @@ application::Json kept_pages(RoadProgram& program) {
     return testing::kept_workspace(program)["layout"];
 }
 
+// A choice in one of the "Add Row" menu's submenus leaves the menu open, over the page the undo
+// and redo then change in place; the person closes it with its button before going on.
+bool close_add_row_menu(RoadProgram& program) {
+    if (!program.shows_text("Plot row"))
+        return true;
+    const auto add_row = program.nodes(kui::AccessRole::button, "Add Row");
+    return !add_row.empty() && program.click_node(add_row.front()) &&
+           !program.shows_text("Plot row");
+}
+
 struct PageEdit {
     const char* name;
     std::function<bool(RoadProgram&)> make;
@@ -46,12 +56,12 @@ TEST(APageEditHistoryRoad, EachEditOfThePageIsUndoneAloneAndRedone) {
         {"an events widget row",
          [](RoadProgram& p) {
              return open_page_add_row(p) && click_text_on_top(p, "Widget row") &&
-                    click_text_on_top(p, "Events");
+                    click_text_on_top(p, "Events") && close_add_row_menu(p);
          }},
         {"the preconfigured plot row",
          [](RoadProgram& p) {
              return open_page_add_row(p) && click_text_on_top(p, "Preconfigured widgets") &&
-                    click_text_on_top(p, "Brake + Throttle");
+                    click_text_on_top(p, "Brake + Throttle") && close_add_row_menu(p);
          }},
         {"a track map through its dialog",
          [](RoadProgram& p) {
@@ -93,6 +103,60 @@ TEST(APageEditHistoryRoad, EachEditOfThePageIsUndoneAloneAndRedone) {
         EXPECT_TRUE(kept_pages(program) == after) << "redo brings it back";
         program.let_time_pass(std::chrono::seconds(1));
     }
+}
+
+std::vector<kui::EntityId> plot_views(RoadProgram& program) {
+    std::vector<kui::EntityId> views;
+    for (const auto& plot : testing::page_plots(program))
+        views.push_back(plot.id());
+    return views;
+}
+
+// A change of the page taken back and brought back leaves the page the person works with in
+// place: the plot they expanded stays expanded, and every plot keeps its view.
+TEST(APageEditHistoryRoad, UndoAndRedoOfAPageChangeKeepTheExpandedPlotAndThePlotsViews) {
+    ProgramHome home;
+    RoadProgram program(home);
+    ASSERT_EQ(testing::active_page_name(program), "Basic Telemetry");
+    program.let_time_pass(std::chrono::seconds(1));  // the page as it opened is the history's base
+    const auto rename = program.nodes(kui::AccessRole::button, "Rename");
+    ASSERT_FALSE(rename.empty());
+    ASSERT_TRUE(program.click_node(rename.front()));
+    program.key(Qt::Key_A, Qt::ControlModifier);
+    program.type("Laps");
+    program.key(Qt::Key_Return);
+    ASSERT_EQ(testing::active_page_name(program), "Laps");
+    program.let_time_pass(std::chrono::seconds(1));
+
+    const auto page = testing::active_page(program);
+    const auto plots = testing::page_plots(program);
+    ASSERT_TRUE(page && plots.size() >= 2);
+    const auto first = plots.front().read(program.app()).measured_bounds();
+    ASSERT_TRUE(first);
+    program.move(QPoint(static_cast<int>(first->center().x), static_cast<int>(first->center().y)));
+    program.key(Qt::Key_F);
+    ASSERT_EQ(page->read(program.app()).selected_item, plots.front().id()) << "expanded";
+    const std::vector<kui::EntityId> views = plot_views(program);
+
+    struct Step {
+        const char* name;
+        Qt::KeyboardModifiers keys;
+        const char* page_name;
+    };
+    for (const Step& step : {Step{"undo", Qt::ControlModifier, "Basic Telemetry"},
+                             Step{"redo", Qt::ControlModifier | Qt::ShiftModifier, "Laps"}}) {
+        SCOPED_TRACE(step.name);
+        program.key(Qt::Key_Z, step.keys);
+        ASSERT_EQ(testing::active_page_name(program), step.page_name);
+        const auto shown = testing::active_page(program);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->id(), page->id()) << "the same page, changed in place";
+        EXPECT_EQ(shown->read(program.app()).selected_item, plots.front().id())
+            << "the plot stays expanded";
+        EXPECT_EQ(plot_views(program), views) << "every plot keeps its view";
+        program.let_time_pass(std::chrono::seconds(1));
+    }
+    program.screenshot("page_edit_history_expanded_plot_kept");
 }
 
 }  // namespace

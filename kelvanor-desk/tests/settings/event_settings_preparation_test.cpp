@@ -68,7 +68,7 @@ struct PreparationWindow {
             return started.error().message;
         wait_for_job(*started);
         for (int i = 0; i < 1000; ++i) {
-            auto step = started->step(window.app);
+            auto step = started->step(window.window, window.app);
             if (!step)
                 return step.error().message;
             if (*step)
@@ -89,10 +89,25 @@ PersistedTelemetryPage page_with(std::vector<ss::SavedDetector> detectors,
     return record;
 }
 
+std::string input_text(const std::optional<kui::Entity<orsolt::ui::InputState>>& input,
+                       const kui::App& app) {
+    return input ? input->read(app).text() : std::string("none");
+}
+
+std::string chosen_label(const DetectorScriptField& field, const kui::App& app) {
+    if (!field.combobox)
+        return "no chooser";
+    const auto& selected = field.combobox->state.read(app).selected;
+    return selected.empty() ? "none"
+                            : (*field.combobox->scripts)[selected.front().position.row].label;
+}
+
 // Two alternatives and three detectors: one step takes the job's output, one makes the container,
-// seven build each alternative's editor, one makes the detector list, one adds each card and the
-// last builds the view; the view holds the editors' texts and each card's offered scripts.
-TEST(EventSettingsPreparation, BuildsTheViewOnePiecePerStep) {
+// seven build each rule (taken, its type box, four inputs, the rule), one makes the detector
+// list, one adds each card's chooser and the last completes the controls. The controls are those
+// the dialog shows: the rules' editor bound to the page's events, each rule with its editors,
+// and each card's chooser with the detector's script chosen.
+TEST(EventSettingsPreparation, BuildsTheControlsOnePiecePerStep) {
     PreparationWindow w(page_with(
         {detector_of("lift.luau"), detector_of("gone.luau"), detector_of("brake.luau")},
         {EventFilter{.types = {"lift"}, .text = "", .min_value = 1.5, .max_value = {}},
@@ -101,32 +116,42 @@ TEST(EventSettingsPreparation, BuildsTheViewOnePiecePerStep) {
     EventSettingsPreparation preparation = w.start();
     PreparationWindow::wait_for_job(preparation);
     for (int step = 1; step <= 20; ++step) {
-        auto answer = preparation.step(w.window.app);
+        auto answer = preparation.step(w.window.window, w.window.app);
         ASSERT_TRUE(answer) << answer.error().message;
         EXPECT_FALSE(*answer) << "step " << step;
     }
-    EXPECT_EQ(preparation.step(w.window.app), true);
-    EXPECT_EQ(preparation.step(w.window.app), true);
+    EXPECT_EQ(preparation.step(w.window.window, w.window.app), true);
+    EXPECT_EQ(preparation.step(w.window.window, w.window.app), true);
 
-    const PreparedEventSettings view = preparation.finish();
-    EXPECT_EQ(view.page, w.window.page.id());
-    ASSERT_EQ(view.filters.size(), 2U);
-    EXPECT_EQ(view.filters[0].types, std::vector<std::string>{"lift"});
-    EXPECT_EQ(view.filters[0].min_value, "1.5");
-    EXPECT_EQ(view.filters[0].max_value, "");
-    EXPECT_EQ(view.filters[1].max_value, "20");
-    EXPECT_EQ(view.filters[1].text, "late");
-    EXPECT_EQ(view.filters[1].unit, "m");
-    ASSERT_EQ(view.detectors.size(), 3U);
-    const auto chosen = [&](std::size_t card) {
-        const DetectorScriptChoices& choices = view.detectors[card];
-        return choices.chosen ? choices.scripts[*choices.chosen].label : std::string("none");
-    };
-    EXPECT_EQ(chosen(0), "Lift and coast");
-    EXPECT_EQ(chosen(1), "gone.luau");  // kept, though the library lost it
-    EXPECT_EQ(chosen(2), "Braking");
+    const SharedPageEventsEntry controls = preparation.finish();
+    ASSERT_TRUE(controls);
+    const kui::App& app = w.window.app;
+    EXPECT_EQ(controls->page.id(), w.window.page.id());
+    EXPECT_EQ(controls->events, w.window.read().events_state);
+    const auto& rules = controls->rules.read(app).rules;
+    ASSERT_EQ(rules.size(), 2U);
+    const FilterRule& first = rules[0].read(app);
+    EXPECT_EQ(first.edited(app).types, std::vector<std::string>{"lift"});
+    EXPECT_EQ(input_text(first.minimum, app), "1.5");
+    EXPECT_EQ(input_text(first.maximum, app), "0") << "an absent bound reads 0, as in any rule";
+    const FilterRule& second = rules[1].read(app);
+    EXPECT_EQ(input_text(second.maximum, app), "20");
+    EXPECT_EQ(input_text(second.message, app), "late");
+    EXPECT_EQ(input_text(second.unit, app), "m");
+    using application::records::widgets::EventFilters;
+    EXPECT_EQ(EventFilters::write(controls->rules.read(app).filters(app)),
+              EventFilters::write(w.window.read().events.marker_filter))
+        << "the rules read back as the page holds them";
+    ASSERT_TRUE(controls->detector_scripts);
+    const auto& cards = *controls->detector_scripts;
+    ASSERT_EQ(cards.size(), 3U);
+    EXPECT_EQ(chosen_label(cards[0], app), "Lift and coast");
+    EXPECT_EQ(chosen_label(cards[1], app), "gone.luau");  // kept, though the library lost it
+    EXPECT_EQ(chosen_label(cards[2], app), "Braking");
     // Offered in label order.
-    EXPECT_EQ(view.detectors[0].scripts[0].label, "Braking");
+    EXPECT_EQ((*cards[0].combobox->scripts)[0].label, "Braking");
+    for (std::size_t card = 0; card < cards.size(); ++card)
+        EXPECT_EQ(cards[card].detector, w.window.read().events.detectors[card].id) << card;
 }
 
 // Rows sort by label byte-wise (upper case first), equal labels by name; a script the library
@@ -167,7 +192,7 @@ TEST(EventSettingsPreparation, ABusyJobAnswersBusyAndALaterStepGoesOn) {
     PreparationWindow w(page_with({detector_of("lift.luau")}));
     EventSettingsPreparation preparation = w.start();
     // Asked before the job can have delivered, or just after: busy or the first step's answer.
-    auto first = preparation.step(w.window.app);
+    auto first = preparation.step(w.window.window, w.window.app);
     if (!first) {
         EXPECT_EQ(first.error().code, application::ErrorCode::busy);
         EXPECT_EQ(first.error().message, "Page controls are still being prepared.");
@@ -176,7 +201,7 @@ TEST(EventSettingsPreparation, ABusyJobAnswersBusyAndALaterStepGoesOn) {
     PreparationWindow::wait_for_job(preparation);
     bool done = false;
     for (int i = 0; i < 10 && !done; ++i) {
-        auto step = preparation.step(w.window.app);
+        auto step = preparation.step(w.window.window, w.window.app);
         ASSERT_TRUE(step) << step.error().message;
         done = *step;
     }
@@ -201,7 +226,7 @@ TEST(EventSettingsPreparation, TheJobCountsAsRunningBackgroundWorkUntilItEnds) {
         }
         PreparationWindow::wait_for_job(preparation);
         EXPECT_TRUE(counted_out());
-        auto step = preparation.step(w.window.app);
+        auto step = preparation.step(w.window.window, w.window.app);
         ASSERT_TRUE(step) << step.error().message;
     }
     {
@@ -266,12 +291,12 @@ TEST(EventSettingsPreparation, OtherBackgroundWorkRunsBetweenTheJobsCards) {
     PreparationWindow::wait_for_job(preparation);
     bool done = false;
     for (int i = 0; i < 20 && !done; ++i) {
-        auto step = preparation.step(w.window.app);
+        auto step = preparation.step(w.window.window, w.window.app);
         ASSERT_TRUE(step) << step.error().message;
         done = *step;
     }
     ASSERT_TRUE(done);
-    EXPECT_EQ(preparation.finish().detectors.size(), 3U) << "every card, in the end";
+    EXPECT_EQ(preparation.finish()->detector_scripts->size(), 3U) << "every card, in the end";
 }
 
 // What the assistant's work may not exceed, each refused with the text that sends the user to
@@ -366,9 +391,9 @@ TEST(EventSettingsPreparation, AChangeBetweenStepsFailsTheNextOne) {
         w.publish(scripts);
         EventSettingsPreparation preparation = w.start();
         PreparationWindow::wait_for_job(preparation);
-        ASSERT_EQ(preparation.step(w.window.app), false) << c.what;
+        ASSERT_EQ(preparation.step(w.window.window, w.window.app), false) << c.what;
         c.change(w);
-        auto next = preparation.step(w.window.app);
+        auto next = preparation.step(w.window.window, w.window.app);
         ASSERT_FALSE(next) << c.what;
         EXPECT_EQ(next.error().code, application::ErrorCode::conflict) << c.what;
         EXPECT_EQ(next.error().message, changed) << c.what;
@@ -382,9 +407,9 @@ TEST(EventSettingsPreparation, APageRemovedBetweenStepsFailsTheNextOne) {
     auto started = EventSettingsPreparation::start(*other, w.window.app);
     ASSERT_TRUE(started);
     PreparationWindow::wait_for_job(*started);
-    ASSERT_EQ(started->step(w.window.app), false);
+    ASSERT_EQ(started->step(w.window.window, w.window.app), false);
     other.reset();
-    auto next = started->step(w.window.app);
+    auto next = started->step(w.window.window, w.window.app);
     ASSERT_FALSE(next);
     EXPECT_EQ(next.error().code, application::ErrorCode::conflict);
     EXPECT_EQ(next.error().message, "The Settings page was removed.");

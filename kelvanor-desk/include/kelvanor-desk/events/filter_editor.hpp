@@ -55,10 +55,30 @@ std::optional<double> read_bound_input(std::string_view text);
 
 enum class FilterBound { minimum, maximum };
 
+// The five editors of a rule, made one per call where a rule is built a piece at a time: its type
+// box over the available types with the rule's types chosen, then its minimum and maximum inputs
+// (each bound as `bound_input_text` writes it), its message input ("Any message") and its unit
+// input ("Any unit").
+struct FilterRuleEditors {
+    std::shared_ptr<EventTypeChoices> type_choices{};
+    std::optional<kui::Entity<orsolt::ui::ComboboxState>> type_box{};
+    std::optional<kui::Entity<orsolt::ui::InputState>> minimum{};
+    std::optional<kui::Entity<orsolt::ui::InputState>> maximum{};
+    std::optional<kui::Entity<orsolt::ui::InputState>> message{};
+    std::optional<kui::Entity<orsolt::ui::InputState>> unit{};
+
+    // Makes the first editor still missing; false, making nothing, once all five exist.
+    bool make_next(const EventFilter& rule, const AvailableEventTypes& available,
+                   kui::Window& window, kui::App& app);
+};
+
 class FilterRule {
   public:
     static kui::Entity<FilterRule> create(EventFilter rule, const AvailableEventTypes& available,
                                           kui::Window& window, kui::App& app);
+    // The rule over editors made beforehand, all five of them.
+    static kui::Entity<FilterRule> create(EventFilter rule, FilterRuleEditors editors,
+                                          kui::App& app);
 
     // The rule as its editors now read: the chosen types, the message and unit (empty: none),
     // and each switched-on bound as its input reads (the last good value while it reads as

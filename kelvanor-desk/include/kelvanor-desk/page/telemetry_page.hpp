@@ -183,7 +183,8 @@ struct TelemetryPage {
                               std::vector<PageRow> prepared = {});
     // The plot keeps its height; false when the page has no such plot or nothing else differs.
     // The widget (found by its identity, keeping its width) takes the saved settings given; false
-    // when they are the widget's already or no widget of the page has that identity.
+    // when they are the widget's already, width and all, or no widget of the page has that
+    // identity. Settings that differ only in their width are applied, with the old width.
     bool apply_widget_settings(saved::PersistedTelemetryWidget widget,
                                kui::Context<TelemetryPage>& cx);
     bool apply_plot_settings(saved::PersistedTelemetryPlot plot, kui::Context<TelemetryPage>& cx);

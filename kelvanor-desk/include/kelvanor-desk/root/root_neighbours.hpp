@@ -65,6 +65,9 @@ struct PageLink {
         shared_record;
     std::function<std::string(const kui::AnyView& page, const kui::App&)> name;
     std::function<void(const kui::AnyView& page, std::string name, kui::App&)> rename;
+    // Rewrites the page from a record in place, so that the plots and widgets it keeps keep
+    // their views and the page its selection (optional: without it a changed page is built anew).
+    std::function<void(const kui::AnyView& page, const Json& record, kui::App&)> apply;
     // The page draws its own tab label: its name, or its name editor while the user renames it.
     // A name the user confirms goes to `commit`, so that the rename joins the page list's history.
     std::function<kui::AnyElement(const kui::AnyView& page, TabLook look, RenameCommit commit,

@@ -155,8 +155,8 @@ class Root {
     // Replaces every page with the layout's pages, their identities made unique.
     void replace_layout(LayoutRecord layout, kui::Window& window, kui::Context<Root>& cx);
     // Restores a recorded page list: a listed page whose record is unchanged is kept as it is;
-    // a page built beforehand for its identity joins the list as it is; any other is built from
-    // its record.
+    // a page built beforehand for its identity joins the list as it is; a listed page whose
+    // record changed takes the record in place; any other is built from its record.
     void apply_recorded_layout(const LayoutRecord& layout, kui::Window& window,
                                kui::Context<Root>& cx,
                                const std::map<application::Uuid, kui::AnyView>& prepared = {});
@@ -278,6 +278,10 @@ class Root {
     PageEntry* entry_of_page(kui::EntityId page);
     // Reads the entry's summary and saved form afresh.
     void read_entry(PageEntry& entry, kui::App& app);
+    // Moves the taken entry of the record's page back into the list, rewritten in place when its
+    // record changed; false when none is taken or the page is to be replaced or built anew.
+    bool reuse_recorded_entry(const Json& record, std::vector<PageEntry>& taken, bool replaced,
+                              kui::App& app);
     std::shared_ptr<const application::records::workspace::PublishedPage> read_page_snapshot(
         const PageEntry& entry, const kui::App& app) const;
     // The entry left the list: its token goes at once (lookups no longer find the page), its

@@ -2,7 +2,10 @@
 // The event settings of a page, prepared before the assistant's navigation shows them in the
 // Settings dialog: a background job checks the page's marker filter and the sizes the assistant
 // may cause, and prepares one card per detector (its offered event scripts and its current one);
-// the UI thread then builds the view one piece per step. Every step first checks that the page
+// the UI thread then builds the page's controls one piece per step: the container (the rules'
+// editor, bound to the page's events), each rule's type box, its four inputs and the rule itself,
+// the detector list and each card's script chooser. The finished controls are what the Settings
+// dialog shows for the page, as if it had made them itself. Every step first checks that the page
 // still exists and that neither its event settings nor the published script library changed
 // since the start (the library by identity: a rescan with the same content counts as a change;
 // the page's settings by the events state's shared copy and by their saved form).
@@ -29,6 +32,7 @@
 #include "kelvanor-desk/events/detector_script_combobox.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/settings/page_events_entry.hpp"
 
 namespace kelvanor::desk {
 
@@ -37,23 +41,6 @@ inline constexpr std::size_t event_settings_detector_limit = 16;
 inline constexpr std::size_t event_settings_script_limit = 256;
 inline constexpr std::size_t event_settings_path_limit = 4096;
 inline constexpr std::size_t event_settings_name_limit = 1024;
-
-// The editor of one alternative of the marker filter: its type choices and its four inputs'
-// texts (numbers in their shortest decimal form, empty when absent).
-struct PreparedFilterEditor {
-    std::vector<std::string> types;
-    std::string min_value;
-    std::string max_value;
-    std::string text;  // shown with the placeholder "Any message"
-    std::string unit;  // shown with the placeholder "Any unit"
-};
-
-// The page's event settings as the Settings dialog shows them.
-struct PreparedEventSettings {
-    kui::EntityId page = 0;
-    std::vector<PreparedFilterEditor> filters;
-    std::vector<DetectorScriptChoices> detectors;  // in the detectors' order
-};
 
 // The background job's answer: the filter alternatives in order and the prepared cards.
 struct EventSettingsJobOutput {
@@ -80,13 +67,14 @@ class EventSettingsPreparation {
 
     // While the job has not delivered.
     bool job_running() const;
-    // One unit of work: false while work remains, true once the view exists (and after).
-    std::expected<bool, application::ApplicationError> step(kui::App& app);
+    // One unit of work: false while work remains, true once the controls are complete (and
+    // after). The controls are made for `window`, where the dialog shows them.
+    std::expected<bool, application::ApplicationError> step(kui::Window& window, kui::App& app);
     // The check made at the start of every step.
     std::expected<kui::Entity<TelemetryPage>, application::ApplicationError> validate(
         kui::App& app) const;
-    // The prepared view; only after a step answered true.
-    PreparedEventSettings finish();
+    // The prepared controls; only after a step answered true.
+    SharedPageEventsEntry finish();
 
     // What the preparation shares with others, handed over so that it can be let go of piece by
     // piece: the page's event settings copy, the library snapshot and the job, cancelled (a turn
@@ -103,10 +91,10 @@ class EventSettingsPreparation {
 
   private:
     EventSettingsPreparation() = default;
-    void build_alternative_piece();
+    void build_rule_piece(kui::Window& window, kui::App& app);
+    void add_card(const kui::Entity<TelemetryPage>& page, kui::Window& window, kui::App& app);
 
     kui::WeakEntity<TelemetryPage> page_;
-    kui::EntityId page_id_ = 0;
     // The page's event settings at the start, as saved; and the events state's shared copy.
     application::Json configuration_;
     PageEventConfigHandle configuration_handle_;
@@ -115,12 +103,10 @@ class EventSettingsPreparation {
     std::optional<EventSettingsJobOutput> output_;
     std::size_t next_alternative_ = 0;
     std::size_t next_card_ = 0;
-    // The alternative being built and how many of its pieces are made (0 to 5).
-    std::optional<PreparedFilterEditor> building_;
-    int built_pieces_ = 0;
-    std::optional<PreparedEventSettings> container_;
-    bool detector_list_ = false;
-    bool view_ = false;
+    // The controls being built, and the editors made so far of the rule being built.
+    SharedPageEventsEntry controls_;
+    std::optional<FilterRuleEditors> building_;
+    bool complete_ = false;
 };
 
 }  // namespace kelvanor::desk

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-application/uuid.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
+#include "kelvanor-desk/events/detector_script_combobox.hpp"
 #include "kelvanor-desk/events/filter_editor.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
 #include "ui-framework/subscription.hpp"
@@ -18,6 +21,17 @@ namespace kelvanor::desk {
 
 struct TelemetryPage;
 
+// The script chooser of one detector card, made for the detector it names and over the library
+// its choices came from: another detector at the card's place, or a rescan of the library, gives
+// the card its choices again.
+struct DetectorScriptField {
+    application::Uuid detector;
+    LibraryScripts library;
+    std::optional<DetectorScriptCombobox> combobox;
+};
+
+// The Page tab's controls of one page: the editor of its marker rules and its detector cards'
+// script choosers, one per card in the detectors' order (none until the cards were first made).
 struct PageEventsEntry {
     kui::Entity<FilterEditor> rules;
     std::optional<kui::Entity<PageEvents>> events;
@@ -25,12 +39,16 @@ struct PageEventsEntry {
     std::optional<kui::Subscription> changed{};
     // Why the rules as they read now are not kept; none while they are.
     std::optional<std::string> refusal{};
+    std::optional<std::vector<DetectorScriptField>> detector_scripts{};
 };
 using SharedPageEventsEntry = std::shared_ptr<PageEventsEntry>;
 
 // The entry for `page`, its editor filled with the rules the page's events state holds.
 SharedPageEventsEntry create_page_events_entry(const kui::Entity<TelemetryPage>& page,
                                                kui::Window& window, kui::App& app);
+// The same with an editor of no rules yet, for whoever adds the page's rules one at a time.
+SharedPageEventsEntry create_empty_page_events_entry(const kui::Entity<TelemetryPage>& page,
+                                                     kui::Window& window, kui::App& app);
 
 // The complete new rule list stored: in the events state (copy on write, observers told), then
 // in the page when it still exists (the page redraws, its events are re-evaluated and the

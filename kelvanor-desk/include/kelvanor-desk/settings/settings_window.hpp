@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvanor-desk/settings/event_settings_preparation.hpp"
 #include "kelvanor-desk/settings/page_events_entry.hpp"
 #include "kelvanor-desk/settings/settings_pages.hpp"
 #include "kelvanor-desk/settings/settings_results.hpp"
@@ -68,12 +67,11 @@ struct SettingsView {
     std::map<SettingRow, double> number_fields_shown;
     std::vector<kui::Subscription> number_field_changes;
     std::optional<std::pair<SettingRow, std::string>> geometry_error;
-    // The controls of the Page section for the workspace page shown, made when first drawn, and
-    // those of the pages shown before, kept by page so that coming back finds them as they were.
+    // The controls of the Page section for the workspace page shown, made when first drawn (or
+    // prepared for the assistant's navigation before the dialog showed the page), and those of
+    // the pages shown before, kept by page so that coming back finds them as they were.
     SharedPageEventsEntry page_controls;
     std::map<kui::EntityId, SharedPageEventsEntry> page_controls_cache;
-    // The workspace page's event settings as prepared for the assistant's navigation.
-    std::optional<PreparedEventSettings> prepared_events;
 };
 using SettingsViewRef = std::shared_ptr<SettingsView>;
 
