@@ -62,6 +62,8 @@ struct TableOnRealLaps : ::testing::Test {
         for (std::size_t i = 0; i < copies(); ++i)
             laps.insert(laps.end(), {run.laps[0], run.laps[1]});
         outing = testing::select_recorded_laps(app, laps);
+        // The outing's data is the recording, whose display name labels the outing's group.
+        app.update(*outing, [&](LoadedOuting& o, auto&) { o.telemetry = run.file; });
         panel = create_files_panel(app);
         app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
             add_outing(p, cx, *outing);
