@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "circuit_outing.hpp"
+#include "kelvanor-worker/imports/native_import_preparation.hpp"
+#include "telemetry-lib/execution_clock.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/native_import/prepared_import_receiver.hpp"
@@ -406,6 +409,44 @@ TEST(NativeImport, AnArchiveThatCannotBeWrittenWholeStaysPartialAtItsPath) {
     in.read(magic.data(), 9);
     EXPECT_EQ(magic, "KNIMPORT3");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
+// A processor clock that stands still until the archive exists and then has run far past the
+// slice. Each reading before that takes a little wall time, so the clock is read again at the
+// next tick rather than given from its last reading.
+class ClockPastTheSliceOnceWriting {
+  public:
+    explicit ClockPastTheSliceOnceWriting(fs::path output) {
+        telemetry::install_execution_clock(
+            [output = std::move(output)]() -> std::optional<telemetry::ExecutionDuration> {
+                if (fs::exists(output))
+                    return std::chrono::seconds(1000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                return std::chrono::seconds(0);
+            });
+    }
+    ~ClockPastTheSliceOnceWriting() { telemetry::remove_execution_clock(); }
+    ClockPastTheSliceOnceWriting(const ClockPastTheSliceOnceWriting&) = delete;
+    ClockPastTheSliceOnceWriting& operator=(const ClockPastTheSliceOnceWriting&) = delete;
+};
+
+// The slice is checked before every frame of the archive: running out of it while the frames
+// are written is the preparation's overrun, and what was written stays at the output.
+TEST(NativeImport, RunningOutOfTheSliceWhileFramesAreWrittenIsALimitExceeded) {
+    const TempFolder folder;
+    const fs::path output = folder.path / "drive.knimport";
+    Json arguments = prepare(output, nullptr, write_csv(folder.path));
+    arguments["mappings"] = csv_mappings();
+    arguments["allow_without_track"] = true;
+    WorkerTelemetryState state;
+    const ClockPastTheSliceOnceWriting clock(output);
+    const auto refused = prepare_worker_native_import(state, arguments);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::limit_exceeded);
+    EXPECT_EQ(refused.error().message,
+              "File preparation exceeded its execution slice. Use a smaller file or load it "
+              "through Kelvanor.");
+    EXPECT_TRUE(fs::exists(output));
 }
 
 TEST(NativeImport, AFileBeyondTheArchiveLimitsIsRefusedBeforeAnythingIsWritten) {

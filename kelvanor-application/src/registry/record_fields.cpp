@@ -3,6 +3,7 @@
 // that have no value.
 #include "kelvanor-application/registry/record_reader.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -91,14 +92,13 @@ ReadResult read_keyed(const FieldSource& source, const RecordShape& shape, Field
     return {};
 }
 
+// The covered elements are read before any left over is refused, so a bad value among them
+// answers with its own message rather than with the array's length.
 ReadResult read_positional(const FieldSource& source, const RecordShape& shape,
                            const ReadContext& context, FieldSink& sink) {
     const std::size_t given = source.value.size() - source.first_element;
-    if (given > shape.fields.size()) {
-        return std::unexpected(long_array_text(context.buffered ? given : source.value.size(),
-                                               shape.fields.size(), context));
-    }
-    for (std::size_t i = 0; i < given; ++i) {
+    const std::size_t covered = std::min(given, shape.fields.size());
+    for (std::size_t i = 0; i < covered; ++i) {
         if (auto read = sink.read_field(i, source.value[source.first_element + i]); !read) {
             return read;
         }
@@ -107,6 +107,10 @@ ReadResult read_positional(const FieldSource& source, const RecordShape& shape,
         if (shape.fields[i].presence != Presence::defaulted) {
             return std::unexpected(short_array_text(i, shape));
         }
+    }
+    if (given > shape.fields.size()) {
+        return std::unexpected(long_array_text(context.buffered ? given : source.value.size(),
+                                               shape.fields.size(), context));
     }
     return {};
 }

@@ -86,6 +86,7 @@ void apply_settle(kui::WeakEntity<FilesPanel> weak, std::uint64_t revision, Sett
         state.settling = false;
         store_optimal_lap(cx, state.global_optimal_lap, std::move(result.optimal));
         cx.notify();
+        cx.emit(FilesPanelEvent::changed);
     });
     if (again)
         schedule_settle_pass(weak, app);
@@ -147,9 +148,10 @@ std::optional<kui::Entity<FilesPanel>> files_panel(const kui::App& app) {
     return *strong;
 }
 
-void mark_changed(FilesPanel& panel, kui::Context<FilesPanel>& cx) {
+void mark_changed(FilesPanel& panel, kui::Context<FilesPanel>& cx, FilesPanelEvent event) {
     ++panel.catalog_revision;
     cx.notify();
+    cx.emit(event);
     if (panel.settling)
         return;
     panel.settling = true;
@@ -173,9 +175,10 @@ void append_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx,
 
 }  // namespace
 
-void add_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::Entity<LoadedOuting> outing) {
+void add_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::Entity<LoadedOuting> outing,
+                FilesPanelEvent event) {
     append_outing(panel, cx, std::move(outing));
-    mark_changed(panel, cx);
+    mark_changed(panel, cx, event);
     record_workspace_change(cx.app());
 }
 
@@ -187,6 +190,7 @@ void add_prepared_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx,
     panel.best_sector_times = std::move(totals.best_sector_times);
     store_optimal_lap(cx.app(), panel.global_optimal_lap, std::move(totals.global_optimal));
     cx.notify();
+    cx.emit(FilesPanelEvent::file_loaded);
     record_workspace_change(cx.app());
 }
 

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -26,6 +28,15 @@ std::vector<LapHandle> outing_laps(const kui::App& app, const kui::Entity<Loaded
     return laps;
 }
 
+// A group is named after its outing's file, by the display name the file itself carries (not
+// the file name the outing falls back to, nor a name given to the outing).
+std::string group_label(const LoadedOuting& outing) {
+    if (outing.telemetry)
+        if (auto name = outing.telemetry->display_name(); name && !name->empty())
+            return *std::move(name);
+    return unnamed_outing_group;
+}
+
 }  // namespace
 
 std::vector<LapSourceGroup> lap_source_groups(const FilesPanel& panel, const kui::App& app) {
@@ -34,8 +45,7 @@ std::vector<LapSourceGroup> lap_source_groups(const FilesPanel& panel, const kui
         const LoadedOuting& loaded = app.read(outing);
         if (!loaded.enabled)
             continue;
-        groups.push_back({.label = loaded.name.empty() ? unnamed_outing_group : loaded.name,
-                          .laps = outing_laps(app, outing)});
+        groups.push_back({.label = group_label(loaded), .laps = outing_laps(app, outing)});
     }
     if (holds_lap(app, panel.global_optimal_lap))
         groups.push_back({.label = global_lap_group,

@@ -267,7 +267,7 @@ LoadFileResult show_built_outing(kui::App& app, BuiltOuting built) {
         if (built.totals && !built.track_moved)
             add_prepared_outing(state, cx, built.outing, std::move(*built.totals));
         else
-            add_outing(state, cx, built.outing);
+            add_outing(state, cx, built.outing, FilesPanelEvent::file_loaded);
     });
     // The track changed while the file was read: its laps are detected again for the new one.
     if (built.track_moved)

@@ -428,9 +428,11 @@ void add_optimal_catalog_publication(kui::App& app, PublicationScheduler& schedu
                 return std::expected<Json, std::string>(publish_optimal_lap_catalog(*snapshot));
             }};
     });
-    // The panel is notified by every change of its outings and by every track change.
+    // The panel says every change of its outings, and every track change, with its event; a
+    // notify alone (the pointer over an outing) changes nothing the catalog holds.
     if (auto panel = files_panel(app))
-        app.observe(*panel, [](const auto&, kui::App& a) { mark_optimal_catalog_changed(a); })
+        app.subscribe<FilesPanelEvent>(*panel, [](const auto&, const FilesPanelEvent&,
+                                                  kui::App& a) { mark_optimal_catalog_changed(a); })
             .detach();
     mark_optimal_catalog_changed(app);
 }

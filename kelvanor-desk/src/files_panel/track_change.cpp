@@ -419,7 +419,7 @@ void mark_laps_timed(const TrackChangeStage& stage, const kui::Entity<FilesPanel
         });
     app.update(panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
         state.seen_track_generation = generation;
-        mark_changed(state, cx);
+        mark_changed(state, cx, FilesPanelEvent::files_replaced);
     });
 }
 

@@ -49,8 +49,10 @@ void order_panel_outings(kui::App& app, const std::vector<kui::Entity<LoadedOuti
             moved = moved || state.outings[places[k]] != order[k];
             state.outings[places[k]] = order[k];
         }
-        if (moved)
+        if (moved) {
             cx.notify();
+            cx.emit(FilesPanelEvent::changed);
+        }
     });
 }
 

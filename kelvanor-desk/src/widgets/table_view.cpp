@@ -10,8 +10,10 @@
 
 #include <tuple>
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk-model/util/log_error.hpp"
@@ -24,7 +26,6 @@
 #include "kelvanor-desk/widgets/table_configuration.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
 #include "kelvanor-desk/widgets/table_row_order.hpp"
-#include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "kelvanor-desk/widgets/widget_library_scripts.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/text_system.hpp"
@@ -135,7 +136,16 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         // Its rows read the laps of its scope beside the columns' traces.
-        view.subscriptions_ = observe_cursor_and_selection(cx);
+        view.subscriptions_.push_back(cx.subscribe<CursorEvent>(
+            app.global<CursorEntity>().entity,
+            [](TableView& v, const auto&, CursorEvent event, kui::Context<TableView>& vcx) {
+                v.on_cursor_event(event, vcx);
+            }));
+        view.subscriptions_.push_back(cx.subscribe<SelectedLapsEvent>(
+            app.global<SelectedLapsEntity>().entity,
+            [](TableView& v, const auto&, SelectedLapsEvent event, kui::Context<TableView>& vcx) {
+                v.on_selection_event(event, vcx);
+            }));
         if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
             view.subscriptions_.push_back(cx.subscribe<LapDataUpdate>(
                 updates->entity,

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "laps/circuit_fixture.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -29,6 +31,13 @@ struct Catalog {
     void disable(const kui::Entity<LoadedOuting>& outing) {
         app.update(outing, [](LoadedOuting& o, auto&) { o.enabled = false; });
     }
+    // The outing's data is a file carrying `display_name` (none: a file without one).
+    void give_file(const kui::Entity<LoadedOuting>& outing,
+                   std::optional<std::string> display_name) {
+        auto file = telemetry::testing::OutingBuilder({}, 10.0).drive(2, 60).build();
+        file->set_display_name(std::move(display_name));
+        app.update(outing, [&](LoadedOuting& o, auto&) { o.telemetry = file; });
+    }
     void with_global_optimal() {
         store_optimal_lap(app, panel.global_optimal_lap,
                           std::make_shared<const telemetry::OptimalLap>());
@@ -44,6 +53,7 @@ void expect_busy(const application::ApplicationError& error, const char* message
 TEST(LapSources, GroupsFollowEnabledOutingsThenTheGlobalOptimalLap) {
     Catalog c;
     auto first = c.add("Morning", 2, true);
+    c.give_file(first, "Morning");
     auto hidden = c.add("Hidden", 3);
     c.add("", 1);
     c.disable(hidden);
@@ -62,6 +72,33 @@ TEST(LapSources, GroupsFollowEnabledOutingsThenTheGlobalOptimalLap) {
     auto all = all_lap_sources(c.panel, c.app);
     ASSERT_TRUE(all.has_value());
     EXPECT_EQ(all->size(), 5u);
+}
+
+// A group takes the name its outing's file carries; an outing named after its file's path, or
+// otherwise, whose file has no display name is "No Name".
+TEST(LapSources, AGroupIsNamedByTheDisplayNameOfItsOutingsFile) {
+    struct Case {
+        const char* name;
+        const char* outing_name;
+        std::optional<std::optional<std::string>> file;  // none: no data; else its display name
+        const char* label;
+    };
+    const std::vector<Case> cases = {
+        {"the file's display name", "session.ibt", std::optional<std::string>("Morning"),
+         "Morning"},
+        {"a file without one", "session.kln", std::optional<std::string>(), "No Name"},
+        {"an empty display name", "session.kln", std::optional<std::string>(""), "No Name"},
+        {"an outing without data", "Spa", std::nullopt, "No Name"},
+    };
+    for (const Case& test : cases) {
+        Catalog c;
+        auto outing = c.add(test.outing_name, 1);
+        if (test.file)
+            c.give_file(outing, *test.file);
+        const auto groups = lap_source_groups(c.panel, c.app);
+        ASSERT_EQ(groups.size(), 1u) << test.name;
+        EXPECT_EQ(groups[0].label, test.label) << test.name;
+    }
 }
 
 TEST(LapSources, AllLapListsStopAt16OutingsAnd128Entries) {

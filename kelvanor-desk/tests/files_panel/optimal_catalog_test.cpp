@@ -7,8 +7,10 @@
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-analysis-core/laps/optimal_lap_description.hpp"
 #include "kelvanor-application/publication/publication.hpp"
+#include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
@@ -254,6 +256,37 @@ TEST(OptimalCatalog, AnOutingWhoseOptimalLapIsBeingComputedIsPending) {
     EXPECT_EQ(document["outings"][0]["optimal_pending"], false);
     EXPECT_EQ(document["status"], "complete");
     EXPECT_GT(revision(), started);
+}
+
+// The catalog is published again when the panel's files change, not when the pointer passes
+// over an outing's row: a hover would have the assistant wait for a catalog that is the same.
+TEST(OptimalCatalog, ItsRevisionFollowsTheFilesNotThePointerOverAnOuting) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    w.settle();
+    auto tracker = application::Responsiveness::create();
+    auto scheduler = PublicationScheduler::create(w.app, std::make_shared<PublicationJobs>(64),
+                                                  tracker, w.handle);
+    if (!w.app.has_global<OptimalCatalogRevision>())
+        w.app.set_global(OptimalCatalogRevision{});
+    add_optimal_catalog_publication(w.app, *scheduler);
+    const auto revision = [&] { return w.app.global<OptimalCatalogRevision>().counter->load(); };
+    const std::uint64_t before = revision();
+
+    const auto* box = w.node(kui::AccessRole::checkbox, "Enabled: " + w.app.read(outing).name);
+    ASSERT_NE(box, nullptr);
+    w.test_app.simulate_mouse_move(w.handle, box->bounds.center());
+    w.settle();
+    ASSERT_EQ(w.state().hovered_outing, outing.id());
+    w.test_app.simulate_mouse_move(w.handle, {1.0F, 890.0F});
+    w.settle();
+    ASSERT_FALSE(w.state().hovered_outing.has_value());
+    EXPECT_EQ(revision(), before);
+
+    set_outing_enabled(w.app, outing, false);
+    w.settle();
+    EXPECT_GT(revision(), before);
 }
 
 TEST(OptimalCatalog, MoreThan16OutingsPublishTheOverLimitForm) {

@@ -118,6 +118,20 @@ TEST(TrackCommands, TheTracksFeatureOffersItsMutationFirstThenItsTwoReads) {
     }
 }
 
+// The published arguments of set_active say what its reader does: a point takes `lat` and `lon`
+// alone, and a sector's name may be left out, null then.
+TEST(TrackCommands, SetActivePublishesStrictPointsAndASectorNameThatDefaultsToNull) {
+    const DeskTracksFeature feature(std::make_shared<std::atomic<std::uint64_t>>(0), nullptr);
+    const Json schema = feature.descriptor().operations.front().input_schema;
+    const Json& point = schema.at("$defs").at("Point");
+    EXPECT_EQ(point.at("additionalProperties"), false);
+    EXPECT_EQ(point.at("required"), Json::array({"lat", "lon"}));
+    const Json& sector = schema.at("$defs").at("Sector");
+    EXPECT_EQ(sector.at("additionalProperties"), false);
+    EXPECT_EQ(sector.at("properties").at("name").at("default"), nullptr);
+    EXPECT_EQ(sector.at("required"), Json::array({"start_point"}));
+}
+
 TEST(TrackCommands, SetActiveRefusesBeforeAnythingIsOpened) {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
@@ -171,6 +185,11 @@ TEST(TrackCommands, SetActiveRefusesBeforeAnythingIsOpened) {
          ErrorCode::invalid_arguments, "invalid length 0, expected struct Sector with 2 elements"},
         {"sector of its name alone", request("set_active", with_sector(Json::array({nullptr}))),
          ErrorCode::invalid_arguments, "invalid length 1, expected struct Sector with 2 elements"},
+        {"point with an altitude",
+         request(
+             "set_active",
+             with_sector({{"name", "S1"}, {"start_point", {{"lat", 1}, {"lon", 0}, {"alt", 3}}}})),
+         ErrorCode::invalid_arguments, "unknown field `alt`, expected `lat` or `lon`"},
         {"sector with a finish point",
          request("set_active", with_sector({{"name", "S1"}, {"finish_point", nullptr}})),
          ErrorCode::invalid_arguments,

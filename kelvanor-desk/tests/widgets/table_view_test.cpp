@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
 #include <spdlog/sinks/ringbuffer_sink.h>
+#include <functional>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -45,6 +47,7 @@ wr::PersistedTableWidget speed_table(wr::TableLapScope scope = wr::TableLapScope
 
 struct TableOnRealLaps : ::testing::Test {
     virtual wr::TableLapScope scope() const { return wr::TableLapScope::selected; }
+    virtual wr::PersistedTableWidget table() const { return speed_table(scope()); }
     // How many times the recording's two laps are loaded into the outing.
     virtual std::size_t copies() const { return 1; }
     traces::test::RealLaps run = traces::test::amg_laps();
@@ -62,6 +65,8 @@ struct TableOnRealLaps : ::testing::Test {
         for (std::size_t i = 0; i < copies(); ++i)
             laps.insert(laps.end(), {run.laps[0], run.laps[1]});
         outing = testing::select_recorded_laps(app, laps);
+        // The outing's data is the recording, whose display name labels the outing's group.
+        app.update(*outing, [&](LoadedOuting& o, auto&) { o.telemetry = run.file; });
         panel = create_files_panel(app);
         app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
             add_outing(p, cx, *outing);
@@ -69,7 +74,7 @@ struct TableOnRealLaps : ::testing::Test {
         auto record = basic_telemetry_page_record();
         auto& row = std::get<docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
         row.widgets.clear();
-        row.widgets.push_back({speed_table(scope())});
+        row.widgets.push_back({table()});
         page = TelemetryPage::from_persisted(record, app);
         handle = testing::open_plot_page_window(app, *page, {1400, 900});
         testing::draw_until_traces_settle(test_app, handle, *page);
@@ -109,6 +114,72 @@ struct TableOnRealLaps : ::testing::Test {
                    [x](CursorState& c, CursorContext& cx) { set_value(c, cx, x, 0); });
         test_app.run_until_parked();
         test_app.draw(handle);
+    }
+    // How many times `change` has the table draw again.
+    std::size_t redraws_of(const std::function<void()>& change) {
+        std::size_t redraws = 0;
+        const kui::Subscription watching =
+            app.observe(*view(), [&](const auto&, kui::App&) { ++redraws; });
+        change();
+        test_app.run_until_parked();
+        return redraws;
+    }
+    void change_selection(const std::function<void(SelectedLaps&, SelectionContext&)>& change) {
+        app.update(app.global<SelectedLapsEntity>().entity, change);
+    }
+    void change_cursor(const std::function<void(CursorState&, CursorContext&)>& change) {
+        app.update(app.global<CursorEntity>().entity, change);
+    }
+    // The changes of the cursor and the selection the table may or may not show, by name.
+    std::vector<std::pair<const char*, std::function<void()>>> cursor_and_selection_changes() {
+        const LapHandle second = app.read(app.global<SelectedLapsEntity>().entity).entries[1].lap;
+        return {
+            {"a cursor move",
+             [this] {
+                 change_cursor(
+                     [](CursorState& c, CursorContext& cx) { set_value(c, cx, 900.0, 0); });
+             }},
+            {"another highlighted lap",
+             [this, second] {
+                 change_selection([&](SelectedLaps& laps, SelectionContext& cx) {
+                     highlight_lap(laps, cx, second.id());
+                 });
+             }},
+            {"a fullscreen lap",
+             [this, second] {
+                 change_selection([&](SelectedLaps& laps, SelectionContext& cx) {
+                     set_fullscreen_lap(laps, cx, second);
+                 });
+             }},
+            {"a lap's offset",
+             [this, second] {
+                 change_selection([&](SelectedLaps& laps, SelectionContext& cx) {
+                     set_presentation(laps, cx, second.id(), laps.entries[1].color_index, 0.0,
+                                      25.0);
+                 });
+             }},
+            {"a lap's colour",
+             [this, second] {
+                 change_selection([&](SelectedLaps& laps, SelectionContext& cx) {
+                     const SelectedLapEntry& entry = laps.entries[1];
+                     set_presentation(laps, cx, second.id(), entry.color_index + 1,
+                                      entry.time_offset_seconds, entry.distance_offset_meters);
+                 });
+             }},
+            {"another x-axis",
+             [this] {
+                 change_cursor(
+                     [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+             }},
+        };
+    }
+    // Which of cursor_and_selection_changes, in order, draw the table again.
+    std::vector<std::string> redrawing_changes() {
+        std::vector<std::string> redrawing;
+        for (const auto& [name, change] : cursor_and_selection_changes())
+            if (redraws_of(change) > 0)
+                redrawing.push_back(name);
+        return redrawing;
     }
     std::optional<kui::Point> centre_of(std::string_view label) {
         for (const auto& node : test_app.window(handle).access_nodes())
@@ -162,6 +233,27 @@ TEST_F(TableOnRealLaps, TheCellsAreTheLapsOwnAggregatesAndTheCursorMovesTheCurre
     }
     EXPECT_GT(moved, 0U);
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "lap_table_widget.png"));
+}
+
+// The table draws again only for what it shows: the value at the cursor, which a lap's offset
+// moves too, the laps' colours and the x-axis; neither the highlight nor the fullscreen lap.
+TEST_F(TableOnRealLaps, OnlyChangesItShowsDrawItAgain) {
+    EXPECT_EQ(redrawing_changes(), (std::vector<std::string>{"a cursor move", "a lap's offset",
+                                                             "a lap's colour", "another x-axis"}));
+}
+
+// Without a `current` column nothing it shows follows the cursor or a lap's offset.
+struct TableWithoutCurrent : TableOnRealLaps {
+    wr::PersistedTableWidget table() const override {
+        wr::PersistedTableWidget without = speed_table(scope());
+        auto& aggregations = without.metrics[0].aggregations;
+        aggregations.erase(aggregations.begin());
+        return without;
+    }
+};
+
+TEST_F(TableWithoutCurrent, NeitherACursorMoveNorALapsOffsetDrawsItAgain) {
+    EXPECT_EQ(redrawing_changes(), (std::vector<std::string>{"a lap's colour", "another x-axis"}));
 }
 
 TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <system_error>
+#include <utility>
 
 #include "../prepared_sources.hpp"
 #include "../telemetry/query_support.hpp"
@@ -233,47 +236,82 @@ std::expected<ArchiveTransfers, ApplicationError> prepare_transfers(const Prepar
                             .lap_messages = std::move(*messages)};
 }
 
-std::expected<void, std::string> write_optimal(telemetry::NativeArchiveWriter& writer,
-                                               telemetry::NativeArchiveFrameKind kind,
-                                               telemetry::OptimalEncoder& encoder) {
+// One frame's payload from its source, valid until the next is taken; nothing once the source
+// is exhausted.
+using FramePayload = std::expected<std::optional<std::span<const std::uint8_t>>, std::string>;
+
+// Writes the frames of one kind. The slice is checked before each frame is written, so running
+// out of it while the archive is written answers as the preparation's slice overrun; a source or
+// a write that fails is the archive's failure.
+std::expected<void, ApplicationError> write_kind(telemetry::NativeArchiveWriter& writer,
+                                                 telemetry::NativeArchiveFrameKind kind,
+                                                 const std::function<FramePayload()>& next,
+                                                 ExecutionTime deadline) {
     while (true) {
-        auto chunk = encoder.next_chunk();
-        if (!chunk) {
-            return std::unexpected(chunk.error());
+        auto payload = next();
+        if (!payload) {
+            return std::unexpected(archive_failure(payload.error()));
         }
-        if (!*chunk) {
+        if (!*payload) {
             return {};
         }
-        if (auto written = writer.write_frame(kind, **chunk); !written) {
-            return written;
+        if (auto in_time = check_slice(deadline); !in_time) {
+            return in_time;
+        }
+        if (auto written = writer.write_frame(kind, **payload); !written) {
+            return std::unexpected(archive_failure(written.error()));
         }
     }
 }
 
-std::expected<void, std::string> write_frames(telemetry::NativeArchiveWriter& writer,
-                                              telemetry::RecordedSnapshot& snapshot,
-                                              const telemetry::TelemetryFileState& state,
-                                              ArchiveTransfers& transfers) {
-    if (auto samples = telemetry::write_native_samples(writer, snapshot, state); !samples) {
-        return samples;
+std::function<FramePayload()> lap_frames(const std::vector<std::vector<std::uint8_t>>& messages) {
+    return [&messages, next = std::size_t{0}]() mutable -> FramePayload {
+        if (next == messages.size()) {
+            return std::nullopt;
+        }
+        return std::span<const std::uint8_t>(messages[next++]);
+    };
+}
+
+std::function<FramePayload()> optimal_frames(telemetry::OptimalEncoder& encoder) {
+    return [&encoder, chunk = std::vector<std::uint8_t>()]() mutable -> FramePayload {
+        auto next = encoder.next_chunk();
+        if (!next) {
+            return std::unexpected(std::move(next.error()));
+        }
+        if (!*next) {
+            return std::nullopt;
+        }
+        chunk = std::move(**next);
+        return std::span<const std::uint8_t>(chunk);
+    };
+}
+
+// Samples, laps, the optimal lap and the global optimal lap, kind by kind, then the end.
+std::expected<void, ApplicationError> write_frames(telemetry::NativeArchiveWriter& writer,
+                                                   telemetry::RecordedSnapshot& snapshot,
+                                                   const telemetry::TelemetryFileState& state,
+                                                   ArchiveTransfers& transfers,
+                                                   ExecutionTime deadline) {
+    using Kind = telemetry::NativeArchiveFrameKind;
+    auto samples = telemetry::NativeSampleFrames::create(snapshot, state);
+    if (!samples) {
+        return std::unexpected(archive_failure(samples.error()));
     }
-    for (const auto& message : transfers.lap_messages) {
-        if (auto written = writer.write_frame(telemetry::NativeArchiveFrameKind::Laps, message);
-            !written) {
+    const std::pair<Kind, std::function<FramePayload()>> kinds[] = {
+        {Kind::Samples, [&samples] { return samples->next(); }},
+        {Kind::Laps, lap_frames(transfers.lap_messages)},
+        {Kind::Optimal, optimal_frames(transfers.optimal)},
+        {Kind::GlobalOptimal, optimal_frames(transfers.global_optimal)}};
+    for (const auto& [kind, next] : kinds) {
+        if (auto written = write_kind(writer, kind, next, deadline); !written) {
             return written;
         }
     }
-    if (auto written =
-            write_optimal(writer, telemetry::NativeArchiveFrameKind::Optimal, transfers.optimal);
-        !written) {
-        return written;
+    if (auto written = writer.write_frame(Kind::End, {}); !written) {
+        return std::unexpected(archive_failure(written.error()));
     }
-    if (auto written = write_optimal(writer, telemetry::NativeArchiveFrameKind::GlobalOptimal,
-                                     transfers.global_optimal);
-        !written) {
-        return written;
-    }
-    return writer.write_frame(telemetry::NativeArchiveFrameKind::End, {});
+    return {};
 }
 
 // The configured source as the archive carries it: its snapshot and the header built from it,
@@ -340,8 +378,9 @@ std::expected<telemetry::NativeArchiveReceipt, ApplicationError> write_archive(
         return std::unexpected(archive_failure(writer.error()));
     }
     writer->set_deadline(deadline, transfer_timeout_text);
-    if (auto written = write_frames(*writer, source.snapshot, source.state, *transfers); !written) {
-        return std::unexpected(archive_failure(written.error()));
+    if (auto written = write_frames(*writer, source.snapshot, source.state, *transfers, deadline);
+        !written) {
+        return std::unexpected(std::move(written.error()));
     }
     auto receipt = writer->finish();
     if (!receipt) {

@@ -32,53 +32,78 @@ constexpr std::uint64_t native_import_transfer_limit = 67'108'864;
 
 }  // namespace
 
-std::expected<void, std::string> write_native_samples(NativeArchiveWriter& writer,
-                                                      RecordedSnapshot& snapshot,
-                                                      const TelemetryFileState& state,
-                                                      const std::optional<SamplesDeadline>& stop) {
-    const bool with_video = snapshot.header().stream.has_video && state.video_positions != nullptr;
+std::expected<NativeSampleFrames, std::string> NativeSampleFrames::create(
+    RecordedSnapshot& snapshot, const TelemetryFileState& state) {
     auto metadata = native_import_header_of(snapshot.header(), state).write();
     if (!metadata) {
         return std::unexpected(metadata.error());
     }
-    // Raised before the check, so that a stream past its limit stays failed.
-    std::uint64_t total = metadata->size();
+    return NativeSampleFrames(snapshot, state, metadata->size());
+}
+
+NativeSampleFrames::NativeSampleFrames(RecordedSnapshot& snapshot, const TelemetryFileState& state,
+                                       std::uint64_t metadata_bytes)
+    : snapshot_(&snapshot),
+      state_(&state),
+      with_video_(snapshot.header().stream.has_video && state.video_positions != nullptr),
+      total_(metadata_bytes) {}
+
+std::expected<std::optional<std::span<const std::uint8_t>>, std::string>
+NativeSampleFrames::next() {
     // One buffer for every frame. The chunk goes in after room for the widest
     // length prefix, and its prefix is put right in front of it once its size
     // is known, so the chunk is never moved.
     constexpr std::size_t widest_length = 5;
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> length;
+    const std::uint64_t first = snapshot_->next_row();
+    bytes_.assign(widest_length, 0);
+    auto appended = snapshot_->append_next_chunk(bytes_);
+    if (!appended) {
+        return std::unexpected(appended.error());
+    }
+    if (!*appended) {
+        return std::nullopt;
+    }
+    length_.clear();
+    compact_binary::Writer(length_).length(bytes_.size() - widest_length);
+    const std::size_t start = widest_length - length_.size();
+    std::copy(length_.begin(), length_.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(start));
+    const std::uint64_t last = snapshot_->next_row();
+    std::optional<std::span<const std::optional<VideoPosition>>> video;
+    if (with_video_ && last > first) {
+        video = std::span<const std::optional<VideoPosition>>(*state_->video_positions)
+                    .subspan(first, last - first);
+    }
+    append_native_samples_video(bytes_, video);
+    const std::span<const std::uint8_t> payload = std::span(bytes_).subspan(start);
+    // Raised before the check, so that a stream past its limit stays failed.
+    total_ += payload.size();
+    if (payload.size() > native_import_frame_limit || total_ > native_import_transfer_limit) {
+        return std::unexpected("Native import transfer exceeds its byte limit.");
+    }
+    return payload;
+}
+
+std::expected<void, std::string> write_native_samples(NativeArchiveWriter& writer,
+                                                      RecordedSnapshot& snapshot,
+                                                      const TelemetryFileState& state,
+                                                      const std::optional<SamplesDeadline>& stop) {
+    auto frames = NativeSampleFrames::create(snapshot, state);
+    if (!frames) {
+        return std::unexpected(frames.error());
+    }
     while (true) {
         if (stop && execution_clock_tick(std::chrono::steady_clock::now()) >= stop->deadline) {
             return std::unexpected(stop->text);
         }
-        const std::uint64_t first = snapshot.next_row();
-        bytes.assign(widest_length, 0);
-        auto appended = snapshot.append_next_chunk(bytes);
-        if (!appended) {
-            return std::unexpected(appended.error());
+        auto payload = frames->next();
+        if (!payload) {
+            return std::unexpected(payload.error());
         }
-        if (!*appended) {
+        if (!*payload) {
             return {};
         }
-        length.clear();
-        compact_binary::Writer(length).length(bytes.size() - widest_length);
-        const std::size_t start = widest_length - length.size();
-        std::copy(length.begin(), length.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
-        const std::uint64_t last = snapshot.next_row();
-        std::optional<std::span<const std::optional<VideoPosition>>> video;
-        if (with_video && last > first) {
-            video = std::span<const std::optional<VideoPosition>>(*state.video_positions)
-                        .subspan(first, last - first);
-        }
-        append_native_samples_video(bytes, video);
-        const std::span<const std::uint8_t> payload = std::span(bytes).subspan(start);
-        total += payload.size();
-        if (payload.size() > native_import_frame_limit || total > native_import_transfer_limit) {
-            return std::unexpected("Native import transfer exceeds its byte limit.");
-        }
-        if (auto written = writer.write_frame(NativeArchiveFrameKind::Samples, payload); !written) {
+        if (auto written = writer.write_frame(NativeArchiveFrameKind::Samples, **payload);
+            !written) {
             return written;
         }
     }

@@ -47,6 +47,10 @@ struct FieldOptions {
     // Read as absent when missing, yet listed as required in the published
     // schema, so that callers always say it (null included).
     bool required_in_schema = false;
+    // Published with the record's initial value as its "default" (null for an optional field)
+    // while reading keeps the field's own presence: an optional field stays one that an array
+    // gives by position.
+    bool default_in_schema = false;
     // Read, and published with "writeOnly" true, but never written: a member the caller sends
     // that no written form carries on.
     bool write_only = false;
@@ -63,6 +67,7 @@ struct FieldSpec {
     std::string_view description;
     bool in_schema = true;
     bool required_in_schema = false;
+    bool default_in_schema = false;
     bool write_only = false;
     std::size_t min_items = 0;
     std::size_t max_items = 0;
@@ -184,6 +189,7 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
     spec.description = options.description;
     spec.in_schema = options.in_schema;
     spec.required_in_schema = options.required_in_schema;
+    spec.default_in_schema = options.default_in_schema;
     spec.write_only = options.write_only;
     spec.min_items = options.min_items;
     spec.max_items = options.max_items;
@@ -297,7 +303,7 @@ Json declared_record_schema(const RecordSpec<R>& spec, SchemaGenerator& generato
             }
             property["description"] = std::string(field.description);
         }
-        if (field.shape.presence == Presence::defaulted) {
+        if (field.shape.presence == Presence::defaulted || field.default_in_schema) {
             if (property.is_boolean()) {
                 property = Json::object();
             }

@@ -14,15 +14,17 @@ RecordSpec<tl::Point> point_spec(UnknownKeys unknown_keys) {
 }
 
 // A saved sector may leave its name out, even in the positional form; a command's sector gives
-// it, null for none, so its positional form always holds both elements.
+// it, null for none, so its positional form always holds both elements. Both publish the name's
+// default, null.
 template <typename PointKind>
 RecordSpec<tl::Sector> sector_spec(UnknownKeys unknown_keys, bool name_defaulted,
                                    const char* start_description) {
     return declare_record<tl::Sector>(
         {.name = "Sector", .identity = "telemetry::Sector", .unknown_keys = unknown_keys},
         {field<&tl::Sector::name, kinds::Optional<kinds::Text>>(
-             "name",
-             {.defaulted = name_defaulted, .description = "the sector's name; null for none"}),
+             "name", {.defaulted = name_defaulted,
+                      .description = "the sector's name; null for none",
+                      .default_in_schema = true}),
          field<&tl::Sector::start_point, PointKind>("start_point",
                                                     {.description = start_description})});
 }
@@ -60,11 +62,11 @@ const RecordSpec<TrackDefinition>& saved_track_spec() {
     return spec;
 }
 
-// A point passes over members beside `lat` and `lon` here too; the definition holding it
-// refuses the keys it does not know.
+// A command's point refuses members beside `lat` and `lon`, as every record of the command
+// does: a misspelt or unsupported member is said, not silently dropped.
 const RecordSpec<tl::Point>& command_point_spec() {
     static const auto spec = [] {
-        auto point = point_spec(UnknownKeys::skip);
+        auto point = point_spec(UnknownKeys::refuse);
         point.head.identity = "kelvanor_application::track_commands::Point";
         return point;
     }();

@@ -84,6 +84,8 @@ const std::vector<RecordCase>& raw_cases() {
               "invalid length 4, expected struct RawArguments with 6 elements"),
         fails(R"([$1, null, 0, 1, [], [], 7])",
               "invalid length 7, expected fewer elements in array"),
+        // The elements a field takes are read first: a bad one among them is what is said.
+        fails(R"([$1, null, -1, 1, [], [], 7])", "invalid value: integer `-1`, expected usize"),
         fails(R"({"source": $1, "offset": -1, "limit": 1, "channels": []})",
               "invalid value: integer `-1`, expected usize"),
         fails(
@@ -132,9 +134,13 @@ const std::vector<RecordCase>& selection_cases() {
               R"({"query":"lap_channels","selection":)" + channels_written + "}"),
         fails(R"(["lap_channels"])",
               "invalid length 0, expected struct variant Selection::LapChannels with 1 element"),
-        fails(R"(["lap_channels", {}, {}])", "invalid length 2, expected 1 element in sequence"),
+        fails(R"(["lap_channels", )" + channels_selection + ", {}]",
+              "invalid length 2, expected 1 element in sequence"),
+        fails(R"(["lap_channels", {}, {}])", "missing field `laps`"),
         fails(R"({"query": "lap_channels", "selection": [[$1], null, [], "time", 0, 1, 9]})",
               "invalid length 7, expected 6 elements in sequence"),
+        fails(R"({"query": "lap_channels", "selection": [[$1], null, [], "time", -1, 1, 9]})",
+              "invalid value: integer `-1`, expected usize"),
         fails(
             R"({"query": "lap_channels", "selection": {"laps": [], "channels": [], "offset": 0, "limit": 1}})",
             "missing field `axis`"),

@@ -33,9 +33,12 @@ const std::vector<RecordCase>& choice_cases() {
         fails(
             R"({"kind":"definition","track":{"name":"T","finish_point":{"lat":"48","lon":0},"points":[],"sectors":[]}})",
             R"(invalid type: string "48", expected f64)"),
-        reads(
+        fails(
             R"({"kind":"definition","track":{"name":"T","finish_point":{"lat":1,"lon":0,"alt":3},"points":[],"sectors":[]}})",
-            R"({"kind":"definition","track":{"name":"T","finish_point":{"lat":1.0,"lon":0.0},"points":[],"sectors":[]}})"),
+            "unknown field `alt`, expected `lat` or `lon`"),
+        fails(
+            R"({"kind":"definition","track":{"name":"T","finish_point":[0,0],"points":[{"lat":1,"lon":0,"alt":3}],"sectors":[]}})",
+            "unknown field `alt`, expected `lat` or `lon`"),
         fails(R"({"kind":"definition","track":["T",[0,0],[]]})",
               "invalid length 3, expected struct Definition with 4 elements"),
     };

@@ -28,6 +28,13 @@ inline constexpr const char* files_panel_load_label = "Load Data";
 inline constexpr const char* files_panel_drop_hint = "... or drag-and-drop a file here";
 inline constexpr const char* files_panel_collapse_tooltip = "Hide data files";
 
+// What the panel emits when its loaded files or their state change (the outings, their laps and
+// enabled flags, their order, and what is computed over them): `file_loaded` when the load-file
+// command appended a newly loaded file, `files_replaced` when a track change replaced the loaded
+// files by their prepared versions, `changed` for every other change. What only the panel's view
+// shows (which outing the pointer is over) notifies it without an event.
+enum class FilesPanelEvent : std::uint8_t { changed, file_loaded, files_replaced };
+
 struct FilesPanel {
     // Shortest completed regular lap over all enabled outings, seconds.
     std::optional<double> best_lap_time{};
@@ -58,8 +65,10 @@ std::optional<kui::Entity<FilesPanel>> files_panel(const kui::App& app);
 // optimal lap exists.
 bool has_lap_details(const FilesPanel& panel, const kui::App& app);
 
-// Appends an outing, gives it its colour slot in the selection and marks the catalog changed.
-void add_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::Entity<LoadedOuting> outing);
+// Appends an outing, gives it its colour slot in the selection and marks the catalog changed,
+// emitting `event`.
+void add_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::Entity<LoadedOuting> outing,
+                FilesPanelEvent event = FilesPanelEvent::changed);
 // What was computed together with an outing prepared ahead, over the loaded outings' laps and
 // its own: the bests and the global optimal lap.
 struct PreparedPanelTotals {
@@ -67,9 +76,10 @@ struct PreparedPanelTotals {
     std::vector<std::optional<double>> best_sector_times{};
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> global_optimal{};
 };
-// The same as add_outing for such an outing: the panel takes the totals over at once, with the
-// global optimal lap stored in its own entity (which the selection and the tables hold), and
-// computes nothing again. A pass computing them already runs again for the new catalog.
+// The same as add_outing for such an outing, a newly loaded file: the panel takes the totals
+// over at once, with the global optimal lap stored in its own entity (which the selection and the
+// tables hold), and computes nothing again. A pass computing them already runs again for the new
+// catalog.
 void add_prepared_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx,
                          kui::Entity<LoadedOuting> outing, PreparedPanelTotals totals);
 // Removes the outing and its selected laps. An id not in the list still drops its selected laps
@@ -82,7 +92,8 @@ void set_outing_enabled(kui::App& app, const kui::Entity<LoadedOuting>& outing, 
 // in the views and whether its lap table is open. Not a change of the workspace.
 void restore_outing_flags(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool enabled,
                           bool expanded);
-// catalog_revision + 1 and a settle pass scheduled unless one is.
-void mark_changed(FilesPanel& panel, kui::Context<FilesPanel>& cx);
+// catalog_revision + 1, a settle pass scheduled unless one is, and `event` emitted.
+void mark_changed(FilesPanel& panel, kui::Context<FilesPanel>& cx,
+                  FilesPanelEvent event = FilesPanelEvent::changed);
 
 }  // namespace kelvanor::desk

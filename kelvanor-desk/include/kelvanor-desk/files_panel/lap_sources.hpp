@@ -31,7 +31,8 @@ struct LapSourceGroup {
 };
 
 // One group per enabled outing in panel order (its laps, then its optimal lap when it holds
-// one), then "Global" with the global optimal lap when there is one. No limit applies.
+// one), labelled with the display name of the outing's file or "No Name" when it has none, then
+// "Global" with the global optimal lap when there is one. No limit applies.
 std::vector<LapSourceGroup> lap_source_groups(const FilesPanel& panel, const kui::App& app);
 
 // The same laps as one list, refused as busy (retry after 250 ms) past 16 loaded outings,

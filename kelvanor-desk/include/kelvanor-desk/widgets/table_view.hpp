@@ -7,7 +7,7 @@
 //
 // A view entity of the UI thread. It follows the lap selection, the cursor and the lap data; the
 // prepared rows are rebuilt only when the laps, a column's data or the window's rem size change,
-// and a cursor move only recomputes the `current` cells.
+// and a cursor move only recomputes the `current` cells (and costs nothing without one).
 
 #include <cstdint>
 #include <expected>
@@ -34,6 +34,11 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/scroll_handle.hpp"
 #include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk {
+enum class CursorEvent : std::uint8_t;
+enum class SelectedLapsEvent : std::uint8_t;
+}  // namespace kelvanor::desk
 
 namespace kelvanor::desk::widgets {
 
@@ -178,6 +183,14 @@ class TableView {
     // built again in place when refresh_live_lap_row takes the change; else the next frame
     // prepares every row again.
     void on_lap_data_update(const LapDataUpdate& update, kui::Context<TableView>& cx);
+    // The cursor shows only in the `current` cells: a move draws the table again only when a
+    // metric has one, a new x-axis always.
+    void on_cursor_event(CursorEvent event, kui::Context<TableView>& cx);
+    // Changes of the selected laps, their reference and colours draw the table again. The
+    // highlight draws it only for a script aggregation (it may read the lap in focus), the
+    // fullscreen lap never, and a lap's offset only for a `current` metric (the value at the
+    // cursor moves within the lap) or a channel read against the reference lap.
+    void on_selection_event(SelectedLapsEvent event, kui::Context<TableView>& cx);
     // A lap's appended or rewritten samples (change kinds 0, 1 and 3, with status 0) written
     // into its rows in place: true when taken, or when the lap has no prepared rows; false when
     // the rows must all be prepared again (another kind of change, a trace without the lap's
@@ -269,6 +282,10 @@ class TableView {
     // saved values then). Other settings drop the prepared rows.
     std::shared_ptr<const telemetry::scripting::ScriptSettings> script_settings_;
     bool has_script_aggregation() const;
+    // Some metric shows the value at the cursor.
+    bool has_cursor_aggregation() const;
+    // Some metric's channel is computed against the reference lap.
+    bool reads_reference_lap() const;
     void follow_script_settings(kui::App& app);
     // Why each metric's column shows no values: its channel's library script no longer loads
     // ("<channel>: <error>"); none for a column that reads its channel. A change drops the
