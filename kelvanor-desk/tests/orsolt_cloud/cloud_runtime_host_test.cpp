@@ -75,6 +75,16 @@ class Reports {
         return arrived_.wait_for(
             lock, 10s, [&] { return std::any_of(reports_.begin(), reports_.end(), wanted); });
     }
+    // Waits for a report that `wanted` accepts after one that `first` accepts; false after ten
+    // seconds.
+    template <typename F, typename G>
+    bool wait_for_after(F first, G wanted) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, 10s, [&] {
+            const auto from = std::find_if(reports_.begin(), reports_.end(), first);
+            return from != reports_.end() && std::any_of(std::next(from), reports_.end(), wanted);
+        });
+    }
     // How many reports `wanted` accepts now, without waiting.
     template <typename F>
     std::size_t count(F wanted) {
@@ -294,6 +304,9 @@ TEST_F(CloudRuntimeHostTest, APostedTrackFileUploadEndsAsTheDefinitionsManagedCo
     EXPECT_EQ(done.download.name, "Ring GP");
     EXPECT_EQ(done.download.key.resource_id, "td-1");
     EXPECT_EQ(files_under(folder_.path() / "downloads"), 1U);
+    EXPECT_TRUE(
+        reports.wait_for_after(is_job<TrackDefinitionUploaded>, is_session<SessionSignedIn>))
+        << "the account and the team are read again once the definition is made";
     // The card counts the file's bytes as they go up.
     const auto progress = reports.jobs<JobProgress>();
     EXPECT_TRUE(std::ranges::any_of(progress, [](const JobProgress& p) {
@@ -370,6 +383,8 @@ TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsI
     EXPECT_EQ(uploaded.operation, 1U);
     EXPECT_EQ(uploaded.laps.message, "Uploaded 1 lap to Orsolt Cloud.");
     EXPECT_EQ(uploaded.laps.first_lap, "lap-5");
+    EXPECT_TRUE(reports.wait_for_after(is_job<LapsUploaded>, is_session<SessionSignedIn>))
+        << "the laps made, the team is read again";
 
     // The second upload is withdrawn while its laps wait: it ends as cancelled.
     ASSERT_TRUE(host->post(upload(2)));
@@ -469,6 +484,7 @@ TEST_F(CloudRuntimeHostTest, AnExportedLapImportsEveryDetectedLapWithoutAsking) 
     const auto uploaded = reports.jobs<LapsUploaded>().at(0);
     EXPECT_EQ(uploaded.operation, 1U);
     EXPECT_EQ(uploaded.laps.first_lap, "lap-7");
+    EXPECT_TRUE(reports.wait_for_after(is_job<LapsUploaded>, is_session<SessionSignedIn>));
     // The export filled the bar's first fifth: the job goes on from there.
     const auto progress = reports.jobs<JobProgress>();
     ASSERT_FALSE(progress.empty());
