@@ -930,6 +930,46 @@ TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileIsRemovedOnceItEndsAndAPickedOneIsK
     }
 }
 
+// A file written for an upload alone that cannot be removed once the upload has ended is logged
+// with the system's reason and left for the next start's clean-up.
+TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileThatCannotGoIsLoggedAndLeft) {
+    CloudTestServer storage({});
+    CloudTestServer api(routes(storage, {}));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto stuck = folder_.path() / "export.kln";  // a folder with a file in it
+    std::filesystem::create_directories(stuck);
+    std::ofstream(stuck / "inside") << "x";
+    auto log = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    telemetry::set_module_log_sinks({log});
+    ASSERT_TRUE(
+        host->post({.session = 0,
+                    .command = StartFilesUpload{
+                        .upload_id = 5,
+                        .upload = {.kind = upload_kind_outing,
+                                   .request = FileUploadRequest{.data_file = stuck,
+                                                                .further_files = {},
+                                                                .video_choice = std::nullopt,
+                                                                .temporary = true},
+                                   .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                                   .choices = {}},
+                        .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+    host.reset();
+    ASSERT_TRUE(wait_for_cloud_runtimes(10s));  // the file goes after the upload's report
+    telemetry::set_module_log_sinks({});
+    std::vector<std::string> warnings;
+    for (const auto& record : log->last_raw()) {
+        const std::string text(record.payload.data(), record.payload.size());
+        if (record.level == spdlog::level::warn && text.starts_with("could not remove"))
+            warnings.push_back(text);
+    }
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "could not remove temporary cloud upload file " + stuck.string() +
+                            ": " + std::make_error_code(std::errc::directory_not_empty).message()});
+    EXPECT_TRUE(std::filesystem::exists(stuck / "inside"));
+}
+
 // A cancel that lands while a request of the upload runs ends the upload as cancelled, whatever
 // the request then answers.
 TEST_F(CloudRuntimeHostTest, AnUploadCancelledWhileARequestRunsEndsAsCancelled) {
