@@ -970,6 +970,33 @@ TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileThatCannotGoIsLoggedAndLeft) {
     EXPECT_TRUE(std::filesystem::exists(stuck / "inside"));
 }
 
+// A picked outing file whose name is not valid text is checked as the "selected file": its raw
+// name is never shown.
+TEST_F(CloudRuntimeHostTest, AnOutingFileWithANameThatIsNotTextIsCheckedAsTheSelectedFile) {
+    CloudTestServer storage({});
+    CloudTestServer api(routes(storage, {}));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(
+        {.session = 0,
+         .command = StartFilesUpload{
+             .upload_id = 6,
+             .upload = {.kind = upload_kind_outing,
+                        .request = FileUploadRequest{.data_file = file_with("run", "run\xff.kln"),
+                                                     .further_files = {},
+                                                     .video_choice = std::nullopt,
+                                                     .temporary = false},
+                        .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                        .choices = {}},
+             .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+    EXPECT_EQ(reports.jobs<JobFailed>().at(0).text, "The selected file name is not valid Unicode.");
+    const auto progress = reports.jobs<JobProgress>();
+    ASSERT_FALSE(progress.empty());
+    for (const JobProgress& p : progress)
+        EXPECT_EQ(p.text, "Checking selected file");
+}
+
 // A cancel that lands while a request of the upload runs ends the upload as cancelled, whatever
 // the request then answers.
 TEST_F(CloudRuntimeHostTest, AnUploadCancelledWhileARequestRunsEndsAsCancelled) {
