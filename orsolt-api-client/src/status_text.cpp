@@ -71,8 +71,6 @@ constexpr std::pair<long, const char*> reason_phrases[] = {
     {508, "Loop Detected"},
     {510, "Not Extended"},
     {511, "Network Authentication Required"},
-    {425, "Too Early"},
-    {0, nullptr},
 };
 
 }  // namespace

@@ -66,29 +66,27 @@ constexpr std::array<std::string_view, 9> operation_expressions = {
     "return args.a * args.b",
     "return args.a / args.b"};
 
-// The body lines below the first one are indented with tabs, as the whole script is: one tab per
-// level, the body standing two levels in.
 constexpr std::string_view smoothing_body =
     "local buffer=state.buffer\n"
-    "\t\ttable.insert(buffer,sample)\n"
-    "\t\tlocal radius=math.max(0.01,state.params.smoothing)\n"
-    "\t\twhile state.next <= #buffer and sample.time-buffer[state.next].time >= radius do\n"
-    "\t\t\tlocal center=buffer[state.next]\n"
-    "\t\t\tlocal sum,weight=0,0\n"
-    "\t\t\tfor _,point in buffer do\n"
-    "\t\t\t\tlocal dt=point.time-center.time\n"
-    "\t\t\t\tif math.abs(dt)<=radius and point.channels.a then\n"
-    "\t\t\t\t\tlocal w=math.exp(-0.5*(dt/(radius/3))^2)\n"
-    "\t\t\t\t\tsum+=point.channels.a*w; weight+=w\n"
-    "\t\t\t\tend\n"
-    "\t\t\tend\n"
-    "\t\t\temit {timestamp=center.time,value=if weight>0 and center.channels.a then "
+    "        table.insert(buffer,sample)\n"
+    "        local radius=math.max(0.01,state.params.smoothing)\n"
+    "        while state.next <= #buffer and sample.time-buffer[state.next].time >= radius do\n"
+    "            local center=buffer[state.next]\n"
+    "            local sum,weight=0,0\n"
+    "            for _,point in buffer do\n"
+    "                local dt=point.time-center.time\n"
+    "                if math.abs(dt)<=radius and point.channels.a then\n"
+    "                    local w=math.exp(-0.5*(dt/(radius/3))^2)\n"
+    "                    sum+=point.channels.a*w; weight+=w\n"
+    "                end\n"
+    "            end\n"
+    "            emit {timestamp=center.time,value=if weight>0 and center.channels.a then "
     "sum/weight else nil}\n"
-    "\t\t\tstate.next+=1\n"
-    "\t\tend\n"
-    "\t\twhile state.next>1 and #buffer>0 and sample.time-buffer[1].time > 2*radius do\n"
-    "\t\t\ttable.remove(buffer,1); state.next-=1\n"
-    "\t\tend";
+    "            state.next+=1\n"
+    "        end\n"
+    "        while state.next>1 and #buffer>0 and sample.time-buffer[1].time > 2*radius do\n"
+    "            table.remove(buffer,1); state.next-=1\n"
+    "        end";
 
 constexpr std::string_view smoothing_flush =
     "for i=state.next,#state.buffer do local x=state.buffer[i]; local sum,weight=0,0; local "
@@ -123,13 +121,12 @@ std::string element_wise_body(std::string_view expression) {
     formula = replaced(std::move(formula), "args.b", "b");
     formula = replaced(std::move(formula), "args.factor", "state.params.factor");
     formula = replaced(std::move(formula), "args.offset", "state.params.offset");
-    // The second operand is read only by the operations that have one.
-    const bool two = contains(expression, "args.b");
+    const std::string_view guard =
+        contains(expression, "args.b") ? "a ~= nil and b ~= nil" : "a ~= nil";
     return fmt::format(
-        "{}\n"
-        "\t\temit {{timestamp=sample.time,value=if {} then {} else nil}}",
-        two ? "local a,b=sample.channels.a,sample.channels.b" : "local a=sample.channels.a",
-        two ? "a ~= nil and b ~= nil" : "a ~= nil", formula);
+        "local a,b=sample.channels.a,sample.channels.b\n"
+        "        emit {{timestamp=sample.time,value=if {} then {} else nil}}",
+        guard, formula);
 }
 
 std::string sample_body(std::string_view expression) {
@@ -148,34 +145,14 @@ std::string_view flush_text(std::string_view expression) {
     return {};
 }
 
-// The state the operation keeps from one sample to the next, as the fields of the table that
-// `init` returns; empty when it keeps none.
-std::string initial_state(std::string_view expression, const BuilderForm& form) {
+std::string calculus_initialiser(std::string_view expression, const BuilderForm& form) {
     const std::string_view axis = axis_names[static_cast<std::size_t>(form.axis)];
     if (contains(expression, ":derivative"))
-        return fmt::format("calculus=calculus.derivative(\"{}\")", axis);
+        return fmt::format(",calculus=calculus.derivative(\"{}\")", axis);
     if (contains(expression, ":integrate"))
-        return fmt::format("calculus=calculus.integral(\"{}\",\"{}\")", axis,
+        return fmt::format(",calculus=calculus.integral(\"{}\",\"{}\")", axis,
                            form.scope == IntegralScope::lap ? "lap" : "outing");
-    if (contains(expression, ":smooth"))
-        return "params=params,buffer={},next=1";
-    if (contains(expression, "args.factor"))
-        return "params=params";
     return {};
-}
-
-// What a gap or the end of the data does: the delayed values are given out, and a smoothing
-// window starts afresh after a gap.
-std::string finishing_callbacks(std::string_view expression) {
-    const std::string_view flush = flush_text(expression);
-    if (flush.empty())
-        return {};
-    const std::string_view restart =
-        contains(expression, ":smooth") ? "\n\t\tstate.buffer={}; state.next=1" : "";
-    return fmt::format(
-        "\ton_end=function(state,context,emit) {} end,\n"
-        "\ton_gap=function(state,gap,emit) {}{} end,\n",
-        flush, flush, restart);
 }
 
 std::string declarations(const BuilderForm& form, std::span<const telemetry::FileHandle> outings) {
@@ -273,27 +250,28 @@ GeneratedScript generate_builder_script(const BuilderForm& form,
         path = builder_name(name) + ".luau";
     const auto op = static_cast<std::size_t>(form.operation);
     const std::string_view expression = operation_expressions[op];
-    const std::string state = initial_state(expression, form);
-    const std::string init =
-        state.empty() ? std::string()
-                      : fmt::format("\tinit=function(params) return {{{}}} end,\n", state);
-    // The name and the unit are escaped: a quote typed in them must not end the script's string.
+    const std::string_view flush = flush_text(expression);
+    // Every script has the one layout, four spaces a level, with all of its callbacks, also those
+    // an operation leaves empty. The name and the unit are escaped: a quote typed in them must not
+    // end the script's string.
     std::string source = fmt::format(
         "{}\n"
         "return {{\n"
-        "\tkind=\"math\", name=\"{}\", description=\"{}\", unit=\"{}\",\n"
-        "\tinputs={{\n"
+        "    kind=\"math\", name=\"{}\", description=\"{}\", unit=\"{}\",\n"
+        "    inputs={{\n"
         "{}\n"
-        "\t}},\n"
-        "{}"
-        "\ton_sample=function(state,sample,emit)\n"
-        "\t\t{}\n"
-        "\tend,\n"
-        "{}"
+        "    }},\n"
+        "    init=function(params) return {{params=params,buffer={{}},next=1{}}} end,\n"
+        "    on_sample=function(state,sample,emit)\n"
+        "        {}\n"
+        "    end,\n"
+        "    on_end=function(state,context,emit) {} end,\n"
+        "    on_gap=function(state,gap,emit) {}\n"
+        "        state.previous=nil; state.buffer={{}}; state.next=1 end,\n"
         "}}\n",
         builder_script_comment, escape_script_text(name), operation_descriptions[op],
-        escape_script_text(output_unit(form, outings)), declarations(form, outings), init,
-        sample_body(expression), finishing_callbacks(expression));
+        escape_script_text(output_unit(form, outings)), declarations(form, outings),
+        calculus_initialiser(expression, form), sample_body(expression), flush, flush);
     return {.path = std::move(path), .source = std::move(source)};
 }
 

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_lap_import.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 
 #include <thread>
@@ -28,13 +29,6 @@ Failure cancel_failure() {
 void tell(const CloudImportSinks& sinks, std::string text, std::uint16_t per_mille) {
     if (sinks.transfer.jobs) {
         sinks.transfer.jobs({.text = std::move(text), .per_mille = per_mille});
-    }
-}
-
-void remove_files(const std::vector<std::filesystem::path>& files) {
-    for (const auto& file : files) {
-        std::error_code ignored;  // a file that cannot go is left to the start-up clean-up
-        std::filesystem::remove(file, ignored);
     }
 }
 
@@ -301,7 +295,9 @@ void discard_lap_import(PendingLapImports& pending, const std::string& import_id
     if (entry == pending.end()) {
         return;
     }
-    remove_files(entry->second.temporary_files);
+    // A file that cannot go is logged and left to the start-up clean-up.
+    for (const auto& file : entry->second.temporary_files)
+        remove_upload_file(file);
     pending.erase(entry);
 }
 

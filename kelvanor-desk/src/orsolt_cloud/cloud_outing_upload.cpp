@@ -108,13 +108,13 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
                     .descriptor = {},
                     .completion_key = random_uuid_v4(),
                     .display_name = upload.display_name};
-    const std::string file_label =
-        upload.display_name ? *upload.display_name : upload.data_file.filename().string();
+    // A file name that is not valid text reads as "selected file".
+    const std::string label = upload.display_name.value_or(file_label(upload.data_file));
     const ImportMilestones steps = import_milestones(upload.progress_start);
     const std::size_t file_count = upload.videos.size() + 1 + (upload.track_file ? 1 : 0);
     const auto data_range = import_file_slice(steps.start, steps.described, 0, file_count);
     auto described =
-        describe_upload_file("Checking " + file_label, upload.data_file, cancel, data_range.first,
+        describe_upload_file("Checking " + label, upload.data_file, cancel, data_range.first,
                              data_range.second, sinks.transfer.bytes);
     if (!described) {
         return Failure(described.error());

@@ -439,7 +439,6 @@ void apply_track_definition_upload(OrsoltCloud& cloud, const TrackDefinitionUplo
                            .detail = "track-definitions",
                            .flag = false},
                           cx);
-    cloud.load_collection(CollectionKind::track_definitions, cx);
 }
 
 // The detected laps are shown on the Laps tab for the person to pick from.
@@ -475,7 +474,6 @@ void apply_laps_uploaded(OrsoltCloud& cloud, const LapsUploaded& done,
     cloud.complete_upload(
         {.id = done.laps.first_lap.value_or(""), .texts = {label}, .detail = "laps", .flag = false},
         cx);
-    cloud.load_collection(CollectionKind::laps, cx);
 }
 
 void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context<OrsoltCloud>& cx) {
@@ -580,7 +578,6 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
                                        .detail = "outings",
                                        .flag = false},
                                       cx);
-                cloud.load_collection(CollectionKind::outings, cx);
             } else {
                 apply_job_failure(cloud, e, cx);
             }

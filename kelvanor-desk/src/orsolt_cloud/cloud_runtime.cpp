@@ -26,7 +26,7 @@ void remove_logged(const std::filesystem::path& file, const char* what) {
 }  // namespace
 
 void remove_upload_file(const std::filesystem::path& file) {
-    remove_logged(file, "cloud upload file");
+    remove_logged(file, "temporary cloud upload file");
 }
 
 void remove_unaccepted_upload_file(const std::filesystem::path& file) {

@@ -288,6 +288,14 @@ void CloudJobLoop::report_failure(JobFailed failed) {
     post_(CloudJobEvent(std::move(failed)));
 }
 
+// An upload that made a cloud resource changed what the team holds: once its end is told, the
+// account, the team and its events are read again, and every collection with them. The refresh
+// belongs to the job's sign-in and is dropped once that has ended.
+void CloudJobLoop::report_resource_made(CloudJobEvent done) {
+    post_(std::move(done));
+    loop_->post(SelectTeam{}, running_sign_in_);
+}
+
 // Only the job thread changes the running job's flag, so it reads it here without the lock.
 bool CloudJobLoop::running_cancelled() const {
     return running_cancel_ && orsolt::api::cancel_flag_is_set(running_cancel_);
@@ -417,8 +425,8 @@ void CloudJobLoop::run(const StartFileUpload& job) {
         report_upload_failure(id, uploaded.error());
         return;
     }
-    post_(
-        CloudJobEvent(TrackDefinitionUploaded{.operation = id, .download = std::move(*uploaded)}));
+    report_resource_made(
+        TrackDefinitionUploaded{.operation = id, .download = std::move(*uploaded)});
 }
 
 void CloudJobLoop::run(const StartFilesUpload& job) {
@@ -464,7 +472,7 @@ void CloudJobLoop::run_files_upload(const StartFilesUpload& job) {
         fail(uploaded.error());
         return;
     }
-    post_(CloudJobEvent(OutingUploaded{.operation = id, .outing = std::move(*uploaded)}));
+    report_resource_made(OutingUploaded{.operation = id, .outing = std::move(*uploaded)});
 }
 
 void CloudJobLoop::run_lap_upload(const StartFilesUpload& job, const FileUploadRequest& file,
@@ -500,7 +508,7 @@ void CloudJobLoop::run_lap_upload(const StartFilesUpload& job, const FileUploadR
             report_upload_failure(id, uploaded.error());
             return;
         }
-        post_(CloudJobEvent(LapsUploaded{.operation = id, .laps = std::move(*uploaded)}));
+        report_resource_made(LapsUploaded{.operation = id, .laps = std::move(*uploaded)});
         return;
     }
     lap_operations_[offered->import_id] = {.operation = id, .session = loop_->current_session()};
@@ -535,7 +543,7 @@ void CloudJobLoop::run(const ImportLapChoice& job) {
         report_upload_failure(job.upload_id, uploaded.error());
         return;
     }
-    post_(CloudJobEvent(LapsUploaded{.operation = job.upload_id, .laps = std::move(*uploaded)}));
+    report_resource_made(LapsUploaded{.operation = job.upload_id, .laps = std::move(*uploaded)});
 }
 
 void CloudJobLoop::run(const WithdrawLapChoice& job) {

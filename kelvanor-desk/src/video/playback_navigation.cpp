@@ -85,7 +85,10 @@ NavigationReply step(const NavigationRequest& request, double lap_position,
         }
         if (*video == *reference)
             continue;
-        if (--frames > 0) {
+        // A frame without a cursor position is passed over: the step lands on the next one
+        // that has one, still counted from the first frame.
+        if (frames > 1) {
+            --frames;
             reference = video;
             continue;
         }

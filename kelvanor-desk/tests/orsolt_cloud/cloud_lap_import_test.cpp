@@ -8,6 +8,9 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_lap_import.hpp"
 #include "orsolt_cloud/upload_server.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 namespace kelvanor::desk {
 namespace {
@@ -302,6 +305,32 @@ TEST_F(LapImportTest, AChoiceThatCannotBeMadeEndsThePendingImportToo) {
         EXPECT_TRUE(pending.empty());
         EXPECT_TRUE(api.requests().empty());
     }
+}
+
+// A discarded lap import takes its temporary files with it: one already gone counts as removed,
+// one that cannot go is logged once and left to the next start's clean-up.
+TEST_F(LapImportTest, ADiscardedImportsFileThatCannotGoIsLoggedAndLeft) {
+    const auto gone = folder_.path() / "gone.kln";
+    const auto stuck = folder_.path() / "stuck.kln";  // a folder with a file in it
+    std::filesystem::create_directories(stuck);
+    std::ofstream(stuck / "inside") << "x";
+    const auto removed = file_with("temporary", "upload.kln");
+    PendingLapImports pending{
+        {"li-1", {.temporary_files = {gone, stuck, removed}, .selection_key = {}}}};
+    auto log = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    telemetry::set_module_log_sinks({log});
+    discard_lap_import(pending, "li-1");
+    telemetry::set_module_log_sinks({});
+    EXPECT_TRUE(pending.empty());
+    EXPECT_FALSE(std::filesystem::exists(removed));
+    EXPECT_TRUE(std::filesystem::exists(stuck / "inside"));
+    std::vector<std::string> warnings;
+    for (const auto& record : log->last_raw())
+        if (record.level == spdlog::level::warn)
+            warnings.emplace_back(record.payload.data(), record.payload.size());
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "could not remove temporary cloud upload file " + stuck.string() +
+                            ": " + std::make_error_code(std::errc::directory_not_empty).message()});
 }
 
 TEST_F(LapImportTest, OneLapIsSaidInTheSingularAndAMissingLapIdIsNoFailure) {

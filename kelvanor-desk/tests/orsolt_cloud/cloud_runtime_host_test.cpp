@@ -75,6 +75,16 @@ class Reports {
         return arrived_.wait_for(
             lock, 10s, [&] { return std::any_of(reports_.begin(), reports_.end(), wanted); });
     }
+    // Waits for a report that `wanted` accepts after one that `first` accepts; false after ten
+    // seconds.
+    template <typename F, typename G>
+    bool wait_for_after(F first, G wanted) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, 10s, [&] {
+            const auto from = std::find_if(reports_.begin(), reports_.end(), first);
+            return from != reports_.end() && std::any_of(std::next(from), reports_.end(), wanted);
+        });
+    }
     // How many reports `wanted` accepts now, without waiting.
     template <typename F>
     std::size_t count(F wanted) {
@@ -294,6 +304,9 @@ TEST_F(CloudRuntimeHostTest, APostedTrackFileUploadEndsAsTheDefinitionsManagedCo
     EXPECT_EQ(done.download.name, "Ring GP");
     EXPECT_EQ(done.download.key.resource_id, "td-1");
     EXPECT_EQ(files_under(folder_.path() / "downloads"), 1U);
+    EXPECT_TRUE(
+        reports.wait_for_after(is_job<TrackDefinitionUploaded>, is_session<SessionSignedIn>))
+        << "the account and the team are read again once the definition is made";
     // The card counts the file's bytes as they go up.
     const auto progress = reports.jobs<JobProgress>();
     EXPECT_TRUE(std::ranges::any_of(progress, [](const JobProgress& p) {
@@ -370,6 +383,8 @@ TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsI
     EXPECT_EQ(uploaded.operation, 1U);
     EXPECT_EQ(uploaded.laps.message, "Uploaded 1 lap to Orsolt Cloud.");
     EXPECT_EQ(uploaded.laps.first_lap, "lap-5");
+    EXPECT_TRUE(reports.wait_for_after(is_job<LapsUploaded>, is_session<SessionSignedIn>))
+        << "the laps made, the team is read again";
 
     // The second upload is withdrawn while its laps wait: it ends as cancelled.
     ASSERT_TRUE(host->post(upload(2)));
@@ -469,6 +484,7 @@ TEST_F(CloudRuntimeHostTest, AnExportedLapImportsEveryDetectedLapWithoutAsking) 
     const auto uploaded = reports.jobs<LapsUploaded>().at(0);
     EXPECT_EQ(uploaded.operation, 1U);
     EXPECT_EQ(uploaded.laps.first_lap, "lap-7");
+    EXPECT_TRUE(reports.wait_for_after(is_job<LapsUploaded>, is_session<SessionSignedIn>));
     // The export filled the bar's first fifth: the job goes on from there.
     const auto progress = reports.jobs<JobProgress>();
     ASSERT_FALSE(progress.empty());
@@ -912,6 +928,73 @@ TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileIsRemovedOnceItEndsAndAPickedOneIsK
         EXPECT_EQ(std::filesystem::exists(file), !temporary);
         host = signed_in_host(api, reports);
     }
+}
+
+// A file written for an upload alone that cannot be removed once the upload has ended is logged
+// with the system's reason and left for the next start's clean-up.
+TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileThatCannotGoIsLoggedAndLeft) {
+    CloudTestServer storage({});
+    CloudTestServer api(routes(storage, {}));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto stuck = folder_.path() / "export.kln";  // a folder with a file in it
+    std::filesystem::create_directories(stuck);
+    std::ofstream(stuck / "inside") << "x";
+    auto log = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    telemetry::set_module_log_sinks({log});
+    ASSERT_TRUE(
+        host->post({.session = 0,
+                    .command = StartFilesUpload{
+                        .upload_id = 5,
+                        .upload = {.kind = upload_kind_outing,
+                                   .request = FileUploadRequest{.data_file = stuck,
+                                                                .further_files = {},
+                                                                .video_choice = std::nullopt,
+                                                                .temporary = true},
+                                   .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                                   .choices = {}},
+                        .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+    host.reset();
+    ASSERT_TRUE(wait_for_cloud_runtimes(10s));  // the file goes after the upload's report
+    telemetry::set_module_log_sinks({});
+    std::vector<std::string> warnings;
+    for (const auto& record : log->last_raw()) {
+        const std::string text(record.payload.data(), record.payload.size());
+        if (record.level == spdlog::level::warn && text.starts_with("could not remove"))
+            warnings.push_back(text);
+    }
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "could not remove temporary cloud upload file " + stuck.string() +
+                            ": " + std::make_error_code(std::errc::directory_not_empty).message()});
+    EXPECT_TRUE(std::filesystem::exists(stuck / "inside"));
+}
+
+// A picked outing file whose name is not valid text is checked as the "selected file": its raw
+// name is never shown.
+TEST_F(CloudRuntimeHostTest, AnOutingFileWithANameThatIsNotTextIsCheckedAsTheSelectedFile) {
+    CloudTestServer storage({});
+    CloudTestServer api(routes(storage, {}));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(
+        {.session = 0,
+         .command = StartFilesUpload{
+             .upload_id = 6,
+             .upload = {.kind = upload_kind_outing,
+                        .request = FileUploadRequest{.data_file = file_with("run", "run\xff.kln"),
+                                                     .further_files = {},
+                                                     .video_choice = std::nullopt,
+                                                     .temporary = false},
+                        .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                        .choices = {}},
+             .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+    EXPECT_EQ(reports.jobs<JobFailed>().at(0).text, "The selected file name is not valid Unicode.");
+    const auto progress = reports.jobs<JobProgress>();
+    ASSERT_FALSE(progress.empty());
+    for (const JobProgress& p : progress)
+        EXPECT_EQ(p.text, "Checking selected file");
 }
 
 // A cancel that lands while a request of the upload runs ends the upload as cancelled, whatever

@@ -9,6 +9,9 @@
 #include "support/private_keyring.hpp"
 #include "support/sign_in_fixtures.hpp"
 #include "support/test_certificates.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <thread>
 #include <vector>
@@ -396,6 +399,31 @@ TEST_F(CloudSessionTest, WithoutACredentialStoreTheTokenLivesInMemoryForTheRun) 
     EXPECT_NE(token_request_bodies(server)[1].find("refresh_token=refresh-2"), std::string::npos);
     // Nothing was written once the store had failed: it still holds the earlier token.
     EXPECT_EQ(session->read_refresh_token()->value_or(""), "refresh-2");
+}
+
+// A refresh token longer than the credential store keeps (1280 UTF-16 units) is refused by the
+// store: it stays usable in memory for the run, and the log says why in the store's words.
+TEST_F(CloudSessionTest, ATokenTooLongForTheStoreLivesInMemoryAndTheLogSaysWhy) {
+    CloudTestServer server(
+        {{token_route, {token_reply_expiring("access-1", std::string(1281, 'r'), 3600)}}});
+    auto session = fresh_session_of(server);
+    session->store_refresh_token("refresh-1");
+    auto log = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(32);
+    telemetry::set_module_log_sinks({log});
+    const auto grant = session->fresh_access_token();
+    telemetry::set_module_log_sinks({});
+    ASSERT_TRUE(grant.has_value()) << grant.error();
+    EXPECT_TRUE(session->credential_store_failed());
+    EXPECT_EQ(session->read_refresh_token()->value_or(""), "refresh-1") << "the store kept its own";
+    std::vector<std::string> warnings;
+    for (const auto& record : log->last_raw()) {
+        const std::string text(record.payload.data(), record.payload.size());
+        if (record.level == spdlog::level::warn && text.starts_with("Could not store"))
+            warnings.push_back(text);
+    }
+    EXPECT_EQ(warnings, std::vector<std::string>{"Could not store the refresh token securely: "
+                                                 "Attribute 'secret' is longer than platform "
+                                                 "limit of 1280 chars"});
 }
 
 }  // namespace

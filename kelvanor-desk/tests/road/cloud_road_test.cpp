@@ -640,10 +640,14 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
             [&](const OrsoltCloudEntity&, const CloudUploadFinished& e, kui::App&) {
                 finished.push_back(e.resource.detail.value_or("") + ":" + e.resource.id);
             });
+        const std::size_t accounts_read = cloud.requests_to(cloud.api, "GET", "/v1/me");
         ASSERT_TRUE(click_button(program, "Upload"));
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("Uploaded outing to Orsolt Cloud."); }));
         ASSERT_EQ(finished.size(), 1U);
+        // The new outing changed what the team holds: the account and the team are read again.
+        EXPECT_TRUE(program.settle_until(
+            [&] { return cloud.requests_to(cloud.api, "GET", "/v1/me") > accounts_read; }));
         EXPECT_TRUE(finished[0].starts_with("outings:")) << finished[0];
         program.screenshot("cloud_5_uploaded");
         EXPECT_EQ(cloud.requests_to(cloud.storage, "PUT", "/parts/1"), 1U);

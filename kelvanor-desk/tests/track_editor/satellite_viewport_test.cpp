@@ -26,6 +26,13 @@ TEST(SatelliteViewport, TheProxyNamesTheCopyrightOfTheShownArea) {
          "Maps proxy viewport request failed: 304 Not Modified"},
         {"unavailable", 503, "busy", std::nullopt,
          "Maps proxy viewport request failed: 503 Service Unavailable"},
+        {"method not allowed", 405, "", std::nullopt,
+         "Maps proxy viewport request failed: 405 Method Not Allowed"},
+        {"gone", 410, "", std::nullopt, "Maps proxy viewport request failed: 410 Gone"},
+        {"not implemented", 501, "", std::nullopt,
+         "Maps proxy viewport request failed: 501 Not Implemented"},
+        {"no standard phrase", 599, "", std::nullopt,
+         "Maps proxy viewport request failed: 599 <unknown status code>"},
     };
     for (const ViewportCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "telemetry-lib/laps/offset_lap.hpp"
 #include "video/video_lap_fixture.hpp"
 
@@ -157,6 +159,41 @@ TEST(PlaybackNavigationTest, FrameStepsMoveToTheNeighbouringVideoFrameOrByTheFix
         EXPECT_EQ(reply.axis, c.axis) << c.name;
         EXPECT_NEAR(reply.position, c.expected, 1e-9) << c.name;
         EXPECT_FALSE(reply.video) << c.name;
+    }
+}
+
+// A neighbouring frame whose sample has no position on the cursor's axis is passed over: the step
+// lands on the next frame that has one, however many such frames come first. Here the recording
+// breaks off twice, and the samples between the breaks have no distance.
+TEST(PlaybackNavigationTest, AStepPassesOverFramesWithoutAPositionOnTheAxis) {
+    const struct {
+        const char* name;
+        std::set<std::uint64_t> breaks;
+        std::vector<std::size_t> without_distance;
+        double position;
+        NavigationMode mode;
+        double expected;
+    } cases[] = {
+        {"forward past one frame", {21, 22}, {21}, 1020.0, NavigationMode::step_forward, 1022.0},
+        {"forward past three frames",
+         {21, 24},
+         {21, 22, 23},
+         1020.0,
+         NavigationMode::step_forward,
+         1024.0},
+        {"back past one frame", {21, 22}, {21}, 1022.0, NavigationMode::step_back, 1020.0},
+    };
+    for (const auto& c : cases) {
+        const auto lap =
+            video_lap({"a.mp4"}, clip_video(samples, 0, samples - 1), samples, c.without_distance);
+        static_cast<const telemetry::Lap&>(*lap.view).file->set_discontinuities(c.breaks);
+        Navigating n;
+        NavigationRequest r = n.request(lap, c.position, c.mode);
+        r.axis = LapAxis::Distance;
+        r.lap_start = 1000.0;
+        const NavigationReply reply = n.handle(r);
+        EXPECT_EQ(reply.axis, LapAxis::Distance) << c.name;
+        EXPECT_NEAR(reply.position, c.expected, 1e-9) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A lap driven straight at 10 m/s, sampled every 0.1 s, whose samples carry the video positions
-// a test gives (one per sample; none for a sample without video).
+// a test gives (one per sample; none for a sample without video); the samples a test names have
+// no distance.
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,8 @@ inline constexpr double video_lap_step_s = 0.1;
 
 inline telemetry::FileHandle video_file(std::vector<std::string> clips,
                                         std::optional<telemetry::VideoPositions> positions,
-                                        std::size_t samples) {
+                                        std::size_t samples,
+                                        const std::vector<std::size_t>& without_distance = {}) {
     using namespace telemetry;
     std::vector<double> times(samples);
     std::vector<std::optional<double>> distance(samples), speed(samples), heading(samples),
@@ -32,6 +34,8 @@ inline telemetry::FileHandle video_file(std::vector<std::string> clips,
         lat[i] = 45.0;
         lon[i] = 7.0 + 1e-5 * static_cast<double>(i);
     }
+    for (std::size_t i : without_distance)
+        distance.at(i).reset();
     auto channel = [](std::string name, const std::vector<std::optional<double>>& values,
                       CanonicalUnit unit) {
         return TelemetryChannel{ChannelValues::from_optional_floats(values),
@@ -67,9 +71,10 @@ inline telemetry::FileHandle video_file(std::vector<std::string> clips,
 // The lap over every sample of the file.
 inline telemetry::LapHandle video_lap(std::vector<std::string> clips,
                                       std::optional<telemetry::VideoPositions> positions,
-                                      std::size_t samples) {
+                                      std::size_t samples,
+                                      const std::vector<std::size_t>& without_distance = {}) {
     auto lap = std::make_shared<telemetry::Lap>();
-    lap->file = video_file(clips, std::move(positions), samples);
+    lap->file = video_file(clips, std::move(positions), samples, without_distance);
     lap->attached_name_list = std::move(clips);
     lap->start = 0;
     lap->end = static_cast<double>(samples - 1);

@@ -28,7 +28,9 @@ struct CredentialStoreError {
 
 // The limits of a stored entry, checked before the store is called: the account (user name) at
 // most 513 characters, the entry's name "{account}.{service}" not empty and below 32768
-// characters, the label at most 256 characters, the secret at most 1280 UTF-16 code units.
+// characters, the label at most 256 characters, the secret at most 1280 UTF-16 code units. A
+// refusal names the attribute and its limit ("Attribute 'secret' is longer than platform limit of
+// 1280 chars").
 std::expected<void, CredentialStoreError> check_credential_limits(const CredentialEntry& entry,
                                                                   std::string_view secret,
                                                                   std::string_view label);

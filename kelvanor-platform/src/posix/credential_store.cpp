@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace kelvanor::platform {
@@ -101,27 +102,45 @@ std::size_t characters(std::string_view text) {
     return count;
 }
 
+// The store's limits: the entry's name "{account}.{service}" below 32768 characters, the account
+// (user name) and the label (comment) as the platform keeps them, the secret in UTF-16 units.
+constexpr std::size_t max_target_name_characters = 32767;
+constexpr std::size_t max_user_name_characters = 513;
+constexpr std::size_t max_comment_characters = 256;
+constexpr std::size_t max_secret_utf16_units = 1280;
+
+CredentialStoreError attribute_too_long(std::string_view name, std::size_t limit) {
+    return {CredentialStoreError::Kind::invalid_argument,
+            "Attribute '" + std::string(name) + "' is longer than platform limit of " +
+                std::to_string(limit) + " chars"};
+}
+
+CredentialStoreError invalid_attribute(std::string_view name, std::string_view reason) {
+    return {CredentialStoreError::Kind::invalid_argument,
+            "Attribute " + std::string(name) + " is invalid: " + std::string(reason)};
+}
+
 }  // namespace
 
 std::expected<void, CredentialStoreError> check_credential_limits(const CredentialEntry& entry,
                                                                   std::string_view secret,
                                                                   std::string_view label) {
-    const auto invalid = [](std::string text) {
-        return std::unexpected(
-            CredentialStoreError{CredentialStoreError::Kind::invalid_argument, std::move(text)});
-    };
     const std::size_t name_length = characters(entry.account) + 1 + characters(entry.service);
-    if (entry.account.empty() || entry.service.empty() || name_length >= 32768) {
-        return invalid("invalid argument: the credential's name is empty or too long");
+    if (entry.account.empty() || entry.service.empty()) {
+        return std::unexpected(
+            invalid_attribute("target name", "the account and the service cannot be empty"));
     }
-    if (characters(entry.account) > 513) {
-        return invalid("invalid argument: the credential's user name is too long");
+    if (name_length > max_target_name_characters) {
+        return std::unexpected(attribute_too_long("target name", max_target_name_characters));
     }
-    if (characters(label) > 256) {
-        return invalid("invalid argument: the credential's comment is too long");
+    if (characters(entry.account) > max_user_name_characters) {
+        return std::unexpected(attribute_too_long("user name", max_user_name_characters));
     }
-    if (utf16_units(secret) > 1280) {
-        return invalid("invalid argument: the credential's secret is too long");
+    if (characters(label) > max_comment_characters) {
+        return std::unexpected(attribute_too_long("comment", max_comment_characters));
+    }
+    if (utf16_units(secret) > max_secret_utf16_units) {
+        return std::unexpected(attribute_too_long("secret", max_secret_utf16_units));
     }
     return {};
 }

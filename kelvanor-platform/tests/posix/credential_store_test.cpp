@@ -46,20 +46,52 @@ TEST_F(CredentialStoreTest, StoresReplacesReadsAndRemovesOneEntry) {
     EXPECT_TRUE(remove_credential(entry()).has_value()) << "removing no entry is success";
 }
 
+// Each refusal names the attribute and the platform's limit, in the words the store uses for them.
 TEST_F(CredentialStoreTest, ValuesOverTheLimitsAreRefusedBeforeTheStoreIsCalled) {
     EXPECT_TRUE(store_credential(entry(), std::string(1280, 'a'), "").has_value());
-    const auto refused = store_credential(entry(), std::string(1281, 'a'), "");
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().kind, CredentialStoreError::Kind::invalid_argument);
     // Four-byte characters count as two UTF-16 units each.
     std::string pairs;
     for (int i = 0; i < 641; ++i) {
         pairs += "\xf0\x9f\x8f\x81";
     }
-    EXPECT_FALSE(store_credential(entry(), pairs, "").has_value());
-    EXPECT_FALSE(store_credential({"s", std::string(514, 'a')}, "t", "").has_value());
-    EXPECT_FALSE(store_credential({"s", ""}, "t", "").has_value());
-    EXPECT_FALSE(store_credential(entry(), "t", std::string(257, 'c')).has_value());
+    const struct {
+        const char* name;
+        CredentialEntry entry;
+        std::string secret;
+        std::string label;
+        const char* text;
+    } cases[] = {
+        {"a secret of 1281 units", entry(), std::string(1281, 'a'), "",
+         "Attribute 'secret' is longer than platform limit of 1280 chars"},
+        {"a secret of 641 surrogate pairs", entry(), pairs, "",
+         "Attribute 'secret' is longer than platform limit of 1280 chars"},
+        {"a user name of 514 characters",
+         {"s", std::string(514, 'a')},
+         "t",
+         "",
+         "Attribute 'user name' is longer than platform limit of 513 chars"},
+        {"a comment of 257 characters", entry(), "t", std::string(257, 'c'),
+         "Attribute 'comment' is longer than platform limit of 256 chars"},
+        {"a name of 32768 characters",
+         {std::string(32766, 's'), "a"},
+         "t",
+         "",
+         "Attribute 'target name' is longer than platform limit of 32767 chars"},
+        {"no account",
+         {"s", ""},
+         "t",
+         "",
+         "Attribute target name is invalid: the account and the service cannot be empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto refused = store_credential(c.entry, c.secret, c.label);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().kind, CredentialStoreError::Kind::invalid_argument);
+        EXPECT_EQ(refused.error().text, c.text);
+    }
+    EXPECT_TRUE(check_credential_limits({std::string(32765, 's'), "a"}, "t", "").has_value())
+        << "a name of 32767 characters: the account, a full stop and the service";
     // The refused secret did not replace the stored one.
     EXPECT_EQ(read_credential(entry())->value_or(""), std::string(1280, 'a'));
     ASSERT_TRUE(remove_credential(entry()).has_value());

@@ -70,6 +70,7 @@ TEST(ApiErrorText, StatusesReadAsNumberAndReasonPhrase) {
     EXPECT_EQ(ApiError::undecodable(200, "u", "", "OutingSummary", "x").text(),
               "Orsolt Cloud returned 200 OK with an unexpected response");
     EXPECT_EQ(status_text(299), "299 <unknown status code>");
+    EXPECT_EQ(status_text(0), "0 <unknown status code>") << "no phrase for a zero either";
     EXPECT_EQ(status_text(429), "429 Too Many Requests");
     EXPECT_EQ(ApiError::missing_access_token().text(), "no access token is available");
     EXPECT_EQ(ApiError::invalid_base_url("Bad scheme").text(),

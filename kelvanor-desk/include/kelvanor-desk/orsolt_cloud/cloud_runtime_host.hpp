@@ -146,6 +146,7 @@ class CloudJobLoop : public std::enable_shared_from_this<CloudJobLoop> {
     void finish();
     void report_failure(JobFailed failed);
     void report_upload_failure(std::uint64_t operation, std::string text);
+    void report_resource_made(CloudJobEvent done);
     // Whether the person cancelled the job that runs now.
     bool running_cancelled() const;
     // The sinks of an import job: every report goes out as the operation's progress.
