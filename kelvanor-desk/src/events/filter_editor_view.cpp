@@ -135,7 +135,7 @@ kui::AnyElement FilterEditor::render(kui::Window& window, kui::Context<FilterEdi
     column.flex().flex_col().w_full().gap(design_px(12));
     for (const auto& rule : rules)
         column.child(rule);
-    kui::Div summary = design::apply_type_spec(kui::div(), design::TypeRole::T1);
+    kui::Div summary = design::apply_type_spec(kui::div(), design::TypeRole::T2);
     summary.text_color(design::design_color("support"))
         .child(kui::text(
             kui::SharedString(rules.empty() ? no_filter_text : alternative_filters_text)));

@@ -103,7 +103,8 @@ float select_field_rems() {
 }
 
 // The widest texts of the rows at the window's rem size: the labels, every text a channel select
-// shows with its placeholder, and the unit heading with every unit title when units are chosen.
+// shows with its placeholder and the full label of every assigned channel, and the unit heading
+// with every unit title when units are chosen.
 ChannelMappingTexts widest_mapping_texts(const ConfigureChannelsDialog& dialog,
                                          const kui::Window& window, kui::App& app) {
     ChannelMappingTexts texts{.field_rems = select_field_rems()};
@@ -114,6 +115,8 @@ ChannelMappingTexts widest_mapping_texts(const ConfigureChannelsDialog& dialog,
             texts.channel = widest_label_width(texts.channel, text.view(), window, app);
     }
     texts.channel = widest_label_width(texts.channel, channel_placeholder, window, app);
+    texts.channel =
+        widest_mapped_channel_label(texts.channel, dialog.choices.assignments, window, app);
     if (!dialog.choices.requires_source_units)
         return texts;
     float unit = widest_label_width(0.0F, source_unit_placeholder, window, app);
@@ -186,6 +189,7 @@ std::shared_ptr<const kit::SelectChangeCallback> on_channel_change(
                             if (entry.name == values.front().view())
                                 choice = entry;
                     d.choices.select_channel(channel, choice, *d.file);
+                    d.columns.reset();  // the channel column holds the assigned channels
                     // The unit select follows the unit the choice settled on.
                     if (auto unit = d.unit_selects.find(channel); unit != d.unit_selects.end()) {
                         std::vector<kui::SharedString> units;

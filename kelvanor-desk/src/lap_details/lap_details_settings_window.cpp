@@ -92,16 +92,17 @@ kui::AnyElement better_select(const wr::PersistedLapDetailsMetric& metric, kui::
         .render(window, app);
 }
 
-// Every built-in (the current value among them) and the library's aggregation scripts.
+// Every built-in (the current value among them) and the library's aggregation scripts, with the
+// metric's own script at the end when the library no longer has it.
 kui::AnyElement aggregation_select(const wr::PersistedLapDetailsMetric& metric, kui::Window& window,
                                    kui::App& app) {
-    const std::vector<AggregationValue> offered = aggregation_choices(true, std::nullopt, app);
+    const std::vector<AggregationValue> offered =
+        aggregation_choices(true, aggregation_value_of(metric.aggregation), app);
     return AggregationSelect{
         .sections = aggregation_choice_sections(offered),
         .value = offered_value_of(metric.aggregation, offered),
         .id = kui::ElementId(
             kui::SharedString("lap-details-aggregation-" + metric.channel.id.to_string())),
-        .placeholder = std::nullopt,
         .on_change =
             [id = metric.channel.id](const AggregationValue& value, kui::App& a) {
                 const auto chosen = saved_aggregation_of(value);

@@ -36,6 +36,13 @@ ss::SavedAggregation saved_aggregation_of(const AggregationValue& value) {
         saved_script(*std::get<telemetry::scripting::SharedScriptedAggregation>(value.value))};
 }
 
+AggregationValue aggregation_value_of(const ss::SavedAggregation& saved) {
+    if (const auto* script = std::get_if<ss::ScriptedAggregation>(&saved.value))
+        return AggregationValue{runnable_script(*script)};
+    return AggregationValue{
+        static_cast<telemetry::Aggregation>(std::get<wr::AggregationKind>(saved.value))};
+}
+
 std::optional<AggregationValue> offered_value_of(const ss::SavedAggregation& saved,
                                                  const std::vector<AggregationValue>& offered) {
     for (const AggregationValue& value : offered)

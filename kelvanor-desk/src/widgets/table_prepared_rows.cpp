@@ -188,8 +188,9 @@ TableLapEntry build_table_lap_entry(const TableLapRef& ref,
     TableLapEntry entry;
     TableRow& row = entry.lap;
     if (!ref.lap) {
-        // A lap that no longer resolves keeps its place with empty cells.
+        // A lap that no longer resolves keeps its place, a dash in every text.
         const std::string dash(1, '-');
+        row.label = dash;
         row.time_text = dash;
         row.is_optimal = ref.optimal;
         row.cell_texts.assign(table_cell_count(columns), dash);

@@ -34,16 +34,17 @@ void edit_view(const kui::WeakEntity<View>& view,
     });
 }
 
-// Every aggregation, `current` included; choosing the one the widget has changes nothing.
+// Every aggregation, `current` included, and the widget's own script when the library no longer
+// has it; choosing the one the widget has changes nothing.
 kui::AnyElement aggregation_control(const PersistedValueWidget& form,
                                     const kui::WeakEntity<View>& view, kui::Window& window,
                                     kui::App& app) {
-    const std::vector<AggregationValue> offered = aggregation_choices(true, std::nullopt, app);
+    const std::vector<AggregationValue> offered =
+        aggregation_choices(true, aggregation_value_of(form.aggregation), app);
     return settings_form::control_slot(AggregationSelect{
         .sections = aggregation_choice_sections(offered),
         .value = offered_value_of(form.aggregation, offered),
         .id = kui::ElementId(kui::SharedString("value-aggregation"), view.id()),
-        .placeholder = std::nullopt,
         .on_change =
             [view](const AggregationValue& value, kui::App& a) {
                 const auto chosen = saved_aggregation_of(value);

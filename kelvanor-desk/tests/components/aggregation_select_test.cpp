@@ -125,7 +125,7 @@ TEST(AggregationSelect, ATitleChangeAloneKeepsTheItemsAndAMissingValueShowsItsNa
     w.update([](Editor& e) { e.value = AggregationValue{Aggregation::Median}; });
     EXPECT_EQ(w.lines().front(), "Median") << "shown through the placeholder";
     w.update([](Editor& e) { e.value.reset(); });
-    EXPECT_EQ(w.lines().front(), "Please select") << "no placeholder: the select's own text";
+    EXPECT_EQ(w.lines().front(), "Select an aggregation") << "no value: the select's own text";
 }
 
 // A script value that no row holds shows its name with its arguments, not its row title.

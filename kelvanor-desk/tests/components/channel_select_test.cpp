@@ -161,6 +161,38 @@ TEST_F(ChannelSelectConfirmation, AboveInfoNothingIsLoggedAndTheOwnerStillHearsT
     EXPECT_EQ(app.read(*view).changes.size(), 1u);
 }
 
+// A smoothed channel (a saved trace may hold one) shows as a math channel, marked before its own
+// name in the field and in the menu, where the search finds it by that title; choosing its row
+// hands the same smoothed channel back.
+TEST_F(ChannelSelectConfirmation, ASmoothedChannelShowsAsAMathChannelUnderItsName) {
+    const Channel smoothed = telemetry::scripting::MathChannel::smoothed(
+        Channel(telemetry::scripting::BaseChannel::Speed), 0.5);
+    open(ChoiceView{.value = smoothed});
+    const auto drawn = [&](std::string_view text) {
+        std::size_t count = 0;
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            count += line->line.text() == text ? 1 : 0;
+        return count;
+    };
+    const std::string shown = "\u0192 Smoothed Speed";
+    EXPECT_EQ(drawn(shown), 1U) << "the field";
+    EXPECT_EQ(drawn("Select a channel"), 0U);
+    // The search finds its row by the title shown.
+    const kui::Point field{100, 12};
+    test_app.simulate_mouse_down(handle, field);
+    test_app.simulate_mouse_up(handle, field);
+    settle();
+    for (const char* key : {"s", "m", "o", "o", "t", "h"})
+        test_app.simulate_keystroke(handle, key);
+    settle();
+    EXPECT_EQ(drawn(shown), 2U) << "the field and its row in the menu";
+    test_app.simulate_keystroke(handle, "enter");
+    settle();
+    ASSERT_EQ(app.read(*view).changes.size(), 1U);
+    EXPECT_EQ(app.read(*view).changes.front(), smoothed);
+}
+
 // The library's math channel rows are named by their entries, not by what they show: with
 // entries a and b both declaring "Brake Bias" and entry c declaring "Brake Bias (b.luau)", two
 // rows show "Brake Bias (b.luau)", each with its own entry's description, and choosing c's row

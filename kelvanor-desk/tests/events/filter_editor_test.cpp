@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/events/event_sources.hpp"
@@ -72,10 +73,18 @@ struct EditorWindow {
             test_app.draw(handle);
         }
     }
-    bool shows(std::string_view text) {
-        const auto lines = window().scene().all<kui::TextPrimitive>();
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const auto* line) { return line->line.text() == text; });
+    bool shows(std::string_view text) { return shown_line_height(text).has_value(); }
+    // The line height of the drawn line `text`; none when no line shows it.
+    std::optional<float> shown_line_height(std::string_view text) {
+        for (const auto* line : window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                return line->line_height;
+        return std::nullopt;
+    }
+    // The line height of a typography role in this window.
+    float role_line_height(orsolt::ui::design::TypeRole role) {
+        return orsolt::ui::design::design_type_spec(role).line_height_px /
+               orsolt::ui::design::design_px_per_rem * window().rem_size();
     }
     // The n-th button (from the top) whose accessible label is `label`.
     bool click_button(std::string_view label, std::size_t nth = 0) {
@@ -257,12 +266,17 @@ TEST(FilterEditor, AUnitIsReadWithoutTheSpaceAroundItAndAMessageAsTyped) {
 }
 
 TEST(FilterEditor, AnEmptyEditorShowsAllEventsAndAddFilterAddsAnEmptyRule) {
+    using orsolt::ui::design::TypeRole;
     EditorWindow w({});
+    ASSERT_GT(std::abs(w.role_line_height(TypeRole::T2) - w.role_line_height(TypeRole::T1)), 1);
     EXPECT_TRUE(w.read().rules.empty());
-    EXPECT_TRUE(w.shows("All events"));
+    // The line under the rules is in the kit's secondary body role.
+    EXPECT_NEAR(w.shown_line_height("All events").value_or(0), w.role_line_height(TypeRole::T2),
+                0.5);
     ASSERT_TRUE(w.click_button("Add filter"));
     ASSERT_EQ(w.read().rules.size(), 1U);
-    EXPECT_TRUE(w.shows("Match any filter"));
+    EXPECT_NEAR(w.shown_line_height("Match any filter").value_or(0),
+                w.role_line_height(TypeRole::T2), 0.5);
     EXPECT_EQ(w.changes, 1);
     const EventFilter added = w.read().filters(w.app).at(0);
     EXPECT_TRUE(added.types.empty());

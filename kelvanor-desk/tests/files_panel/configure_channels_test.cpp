@@ -324,6 +324,22 @@ TEST(ConfigureChannels, TheChannelSelectsAreAsWideAsTheWidestNameTheyOffer) {
         << "a file of short names keeps the narrow channel column";
 }
 
+// The channel column also holds the full "system / name" label of every assigned channel, once
+// it is chosen.
+TEST(ConfigureChannels, TheChannelColumnHoldsTheFullLabelOfEveryAssignedChannel) {
+    const std::string long_name =
+        "Front left brake disc temperature at the inner friction ring second sensor";
+    DialogWindow d(long_name);
+    const float bare = widest_label_width(0.0F, long_name, d.w.window, d.w.app);
+    const float labelled = widest_label_width(0.0F, "csv / " + long_name, d.w.window, d.w.app);
+    ASSERT_GT(labelled, bare);
+    ASSERT_TRUE(d.state().columns);
+    const float offered = d.state().columns->channel;  // the bare name, as the select lists it
+    d.choose_channel(LabeledChannel::Throttle, long_name);
+    ASSERT_TRUE(d.state().columns);
+    EXPECT_NEAR(d.state().columns->channel - offered, labelled - bare, 0.01F);
+}
+
 // The rows' columns follow the window's text size: a larger base text size, set on the theme as
 // the appearance settings set it, measures them again, and the label column keeps its least
 // width of ten rems; the dialog widens with them within the window.

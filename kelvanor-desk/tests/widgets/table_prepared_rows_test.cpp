@@ -191,6 +191,19 @@ TEST_F(RealTable, CurrentAndScriptCellsAreLeftToTheCursorAndShowADash) {
     EXPECT_EQ(entry.lap.cell_values, (std::vector<std::optional<double>>{{}, {}}));
 }
 
+TEST_F(RealTable, ALapThatNoLongerResolvesShowsADashInEveryText) {
+    TableLapRef gone = groups[0].laps[0];
+    gone.lap = nullptr;
+    const auto entry =
+        build_table_lap_entry(gone, {speed_column({wr::AggregationKind::max})}, {"Turn 1"});
+    EXPECT_EQ(entry.lap.label, "-");
+    EXPECT_EQ(entry.lap.time_text, "-");
+    EXPECT_FALSE(entry.lap.time);
+    EXPECT_FALSE(entry.lap.counts_for_best);
+    EXPECT_EQ(entry.lap.cell_texts, std::vector<std::string>{"-"});
+    EXPECT_TRUE(entry.sectors.empty()) << "a gone lap has no sectors to list";
+}
+
 TEST_F(RealTable, BestTimesComeFromRegularLapsOverallAndPerOuting) {
     const BestTimes best = compute_best_times(groups);
     double overall = no_table_best;

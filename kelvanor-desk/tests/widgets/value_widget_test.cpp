@@ -440,6 +440,27 @@ TEST_F(ChannelLessValueOnRealLaps, AWidgetWithoutAChannelListsEachLapWithADash) 
     EXPECT_EQ(dashes[1].first, shown.entries[1 - shown.primary].colour);
 }
 
+// The widget's script is in no library of this test: its settings still show it as the chosen
+// aggregation, listed at the end of the scripts, rather than a field that asks for one.
+TEST_F(ScriptValueWidgetOnRealLaps, ItsSettingsShowTheStoredScriptTheLibraryNoLongerHas) {
+    open_with(std::string(peak_script));
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    const auto widget = widget_of(page->read(app), views[0].id(), app);
+    ASSERT_TRUE(widget);
+    open_widget_settings(widget->downgrade(), test_app.window(handle), app);
+    for (int i = 0; i < 3; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    std::vector<std::string> drawn;
+    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        drawn.emplace_back(line->line.text());
+    EXPECT_NE(std::ranges::find(drawn, "\u0192 peak"), drawn.end()) << "the script's own title";
+    for (const char* asking : {"Select an aggregation", "Please select"})
+        EXPECT_EQ(std::ranges::find(drawn, asking), drawn.end()) << asking;
+}
+
 // A widget's settings open with the shape of the place its row gives it, also while that place
 // lies outside what the page shows (here below the plots, past the page's bottom edge).
 TEST_F(ValueWidgetsOnRealLaps, ItsSettingsOpenWithTheShapeItIsDrawnIn) {

@@ -184,6 +184,27 @@ kui::Div input_state_view(const kui::Entity<InputState>& state, bool multi_line,
     return view;
 }
 
+// The box's paddings in pixels, an unset edge as 0. A fraction counts against the window's text
+// size: the box's own width is not known before layout.
+kui::Edges<float> resolved_paddings(const kui::StyleRefinement& style, const kui::Window& window) {
+    const float rem = window.rem_size();
+    const float text_size = window.text_style().font_size_px(rem);
+    const auto resolve = [&](const std::optional<kui::DefiniteLength>& edge) {
+        return edge ? edge->resolve(rem, text_size) : 0.F;
+    };
+    const auto& p = style.padding;
+    return {resolve(p.top), resolve(p.right), resolve(p.bottom), resolve(p.left)};
+}
+
+// Kept without a redraw: the scrollbar drawn in the same frame reads them.
+void keep_text_paddings(const kui::Entity<InputState>& state, kui::Edges<float> paddings,
+                        kui::App& app) {
+    if (app.read(state).text_paddings == paddings)
+        return;
+    (void)app.update(state,
+                     [&](InputState& s, kui::Context<InputState>&) { s.text_paddings = paddings; });
+}
+
 float field_height_rems(SizeStep size) {
     return size.kind == SizeStep::Kind::xsmall ? design::design_geometry("compact_tile")
                                                : design::design_geometry("control");
@@ -202,8 +223,9 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         (void)app.update(
             state_, [&](InputState& s, kui::Context<InputState>&) { s.disabled = *disabled_; });
     bool focused = state.focus_handle.is_focused(window);
-    // Tab reaches every field that takes typing; a disabled one is passed over.
-    state.focus_handle.tab_stop(!state.disabled);
+    // Tab reaches every field that takes typing, at the owner's place in the order; a disabled
+    // one is passed over.
+    state.focus_handle.tab_stop(!state.disabled).tab_index(tab_index_);
     Weak weak = state_.downgrade();
     kui::FocusHandle focus = state.focus_handle;
 
@@ -214,8 +236,8 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         .items_center()
         .key_context("Input")
         .track_focus(focus)
-        .role(state.is_multi_line() ? kui::AccessRole::multi_line_text_input
-                                    : kui::AccessRole::text_input)
+        .role(role_.value_or(state.is_multi_line() ? kui::AccessRole::multi_line_text_input
+                                                   : kui::AccessRole::text_input))
         .aria_text_value(kui::SharedString(state.shown_text()))
         .aria_disabled(state.disabled)
         .gap(gap_.value_or(input_gap(size_)));
@@ -232,6 +254,8 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     const bool with_border = appearance_ && bordered_;
     const float border_rems = with_border ? design::design_geometry("border") : 0.f;
     row.px(kui::rems(design::design_geometry("input_padding") - border_rems));
+    // The field spans the room its owner gives it; one line is as tall as its size says.
+    row.w_full();
     if (!state.is_multi_line()) {
         if (size_.kind == SizeStep::Kind::pixels)
             row.h(kui::px(size_.pixels));
@@ -258,12 +282,23 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         !style_.border_color_value)
         row = field_hover(std::move(row));
     row.refine_style(style_);
-    row.on_any_mouse_down([weak, focus](const kui::MouseDownEvent& e, kui::Window& w, kui::App& a) {
+    if (state.is_multi_line())
+        keep_text_paddings(state_, resolved_paddings(row.style(), window), app);
+    // Any key the field hears holds the caret still for a moment, as typing does; the key goes on
+    // to the views around the field.
+    row.on_key_down([weak](const kui::KeyDownEvent&, kui::Window&, kui::App& a) {
+        (void)a.update(
+            weak, [](InputState& s, kui::Context<InputState>& cx) { s.blink_cursor.pause(cx); });
+    });
+    // The left button places the caret or selects, the right one opens the context menu; the
+    // other buttons are the views' around the field.
+    const auto press = [weak, focus](const kui::MouseDownEvent& e, kui::Window& w, kui::App& a) {
         w.focus(focus);
         (void)a.update(
             weak, [&](InputState& s, kui::Context<InputState>& cx) { s.on_mouse_down(e, w, cx); });
         w.stop_propagation();
-    });
+    };
+    row.on_mouse_down(kui::MouseButton::left, press).on_mouse_down(kui::MouseButton::right, press);
     row.on_scroll_wheel([weak](const kui::ScrollWheelEvent& e, kui::Window& w, kui::App& a) {
         bool moved = false;
         (void)a.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
@@ -317,16 +352,16 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         row.child(input_state_view(state_, state.is_multi_line(), rows));
     }
     if (state.is_multi_line()) {
-        // Over the box, covering it; drawn only where the lines overflow.
-        row.relative_position().child(editor_scrollbar(state_, app));
+        // Over the box; drawn only where the lines overflow.
+        row.relative_position().child(editor_scrollbar(state_, window, app));
     }
     if (auto suffix = suffix_row(state, window, app)) {
         row.child(std::move(*suffix));
-        // A field action sits closer to the edge than text would; the owner's style still wins.
-        if (shows_field_action(state)) {
-            row.pr(kui::rems(design::design_geometry("field_action_inset") - border_rems));
-            row.refine_style(style_);
-        }
+        // The suffix sets the right edge: a field action sits closer to it than text would.
+        const float inset = shows_field_action(state)
+                                ? design::design_geometry("field_action_inset")
+                                : design::design_geometry("input_padding");
+        row.pr(kui::rems(inset - border_rems));
     }
     // The focus border shows where typing goes, over the owner's border colour (an error's red).
     if (with_border && focused && focus_bordered_ && !state.disabled)

@@ -42,6 +42,21 @@ TEST(BlinkCursor, TheCaretBlinksFromTheFocusOnAndHoldsWhileTyping) {
     EXPECT_TRUE(shown());
 }
 
+// A key that neither types nor moves anything (a function key) holds the caret as well.
+TEST(BlinkCursor, AnyKeyTheFieldHearsHoldsTheCaret) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("abc"); });
+    const auto shown = [&] { return w.s().blink_cursor.caret_shown(); };
+    w.focus();
+    w.t.advance_clock(milliseconds(500));
+    ASSERT_FALSE(shown());
+    w.key("f5");
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(w.s().text(), "abc");
+    w.t.advance_clock(milliseconds(310));
+    EXPECT_FALSE(shown()) << "and blinks on after the pause";
+}
+
 TEST(BlinkCursor, AFocusedInputBlinksAgainWhenItsWindowComesToTheFront) {
     InputWindow w;
     w.open([](InputState s) { return std::move(s).default_value("abc"); });

@@ -39,10 +39,13 @@ const std::string long_line = [] {
 
 TEST(DisplayRows, ACodeEditorWrapsItsLongLinesAndLeavesShortOnesWhole) {
     InputWindow w;
-    // A line far wider than the field between two short ones.
+    // A line far wider than the field between two short ones. The editor scrolls no rows past
+    // its last, so its text fits and no scrollbar lies over the text's right edge.
     w.open(
         [](InputState s) {
-            return std::move(s).code_editor("lua").default_value("x = 1\n" + long_line + "\ny = 2");
+            s = std::move(s).code_editor("lua").default_value("x = 1\n" + long_line + "\ny = 2");
+            s.scroll_beyond_rows = 0;
+            return s;
         },
         [](kui::Entity<InputState> state) {
             return kui::into_any(

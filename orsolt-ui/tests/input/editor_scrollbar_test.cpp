@@ -1,12 +1,16 @@
 // A code editor longer than its box has a scrollbar: clicking its track scrolls the text, and
-// a single-line input has none.
+// a single-line input has none. The bar keeps inside the field's box, over the text's paddings.
 
+#include "input/input_fixture.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
@@ -73,6 +77,53 @@ TEST(EditorScrollbar, ClickingTheTrackOfALongEditorScrollsItsText) {
     EditorWindow single(false);
     single.click({394, 10});
     EXPECT_EQ(single.offset_y(), 0.F);
+}
+
+// A field of 300 px at (10, 10) over 100 lines, scrolled a little so that its bar shows.
+struct PaddedEditor : testing::InputWindow {
+    void open_editor(kui::StyleRefinement style) {
+        std::string text;
+        for (int i = 0; i < 100; ++i)
+            text += "line " + std::to_string(i) + "\n";
+        open([&](InputState s) { return std::move(s).multi_line(4, 4, 4).default_value(text); },
+             [style](kui::Entity<InputState> s) mutable {
+                 return kui::into_any(
+                     kui::div()
+                         .p(kui::px(10))
+                         .child(Input(std::move(s)).style(style.w(kui::px(300)).h(kui::px(150)))));
+             });
+        update([](InputState& s, kui::Window&, kui::Context<InputState>& cx) {
+            s.update_scroll_offset(kui::Point{0, -10}, cx);
+        });
+    }
+};
+
+TEST(EditorScrollbar, TheBarOfAFieldOfSeveralLinesKeepsInsideItsBox) {
+    PaddedEditor w;
+    w.open_editor(kui::StyleRefinement());
+    const float field_right = 10 + 300 - design::design_geometry("border") * w.window().rem_size();
+    std::optional<kui::Bounds> thumb;
+    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+        if (quad->bounds.size.width < 10 && quad->bounds.size.height > 20)
+            thumb = quad->bounds;
+    ASSERT_TRUE(thumb) << "the bar shows once the text has scrolled";
+    EXPECT_LE(thumb->origin.x + thumb->size.width, field_right);
+    EXPECT_GT(thumb->origin.x, field_right - 20) << "at the box's right edge";
+}
+
+// The paddings the bar runs over are those of the box in pixels; a fraction counts against the
+// window's text size, not the box's width.
+TEST(EditorScrollbar, TheTextPaddingsAreTheBoxsInPixels) {
+    PaddedEditor w;
+    w.open_editor(kui::StyleRefinement()
+                      .pl(kui::relative(0.5F))
+                      .pr(kui::rems(1))
+                      .pt(kui::px(3))
+                      .pb(kui::px(0)));
+    const float rem = w.window().rem_size();
+    const float text_size = w.window().text_style().font_size_px(rem);
+    const kui::Edges<float> expected{.top = 3, .right = rem, .bottom = 0, .left = text_size / 2};
+    EXPECT_EQ(w.s().text_paddings, expected);
 }
 
 }  // namespace

@@ -565,12 +565,13 @@ TEST(InputEditing, KitActionsReachTheFocusedInputAndPassItWhenUnfocused) {
     EXPECT_TRUE(w.key("shift-left"));
     EXPECT_EQ(w.s().selected_range, (ByteRange{0, 3}));
     // A single-line input leaves tab, up, down, the page keys and escape to the window.
-    EXPECT_FALSE(w.key("tab"));
-    EXPECT_FALSE(w.key("up"));
-    EXPECT_FALSE(w.key("pagedown"));
-    EXPECT_FALSE(w.key("pageup"));
+    EXPECT_TRUE(w.passes_on("tab"));
+    EXPECT_TRUE(w.passes_on("up"));
+    EXPECT_TRUE(w.passes_on("pagedown"));
+    EXPECT_TRUE(w.passes_on("pageup"));
     EXPECT_EQ(w.s().selected_range, (ByteRange{0, 3})) << "the page keys move nothing";
-    EXPECT_FALSE(w.key("escape"));
+    EXPECT_TRUE(w.passes_on("escape"));
+    EXPECT_FALSE(w.passes_on("shift-left")) << "a key the input takes stops there";
     w.window().blur();
     w.draw();
     bool handled = true;

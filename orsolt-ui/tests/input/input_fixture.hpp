@@ -29,6 +29,8 @@ struct InputWindow {
     kui::WindowHandle handle;
     std::optional<kui::Entity<InputState>> state;
     std::optional<kui::Entity<InputHost>> host;
+    // The keys that went on past the input to the host of the default window.
+    int keys_past_input = 0;
 
     using Shape = std::function<InputState(InputState)>;
 
@@ -38,11 +40,14 @@ struct InputWindow {
         std::function<kui::AnyElement(kui::Entity<InputState>)> build = nullptr) {
         init(app);
         if (!build)
-            build = [](kui::Entity<InputState> s) {
+            build = [this](kui::Entity<InputState> s) {
                 // The host is the window's outermost key context, as the kit's root is.
                 return kui::into_any(
                     kui::div()
                         .key_context("Host")
+                        .on_key_down([this](const kui::KeyDownEvent&, kui::Window&, kui::App&) {
+                            ++keys_past_input;
+                        })
                         .p(kui::px(10))
                         .child(Input(std::move(s)).style(kui::StyleRefinement().w(kui::px(300)))));
             };
@@ -73,6 +78,12 @@ struct InputWindow {
         draw();
     }
     bool key(const char* keystroke) { return t.simulate_keystroke(handle, keystroke); }
+    // Whether the keystroke went on past the input to the views around it.
+    bool passes_on(const char* keystroke) {
+        const int before = keys_past_input;
+        (void)key(keystroke);
+        return keys_past_input == before + 1;
+    }
     // Text typed through the input method, as the platform sends it.
     void type(std::string_view text) {
         (void)app.update_window(handle, [&](kui::Window& w, kui::App& a) {

@@ -112,7 +112,7 @@ TEST(InputIndent, OnlyACodeEditorIndentsOtherInputsLeaveTheKeysToTheWindow) {
         w.focus();
         const std::string before = w.s().text();
         for (const char* keystroke : {"tab", "shift-tab", "secondary-]", "secondary-["}) {
-            EXPECT_FALSE(w.key(keystroke)) << keystroke;
+            EXPECT_TRUE(w.passes_on(keystroke)) << keystroke;
             EXPECT_EQ(w.s().text(), before) << keystroke;
         }
     }

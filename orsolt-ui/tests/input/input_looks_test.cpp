@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace orsolt::ui {
 namespace {
@@ -238,6 +239,29 @@ TEST(InputLooks, AFieldWithoutItsLooksDrawsNoBorder) {
         EXPECT_FALSE(shows_color(f.pixel(150, looks_field_top),
                                  design::design_control_colors("input", "focus").border));
     }
+}
+
+// A field spans the width its owner gives it, also where the owner's column would let it keep to
+// its content.
+TEST(InputLooks, AFieldSpansTheWidthOfItsOwner) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("lap"); },
+           [](kui::Entity<InputState> s) {
+               return kui::into_any(kui::div()
+                                        .p(kui::px(looks_field_left))
+                                        .w(kui::px(320))
+                                        .flex()
+                                        .flex_col()
+                                        .items_start()
+                                        .child(Input(std::move(s))));
+           });
+    std::optional<kui::Bounds> field;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::text_input)
+            field = node.bounds;
+    ASSERT_TRUE(field);
+    EXPECT_FLOAT_EQ(field->size.width, 300);
+    EXPECT_FLOAT_EQ(field->size.height, design::design_geometry("control") * w.window().rem_size());
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ TEST(InputPointer, PressesPlaceTheCursorAndSelectWordsAndLines) {
     };
     const Case cases[] = {
         {"single click places the cursor", {{5, MouseButton::left, 1, false}}, {5, 5}, false},
-        {"middle click places it the same way",
+        {"a middle click is left to the views around the field",
          {{2, MouseButton::middle, 1, false}},
-         {2, 2},
+         {0, 0},
          false},
         {"double click selects the word and anchors it",
          {{5, MouseButton::left, 2, false}},
@@ -111,6 +111,24 @@ TEST(InputPointer, PressesPlaceTheCursorAndSelectWordsAndLines) {
 }
 
 // A line that ends in CR LF is selected with its CR; the last line runs to the text's end.
+// The left and right buttons take the focus to the field; the others pass it by.
+TEST(InputPointer, OnlyTheLeftAndRightButtonsFocusTheField) {
+    struct Case {
+        MouseButton button;
+        bool focuses;
+    };
+    for (const Case& c : {Case{MouseButton::left, true}, Case{MouseButton::right, true},
+                          Case{MouseButton::middle, false}, Case{MouseButton::back, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.button));
+        PointerInput w;
+        w.open_text();
+        w.window().blur();
+        w.draw();
+        w.click(2, c.button);
+        EXPECT_EQ(w.s().focus_handle.is_focused(w.window()), c.focuses);
+    }
+}
+
 TEST(InputPointer, ATripleClickSelectsTheLineWithItsCarriageReturn) {
     InputWindow w;
     w.open([](InputState s) {

@@ -1,10 +1,13 @@
-// What assistive technology learns of a text field: a field of one line is a text input, one
-// that holds several lines (a text area of two rows or more, a code editor) a multi-line one.
+// What assistive technology and the keyboard learn of a text field: a field of one line is a
+// text input, one that holds several lines (a text area of two rows or more, a code editor) a
+// multi-line one, unless its owner names the role; Tab reaches fields in the order their owners
+// give them.
 
 #include "input/input_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace orsolt::ui {
@@ -44,6 +47,58 @@ TEST(InputRole, AFieldOfSeveralLinesIsAnnouncedAsAMultiLineTextInput) {
         w.open(c.shape);
         EXPECT_EQ(field_roles(w.window()), std::vector<kui::AccessRole>{c.role});
     }
+}
+
+TEST(InputRole, AnOwnersRoleIsAnnouncedInPlaceOfTheFieldsOwn) {
+    InputWindow w;
+    w.open(
+        [](InputState s) { return s; },
+        [](kui::Entity<InputState> s) {
+            return kui::into_any(kui::div()
+                                     .p(kui::px(10))
+                                     .child(Input(std::move(s)).role(kui::AccessRole::combo_box)));
+        });
+    std::size_t combo_boxes = 0;
+    for (const auto& node : w.window().access_nodes())
+        combo_boxes += node.info.role == kui::AccessRole::combo_box ? 1 : 0;
+    EXPECT_EQ(combo_boxes, 1U);
+    EXPECT_TRUE(field_roles(w.window()).empty());
+}
+
+// Two fields, the lower one first in tab order.
+struct TwoFields {
+    std::optional<kui::Entity<InputState>> upper;
+    std::optional<kui::Entity<InputState>> lower;
+    kui::AnyElement render(kui::Window&, kui::Context<TwoFields>&) {
+        return kui::into_any(kui::div()
+                                 .flex()
+                                 .flex_col()
+                                 .child(Input(*upper).tab_index(2))
+                                 .child(Input(*lower).tab_index(1)));
+    }
+};
+
+TEST(InputRole, TabReachesFieldsInTheOrderTheirOwnersGive) {
+    kui::TestApp t;
+    kui::App& app = t.app();
+    init(app);
+    const kui::WindowHandle handle =
+        t.open_window<TwoFields>({300, 200}, [&](kui::Window& w, kui::Context<TwoFields>&) {
+            const auto make = [&] {
+                return app.new_entity<InputState>(
+                    [&](kui::Context<InputState>& cx) { return InputState::make(w, cx); });
+            };
+            return TwoFields{.upper = make(), .lower = make()};
+        });
+    t.draw(handle);
+    const TwoFields held = app.read(*t.window(handle).root().downcast<TwoFields>());
+    kui::Window& window = t.window(handle);
+    window.focus_next();
+    t.draw(handle);
+    EXPECT_TRUE(app.read(*held.lower).focus_handle.is_focused(window)) << "the lower field first";
+    window.focus_next();
+    t.draw(handle);
+    EXPECT_TRUE(app.read(*held.upper).focus_handle.is_focused(window));
 }
 
 }  // namespace

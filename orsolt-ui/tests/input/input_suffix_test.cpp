@@ -4,14 +4,17 @@
 #include "input/input_fixture.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 
 #include "ui-framework/scene.hpp"
 #include "ui-framework/subscription.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace orsolt::ui {
 namespace {
@@ -126,6 +129,34 @@ TEST(InputSuffix, TheClearButtonLightsUpUnderThePointerAndTabPassesItBy) {
     w.key("tab");
     w.draw();
     EXPECT_TRUE(w.s().focus_handle.is_focused(w.window()));
+}
+
+// The suffix sets the field's right edge over the owner's padding: the clear button stands where
+// it stands without that padding, an owner's suffix one input padding in.
+TEST(InputSuffix, TheSuffixKeepsItsOwnDistanceFromTheRightEdge) {
+    constexpr const char* owner_glyph = "icons/figma-plus.svg";
+    const auto glyph_right = [&](bool cleanable, std::optional<float> owner_padding) {
+        SuffixInput w;
+        w.open([](InputState s) { return std::move(s).default_value("brake"); },
+               [&](kui::Entity<InputState> s) {
+                   auto style = kui::StyleRefinement().w(kui::px(300));
+                   if (owner_padding)
+                       style.pr(kui::px(*owner_padding));
+                   Input field = Input(std::move(s)).cleanable(cleanable).style(style);
+                   if (!cleanable)
+                       field = std::move(field).suffix(std::make_shared<const ElementBuilder>(
+                           [](kui::Window& win, kui::App& a) {
+                               return kui::into_any(Icon(owner_glyph).render(win, a));
+                           }));
+                   return kui::into_any(kui::div().p(kui::px(10)).child(std::move(field)));
+               });
+        const kui::Bounds glyph = w.glyph_bounds(cleanable ? clear : owner_glyph);
+        return std::pair(glyph.origin.x + glyph.size.width, w.window().rem_size());
+    };
+    const auto [clear_right, rem] = glyph_right(true, std::nullopt);
+    EXPECT_FLOAT_EQ(glyph_right(true, 40.F).first, clear_right) << "the clear button";
+    const float owner_inset = design::design_geometry("input_padding") * rem;
+    EXPECT_NEAR(glyph_right(false, 40.F).first, 10 + 300 - owner_inset, 0.5) << "the owner's";
 }
 
 }  // namespace

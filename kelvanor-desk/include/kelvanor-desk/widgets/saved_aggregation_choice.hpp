@@ -15,6 +15,10 @@ namespace kelvanor::desk {
 application::records::script_settings::SavedAggregation saved_aggregation_of(
     const AggregationValue& value);
 
+// A saved aggregation as a select's value: the built-in kind, or the saved script as it runs.
+AggregationValue aggregation_value_of(
+    const application::records::script_settings::SavedAggregation& saved);
+
 std::optional<AggregationValue> offered_value_of(
     const application::records::script_settings::SavedAggregation& saved,
     const std::vector<AggregationValue>& offered);

@@ -243,8 +243,9 @@ std::optional<ChannelPickerItem> channel_picker_item(const Channel& channel, con
     if (const auto* recorded = channel.extra())
         return RecordedChannelItem{recorded->system, recorded->name};
     const auto* scripted = channel.math()->scripted_channel();
+    // A smoothed channel is no library entry: it is listed as a math row under its own name.
     if (scripted == nullptr)
-        return std::nullopt;
+        return MathChannelItem{.name = channel.display_name()};
     if (const auto* offered = library_math_channels(app))
         for (const MathChannelChoice& choice : *offered)
             if (choice.channel.name == scripted->name &&

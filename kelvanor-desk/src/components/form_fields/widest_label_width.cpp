@@ -30,4 +30,13 @@ float widest_unit_label(float width_so_far, telemetry::ConcreteUnit unit, const 
     return widest_label_width(width_so_far, unit_select_title(unit), window, app);
 }
 
+float widest_mapped_channel_label(float width_so_far,
+                                  const telemetry::LabeledAssignments& assignments,
+                                  const kui::Window& window, kui::App& app) {
+    for (const auto& assigned : assignments)
+        if (const auto channel = assigned.second.channel_name())
+            width_so_far = widest_label_width(width_so_far, channel->label(), window, app);
+    return width_so_far;
+}
+
 }  // namespace kelvanor::desk

@@ -6,6 +6,7 @@
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/styled/size_step.hpp"
 
+#include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/length.hpp"
@@ -86,6 +87,17 @@ class Input {
         suffix_ = std::move(s);
         return std::move(*this);
     }
+    // What assistive technology is told the field is; without one, a text input of one line or
+    // of several.
+    Input&& role(kui::AccessRole r) && {
+        role_ = r;
+        return std::move(*this);
+    }
+    // The field's place in keyboard focus order: lower first, equal ones in drawing order.
+    Input&& tab_index(int index) && {
+        tab_index_ = index;
+        return std::move(*this);
+    }
 
     kui::Div render(kui::Window& window, kui::App& app) &&;
 
@@ -106,6 +118,8 @@ class Input {
     bool mask_toggle_ = false;
     std::shared_ptr<const ElementBuilder> prefix_;
     std::shared_ptr<const ElementBuilder> suffix_;
+    std::optional<kui::AccessRole> role_;
+    int tab_index_ = 0;
 
     bool shows_clear(const InputState& state) const;
     // Whether a field action (the mask toggle, the magnifier or the clear button) is shown.

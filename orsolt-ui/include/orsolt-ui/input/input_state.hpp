@@ -247,6 +247,9 @@ class InputState {
     std::optional<std::size_t> scroll_margin_rows;
     kui::Size last_viewport_size;
     kui::Size last_content_size;
+    // A multi-line input's own paddings in pixels, as its last render resolved them; its
+    // scrollbar runs over them to the box's edges.
+    kui::Edges<float> text_paddings;
     InputMode mode;
     EditHistory history;
     // A code editor's folds; empty elsewhere.

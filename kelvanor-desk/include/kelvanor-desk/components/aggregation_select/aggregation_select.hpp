@@ -50,7 +50,8 @@ struct AggregationSelect {
     orsolt::ui::SizeStep size = {};
     std::optional<AggregationValue> value = std::nullopt;
     kui::ElementId id = "aggregation-select";
-    std::optional<kui::SharedString> placeholder = std::nullopt;
+    // Shown while no value is chosen.
+    std::optional<kui::SharedString> placeholder = kui::SharedString("Select an aggregation");
     AggregationChange on_change = nullptr;
 
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;

@@ -23,7 +23,8 @@ namespace kelvanor::desk {
 using ChannelChange =
     std::function<void(std::optional<telemetry::scripting::Channel> channel, kui::App& app)>;
 
-// The item a channel is listed as; none for a channel no section can list (a smoothed channel).
+// The item a channel is listed as; a smoothed channel is a math channel row under its display
+// name ("Smoothed Speed").
 std::optional<ChannelPickerItem> channel_picker_item(const telemetry::scripting::Channel& channel,
                                                      const kui::App& app);
 // The channel an item stands for; none for a math channel the library no longer offers.

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "telemetry-lib/telemetry_files/labeled_channel_assignment.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window.hpp"
@@ -19,5 +20,11 @@ float widest_label_width(float width_so_far, std::string_view text, const kui::W
 // label as a unit select shows it ("Unit fraction", "None", "Custom" or the unit's symbol).
 float widest_unit_label(float width_so_far, telemetry::ConcreteUnit unit, const kui::Window& window,
                         kui::App& app);
+
+// Sizing a channel column over the channels a dialog has assigned: the larger of `width_so_far`
+// and the widest "system / name" label of an assigned channel, in the order of the roles.
+float widest_mapped_channel_label(float width_so_far,
+                                  const telemetry::LabeledAssignments& assignments,
+                                  const kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk
