@@ -18,6 +18,7 @@
 #include "kelvanor-desk/page/widget_row_drag_view.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
+#include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_point_styling.hpp"
@@ -181,10 +182,6 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             widget.content ? widget.content->downcast<widgets::TrackMapView>() : std::nullopt;
         if (!view)
             view = widgets::TrackMapView::create(app, *map);
-        // A map saved over imagery comes back without it when this run has no maps service to
-        // draw it from, and is saved so.
-        if (map->satellite_visible && !view->read(app).satellite_layer())
-            map->satellite_visible = false;
         keep_saved_changes_of(*view, cx);
         app.update(*view, [&](widgets::TrackMapView& v, kui::Context<widgets::TrackMapView>&) {
             v.set_saved(*map);
@@ -415,7 +412,14 @@ TelemetryWidgetRow TelemetryWidgetRow::from_persisted(const saved::PersistedTele
                                                       kui::App& app) {
     TelemetryWidgetRow built;
     for (const auto& widget : row.widgets) {
-        built.widgets.push_back(app.new_entity_with(TelemetryWidget::restored(widget)));
+        TelemetryWidget restored = TelemetryWidget::restored(widget);
+        // A map saved over imagery comes back without it when this run has no maps service to
+        // draw it from, and is saved so. Done as the page is built, so that no later drawing
+        // changes a page a command was prepared against.
+        auto* map = std::get_if<saved::PersistedTrackMapWidget>(&restored.saved.value);
+        if (map && map->satellite_visible && !satellite_imagery_available(app))
+            map->satellite_visible = false;
+        built.widgets.push_back(app.new_entity_with(std::move(restored)));
         register_widget_target(built.widgets.back(), app);
     }
     return built;

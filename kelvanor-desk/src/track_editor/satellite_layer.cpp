@@ -94,10 +94,15 @@ bool satellite_imagery_not_set_up(const kui::App& app) {
     return maps && !maps->satellite_disabled && !maps_proxy_usable(maps->proxy_url);
 }
 
-std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app) {
+bool satellite_imagery_available(const kui::App& app) {
     const auto* maps = app.try_global<GlobalMapsConfig>();
-    if (!maps || maps->satellite_disabled || !maps_proxy_usable(maps->proxy_url))
+    return maps && !maps->satellite_disabled && maps_proxy_usable(maps->proxy_url);
+}
+
+std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app) {
+    if (!satellite_imagery_available(app))
         return nullptr;
+    const auto* maps = app.try_global<GlobalMapsConfig>();
     return std::make_shared<SatelliteLayer>(
         SatelliteSettings{.proxy_url = maps->proxy_url,
                           .cache_size_bytes = maps->cache_size_bytes,

@@ -284,6 +284,7 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
         view.recentre_requested_ = saved.following_car;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.satellite_layer_ = make_satellite_layer(app);
+        view.saved_.satellite_visible = view.saved_.satellite_visible && view.satellite_layer_;
         view.rebuild_trace(app);
         view.subscriptions_ = observe_laps(cx);
         redraw_on_library_change(view.subscriptions_, cx);
@@ -323,6 +324,7 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
         view.recentre_requested_ = saved.following_car;
         view.environment_ = std::move(environment);
         view.satellite_layer_ = make_satellite_layer(app);
+        view.saved_.satellite_visible = view.saved_.satellite_visible && view.satellite_layer_;
         // The built trace becomes the live one; the empty trace it displaces holds nothing.
         if (channel && saved.color_mode == TrackMapColorMode::channel && saved.channel &&
             saved.channel->channel)
@@ -412,6 +414,8 @@ void TrackMapView::set_saved(const PersistedTrackMapWidget& saved) {
         recentre_requested_ = true;
     caches_outdated_ = caches_outdated_ || !same_colouring(saved, saved_);
     saved_ = saved;
+    // Without a maps service there is no imagery to draw, whatever the saved form asks.
+    saved_.satellite_visible = saved_.satellite_visible && satellite_layer_;
     if (trace_changed)
         channel_trace_.reset();
 }

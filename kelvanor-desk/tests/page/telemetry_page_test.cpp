@@ -78,6 +78,17 @@ PersistedTelemetryPage read_page(std::string_view text) {
     return read.value_or(PersistedTelemetryPage{});
 }
 
+// The page's text with every track map's imagery turned off.
+std::string without_satellite_maps(const std::string& page) {
+    application::Json json = application::Json::parse(page);
+    for (application::Json& row : json["rows"])
+        if (row["type"] == "widgets")
+            for (application::Json& widget : row["row"]["widgets"])
+                if (widget["type"] == "track_map")
+                    widget["widget"]["satellite_visible"] = false;
+    return json.dump();
+}
+
 TEST(TelemetryPage, ASavedPageComesBackByteForByteThroughTheLivePage) {
     for (const std::string_view fixture : {full_page, std::string_view(R"({"name": "Empty"})")}) {
         const std::string saved = written(read_page(fixture));
@@ -85,16 +96,20 @@ TEST(TelemetryPage, ASavedPageComesBackByteForByteThroughTheLivePage) {
         EXPECT_EQ(written(w.read().to_persisted(w.app)), saved);
     }
     // The built-in page too, through stand-in plots and through the plot views of the program.
+    // Its first map asks for imagery, which a run without a maps service cannot draw: it comes
+    // back without it.
     const std::string basic = written(basic_telemetry_page_record());
+    const std::string without_imagery = written(read_page(without_satellite_maps(basic)));
+    ASSERT_NE(without_imagery, basic);
     PageWindow with_stand_ins(read_page(basic));
-    EXPECT_EQ(written(with_stand_ins.read().to_persisted(with_stand_ins.app)), basic);
+    EXPECT_EQ(written(with_stand_ins.read().to_persisted(with_stand_ins.app)), without_imagery);
     testing::TemporaryFolder folder;
     PreferencesWriter writer([&] { return folder.path(); });
     kui::TestApp program;
     init_app_globals(program.app(), PersistentStorage::load_from(
                                         {.own = folder.path(), .installed = std::nullopt}, writer));
     auto page = TelemetryPage::from_persisted(read_page(basic), program.app());
-    EXPECT_EQ(written(page.read(program.app()).to_persisted(program.app())), basic);
+    EXPECT_EQ(written(page.read(program.app()).to_persisted(program.app())), without_imagery);
 }
 
 // A document whose table holds an aggregation twice in a column: the table keeps the first of

@@ -58,6 +58,10 @@ bool maps_proxy_usable(std::string_view proxy_url);
 // Whether this run has no usable maps proxy while the user did not switch the map off.
 bool satellite_imagery_not_set_up(const kui::App& app);
 
+// Whether this run can draw satellite imagery: a usable maps proxy that is not switched off, the
+// same test make_satellite_layer makes.
+bool satellite_imagery_available(const kui::App& app);
+
 // The layer of the program's maps proxy setting; none when no usable proxy is set or the
 // satellite map is switched off, so that nothing is ever requested then.
 std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app);
