@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "lmu_fixture.hpp"
+#include "support/xls_workbook_writing.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry_files/importers/pi/pi_workbook_sheets.hpp"
 #include "telemetry_files/importers/pi/xls_workbook.hpp"
 
@@ -37,7 +40,7 @@ std::string channel_error(const WorkbookRows& rows) {
 }
 
 std::string event_error(const WorkbookRows& rows) {
-    auto events = read_pi_workbook_events(rows);
+    auto events = read_pi_workbook_events({.rows = rows});
     return events ? std::string("read") : events.error().text();
 }
 
@@ -66,6 +69,64 @@ TEST(PiWorkbook, ReadsAWorkbookFile) {
     EXPECT_EQ(pit->event_type, "Pit In");
     EXPECT_EQ(pit->text, "Box this lap\nSource: Driver");
     EXPECT_TRUE(loaded.events().find("pi:xls:event:4"));
+}
+
+using testing::XlsFixtureCell;
+using testing::XlsFixtureSheet;
+
+// The three sheets of a small workbook, each placed at the given first cell.
+// The sheet's extent covers an empty row and column after the cells.
+std::vector<XlsFixtureSheet> placed_sheets(std::uint16_t first_row, std::uint16_t first_column) {
+    auto cell = [](auto value) { return XlsFixtureCell::of(value); };
+    return {
+        {"Outing Information",
+         first_row,
+         first_column,
+         {{cell("Name"), cell("Value")}, {cell("Driver"), cell("Kim")}}},
+        {"Channel Data",
+         first_row,
+         first_column,
+         {{cell("Time"), cell("Speed"), {}},
+          {cell(0.0), cell(10.0), {}},
+          {cell(0.1), cell(11.0), {}},
+          {{}, {}, {}}}},
+        {"Event Data",
+         first_row,
+         first_column,
+         {{cell("Time"), cell("Name")}, {cell(12.5), cell("Pit In")}, {cell(13.0), {}}}},
+    };
+}
+
+// A sheet may begin anywhere: its used range starts at its first cell, and
+// events are named and reported by their rows' numbers on the sheet.
+TEST(PiWorkbook, SheetsMayBeginBelowAndRightOfTheFirstCell) {
+    struct Case {
+        std::uint16_t first_row;
+        std::uint16_t first_column;
+        std::string pit_identity;
+        std::string event_error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, 0, "pi:xls:event:2", "Invalid PI workbook event at row 3: Name is missing"},
+             {3, 2, "pi:xls:event:5", "Invalid PI workbook event at row 6: Name is missing"},
+         }) {
+        std::vector<XlsFixtureSheet> sheets = placed_sheets(c.first_row, c.first_column);
+        const std::string name = "placed_" + std::to_string(c.first_row) + ".xls";
+        auto failed =
+            open_telemetry_file(testing::write_xls_workbook(testing::temporary_path(name), sheets));
+        ASSERT_FALSE(failed) << c.first_row;
+        EXPECT_EQ(failed.error().text(), "PI error: " + c.event_error);
+
+        sheets[2].rows.pop_back();
+        auto file =
+            open_telemetry_file(testing::write_xls_workbook(testing::temporary_path(name), sheets));
+        ASSERT_TRUE(file) << c.first_row << ": " << file.error().text();
+        EXPECT_EQ(file->sample_count(), 2u);
+        EXPECT_DOUBLE_EQ(file->time_at_sample(1), 0.1);
+        EXPECT_TRUE(file->has_channel(ChannelName("pi", "Speed")));
+        EXPECT_EQ(file->metadata().at("Driver"), "Kim");
+        EXPECT_TRUE(file->events().find(c.pit_identity)) << c.first_row;
+    }
 }
 
 TEST(PiWorkbook, OtherWorkbooksAreNoPiWorkbooks) {

@@ -2,6 +2,7 @@
 
 #include <freexl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -25,6 +26,51 @@ std::string quoted(const std::string& text) {
         out += c;
     }
     return out + "\"";
+}
+
+bool row_is_empty(const std::vector<WorkbookCell>& row) {
+    return std::ranges::all_of(
+        row, [](const WorkbookCell& cell) { return cell.kind == WorkbookCell::Kind::Empty; });
+}
+
+bool column_is_empty(const WorkbookRows& grid, std::size_t column) {
+    return std::ranges::all_of(grid, [&](const std::vector<WorkbookCell>& row) {
+        return row[column].kind == WorkbookCell::Kind::Empty;
+    });
+}
+
+// The part of a grid read from the sheet's first cell that holds its used
+// cells: empty rows and columns around them are no part of the range.
+WorkbookRange used_range(WorkbookRows grid) {
+    WorkbookRange range;
+    std::size_t first_row = 0;
+    std::size_t end_row = grid.size();
+    while (first_row < end_row && row_is_empty(grid[first_row])) {
+        ++first_row;
+    }
+    while (end_row > first_row && row_is_empty(grid[end_row - 1])) {
+        --end_row;
+    }
+    if (first_row == end_row) {
+        return range;
+    }
+    grid.erase(grid.begin() + static_cast<std::ptrdiff_t>(end_row), grid.end());
+    grid.erase(grid.begin(), grid.begin() + static_cast<std::ptrdiff_t>(first_row));
+    std::size_t first_column = 0;
+    std::size_t end_column = grid.front().size();
+    while (column_is_empty(grid, first_column)) {
+        ++first_column;
+    }
+    while (column_is_empty(grid, end_column - 1)) {
+        --end_column;
+    }
+    for (std::vector<WorkbookCell>& row : grid) {
+        row.erase(row.begin() + static_cast<std::ptrdiff_t>(end_column), row.end());
+        row.erase(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(first_column));
+    }
+    range.first_row = static_cast<std::uint32_t>(first_row);
+    range.rows = std::move(grid);
+    return range;
 }
 
 }  // namespace
@@ -127,7 +173,7 @@ XlsWorkbook::~XlsWorkbook() {
     }
 }
 
-std::expected<WorkbookRows, std::string> XlsWorkbook::read_sheet(std::size_t index) const {
+std::expected<WorkbookRange, std::string> XlsWorkbook::read_sheet(std::size_t index) const {
     int code = freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index));
     if (code != FREEXL_OK) {
         return std::unexpected(freexl_error_text(code));
@@ -138,14 +184,14 @@ std::expected<WorkbookRows, std::string> XlsWorkbook::read_sheet(std::size_t ind
     if (code != FREEXL_OK) {
         return std::unexpected(freexl_error_text(code));
     }
-    WorkbookRows range;
     if (rows == 0 || columns == 0) {
-        return range;
+        return WorkbookRange{};
     }
     if (static_cast<std::uint64_t>(rows) * columns > max_cells) {
         return std::unexpected("the sheet is too large");
     }
-    range.resize(rows, std::vector<WorkbookCell>(columns));
+    // The library lays every sheet out from its first cell, A1.
+    WorkbookRows grid(rows, std::vector<WorkbookCell>(columns));
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue value;
@@ -153,7 +199,7 @@ std::expected<WorkbookRows, std::string> XlsWorkbook::read_sheet(std::size_t ind
             if (code != FREEXL_OK) {
                 return std::unexpected(freexl_error_text(code));
             }
-            WorkbookCell& cell = range[r][c];
+            WorkbookCell& cell = grid[r][c];
             switch (value.type) {
                 case FREEXL_CELL_INT:
                     cell.kind = WorkbookCell::Kind::Int;
@@ -179,7 +225,7 @@ std::expected<WorkbookRows, std::string> XlsWorkbook::read_sheet(std::size_t ind
             }
         }
     }
-    return range;
+    return used_range(std::move(grid));
 }
 
 }  // namespace kelvanor::telemetry

@@ -30,6 +30,14 @@ struct WorkbookCell {
 
 using WorkbookRows = std::vector<std::vector<WorkbookCell>>;
 
+// A sheet's used range: from its first used row and column to its last, so
+// a sheet whose cells begin below the first row or right of the first column
+// reads as one that begins at its first cell.
+struct WorkbookRange {
+    std::uint32_t first_row = 0;  // the sheet row index of the first row, from 0
+    WorkbookRows rows;            // of equal length; none for an empty sheet
+};
+
 class XlsWorkbook {
   public:
     // Failures carry a text that says what went wrong.
@@ -40,8 +48,7 @@ class XlsWorkbook {
     ~XlsWorkbook();
 
     const std::vector<std::string>& sheet_names() const { return names_; }
-    // The used range of a sheet (rows of equal length; none for an empty sheet).
-    std::expected<WorkbookRows, std::string> read_sheet(std::size_t index) const;
+    std::expected<WorkbookRange, std::string> read_sheet(std::size_t index) const;
 
   private:
     XlsWorkbook() = default;
