@@ -60,7 +60,7 @@ TEST(PiWorkbook, ReadsAWorkbookFile) {
     EXPECT_TRUE(loaded.has_channel(ChannelName("pi", "Oil")));
     EXPECT_FALSE(loaded.channel_values_in(ChannelName("pi", "Oil"), 1, 1)->is_present(0));
     EXPECT_FALSE(loaded.has_channel(ChannelName("pi", "Note")));
-    // The spreadsheet reader reports boolean cells as the integers 0 and 1.
+    // LibreOffice writes its boolean cells as the numbers 1 and 0.
     EXPECT_TRUE(loaded.has_channel(ChannelName("pi", "Flag")));
     EXPECT_TRUE(loaded.state_copy().source_units) << "the user chooses the units";
     EXPECT_EQ(loaded.events().size(), 2u);
@@ -126,6 +126,62 @@ TEST(PiWorkbook, SheetsMayBeginBelowAndRightOfTheFirstCell) {
         EXPECT_TRUE(file->has_channel(ChannelName("pi", "Speed")));
         EXPECT_EQ(file->metadata().at("Driver"), "Kim");
         EXPECT_TRUE(file->events().find(c.pit_identity)) << c.first_row;
+    }
+}
+
+std::string workbook_outcome(const std::string& name, const std::vector<XlsFixtureSheet>& sheets) {
+    auto file =
+        open_telemetry_file(testing::write_xls_workbook(testing::temporary_path(name), sheets));
+    return file ? std::string("read") : file.error().text();
+}
+
+// Boolean and error cells are cells of their own kinds, not the numbers 0
+// and 1, and formulas give their cached results.
+TEST(PiWorkbook, BooleanErrorAndFormulaCellsKeepTheirKinds) {
+    auto cell = [](auto value) { return XlsFixtureCell::of(value); };
+    const XlsFixtureSheet outing_sheet{"Outing Information", 0, 0, {{cell("Name"), cell("Value")}}};
+    const XlsFixtureSheet channels{
+        "Channel Data",
+        0,
+        0,
+        {{cell("Time"), cell("Speed"), cell("Flag"), cell("Fault"), cell("Sum"), cell("Check")},
+         {cell(0.0), cell(10.0), XlsFixtureCell::boolean(true), cell(1.0),
+          XlsFixtureCell::formula_number(2.5), XlsFixtureCell::formula_bool(false)},
+         {cell(0.1), cell(11.0), XlsFixtureCell::boolean(false), XlsFixtureCell::error(0x07),
+          XlsFixtureCell::formula_number(3.5), XlsFixtureCell::formula_bool(true)}}};
+    auto file = open_telemetry_file(testing::write_xls_workbook(
+        testing::temporary_path("kinds.xls"), {outing_sheet, channels}));
+    ASSERT_TRUE(file) << file.error().text();
+    EXPECT_TRUE(file->has_channel(ChannelName("pi", "Speed")));
+    EXPECT_FALSE(file->has_channel(ChannelName("pi", "Flag")));
+    EXPECT_FALSE(file->has_channel(ChannelName("pi", "Fault")));
+    EXPECT_FALSE(file->has_channel(ChannelName("pi", "Check")));
+    auto sum = file->channel_values_in(ChannelName("pi", "Sum"), 0, 1);
+    ASSERT_TRUE(sum);
+    EXPECT_DOUBLE_EQ(*sum->value_as_float(1), 3.5);
+
+    struct Case {
+        std::string name;
+        XlsFixtureCell time;
+        std::string channel_error;
+        std::string event_error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"true", XlsFixtureCell::boolean(true), "at data row 2: TRUE", "Bool(true)"},
+             {"false", XlsFixtureCell::formula_bool(false), "at data row 2: FALSE", "Bool(false)"},
+             {"div0", XlsFixtureCell::error(0x07), "at data row 2: #DIV/0!", "Error(#DIV/0!)"},
+             {"na", XlsFixtureCell::formula_error(0x2A), "at data row 2: #N/A", "Error(#N/A)"},
+         }) {
+        XlsFixtureSheet bad_time = channels;
+        bad_time.rows[1][0] = c.time;
+        EXPECT_EQ(workbook_outcome("time-" + c.name + ".xls", {outing_sheet, bad_time}),
+                  "PI error: PI workbook Time value is missing or invalid " + c.channel_error);
+        const XlsFixtureSheet events{
+            "Event Data", 0, 0, {{cell("Time"), cell("Name")}, {c.time, cell("Pit In")}}};
+        EXPECT_EQ(workbook_outcome("event-" + c.name + ".xls", {outing_sheet, channels, events}),
+                  "PI error: Invalid PI workbook event at row 2: Time is missing or not a "
+                  "finite number: " +
+                      c.event_error);
     }
 }
 

@@ -9,7 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "compound_document.hpp"
 #include "telemetry_files/importers/importer_text.hpp"
+#include "xls_record_cells.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -73,6 +75,28 @@ WorkbookRange used_range(WorkbookRows grid) {
     return range;
 }
 
+// The texts of the error values a sheet stores, by their codes.
+std::string error_text(std::uint8_t code) {
+    switch (code) {
+        case 0x00:
+            return "#NULL!";
+        case 0x07:
+            return "#DIV/0!";
+        case 0x0F:
+            return "#VALUE!";
+        case 0x17:
+            return "#REF!";
+        case 0x1D:
+            return "#NAME?";
+        case 0x24:
+            return "#NUM!";
+        case 0x2A:
+            return "#N/A";
+        default:
+            return fmt::format("#ERROR{}!", code);
+    }
+}
+
 }  // namespace
 
 std::string freexl_error_text(int code) {
@@ -122,6 +146,10 @@ std::string WorkbookCell::as_text() const {
         case Kind::Text:
         case Kind::DateTime:
             return text;
+        case Kind::Bool:
+            return bool_value ? "TRUE" : "FALSE";
+        case Kind::Error:
+            return error_text(error_code);
     }
     return {};
 }
@@ -138,6 +166,10 @@ std::string WorkbookCell::diagnostic() const {
             return fmt::format("String({})", quoted(text));
         case Kind::DateTime:
             return fmt::format("DateTime({})", quoted(text));
+        case Kind::Bool:
+            return bool_value ? "Bool(true)" : "Bool(false)";
+        case Kind::Error:
+            return fmt::format("Error({})", error_text(error_code));
     }
     return {};
 }
@@ -161,11 +193,22 @@ std::expected<XlsWorkbook, std::string> XlsWorkbook::open(const std::string& pat
         }
         workbook.names_.emplace_back(name != nullptr ? name : "");
     }
+    auto stream = read_workbook_stream(path);
+    if (!stream) {
+        return std::unexpected(stream.error());
+    }
+    auto record_cells = scan_xls_record_cells(*stream);
+    if (!record_cells) {
+        return std::unexpected(record_cells.error());
+    }
+    workbook.record_cells_ = std::move(*record_cells);
     return workbook;
 }
 
 XlsWorkbook::XlsWorkbook(XlsWorkbook&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), names_(std::move(other.names_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)),
+      names_(std::move(other.names_)),
+      record_cells_(std::move(other.record_cells_)) {}
 
 XlsWorkbook::~XlsWorkbook() {
     if (handle_ != nullptr) {
@@ -222,6 +265,13 @@ std::expected<WorkbookRange, std::string> XlsWorkbook::read_sheet(std::size_t in
                     break;
                 default:
                     break;
+            }
+        }
+    }
+    if (auto found = record_cells_.find(names_.at(index)); found != record_cells_.end()) {
+        for (const XlsRecordCell& cell : found->second) {
+            if (cell.row < rows && cell.column < columns) {
+                grid[cell.row][cell.column] = cell.cell;
             }
         }
     }
