@@ -1,10 +1,10 @@
 #include "compound_document.hpp"
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "telemetry-lib/util/little_endian.hpp"
 #include "util/whole_file_read.hpp"
