@@ -215,6 +215,20 @@ TEST(IbtReader, ExtraChannelsAreConvertedExactlyAsTheirUnitSays) {
     EXPECT_EQ(file->channel_unit(ChannelName("ibt", "OilTemp")), CanonicalUnit::Temperature);
 }
 
+// With SessionTime the tick rate gives no time, so a rate of zero or less is
+// only what the file says it is.
+TEST(IbtReader, ReadsSessionTimeWhateverTheTickRate) {
+    for (std::int32_t rate : {0, -60}) {
+        IbtFixture fixture = minimal({{5, "SessionTime", "s"}});
+        fixture.tick_rate = rate;
+        fixture.records = {{47, 8, 1, 0, 100.0}, {47, 8, 1, 0, 100.25}};
+        auto file = open_telemetry_file(fixture.write(testing::temporary_path("session_rate.ibt")));
+        ASSERT_TRUE(file) << rate << ": " << file.error().text();
+        EXPECT_DOUBLE_EQ(file->time_at_sample(1), 0.25) << rate;
+        EXPECT_EQ(file->metadata().at("tick_rate"), std::to_string(rate) + " Hz");
+    }
+}
+
 TEST(IbtReader, RefusesWhatCannotMakeAFile) {
     struct Case {
         std::string name;
@@ -225,16 +239,21 @@ TEST(IbtReader, RefusesWhatCannotMakeAFile) {
     no_yaw.variables = {{5, "Lat", ""}, {5, "Lon", ""}, {4, "Speed", ""}};
     IbtFixture zero_rate = minimal();
     zero_rate.tick_rate = 0;
+    zero_rate.records = {{47, 8, 1, 0}, {47, 8, 1, 0}};
+    IbtFixture zero_rate_no_lat = zero_rate;
+    zero_rate_no_lat.variables.front().name = "Latitude";
     IbtFixture outside = minimal({{5, "Far", "", 4000}});
     outside.record_length = 100;
     IbtFixture backwards = minimal({{5, "SessionTime", "s"}});
     backwards.records = {{47, 8, 1, 0, 10.0}, {47, 8, 1, 0, 12.0}, {47, 8, 1, 0, 11.0}};
     IbtFixture empty = minimal();
-    for (Case& c : std::vector<Case>{{"noyaw", no_yaw, "Missing required channel: YawNorth or Yaw"},
-                                     {"rate", zero_rate, "Invalid header data"},
-                                     {"outside", outside, "Invalid header data"},
-                                     {"backwards", backwards, "Invalid header data"},
-                                     {"empty", empty, "No data samples found in file"}}) {
+    for (Case& c :
+         std::vector<Case>{{"noyaw", no_yaw, "Missing required channel: YawNorth or Yaw"},
+                           {"rate", zero_rate, "Invalid header data"},
+                           {"ratenolat", zero_rate_no_lat, "Missing required channel: Lat"},
+                           {"outside", outside, "Invalid header data"},
+                           {"backwards", backwards, "Invalid header data"},
+                           {"empty", empty, "No data samples found in file"}}) {
         auto file = read_ibt_file(c.fixture.write(testing::temporary_path(c.name + ".ibt")));
         ASSERT_FALSE(file) << c.name;
         EXPECT_EQ(file.error().text(), c.text) << c.name;

@@ -136,16 +136,41 @@ TEST(LmuAssembly, TicksOfMixedRatesAndTheTimeBase) {
     EXPECT_EQ(file->source(), TelemetrySource::Lmu);
 }
 
-TEST(LmuAssembly, RatesThatDoNotDivide400KeepTheirPace) {
+// A 60 Hz table has a row every round(400 / 60) = 7 ticks, so its rows run
+// past one second: row 60 lies on tick 420, after the 400 Hz table's last.
+TEST(LmuAssembly, RowsOfRatesThatDoNotDivide400LieWholeStridesApart) {
     std::vector<Table> tables = moving(401);
     tables.push_back(sampled("Sixty", 60, std::vector<double>(61, 1.0)));
     auto file = read_tables("sixty", tables);
     ASSERT_TRUE(file) << file.error().text();
+    ASSERT_EQ(file->sample_count(), 404u) << "ticks 0 to 400, then 406, 413 and 420";
     auto sixty = values_of(*file, "Sixty");
-    // Row 60 of a 60 Hz table lies at one second: tick 400, not 60 * 7 = 420.
-    EXPECT_TRUE(sixty->is_present(400));
-    EXPECT_TRUE(sixty->is_present(7));   // row 1 at round(6.67)
-    EXPECT_TRUE(sixty->is_present(13));  // row 2 at round(13.33)
+    EXPECT_TRUE(sixty->is_present(7));
+    EXPECT_TRUE(sixty->is_present(14));
+    EXPECT_FALSE(sixty->is_present(13));
+    EXPECT_FALSE(sixty->is_present(400));
+    EXPECT_TRUE(sixty->is_present(403));
+    EXPECT_DOUBLE_EQ(file->time_at_sample(403), 1.05);
+
+    // Ending within the 400 Hz table, it adds no tick.
+    tables.back().values.resize(58);
+    auto within = read_tables("sixty-within", tables);
+    ASSERT_TRUE(within) << within.error().text();
+    ASSERT_EQ(within->sample_count(), 401u);
+    auto rows = values_of(*within, "Sixty");
+    EXPECT_TRUE(rows->is_present(14));
+    EXPECT_FALSE(rows->is_present(13));
+    EXPECT_TRUE(rows->is_present(399));
+
+    // GPS time at that rate is read at the same ticks: its third row at tick
+    // 14, and time runs on at 400 Hz after it.
+    tables.back().values.resize(61, 1.0);
+    tables.push_back(sampled("GPS Time", 60, {100.0, 100.1, 100.2}));
+    auto timed = read_tables("sixty-gps-time", tables);
+    ASSERT_TRUE(timed) << timed.error().text();
+    EXPECT_NEAR(timed->time_at_sample(7), 0.1, 1e-9);
+    EXPECT_NEAR(timed->time_at_sample(14), 0.2, 1e-9);
+    EXPECT_NEAR(timed->time_at_sample(21), 0.2175, 1e-9);
 }
 
 TEST(LmuAssembly, GpsTimeDrivesTheTimeBaseAndNeverGoesBack) {

@@ -198,10 +198,15 @@ ChannelValues build_heading(std::vector<double> yaw) {
 }
 
 // Seconds from the first record; negative or NaN offsets read 0. Times that
-// are not finite or go backwards cannot make a file.
+// are not finite or go backwards cannot make a file, and neither can a file
+// without SessionTime whose tick rate is not positive: every record would lie
+// at the same instant.
 std::expected<std::vector<double>, IbtError> build_times(const IbtMainHeader& header,
                                                          const std::vector<double>* session_time,
                                                          std::size_t records) {
+    if (session_time == nullptr && header.tick_rate <= 0) {
+        return std::unexpected(IbtError::invalid_header_data());
+    }
     std::vector<double> times(records, 0.0);
     for (std::size_t k = 0; k < records; ++k) {
         times[k] = session_time != nullptr

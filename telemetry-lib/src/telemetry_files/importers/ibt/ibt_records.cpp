@@ -160,9 +160,9 @@ std::expected<IbtFile, IbtReadProblem> IbtFile::open(const std::string& path) {
     file.header_ =
         decode_ibt_main_header(std::span<const std::uint8_t, ibt_main_header_size>(main));
     const IbtMainHeader& header = file.header_;
-    // Times come from the tick rate and records from the record length; a
-    // file that gives neither a usable value cannot be read.
-    if (header.record_length <= 0 || header.tick_rate <= 0 || header.first_record_offset < 0) {
+    // Records come from the record length: without a usable one there are none
+    // to read. The tick rate is checked only where times come from it.
+    if (header.record_length <= 0 || header.first_record_offset < 0) {
         return std::unexpected(invalid_header());
     }
 

@@ -27,7 +27,7 @@ struct IbtColumn {
 };
 
 // An open IBT file whose headers have been read and checked: every variable's
-// value lies inside a record, the record length and tick rate are positive.
+// value lies inside a record, and the record length is positive.
 class IbtFile {
   public:
     static std::expected<IbtFile, IbtReadProblem> open(const std::string& path);

@@ -148,11 +148,6 @@ std::uint64_t lmu_stride(std::int64_t frequency) {
     return stride < 1.0 ? 1 : static_cast<std::uint64_t>(stride);
 }
 
-std::uint64_t LmuSampled::uneven_tick_of_row(std::uint64_t row) const {
-    return static_cast<std::uint64_t>(
-        std::llround(static_cast<double>(row) * 400.0 / static_cast<double>(frequency)));
-}
-
 std::string quote_lmu_identifier(std::string_view name) {
     std::string quoted = "\"";
     for (char c : name) {

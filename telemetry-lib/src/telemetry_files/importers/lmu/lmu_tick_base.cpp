@@ -182,19 +182,16 @@ std::uint64_t even_step(const std::vector<std::uint64_t>& ticks) {
 using RateAndRows = std::pair<std::int64_t, std::uint64_t>;
 
 // The ticks when the rows of one rate and length hold the ticks of all the
-// others, as they do when every rate divides 400, each stride is a multiple
-// of the narrowest and no table runs past the longest of that stride: its
-// ticks, evenly spaced. Nothing otherwise.
+// others, as they do when each stride is a multiple of the narrowest and no
+// table runs past the longest of that stride: its ticks, evenly spaced.
+// Nothing otherwise.
 std::optional<std::vector<std::uint64_t>> covering_ticks(const std::set<RateAndRows>& pairs) {
     std::uint64_t stride = 0;
     std::uint64_t rows = 0;
     for (auto [frequency, count] : pairs) {
-        const LmuSampled sampled{lmu_stride(frequency), frequency};
-        if (sampled.stride * static_cast<std::uint64_t>(frequency) != 400) {
-            return std::nullopt;
-        }
-        if (stride == 0 || sampled.stride < stride || (sampled.stride == stride && count > rows)) {
-            stride = sampled.stride;
+        const std::uint64_t own = lmu_stride(frequency);
+        if (stride == 0 || own < stride || (own == stride && count > rows)) {
+            stride = own;
             rows = count;
         }
     }
@@ -324,16 +321,15 @@ FloatColumn LmuTickChannel::canonical() const {
 LmuRowPositions::LmuRowPositions(const std::vector<std::uint64_t>& ticks,
                                  const RatesAndRows& rates_and_rows)
     : tick_count_(ticks.size()) {
-    // Ticks evenly spaced from 0 hold the rows of a rate that divides 400 at
-    // even positions too; the positions of other rates are walked, each rate
-    // once over the whole tick base, the rates side by side.
+    // Ticks evenly spaced from 0 hold the rows of a stride that is a
+    // multiple of their step at even positions too; the positions of other
+    // strides are walked, each rate once over the whole tick base, the rates
+    // side by side.
     const std::uint64_t step = even_step(ticks);
     std::vector<std::pair<std::int64_t, std::uint64_t>> walked;
     for (auto [frequency, rows] : rates_and_rows) {
         const LmuSampled sampled{lmu_stride(frequency), frequency};
-        const bool even = step != 0 &&
-                          sampled.stride * static_cast<std::uint64_t>(frequency) == 400 &&
-                          sampled.stride % step == 0;
+        const bool even = step != 0 && sampled.stride % step == 0;
         if (even) {
             of_.try_emplace({frequency, rows},
                             LmuTablePositions{rows, sampled.stride / step, nullptr});

@@ -37,9 +37,6 @@ std::optional<std::uint64_t> expected_lmu_tick_count(DuckDbSession& session,
             continue;
         }
         const std::uint64_t own = lmu_stride(*row.frequency);
-        if (own * static_cast<std::uint64_t>(*row.frequency) != 400) {
-            return std::nullopt;
-        }
         if (narrowest == nullptr || own < stride) {
             narrowest = &row;
             stride = own;

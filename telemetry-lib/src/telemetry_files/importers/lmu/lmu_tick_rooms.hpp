@@ -15,10 +15,10 @@
 
 namespace kelvanor::telemetry {
 
-// The ticks of a recording whose listed rates all divide 400, each stride a
-// multiple of the narrowest, as the rows of its first table at the narrowest
-// stride: the count the tick base has when the others end no later. Nothing
-// for other rates, or when that table's rows cannot be counted.
+// The ticks of a recording whose listed strides are all multiples of the
+// narrowest, as the rows of its first table at the narrowest stride: the
+// count the tick base has when the others end no later. Nothing for other
+// strides, or when that table's rows cannot be counted.
 std::optional<std::uint64_t> expected_lmu_tick_count(DuckDbSession& session,
                                                      const std::vector<LmuChannelRow>& channels);
 

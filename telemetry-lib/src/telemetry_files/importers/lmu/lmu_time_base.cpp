@@ -38,19 +38,19 @@ std::vector<double> row_values(const LmuTickTable& table, const std::vector<std:
 void times_along_gps(const LmuTickTable& gps, const std::vector<std::uint64_t>& ticks,
                      std::vector<double>& times) {
     const std::vector<double> gps_times = row_values(gps, ticks);
-    // Rows lie 400 / frequency ticks apart.
-    const double rows_per_tick = static_cast<double>(gps.sampled.frequency) / tick_rate;
+    // Rows lie a stride of ticks apart.
+    const double stride = static_cast<double>(gps.sampled.stride);
     const std::size_t n = gps_times.size();
     for (std::size_t k = 0; k < ticks.size(); ++k) {
         double t = static_cast<double>(ticks[k]);
-        double c = t * rows_per_tick;
+        double c = t / stride;
         std::size_t i = std::min(static_cast<std::size_t>(std::floor(c)), n - 2);
         double gi = gps_times[i];
         double next = gps_times[i + 1];
         double fraction = c - static_cast<double>(i);
-        times[k] = fraction <= 1.0
-                       ? gi + fraction * (next - gi)
-                       : next + (t - static_cast<double>(i + 1) / rows_per_tick) / tick_rate;
+        // Past the table's last row, time runs on at the tick rate.
+        times[k] = fraction <= 1.0 ? gi + fraction * (next - gi)
+                                   : next + (t - stride * static_cast<double>(i + 1)) / tick_rate;
     }
 }
 

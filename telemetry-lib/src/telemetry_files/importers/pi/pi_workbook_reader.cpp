@@ -49,7 +49,8 @@ std::optional<std::string> event_cell_text(const std::map<std::string, std::size
     return text;
 }
 
-std::expected<TelemetryEvents, PiError> read_pi_workbook_events(const WorkbookRows& event_data) {
+std::expected<TelemetryEvents, PiError> read_pi_workbook_events(const WorkbookRange& range) {
+    const WorkbookRows& event_data = range.rows;
     TelemetryEvents events;
     if (event_data.empty()) {
         return events;
@@ -73,8 +74,8 @@ std::expected<TelemetryEvents, PiError> read_pi_workbook_events(const WorkbookRo
     }
     for (std::size_t i = 1; i < event_data.size(); ++i) {
         const std::vector<WorkbookCell>& row = event_data[i];
-        // The range starts at the sheet's first row, so this is the row's number in the sheet.
-        const std::uint64_t number = i + 1;
+        // The row's number on the sheet, as the user sees it, counted from 1.
+        const std::uint64_t number = std::uint64_t{range.first_row} + i + 1;
         bool blank = true;
         for (const WorkbookCell& cell : row) {
             blank = blank && trim_ascii_space(cell.as_text()).empty();
@@ -230,15 +231,15 @@ std::expected<std::optional<TelemetryFile>, PiError> read_pi_workbook(const std:
     if (!outing) {
         return std::unexpected(PiError::workbook_read(outing.error()));
     }
-    if (outing->empty() || cell_text(*outing, 0, 0) != "Name" ||
-        cell_text(*outing, 0, 1) != "Value") {
+    if (outing->rows.empty() || cell_text(outing->rows, 0, 0) != "Name" ||
+        cell_text(outing->rows, 0, 1) != "Value") {
         return std::optional<TelemetryFile>();
     }
     auto channels = workbook->read_sheet(*channel_sheet);
     if (!channels) {
         return std::unexpected(PiError::workbook_read(channels.error()));
     }
-    auto file = read_pi_workbook_channels(path, *outing, *channels);
+    auto file = read_pi_workbook_channels(path, outing->rows, channels->rows);
     if (!file) {
         return std::unexpected(file.error());
     }

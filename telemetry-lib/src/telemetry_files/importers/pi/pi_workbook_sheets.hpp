@@ -16,7 +16,9 @@ namespace kelvanor::telemetry {
 std::expected<TelemetryFile, PiError> read_pi_workbook_channels(
     const std::string& path, const WorkbookRows& outing_information,
     const WorkbookRows& channel_data);
-std::expected<TelemetryEvents, PiError> read_pi_workbook_events(const WorkbookRows& event_data);
+// Events are named by their rows' numbers on the sheet, counted from the
+// range's first row.
+std::expected<TelemetryEvents, PiError> read_pi_workbook_events(const WorkbookRange& event_data);
 
 // The cell text of a named column of an event row, when it is not blank.
 std::optional<std::string> event_cell_text(const std::map<std::string, std::size_t>& columns,

@@ -2,13 +2,16 @@
 
 #include <freexl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "compound_document.hpp"
 #include "telemetry_files/importers/importer_text.hpp"
+#include "xls_record_cells.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -25,6 +28,73 @@ std::string quoted(const std::string& text) {
         out += c;
     }
     return out + "\"";
+}
+
+bool row_is_empty(const std::vector<WorkbookCell>& row) {
+    return std::ranges::all_of(
+        row, [](const WorkbookCell& cell) { return cell.kind == WorkbookCell::Kind::Empty; });
+}
+
+bool column_is_empty(const WorkbookRows& grid, std::size_t column) {
+    return std::ranges::all_of(grid, [&](const std::vector<WorkbookCell>& row) {
+        return row[column].kind == WorkbookCell::Kind::Empty;
+    });
+}
+
+// The part of a grid read from the sheet's first cell that holds its used
+// cells: empty rows and columns around them are no part of the range.
+WorkbookRange used_range(WorkbookRows grid) {
+    WorkbookRange range;
+    std::size_t first_row = 0;
+    std::size_t end_row = grid.size();
+    while (first_row < end_row && row_is_empty(grid[first_row])) {
+        ++first_row;
+    }
+    while (end_row > first_row && row_is_empty(grid[end_row - 1])) {
+        --end_row;
+    }
+    if (first_row == end_row) {
+        return range;
+    }
+    grid.erase(grid.begin() + static_cast<std::ptrdiff_t>(end_row), grid.end());
+    grid.erase(grid.begin(), grid.begin() + static_cast<std::ptrdiff_t>(first_row));
+    std::size_t first_column = 0;
+    std::size_t end_column = grid.front().size();
+    while (column_is_empty(grid, first_column)) {
+        ++first_column;
+    }
+    while (column_is_empty(grid, end_column - 1)) {
+        --end_column;
+    }
+    for (std::vector<WorkbookCell>& row : grid) {
+        row.erase(row.begin() + static_cast<std::ptrdiff_t>(end_column), row.end());
+        row.erase(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(first_column));
+    }
+    range.first_row = static_cast<std::uint32_t>(first_row);
+    range.rows = std::move(grid);
+    return range;
+}
+
+// The texts of the error values a sheet stores, by their codes.
+std::string error_text(std::uint8_t code) {
+    switch (code) {
+        case 0x00:
+            return "#NULL!";
+        case 0x07:
+            return "#DIV/0!";
+        case 0x0F:
+            return "#VALUE!";
+        case 0x17:
+            return "#REF!";
+        case 0x1D:
+            return "#NAME?";
+        case 0x24:
+            return "#NUM!";
+        case 0x2A:
+            return "#N/A";
+        default:
+            return fmt::format("#ERROR{}!", code);
+    }
 }
 
 }  // namespace
@@ -76,6 +146,10 @@ std::string WorkbookCell::as_text() const {
         case Kind::Text:
         case Kind::DateTime:
             return text;
+        case Kind::Bool:
+            return bool_value ? "TRUE" : "FALSE";
+        case Kind::Error:
+            return error_text(error_code);
     }
     return {};
 }
@@ -92,6 +166,10 @@ std::string WorkbookCell::diagnostic() const {
             return fmt::format("String({})", quoted(text));
         case Kind::DateTime:
             return fmt::format("DateTime({})", quoted(text));
+        case Kind::Bool:
+            return bool_value ? "Bool(true)" : "Bool(false)";
+        case Kind::Error:
+            return fmt::format("Error({})", error_text(error_code));
     }
     return {};
 }
@@ -115,11 +193,22 @@ std::expected<XlsWorkbook, std::string> XlsWorkbook::open(const std::string& pat
         }
         workbook.names_.emplace_back(name != nullptr ? name : "");
     }
+    auto stream = read_workbook_stream(path);
+    if (!stream) {
+        return std::unexpected(stream.error());
+    }
+    auto record_cells = scan_xls_record_cells(*stream);
+    if (!record_cells) {
+        return std::unexpected(record_cells.error());
+    }
+    workbook.record_cells_ = std::move(*record_cells);
     return workbook;
 }
 
 XlsWorkbook::XlsWorkbook(XlsWorkbook&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), names_(std::move(other.names_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)),
+      names_(std::move(other.names_)),
+      record_cells_(std::move(other.record_cells_)) {}
 
 XlsWorkbook::~XlsWorkbook() {
     if (handle_ != nullptr) {
@@ -127,7 +216,7 @@ XlsWorkbook::~XlsWorkbook() {
     }
 }
 
-std::expected<WorkbookRows, std::string> XlsWorkbook::read_sheet(std::size_t index) const {
+std::expected<WorkbookRange, std::string> XlsWorkbook::read_sheet(std::size_t index) const {
     int code = freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index));
     if (code != FREEXL_OK) {
         return std::unexpected(freexl_error_text(code));
@@ -138,14 +227,14 @@ std::expected<WorkbookRows, std::string> XlsWorkbook::read_sheet(std::size_t ind
     if (code != FREEXL_OK) {
         return std::unexpected(freexl_error_text(code));
     }
-    WorkbookRows range;
     if (rows == 0 || columns == 0) {
-        return range;
+        return WorkbookRange{};
     }
     if (static_cast<std::uint64_t>(rows) * columns > max_cells) {
         return std::unexpected("the sheet is too large");
     }
-    range.resize(rows, std::vector<WorkbookCell>(columns));
+    // The library lays every sheet out from its first cell, A1.
+    WorkbookRows grid(rows, std::vector<WorkbookCell>(columns));
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue value;
@@ -153,7 +242,7 @@ std::expected<WorkbookRows, std::string> XlsWorkbook::read_sheet(std::size_t ind
             if (code != FREEXL_OK) {
                 return std::unexpected(freexl_error_text(code));
             }
-            WorkbookCell& cell = range[r][c];
+            WorkbookCell& cell = grid[r][c];
             switch (value.type) {
                 case FREEXL_CELL_INT:
                     cell.kind = WorkbookCell::Kind::Int;
@@ -179,7 +268,14 @@ std::expected<WorkbookRows, std::string> XlsWorkbook::read_sheet(std::size_t ind
             }
         }
     }
-    return range;
+    if (auto found = record_cells_.find(names_.at(index)); found != record_cells_.end()) {
+        for (const XlsRecordCell& cell : found->second) {
+            if (cell.row < rows && cell.column < columns) {
+                grid[cell.row][cell.column] = cell.cell;
+            }
+        }
+    }
+    return used_range(std::move(grid));
 }
 
 }  // namespace kelvanor::telemetry

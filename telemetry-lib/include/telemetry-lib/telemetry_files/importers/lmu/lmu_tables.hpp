@@ -73,17 +73,9 @@ struct LmuSampled {
     std::uint64_t stride = 1;      // round(400 / frequency): whole ticks between rows
     std::int64_t frequency = 400;  // rows per second, 1..400
 
-    // The 400 Hz tick of row i: round(i * 400 / frequency), so that rates
-    // that do not divide 400 keep their pace instead of drifting. Inline for
-    // the rates that divide 400, whose stride is exact: it runs once per row
-    // of every table.
-    std::uint64_t tick_of_row(std::uint64_t row) const {
-        if (stride * static_cast<std::uint64_t>(frequency) == 400) {
-            return row * stride;
-        }
-        return uneven_tick_of_row(row);
-    }
-    std::uint64_t uneven_tick_of_row(std::uint64_t row) const;
+    // The 400 Hz tick of row i: rows lie whole strides apart, also at rates
+    // that do not divide 400 (a 60 Hz table has a row every 7 ticks).
+    std::uint64_t tick_of_row(std::uint64_t row) const { return row * stride; }
 };
 struct LmuTimestamped {
     std::vector<double> times;  // seconds, one per row
