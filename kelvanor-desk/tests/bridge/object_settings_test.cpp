@@ -328,8 +328,9 @@ TEST(ObjectSettings, ATrackMapChangeThatNoLongerAppliesIsRefusedBeforeImageryIsA
                      std::make_shared<const application::SettingsChange>(std::move(change)))}});
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().code, c.code) << refused.error().message;
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_EQ(refused.error().message, c.message);
+        }
         EXPECT_EQ(*find_by_id(page_record(w), id), before);
     }
 }

@@ -54,6 +54,7 @@ root::PageLink stub_page_link() {
                     cx.notify();
                 });
             },
+        .apply = {},      // a changed stub page is built anew
         .tab_label = {},  // the root view draws the stub page's name
         .empty_page =
             [](std::string name) {

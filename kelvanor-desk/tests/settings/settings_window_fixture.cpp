@@ -50,6 +50,7 @@ root::PageLink named_page_link() {
                                cx.notify();
                            });
             },
+        .apply = {},
         .tab_label = {},
         .empty_page =
             [](std::string name) {

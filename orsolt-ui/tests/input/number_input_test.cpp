@@ -33,6 +33,10 @@ struct Options {
 struct NumberWindow : InputWindow {
     Options options;
     kui::FocusHandle other;
+// g++ 12 takes the default style of a field built inside the lambda below for uninitialised
+// when the style is assigned over it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     void open_number(const char* text, Options o = {}) {
         options = o;
         open([&](InputState s) { return std::move(s).default_value(text); },
@@ -53,6 +57,7 @@ struct NumberWindow : InputWindow {
                          .child(kui::div().size(kui::px(20)).track_focus(other)));
              });
     }
+#pragma GCC diagnostic pop
     const kui::Window::AccessNode* spin() {
         for (const auto& n : window().access_nodes())
             if (n.info.role == kui::AccessRole::spin_button)
