@@ -36,7 +36,8 @@ std::expected<TelemetryFile, ChannelAssignmentError> with_source_units(
 // interpolated across two recordings. The result keeps the source units when
 // both files were read in the same ones (choosing others then re-reads both
 // halves from them), and none when they differ.
-// Refused is what TelemetryFile::can_be_extended_by refuses; of several faults
+// Refused is what TelemetryFile::can_be_extended_by refuses, and a channel of
+// the second file whose values the first file's cannot take; of several faults
 // the first reported is, in this order: different role names, a second file whose
 // shifted times start before the first ends, the second file's channels in its
 // order (missing in the first, or a type the first cannot take), the first file's
