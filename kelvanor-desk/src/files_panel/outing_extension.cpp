@@ -8,6 +8,7 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/worker_file_read.hpp"
 #include "telemetry-lib/telemetry_files/derived_files.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -28,7 +29,22 @@ std::string not_extended(const std::filesystem::path& path, const std::string& e
     return text;
 }
 
-// A file that could not be read or cannot be appended is skipped with a warning, and the later
+// A later recording of an outing whose channels the person configured is read as its own
+// source gives them (unbound, or bound and in units as the worker guessed): it is bound and read
+// in units as the outing is, or its roles would not match and its values would not be the
+// outing's. Other sources bind their channels themselves.
+std::expected<telemetry::FileHandle, std::string> prepared_against(
+    const telemetry::TelemetryFile& outing, telemetry::FileHandle later) {
+    if (!saves_channel_configuration(outing.source()))
+        return later;
+    auto configured =
+        telemetry::apply_configuration(telemetry::Configuration::of_file(outing), *later);
+    if (!configured)
+        return std::unexpected(configured.error().message);
+    return std::make_shared<const telemetry::TelemetryFile>(std::move(*configured));
+}
+
+// A file that could not be read, configured or appended is skipped with a warning, and the later
 // ones are still tried on the data as it stands; runs on any thread.
 Extended extend_all(telemetry::FileHandle file, const std::vector<std::filesystem::path>& paths,
                     const std::vector<ReadTelemetryResult>& reads,
@@ -41,7 +57,12 @@ Extended extend_all(telemetry::FileHandle file, const std::vector<std::filesyste
             extended.skipped.push_back(not_extended(path, read.error()));
             continue;
         }
-        auto appended = telemetry::extended_by(*file, *read->file);
+        auto later = prepared_against(*file, read->file);
+        if (!later) {
+            extended.skipped.push_back(not_extended(path, later.error()));
+            continue;
+        }
+        auto appended = telemetry::extended_by(*file, **later);
         if (!appended) {
             extended.skipped.push_back(not_extended(path, appended.error().text()));
             continue;

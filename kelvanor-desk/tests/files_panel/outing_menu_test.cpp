@@ -197,6 +197,46 @@ TEST(OutingMenu, TheExtendSubmenuKeepsItsRowAcrossFramesAndLeftReturnsToTheMenu)
     EXPECT_EQ(shown_entries(), menu_only + 1) << "the menu stays open on \"Extend by\"";
 }
 
+// The outing with a "test" channel that holds 3 at every sample, recorded as integers or floats.
+telemetry::FileHandle outing_with_gear(bool as_integers) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
+    builder.drive(5, 60).drive(60, 60).drive(5, 60).constant_channel("gear", 3.0);
+    const telemetry::FileHandle file = builder.build();
+    if (!as_integers)
+        return file;
+    telemetry::TelemetryFileState state = file->state_copy();
+    for (telemetry::TelemetryChannel& channel : state.channels_for_change())
+        if (channel.name == telemetry::ChannelName("test", "gear"))
+            channel.values =
+                telemetry::ChannelValues::ints(std::vector<std::int64_t>(channel.values.size(), 3));
+    return std::make_shared<const telemetry::TelemetryFile>(
+        telemetry::TelemetryFile::from_state(std::move(state)));
+}
+
+// A later recording that holds a channel as floats where the outing holds integers is offered in
+// "Extend by" all the same; choosing it says which channel cannot be appended and leaves the
+// outing as it was.
+TEST(OutingMenu, ACandidateWhoseChannelTypesDifferIsOfferedAndChoosingItSaysWhichChannel) {
+    PanelWindow w({800, 900});  // wide enough for the submenu to open on the menu's right
+    auto first = w.add(outing_with_gear(true), "first");
+    w.add(outing_with_gear(false), "second");
+    const auto* actions = w.node(kui::AccessRole::button, "Outing actions");
+    ASSERT_NE(actions, nullptr);
+    kui::MouseDownEvent press;
+    press.button = kui::MouseButton::right;
+    press.position = {20, actions->bounds.origin.y + actions->bounds.size.height / 2};
+    w.window.dispatch_mouse_down(press);
+    w.settle();
+    const auto before = w.app.read(first).telemetry;
+    for (const char* key : {"up", "up", "right", "enter"})  // "Close", "Extend by", "second"
+        w.test_app.simulate_keystroke(w.handle, key);
+    w.settle();
+    EXPECT_EQ(w.notifications(), std::vector<std::string>{
+                                     "Couldn't extend file: Type missmatch in channel test::gear"});
+    EXPECT_EQ(w.app.read(first).telemetry, before);
+    EXPECT_TRUE(w.app.read(first).extended_by.empty());
+}
+
 // An outing goes up with the file of the current track, so the entry waits for a saved track and
 // a ready cloud session; an outing that came from the cloud is not offered back to it.
 TEST(OutingMenu, UploadOutingNeedsASavedCurrentTrackAReadyCloudAndAnOutingNotFromTheCloud) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "files_panel/outing_menu.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -345,6 +346,66 @@ TEST(WorkspaceStore, AnExtendedOutingComesBackExtendedWithItsAppendedLapsSelecte
         }
         EXPECT_FALSE(testing::workspace_restore_pending(again.app));
     }
+}
+
+// A CSV recording whose channels carry no roles: 50 samples a tenth of a second apart.
+fs::path write_csv_recording(const fs::path& path) {
+    std::ofstream out(path);
+    out << "Time,Speed [km/h],Heading [deg],Lat [deg],Lon [deg],Dist [m]\n";
+    for (int i = 0; i < 50; ++i)
+        out << i * 0.1 << ",100," << i << ",47.2,14.7," << i << "\n";
+    return path;
+}
+
+// The roles as the person chose them in Configure Channels.
+telemetry::Configuration csv_roles() {
+    using telemetry::LabeledChannel;
+    telemetry::Configuration configuration;
+    for (const auto& [role, name] : {std::pair{LabeledChannel::Speed, "Speed"},
+                                     {LabeledChannel::Heading, "Heading"},
+                                     {LabeledChannel::Latitude, "Lat"},
+                                     {LabeledChannel::Longitude, "Lon"},
+                                     {LabeledChannel::Distance, "Dist"}})
+        configuration.assignments[role] = telemetry::LabeledChannelAssignment::explicit_choice(
+            telemetry::ChannelName("csv", name));
+    return configuration;
+}
+
+// An outing whose channels the person configured, extended by a later recording configured the
+// same way, comes back extended: the later file, read as its source gives it, takes the outing's
+// channel configuration before it is appended.
+TEST(WorkspaceStore, AConfiguredExtendedOutingComesBackExtended) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path first = write_csv_recording(folder.path() / "first.csv");
+    const fs::path later = write_csv_recording(folder.path() / "later.csv");
+    std::size_t extended_samples = 0;
+    telemetry::Configuration configured;
+    {
+        StateRun run(persistence);
+        auto outing = run.panel.add(run.app, first, csv_roles());
+        auto appended = run.panel.add(run.app, later, csv_roles());
+        ASSERT_TRUE(outing && appended);
+        extend_outing(*outing, *appended, kui::WindowHandle{}, run.app);
+        run.test_app.run_until_parked();
+        const LoadedOuting& state = outing->read(run.app);
+        ASSERT_EQ(state.extended_by, std::vector<fs::path>{later});
+        extended_samples = state.telemetry->sample_count();
+        ASSERT_EQ(extended_samples, 100u);
+        configured = telemetry::Configuration::of_file(*state.telemetry);
+        save_workspace_on_quit(run.app);
+        EXPECT_TRUE(run.writer.flush_with_deadline(10s));
+    }
+
+    const testing::LogCapture log;
+    StateRun again(persistence);
+    ASSERT_EQ(again.panel.outings.size(), 2u);
+    const LoadedOuting& outing = again.panel.outings[0].read(again.app);
+    EXPECT_FALSE(log.contains("Could not extend a restored outing"));
+    EXPECT_EQ(outing.telemetry->sample_count(), extended_samples);
+    EXPECT_EQ(outing.extended_by, std::vector<fs::path>{later});
+    EXPECT_EQ(telemetry::Configuration::of_file(*outing.telemetry), configured);
 }
 
 }  // namespace

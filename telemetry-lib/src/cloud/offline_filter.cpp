@@ -6,7 +6,6 @@
 #include <cwctype>
 #include <locale>
 
-#include "telemetry-lib/telemetry_files/csv/csv_header.hpp"
 #include "telemetry-lib/telemetry_files/date_time.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
@@ -25,27 +24,6 @@ const std::ctype<wchar_t>* unicode_ctype() {
         }
     }();
     return facet;
-}
-
-std::string collapse_white_space(std::string_view text) {
-    std::string out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        // Split at ASCII and the common Unicode spaces (trim handles the rest).
-        std::size_t end = at;
-        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) {
-            ++end;
-        }
-        const std::string_view word = trim_unicode_whitespace(text.substr(at, end - at));
-        if (!word.empty()) {
-            if (!out.empty()) {
-                out += ' ';
-            }
-            out += word;
-        }
-        at = end + 1;
-    }
-    return out;
 }
 
 bool contains(std::string_view haystack, std::string_view needle) {
@@ -224,8 +202,8 @@ bool track_selection_matches(std::string_view selection,
     if (selection.size() >= 5 && selection.starts_with("name:")) {
         selection.remove_prefix(5);
     }
-    return lowercase_text(collapse_white_space(selection)) ==
-           lowercase_text(collapse_white_space(*track_name));
+    return lowercase_text(utf8::collapse_white_space(selection)) ==
+           lowercase_text(utf8::collapse_white_space(*track_name));
 }
 
 bool matches_offline_filters(const ManagedDownload& download, ManagedResourceKind kind,

@@ -204,7 +204,8 @@ std::vector<std::uint8_t> encode_native_lap_chunk(const NativeLapChunk& chunk) {
 
 std::expected<std::pair<NativeLapChunk, std::size_t>, std::string> decode_native_lap_message(
     std::span<const std::uint8_t> bytes) {
-    auto decoded = cb::decode(bytes, cb::Profile::bounded_64kib(), read_chunk);
+    // Lap transfer records are decoded without a budget: the message limit bounds them.
+    auto decoded = cb::decode(bytes, cb::Profile::unbounded(), read_chunk);
     if (!decoded) {
         return std::unexpected(decoded.error().message());
     }

@@ -400,6 +400,14 @@ std::expected<TelemetryFile, ExtendError> extended_by(const TelemetryFile& first
         return std::unexpected(ExtendError::starts_before_end(second_name));
     }
     state->events = std::move(events);
+    // Source units both recordings were read in stay with the result. A saved workspace keeps
+    // the extended outing's configuration and applies it to the first recording before extending
+    // it again; without them that configuration would no longer require source units, and a
+    // recording that needs them would refuse it. Units that differ describe neither half and
+    // are dropped.
+    if (a.source_units && b.source_units && *a.source_units == *b.source_units) {
+        state->source_units = a.source_units;
+    }
     TelemetryFile extended = TelemetryFile::from_state(std::move(*state));
     extended.set_discontinuities(discontinuities);
     return extended;

@@ -43,26 +43,6 @@ const TelemetryChannel* first_missing(const TelemetryFileState& from,
     return nullptr;
 }
 
-// The first channel of `second` whose values cannot be appended to the same-named
-// channel of `first`: floats onto integers (integers onto floats are appended as
-// floats), or a distance channel that is not a float column (its values are
-// shifted by the first file's distance).
-const TelemetryChannel* first_type_mismatch(const TelemetryFileState& first,
-                                            const TelemetryFileState& second) {
-    const ChannelName& distance = first.mandatory_channel_names.distance();
-    for (const TelemetryChannel& theirs : *second.channels) {
-        const TelemetryChannel* ours = first.find_channel(theirs.name);
-        if (!ours) {
-            continue;
-        }
-        if ((ours->values.is_int() && theirs.values.is_float()) ||
-            (theirs.name == distance && !theirs.values.is_float())) {
-            return &theirs;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 std::optional<DateTime> recording_end_time(const TelemetryFileState& state) {
@@ -93,9 +73,6 @@ std::expected<void, ExtendError> check_extension(const TelemetryFileState& first
         const TelemetryChannel* missing = first_missing(first, second);
         return std::unexpected(ExtendError::missing_channel(
             second.display_name_or('2'), missing ? missing->name : ChannelName()));
-    }
-    if (const TelemetryChannel* mismatch = first_type_mismatch(first, second)) {
-        return std::unexpected(ExtendError::type_mismatch(mismatch->name));
     }
     const bool first_has_video = first.video_positions != nullptr;
     const bool second_has_video = second.video_positions != nullptr;

@@ -112,6 +112,28 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(start, end - start);
 }
 
+std::string collapse_white_space(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool space_due = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = sequence_length(text, i);
+        if (length != 0 && is_white_space(code_point_at(text, i, length))) {
+            space_due = !out.empty();
+            i += length;
+            continue;
+        }
+        if (space_due) {
+            out += ' ';
+            space_due = false;
+        }
+        const std::size_t taken = length == 0 ? 1 : length;
+        out.append(text.substr(i, taken));
+        i += taken;
+    }
+    return out;
+}
+
 bool is_blank(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = sequence_length(text, i);

@@ -83,6 +83,11 @@ TEST(OfflineFilter, TrackSelectionIgnoresCaseAndSpacing) {
     EXPECT_TRUE(keep(d, ManagedResourceKind::Lap, "", std::string("Red Bull Ring")));
     EXPECT_FALSE(keep(d, ManagedResourceKind::Lap, "", std::string("name:Monza")));
     EXPECT_FALSE(track_selection_matches("name:x", std::nullopt));
+    // Runs of other white space between words count as one space too: no-break and
+    // ideographic spaces, a line break.
+    const ManagedDownload unicode = lap("x", std::string("Red\u00A0\u00A0Bull\u3000\nRing"), {});
+    EXPECT_TRUE(keep(unicode, ManagedResourceKind::Lap, "", std::string("name:red bull ring")));
+    EXPECT_FALSE(keep(unicode, ManagedResourceKind::Lap, "", std::string("name:redbull ring")));
     // Without a matching snapshot the download's own track name counts.
     ManagedDownload bare{"x", std::string("Monza"), "", std::nullopt};
     EXPECT_TRUE(keep(bare, ManagedResourceKind::Lap, "", std::string("name:monza")));

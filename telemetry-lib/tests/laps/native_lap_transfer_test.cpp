@@ -171,6 +171,16 @@ TEST(NativeLapTransfer, RefusesBrokenSequences) {
          {with(projected, [](auto& h) { h.projection->first_index = 11; })},
          "Invalid native lap projection state.",
          source.track},
+        // Its 3,200 sectors fit a message in their 18 bytes each, though the budget of the
+        // optimal-lap records, which counts 21 for each, would refuse them: the lap's own rule
+        // refuses them.
+        {"more sectors than a lap has",
+         {with(plain,
+               [](auto& h) {
+                   h.sectors.assign(3200, LapSector{10, 20, SectorStatus::Complete});
+               })},
+         "Invalid native lap or sector coordinates.",
+         source.track},
         {"message over 64 KiB",
          {std::vector<std::uint8_t>(65537, 4)},
          "Native lap transfer exceeds its byte limit.",

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "native_test_support.hpp"
 #include "telemetry-lib/telemetry_files/csv/csv_reader.hpp"
 
@@ -38,6 +41,63 @@ TEST(CsvReader, BuildsFileWithDataChannelsOnly) {
 TEST(CsvReader, ErrorsReachTheCaller) {
     EXPECT_EQ(read_text("Time,v\n").error().text(), "CSV file has no rows");
     EXPECT_EQ(read_csv_file("/nonexistent/a.csv").error().kind, CsvError::Kind::Parse);
+}
+
+// The most memory the process has held since the peak was last set back, in bytes; nothing
+// where the system does not say.
+std::optional<std::uint64_t> peak_resident_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return std::nullopt;
+}
+
+// Sets the peak back to the memory the process holds now.
+bool reset_peak_resident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// Columns of text never become channels: no value of theirs is written, so while the file is
+// read they hold no memory of their own beside the text itself.
+TEST(CsvReader, ColumnsOfTextHoldNoMemoryWhileTheFileIsRead) {
+    constexpr std::uint64_t rows = 400'000;
+    constexpr int text_columns = 48;
+    constexpr std::uint64_t column_bytes = rows * sizeof(double);
+    TempPath path("notes.csv");
+    {
+        std::ofstream out(path.path());
+        out << "Time,Speed";
+        for (int c = 0; c < text_columns; ++c) {
+            out << ",Note " << c;
+        }
+        out << '\n';
+        std::string notes;
+        for (int c = 0; c < text_columns; ++c) {
+            notes += ",x";
+        }
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            out << r << ",1" << notes << '\n';
+        }
+    }
+    const std::uint64_t text_bytes = std::filesystem::file_size(path.path());
+    if (!reset_peak_resident() || !peak_resident_bytes()) {
+        GTEST_SKIP() << "the system does not tell the peak memory of a process";
+    }
+    const std::uint64_t before = *peak_resident_bytes();
+    const auto file = read_csv_file(path.path());
+    const std::uint64_t grown = *peak_resident_bytes() - before;
+    ASSERT_TRUE(file.has_value()) << file.error().text();
+    EXPECT_EQ(file->channels(), std::vector<ChannelName>{ChannelName("csv", "Speed")});
+    // The text, the time column, the one channel and what the file is built with take a few
+    // columns; the 48 text columns would take 48 more.
+    EXPECT_LT(grown, text_bytes + 16 * column_bytes);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "native_test_support.hpp"
 #include "telemetry-lib/telemetry_files/derived_files.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry {
@@ -309,14 +310,33 @@ TEST(ExtendedBy, ReportsTheFirstFaultInTheOrderOfItsSteps) {
     }
 }
 
-// The joined values stay as they are: choosing source units again on the result does not re-read
-// them from units that were chosen for the two files separately.
-TEST(ExtendedBy, TheResultKeepsNoSourceUnits) {
-    const TelemetryFile a = with_units(make_file({}), TimeUnit::Milliseconds);
-    const TelemetryFile b = with_units(make_file({}), TimeUnit::Milliseconds);
+// A saved workspace keeps the configuration of an extended outing and applies it to each
+// recording again before joining them: the joined file keeps the source units both recordings
+// were read in, so that its configuration still applies to them. Units that differ describe
+// neither half and are dropped.
+TEST(ExtendedBy, KeepsTheSourceUnitsBothRecordingsWereReadIn) {
+    const auto read_in = [](TimeUnit time) {
+        auto file = with_source_units(with_units(make_file({}), std::nullopt),
+                                      defined_assignments(), mandatory_units(), time);
+        EXPECT_TRUE(file.has_value()) << file.error().text();
+        return *file;
+    };
+    const TelemetryFile a = read_in(TimeUnit::Milliseconds);
+    const TelemetryFile b = read_in(TimeUnit::Milliseconds);
     const auto joined = extended_by(a, b);
     ASSERT_TRUE(joined.has_value()) << joined.error().text();
-    EXPECT_FALSE(joined->has_source_units());
+    const Configuration saved = Configuration::of_file(*joined);
+    EXPECT_TRUE(saved.requires_source_units);
+    EXPECT_EQ(saved.time_unit, TimeUnit::Milliseconds);
+    for (const TelemetryFile* recording : {&a, &b}) {
+        const auto again = apply_configuration(saved, *recording);
+        ASSERT_TRUE(again.has_value()) << again.error().message;
+        EXPECT_EQ(Configuration::of_file(*again), Configuration::of_file(*recording));
+    }
+
+    const auto mixed = extended_by(a, read_in(TimeUnit::Seconds));
+    ASSERT_TRUE(mixed.has_value()) << mixed.error().text();
+    EXPECT_FALSE(mixed->has_source_units());
 }
 
 }  // namespace

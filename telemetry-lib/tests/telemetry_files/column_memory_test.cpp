@@ -38,6 +38,21 @@ TEST(ColumnMemory, ColumnsOfEverySizeHoldTheirValues) {
     }
 }
 
+// A column sized without writing holds what is written to it once handed on with a plain
+// allocator, and what it makes afterwards without a value is zero, as in any column.
+TEST(ColumnMemory, AColumnSizedUnwrittenIsHandedOnAsAnyColumn) {
+    FloatColumn unwritten{ColumnAllocator<double>::leaving_unwritten()};
+    unwritten.resize(300000);
+    unwritten[5] = 2.0;
+    unwritten[20] = 7.0;
+    FloatColumn handed(std::move(unwritten), ColumnAllocator<double>{});
+    EXPECT_FALSE(handed.get_allocator().unwritten);
+    handed.resize(10);
+    handed.resize(300000);  // in place, within the memory taken over
+    EXPECT_EQ(handed[5], 2.0);
+    EXPECT_EQ(handed[20], 0.0);
+}
+
 // Room backed ahead is filled later without losing what the column holds.
 TEST(ColumnMemory, BackedRoomKeepsTheValuesWrittenBefore) {
     IntColumn column;

@@ -225,14 +225,12 @@ TEST(CanBeExtendedBy, ChecksStartTimesNamesChannelsAndVideo) {
               "Missing channel in file 1: t::x");
     EXPECT_TRUE(TelemetryFile::can_be_extended_by(first, timed_file(std::nullopt, {})));
 
-    // Floats cannot be appended to integers, so the check refuses the pair up
-    // front instead of letting the join fail half-way; integers appended to
-    // floats become floats.
+    // Value types are not compared: floats after integers are offered, and the join itself
+    // refuses them; integers appended to floats become floats.
     const TelemetryFile as_float = build(samples_with({0.0}, {float_channel("gear", {1.5})}));
     const TelemetryFile as_int = build(samples_with({1.0}, {int_channel("gear", {3})}));
-    EXPECT_FALSE(TelemetryFile::can_be_extended_by(as_int, as_float));
-    EXPECT_EQ(check_extension(as_int.state_copy(), as_float.state_copy()).error().text(),
-              "Type missmatch in channel t::gear");
+    EXPECT_TRUE(TelemetryFile::can_be_extended_by(as_int, as_float));
+    EXPECT_EQ(extended_by(as_int, as_float).error().text(), "Type missmatch in channel t::gear");
     EXPECT_TRUE(TelemetryFile::can_be_extended_by(as_float, as_int));
     auto joined = extended_by(as_float, as_int);
     ASSERT_TRUE(joined) << joined.error().text();

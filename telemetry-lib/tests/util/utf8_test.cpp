@@ -53,5 +53,31 @@ TEST(Utf8, BlankTextHoldsOnlyWhiteSpaceCharacters) {
     EXPECT_FALSE(is_blank("\xc0\xa0"));      // an overlong space of two bytes
 }
 
+TEST(Utf8, WhiteSpaceCollapsesToOneSpaceBetweenWords) {
+    struct Case {
+        std::string text;
+        std::string collapsed;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {" \t\xc2\xa0 ", ""},
+        {"\xe3\x80\x80"
+         "a\xc2\xa0\xc2\xa0"
+         "b \u2028"
+         "c\n",
+         "a b c"},
+        {"a\xe2\x80\x8b"
+         "b",
+         "a\xe2\x80\x8b"
+         "b"},                   // zero width space is no white space
+        {"a\xc2 b", "a\xc2 b"},  // an ill-formed byte stays, the space after it too
+        {"a\x80\xc2\xa0"
+         "b",
+         "a\x80 b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(collapse_white_space(c.text), c.collapsed) << c.text;
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::utf8

@@ -1,9 +1,10 @@
 #pragma once
 // An outing extended again by the recordings a saved workspace says were appended to it with
-// "Extend by": the analysis worker reads each file, they are appended in order off the UI thread
-// (one that cannot be read or appended is skipped with a warning), its laps are detected on the
-// result, and the outing takes both only
-// while its data is still what was extended.
+// "Extend by": the analysis worker reads each file, a file of a source whose channels the person
+// configures takes the outing's channel configuration, they are appended in order off the UI
+// thread (one that cannot be read, configured or appended is skipped with a warning), its laps are
+// detected on the result, and the outing takes both only while its data is still what was
+// extended.
 
 #include <expected>
 #include <filesystem>

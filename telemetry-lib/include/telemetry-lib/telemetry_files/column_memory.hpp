@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kelvanor::telemetry {
@@ -21,20 +24,46 @@ void free_column_bytes(void* memory, std::size_t bytes);
 template <typename T>
 struct ColumnAllocator {
     using value_type = T;
+    // Every allocator frees what any other allocated.
+    using is_always_equal = std::true_type;
 
     ColumnAllocator() = default;
     template <typename U>
-    ColumnAllocator(const ColumnAllocator<U>&) {}
+    ColumnAllocator(const ColumnAllocator<U>& other) : unwritten(other.unwritten) {}
+
+    // For a column sized before its values are known, which are then written in place: an
+    // element made without a value is left as its memory holds it instead of being zeroed, so
+    // the pages no value reaches are never touched and cost nothing. Such a column is handed
+    // on with a plain allocator once filled (FloatColumn(std::move(column), {}) takes its memory
+    // over), so that nothing made from it later holds unwritten elements.
+    static ColumnAllocator leaving_unwritten() {
+        ColumnAllocator allocator;
+        allocator.unwritten = true;
+        return allocator;
+    }
 
     T* allocate(std::size_t count) {
         return static_cast<T*>(allocate_column_bytes(count * sizeof(T)));
     }
     void deallocate(T* memory, std::size_t count) { free_column_bytes(memory, count * sizeof(T)); }
 
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0) {
+            if (unwritten) {
+                ::new (static_cast<void*>(at)) U;
+                return;
+            }
+        }
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+
     template <typename U>
     friend bool operator==(const ColumnAllocator&, const ColumnAllocator<U>&) {
         return true;
     }
+
+    bool unwritten = false;
 };
 
 using FloatColumn = std::vector<double, ColumnAllocator<double>>;

@@ -33,9 +33,11 @@ std::expected<TelemetryFile, ChannelAssignmentError> with_source_units(
 // time), its distances continue from the first file's largest, its video
 // positions refer to its own videos after the first file's. Both files'
 // discontinuities are kept and the join itself is one, so no value is ever
-// interpolated across two recordings. The result keeps no source units: its
-// values stay as they are, and choosing source units again does not re-read them.
-// Refused is what TelemetryFile::can_be_extended_by refuses; of several faults
+// interpolated across two recordings. The result keeps the source units when
+// both files were read in the same ones (choosing others then re-reads both
+// halves from them), and none when they differ.
+// Refused is what TelemetryFile::can_be_extended_by refuses, and a channel of
+// the second file whose values the first file's cannot take; of several faults
 // the first reported is, in this order: different role names, a second file whose
 // shifted times start before the first ends, the second file's channels in its
 // order (missing in the first, or a type the first cannot take), the first file's

@@ -7,13 +7,14 @@
 
 namespace kelvanor::telemetry {
 
-// Whether `second` may be appended to `first` (a later recording of the same
-// outing): it must not start before `first` ends (when both have a start time),
-// both must name the same channel for every role, have the same channel names
-// with the same value types (the distance channel a float column), and both or
-// neither have video positions. The error says which rule failed,
-// with the file texts of display_name_or ('1' for first, '2' for second).
-// Works on state copies; takes no lock.
+// Whether `second` may be offered as a later recording of the same outing as
+// `first`: it must not start before `first` ends (when both have a start time),
+// both must name the same channel for every role, have the same channel names,
+// and both or neither have video positions. The value types of the channels
+// are not compared: a pair whose types the join cannot take is offered, and
+// the join itself says which channel it cannot append. The error says which
+// rule failed, with the file texts of display_name_or ('1' for first, '2' for
+// second). Works on state copies; takes no lock.
 std::expected<void, ExtendError> check_extension(const TelemetryFileState& first,
                                                  const TelemetryFileState& second);
 

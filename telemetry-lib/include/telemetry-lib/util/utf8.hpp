@@ -29,6 +29,11 @@ bool is_white_space(char32_t c);
 // white space and stay.
 std::string_view trim_white_space(std::string_view text);
 
+// The words of the text, each run of White_Space characters between them made
+// one space and those at its ends removed; ill-formed bytes are no white space
+// and stay.
+std::string collapse_white_space(std::string_view text);
+
 // True when well-formed UTF-8 text holds nothing but White_Space characters
 // (or nothing at all): what remains once such white space is trimmed is empty.
 bool is_blank(std::string_view text);

@@ -47,12 +47,14 @@ ColumnUnit column_unit(const std::optional<std::string>& text) {
     return {unit.canonical(), unit};
 }
 
-// Parse state of one candidate data column, shared by the chunk workers.
+// Parse state of one candidate data column, shared by the chunk workers. Its values are
+// sized for every row but written only where a cell holds a number, so a column that turns
+// out not to be numeric has used only the pages its first cells reached.
 struct ColumnState {
     std::size_t field = 0;
     std::string name;
     ColumnUnit unit;
-    std::vector<double> values;
+    FloatColumn values{ColumnAllocator<double>::leaving_unwritten()};
     std::vector<std::uint64_t> presence;
     std::atomic<bool> rejected{false};
     std::atomic<bool> any_present{false};
@@ -113,6 +115,30 @@ void parse_chunk(std::string_view text, const CsvChunk& chunk, std::size_t time_
             }
         }
     }
+}
+
+// The column's values as a channel takes them: 0 in every row without a value, and with an
+// allocator that zeroes what is added later.
+FloatColumn finished_values(ColumnState& column, std::uint64_t rows) {
+    for (std::uint64_t word = 0; word < column.presence.size(); ++word) {
+        const std::uint64_t present = column.presence[word];
+        if (present == ~std::uint64_t{0}) {
+            continue;
+        }
+        const std::uint64_t end = std::min(rows, (word + 1) * 64);
+        for (std::uint64_t row = word * 64; row < end; ++row) {
+            if (((present >> (row % 64)) & 1) == 0) {
+                column.values[row] = 0.0;
+            }
+        }
+    }
+    return FloatColumn(std::move(column.values), ColumnAllocator<double>{});
+}
+
+// A column that is no channel gives its memory back at once.
+void release(ColumnState& column) {
+    FloatColumn().swap(column.values);
+    std::vector<std::uint64_t>().swap(column.presence);
 }
 
 }  // namespace
@@ -184,8 +210,10 @@ std::expected<CsvColumns, CsvError> read_csv_columns(std::string_view text) {
     const std::uint64_t rows = layout.rows;
     CsvColumns out;
     out.rows = rows;
-    // Columns are sized once, in parallel so that their fresh pages are
-    // touched on several cores.
+    // Columns are sized once. Their values stay unwritten until a cell gives
+    // one; the time column, which every row fills, and the presence sets are
+    // backed now, in parallel so that their fresh pages are touched on several
+    // cores.
     run_parallel(columns.size() + 1, [&](std::size_t i) {
         if (i == columns.size()) {
             out.timestamps.resize(rows);
@@ -200,6 +228,13 @@ std::expected<CsvColumns, CsvError> read_csv_columns(std::string_view text) {
         parse_chunk(text, layout.chunks[i], *time_field, time_unit.conversion, out.timestamps,
                     columns, faults[i]);
     });
+    // A chunk may still write a column while another rejects it: columns go back once all
+    // chunks are done.
+    for (auto& column : columns) {
+        if (column->rejected || !column->any_present) {
+            release(*column);
+        }
+    }
 
     // The time column in row order: a missing or bad value, or a step back,
     // whichever comes first.
@@ -231,7 +266,7 @@ std::expected<CsvColumns, CsvError> read_csv_columns(std::string_view text) {
             continue;
         }
         out.channels.push_back({std::move(column->name), column->unit.kind,
-                                std::move(column->values), std::move(column->presence)});
+                                finished_values(*column, rows), std::move(column->presence)});
     }
     if (out.channels.empty()) {
         return std::unexpected(CsvError::of(CsvError::Kind::NoNumericChannels));

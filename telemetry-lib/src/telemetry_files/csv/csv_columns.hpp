@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "telemetry-lib/telemetry_files/column_memory.hpp"
 #include "telemetry-lib/telemetry_files/csv/csv_error.hpp"
 #include "telemetry-lib/units/canonical_unit.hpp"
 
@@ -16,7 +17,7 @@ namespace kelvanor::telemetry::csv {
 struct CsvChannelColumn {
     std::string name;
     CanonicalUnit unit = CanonicalUnit::None;
-    std::vector<double> values;           // dense, one per data row
+    FloatColumn values;                   // dense, one per data row, 0 where absent
     std::vector<std::uint64_t> presence;  // bit r set when row r has a value
 };
 

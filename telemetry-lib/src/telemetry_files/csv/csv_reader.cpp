@@ -22,8 +22,9 @@ std::expected<TelemetryFile, CsvError> read_csv_file(const std::filesystem::path
     for (csv::CsvChannelColumn& column : columns->channels) {
         PresentSamples present =
             PresentSamples::from_bitmap(std::move(column.presence), columns->rows);
-        channels.push_back({ChannelValues::floats(std::move(column.values), std::move(present)),
-                            ChannelName("csv", std::move(column.name)), column.unit});
+        channels.push_back(
+            {ChannelValues::float_column(std::move(column.values), std::move(present)),
+             ChannelName("csv", std::move(column.name)), column.unit});
     }
     TelemetrySamples samples{std::move(columns->display_name),
                              std::nullopt,
