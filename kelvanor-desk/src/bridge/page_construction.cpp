@@ -179,7 +179,9 @@ std::expected<void, ApplicationError> PageConstruction::build_widget(
     const auto id = std::visit([](const auto& w) { return w.id; }, widget.value);
     const bool inserted = plan_.inserted_widget && id == *plan_.inserted_widget;
     if (!inserted) {
-        widgets_.push_back(app.new_entity_with(TelemetryWidget{widget}));
+        TelemetryWidget built{widget};
+        drop_imagery_without_map_service(built.saved, app);
+        widgets_.push_back(app.new_entity_with(std::move(built)));
         return {};
     }
     // The widget as its row places it, with the width the insertion gave it.

@@ -96,7 +96,7 @@ struct ReusePool {
         std::vector<kui::Entity<TelemetryWidget>> kept;
         std::vector<float> widths;
         for (const auto& widget : saved_row.widgets) {
-            const TelemetryWidget incoming = TelemetryWidget::restored(widget);
+            const TelemetryWidget incoming = TelemetryWidget::restored(widget, app);
             widths.push_back(incoming.width());
             auto found = widgets.find(incoming.id());
             if (found == widgets.end()) {

@@ -393,8 +393,17 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
     return mark_capture_target(id(), kui::into_any(std::move(card)));
 }
 
-TelemetryWidget TelemetryWidget::restored(const saved::PersistedTelemetryWidget& record) {
+void drop_imagery_without_map_service(saved::PersistedTelemetryWidget& widget,
+                                      const kui::App& app) {
+    auto* map = std::get_if<saved::PersistedTrackMapWidget>(&widget.value);
+    if (map && map->satellite_visible && !satellite_imagery_available(app))
+        map->satellite_visible = false;
+}
+
+TelemetryWidget TelemetryWidget::restored(const saved::PersistedTelemetryWidget& record,
+                                          const kui::App& app) {
     TelemetryWidget widget{record};
+    drop_imagery_without_map_service(widget.saved, app);
     if (auto* table = std::get_if<saved::PersistedTableWidget>(&widget.saved.value))
         *table = widgets::restored_table(std::move(*table));
     if (auto* map = std::get_if<saved::PersistedTrackMapWidget>(&widget.saved.value))
@@ -412,14 +421,7 @@ TelemetryWidgetRow TelemetryWidgetRow::from_persisted(const saved::PersistedTele
                                                       kui::App& app) {
     TelemetryWidgetRow built;
     for (const auto& widget : row.widgets) {
-        TelemetryWidget restored = TelemetryWidget::restored(widget);
-        // A map saved over imagery comes back without it when this run has no maps service to
-        // draw it from, and is saved so. Done as the page is built, so that no later drawing
-        // changes a page a command was prepared against.
-        auto* map = std::get_if<saved::PersistedTrackMapWidget>(&restored.saved.value);
-        if (map && map->satellite_visible && !satellite_imagery_available(app))
-            map->satellite_visible = false;
-        built.widgets.push_back(app.new_entity_with(std::move(restored)));
+        built.widgets.push_back(app.new_entity_with(TelemetryWidget::restored(widget, app)));
         register_widget_target(built.widgets.back(), app);
     }
     return built;

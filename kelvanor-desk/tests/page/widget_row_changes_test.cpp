@@ -11,6 +11,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "page/page_window.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -350,7 +351,7 @@ TEST(WidgetRowChanges, ASavedMapOpensWithItsLineOpacityAndLogarithmicBoundsInRan
         map.value_min = c.value_min;
         map.value_max = c.value_max;
         const auto opened = std::get<records::PersistedTrackMapWidget>(
-            TelemetryWidget::restored({map}).saved.value);
+            TelemetryWidget::restored({map}, kui::TestApp().app()).saved.value);
         EXPECT_EQ(opened.channel_line_width, c.line_width_opened) << c.name;
         EXPECT_EQ(opened.band_opacity, c.band_opacity_opened) << c.name;
         EXPECT_DOUBLE_EQ(opened.value_min, c.value_min_opened) << c.name;

@@ -10,6 +10,7 @@
 
 #include "kelvanor-application/records/plot/axis_settings_checks.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -78,7 +79,7 @@ TEST(StintAxisRepair, AStintWidgetRestoresItsAxesRepaired) {
     first.axis = lines_axis(20);
     first.axis.step = 0.0;
     stint.axes.push_back(first);
-    const TelemetryWidget widget = TelemetryWidget::restored({stint});
+    const TelemetryWidget widget = TelemetryWidget::restored({stint}, kui::TestApp().app());
     const auto& restored = std::get<wr::PersistedStintWidget>(widget.saved.value);
     ASSERT_EQ(restored.axes.size(), 1U);
     EXPECT_FALSE(restored.axes[0].axis.step);

@@ -439,6 +439,28 @@ TEST_F(SavedMapWithImageryWithoutProxy, TheMapComesBackWithoutImageryAndIsSavedS
         std::get<wr::PersistedTrackMapWidget>(row.widgets.front().value).satellite_visible);
 }
 
+// A saved form that asks for imagery and is applied to the open page (an undo, a redo) leaves the
+// map without it too.
+TEST_F(MapWithoutProxy, ARecordAppliedInPlaceAsksForImageryInVain) {
+    draw();
+    PersistedTelemetryPage record = page->read(app).to_persisted(app);
+    auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.front().value);
+    auto& map_record = std::get<wr::PersistedTrackMapWidget>(row.widgets.front().value);
+    map_record.satellite_visible = true;
+    map_record.show_legend = !map_record.show_legend;
+    app.update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.apply_persisted_page(record, cx);
+    });
+    draw();
+    EXPECT_EQ(map().show_legend, map_record.show_legend) << "the record was applied";
+    EXPECT_FALSE(map().satellite_visible);
+    const PersistedTelemetryPage saved = page->read(app).to_persisted(app);
+    const auto& saved_row =
+        std::get<saved_docs::PersistedTelemetryWidgetRow>(saved.rows.front().value);
+    EXPECT_FALSE(
+        std::get<wr::PersistedTrackMapWidget>(saved_row.widgets.front().value).satellite_visible);
+}
+
 // A page already open when its outing and track arrive: the map is drawn to fit them once both
 // are in, its paths where its panel's transform puts them.
 struct MapOpenBeforeItsOuting : MapWithoutProxy {

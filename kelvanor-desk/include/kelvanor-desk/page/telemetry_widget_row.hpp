@@ -29,6 +29,13 @@ class Window;
 
 namespace kelvanor::desk {
 
+// A map saved over imagery comes back without it when this run has no maps service to draw it
+// from, and is saved so. Done as a page is built, so that no later drawing changes a page a
+// command was prepared against.
+void drop_imagery_without_map_service(
+    application::records::workspace_document::PersistedTelemetryWidget& widget,
+    const kui::App& app);
+
 struct TelemetryPage;
 struct TelemetryWidgetRow;
 
@@ -63,9 +70,10 @@ struct TelemetryWidget {
     kui::FocusHandle focus_handle{};
 
     // A widget as a saved document gives it, cleaned of what no widget holds (a table's repeated
-    // aggregations).
+    // aggregations) and of what this run cannot draw (a map's imagery without a maps service).
     static TelemetryWidget restored(
-        const application::records::workspace_document::PersistedTelemetryWidget& record);
+        const application::records::workspace_document::PersistedTelemetryWidget& record,
+        const kui::App& app);
 
     WidgetKind kind() const { return static_cast<WidgetKind>(saved.value.index()); }
     application::Uuid id() const;

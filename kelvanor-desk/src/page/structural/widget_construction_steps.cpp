@@ -120,7 +120,7 @@ std::expected<bool, ApplicationError> WidgetConstruction::step(kui::App& app) {
     if (complete_)
         return true;
     if (!plan_.needs_channel_work() || !draws_views(app)) {
-        finished_ = app.new_entity_with(TelemetryWidget::restored(plan_.widget));
+        finished_ = app.new_entity_with(TelemetryWidget::restored(plan_.widget, app));
         complete_ = true;
         return true;
     }
@@ -147,7 +147,7 @@ std::expected<void, ApplicationError> WidgetConstruction::check(kui::App& app) {
 }
 
 void WidgetConstruction::make_target(kui::App& app) {
-    target_ = app.new_entity_with(TelemetryWidget::restored(plan_.widget));
+    target_ = app.new_entity_with(TelemetryWidget::restored(plan_.widget, app));
     environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
 }
 
