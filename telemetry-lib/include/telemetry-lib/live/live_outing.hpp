@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "telemetry-lib/live/gap_lap_tracker.hpp"
@@ -156,8 +157,14 @@ class LiveOuting {
         const std::vector<AklnSampleRow>& rows);
     std::expected<std::optional<SamplesChange>, LiveStreamError> append_ready_rows(
         std::map<std::uint64_t, AklnSampleRow> batch = {});
-    std::expected<std::optional<SamplesChange>, LiveStreamError> apply_corrections(
+    std::expected<std::optional<SamplesChange>, LiveStreamError> append_drained(
+        std::map<std::uint64_t, AklnSampleRow> batch, const Drained& drained);
+    std::expected<std::optional<SamplesChange>, LiveStreamError> correct_and_drain(
         const std::vector<const AklnSampleRow*>& rows);
+    // Checks `drained`, the rows to be appended after the corrections, against
+    // the corrected file before writing anything.
+    std::expected<std::optional<SamplesChange>, LiveStreamError> apply_corrections(
+        const std::vector<const AklnSampleRow*>& rows, std::span<const AklnSampleRow> drained);
     SamplesChange write_corrections(const std::map<std::uint64_t, AklnSampleRow>& recorded,
                                     TelemetryFileState& state) const;
     Drained drain(const std::map<std::uint64_t, AklnSampleRow>& batch) const;
