@@ -108,7 +108,7 @@ class LiveOuting {
     LiveFrameOutcome install_lap_state(LiveLapState state);
     const std::vector<LapPtr>& laps() const { return laps_; }
     const std::optional<Lap>& current_lap() const { return current_lap_; }
-    const SharedMap<std::uint64_t, GapCrossing>& crossings() const { return crossings_; }
+    const PersistentMap<std::uint64_t, GapCrossing>& crossings() const { return crossings_; }
 
     LiveSnapshot snapshot_range(std::uint64_t first, std::uint64_t last) const;
     LiveSnapshot snapshot() const;
@@ -196,8 +196,7 @@ class LiveOuting {
     std::uint64_t sealed_lap_count_ = 0;
     std::optional<Lap> current_lap_;
     std::vector<LapPtr> laps_;
-    SharedMap<std::uint64_t, GapCrossing> crossings_ =
-        std::make_shared<const std::map<std::uint64_t, GapCrossing>>();
+    PersistentMap<std::uint64_t, GapCrossing> crossings_;
     std::shared_ptr<const TelemetryFile> file_;
     std::size_t distance_channel_ = 0;
     std::optional<std::size_t> latitude_channel_;
