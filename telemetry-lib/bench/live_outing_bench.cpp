@@ -1,6 +1,7 @@
 // Live outings: decoding and applying Samples frames of 64 rows x 50
-// channels, taking a snapshot of a one-hour outing while frames arrive, and
-// the longest waits while an outing's columns grow past powers of two.
+// channels, taking a snapshot of a one-hour outing while frames arrive, the
+// longest waits while an outing's columns grow past powers of two, and the
+// cost of a gap while laps are tracked.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -49,18 +50,22 @@ AklnStreamHeader bench_header() {
     return header;
 }
 
+// Sample `id` at 60 Hz, its distance `id`, standing at latitude 1, longitude 1.5.
+AklnSampleRow bench_row(std::uint64_t id) {
+    AklnSampleRow row;
+    row.id = id;
+    row.time = static_cast<double>(id) / 60.0;
+    for (std::size_t c = 0; c < channel_count; ++c) {
+        row.values.emplace_back(c == 4 ? static_cast<double>(id) : 0.5 * static_cast<double>(c));
+    }
+    return row;
+}
+
 std::vector<std::uint8_t> frame_bytes(const AklnStreamHeader& header, std::uint64_t first_id,
                                       std::uint64_t sequence) {
     AklnSamples samples;
     for (std::uint64_t id = first_id; id < first_id + rows_per_frame; ++id) {
-        AklnSampleRow row;
-        row.id = id;
-        row.time = static_cast<double>(id) / 60.0;
-        for (std::size_t c = 0; c < channel_count; ++c) {
-            row.values.emplace_back(c == 4 ? static_cast<double>(id)
-                                           : 0.5 * static_cast<double>(c));
-        }
-        samples.rows.push_back(std::move(row));
+        samples.rows.push_back(bench_row(id));
     }
     return encode_frame(samples, sequence, &header.channels).value();
 }
@@ -209,6 +214,42 @@ BENCHMARK(BM_SnapshotsWhileColumnsGrow)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// An outing timed against its finish point whose stream declares one sample
+// missing after every frame of 8 rows: the lap tracker keeps a checkpoint of
+// its detector and a verdict per gap, and a gap must not cost more the more
+// gaps came before it. Reported per gap, for a short and a long session.
+void BM_GapsWhileLapsAreTracked(benchmark::State& state) {
+    AklnStreamHeader header = bench_header();
+    header.finish_point = AklnPoint{1.0, 1.5};
+    const auto gaps = static_cast<std::uint64_t>(state.range(0));
+    constexpr std::uint64_t rows_between_gaps = 8;
+    constexpr std::uint32_t discontinuity_reason = 1;
+    std::vector<AklnFrame> frames;
+    std::uint64_t id = 0;
+    for (std::uint64_t g = 0; g < gaps; ++g) {
+        AklnSamples samples;
+        for (std::uint64_t r = 0; r < rows_between_gaps; ++r) {
+            samples.rows.push_back(bench_row(id++));
+        }
+        frames.push_back(AklnFrame{std::move(samples), frames.size() + 1, 0});
+        frames.push_back(AklnFrame{AklnGap{id, id, discontinuity_reason}, frames.size() + 1, 0});
+        ++id;
+    }
+    for (auto _ : state) {
+        auto outing = LiveOuting::create(header).value();
+        for (const AklnFrame& frame : frames) {
+            if (!outing.apply_frame(frame)) {
+                state.SkipWithError("frame refused");
+                return;
+            }
+        }
+    }
+    state.counters["s_per_gap"] = benchmark::Counter(
+        static_cast<double>(gaps),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GapsWhileLapsAreTracked)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvanor::telemetry

@@ -140,10 +140,7 @@ LapDetector LapDetector::from_points(FileHandle file, Point finish,
 }
 
 void LapDetector::set_gap_kind(std::uint64_t sample_id, std::uint8_t kind) {
-    auto copy = gap_kinds_ ? std::make_shared<std::map<std::uint64_t, std::uint8_t>>(*gap_kinds_)
-                           : std::make_shared<std::map<std::uint64_t, std::uint8_t>>();
-    (*copy)[sample_id] = kind;
-    gap_kinds_ = std::move(copy);
+    gap_kinds_.insert_or_assign(sample_id, kind);
 }
 
 std::optional<Point> LapDetector::position_of(std::uint64_t i) const {
@@ -320,8 +317,8 @@ std::optional<Lap> LapDetector::on_discontinuity(std::uint64_t i) {
     const TelemetryFile& file = *file_;
     const auto position = position_of(i);
     const auto id = file_reads::sample_id_at(file, i);
-    const bool bridged =
-        id && gap_kinds_ && gap_kinds_->contains(*id) && gap_kinds_->at(*id) == kBridgedGapKind;
+    const std::uint8_t* kind = id ? gap_kinds_.find(*id) : nullptr;
+    const bool bridged = kind != nullptr && *kind == kBridgedGapKind;
     if (bridged) {
         // The lap goes on across the gap; sector lines the car passed unseen
         // while the data was missing are entered as unrecorded.

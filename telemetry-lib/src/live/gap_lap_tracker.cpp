@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
 #include "telemetry-lib/util/geo_constants.hpp"
 
@@ -17,14 +18,6 @@ constexpr double top_speed_m_per_s = 150.0;
 constexpr double reach_margin_m = 60.0;
 constexpr double slowest_heading_speed = 2.0;
 constexpr double nanoseconds_per_second = 1e9;
-
-template <typename K, typename V>
-std::map<K, V>& changed(SharedMap<K, V>& map) {
-    auto copy = std::make_shared<std::map<K, V>>(*map);
-    std::map<K, V>& entries = *copy;
-    map = std::move(copy);
-    return entries;
-}
 
 std::optional<std::uint64_t> boundary_instant(const ProducerLapTiming& timing) {
     if (timing.kind > 1 || !timing.end) {
@@ -42,7 +35,7 @@ std::uint64_t instant_of(double seconds) {
     return static_cast<std::uint64_t>(ns);
 }
 
-bool has_two_boundaries_in(const std::map<std::uint64_t, std::uint64_t>& boundaries,
+bool has_two_boundaries_in(const PersistentMap<std::uint64_t, std::uint64_t>& boundaries,
                            std::uint64_t s, std::uint64_t e) {
     auto it = boundaries.upper_bound(s);
     int found = 0;
@@ -65,28 +58,34 @@ std::set<std::uint64_t> ProducerLapIndex::apply_timings(
     const std::vector<ProducerLapTiming>& laps, const std::optional<ProducerLapTiming>& current) {
     std::set<std::uint64_t> result;
     auto apply = [&](const ProducerLapTiming& timing) {
-        const auto found = timings->find(timing.id);
-        if (found != timings->end() && found->second.generation == generation &&
-            found->second.timing.revision >= timing.revision) {
+        const Entry* found = timings.find(timing.id);
+        if (found != nullptr && found->generation == generation &&
+            found->timing.revision >= timing.revision) {
             return;
         }
         const std::optional<std::uint64_t> before =
-            found != timings->end() ? boundary_instant(found->second.timing) : std::nullopt;
+            found != nullptr ? boundary_instant(found->timing) : std::nullopt;
         const std::optional<std::uint64_t> after = boundary_instant(timing);
         if (before != after || !before) {
             if (before) {
-                auto& counts = changed(boundaries);
-                if (--counts[*before] == 0) {
-                    counts.erase(*before);
+                const std::uint64_t* count = boundaries.find(*before);
+                if (count == nullptr) {
+                    fail_invariant("a stored lap timing's end instant must be counted");
+                }
+                if (*count == 1) {
+                    boundaries.erase(*before);
+                } else {
+                    boundaries.insert_or_assign(*before, *count - 1);
                 }
                 result.insert(*before);
             }
             if (after) {
-                ++changed(boundaries)[*after];
+                const std::uint64_t* count = boundaries.find(*after);
+                boundaries.insert_or_assign(*after, count != nullptr ? *count + 1 : 1);
                 result.insert(*after);
             }
         }
-        changed(timings)[timing.id] = Entry{generation, timing};
+        timings.insert_or_assign(timing.id, Entry{generation, timing});
     };
     for (const ProducerLapTiming& timing : laps) {
         apply(timing);
@@ -101,9 +100,9 @@ std::set<std::uint64_t> changed_boundary_instants(const ProducerLapIndex& a,
                                                   const ProducerLapIndex& b) {
     std::set<std::uint64_t> result;
     auto differing = [&](const auto& from, const auto& other) {
-        for (const auto& [instant, count] : *from) {
-            const auto found = other->find(instant);
-            if (found == other->end() || found->second != count) {
+        for (const auto& [instant, count] : from) {
+            const std::uint64_t* found = other.find(instant);
+            if (found == nullptr || *found != count) {
                 result.insert(instant);
             }
         }
@@ -145,7 +144,7 @@ bool heading_agrees_with_track(const TelemetryFile& file, std::uint64_t index, c
 
 GapCrossing classify_gap_crossing(const TelemetryFile& file, const Track* track,
                                   std::uint64_t index,
-                                  const std::map<std::uint64_t, std::uint64_t>& boundaries) {
+                                  const PersistentMap<std::uint64_t, std::uint64_t>& boundaries) {
     const GapCrossing unknown = GapCrossing::undetermined();
     if (index == 0 || track == nullptr || !track->geometry()) {
         return unknown;
@@ -225,8 +224,8 @@ void GapLapTracker::record_verdict(std::uint64_t index) {
         return;
     }
     const GapCrossing verdict =
-        classify_gap_crossing(*file_, track_.get(), index, *producer_laps_.boundaries);
-    changed(crossings_)[*id] = verdict;
+        classify_gap_crossing(*file_, track_.get(), index, producer_laps_.boundaries);
+    crossings_.insert_or_assign(*id, verdict);
     // The detector bridges a gap the car provably did not cross the line in;
     // every other verdict leaves the gap to its general rules.
     if (verdict.kind == GapCrossing::Kind::NoCrossing) {
@@ -254,8 +253,7 @@ std::vector<Lap> GapLapTracker::step_to(std::uint64_t target) {
     if (target > from) {
         for (std::uint64_t d : file_->discontinuities_in(from, target)) {
             collect(detector_.advance_to(d));
-            changed(checkpoints_)
-                .insert_or_assign(d, Checkpoint{detector_, laps_emitted_ + laps.size()});
+            checkpoints_.insert_or_assign(d, Checkpoint{detector_, laps_emitted_ + laps.size()});
             record_verdict(d);
             collect(detector_.advance_to(d + 1));
         }
@@ -279,8 +277,8 @@ std::optional<std::uint64_t> GapLapTracker::reconcile(ProducerLapIndex index,
         }
     }
     for (std::uint64_t m : candidates) {
-        const auto checkpoint = checkpoints_->find(m);
-        if (checkpoint == checkpoints_->end()) {
+        const Checkpoint* checkpoint = checkpoints_.find(m);
+        if (checkpoint == nullptr) {
             continue;
         }
         const std::optional<std::uint64_t> id = file_->sample_id_at(m);
@@ -288,20 +286,20 @@ std::optional<std::uint64_t> GapLapTracker::reconcile(ProducerLapIndex index,
             return std::nullopt;
         }
         const GapCrossing verdict =
-            classify_gap_crossing(*file_, track_.get(), m, *producer_laps_.boundaries);
-        const auto known = crossings_->find(*id);
-        if (known != crossings_->end() && known->second == verdict) {
+            classify_gap_crossing(*file_, track_.get(), m, producer_laps_.boundaries);
+        const GapCrossing* known = crossings_.find(*id);
+        if (known != nullptr && *known == verdict) {
             continue;
         }
-        detector_ = checkpoint->second.detector;
-        laps_emitted_ = checkpoint->second.laps_before;
-        auto& checkpoints = changed(checkpoints_);
-        auto& crossings = changed(crossings_);
-        for (auto it = checkpoints.lower_bound(m); it != checkpoints.end();) {
+        detector_ = checkpoint->detector;
+        laps_emitted_ = checkpoint->laps_before;
+        // The copy keeps the checkpoints being walked while they are removed.
+        const PersistentMap<std::uint64_t, Checkpoint> before = checkpoints_;
+        for (auto it = before.lower_bound(m); it != before.end(); ++it) {
             if (const auto removed = file_->sample_id_at(it->first)) {
-                crossings.erase(*removed);
+                crossings_.erase(*removed);
             }
-            it = checkpoints.erase(it);
+            checkpoints_.erase(it->first);
         }
         return laps_emitted_;
     }

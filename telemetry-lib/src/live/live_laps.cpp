@@ -223,7 +223,7 @@ LiveFrameOutcome LiveOuting::install_lap_state(LiveLapState state) {
     lap_tracker_ = std::move(state.tracker);
     laps_ = std::move(state.laps);
     current_lap_.reset();
-    crossings_ = std::make_shared<const std::map<std::uint64_t, GapCrossing>>();
+    crossings_ = {};
     const std::uint64_t n = file_->sample_count();
     if (!lap_tracker_) {
         if (n > 0) {

@@ -151,7 +151,7 @@ std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::apply_s
         return std::unexpected(LiveStreamError::mixed_corrections());
     }
     if (!corrections.empty()) {
-        return apply_corrections(corrections);
+        return correct_and_drain(corrections);
     }
     std::map<std::uint64_t, AklnSampleRow> batch;
     for (const AklnSampleRow* row : fresh) {
@@ -255,6 +255,36 @@ std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::append_
     if (auto bounded = check_waiting_rows(batch, drained); !bounded) {
         return std::unexpected(bounded.error());
     }
+    return append_drained(std::move(batch), drained);
+}
+
+// Rows may wait at the next id when no frame of new rows follows (a
+// checkpoint passed the hole below them), so a frame of corrections appends
+// them too. They are checked against the corrected file before the
+// corrections are written, so that a refused frame changes nothing.
+std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::correct_and_drain(
+    const std::vector<const AklnSampleRow*>& rows) {
+    // Without new rows the waiting rows only become fewer: no bound to check.
+    const Drained drained = drain({});
+    auto corrected = apply_corrections(rows, drained.rows);
+    if (!corrected) {
+        return std::unexpected(corrected.error());
+    }
+    auto appended = append_drained({}, drained);
+    if (!appended) {
+        return std::unexpected(appended.error());
+    }
+    if (!*corrected) {
+        return appended;
+    }
+    if (*appended) {
+        (*corrected)->merge(**appended);
+    }
+    return corrected;
+}
+
+std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::append_drained(
+    std::map<std::uint64_t, AklnSampleRow> batch, const Drained& drained) {
     std::optional<SamplesChange> change;
     if (!drained.rows.empty()) {
         auto appended = append_rows(drained);
@@ -281,15 +311,35 @@ std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::append_
 
 namespace {
 
-std::expected<void, LiveStreamError> check_appended_order(std::span<const AklnSampleRow> rows,
-                                                          const TelemetryFileState& state,
-                                                          std::size_t distance_channel) {
-    double last_time = state.timestamps->empty() ? -INFINITY : state.timestamps->back();
-    const ChannelValues& distance_column = (*state.channels)[distance_channel].values;
-    std::optional<double> last_distance;
-    if (auto last = distance_column.present().last()) {
-        last_distance = distance_column.float_at(*last);
+// Where appended rows must continue: the file's last time (none for an empty
+// file) and its last present distance.
+struct OrderEnd {
+    double time = -INFINITY;
+    std::optional<double> distance;
+};
+
+OrderEnd order_end_of(const TelemetryFileState& state, std::size_t distance_channel) {
+    OrderEnd end;
+    if (!state.timestamps->empty()) {
+        end.time = state.timestamps->back();
     }
+    const ChannelValues& distance_column = (*state.channels)[distance_channel].values;
+    if (auto last = distance_column.present().last()) {
+        end.distance = distance_column.float_at(*last);
+    }
+    return end;
+}
+
+// Besides a decrease, a time or distance that is not finite is refused. A NaN
+// is neither below nor at least any other value, so one accepted would leave
+// the file unordered or refuse every later row, blocking the outing for good;
+// an infinite time leaves no room on the time axis after it. A recorded
+// publication of the file would refuse both later.
+std::expected<void, LiveStreamError> check_appended_order(std::span<const AklnSampleRow> rows,
+                                                          const OrderEnd& end,
+                                                          std::size_t distance_channel) {
+    double last_time = end.time;
+    std::optional<double> last_distance = end.distance;
     for (const AklnSampleRow& row : rows) {
         if (!std::isfinite(row.time) || row.time < last_time) {
             return std::unexpected(LiveStreamError::timestamp_not_monotonic(row.id, row.time));
@@ -323,7 +373,8 @@ std::expected<SamplesChange, LiveStreamError> LiveOuting::append_rows(const Drai
     ColumnShape shape;
     {
         const StorageReadGuard guard = storage_.read();
-        if (auto order = check_appended_order(rows, guard.state(), distance_channel_); !order) {
+        const OrderEnd end = order_end_of(guard.state(), distance_channel_);
+        if (auto order = check_appended_order(rows, end, distance_channel_); !order) {
             return std::unexpected(order.error());
         }
         shape = ColumnShape::of(guard.state());
@@ -411,11 +462,13 @@ std::expected<Corrections, LiveStreamError> record_corrections(
 }
 
 // Times from just before the boundary, and present distances from the
-// boundary, must not decrease with the corrections in place.
-std::expected<void, LiveStreamError> check_corrected_order(const Corrections& recorded,
-                                                           const TelemetryFileState& state,
-                                                           std::uint64_t boundary,
-                                                           std::size_t distance_channel) {
+// boundary, must not decrease with the corrections in place; gives where
+// appended rows must then continue. Times and distances that are not finite
+// are refused for the reasons check_appended_order gives.
+std::expected<OrderEnd, LiveStreamError> check_corrected_order(const Corrections& recorded,
+                                                               const TelemetryFileState& state,
+                                                               std::uint64_t boundary,
+                                                               std::size_t distance_channel) {
     const std::span<const std::uint64_t> ids = *state.sample_ids;
     const std::uint64_t n = state.sample_count();
     auto time_at = [&](std::uint64_t i) {
@@ -450,7 +503,7 @@ std::expected<void, LiveStreamError> check_corrected_order(const Corrections& re
             last_distance = d;
         }
     }
-    return {};
+    return OrderEnd{time_at(n - 1), last_distance};
 }
 
 // Columns have no in-place writes: a changed column is rebuilt from the first
@@ -475,7 +528,7 @@ void rebuild_column(ChannelValues& column, std::size_t channel, const Correction
 }  // namespace
 
 std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::apply_corrections(
-    const std::vector<const AklnSampleRow*>& rows) {
+    const std::vector<const AklnSampleRow*>& rows, std::span<const AklnSampleRow> drained) {
     const std::uint64_t tail = mutable_tail_start();
     StorageWriteGuard guard = storage_.write();
     TelemetryFileState& state = guard.state();
@@ -487,7 +540,11 @@ std::expected<std::optional<SamplesChange>, LiveStreamError> LiveOuting::apply_c
     if (recorded->empty()) {
         return std::nullopt;
     }
-    if (auto order = check_corrected_order(*recorded, state, boundary, distance_channel_); !order) {
+    auto end = check_corrected_order(*recorded, state, boundary, distance_channel_);
+    if (!end) {
+        return std::unexpected(end.error());
+    }
+    if (auto order = check_appended_order(drained, *end, distance_channel_); !order) {
         return std::unexpected(order.error());
     }
     return write_corrections(*recorded, state);

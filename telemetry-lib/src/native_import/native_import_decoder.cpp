@@ -1,5 +1,6 @@
 #include "telemetry-lib/native_import/native_import_decoder.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,12 +36,13 @@ std::expected<std::optional<std::vector<std::optional<VideoPosition>>>, std::str
     if (!has_video) {
         return std::nullopt;
     }
+    // The list's length is checked against the samples its chunk adds only
+    // after the chunk is applied, so that a bad chunk, or a chunk that adds
+    // none, gives its own reason first. The count is bounded by the payload's
+    // bytes; the reservation stays at what one chunk can add.
     RECORDED_TRY(count, in.count(1));
-    if (count > recorded_rows_per_chunk_cap) {
-        return std::unexpected("Invalid native video dimensions.");
-    }
     std::vector<std::optional<VideoPosition>> video;
-    video.reserve(count);
+    video.reserve(std::min<std::uint64_t>(count, recorded_rows_per_chunk_cap));
     for (std::uint64_t i = 0; i < count; ++i) {
         RECORDED_TRY(entry, read_video_entry(in));
         video.push_back(entry);

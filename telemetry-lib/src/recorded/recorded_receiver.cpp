@@ -111,9 +111,15 @@ std::expected<TelemetryFile, std::string> configured_file(TelemetryFile file,
     if (!units) {
         return std::unexpected(units.error());
     }
-    if (config.requires_import_units) {
+    {
         StorageWriteGuard guard = bound->storage().write();
-        guard->source_units = std::move(*units);
+        // Binding roles indexes the file as if it were built whole, but this
+        // one grows row by row: of the rows sharing a distance (a car standing
+        // still), the first keeps it.
+        guard->distance_index.keep = DistanceIndex::Keep::First;
+        if (config.requires_import_units) {
+            guard->source_units = std::move(*units);
+        }
     }
     return *bound;
 }

@@ -93,7 +93,11 @@ TEST(GapCrossing, WhatCannotBeJudgedIsUndetermined) {
     for (const auto& c : cases) {
         const TrackHandle used = c.length == 2000 ? track : circle_track(c.length);
         const TelemetryFile file = two_samples(c.length, c.from, c.to, c.t0, c.t1);
-        EXPECT_EQ(classify_gap_crossing(file, used.get(), 1, c.boundaries).kind, c.kind) << c.name;
+        PersistentMap<std::uint64_t, std::uint64_t> boundaries;
+        for (const auto& [instant, count] : c.boundaries) {
+            boundaries.insert_or_assign(instant, count);
+        }
+        EXPECT_EQ(classify_gap_crossing(file, used.get(), 1, boundaries).kind, c.kind) << c.name;
     }
     const TelemetryFile file = two_samples(2000, 90, 120, 10, 12);
     EXPECT_EQ(classify_gap_crossing(file, nullptr, 1, {}).kind, GapCrossing::Kind::Undetermined);
@@ -109,22 +113,27 @@ ProducerLapTiming timing(std::uint8_t id, std::uint64_t revision, std::uint64_t 
     return lap;
 }
 
+std::uint64_t count_at(const ProducerLapIndex& index, std::uint64_t instant) {
+    const std::uint64_t* count = index.boundaries.find(instant);
+    return count != nullptr ? *count : 0;
+}
+
 TEST(ProducerLapIndex, CountsEndInstantsAndReportsTheOnesThatChange) {
     ProducerLapIndex index;
     EXPECT_EQ(index.apply_timings({timing(1, 1, 100), timing(2, 1, 100)}, std::nullopt),
               (std::set<std::uint64_t>{100}));
-    EXPECT_EQ(index.boundaries->at(100), 2u);
+    EXPECT_EQ(count_at(index, 100), 2u);
     EXPECT_TRUE(index.apply_timings({timing(1, 1, 900)}, std::nullopt).empty());
     EXPECT_TRUE(index.apply_timings({timing(1, 2, 100)}, std::nullopt).empty());
     EXPECT_EQ(index.apply_timings({}, timing(1, 3, 200)), (std::set<std::uint64_t>{100, 200}));
-    EXPECT_EQ(index.boundaries->at(100), 1u);
+    EXPECT_EQ(count_at(index, 100), 1u);
     ProducerLapIndex before = index;
     ++index.generation;
     EXPECT_EQ(index.apply_timings({timing(2, 1, 300)}, std::nullopt),
               (std::set<std::uint64_t>{100, 300}));
-    EXPECT_FALSE(index.boundaries->contains(100));
+    EXPECT_FALSE(index.boundaries.contains(100));
     EXPECT_EQ(changed_boundary_instants(before, index), (std::set<std::uint64_t>{100, 300}));
-    EXPECT_EQ(before.boundaries->at(100), 1u);  // the copy kept its entries
+    EXPECT_EQ(count_at(before, 100), 1u);  // the copy kept its entries
 }
 
 TEST(LiveLaps, WithoutAFinishPointTheRunningLapIsTheWholeOuting) {

@@ -371,6 +371,68 @@ TEST(LiveOuting, CorrectionsChangeOnlyTheMutableTail) {
               "sample SampleId(92) is outside the mutable tail");
 }
 
+// A checkpoint that passes a hole leaves the rows above it waiting at the next
+// id; a frame of corrections appends them, or changes nothing when they no
+// longer follow the corrected samples.
+TEST(LiveOuting, CorrectionsAlsoAppendTheRowsWaitingAtTheNextId) {
+    auto waiting = [] {
+        auto outing = LiveOuting::create(live_header()).value();
+        EXPECT_TRUE(outing.apply_frame(samples_frame(rows_from(0, 10), 1)).has_value());
+        EXPECT_TRUE(outing.apply_frame(samples_frame({live_row(12), live_row(13)}, 2)));
+        AklnStateSnapshot checkpoint;
+        checkpoint.through = 11;
+        EXPECT_TRUE(outing.apply_frame(frame_of(checkpoint, 3)));
+        EXPECT_EQ(outing.next_sample_id(), 12u);
+        EXPECT_EQ(outing.pending().size(), 2u);
+        return outing;
+    };
+    AklnSampleRow late = live_row(9, 1);
+    late.time = 1.25;
+    AklnSampleRow far = live_row(9, 1);
+    far.values[4] = 12.5;
+    const struct {
+        const char* name;
+        AklnSampleRow correction;
+        const char* refusal;
+    } refused[] = {
+        {"a time past the waiting rows", late,
+         "sample SampleId(12) timestamp 1.2 is not monotonic"},
+        {"a distance past the waiting rows", far,
+         "sample SampleId(12) distance 12 is not monotonic"},
+    };
+    for (const auto& c : refused) {
+        LiveOuting outing = waiting();
+        const TelemetryFileState before = outing.storage().read().state();
+        auto result = outing.apply_frame(samples_frame({c.correction}, 4));
+        ASSERT_FALSE(result.has_value()) << c.name;
+        EXPECT_EQ(result.error().text(), c.refusal) << c.name;
+        const TelemetryFileState after = outing.storage().read().state();
+        EXPECT_EQ(*after.timestamps, *before.timestamps) << c.name;
+        EXPECT_EQ(*after.channels, *before.channels) << c.name;
+        EXPECT_EQ(*after.sample_revisions, *before.sample_revisions) << c.name;
+        EXPECT_EQ(after.revision, before.revision) << c.name;
+        EXPECT_EQ(outing.pending().size(), 2u) << c.name;
+    }
+
+    LiveOuting outing = waiting();
+    const std::uint64_t revision = outing.storage().read()->revision;
+    auto corrected = outing.apply_frame(samples_frame({live_row(9, 1, 5.0)}, 4));
+    ASSERT_TRUE(corrected.has_value()) << corrected.error().text();
+    EXPECT_EQ(file_ids(outing), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13}));
+    EXPECT_TRUE(outing.pending().empty());
+    EXPECT_EQ(outing.next_sample_id(), 14u);
+    ASSERT_TRUE(corrected->samples.has_value());
+    const SamplesChange& change = *corrected->samples;
+    EXPECT_EQ(change.rows,
+              (std::vector<ChangedRows>{CorrectedSample{9, {0}}, PositionRange{10, 11}}));
+    EXPECT_EQ(change.channel_ranges.at(0), (PositionRange{9, 11}));
+    EXPECT_EQ(change.timestamps, (PositionRange{10, 11}));
+    EXPECT_EQ(change.revision_before, revision);
+    EXPECT_EQ(change.revision_after, revision + 2);
+    EXPECT_EQ(corrected->discontinuities, (std::vector<std::uint64_t>{10}));
+    EXPECT_EQ(outing.storage().read()->channels->at(0).values.optional_float(9), 5.0);
+}
+
 TEST(LiveOuting, HeaderAndRowEdgesOfTheProtocol) {
     AklnStreamHeader header = live_header();
     header.channels.push_back({ChannelName("u", "gear"), CanonicalUnit::Count, ChannelType::Int});

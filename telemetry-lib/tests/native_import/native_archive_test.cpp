@@ -6,6 +6,7 @@
 
 #include "native_import/native_import_fixture.hpp"
 #include "support/native_samples_frame_writing.hpp"
+#include "telemetry-lib/recorded/recorded_limits.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -328,6 +329,46 @@ TEST(NativeImportDecoder, VideoReferencesMustMatchTheSamplesAdded) {
     trailing.push_back(0);
     auto fresh = native_import_into_file(header);
     EXPECT_EQ(fresh->decode_frame(trailing).error(), "Trailing native import frame bytes.");
+}
+
+// A video list longer than any chunk can add is judged only after its chunk:
+// a bad chunk, or one that adds no sample, gives its own reason first.
+TEST(NativeImportDecoder, AnOverlongVideoListIsJudgedAfterItsChunk) {
+    const TelemetryFile source = rich_file(10, 0);
+    const NativeImportHeader header = header_for(source);
+    auto snapshot = RecordedSnapshot::capture(source.storage(), testing::test_identity).value();
+    const std::vector<std::uint8_t> rows = snapshot.next_chunk().value().value();
+    const VideoPositions& video = *source.state_copy().video_positions;
+    const std::vector<std::optional<VideoPosition>> overlong(recorded_rows_per_chunk_cap + 1);
+    const std::vector<std::uint8_t> bad_chunk{9};
+    const std::string bad_chunk_refusal = [&] {
+        auto decoder = native_import_into_file(header);
+        return decoder->decode_frame(encode_native_samples_frame({bad_chunk, std::nullopt}))
+            .error();
+    }();
+    ASSERT_NE(bad_chunk_refusal, "Invalid native video dimensions.");
+
+    const struct {
+        const char* name;
+        bool rows_first;
+        std::vector<std::uint8_t> chunk;
+        std::string message;
+    } cases[] = {
+        {"rows", false, rows, "Invalid native video dimensions."},
+        {"a bad chunk", false, bad_chunk, bad_chunk_refusal},
+        {"the end chunk", true, {2}, "Unexpected native video references."},
+    };
+    for (const auto& c : cases) {
+        auto decoder = native_import_into_file(header);
+        ASSERT_TRUE(decoder.has_value());
+        if (c.rows_first) {
+            const std::vector<std::optional<VideoPosition>> all(video.begin(), video.end());
+            ASSERT_TRUE(decoder->decode_frame(encode_native_samples_frame({rows, all}))) << c.name;
+        }
+        EXPECT_EQ(decoder->decode_frame(encode_native_samples_frame({c.chunk, overlong})).error(),
+                  c.message)
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -341,6 +341,29 @@ TEST(RecordedReceiver, DistanceOrderCarriesAcrossChunks) {
     EXPECT_TRUE(receiver->apply_chunk(encode(second)).has_value());
 }
 
+// A received file grows row by row, so of the rows where the car stood still
+// the first holds their distance, whether or not the publication carries a
+// configuration that binds the roles again.
+TEST(RecordedReceiver, TheFirstRowOfASharedDistanceKeepsIt) {
+    TelemetrySamples samples = samples_with({0.0, 0.1, 0.2, 0.3, 0.4});
+    testing::replace_channel(samples, testing::float_channel("distance", {0.0, 1.0, 1.0, 1.0, 2.0},
+                                                             CanonicalUnit::Distance));
+    for (bool configured : {true, false}) {
+        Publication publication = publish(build(samples));
+        if (!configured) {
+            publication.header.configuration.reset();
+        }
+        ASSERT_EQ(publication.header.configuration.has_value(), configured);
+        std::optional<StorageHandle> completed = receive_all(publication);
+        ASSERT_TRUE(completed.has_value()) << configured;
+        const TelemetryFile file = TelemetryFile::from_storage(*completed);
+        EXPECT_EQ(file.first_sample_at_distance(1.0, 1.0), 1u) << configured;
+        EXPECT_EQ(file.last_sample_at_distance(0.5, 1.5), 1u) << configured;
+        EXPECT_EQ(file.fractional_index_at_distance(1.0), 1.0) << configured;
+        EXPECT_EQ(file.fractional_index_at_distance(1.5), 2.5) << configured;
+    }
+}
+
 struct HeaderCase {
     const char* name;
     std::function<void(RecordedHeader&)> damage;

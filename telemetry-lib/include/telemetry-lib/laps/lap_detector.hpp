@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "telemetry-lib/laps/geo_math.hpp"
 #include "telemetry-lib/laps/lap.hpp"
+#include "telemetry-lib/util/persistent_map.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -136,8 +136,8 @@ class LapDetector {
     std::optional<std::vector<SectorGate>> gates_;
     std::optional<std::vector<bool>> sectors_seen_;
     TrackHandle track_;
-    // Copied on write; copies of a detector share it.
-    std::shared_ptr<const std::map<std::uint64_t, std::uint8_t>> gap_kinds_;
+    // By sample id; copies of a detector share its nodes.
+    PersistentMap<std::uint64_t, std::uint8_t> gap_kinds_;
 
     std::uint64_t regular_count_ = 0;
     std::uint64_t next_index_ = 0;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +12,7 @@
 #include "telemetry-lib/telemetry_files/akln/akln_messages.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/track/track.hpp"
+#include "telemetry-lib/util/persistent_map.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -37,20 +37,14 @@ struct GapCrossing {
     }
 };
 
-// Copy-on-write maps: copies share the entries until one of them changes.
-template <typename K, typename V>
-using SharedMap = std::shared_ptr<const std::map<K, V>>;
-
 // The producer's lap timings, and the end instants of its laps as a multiset.
 struct ProducerLapIndex {
     struct Entry {
         std::uint64_t generation = 0;
         ProducerLapTiming timing;
     };
-    SharedMap<ProducerLapId, Entry> timings =
-        std::make_shared<const std::map<ProducerLapId, Entry>>();
-    SharedMap<std::uint64_t, std::uint64_t> boundaries =
-        std::make_shared<const std::map<std::uint64_t, std::uint64_t>>();
+    PersistentMap<ProducerLapId, Entry> timings;
+    PersistentMap<std::uint64_t, std::uint64_t> boundaries;  // instant to count
     std::uint64_t generation = 0;
 
     // Merges the timings (then the current one) and returns the end instants
@@ -87,7 +81,7 @@ class GapLapTracker {
 
     const ProducerLapIndex& producer_laps() const { return producer_laps_; }
     void set_producer_laps(ProducerLapIndex index) { producer_laps_ = std::move(index); }
-    const SharedMap<std::uint64_t, GapCrossing>& crossings() const { return crossings_; }
+    const PersistentMap<std::uint64_t, GapCrossing>& crossings() const { return crossings_; }
     std::uint64_t laps_emitted() const { return laps_emitted_; }
 
   private:
@@ -106,10 +100,8 @@ class GapLapTracker {
     std::shared_ptr<const TelemetryFile> file_;
     TrackHandle track_;
     ProducerLapIndex producer_laps_;
-    SharedMap<std::uint64_t, GapCrossing> crossings_ =
-        std::make_shared<const std::map<std::uint64_t, GapCrossing>>();
-    SharedMap<std::uint64_t, Checkpoint> checkpoints_ =
-        std::make_shared<const std::map<std::uint64_t, Checkpoint>>();
+    PersistentMap<std::uint64_t, GapCrossing> crossings_;   // by the sample id after the gap
+    PersistentMap<std::uint64_t, Checkpoint> checkpoints_;  // by the index after the gap
     std::uint64_t laps_emitted_ = 0;
 };
 
@@ -117,7 +109,7 @@ class GapLapTracker {
 // the source); whatever cannot be judged is Undetermined.
 GapCrossing classify_gap_crossing(const TelemetryFile& file, const Track* track,
                                   std::uint64_t index,
-                                  const std::map<std::uint64_t, std::uint64_t>& boundaries);
+                                  const PersistentMap<std::uint64_t, std::uint64_t>& boundaries);
 
 // Whether the car's heading at a sample agrees with the centre line's
 // direction at distance `x` along it (slow or heading-less samples agree).

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "telemetry-lib/live/gap_lap_tracker.hpp"
@@ -107,7 +108,7 @@ class LiveOuting {
     LiveFrameOutcome install_lap_state(LiveLapState state);
     const std::vector<LapPtr>& laps() const { return laps_; }
     const std::optional<Lap>& current_lap() const { return current_lap_; }
-    const SharedMap<std::uint64_t, GapCrossing>& crossings() const { return crossings_; }
+    const PersistentMap<std::uint64_t, GapCrossing>& crossings() const { return crossings_; }
 
     LiveSnapshot snapshot_range(std::uint64_t first, std::uint64_t last) const;
     LiveSnapshot snapshot() const;
@@ -156,8 +157,14 @@ class LiveOuting {
         const std::vector<AklnSampleRow>& rows);
     std::expected<std::optional<SamplesChange>, LiveStreamError> append_ready_rows(
         std::map<std::uint64_t, AklnSampleRow> batch = {});
-    std::expected<std::optional<SamplesChange>, LiveStreamError> apply_corrections(
+    std::expected<std::optional<SamplesChange>, LiveStreamError> append_drained(
+        std::map<std::uint64_t, AklnSampleRow> batch, const Drained& drained);
+    std::expected<std::optional<SamplesChange>, LiveStreamError> correct_and_drain(
         const std::vector<const AklnSampleRow*>& rows);
+    // Checks `drained`, the rows to be appended after the corrections, against
+    // the corrected file before writing anything.
+    std::expected<std::optional<SamplesChange>, LiveStreamError> apply_corrections(
+        const std::vector<const AklnSampleRow*>& rows, std::span<const AklnSampleRow> drained);
     SamplesChange write_corrections(const std::map<std::uint64_t, AklnSampleRow>& recorded,
                                     TelemetryFileState& state) const;
     Drained drain(const std::map<std::uint64_t, AklnSampleRow>& batch) const;
@@ -189,8 +196,7 @@ class LiveOuting {
     std::uint64_t sealed_lap_count_ = 0;
     std::optional<Lap> current_lap_;
     std::vector<LapPtr> laps_;
-    SharedMap<std::uint64_t, GapCrossing> crossings_ =
-        std::make_shared<const std::map<std::uint64_t, GapCrossing>>();
+    PersistentMap<std::uint64_t, GapCrossing> crossings_;
     std::shared_ptr<const TelemetryFile> file_;
     std::size_t distance_channel_ = 0;
     std::optional<std::size_t> latitude_channel_;
