@@ -17,7 +17,9 @@ std::expected<EventRangeProjection, std::string> EventRangeProjection::create(
     if (!std::isfinite(start) || !std::isfinite(end) || start > end) {
         return std::unexpected("Use an ordered finite event time range.");
     }
-    if (!file.try_is_complete()) {
+    // Waits out a writer: a completed file held for a moment (a rename, an event added) is
+    // still completed, and the events are read with a waiting read next anyway.
+    if (!file.bounded_sample_count().unbounded) {
         return std::unexpected(kEventProjectionNeedsCompletedStorage);
     }
     TelemetryEvents events = file.events();

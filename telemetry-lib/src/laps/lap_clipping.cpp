@@ -7,7 +7,6 @@
 #include <limits>
 #include <set>
 
-#include "telemetry-lib/laps/lap_distances.hpp"
 #include "telemetry-lib/laps/lap_point.hpp"
 #include "telemetry-lib/laps/lap_sample_columns.hpp"
 
@@ -156,21 +155,6 @@ std::expected<TelemetryEvents, std::string> clipped_events(
     return events;
 }
 
-// A recorded lap's kept samples take the distance its outing recorded since the lap's start at
-// their lap times; a sample without one (or whose lap start has none) keeps no distance.
-void set_recorded_distances(const Lap& lap, const std::vector<std::optional<double>>& lap_times,
-                            const std::vector<bool>& mask, std::vector<Row>& rows) {
-    std::vector<double> times(lap_times.size(), 0.0);
-    for (std::size_t i = 0; i < lap_times.size(); ++i) {
-        times[i] = lap_times[i].value_or(0.0);
-    }
-    const std::vector<LapDistance> distances = lap_distances_at(lap, times, mask);
-    for (std::size_t i = 0; i < rows.size() && i < distances.size(); ++i) {
-        rows[i].point.distance =
-            distances[i].valid ? std::optional(distances[i].distance) : std::nullopt;
-    }
-}
-
 }  // namespace
 
 std::expected<FileHandle, std::string> clip_to_file(const LapView& view, std::string name,
@@ -185,17 +169,13 @@ std::expected<FileHandle, std::string> clip_to_file(const LapView& view, std::st
     // Whole samples with a usable lap time; a time that is not finite would
     // break the new file's time order, so such samples are left out.
     const SamplePositions positions = view.all_sample_positions();
-    const std::vector<std::optional<double>> lap_times = lap_time_column(view, positions);
-    const std::vector<bool> mask = present_flags(lap_times);
+    const std::vector<bool> mask = present_flags(lap_time_column(view, positions));
     std::vector<Row> rows;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         if (mask[i]) {
             const double x = positions.at(i);
             rows.push_back(Row{lap_point_at(view, x), view.locate(x)});
         }
-    }
-    if (const auto* lap = dynamic_cast<const Lap*>(&view)) {
-        set_recorded_distances(*lap, lap_times, mask, rows);
     }
     std::vector<LapChannelColumn> columns = view.channel_columns_at(
         positions, mask,

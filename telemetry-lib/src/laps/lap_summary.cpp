@@ -69,6 +69,8 @@ Summary lap_summary(const Lap& lap, std::optional<std::uint64_t> start_sample,
         const auto spans = lap.sectors();
         for (std::size_t i = 0; i < spans.size(); ++i) {
             const auto& span = spans[i];
+            // Null for a sector the lap does not have, or (times near the limits of a double)
+            // one whose time difference overflows.
             const auto duration = span ? sector_duration(*span) : std::nullopt;
             if (!span || !duration) {
                 sectors.push_back(std::nullopt);

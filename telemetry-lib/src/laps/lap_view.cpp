@@ -6,6 +6,7 @@
 
 #include "laps/file_reads.hpp"
 #include "telemetry-lib/laps/segment_channels.hpp"
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -203,10 +204,13 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
         const SegmentReads& segment = reads[item->entry];
         const std::vector<SampleValue> read =
             entry.segment->channel_row_values_at(segment.found, item->position);
+        if (read.size() != segment.found.size()) {
+            fail_invariant("interpolated value for every populated channel");
+        }
         std::size_t next = 0;
         for (std::size_t c = 0; c < wanted.size(); ++c) {
             const std::optional<SampleValue>& fill = segment.unpopulated[c];
-            if (entry.channels[c].present && (fill || next < read.size())) {
+            if (entry.channels[c].present) {
                 values[c].push_back(present_or_absent(fill ? *fill : read[next++]));
             } else {
                 values[c].emplace_back(std::nullopt);

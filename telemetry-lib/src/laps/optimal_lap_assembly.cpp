@@ -2,14 +2,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "telemetry-lib/laps/optimal_lap.hpp"
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::telemetry {
 
+namespace {
+
+// The lap time at a bound of a sector span. Every span a lap gives lies inside that lap, so a
+// bound outside it is a fault of the program; only time arithmetic that overflows (times near
+// the limits of a double) leaves a bound inside the lap without a time.
+std::optional<double> bound_time(const LapSectorSpan& span, double position,
+                                 std::string_view outside) {
+    const auto time = span.view->time_at(position);
+    if (!time && !span.view->contains(position)) {
+        fail_invariant(outside);
+    }
+    return time;
+}
+
+}  // namespace
+
 std::optional<double> sector_duration(const LapSectorSpan& span) {
-    const auto end = span.view->time_at(span.end);
-    const auto start = span.view->time_at(span.start);
+    const auto end = bound_time(span, span.end, "Sector end isn't in lap");
+    const auto start = bound_time(span, span.start, "Sector start isn't in lap");
     if (!end || !start) {
         return std::nullopt;
     }

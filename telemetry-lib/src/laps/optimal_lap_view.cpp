@@ -6,8 +6,23 @@
 
 #include "laps/file_reads.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::telemetry {
+
+namespace {
+
+// Sector k of piece k, which every way of making an optimal lap keeps: the assembly takes only
+// sectors a lap has, the transfer refuses a missing one, and the pieces never change after.
+LapSectorSpan piece_sector(const OptimalLap& lap, std::size_t k) {
+    const auto span = lap.pieces[k]->sector(k);
+    if (!span) {
+        fail_invariant("optimal lap piece lacks its sector");
+    }
+    return *span;
+}
+
+}  // namespace
 
 std::optional<std::size_t> piece_of(const std::vector<double>& cumulative, double value) {
     if (cumulative.size() < 2) {
@@ -46,12 +61,9 @@ std::optional<OptimalPiecePosition> OptimalLap::locate_piece(double position) co
     if (!k || *k >= pieces.size()) {
         return std::nullopt;
     }
-    const auto span = pieces[*k]->sector(*k);
-    if (!span) {
-        return std::nullopt;
-    }
+    const LapSectorSpan span = piece_sector(*this, *k);
     const double x = std::clamp(position, 0.0, length());
-    return OptimalPiecePosition{*k, x - positions[*k] + span->start};
+    return OptimalPiecePosition{*k, x - positions[*k] + span.start};
 }
 
 std::optional<double> OptimalLap::axis_value(LapAxis axis, double position) const {
@@ -60,9 +72,9 @@ std::optional<double> OptimalLap::axis_value(LapAxis axis, double position) cons
         return std::nullopt;
     }
     const Lap& piece = *pieces[at->piece];
-    const auto span = piece.sector(at->piece);
+    const LapSectorSpan span = piece_sector(*this, at->piece);
     const auto a = piece.axis_value_at(axis, at->source_position);
-    const auto b = piece.axis_value_at(axis, span->start);
+    const auto b = piece.axis_value_at(axis, span.start);
     const std::vector<double>& base = axis_list(axis);
     if (!a || !b || at->piece >= base.size()) {
         return std::nullopt;
@@ -101,11 +113,8 @@ std::optional<PieceReading> read_in_piece(const OptimalLap& lap, LapAxis axis, s
         return std::nullopt;
     }
     const Lap& piece = *lap.pieces[k];
-    const auto span = piece.sector(k);
-    if (!span) {
-        return std::nullopt;
-    }
-    const auto w = piece.axis_value_at(axis, span->start);
+    const LapSectorSpan span = piece_sector(lap, k);
+    const auto w = piece.axis_value_at(axis, span.start);
     if (!w) {
         return std::nullopt;
     }
@@ -113,7 +122,7 @@ std::optional<PieceReading> read_in_piece(const OptimalLap& lap, LapAxis axis, s
     if (!y) {
         return std::nullopt;
     }
-    return PieceReading{std::clamp(*y, span->start, span->end), span->start};
+    return PieceReading{std::clamp(*y, span.start, span.end), span.start};
 }
 
 // A piece of the optimal lap and the value on one axis to read in it.
@@ -196,6 +205,9 @@ SamplePositions OptimalLap::sample_positions(LapAxis axis, double from, double t
     // The last key not above p2 stands for its first occurrence.
     const double last_key = *(above - 1);
     const auto first = sample_lookup ? sample_lookup->find(last_key) : std::nullopt;
+    if (first && *first >= all.size()) {
+        fail_invariant("optimal lap sample lookup is outside its samples");
+    }
     const auto i2 = first ? all.begin() + static_cast<std::ptrdiff_t>(*first)
                           : std::lower_bound(all.begin(), all.end(), last_key);
     if (i2 < i1) {
@@ -228,11 +240,8 @@ std::optional<LapSectorSpan> OptimalLap::sector(std::size_t index) const {
     if (index >= pieces.size() || index + 1 >= positions.size()) {
         return std::nullopt;
     }
-    const auto source = pieces[index]->sector(index);
-    if (!source) {
-        return std::nullopt;
-    }
-    return LapSectorSpan{this, positions[index], positions[index + 1], index, source->status};
+    const LapSectorSpan source = piece_sector(*this, index);
+    return LapSectorSpan{this, positions[index], positions[index + 1], index, source.status};
 }
 
 std::optional<LapSectorSpan> OptimalLap::sector_at(double position) const {

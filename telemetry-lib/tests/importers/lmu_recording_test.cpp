@@ -78,6 +78,25 @@ TEST(LmuTables, ColumnClassesNamesStridesAndQuoting) {
     EXPECT_EQ(quote_lmu_identifier("a\"b"), "\"a\"\"b\"");
 }
 
+// Every table is read in a fixed order: a sampled table's rows are its ticks as written, an
+// event table's rows go by time and then as written.
+TEST(LmuTables, TablesAreReadInTheirOrder) {
+    const std::vector<LmuColumn> columns{{"ts", false, LmuColumnKind::Float},
+                                         {"value", false, LmuColumnKind::Float},
+                                         {"value1", true, LmuColumnKind::Integer},
+                                         {"note", false, LmuColumnKind::Other}};
+    const auto sampled = lmu_table_query("Wheel \"Speed\"", "", columns, false);
+    ASSERT_TRUE(sampled);
+    EXPECT_EQ(sampled->sql,
+              "SELECT TRY_CAST(\"value\" AS DOUBLE), TRY_CAST(\"value1\" AS BIGINT) FROM "
+              "main.\"Wheel \"\"Speed\"\"\" ORDER BY rowid");
+    const auto timestamped = lmu_table_query("Pit", "", columns, true);
+    ASSERT_TRUE(timestamped);
+    EXPECT_EQ(timestamped->sql,
+              "SELECT TRY_CAST(ts AS DOUBLE), TRY_CAST(\"value\" AS DOUBLE), "
+              "TRY_CAST(\"value1\" AS BIGINT) FROM main.\"Pit\" ORDER BY ts, rowid");
+}
+
 TEST(LmuUnits, FormsAndConversions) {
     EXPECT_EQ(LmuUnit::from_text(" Pa ", false).form, LmuUnit::Form::Pascal);
     EXPECT_DOUBLE_EQ(LmuUnit::from_text("Pa", false).to_canonical(250000), 2.5);
@@ -184,9 +203,9 @@ std::vector<double> stored_order(const std::string& path, const std::string& tab
     return values.value_or(std::vector<double>{});
 }
 
-// Sampled tables are read without a sort: rows must still come in the order
-// they were written, over several row groups, several transactions, deleted
-// and updated rows, and with many tables read side by side.
+// Sampled rows come in the order they were written, over several row groups,
+// several transactions, deleted and updated rows, and with many tables read
+// side by side.
 TEST(LmuRecording, SampledRowsKeepTheirWrittenOrder) {
     const std::string path = temporary_path("order.duckdb");
     std::vector<std::string> statements = lmu_lists();

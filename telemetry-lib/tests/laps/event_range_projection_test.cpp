@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "laps/circuit_fixture.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
@@ -77,6 +80,31 @@ TEST(EventRangeProjection, AFileStillRecordingIsRefused) {
     const auto refused = EventRangeProjection::create(*file, 0.0, 1.0);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "Event projections require immutable completed storage.");
+}
+
+// A completed file that a writer holds for a moment (a rename, an event added) is still
+// completed: the projection waits for the writer instead of refusing the file.
+TEST(EventRangeProjection, ACompletedFileWaitsOutAWriter) {
+    const FileHandle file = outing_with_events(3);
+    std::optional<StorageReadGuard> reading = file->storage().read();
+    std::thread writer([&] { file->set_display_name("renamed"); });
+    // Once the writer waits, no read can be had at once.
+    while (const auto at_once = file->storage().try_read()) {
+        std::this_thread::yield();
+    }
+    std::expected<EventRangeProjection, std::string> projection = std::unexpected("not created");
+    std::atomic<bool> created{false};
+    std::thread creator([&] {
+        projection = EventRangeProjection::create(*file, 0.0, 100.0);
+        created = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(created);  // still waiting behind the writer
+    reading.reset();
+    writer.join();
+    creator.join();
+    ASSERT_TRUE(projection) << projection.error();
+    EXPECT_EQ(shapes(*projection), (std::vector<std::string>{"header", "events 3", "end"}));
 }
 
 TEST(EventRangeProjection, TooManyCandidatesAreRefused) {

@@ -124,6 +124,27 @@ TEST(LapClipping, OffsetLapClipsLikeItsInnerLap) {
     }
 }
 
+// Samples may share a time: each kept sample still carries the distance recorded at its own
+// place in the lap, and the lap moved along its time axis clips to the very same rows.
+TEST(LapClipping, SamplesSharingATimeKeepTheirOwnDistances) {
+    const auto source = std::make_shared<const TelemetryFile>(
+        testing::build(testing::samples_with({0.0, 0.1, 0.2, 0.2, 0.2, 0.3, 0.4, 0.5})));
+    Lap lap = lap_of(source, 1.0, 6.0, LapType::regular(3));
+    lap.confirmation = 7;
+    const LapHandle shifted = offset_lap(lap.share(), LapAxis::Time, 2.5);
+    for (const LapView* view : {static_cast<const LapView*>(&lap), &*shifted}) {
+        const FileHandle file = clip(*view);
+        ASSERT_TRUE(file);
+        // Sample 0 opens the clip and sample 7 closes it; distance = source index.
+        ASSERT_EQ(file->sample_count(), 8u);
+        for (std::uint64_t r = 0; r < file->sample_count(); ++r) {
+            const auto d = file->mandatory_value_at_sample(MandatoryValueRole::Distance, r);
+            ASSERT_TRUE(d) << r;
+            EXPECT_DOUBLE_EQ(*d, static_cast<double>(r)) << r;
+        }
+    }
+}
+
 TEST(LapClipping, OptimalLapStartsAndEndsWithFinishMarkers) {
     OutingBuilder builder(CircuitSpec{}, 10.0);
     builder.drive(200, 60.0);

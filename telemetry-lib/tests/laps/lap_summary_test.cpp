@@ -4,6 +4,7 @@
 
 #include "laps/circuit_fixture.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::telemetry {
@@ -81,26 +82,33 @@ TEST(BestTimes, FastestRegularLapAndFastestCompleteSectors) {
     EXPECT_EQ(partial.best_sectors.size(), 4u);
 }
 
-// A sector span whose times cannot be read (here one reaching past its lap) is
-// written as null and takes no part in the best sectors; it never stops the
-// program.
-TEST(LapSummary, SectorWhoseTimesCannotBeReadIsNull) {
+// Every sector a lap gives lies inside it: a bound outside the lap is a fault of the program,
+// and writing it as null would hide it. The end is read first.
+TEST(LapSummaryDeathTest, SectorOutsideItsLapStops) {
     OutingBuilder builder(CircuitSpec{}, 10.0);
     builder.drive(100, 60.0);
     const auto laps = detect(builder);
-    Lap broken = *laps.back();
-    ASSERT_EQ(broken.kind.kind, LapKind::InLap);
-    ASSERT_FALSE(broken.sector_slots.empty());
-    broken.sector_slots[0] = LapSector{broken.start, broken.end + 100.0, SectorStatus::Complete};
-
-    const Summary summary = lap_summary(broken, {}, false, true);
-    ASSERT_TRUE(summary.sectors);
-    ASSERT_FALSE(summary.sectors->empty());
-    EXPECT_FALSE((*summary.sectors)[0]);
-    EXPECT_NE(json::write_json(to_json(summary)).find("\"sectors\":[null"), std::string::npos);
-
-    const BestTimes best = best_times({std::make_shared<const Lap>(broken)}, 1);
-    EXPECT_FALSE(best.best_sectors[0]);
+    const Lap& in_lap = *laps.back();
+    ASSERT_EQ(in_lap.kind.kind, LapKind::InLap);
+    ASSERT_FALSE(in_lap.sector_slots.empty());
+    struct Case {
+        double start;
+        double end;
+        const char* message;
+    };
+    const double s = in_lap.start;
+    const double e = in_lap.end;
+    for (const Case c : {Case{s, e + 100.0, "Sector end isn't in lap"},
+                         Case{s - 100.0, e, "Sector start isn't in lap"},
+                         Case{s - 100.0, e + 100.0, "Sector end isn't in lap"}}) {
+        SCOPED_TRACE(c.message);
+        Lap broken = in_lap;
+        broken.sector_slots[0] = LapSector{c.start, c.end, SectorStatus::Complete};
+        EXPECT_DEATH(lap_summary(broken, {}, false, true), c.message);
+        const std::vector<LapPtr> one{std::make_shared<const Lap>(broken)};
+        EXPECT_DEATH(best_times(one, 1), c.message);
+        EXPECT_DEATH(fastest_sector(one, 0, std::nullopt), c.message);
+    }
 }
 
 }  // namespace

@@ -250,6 +250,36 @@ TEST(OptimalLap, NeedsOneSharedTrackAndACompletePassOfEverySector) {
     }
 }
 
+// Every way of making an optimal lap keeps sector k of piece k, and its sample lookup indexes
+// its own samples: a lap that breaks either is a fault of the program, which stops instead of
+// quietly losing positions, times or samples.
+TEST(OptimalLapDeathTest, APieceWithoutItsSectorOrALookupPastItsSamplesStops) {
+    const Outing outing = clean_outing();
+    const auto optimal = OptimalLap::from_laps({outing.laps[1], outing.laps[2]});
+    ASSERT_TRUE(optimal);
+    Lap lacking = *optimal->pieces[1];
+    lacking.sector_slots[1].reset();
+    OptimalLap broken = *optimal;
+    broken.pieces[1] = std::make_shared<const Lap>(std::move(lacking));
+    const double middle = (broken.positions[1] + broken.positions[2]) / 2.0;
+    const double time = (broken.times[1] + broken.times[2]) / 2.0;
+    const char* message = "optimal lap piece lacks its sector";
+    EXPECT_DEATH(broken.locate(middle), message);
+    EXPECT_DEATH(broken.time_at(middle), message);
+    EXPECT_DEATH(broken.position_at(LapAxis::Time, time), message);
+    EXPECT_DEATH(broken.sector(1), message);
+    // Past the pieces a sector is simply absent.
+    EXPECT_FALSE(broken.sector(broken.pieces.size()));
+
+    OptimalLap short_samples = *optimal;
+    const std::vector<double> positions{0.0, 0.0, 0.0, 1.0, 2.0};
+    short_samples.sample_lookup =
+        std::make_shared<const FirstIndexMap>(first_index_by_value(positions));
+    short_samples.samples = std::make_shared<const std::vector<double>>(std::vector{0.0, 1.0, 2.0});
+    EXPECT_DEATH(short_samples.sample_positions(LapAxis::Time, 0.0, 1e9),
+                 "optimal lap sample lookup is outside its samples");
+}
+
 TEST(OffsetLap, ShiftsOnlyValuesAlongItsAxis) {
     const Outing outing = clean_outing();
     const LapHandle lap = outing.laps[1]->share();

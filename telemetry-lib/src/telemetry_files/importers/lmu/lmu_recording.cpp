@@ -182,13 +182,10 @@ std::optional<LmuTableQuery> lmu_table_query(const std::string& table, const std
                   (column->kind == LmuColumnKind::Float ? "DOUBLE" : "BIGINT") + ")";
     }
     LmuTableQuery query;
-    // A sampled table's rows are its ticks in the order they were written.
-    // The connection keeps insertion order for plain scans (see the session
-    // options), so only event tables, ordered by their times, need a sort.
-    query.sql = "SELECT " + select + " FROM main." + quote_lmu_identifier(table);
-    if (timestamped) {
-        query.sql += " ORDER BY ts, rowid";
-    }
+    // A sampled table's rows are its ticks in the order they were written; an event table's
+    // go by time, rows of one time as written.
+    query.sql = "SELECT " + select + " FROM main." + quote_lmu_identifier(table) + " ORDER BY " +
+                (timestamped ? "ts, rowid" : "rowid");
     std::vector<std::string> column_names;
     for (const LmuColumn* column : values) {
         column_names.push_back(column->name);
@@ -306,10 +303,11 @@ void for_each_on_connections(DuckDbSession& session, std::size_t count,
 
 std::expected<DuckDbSession, LmuError> open_lmu_database(const std::string& path) {
     // Insertion order is DuckDB's default for scans without ORDER BY; it is
-    // set here all the same because the sampled tables are read in that
-    // order. The tables are read side by side on connections of their own,
-    // so each query runs on its reading thread: DuckDB's own workers would
-    // only contend with them for its scheduler's locks.
+    // set here all the same because the metadata is read without a sort, and
+    // a later row of a key wins. The tables are read side by side on
+    // connections of their own, so each query runs on its reading thread:
+    // DuckDB's own workers would only contend with them for its scheduler's
+    // locks.
     auto session = DuckDbSession::open(path, {{"access_mode", "READ_ONLY"},
                                               {"autoinstall_known_extensions", "false"},
                                               {"autoload_known_extensions", "false"},
