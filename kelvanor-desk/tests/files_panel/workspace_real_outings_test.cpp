@@ -302,8 +302,9 @@ TEST(WorkspaceStore, AnExtendedOutingComesBackExtendedWithItsAppendedLapsSelecte
             };
             const double loaded_end = last_lap_end();
             std::optional<ExtensionOutcome> extended;
-            extend_outing_by_files(run.app, *outing, {later},
-                                   [&](kui::App&, auto result) { extended = std::move(result); });
+            extend_outing_by_files(run.app, *outing, {later}, [&](kui::App&, auto result) {
+                extended.emplace(std::move(result));
+            });
             run.test_app.run_until_parked();
             ASSERT_TRUE(extended && extended->has_value());
             EXPECT_TRUE((*extended)->empty()) << "nothing skipped";
