@@ -37,7 +37,7 @@ return { name = "double", inputs = { { name = "x", kind = "channel" } },
 
     auto at_end = batch(R"luau(
 return { name = "end", on_sample = function() end,
-    on_end = function(state, context, emit) emit({ timestamp = 0.1 + 4e-7, value = 7 }) end }
+    on_end = function(state, context, emit) emit({ timestamp = 0.1, value = 7 }) end }
 )luau",
                         {0.0, 0.1, 0.2});
     ASSERT_TRUE(at_end);
@@ -66,8 +66,15 @@ TEST(MathBatchRun, RefusalsEachWithTheirText) {
          "value = 1 }) end }",
          "invalid script: math output timestamp must identify an input sample"},
         {"return { name = 'm', on_sample = function() end, on_end = function(s, c, emit) "
-         "emit({ timestamp = 0.1 }) emit({ timestamp = 0.1 + 5e-7, value = 2 }) end }",
+         "emit({ timestamp = 0.1 }) emit({ timestamp = 0.1, value = 2 }) end }",
          "invalid script: math channel emitted a sample more than once"},
+        // Only the sample's own time names it: a time a hair after or before it does not.
+        {"return { name = 'm', on_sample = function() end, on_end = function(s, c, emit) "
+         "emit({ timestamp = 0.1 + 1e-7, value = 1 }) end }",
+         "invalid script: math output timestamp must identify an input sample"},
+        {"return { name = 'm', on_sample = function(s, sample, emit) emit({ timestamp = "
+         "sample.time - 1e-9, value = 1 }) end }",
+         "invalid script: math output timestamp must identify an input sample"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(batch_error(c.source), c.error) << c.source;
