@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "telemetry-lib/scripting/session/captured_output_slots.hpp"
 #include "telemetry-lib/scripting/session/math_batch_run.hpp"
-#include "telemetry-lib/scripting/session/output_placement.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -101,35 +98,6 @@ TEST(CapturedOutputSlots, EachSlotMovesOnce) {
     ASSERT_TRUE(slots.record(2, 5.0));
     EXPECT_EQ(slots.value(2), 5.0);
     EXPECT_EQ(slots.settled(), 2u);
-}
-
-TEST(OutputPlacement, ToleranceAroundEachRow) {
-    std::vector<double> times = {0.0, 0.1, 0.2};
-    struct Case {
-        double t;
-        std::optional<std::size_t> row;
-    };
-    for (Case c :
-         {Case{0.0, 0}, Case{-5e-7, 0}, Case{-2e-6, std::nullopt}, Case{-1e9, std::nullopt},
-          Case{0.1 + 9e-7, 1}, Case{0.15, std::nullopt}, Case{0.2 + 2e-6, std::nullopt}}) {
-        EXPECT_EQ(row_for_timestamp(times, c.t), c.row) << c.t;
-    }
-}
-
-// The search from a hint finds what the full search finds, for every hint:
-// before, at and after the answer, near it and far from it, on equal times.
-TEST(OutputPlacement, SearchFromAHintFindsWhatTheFullSearchFinds) {
-    std::vector<double> times;
-    for (int i = 0; i < 40; ++i)
-        times.push_back(0.1 * i);
-    times.insert(times.begin() + 20, times[20]);  // two rows at one time
-    std::vector<double> stamps = {-1.0,       0.0, 0.05,       0.1 + 5e-7, 1.0 - 9e-7,   2.0,
-                                  2.0 + 1e-6, 3.9, 3.9 + 2e-6, 1e9,        std::nan(""), INFINITY};
-    for (double t : stamps) {
-        for (std::size_t from = 0; from <= times.size() + 1; ++from)
-            EXPECT_EQ(row_for_timestamp_from(times, t, from), row_for_timestamp(times, t))
-                << t << " from " << from;
-    }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/execution/script_evaluation.hpp"
+#include "telemetry-lib/scripting/session/output_placement.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry_files/small_files.hpp"
 
@@ -146,9 +148,10 @@ TEST(OutingRun, RefusalsOfInputsAndOutputs) {
         {"return { name = 'm', on_sample = function(s, sample, emit) emit({ timestamp = "
          "sample.time - 0.5, value = 1 }) end }",
          "invalid script: Math output must use an input sample timestamp"},
+        // Every time below 1e-6 is the first sample's.
         {"return { name = 'm', on_sample = function(s, sample, emit) emit({ timestamp = -1e9, "
          "value = 1 }) end }",
-         "invalid script: Math output must use an input sample timestamp"},
+         "invalid script: Math output was already emitted for this timestamp"},
         {"return { name = 'm', on_sample = function(s, sample, emit) emit({ timestamp = "
          "sample.time }) emit({ timestamp = sample.time + 0 * 5e-7, value = 1 }) end }",
          "invalid script: Math output was already emitted for this timestamp"},
@@ -166,6 +169,69 @@ return { name = 'm', inputs = { { name = 'c', kind = 'channel', optional = true 
                                              view, no_cancel());
     ASSERT_TRUE(optional) << optional.error().fmt();
     EXPECT_EQ(std::get<std::optional<double>>(RunOutputCursor(**optional).at(1)), 7.0);
+}
+
+// An output lands on the sample at its time read as the outing's fractional
+// sample position: within 1e-6 of a sample, or less than a millionth of a step
+// after one, but never in the break before a discontinuity.
+TEST(OutingRun, OutputsLandOnTheSampleTheirFractionalPositionNames) {
+    TelemetryFile file = build(samples_with({0.0, 0.01, 0.02, 0.03, 0.04}));
+    file.set_discontinuities_from_flags(telemetry::testing::cut_flags(file.sample_count(), {3}));
+    FileOutingView view(file);
+    struct Case {
+        double timestamp;
+        std::optional<std::size_t> row;  // nothing: refused
+    };
+    const std::vector<Case> cases = {
+        {0.01, 1},
+        {0.02 - 5e-7, 2},
+        {0.01 + 5e-9, 1},
+        {-0.5, 0},
+        {5e-7, 0},
+        {0.01 + 5e-7, std::nullopt},
+        {0.015, std::nullopt},
+        {0.02 + 5e-9, std::nullopt},  // the break before row 3
+        {0.03 + 5e-9, 3},
+    };
+    for (const Case& c : cases) {
+        char source[256];
+        std::snprintf(source, sizeof source,
+                      "return { name = 'm', on_sample = function() end, on_end = function(s, c, "
+                      "emit) emit({ timestamp = %.17g, value = 1 }) end }",
+                      c.timestamp);
+        auto output = execute_script_on_outing(request_of(source), view, no_cancel());
+        if (!c.row) {
+            EXPECT_FALSE(output) << c.timestamp;
+            if (!output)
+                EXPECT_EQ(output.error().fmt(),
+                          "invalid script: Math output must use an input sample timestamp")
+                    << c.timestamp;
+            continue;
+        }
+        EXPECT_TRUE(output) << c.timestamp << ": " << output.error().fmt();
+        for (std::size_t row = 0; output && row < file.sample_count(); ++row)
+            EXPECT_EQ((*output)->slots.value(row),
+                      row == *c.row ? std::optional(1.0) : std::nullopt)
+                << c.timestamp << " row " << row;
+    }
+}
+
+// The search from a hint finds what the full search finds, for every hint:
+// before, at and after the answer, near it and far from it.
+TEST(OutputPlacement, SearchFromAHintFindsWhatTheFullSearchFinds) {
+    std::vector<double> times;
+    for (int i = 0; i < 40; ++i)
+        times.push_back(0.1 * i);
+    const std::vector<std::size_t> after_gap = {25};
+    std::vector<double> stamps = {-1.0, 0.0,          0.05,       0.1 + 5e-9, 1.0 - 9e-7,
+                                  2.0,  2.0 + 1e-6,   2.4 + 1e-9, 3.9,        3.9 + 2e-6,
+                                  1e9,  std::nan(""), INFINITY};
+    for (double t : stamps) {
+        for (std::size_t from = 0; from <= times.size() + 1; ++from)
+            EXPECT_EQ(sample_for_output_time(times, t, after_gap, from),
+                      sample_for_output_time(times, t, after_gap))
+                << t << " from " << from;
+    }
 }
 
 TEST(OutingRun, BackwardsOrNonFiniteRowTimesAreRefused) {

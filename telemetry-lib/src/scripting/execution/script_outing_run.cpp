@@ -153,6 +153,8 @@ struct ScriptRun::State {
     std::unique_ptr<OutingPredefinedLookup> predefined;
     std::optional<InputRowWindow> window;
     std::size_t placed_row = 0;  // where the latest emission landed: the next search starts there
+    // The samples that follow a recorded discontinuity: no output lands in the break before one.
+    std::vector<std::size_t> after_gap;
     std::optional<double> start_unix_seconds;  // of the outing's recorded start
     std::optional<std::chrono::steady_clock::time_point> preview_deadline;  // of this pass
 
@@ -363,7 +365,8 @@ struct ScriptRun::State {
     std::expected<void, ScriptError> collect() {
         session->take_outputs_into(taken);
         for (const EmittedValue& emitted : taken.values) {
-            auto row = row_for_timestamp_from(output.sample_times, emitted.timestamp, placed_row);
+            auto row = sample_for_output_time(output.sample_times, emitted.timestamp, after_gap,
+                                              placed_row);
             if (!row) {
                 return std::unexpected(
                     ScriptError::invalid_script("Math output must use an input sample timestamp"));
@@ -518,6 +521,8 @@ struct ScriptRun::State {
                     return flushed;
                 if (auto gap = session->push_gap(t, "telemetry discontinuity"); !gap)
                     return gap;
+                if (after_gap.empty() || after_gap.back() != output.sample_times.size())
+                    after_gap.push_back(output.sample_times.size());
                 if (auto collected = collect(); !collected)
                     return collected;
             }
