@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "telemetry-lib/execution_clock.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/execution/script_evaluation.hpp"
 #include "telemetry-lib/scripting/session/output_placement.hpp"
@@ -321,6 +322,24 @@ TEST(ScriptEvaluationControl, TheOverallDeadlineEndsALongRun) {
     request.limits.overall = std::chrono::milliseconds(50);
     auto evaluation = ScriptEvaluation::start(request, OutingPart{file, std::nullopt});
     EXPECT_EQ(evaluation->wait().error(), ScriptError::time_limit());
+}
+
+// A channel's run has no overall deadline unless its request sets one: on a
+// clock that finds a minute more processor time at every reading, a run over
+// a long outing still reaches its end.
+TEST(ScriptEvaluationControl, ARunWithoutAnOverallDeadlineRunsAsLongAsItsRowsTake) {
+    TelemetryFile file = build(samples_with(long_times(200000)));
+    OutingRunRequest request = request_of(kSpeedKmh);
+    request.limits.per_call.time_limit = std::chrono::hours(1000000);
+    auto readings = std::make_shared<int>(0);
+    ASSERT_TRUE(install_execution_clock([readings] {
+        return std::optional<ExecutionDuration>(std::chrono::minutes(1) * (*readings)++);
+    }));
+    auto output = execute_script_on_outing(request, FileOutingView(file), no_cancel());
+    remove_execution_clock();
+    EXPECT_GT(*readings, 2);
+    ASSERT_TRUE(output) << output.error().fmt();
+    EXPECT_EQ((*output)->slots.settled(), file.sample_count());
 }
 
 TEST(ScriptEvaluationControl, DroppingTheLastHandleCancels) {

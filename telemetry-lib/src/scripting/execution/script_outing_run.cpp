@@ -390,13 +390,14 @@ struct ScriptRun::State {
         return {};
     }
 
-    std::expected<void, ScriptError> check_stop(std::size_t row, ExecutionInstant deadline) {
+    std::expected<void, ScriptError> check_stop(std::size_t row,
+                                                std::optional<ExecutionInstant> deadline) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return std::unexpected(ScriptError::cancelled());
         if (preview_deadline && std::chrono::steady_clock::now() > *preview_deadline)
             return std::unexpected(run_limit_error(RunLimit::PreviewExecution));
-        if (row % kDeadlineCheckRows == 0 &&
-            execution_clock_tick(std::chrono::steady_clock::now()) > deadline) {
+        if (deadline && row % kDeadlineCheckRows == 0 &&
+            execution_clock_tick(std::chrono::steady_clock::now()) > *deadline) {
             return std::unexpected(ScriptError::time_limit());
         }
         return {};
@@ -493,7 +494,7 @@ struct ScriptRun::State {
     // Rows delivered..end-1: gaps at discontinuities, equal times merged into
     // the later row, one sample per distinct time.
     std::expected<void, ScriptError> feed(const OutingView& part, std::size_t end,
-                                          ExecutionInstant deadline) {
+                                          std::optional<ExecutionInstant> deadline) {
         std::span<const double> times = part.times();
         output.sample_times.share(part.shared_times());
         std::vector<std::uint64_t> gaps;
@@ -637,8 +638,11 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
     if (preview_expired(preview))
         return std::unexpected(run_limit_error(RunLimit::PreviewExecution));
     CancelSlot slot(s.cancel);
-    ExecutionInstant deadline = deadline_after(s.request.limits.overall);
-    s.session->set_overall_deadline(deadline);
+    std::optional<ExecutionInstant> deadline;
+    if (s.request.limits.overall) {
+        deadline = deadline_after(*s.request.limits.overall);
+        s.session->set_overall_deadline(*deadline);
+    }
     std::span<const double> times = part.times();
     std::size_t end = final && row_limit ? std::min(*row_limit, times.size()) : times.size();
     if (end < s.delivered) {
