@@ -235,6 +235,42 @@ TEST(OutputPlacement, SearchFromAHintFindsWhatTheFullSearchFinds) {
     }
 }
 
+// A math channel over an outing still being recorded reads the rows its
+// writer confirmed, holds back those with the newest time (a later row may
+// repeat it) and leaves on_end to the run over the finished outing.
+TEST(ScriptEvaluationControl, ARunOverALiveOutingReadsTheConfirmedRowsAndDoesNotEnd) {
+    constexpr const char* kOneBehind = R"luau(
+return { name = "m",
+    on_sample = function(state, sample, emit)
+        if state.previous then emit({ timestamp = state.previous, value = 1 }) end
+        state.previous = sample.time
+    end,
+    on_end = function(state, context, emit)
+        if state.previous then emit({ timestamp = state.previous, value = 2 }) end
+    end }
+)luau";
+    struct Case {
+        std::optional<std::uint64_t> confirmed;  // nothing: the recording is finished
+        std::vector<std::optional<double>> slots;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {1, 1, 1, 1, 2}},
+        {5, {1, 1, 1, std::nullopt}},
+        {3, {1, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        TelemetryFile file = build(samples_with({0, 1, 2, 3, 4}));
+        file.storage().write()->input_boundary = c.confirmed;
+        auto output =
+            ScriptEvaluation::start(request_of(kOneBehind), OutingPart{file, std::nullopt})->wait();
+        ASSERT_TRUE(output) << output.error().fmt();
+        std::vector<std::optional<double>> slots;
+        for (std::size_t i = 0; i < (*output)->sample_times.size(); ++i)
+            slots.push_back((*output)->slots.value(i));
+        EXPECT_EQ(slots, c.slots) << c.confirmed.value_or(0);
+    }
+}
+
 TEST(OutingRun, BackwardsOrNonFiniteRowTimesAreRefused) {
     TelemetryFile file = build(samples_with({0, 1, 2}));
     // A view whose times run backwards at row 2.

@@ -582,6 +582,25 @@ std::expected<ScriptRun, ScriptError> ScriptRun::prepare(const OutingRunRequest&
 
 namespace {
 
+// The rows of the outing a pass may read now, and whether no row can be added
+// any more. A live part is read up to the rows its writer has confirmed; the
+// read waits for a writer that holds the storage.
+struct ReadableRows {
+    std::size_t rows = 0;
+    bool complete = true;
+};
+
+ReadableRows readable_rows(const OutingView& part) {
+    ReadableRows readable{part.times().size(), true};
+    for (const OutingPart& stored : part.parts()) {
+        BoundedSampleCount bounded = stored.file.bounded_sample_count();
+        readable.complete = readable.complete && bounded.unbounded;
+        if (part.parts().size() == 1)
+            readable.rows = std::min<std::size_t>(readable.rows, bounded.count);
+    }
+    return readable;
+}
+
 bool preview_expired(const PreviewLimits& preview) {
     return preview.deadline && std::chrono::steady_clock::now() > *preview.deadline;
 }
@@ -644,7 +663,10 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
         s.session->set_overall_deadline(*deadline);
     }
     std::span<const double> times = part.times();
-    std::size_t end = final && row_limit ? std::min(*row_limit, times.size()) : times.size();
+    // On an outing still being recorded the newest rows wait and on_end does not run yet.
+    const ReadableRows readable = readable_rows(part);
+    final = final && readable.complete;
+    std::size_t end = final && row_limit ? std::min(*row_limit, readable.rows) : readable.rows;
     if (end < s.delivered) {
         return std::unexpected(
             ScriptError::invalid_script("Captured script input boundary moved backwards."));
@@ -692,7 +714,7 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
         return std::unexpected(read.error());
     if (auto fed = s.feed(part, end, deadline); !fed)
         return std::unexpected(fed.error());
-    if (final && end == times.size()) {
+    if (final && end == readable.rows) {
         if (preview_expired(preview))
             return std::unexpected(run_limit_error(RunLimit::PreviewExecution));
         if (auto finished = s.session->finish(); !finished)
