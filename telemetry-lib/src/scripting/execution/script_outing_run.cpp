@@ -122,7 +122,6 @@ struct ScriptRun::State {
     OutingRunRequest request;
     CancelFlag cancel;
     SharedScriptMeta meta;
-    MemoryReservation state_memory;
     std::vector<MemoryReservation> output_memory;
     std::unique_ptr<ScriptSession> session;
     bool inputs_resolved = false;
@@ -560,10 +559,6 @@ std::expected<ScriptRun, ScriptError> ScriptRun::prepare(const OutingRunRequest&
     auto state = std::make_unique<State>();
     state->request = request;
     state->cancel = cancel;
-    auto state_memory = reserve_script_memory(request.limits.per_call.memory_limit);
-    if (!state_memory)
-        return std::unexpected(state_memory.error());
-    state->state_memory = std::move(*state_memory);
     auto meta = parse_script_meta_cached(request.source, request.modules, kDeclarationLimits);
     if (!meta)
         return std::unexpected(meta.error());
