@@ -143,6 +143,35 @@ return { name = "outer", inputs = { { name = "inner", kind = "channel" } },
     return request;
 }
 
+// A failed nested script fails the script that reads it with its own error,
+// whether that input is required or optional.
+TEST(ScriptRunGrowth, ANestedScriptsFailureIsTheReadersError) {
+    TelemetryFile file = counted_file(5);
+    purge_script_math_runs(file);
+    const std::string inner_source =
+        "return { name = 'broken', on_sample = function(s, sample) if sample.time == 2 then "
+        "error('inner broke', 0) end end }";
+    auto inner_meta = parse_script_meta_cached(inner_source, {});
+    ASSERT_TRUE(inner_meta) << inner_meta.error().fmt();
+    auto inner = ScriptedMathChannel::from_declaration(**inner_meta, inner_source, std::nullopt);
+    inner.source = std::make_shared<const std::string>(inner_source);
+    for (const char* optional : {"false", "true"}) {
+        OutingRunRequest request;
+        request.source = std::string(
+                             "return { name = 'outer', inputs = { { name = 'inner', kind "
+                             "= 'channel', optional = ") +
+                         optional + " } }, on_sample = function() end }";
+        request.name = "outer";
+        ScriptArgs args;
+        args.emplace("inner", ScriptArgBinding{MathChannel::scripted(inner)});
+        request.args = std::make_shared<const ScriptArgs>(std::move(args));
+        auto result = ScriptWorker::start(request)->execute(file, true)->wait();
+        ASSERT_FALSE(result) << "optional = " << optional;
+        EXPECT_EQ(result.error().fmt(), "runtime error: inner broke") << "optional = " << optional;
+    }
+    purge_script_math_runs(file);
+}
+
 // The other script's run covers the rows the outing had when it ran. On an outing that grew
 // since, the rows past that run wait, and so does on_end, until a run covers them: fed now, they
 // would read no value and never be fed again.

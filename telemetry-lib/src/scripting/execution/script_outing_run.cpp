@@ -14,6 +14,7 @@
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 #include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
+#include "telemetry-lib/scripting/execution/script_evaluation.hpp"
 #include "telemetry-lib/scripting/session/output_placement.hpp"
 #include "telemetry-lib/scripting/session/script_session.hpp"
 
@@ -86,6 +87,23 @@ bool is_nested_script(const Channel& channel) {
     return math && math->scripted_channel();
 }
 
+// Waits for the runs of an input's nested script over every part of the
+// outing: the input fails with that script's own error when one failed, for
+// an optional input too, since its gaps would hide the failure.
+std::expected<void, ScriptError> wait_for_nested_runs(const InputColumn& input,
+                                                      const OutingView& part,
+                                                      const EvaluationContext& context) {
+    const ScriptedMathChannel& nested = *input.channel.unsmoothed().math()->scripted_channel();
+    for (const OutingPart& stored : part.parts()) {
+        auto evaluation = run_script_math_channel(nested, stored, context.reference, context.axis);
+        if (!evaluation)
+            return std::unexpected(evaluation.error());
+        if (auto result = (*evaluation)->wait(); !result)
+            return std::unexpected(result.error());
+    }
+    return {};
+}
+
 // An input's column over every row of the outing, measured against the
 // pass's reference; gaps for an optional input the outing cannot supply.
 std::expected<Column, ScriptError> whole_column(const InputColumn& input, const OutingView& part,
@@ -95,6 +113,10 @@ std::expected<Column, ScriptError> whole_column(const InputColumn& input, const 
         reference.emplace(*pass.reference.reference_lap, pass.axis);
     EvaluationContext context{reference ? &*reference : nullptr, evaluation_axis_of(pass.axis),
                               true};
+    if (is_nested_script(input.channel)) {
+        if (auto waited = wait_for_nested_runs(input, part, context); !waited)
+            return std::unexpected(waited.error());
+    }
     auto column = evaluate_channel(input.channel, part, context);
     if (column)
         return std::move(*column);
