@@ -172,6 +172,8 @@ struct ScriptRun::State {
     const OutingView* event_outing = nullptr;
     std::unique_ptr<RunComputedInputs> computed_inputs;
     std::unique_ptr<OutingPredefinedLookup> predefined;
+    // The pass's lookup for the proxies of the samples pushed, kept or not.
+    PredefinedLookupSlot predefined_slot = std::make_shared<OutingPredefinedLookup*>(nullptr);
     std::optional<InputRowWindow> window;
     std::size_t placed_row = 0;  // where the latest emission landed: the next search starts there
     // The samples that follow a recorded discontinuity: no output lands in the break before one.
@@ -207,6 +209,7 @@ struct ScriptRun::State {
         predefined = uses_predefined && !part.parts().empty()
                          ? std::make_unique<OutingPredefinedLookup>(part, computed_inputs.get())
                          : nullptr;
+        *predefined_slot = predefined.get();
     }
 
     // A bounded pass reads its inputs a window at a time. A channel whose
@@ -485,11 +488,13 @@ struct ScriptRun::State {
             std::max<std::uint64_t>(1, std::min<std::uint64_t>(block_rows, room)));
     }
 
-    // Pushes one row with `sample.predefined` set to the row and its lap.
+    // Pushes one row with `sample.predefined` reading the row and its lap.
     std::expected<void, ScriptError> push_with_lookup(std::uint64_t key, std::size_t r, double t) {
         const Lap& lap = laps.lap(key);
-        predefined->set_context({sample.distance_traveled, t, r, lap.start, lap.end, key});
-        auto pushed = session->push_sample(sample, predefined.get());
+        auto source = std::make_shared<SamplePredefined>(
+            predefined_slot,
+            PredefinedContext{sample.distance_traveled, t, r, lap.start, lap.end, key});
+        auto pushed = session->push_sample(sample, std::move(source));
         auto collected = collect();
         if (!collected)
             return collected;
@@ -618,6 +623,19 @@ ReadableRows readable_rows(const OutingView& part) {
     return readable;
 }
 
+// Empties the run's predefined slot when a pass ends: its lookup reads the
+// pass's outing view, which the caller keeps for that pass only.
+class PassLookup {
+  public:
+    explicit PassLookup(PredefinedLookupSlot slot) : slot_(std::move(slot)) {}
+    ~PassLookup() { *slot_ = nullptr; }
+    PassLookup(const PassLookup&) = delete;
+    PassLookup& operator=(const PassLookup&) = delete;
+
+  private:
+    PredefinedLookupSlot slot_;
+};
+
 bool preview_expired(const PreviewLimits& preview) {
     return preview.deadline && std::chrono::steady_clock::now() > *preview.deadline;
 }
@@ -719,6 +737,7 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
     s.preview_deadline = preview.deadline;
     s.block_rows = s.preview_deadline ? 1 : kBlockRows;
     s.begin_pass(part, end, laps);
+    const PassLookup pass_lookup(s.predefined_slot);
     s.calculated.set_budget(*budget);
     s.predefined_values.set_budget(*budget);
     if (auto opened = s.open_window(part, end, laps); !opened)
