@@ -100,5 +100,25 @@ TEST(CapturedOutputSlots, EachSlotMovesOnce) {
     EXPECT_EQ(slots.settled(), 2u);
 }
 
+// A shared copy and the slots it was taken from each write only their own.
+TEST(CapturedOutputSlots, ASharedCopyAndItsOriginalWriteApart) {
+    CapturedOutputSlots slots(3000);
+    ASSERT_TRUE(slots.record(5, 1.0));
+    CapturedOutputSlots copy = slots.share();
+    ASSERT_TRUE(slots.record(6, 2.0));
+    ASSERT_TRUE(slots.record(2500, 3.0));
+    ASSERT_TRUE(copy.record(7, 4.0));
+    slots.extend_to(5000);
+    EXPECT_EQ(copy.value(5), 1.0);
+    EXPECT_EQ(copy.value(6), std::nullopt);
+    EXPECT_EQ(copy.value(2500), std::nullopt);
+    EXPECT_EQ(copy.value(7), 4.0);
+    EXPECT_EQ(copy.size(), 3000u);
+    EXPECT_EQ(slots.value(7), std::nullopt);
+    EXPECT_EQ(slots.value(6), 2.0);
+    EXPECT_EQ(slots.settled(), 3u);
+    EXPECT_EQ(slots.size(), 5000u);
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::scripting

@@ -64,6 +64,35 @@ TEST(ScriptRunGrowth, AGrowingOutingHoldsBackItsNewestRow) {
     EXPECT_EQ(*again, *last);
 }
 
+// A snapshot shares the run's times and output slots instead of copying
+// them, and stays as it was while the run goes on over more rows.
+TEST(ScriptRunGrowth, ASnapshotSharesTheRunsOutputAndNeverChanges) {
+    ScriptRun run = prepared(R"luau(
+return { name = "m", on_sample = function(state, sample, emit)
+    emit({ timestamp = sample.time, value = sample.time * 2 })
+end }
+)luau");
+    FakeOuting outing;
+    outing.time_column = {0, 1, 1, 2, 3, 4};  // a merged row: the run holds times of its own
+    auto first = run.execute(outing, false);
+    ASSERT_TRUE(first) << first.error().fmt();
+    auto again = run.execute(outing, false);
+    ASSERT_TRUE(again) << again.error().fmt();
+    ASSERT_NE(*first, *again);
+    EXPECT_EQ((*again)->sample_times.span().data(), (*first)->sample_times.span().data());
+
+    outing.time_column = {0, 1, 1, 2, 3, 4, 5, 6};
+    auto grown = run.execute(outing, true);
+    ASSERT_TRUE(grown) << grown.error().fmt();
+    ASSERT_EQ((*grown)->sample_times.size(), 7u);
+    EXPECT_EQ((*grown)->slots.value(6), 12.0);
+    const auto times = (*first)->sample_times.span();
+    EXPECT_EQ(std::vector<double>(times.begin(), times.end()), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ((*first)->slots.settled(), 4u);
+    EXPECT_EQ((*first)->slots.state(4), CapturedOutputSlots::State::Pending);
+    EXPECT_EQ((*first)->slots.value(3), 6.0);
+}
+
 TEST(ScriptRunGrowth, TheBoundaryCannotMoveBackwards) {
     ScriptRun run = prepared();
     FakeOuting outing = outing_of(100);

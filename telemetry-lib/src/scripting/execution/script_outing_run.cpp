@@ -565,12 +565,14 @@ struct ScriptRun::State {
         return flush();
     }
 
-    std::shared_ptr<const OutingRunOutput> snapshot() const {
+    // The outputs so far. The times and slots are shared with the run, which
+    // goes on writing past them or into copies of the blocks it changes.
+    std::shared_ptr<const OutingRunOutput> snapshot() {
         if (final_output)
             return final_output;
         auto copy = std::make_shared<OutingRunOutput>();
         copy->sample_times = output.sample_times;
-        copy->slots = output.slots;
+        copy->slots = output.slots.share();
         copy->events = output.events;
         return copy;
     }
