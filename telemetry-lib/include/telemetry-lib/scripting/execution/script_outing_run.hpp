@@ -77,9 +77,10 @@ class ScriptRun {
     // newest time are held back (a later row may repeat it); with `final` every
     // row is fed and on_end runs. A part still being recorded is read up to
     // the rows its writer confirmed and is never final. `row_limit` caps the
-    // rows of a final pass and may not fall below what was fed. An input computed by another script
-    // is read from that script's run on the outing: the pass stops at the end
-    // of that run and leaves the later rows and on_end to a later pass. With a
+    // rows of a final pass and may not fall below what was fed. An input
+    // computed by another script is read from that script's run on the outing
+    // (its failure is this run's): the pass stops at the end of that run and
+    // leaves the later rows and on_end to a later pass. With a
     // preview deadline the pass stops at it and its inputs are charged to the
     // preview's byte allowance. `laps` gives an events script its laps, a math
     // script the track of its lap detection, and both the reference lap with
