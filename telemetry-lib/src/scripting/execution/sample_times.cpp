@@ -4,12 +4,6 @@
 
 namespace kelvanor::telemetry::scripting {
 
-SampleTimes::SampleTimes(const std::vector<double>& times) {
-    reserve(times.size());
-    for (double time : times)
-        push_own(time);
-}
-
 void SampleTimes::share(std::shared_ptr<const std::vector<double>> column) {
     if (empty())
         column_ = std::move(column);

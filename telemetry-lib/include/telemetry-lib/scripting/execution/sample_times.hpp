@@ -16,7 +16,11 @@ namespace kelvanor::telemetry::scripting {
 class SampleTimes {
   public:
     SampleTimes() = default;
-    SampleTimes(const std::vector<double>& times);  // NOLINT: a list of times
+    SampleTimes(const std::vector<double>& times) {  // NOLINT: a list of times
+        reserve(times.size());
+        for (double time : times)
+            push_back(time);
+    }
 
     // Shares `column` while the times pushed are its own, in order; only
     // while no time is held yet.

@@ -29,7 +29,6 @@ class MemoryReservation {
     MemoryReservation(MemoryReservation&& other) noexcept : bytes_(other.bytes_) {
         other.bytes_ = 0;
     }
-    MemoryReservation& operator=(MemoryReservation&& other) noexcept;
     ~MemoryReservation();
 
     std::uint64_t bytes() const { return bytes_; }
