@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "telemetry-lib/scripting/session/captured_output_slots.hpp"
 #include "telemetry-lib/scripting/session/math_batch_run.hpp"
-#include "telemetry-lib/scripting/session/output_placement.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -37,7 +34,7 @@ return { name = "double", inputs = { { name = "x", kind = "channel" } },
 
     auto at_end = batch(R"luau(
 return { name = "end", on_sample = function() end,
-    on_end = function(state, context, emit) emit({ timestamp = 0.1 + 4e-7, value = 7 }) end }
+    on_end = function(state, context, emit) emit({ timestamp = 0.1, value = 7 }) end }
 )luau",
                         {0.0, 0.1, 0.2});
     ASSERT_TRUE(at_end);
@@ -66,8 +63,15 @@ TEST(MathBatchRun, RefusalsEachWithTheirText) {
          "value = 1 }) end }",
          "invalid script: math output timestamp must identify an input sample"},
         {"return { name = 'm', on_sample = function() end, on_end = function(s, c, emit) "
-         "emit({ timestamp = 0.1 }) emit({ timestamp = 0.1 + 5e-7, value = 2 }) end }",
+         "emit({ timestamp = 0.1 }) emit({ timestamp = 0.1, value = 2 }) end }",
          "invalid script: math channel emitted a sample more than once"},
+        // Only the sample's own time names it: a time a hair after or before it does not.
+        {"return { name = 'm', on_sample = function() end, on_end = function(s, c, emit) "
+         "emit({ timestamp = 0.1 + 1e-7, value = 1 }) end }",
+         "invalid script: math output timestamp must identify an input sample"},
+        {"return { name = 'm', on_sample = function(s, sample, emit) emit({ timestamp = "
+         "sample.time - 1e-9, value = 1 }) end }",
+         "invalid script: math output timestamp must identify an input sample"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(batch_error(c.source), c.error) << c.source;
@@ -96,33 +100,24 @@ TEST(CapturedOutputSlots, EachSlotMovesOnce) {
     EXPECT_EQ(slots.settled(), 2u);
 }
 
-TEST(OutputPlacement, ToleranceAroundEachRow) {
-    std::vector<double> times = {0.0, 0.1, 0.2};
-    struct Case {
-        double t;
-        std::optional<std::size_t> row;
-    };
-    for (Case c :
-         {Case{0.0, 0}, Case{-5e-7, 0}, Case{-2e-6, std::nullopt}, Case{-1e9, std::nullopt},
-          Case{0.1 + 9e-7, 1}, Case{0.15, std::nullopt}, Case{0.2 + 2e-6, std::nullopt}}) {
-        EXPECT_EQ(row_for_timestamp(times, c.t), c.row) << c.t;
-    }
-}
-
-// The search from a hint finds what the full search finds, for every hint:
-// before, at and after the answer, near it and far from it, on equal times.
-TEST(OutputPlacement, SearchFromAHintFindsWhatTheFullSearchFinds) {
-    std::vector<double> times;
-    for (int i = 0; i < 40; ++i)
-        times.push_back(0.1 * i);
-    times.insert(times.begin() + 20, times[20]);  // two rows at one time
-    std::vector<double> stamps = {-1.0,       0.0, 0.05,       0.1 + 5e-7, 1.0 - 9e-7,   2.0,
-                                  2.0 + 1e-6, 3.9, 3.9 + 2e-6, 1e9,        std::nan(""), INFINITY};
-    for (double t : stamps) {
-        for (std::size_t from = 0; from <= times.size() + 1; ++from)
-            EXPECT_EQ(row_for_timestamp_from(times, t, from), row_for_timestamp(times, t))
-                << t << " from " << from;
-    }
+// A shared copy and the slots it was taken from each write only their own.
+TEST(CapturedOutputSlots, ASharedCopyAndItsOriginalWriteApart) {
+    CapturedOutputSlots slots(3000);
+    ASSERT_TRUE(slots.record(5, 1.0));
+    CapturedOutputSlots copy = slots.share();
+    ASSERT_TRUE(slots.record(6, 2.0));
+    ASSERT_TRUE(slots.record(2500, 3.0));
+    ASSERT_TRUE(copy.record(7, 4.0));
+    slots.extend_to(5000);
+    EXPECT_EQ(copy.value(5), 1.0);
+    EXPECT_EQ(copy.value(6), std::nullopt);
+    EXPECT_EQ(copy.value(2500), std::nullopt);
+    EXPECT_EQ(copy.value(7), 4.0);
+    EXPECT_EQ(copy.size(), 3000u);
+    EXPECT_EQ(slots.value(7), std::nullopt);
+    EXPECT_EQ(slots.value(6), 2.0);
+    EXPECT_EQ(slots.settled(), 3u);
+    EXPECT_EQ(slots.size(), 5000u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -52,6 +53,44 @@ TEST(PredefinedRun, ComputedChannelsMatchTheOutingsOwnColumns) {
         }
         EXPECT_GT(present, view.times().size() / 2) << name;
     }
+}
+
+// Each sample's `predefined` reads that sample's row: a sample the script
+// keeps reads its own values in later callbacks, in on_end and in a later
+// pass, and two samples never share one table.
+TEST(PredefinedRun, AKeptSampleReadsItsOwnRow) {
+    auto samples = telemetry::testing::samples_with({0, 1, 2, 3, 4});
+    telemetry::testing::replace_channel(
+        samples,
+        telemetry::testing::float_channel("speed", {10, 20, 30, 40, 50}, CanonicalUnit::Speed));
+    TelemetryFile file = telemetry::testing::build(std::move(samples));
+    FileOutingView view(file);
+    OutingRunRequest request;
+    request.source = R"luau(
+return { name = "kept", kind = "math",
+    on_sample = function(state, sample, emit)
+        local prev = state.prev
+        if prev then
+            local shared = if prev.predefined == sample.predefined then 1 else 0
+            emit { timestamp = sample.time, value = prev.predefined.speed * 10 + shared }
+        end
+        state.prev = sample
+    end,
+    on_end = function(state, context, emit)
+        local speed = state.prev.predefined.speed
+        if speed ~= 50 then error("the last sample read " .. tostring(speed)) end
+    end }
+)luau";
+    request.name = "kept";
+    auto run = ScriptRun::prepare(request, std::make_shared<std::atomic<bool>>(false));
+    ASSERT_TRUE(run) << run.error().fmt();
+    // The first pass holds the last row back; the second feeds it and ends.
+    ASSERT_TRUE(run->execute(view, false));
+    auto output = run->execute(view, true);
+    ASSERT_TRUE(output) << output.error().fmt();
+    ASSERT_TRUE(run->done());
+    for (std::size_t row = 1; row < 5; ++row)
+        EXPECT_EQ((*output)->slots.value(row), 100.0 * static_cast<double>(row)) << row;
 }
 
 }  // namespace

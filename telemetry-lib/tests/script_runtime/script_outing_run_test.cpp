@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
+#include "telemetry-lib/execution_clock.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/execution/script_evaluation.hpp"
+#include "telemetry-lib/scripting/session/output_placement.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry_files/small_files.hpp"
 
@@ -146,9 +149,10 @@ TEST(OutingRun, RefusalsOfInputsAndOutputs) {
         {"return { name = 'm', on_sample = function(s, sample, emit) emit({ timestamp = "
          "sample.time - 0.5, value = 1 }) end }",
          "invalid script: Math output must use an input sample timestamp"},
+        // Every time below 1e-6 is the first sample's.
         {"return { name = 'm', on_sample = function(s, sample, emit) emit({ timestamp = -1e9, "
          "value = 1 }) end }",
-         "invalid script: Math output must use an input sample timestamp"},
+         "invalid script: Math output was already emitted for this timestamp"},
         {"return { name = 'm', on_sample = function(s, sample, emit) emit({ timestamp = "
          "sample.time }) emit({ timestamp = sample.time + 0 * 5e-7, value = 1 }) end }",
          "invalid script: Math output was already emitted for this timestamp"},
@@ -166,6 +170,105 @@ return { name = 'm', inputs = { { name = 'c', kind = 'channel', optional = true 
                                              view, no_cancel());
     ASSERT_TRUE(optional) << optional.error().fmt();
     EXPECT_EQ(std::get<std::optional<double>>(RunOutputCursor(**optional).at(1)), 7.0);
+}
+
+// An output lands on the sample at its time read as the outing's fractional
+// sample position: within 1e-6 of a sample, or less than a millionth of a step
+// after one, but never in the break before a discontinuity.
+TEST(OutingRun, OutputsLandOnTheSampleTheirFractionalPositionNames) {
+    TelemetryFile file = build(samples_with({0.0, 0.01, 0.02, 0.03, 0.04}));
+    file.set_discontinuities_from_flags(telemetry::testing::cut_flags(file.sample_count(), {3}));
+    FileOutingView view(file);
+    struct Case {
+        double timestamp;
+        std::optional<std::size_t> row;  // nothing: refused
+    };
+    const std::vector<Case> cases = {
+        {0.01, 1},
+        {0.02 - 5e-7, 2},
+        {0.01 + 5e-9, 1},
+        {-0.5, 0},
+        {5e-7, 0},
+        {0.01 + 5e-7, std::nullopt},
+        {0.015, std::nullopt},
+        {0.02 + 5e-9, std::nullopt},  // the break before row 3
+        {0.03 + 5e-9, 3},
+    };
+    for (const Case& c : cases) {
+        char source[256];
+        std::snprintf(source, sizeof source,
+                      "return { name = 'm', on_sample = function() end, on_end = function(s, c, "
+                      "emit) emit({ timestamp = %.17g, value = 1 }) end }",
+                      c.timestamp);
+        auto output = execute_script_on_outing(request_of(source), view, no_cancel());
+        if (!c.row) {
+            EXPECT_FALSE(output) << c.timestamp;
+            if (!output)
+                EXPECT_EQ(output.error().fmt(),
+                          "invalid script: Math output must use an input sample timestamp")
+                    << c.timestamp;
+            continue;
+        }
+        EXPECT_TRUE(output) << c.timestamp << ": " << output.error().fmt();
+        for (std::size_t row = 0; output && row < file.sample_count(); ++row)
+            EXPECT_EQ((*output)->slots.value(row),
+                      row == *c.row ? std::optional(1.0) : std::nullopt)
+                << c.timestamp << " row " << row;
+    }
+}
+
+// The search from a hint finds what the full search finds, for every hint:
+// before, at and after the answer, near it and far from it.
+TEST(OutputPlacement, SearchFromAHintFindsWhatTheFullSearchFinds) {
+    std::vector<double> times;
+    for (int i = 0; i < 40; ++i)
+        times.push_back(0.1 * i);
+    const std::vector<std::size_t> after_gap = {25};
+    std::vector<double> stamps = {-1.0, 0.0,          0.05,       0.1 + 5e-9, 1.0 - 9e-7,
+                                  2.0,  2.0 + 1e-6,   2.4 + 1e-9, 3.9,        3.9 + 2e-6,
+                                  1e9,  std::nan(""), INFINITY};
+    for (double t : stamps) {
+        for (std::size_t from = 0; from <= times.size() + 1; ++from)
+            EXPECT_EQ(sample_for_output_time(times, t, after_gap, from),
+                      sample_for_output_time(times, t, after_gap))
+                << t << " from " << from;
+    }
+}
+
+// A math channel over an outing still being recorded reads the rows its
+// writer confirmed, holds back those with the newest time (a later row may
+// repeat it) and leaves on_end to the run over the finished outing.
+TEST(ScriptEvaluationControl, ARunOverALiveOutingReadsTheConfirmedRowsAndDoesNotEnd) {
+    constexpr const char* kOneBehind = R"luau(
+return { name = "m",
+    on_sample = function(state, sample, emit)
+        if state.previous then emit({ timestamp = state.previous, value = 1 }) end
+        state.previous = sample.time
+    end,
+    on_end = function(state, context, emit)
+        if state.previous then emit({ timestamp = state.previous, value = 2 }) end
+    end }
+)luau";
+    struct Case {
+        std::optional<std::uint64_t> confirmed;  // nothing: the recording is finished
+        std::vector<std::optional<double>> slots;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {1, 1, 1, 1, 2}},
+        {5, {1, 1, 1, std::nullopt}},
+        {3, {1, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        TelemetryFile file = build(samples_with({0, 1, 2, 3, 4}));
+        file.storage().write()->input_boundary = c.confirmed;
+        auto output =
+            ScriptEvaluation::start(request_of(kOneBehind), OutingPart{file, std::nullopt})->wait();
+        ASSERT_TRUE(output) << output.error().fmt();
+        std::vector<std::optional<double>> slots;
+        for (std::size_t i = 0; i < (*output)->sample_times.size(); ++i)
+            slots.push_back((*output)->slots.value(i));
+        EXPECT_EQ(slots, c.slots) << c.confirmed.value_or(0);
+    }
 }
 
 TEST(OutingRun, BackwardsOrNonFiniteRowTimesAreRefused) {
@@ -255,6 +358,24 @@ TEST(ScriptEvaluationControl, TheOverallDeadlineEndsALongRun) {
     request.limits.overall = std::chrono::milliseconds(50);
     auto evaluation = ScriptEvaluation::start(request, OutingPart{file, std::nullopt});
     EXPECT_EQ(evaluation->wait().error(), ScriptError::time_limit());
+}
+
+// A channel's run has no overall deadline unless its request sets one: on a
+// clock that finds a minute more processor time at every reading, a run over
+// a long outing still reaches its end.
+TEST(ScriptEvaluationControl, ARunWithoutAnOverallDeadlineRunsAsLongAsItsRowsTake) {
+    TelemetryFile file = build(samples_with(long_times(200000)));
+    OutingRunRequest request = request_of(kSpeedKmh);
+    request.limits.per_call.time_limit = std::chrono::hours(1000000);
+    auto readings = std::make_shared<int>(0);
+    ASSERT_TRUE(install_execution_clock([readings] {
+        return std::optional<ExecutionDuration>(std::chrono::minutes(1) * (*readings)++);
+    }));
+    auto output = execute_script_on_outing(request, FileOutingView(file), no_cancel());
+    remove_execution_clock();
+    EXPECT_GT(*readings, 2);
+    ASSERT_TRUE(output) << output.error().fmt();
+    EXPECT_EQ((*output)->slots.settled(), file.sample_count());
 }
 
 TEST(ScriptEvaluationControl, DroppingTheLastHandleCancels) {

@@ -34,10 +34,15 @@ std::string error_of(const std::string& expression, const ScriptModules& modules
 
 TEST(ScriptRequire, ArgumentsResolutionAndMissingModules) {
     ScriptModules modules = modules_of("s.luau", {{"lib/filters.luau", "return { k = 1 }"}});
-    EXPECT_EQ(error_of("require(5)", modules),
-              "runtime error: caught: bad argument #1 to 'require' (string expected, got number)");
-    EXPECT_EQ(error_of("require()", modules),
-              "runtime error: caught: bad argument #1 to 'require' (string expected, got nil)");
+    for (auto [argument, type] :
+         std::vector<std::pair<std::string, std::string>>{{"5", "number"},
+                                                          {"", "nil"},
+                                                          {"buffer.create(1)", "buffer"},
+                                                          {"vector.one", "vector"}}) {
+        EXPECT_EQ(error_of("require(" + argument + ")", modules),
+                  "runtime error: caught: bad argument #1 to 'require' (string expected, got " +
+                      type + ")");
+    }
     std::string bare = error_of("require('filters')", modules);
     EXPECT_NE(bare.find("cannot require 'filters' (required by s.luau): "), std::string::npos)
         << bare;

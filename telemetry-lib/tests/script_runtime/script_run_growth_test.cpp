@@ -64,6 +64,35 @@ TEST(ScriptRunGrowth, AGrowingOutingHoldsBackItsNewestRow) {
     EXPECT_EQ(*again, *last);
 }
 
+// A snapshot shares the run's times and output slots instead of copying
+// them, and stays as it was while the run goes on over more rows.
+TEST(ScriptRunGrowth, ASnapshotSharesTheRunsOutputAndNeverChanges) {
+    ScriptRun run = prepared(R"luau(
+return { name = "m", on_sample = function(state, sample, emit)
+    emit({ timestamp = sample.time, value = sample.time * 2 })
+end }
+)luau");
+    FakeOuting outing;
+    outing.time_column = {0, 1, 1, 2, 3, 4};  // a merged row: the run holds times of its own
+    auto first = run.execute(outing, false);
+    ASSERT_TRUE(first) << first.error().fmt();
+    auto again = run.execute(outing, false);
+    ASSERT_TRUE(again) << again.error().fmt();
+    ASSERT_NE(*first, *again);
+    EXPECT_EQ((*again)->sample_times.span().data(), (*first)->sample_times.span().data());
+
+    outing.time_column = {0, 1, 1, 2, 3, 4, 5, 6};
+    auto grown = run.execute(outing, true);
+    ASSERT_TRUE(grown) << grown.error().fmt();
+    ASSERT_EQ((*grown)->sample_times.size(), 7u);
+    EXPECT_EQ((*grown)->slots.value(6), 12.0);
+    const auto times = (*first)->sample_times.span();
+    EXPECT_EQ(std::vector<double>(times.begin(), times.end()), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ((*first)->slots.settled(), 4u);
+    EXPECT_EQ((*first)->slots.state(4), CapturedOutputSlots::State::Pending);
+    EXPECT_EQ((*first)->slots.value(3), 6.0);
+}
+
 TEST(ScriptRunGrowth, TheBoundaryCannotMoveBackwards) {
     ScriptRun run = prepared();
     FakeOuting outing = outing_of(100);
@@ -141,6 +170,35 @@ return { name = "outer", inputs = { { name = "inner", kind = "channel" } },
     args.emplace("inner", ScriptArgBinding{MathChannel::scripted(inner)});
     request.args = std::make_shared<const ScriptArgs>(std::move(args));
     return request;
+}
+
+// A failed nested script fails the script that reads it with its own error,
+// whether that input is required or optional.
+TEST(ScriptRunGrowth, ANestedScriptsFailureIsTheReadersError) {
+    TelemetryFile file = counted_file(5);
+    purge_script_math_runs(file);
+    const std::string inner_source =
+        "return { name = 'broken', on_sample = function(s, sample) if sample.time == 2 then "
+        "error('inner broke', 0) end end }";
+    auto inner_meta = parse_script_meta_cached(inner_source, {});
+    ASSERT_TRUE(inner_meta) << inner_meta.error().fmt();
+    auto inner = ScriptedMathChannel::from_declaration(**inner_meta, inner_source, std::nullopt);
+    inner.source = std::make_shared<const std::string>(inner_source);
+    for (const char* optional : {"false", "true"}) {
+        OutingRunRequest request;
+        request.source = std::string(
+                             "return { name = 'outer', inputs = { { name = 'inner', kind "
+                             "= 'channel', optional = ") +
+                         optional + " } }, on_sample = function() end }";
+        request.name = "outer";
+        ScriptArgs args;
+        args.emplace("inner", ScriptArgBinding{MathChannel::scripted(inner)});
+        request.args = std::make_shared<const ScriptArgs>(std::move(args));
+        auto result = ScriptWorker::start(request)->execute(file, true)->wait();
+        ASSERT_FALSE(result) << "optional = " << optional;
+        EXPECT_EQ(result.error().fmt(), "runtime error: inner broke") << "optional = " << optional;
+    }
+    purge_script_math_runs(file);
 }
 
 // The other script's run covers the rows the outing had when it ran. On an outing that grew

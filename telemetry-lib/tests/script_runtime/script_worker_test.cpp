@@ -55,6 +55,20 @@ return { name = "n", on_sample = function(state, sample) if sample.time == 3 the
               "invalid script: script must return a table, got number");
 }
 
+// Detectors keep their runs for as long as their outings are open: many of
+// them at once, say three detectors over eight outings, all run.
+TEST(ScriptWorker, ManyKeptRunsAllRun) {
+    TelemetryFile file = build(samples_with({0, 1, 2, 3, 4}));
+    std::vector<std::shared_ptr<ScriptWorker>> workers;
+    for (int i = 0; i < 24; ++i) {
+        workers.push_back(ScriptWorker::start(request_of(R"luau(
+return { name = "n", kind = "events", on_sample = function() end }
+)luau")));
+        auto result = workers.back()->execute(file, true)->wait();
+        ASSERT_TRUE(result) << "run " << i << ": " << result.error().fmt();
+    }
+}
+
 // Dropping the worker takes no more requests, but the running one finishes and the queued one
 // is still answered over the same run; then the thread ends.
 TEST(ScriptWorker, DroppingTheWorkerLetsItsRequestsFinish) {

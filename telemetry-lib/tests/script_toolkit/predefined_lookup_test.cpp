@@ -38,8 +38,9 @@ TEST(PredefinedLookup, RecordedComputedAndUnknownNames) {
     outing.roles[MandatoryChannel::Throttle] = {throttle, CanonicalUnit::Percentage};
     outing.recorded[throttle] = {CanonicalUnit::Percentage, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}};
     CountingStore store;
-    OutingPredefinedLookup lookup(outing, &store);
-    lookup.set_context({7.5, 2.0, 2, 1.5, 4.2, 1});
+    OutingPredefinedLookup outing_lookup(outing, &store);
+    auto slot = std::make_shared<OutingPredefinedLookup*>(&outing_lookup);
+    SamplePredefined lookup(slot, {7.5, 2.0, 2, 1.5, 4.2, 1});
     EXPECT_EQ(lookup.value("time"), 2.0);
     EXPECT_EQ(lookup.value("distance"), 7.5);
     EXPECT_EQ(lookup.value("speed"), 3.0);
@@ -50,16 +51,21 @@ TEST(PredefinedLookup, RecordedComputedAndUnknownNames) {
     // Lap rows 2..4: row 2 is position 0.
     EXPECT_EQ(lookup.value("track_distance"), 10.0);
     EXPECT_EQ(store.columns["track_distance"].size(), 3u);
-    lookup.set_context({std::nullopt, 4.0, 4, 1.5, 4.2, 1});
-    EXPECT_EQ(lookup.value("speed"), std::nullopt);  // not finite
-    EXPECT_EQ(lookup.value("track_distance"), 12.0);
-    lookup.set_context({std::nullopt, 0.0, 0, 1.5, 4.2, 1});
-    EXPECT_EQ(lookup.value("track_distance"), 10.0);  // before the lap: its first value
-    lookup.set_context({std::nullopt, 5.0, 5, 1.5, 4.2, 1});
-    EXPECT_EQ(lookup.value("track_distance"), std::nullopt);  // just past its end
+    SamplePredefined later(slot, {std::nullopt, 4.0, 4, 1.5, 4.2, 1});
+    EXPECT_EQ(later.value("speed"), std::nullopt);  // not finite
+    EXPECT_EQ(later.value("track_distance"), 12.0);
+    EXPECT_EQ(SamplePredefined(slot, {std::nullopt, 0.0, 0, 1.5, 4.2, 1}).value("track_distance"),
+              10.0);  // before the lap: its first value
+    EXPECT_EQ(SamplePredefined(slot, {std::nullopt, 5.0, 5, 1.5, 4.2, 1}).value("track_distance"),
+              std::nullopt);  // just past its end
+    // Each sample keeps its own row: the first reads as before.
+    EXPECT_EQ(lookup.value("speed"), 3.0);
     auto failed = lookup.lookup("elapsed_time");
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "invalid script: store full");
+    // Between passes there is no outing to read.
+    *slot = nullptr;
+    EXPECT_EQ(lookup.value("speed"), std::nullopt);
 }
 
 TEST(PredefinedLookup, PositionWithinTheLap) {

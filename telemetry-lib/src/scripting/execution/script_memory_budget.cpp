@@ -43,16 +43,6 @@ void set_script_memory_reclaimer(std::function<bool()> reclaimer) {
     budget().reclaimer = std::move(reclaimer);
 }
 
-MemoryReservation& MemoryReservation::operator=(MemoryReservation&& other) noexcept {
-    if (this != &other) {
-        if (bytes_)
-            give_back(bytes_);
-        bytes_ = other.bytes_;
-        other.bytes_ = 0;
-    }
-    return *this;
-}
-
 MemoryReservation::~MemoryReservation() {
     if (bytes_)
         give_back(bytes_);

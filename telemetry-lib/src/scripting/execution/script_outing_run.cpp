@@ -14,6 +14,7 @@
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 #include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
+#include "telemetry-lib/scripting/execution/script_evaluation.hpp"
 #include "telemetry-lib/scripting/session/output_placement.hpp"
 #include "telemetry-lib/scripting/session/script_session.hpp"
 
@@ -86,6 +87,23 @@ bool is_nested_script(const Channel& channel) {
     return math && math->scripted_channel();
 }
 
+// Waits for the runs of an input's nested script over every part of the
+// outing: the input fails with that script's own error when one failed, for
+// an optional input too, since its gaps would hide the failure.
+std::expected<void, ScriptError> wait_for_nested_runs(const InputColumn& input,
+                                                      const OutingView& part,
+                                                      const EvaluationContext& context) {
+    const ScriptedMathChannel& nested = *input.channel.unsmoothed().math()->scripted_channel();
+    for (const OutingPart& stored : part.parts()) {
+        auto evaluation = run_script_math_channel(nested, stored, context.reference, context.axis);
+        if (!evaluation)
+            return std::unexpected(evaluation.error());
+        if (auto result = (*evaluation)->wait(); !result)
+            return std::unexpected(result.error());
+    }
+    return {};
+}
+
 // An input's column over every row of the outing, measured against the
 // pass's reference; gaps for an optional input the outing cannot supply.
 std::expected<Column, ScriptError> whole_column(const InputColumn& input, const OutingView& part,
@@ -95,6 +113,10 @@ std::expected<Column, ScriptError> whole_column(const InputColumn& input, const 
         reference.emplace(*pass.reference.reference_lap, pass.axis);
     EvaluationContext context{reference ? &*reference : nullptr, evaluation_axis_of(pass.axis),
                               true};
+    if (is_nested_script(input.channel)) {
+        if (auto waited = wait_for_nested_runs(input, part, context); !waited)
+            return std::unexpected(waited.error());
+    }
     auto column = evaluate_channel(input.channel, part, context);
     if (column)
         return std::move(*column);
@@ -122,7 +144,6 @@ struct ScriptRun::State {
     OutingRunRequest request;
     CancelFlag cancel;
     SharedScriptMeta meta;
-    MemoryReservation state_memory;
     std::vector<MemoryReservation> output_memory;
     std::unique_ptr<ScriptSession> session;
     bool inputs_resolved = false;
@@ -151,8 +172,12 @@ struct ScriptRun::State {
     const OutingView* event_outing = nullptr;
     std::unique_ptr<RunComputedInputs> computed_inputs;
     std::unique_ptr<OutingPredefinedLookup> predefined;
+    // The pass's lookup for the proxies of the samples pushed, kept or not.
+    PredefinedLookupSlot predefined_slot = std::make_shared<OutingPredefinedLookup*>(nullptr);
     std::optional<InputRowWindow> window;
     std::size_t placed_row = 0;  // where the latest emission landed: the next search starts there
+    // The samples that follow a recorded discontinuity: no output lands in the break before one.
+    std::vector<std::size_t> after_gap;
     std::optional<double> start_unix_seconds;  // of the outing's recorded start
     std::optional<std::chrono::steady_clock::time_point> preview_deadline;  // of this pass
 
@@ -184,6 +209,7 @@ struct ScriptRun::State {
         predefined = uses_predefined && !part.parts().empty()
                          ? std::make_unique<OutingPredefinedLookup>(part, computed_inputs.get())
                          : nullptr;
+        *predefined_slot = predefined.get();
     }
 
     // A bounded pass reads its inputs a window at a time. A channel whose
@@ -363,7 +389,8 @@ struct ScriptRun::State {
     std::expected<void, ScriptError> collect() {
         session->take_outputs_into(taken);
         for (const EmittedValue& emitted : taken.values) {
-            auto row = row_for_timestamp_from(output.sample_times, emitted.timestamp, placed_row);
+            auto row = sample_for_output_time(output.sample_times, emitted.timestamp, after_gap,
+                                              placed_row);
             if (!row) {
                 return std::unexpected(
                     ScriptError::invalid_script("Math output must use an input sample timestamp"));
@@ -387,13 +414,14 @@ struct ScriptRun::State {
         return {};
     }
 
-    std::expected<void, ScriptError> check_stop(std::size_t row, ExecutionInstant deadline) {
+    std::expected<void, ScriptError> check_stop(std::size_t row,
+                                                std::optional<ExecutionInstant> deadline) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return std::unexpected(ScriptError::cancelled());
         if (preview_deadline && std::chrono::steady_clock::now() > *preview_deadline)
             return std::unexpected(run_limit_error(RunLimit::PreviewExecution));
-        if (row % kDeadlineCheckRows == 0 &&
-            execution_clock_tick(std::chrono::steady_clock::now()) > deadline) {
+        if (deadline && row % kDeadlineCheckRows == 0 &&
+            execution_clock_tick(std::chrono::steady_clock::now()) > *deadline) {
             return std::unexpected(ScriptError::time_limit());
         }
         return {};
@@ -460,11 +488,13 @@ struct ScriptRun::State {
             std::max<std::uint64_t>(1, std::min<std::uint64_t>(block_rows, room)));
     }
 
-    // Pushes one row with `sample.predefined` set to the row and its lap.
+    // Pushes one row with `sample.predefined` reading the row and its lap.
     std::expected<void, ScriptError> push_with_lookup(std::uint64_t key, std::size_t r, double t) {
         const Lap& lap = laps.lap(key);
-        predefined->set_context({sample.distance_traveled, t, r, lap.start, lap.end, key});
-        auto pushed = session->push_sample(sample, predefined.get());
+        auto source = std::make_shared<SamplePredefined>(
+            predefined_slot,
+            PredefinedContext{sample.distance_traveled, t, r, lap.start, lap.end, key});
+        auto pushed = session->push_sample(sample, std::move(source));
         auto collected = collect();
         if (!collected)
             return collected;
@@ -490,7 +520,7 @@ struct ScriptRun::State {
     // Rows delivered..end-1: gaps at discontinuities, equal times merged into
     // the later row, one sample per distinct time.
     std::expected<void, ScriptError> feed(const OutingView& part, std::size_t end,
-                                          ExecutionInstant deadline) {
+                                          std::optional<ExecutionInstant> deadline) {
         std::span<const double> times = part.times();
         output.sample_times.share(part.shared_times());
         std::vector<std::uint64_t> gaps;
@@ -518,6 +548,8 @@ struct ScriptRun::State {
                     return flushed;
                 if (auto gap = session->push_gap(t, "telemetry discontinuity"); !gap)
                     return gap;
+                if (after_gap.empty() || after_gap.back() != output.sample_times.size())
+                    after_gap.push_back(output.sample_times.size());
                 if (auto collected = collect(); !collected)
                     return collected;
             }
@@ -533,12 +565,14 @@ struct ScriptRun::State {
         return flush();
     }
 
-    std::shared_ptr<const OutingRunOutput> snapshot() const {
+    // The outputs so far. The times and slots are shared with the run, which
+    // goes on writing past them or into copies of the blocks it changes.
+    std::shared_ptr<const OutingRunOutput> snapshot() {
         if (final_output)
             return final_output;
         auto copy = std::make_shared<OutingRunOutput>();
         copy->sample_times = output.sample_times;
-        copy->slots = output.slots;
+        copy->slots = output.slots.share();
         copy->events = output.events;
         return copy;
     }
@@ -554,10 +588,6 @@ std::expected<ScriptRun, ScriptError> ScriptRun::prepare(const OutingRunRequest&
     auto state = std::make_unique<State>();
     state->request = request;
     state->cancel = cancel;
-    auto state_memory = reserve_script_memory(request.limits.per_call.memory_limit);
-    if (!state_memory)
-        return std::unexpected(state_memory.error());
-    state->state_memory = std::move(*state_memory);
     auto meta = parse_script_meta_cached(request.source, request.modules, kDeclarationLimits);
     if (!meta)
         return std::unexpected(meta.error());
@@ -575,6 +605,38 @@ std::expected<ScriptRun, ScriptError> ScriptRun::prepare(const OutingRunRequest&
 }
 
 namespace {
+
+// The rows of the outing a pass may read now, and whether no row can be added
+// any more. A live part is read up to the rows its writer has confirmed; the
+// read waits for a writer that holds the storage.
+struct ReadableRows {
+    std::size_t rows = 0;
+    bool complete = true;
+};
+
+ReadableRows readable_rows(const OutingView& part) {
+    ReadableRows readable{part.times().size(), true};
+    for (const OutingPart& stored : part.parts()) {
+        BoundedSampleCount bounded = stored.file.bounded_sample_count();
+        readable.complete = readable.complete && bounded.unbounded;
+        if (part.parts().size() == 1)
+            readable.rows = std::min<std::size_t>(readable.rows, bounded.count);
+    }
+    return readable;
+}
+
+// Empties the run's predefined slot when a pass ends: its lookup reads the
+// pass's outing view, which the caller keeps for that pass only.
+class PassLookup {
+  public:
+    explicit PassLookup(PredefinedLookupSlot slot) : slot_(std::move(slot)) {}
+    ~PassLookup() { *slot_ = nullptr; }
+    PassLookup(const PassLookup&) = delete;
+    PassLookup& operator=(const PassLookup&) = delete;
+
+  private:
+    PredefinedLookupSlot slot_;
+};
 
 bool preview_expired(const PreviewLimits& preview) {
     return preview.deadline && std::chrono::steady_clock::now() > *preview.deadline;
@@ -632,10 +694,16 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
     if (preview_expired(preview))
         return std::unexpected(run_limit_error(RunLimit::PreviewExecution));
     CancelSlot slot(s.cancel);
-    ExecutionInstant deadline = deadline_after(s.request.limits.overall);
-    s.session->set_overall_deadline(deadline);
+    std::optional<ExecutionInstant> deadline;
+    if (s.request.limits.overall) {
+        deadline = deadline_after(*s.request.limits.overall);
+        s.session->set_overall_deadline(*deadline);
+    }
     std::span<const double> times = part.times();
-    std::size_t end = final && row_limit ? std::min(*row_limit, times.size()) : times.size();
+    // On an outing still being recorded the newest rows wait and on_end does not run yet.
+    const ReadableRows readable = readable_rows(part);
+    final = final && readable.complete;
+    std::size_t end = final && row_limit ? std::min(*row_limit, readable.rows) : readable.rows;
     if (end < s.delivered) {
         return std::unexpected(
             ScriptError::invalid_script("Captured script input boundary moved backwards."));
@@ -671,6 +739,7 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
     s.preview_deadline = preview.deadline;
     s.block_rows = s.preview_deadline ? 1 : kBlockRows;
     s.begin_pass(part, end, laps);
+    const PassLookup pass_lookup(s.predefined_slot);
     s.calculated.set_budget(*budget);
     s.predefined_values.set_budget(*budget);
     if (auto opened = s.open_window(part, end, laps); !opened)
@@ -683,7 +752,7 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
         return std::unexpected(read.error());
     if (auto fed = s.feed(part, end, deadline); !fed)
         return std::unexpected(fed.error());
-    if (final && end == times.size()) {
+    if (final && end == readable.rows) {
         if (preview_expired(preview))
             return std::unexpected(run_limit_error(RunLimit::PreviewExecution));
         if (auto finished = s.session->finish(); !finished)

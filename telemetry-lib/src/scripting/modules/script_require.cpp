@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "kelvanor-script-modules/module_paths.hpp"
+#include "scripting/runtime/luau_type_name.hpp"
 #include "telemetry-lib/scripting/modules/module_loading.hpp"
 #include "telemetry-lib/scripting/script_engine.hpp"
 
@@ -25,11 +26,6 @@ struct Caller {
     std::string location;  // "{source}:{line}: " or empty
     std::optional<std::string> requiring;
 };
-
-std::string type_name(lua_State* L, int index) {
-    int type = lua_type(L, index);
-    return type == LUA_TNONE ? "nil" : lua_typename(L, type);
-}
 
 std::vector<std::string> loading_stack(lua_State* L);
 
@@ -129,7 +125,7 @@ std::expected<std::string, std::string> find_module(const script_modules::Script
 std::expected<bool, std::string> push_cached(lua_State* L, const std::string& module) {
     lua_getfield(L, LUA_REGISTRYINDEX, kLoadedModulesKey);
     if (!lua_istable(L, -1)) {
-        std::string got = type_name(L, -1);
+        std::string got = runtime::luau_type_name(L, -1);
         lua_pop(L, 1);
         return Refusal("cannot convert " + got + " to table");
     }
@@ -159,8 +155,8 @@ ScriptEngine* engine_of(lua_State* L) {
 // refusal message comes back as text for the caller to raise.
 std::expected<int, std::string> require_module(lua_State* L) {
     if (lua_type(L, 1) != LUA_TSTRING) {
-        return Refusal("bad argument #1 to 'require' (string expected, got " + type_name(L, 1) +
-                       ")");
+        return Refusal("bad argument #1 to 'require' (string expected, got " +
+                       runtime::luau_type_name(L, 1) + ")");
     }
     std::string path = lua_tostring(L, 1);
     ScriptEngine* engine = engine_of(L);

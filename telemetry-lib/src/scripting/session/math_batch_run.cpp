@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "telemetry-lib/scripting/session/output_placement.hpp"
-
 namespace kelvanor::telemetry::scripting {
 namespace {
 
@@ -47,12 +45,14 @@ std::expected<void, ScriptError> take_math_outputs(ScriptSession& session, const
             ScriptError::invalid_script("event detector cannot be used as a math channel"));
     }
     for (const EmittedValue& emitted : taken.values) {
-        auto row = row_for_timestamp(index.times, emitted.timestamp);
-        if (!row) {
+        // A batch's times are exact (no file rounded them), so an output
+        // names its sample by exactly that sample's time.
+        auto found = std::lower_bound(index.times.begin(), index.times.end(), emitted.timestamp);
+        if (found == index.times.end() || *found != emitted.timestamp) {
             return std::unexpected(
                 ScriptError::invalid_script("math output timestamp must identify an input sample"));
         }
-        std::size_t sample = index.samples[*row];
+        std::size_t sample = index.samples[static_cast<std::size_t>(found - index.times.begin())];
         if (output.written[sample]) {
             return std::unexpected(
                 ScriptError::invalid_script("math channel emitted a sample more than once"));

@@ -6,57 +6,50 @@
 namespace kelvanor::telemetry::scripting {
 namespace {
 
-// Of the rows at `after` (the first not before the timestamp) and before it,
-// the one within the tolerance, the nearer when both are.
-std::optional<std::size_t> nearest_around(std::span<const double> row_times,
-                                          std::span<const double>::iterator after,
-                                          double timestamp) {
-    std::optional<std::size_t> best;
-    double best_distance = kOutputTimeTolerance;
-    auto consider = [&](auto it) {
-        double distance = std::fabs(*it - timestamp);
-        if (distance <= best_distance) {
-            best_distance = distance;
-            best = static_cast<std::size_t>(it - row_times.begin());
-        }
-    };
-    if (after != row_times.end())
-        consider(after);
-    if (after != row_times.begin())
-        consider(after - 1);
-    return best;
-}
+// Samples looked at one by one after the caller's hint before a binary search.
+constexpr std::size_t kNearbySamples = 8;
 
-// Rows looked at one by one after the caller's hint before a binary search.
-constexpr std::size_t kNearbyRows = 8;
+// The first sample whose time is not before `timestamp`, or the end.
+std::size_t first_not_before(std::span<const double> times, double timestamp, std::size_t from) {
+    auto begin = times.begin();
+    if (!times.empty() && timestamp > times.back())
+        return times.size();
+    // Every sample up to `from` lies before the timestamp, so the answer lies after it.
+    if (from < times.size() && times[from] < timestamp) {
+        begin += static_cast<std::ptrdiff_t>(from) + 1;
+        auto nearby_end = times.begin() + static_cast<std::ptrdiff_t>(
+                                              std::min(times.size(), from + 1 + kNearbySamples));
+        while (begin != nearby_end && *begin < timestamp)
+            ++begin;
+        if (begin != nearby_end || begin == times.end())
+            return static_cast<std::size_t>(begin - times.begin());
+    }
+    return static_cast<std::size_t>(std::lower_bound(begin, times.end(), timestamp) -
+                                    times.begin());
+}
 
 }  // namespace
 
-std::optional<std::size_t> row_for_timestamp(std::span<const double> row_times, double timestamp) {
-    if (!std::isfinite(timestamp) || row_times.empty())
+std::optional<std::size_t> sample_for_output_time(std::span<const double> sample_times,
+                                                  double timestamp,
+                                                  std::span<const std::size_t> after_gap,
+                                                  std::size_t from) {
+    if (sample_times.empty() || std::isnan(timestamp))
         return std::nullopt;
-    // Emissions mostly name the newest row: skip the search for them.
-    auto after = timestamp > row_times.back() ? row_times.end()
-                 : timestamp == row_times.back()
-                     ? row_times.end() - 1
-                     : std::lower_bound(row_times.begin(), row_times.end(), timestamp);
-    return nearest_around(row_times, after, timestamp);
-}
-
-std::optional<std::size_t> row_for_timestamp_from(std::span<const double> row_times,
-                                                  double timestamp, std::size_t from) {
-    // Every row up to `from` lies before the timestamp, so the first row not
-    // before it lies after `from`, where the full search would find it too.
-    if (!std::isfinite(timestamp) || from >= row_times.size() || !(row_times[from] < timestamp))
-        return row_for_timestamp(row_times, timestamp);
-    auto after = row_times.begin() + static_cast<std::ptrdiff_t>(from) + 1;
-    auto nearby_end = row_times.begin() + static_cast<std::ptrdiff_t>(
-                                              std::min(row_times.size(), from + 1 + kNearbyRows));
-    while (after != nearby_end && *after < timestamp)
-        ++after;
-    if (after == nearby_end && after != row_times.end())
-        after = std::lower_bound(after, row_times.end(), timestamp);
-    return nearest_around(row_times, after, timestamp);
+    if (timestamp < kOutputTimeTolerance)
+        return 0;
+    std::size_t next = first_not_before(sample_times, timestamp, from);
+    if (next == sample_times.size())
+        return std::nullopt;
+    if (std::fabs(sample_times[next] - timestamp) < kOutputTimeTolerance)
+        return next;
+    if (next == 0 || std::binary_search(after_gap.begin(), after_gap.end(), next))
+        return std::nullopt;
+    double previous = sample_times[next - 1];
+    double fraction = (timestamp - previous) / (sample_times[next] - previous);
+    if (fraction < kOutputTimeTolerance)
+        return next - 1;
+    return std::nullopt;
 }
 
 }  // namespace kelvanor::telemetry::scripting

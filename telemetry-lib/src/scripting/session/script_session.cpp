@@ -19,20 +19,24 @@ using session_detail::conversion_error;
 using session_detail::luau_type_name;
 
 // Loaded before the user's chunk runs, so the globals it captures are the
-// library's own. It returns the `predefined` proxy (read-only, metatable
-// hidden) and the caller of record-argument callbacks.
+// library's own. It returns the `predefined` proxy of samples without an
+// outing (read-only, metatable hidden), the caller of record-argument
+// callbacks, and the maker of a proxy over a sample's own lookup.
 constexpr const char* kSessionDriver = R"luau(
 local lookup = ...
 local setmetatable, error = setmetatable, error
-local proxy = setmetatable({}, {
-    __index = function(_, name) return lookup(name) end,
-    __newindex = function() error("attempt to modify a readonly table", 2) end,
-    __metatable = false,
-})
+local function readonly() error("attempt to modify a readonly table", 2) end
+local function make_proxy(read)
+    return setmetatable({}, {
+        __index = function(_, name) return read(name) end,
+        __newindex = readonly,
+        __metatable = false,
+    })
+end
 local function call_record(f, state, emit, build, ...)
     f(state, build(...), emit)
 end
-return proxy, call_record
+return make_proxy(lookup), call_record, make_proxy
 )luau";
 
 // The fields of the sample record, in the order the host passes them.
@@ -88,13 +92,29 @@ ScriptError closed_error() {
     return ScriptError::invalid_script("script session is closed");
 }
 
+// A `predefined` lookup: the name (argument 1) read through `source`, nil for
+// every name without one. A name is text; a number stands for its text, and
+// any other key is refused as the library refuses converting it.
+std::expected<int, std::string> read_predefined(lua_State* L, PredefinedSource* source) {
+    if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER)
+        return std::unexpected(conversion_error(luau_type_name(L, 1), "string"));
+    std::expected<std::optional<double>, std::string> value;
+    if (source && lua_type(L, 1) == LUA_TSTRING)
+        value = source->lookup(session_detail::string_at(L, 1));
+    else if (source)
+        value = source->lookup(session_detail::shortest_number_text(lua_tonumber(L, 1)));
+    if (!value)
+        return std::unexpected(value.error());
+    push_finite(L, *value);
+    return 1;
+}
+
 }  // namespace
 
 struct ScriptSession::State {
     // Declared first: `emit` and the proxy's lookup point into these, and the
     // engine below is destroyed before them.
     session_detail::EmitCells cells;
-    PredefinedSource* predefined = nullptr;
     ScriptLimits limits;
     std::optional<ExecutionInstant> overall_deadline;
     std::optional<double> previous_time;
@@ -110,6 +130,7 @@ struct ScriptSession::State {
     LuaRef emit;
     LuaRef proxy;
     LuaRef call_record;
+    LuaRef make_proxy;
     ScriptEngine::RecordShape lap_shape;
     ScriptEngine::RecordShape gap_shape;
     ScriptEngine::RecordShape end_shape;
@@ -137,6 +158,7 @@ struct ScriptSession::State {
         gap_shape = {};
         lap_shape = {};
         call_record = {};
+        make_proxy = {};
         proxy = {};
         emit = {};
         script_state = {};
@@ -391,12 +413,34 @@ struct ScriptSession::State {
             3);
     }
 
-    std::expected<void, ScriptError> call_on_sample(const ScriptSample& sample) {
+    // A proxy over one sample's own predefined source, which it keeps, so
+    // that a sample the script keeps reads its own row and lap later on.
+    std::expected<LuaRef, ScriptError> make_sample_proxy(std::shared_ptr<PredefinedSource> source) {
+        make_proxy.push();
+        engine->push_host_function([source = std::move(source)](lua_State* L) {
+            return read_predefined(L, source.get());
+        });
+        if (auto made = engine->call(1, 1); !made)
+            return std::unexpected(made.error());
+        return LuaRef(L(), luaL_ref(L(), LUA_REGISTRYINDEX));
+    }
+
+    std::expected<void, ScriptError> call_on_sample(
+        const ScriptSample& sample, std::shared_ptr<PredefinedSource> predefined = nullptr) {
         if (finished || failed)
             return std::unexpected(closed_error());
         if (auto shaped = ensure_channel_shape(sample); !shaped) {
             failed = true;
             return std::unexpected(shaped.error());
+        }
+        LuaRef own_proxy;
+        if (predefined) {
+            auto made = make_sample_proxy(std::move(predefined));
+            if (!made) {
+                failed = true;
+                return std::unexpected(made.error());
+            }
+            own_proxy = std::move(*made);
         }
         return call_callback("on_sample", sample_driver, [&] {
             lua_State* L = this->L();
@@ -404,7 +448,7 @@ struct ScriptSession::State {
             push_finite(L, sample.unix_time);
             push_optional(L, previous_time ? std::optional<double>(sample.time - *previous_time)
                                            : std::nullopt);
-            proxy.push();
+            (own_proxy.valid() ? own_proxy : proxy).push();
             push_optional(L, sample.distance_traveled);
             push_optional(L, sample.track_distance);
             push_optional(L, sample.lap_start_time);
@@ -452,23 +496,10 @@ std::expected<void, ScriptError> load_driver(SessionState& s) {
     lua_State* L = s.L();
     if (auto loaded = s.engine->load_chunk(kSessionDriver, runtime::kSessionChunk); !loaded)
         return std::unexpected(loaded.error());
-    s.engine->push_host_function([&s](lua_State* L) -> std::expected<int, std::string> {
-        std::expected<std::optional<double>, std::string> value;
-        // A name is text; a number stands for its text, and any other key is
-        // refused as the library refuses converting it.
-        if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER)
-            return std::unexpected(conversion_error(luau_type_name(L, 1), "string"));
-        if (s.predefined && lua_type(L, 1) == LUA_TSTRING)
-            value = s.predefined->lookup(session_detail::string_at(L, 1));
-        else if (s.predefined && lua_type(L, 1) == LUA_TNUMBER)
-            value = s.predefined->lookup(session_detail::shortest_number_text(lua_tonumber(L, 1)));
-        if (!value)
-            return std::unexpected(value.error());
-        push_finite(L, *value);
-        return 1;
-    });
-    if (auto called = s.engine->call(1, 2); !called)
+    s.engine->push_host_function([](lua_State* L) { return read_predefined(L, nullptr); });
+    if (auto called = s.engine->call(1, 3); !called)
         return std::unexpected(called.error());
+    s.make_proxy = LuaRef(L, luaL_ref(L, LUA_REGISTRYINDEX));
     s.call_record = LuaRef(L, luaL_ref(L, LUA_REGISTRYINDEX));
     s.proxy = LuaRef(L, luaL_ref(L, LUA_REGISTRYINDEX));
     return {};
@@ -581,8 +612,8 @@ std::expected<std::unique_ptr<ScriptSession>, ScriptError> ScriptSession::open(
     return std::unique_ptr<ScriptSession>(new ScriptSession(std::move(state)));
 }
 
-std::expected<void, ScriptError> ScriptSession::push_sample(const ScriptSample& sample,
-                                                            PredefinedSource* predefined) {
+std::expected<void, ScriptError> ScriptSession::push_sample(
+    const ScriptSample& sample, std::shared_ptr<PredefinedSource> predefined) {
     State& s = *state_;
     if (!std::isfinite(sample.time) ||
         (s.cells.latest_input_time && !(*s.cells.latest_input_time < sample.time))) {
@@ -592,7 +623,6 @@ std::expected<void, ScriptError> ScriptSession::push_sample(const ScriptSample& 
     if (s.finished || s.failed)
         return std::unexpected(closed_error());
     s.cells.latest_input_time = sample.time;
-    s.predefined = predefined;
     bool lap_changed = sample.lap.has_value() != s.current_lap.has_value() ||
                        (sample.lap && *sample.lap != *s.current_lap);
     if (lap_changed) {
@@ -600,8 +630,7 @@ std::expected<void, ScriptError> ScriptSession::push_sample(const ScriptSample& 
             return lap;
         s.current_lap = sample.lap;
     }
-    auto sampled = s.call_on_sample(sample);
-    s.predefined = nullptr;
+    auto sampled = s.call_on_sample(sample, std::move(predefined));
     if (!sampled)
         return sampled;
     s.previous_time = sample.time;

@@ -10,10 +10,17 @@ namespace kelvanor::telemetry::scripting {
 // The times of a run's samples, ascending. While they are the first times of
 // the outing's own time column (no rows merged), they share that column
 // instead of holding a copy; the first time that differs makes them a copy.
+// A copy of the times shares their storage: times are only ever appended
+// past every copy's end, so a copy handed to a reader never changes under it
+// and costs no more than a handle.
 class SampleTimes {
   public:
     SampleTimes() = default;
-    SampleTimes(std::vector<double> times) : own_(std::move(times)) {}  // NOLINT: a list of times
+    SampleTimes(const std::vector<double>& times) {  // NOLINT: a list of times
+        reserve(times.size());
+        for (double time : times)
+            push_back(time);
+    }
 
     // Shares `column` while the times pushed are its own, in order; only
     // while no time is held yet.
@@ -31,19 +38,27 @@ class SampleTimes {
 
     std::span<const double> span() const;
     operator std::span<const double>() const { return span(); }  // NOLINT: read as a span
-    std::size_t size() const { return column_ ? count_ : own_.size(); }
-    bool empty() const { return size() == 0; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
     double operator[](std::size_t i) const { return span()[i]; }
     double back() const { return span().back(); }
 
   private:
+    // Times appended in place by the one holder whose end is the buffer's.
+    struct Buffer {
+        std::unique_ptr<double[]> data;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
+
     void push_own(double time);
-    void copy_shared();
+    // Own storage with room for `capacity` times holding the current ones.
+    void move_to_own(std::size_t capacity);
 
     std::shared_ptr<const std::vector<double>> column_;
-    std::size_t count_ = 0;    // times of column_ in use
+    std::shared_ptr<Buffer> own_;
+    std::size_t count_ = 0;    // times in use, of column_ or of own_
     std::size_t reserve_ = 0;  // what a copy should hold room for
-    std::vector<double> own_;
 };
 
 }  // namespace kelvanor::telemetry::scripting

@@ -8,8 +8,11 @@
 
 namespace kelvanor::telemetry::scripting {
 
-// One byte budget shared by every script run of the process: each run holds
-// its state's memory limit while it runs and its output while it is kept.
+// One byte budget shared by the outputs that script runs of the process keep.
+// A run's script state is not charged here: the engine's memory limit bounds
+// each state on its own, and a kept run (a detector's) holds its state for as
+// long as it is kept, so charging states would refuse runs by how many are
+// open rather than by what they use.
 // When a reservation does not fit, the reclaimer is asked to let go of kept
 // runs (least recently used first) until it fits or nothing is left.
 inline constexpr std::uint64_t kDefaultScriptMemoryBudget = 1ull << 30;
@@ -26,7 +29,6 @@ class MemoryReservation {
     MemoryReservation(MemoryReservation&& other) noexcept : bytes_(other.bytes_) {
         other.bytes_ = 0;
     }
-    MemoryReservation& operator=(MemoryReservation&& other) noexcept;
     ~MemoryReservation();
 
     std::uint64_t bytes() const { return bytes_; }

@@ -21,10 +21,13 @@
 namespace kelvanor::telemetry::scripting {
 
 // The limits of every per-outing run: the engine's memory and per-callback
-// time, and a deadline for the whole run measured on the execution clock.
+// time, and optionally a deadline for each pass measured on the execution
+// clock. A channel or detector over a long outing runs as long as its rows
+// take (each callback stays bounded, and cancelling stops it); a caller with a
+// budget of its own, such as a replay answering a query, sets the deadline.
 struct OutingRunLimits {
     ScriptLimits per_call = kDeclarationLimits;
-    std::chrono::nanoseconds overall = std::chrono::seconds(60);
+    std::optional<std::chrono::nanoseconds> overall;
 };
 
 // What a per-outing run executes: a script with its modules, the user's
@@ -72,10 +75,12 @@ class ScriptRun {
 
     // Feeds the new rows of `part`. Unless `final`, the rows carrying the
     // newest time are held back (a later row may repeat it); with `final` every
-    // row is fed and on_end runs. `row_limit` caps the rows of a final pass
-    // and may not fall below what was fed. An input computed by another script
-    // is read from that script's run on the outing: the pass stops at the end
-    // of that run and leaves the later rows and on_end to a later pass. With a
+    // row is fed and on_end runs. A part still being recorded is read up to
+    // the rows its writer confirmed and is never final. `row_limit` caps the
+    // rows of a final pass and may not fall below what was fed. An input
+    // computed by another script is read from that script's run on the outing
+    // (its failure is this run's): the pass stops at the end of that run and
+    // leaves the later rows and on_end to a later pass. With a
     // preview deadline the pass stops at it and its inputs are charged to the
     // preview's byte allowance. `laps` gives an events script its laps, a math
     // script the track of its lap detection, and both the reference lap with
@@ -118,7 +123,7 @@ class RunOutputCursor {
 // inputs resolved, one sample per distinct row time (equal times merge into
 // the later row), recorded discontinuities as gaps, outputs placed after
 // every push. Stops with Cancelled when `cancel` is set and with the time
-// limit at the overall deadline.
+// limit at the overall deadline, when the request sets one.
 std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute_script_on_outing(
     const OutingRunRequest& request, const OutingView& part, const CancelFlag& cancel,
     const ExecutionLaps& laps = {});

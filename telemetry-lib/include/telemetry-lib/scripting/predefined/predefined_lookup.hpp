@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,27 +33,44 @@ struct PredefinedContext {
     std::uint64_t lap_key = 0;
 };
 
-// `sample.predefined` on an outing: recorded channels at the sample's row,
-// computed channels by their position within the lap. Nothing is read for a
-// name the script never asks for.
-class OutingPredefinedLookup final : public PredefinedSource {
+// `sample.predefined` on an outing: recorded channels at a sample's row,
+// computed channels by the sample's position within its lap. Nothing is read
+// for a name the script never asks for. Lives for one pass over the outing.
+class OutingPredefinedLookup {
   public:
     OutingPredefinedLookup(const OutingView& outing, ComputedInputStore* store);
 
-    void set_context(const PredefinedContext& context) { context_ = context; }
+    std::expected<std::optional<double>, std::string> lookup(const PredefinedContext& sample,
+                                                             std::string_view name);
+
+  private:
+    std::optional<double> mandatory_value(const PredefinedContext& sample, MandatoryChannel role);
+    std::expected<std::optional<double>, std::string> computed_value(
+        const PredefinedContext& sample, std::string_view name);
+
+    const OutingView& outing_;
+    ComputedInputStore* store_;
+    MandatoryChannelNames names_;
+    std::map<MandatoryChannel, Column> recorded_;  // read on first use
+};
+
+// The lookup of the pass under way, or none between passes.
+using PredefinedLookupSlot = std::shared_ptr<OutingPredefinedLookup*>;
+
+// One sample's `sample.predefined`: the run's lookup at that sample's row and
+// lap. A script may keep the sample; read in a later callback, or a later
+// pass, it still gives that sample's values.
+class SamplePredefined final : public PredefinedSource {
+  public:
+    SamplePredefined(PredefinedLookupSlot slot, const PredefinedContext& context)
+        : slot_(std::move(slot)), context_(context) {}
 
     std::optional<double> value(std::string_view name) override;
     std::expected<std::optional<double>, std::string> lookup(std::string_view name) override;
 
   private:
-    std::optional<double> mandatory_value(MandatoryChannel role);
-    std::expected<std::optional<double>, std::string> computed_value(std::string_view name);
-
-    const OutingView& outing_;
-    ComputedInputStore* store_;
+    PredefinedLookupSlot slot_;
     PredefinedContext context_;
-    MandatoryChannelNames names_;
-    std::map<MandatoryChannel, Column> recorded_;  // read on first use
 };
 
 // Position of a row within its lap: rows before the lap read its first

@@ -93,8 +93,10 @@ class ScriptSession {
 
     // Refuses a time that is not finite or not later than the latest input
     // (the session stays usable); calls on_lap on a lap change, then on_sample.
-    std::expected<void, ScriptError> push_sample(const ScriptSample& sample,
-                                                 PredefinedSource* predefined = nullptr);
+    // The sample's `predefined` reads `predefined` for as long as the script
+    // keeps the sample; without one every name reads nil.
+    std::expected<void, ScriptError> push_sample(
+        const ScriptSample& sample, std::shared_ptr<PredefinedSource> predefined = nullptr);
     // Pushes the block's rows in order exactly as push_sample would, one
     // after another, but runs them in batches inside the engine. Stops at the
     // first refusal or failure, like push_sample; `pushed` counts the rows
