@@ -694,9 +694,14 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         // button once the table has come, not while it is still laid out for loading.
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("No Track Definitions match these filters."); }));
+        const std::size_t accounts_before_track = cloud.requests_to(cloud.api, "GET", "/v1/me");
         ASSERT_TRUE(click_button(program, "Upload Track Definition"));
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("Uploaded Track Definition Ring West GP"); }));
+        // The new definition changed what the team holds: the account, the team and the tabs are
+        // read again, and the person goes on once they have come.
+        ASSERT_TRUE(program.settle_until(
+            [&] { return cloud.requests_to(cloud.api, "GET", "/v1/me") > accounts_before_track; }));
         program.screenshot("cloud_5_track_uploaded");
         ASSERT_EQ(finished.size(), 2U);
         EXPECT_TRUE(finished[1].starts_with("track-definitions:")) << finished[1];
@@ -715,10 +720,13 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         program.app().set_global(
             FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply,
                                        kui::App&) { reply({lap_file}); }});
-        ASSERT_TRUE(click_button(program, "Laps"));
-        ASSERT_TRUE(click_button(program, "Upload Laps"));
-        ASSERT_TRUE(
-            program.settle_until([&] { return program.shows_text("Upload Lap to Cloud"); }));
+        ASSERT_TRUE(program.settle_until(
+            [&] { return click_button(program, "Laps") && program.shows_text("Upload Laps"); }));
+        ASSERT_TRUE(program.settle_until([&] {
+            return program.shows_text("Upload Lap to Cloud") ||
+                   (click_button(program, "Upload Laps") &&
+                    program.shows_text("Upload Lap to Cloud"));
+        }));
         ASSERT_TRUE(
             program.settle_until([&] { return program.shows_text("Ring West GP, Ring West"); }));
         EXPECT_TRUE(program.shows_text("Track Definition"));
