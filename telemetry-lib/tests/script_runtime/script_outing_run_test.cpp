@@ -203,10 +203,11 @@ TEST(OutingRun, OutputsLandOnTheSampleTheirFractionalPositionNames) {
         auto output = execute_script_on_outing(request_of(source), view, no_cancel());
         if (!c.row) {
             EXPECT_FALSE(output) << c.timestamp;
-            if (!output)
+            if (!output) {
                 EXPECT_EQ(output.error().fmt(),
                           "invalid script: Math output must use an input sample timestamp")
                     << c.timestamp;
+            }
             continue;
         }
         EXPECT_TRUE(output) << c.timestamp << ": " << output.error().fmt();
