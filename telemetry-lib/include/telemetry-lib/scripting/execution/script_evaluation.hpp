@@ -25,9 +25,6 @@ class ScriptEvaluation {
 
     // A run that starts with the first part it is handed.
     static std::shared_ptr<ScriptEvaluation> start(OutingRunRequest request);
-    // The same, handed `part` at once.
-    static std::shared_ptr<ScriptEvaluation> start(OutingRunRequest request, OutingPart part,
-                                                   ExecutionLaps laps = {});
 
     // Hands the run the part as it is now, with the laps and reference it
     // compares against. The rows the part gained since the last hand (or its
