@@ -88,8 +88,10 @@ void BM_OutingsAtOnce(benchmark::State& state) {
     auto request = OutingRunRequest::of_channel(five_line_channel(), "bench");
     for (auto _ : state) {
         std::vector<std::shared_ptr<ScriptEvaluation>> runs;
-        for (const auto& file : files)
-            runs.push_back(ScriptEvaluation::start(request, OutingPart{file, std::nullopt}));
+        for (const auto& file : files) {
+            runs.push_back(ScriptEvaluation::start(request));
+            runs.back()->run_over(OutingPart{file, std::nullopt});
+        }
         for (const auto& run : runs) {
             if (!run->wait()) {
                 state.SkipWithError("run failed");

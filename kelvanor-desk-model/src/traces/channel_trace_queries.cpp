@@ -129,6 +129,17 @@ bool ChannelTrace::reference_moved() const {
            (reference && reference_lap_ && !(*reference == *reference_lap_));
 }
 
+bool ChannelTrace::reference_offsets_changed() const {
+    if (suspended_ || !channel_ || !channel_->uses_reference() || !reference_lap_)
+        return false;
+    const double reference = environment_->alignment(*reference_lap_).on(x_axis_);
+    for (const auto& [lap, version] : cache_versions_)
+        if (version.reference_identity &&
+            version.offset != reference - environment_->alignment(lap).on(x_axis_))
+            return true;
+    return false;
+}
+
 void ChannelTrace::refresh_unless_gated() {
     if (suspended_)
         return;

@@ -437,6 +437,7 @@ void TableView::prepare(kui::Window& window, kui::App& app) {
         measure(window, app);
     }
     update_current_values(app);
+    shown_script_focus_ = script_focus();
     apply_pending_scroll();
 }
 

@@ -2,6 +2,8 @@
 // it shows can change, so a cursor move costs a frame only when a column shows the value at the
 // cursor.
 
+#include <algorithm>
+
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
@@ -19,11 +21,17 @@ bool TableView::has_cursor_aggregation() const {
     return false;
 }
 
-bool TableView::reads_reference_lap() const {
-    for (const auto& trace : traces_)
-        if (trace && trace->channel() && trace->channel()->uses_reference())
-            return true;
-    return false;
+bool TableView::reference_offsets_changed() const {
+    return std::ranges::any_of(
+        traces_, [](const auto& trace) { return trace && trace->reference_offsets_changed(); });
+}
+
+std::vector<std::optional<AggregateGateContext>> TableView::script_focus() const {
+    std::vector<std::optional<AggregateGateContext>> focus;
+    for (const TableScriptCell& cell : script_cells_)
+        if (cell.script->requires_channels().value_or(true))
+            focus.push_back(gate_of_column(cell.column));
+    return focus;
 }
 
 void TableView::on_cursor_event(CursorEvent event, kui::Context<TableView>& cx) {
@@ -46,12 +54,12 @@ void TableView::on_selection_event(SelectedLapsEvent event, kui::Context<TableVi
             return;
         case SelectedLapsEvent::HighlightChanged:
             // Without a reference lap the highlighted lap is the one in focus, which a script
-            // aggregation with channel inputs reads.
-            if (has_script_aggregation())
+            // aggregation with channel inputs reads: its cells change when that lap did.
+            if (script_focus() != shown_script_focus_)
                 cx.notify();
             return;
         case SelectedLapsEvent::OffsetChanged:
-            if (has_cursor_aggregation() || reads_reference_lap())
+            if (has_cursor_aggregation() || reference_offsets_changed())
                 cx.notify();
             return;
         default:

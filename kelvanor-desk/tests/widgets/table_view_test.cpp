@@ -18,6 +18,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "traces/real_laps_fixture.hpp"
 #include "ui-framework/scene.hpp"
@@ -129,6 +130,40 @@ struct TableOnRealLaps : ::testing::Test {
     }
     void change_cursor(const std::function<void(CursorState&, CursorContext&)>& change) {
         app.update(app.global<CursorEntity>().entity, change);
+    }
+    // Moves the second selected lap by these offsets.
+    void offset_second_lap(double seconds, double meters) {
+        change_selection([&](SelectedLaps& laps, SelectionContext& cx) {
+            const SelectedLapEntry& entry = laps.entries[1];
+            set_presentation(laps, cx, entry.lap.id(), entry.color_index,
+                             entry.time_offset_seconds + seconds,
+                             entry.distance_offset_meters + meters);
+        });
+    }
+    // Highlights the selected lap that is not highlighted.
+    void highlight_the_other_lap() {
+        change_selection([](SelectedLaps& laps, SelectionContext& cx) {
+            const auto highlighted = highlighted_lap(laps);
+            for (const SelectedLapEntry& entry : laps.entries)
+                if (!highlighted || !entry.lap.same_lap(*highlighted)) {
+                    highlight_lap(laps, cx, entry.lap.id());
+                    return;
+                }
+        });
+    }
+    // Draws until no cell of aggregation `cell` shows "…".
+    void draw_until_cells_settle(std::size_t cell) {
+        const auto settled = [&] {
+            return std::ranges::none_of(prepared()->entries, [&](const auto& keyed) {
+                return keyed.second.lap.cell_texts.at(cell) == "\u2026";
+            });
+        };
+        test_app.draw(handle);
+        for (int i = 0; i < 400 && !settled(); ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+        ASSERT_TRUE(settled());
     }
     // The changes of the cursor and the selection the table may or may not show, by name.
     std::vector<std::pair<const char*, std::function<void()>>> cursor_and_selection_changes() {
@@ -254,6 +289,36 @@ struct TableWithoutCurrent : TableOnRealLaps {
 
 TEST_F(TableWithoutCurrent, NeitherACursorMoveNorALapsOffsetDrawsItAgain) {
     EXPECT_EQ(redrawing_changes(), (std::vector<std::string>{"a lap's colour", "another x-axis"}));
+}
+
+// The time lost to the reference lap, without a `current` column: a lap's offset changes it only
+// when it moves the lap against the reference along the x-axis.
+struct TableOfTheDeltaToTheReference : TableOnRealLaps {
+    wr::PersistedTableWidget table() const override {
+        wr::PersistedTableWidget delta = speed_table(scope());
+        delta.metrics[0].channel.channel =
+            telemetry::scripting::Channel(telemetry::scripting::ComputedChannel::DeltaT);
+        auto& aggregations = delta.metrics[0].aggregations;
+        aggregations.erase(aggregations.begin());
+        return delta;
+    }
+};
+
+TEST_F(TableOfTheDeltaToTheReference, ALapsOffsetDrawsItOnlyWhenItMovesTheLapAgainstTheReference) {
+    const SelectedLaps& selection = app.read(app.global<SelectedLapsEntity>().entity);
+    ASSERT_TRUE(selection.reference && selection.reference->same_lap(selection.entries[0].lap))
+        << "the first lap selected is the reference";
+    const auto redraws_of_offset = [&](double seconds, double meters) {
+        return redraws_of([&] { offset_second_lap(seconds, meters); });
+    };
+    // Laps are not shifted along the track distance.
+    EXPECT_EQ(redraws_of_offset(1.5, 0.0), 0U);
+    EXPECT_EQ(redraws_of_offset(0.0, 25.0), 0U);
+
+    change_cursor([](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+    testing::draw_until_traces_settle(test_app, handle, *page);
+    EXPECT_EQ(redraws_of_offset(0.0, 25.0), 0U) << "a distance offset on the time axis";
+    EXPECT_GT(redraws_of_offset(1.5, 0.0), 0U) << "a time offset on the time axis";
 }
 
 TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
@@ -535,6 +600,46 @@ TEST_F(TableOnRealLaps, AScriptCellReadsTheChannelItDeclaresFromTheLapsRecording
             EXPECT_NEAR(*sector.cell_values[3], expected.at(key), 1e-6);
         }
     }
+}
+
+// The lap in focus is the highlighted one until a reference lap is set, and a script with channel
+// inputs reads it beside each lap: another highlighted lap draws the table again only while it
+// moves the focus of such a script.
+TEST_F(TableOnRealLaps, AnotherHighlightedLapDrawsItOnlyWhenItMovesTheFocusAScriptReads) {
+    // A selection without a reference lap, as while none of its laps is complete.
+    change_selection([](SelectedLaps& laps, SelectionContext& cx) {
+        replace_selection(laps, cx, laps.entries, std::nullopt, laps.highlight, laps.fullscreen, 0);
+    });
+    const auto add_aggregation = [&](const auto& aggregation) {
+        app.update(*view(), [&](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+            auto edited = t.saved();
+            edited.metrics[0].aggregations.push_back(aggregation);
+            ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+        });
+    };
+    const auto peak = peak_script();
+    const auto& without_channels =
+        std::get<application::records::script_settings::ScriptedAggregation>(peak.value);
+    // Its declaration read, as the script library reads it.
+    ASSERT_TRUE(telemetry::scripting::parse_script_meta_cached(without_channels.source, {}));
+    add_aggregation(peak);
+    draw_until_cells_settle(3);
+    EXPECT_EQ(redraws_of([&] { highlight_the_other_lap(); }), 0U) << "no channel inputs";
+
+    std::optional<telemetry::ChannelName> rpm;
+    for (const auto& entry : prepared()->groups.at(0).laps.at(0).lap->channels())
+        if (entry.name.name == "RPM")
+            rpm = entry.name;
+    ASSERT_TRUE(rpm);
+    add_aggregation(peak_rpm_script(*rpm));
+    draw_until_cells_settle(4);
+    EXPECT_GT(redraws_of([&] { highlight_the_other_lap(); }), 0U) << "the focus moved";
+
+    change_selection([](SelectedLaps& laps, SelectionContext& cx) {
+        ASSERT_TRUE(set_reference(laps, cx, laps.entries[0].lap, 0));
+    });
+    draw_until_cells_settle(4);
+    EXPECT_EQ(redraws_of([&] { highlight_the_other_lap(); }), 0U) << "the reference holds it";
 }
 
 TEST_F(TableOnRealLaps, ItsChannelSlotsAreItsMetricsKnownByTheirChannelsIdentity) {

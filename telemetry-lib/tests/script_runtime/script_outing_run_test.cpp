@@ -342,8 +342,8 @@ end }
 
 TEST(ScriptEvaluationControl, ACancelledRunStopsWithin100Ms) {
     TelemetryFile file = build(samples_with(long_times(200000)));
-    auto evaluation =
-        ScriptEvaluation::start(request_of(kSlowScript), OutingPart{file, std::nullopt});
+    auto evaluation = ScriptEvaluation::start(request_of(kSlowScript));
+    evaluation->run_over(OutingPart{file, std::nullopt});
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(evaluation->done());
     auto asked = std::chrono::steady_clock::now();
@@ -357,7 +357,8 @@ TEST(ScriptEvaluationControl, TheOverallDeadlineEndsALongRun) {
     TelemetryFile file = build(samples_with(long_times(200000)));
     OutingRunRequest request = request_of(kSlowScript);
     request.limits.overall = std::chrono::milliseconds(50);
-    auto evaluation = ScriptEvaluation::start(request, OutingPart{file, std::nullopt});
+    auto evaluation = ScriptEvaluation::start(request);
+    evaluation->run_over(OutingPart{file, std::nullopt});
     EXPECT_EQ(evaluation->wait().error(), ScriptError::time_limit());
 }
 
@@ -382,8 +383,8 @@ TEST(ScriptEvaluationControl, ARunWithoutAnOverallDeadlineRunsAsLongAsItsRowsTak
 TEST(ScriptEvaluationControl, DroppingTheLastHandleCancels) {
     TelemetryFile file = build(samples_with(long_times(200000)));
     {
-        auto evaluation =
-            ScriptEvaluation::start(request_of(kSlowScript), OutingPart{file, std::nullopt});
+        auto evaluation = ScriptEvaluation::start(request_of(kSlowScript));
+        evaluation->run_over(OutingPart{file, std::nullopt});
     }
     // The worker holds the storage until it stops; it lets go quickly.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);

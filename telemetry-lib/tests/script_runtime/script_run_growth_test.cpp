@@ -229,6 +229,33 @@ TEST(ScriptRunGrowth, RowsPastANestedScriptsRunWaitForIt) {
     purge_script_math_runs(live);
 }
 
+// While a live outing is received, the other script's run goes on over the rows it gains: each
+// pass of the outer script reads them as far as the outing is received, and once reception ends
+// both runs reach its last row.
+TEST(ScriptRunGrowth, ANestedScriptGoesOnOverTheRowsALiveOutingGains) {
+    TelemetryFile live = counted_file(10);
+    live.storage().write()->input_boundary = 10;
+    purge_script_math_runs(live);
+    auto worker = ScriptWorker::start(reading_a_nested_script());
+    auto first = worker->execute(live, false)->wait();
+    ASSERT_TRUE(first) << first.error().fmt();
+    EXPECT_EQ((*first)->sample_times.size(), 9u);
+
+    grow(live, counted_file(15));
+    live.storage().write()->input_boundary = 15;
+    auto grown = worker->execute(live, false)->wait();
+    ASSERT_TRUE(grown) << grown.error().fmt();
+    ASSERT_EQ((*grown)->sample_times.size(), 14u);
+    EXPECT_EQ((*grown)->slots.value(13), 113.0);
+
+    live.storage().write()->input_boundary.reset();
+    auto ended = worker->execute(live, true)->wait();
+    ASSERT_TRUE(ended) << ended.error().fmt();
+    ASSERT_EQ((*ended)->sample_times.size(), 15u);
+    EXPECT_EQ((*ended)->slots.value(14), 114.0);
+    purge_script_math_runs(live);
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::scripting
 

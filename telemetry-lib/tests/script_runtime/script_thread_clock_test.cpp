@@ -90,7 +90,9 @@ OutingRunResult through_a_script_worker(HeldOuting& outing) {
 }
 
 OutingRunResult through_an_evaluation(HeldOuting& outing) {
-    return ScriptEvaluation::start(mark_request(), OutingPart{outing.file, std::nullopt})->wait();
+    auto evaluation = ScriptEvaluation::start(mark_request());
+    evaluation->run_over(OutingPart{outing.file, std::nullopt});
+    return evaluation->wait();
 }
 
 TEST(ScriptThreadClock, ARunStartedWithoutAClockCountsWallTimeOneTimedByProcessorTimeDoesNot) {

@@ -289,6 +289,9 @@ class ChannelTrace {
         settled_.reset();
     }
     const std::optional<TraceLap>& reference_lap() const { return reference_lap_; }
+    // The channel is read against the reference lap and some drawn lap now sits elsewhere against
+    // it, along the trace's x-axis, than when the lap's series was computed.
+    bool reference_offsets_changed() const;
     // See TraceChannelState; a trace still loading its laps counts as available.
     TraceChannelState channel_state() const;
     // The lap focus that applies to this trace: its own copy while its channel is available and

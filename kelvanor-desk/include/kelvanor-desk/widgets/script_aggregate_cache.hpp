@@ -74,6 +74,7 @@ struct AggregateGateContext {
     std::uint32_t first = 0;
     std::uint32_t second = 0;
     std::uint8_t mode = 0;
+    friend bool operator==(const AggregateGateContext&, const AggregateGateContext&) = default;
 };
 
 // The gate of a trace's lap focus (`ChannelTrace::page_gate_snapshot`): the focused lap and the

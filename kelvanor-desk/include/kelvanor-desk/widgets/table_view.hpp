@@ -187,9 +187,10 @@ class TableView {
     // metric has one, a new x-axis always.
     void on_cursor_event(CursorEvent event, kui::Context<TableView>& cx);
     // Changes of the selected laps, their reference and colours draw the table again. The
-    // highlight draws it only for a script aggregation (it may read the lap in focus), the
-    // fullscreen lap never, and a lap's offset only for a `current` metric (the value at the
-    // cursor moves within the lap) or a channel read against the reference lap.
+    // highlight draws it only when it moved the lap in focus that a script aggregation with
+    // channel inputs reads, the fullscreen lap never, and a lap's offset only for a `current`
+    // metric (the value at the cursor moves within the lap) or when it moved a lap against the
+    // reference lap along the axis of a metric whose channel is read against it.
     void on_selection_event(SelectedLapsEvent event, kui::Context<TableView>& cx);
     // A lap's appended or rewritten samples (change kinds 0, 1 and 3, with status 0) written
     // into its rows in place: true when taken, or when the lap has no prepared rows; false when
@@ -284,8 +285,14 @@ class TableView {
     bool has_script_aggregation() const;
     // Some metric shows the value at the cursor.
     bool has_cursor_aggregation() const;
-    // Some metric's channel is computed against the reference lap.
-    bool reads_reference_lap() const;
+    // Some metric's channel is computed against the reference lap, and a lap it draws now sits
+    // elsewhere against that lap than when its values were computed.
+    bool reference_offsets_changed() const;
+    // The lap focus of each script cell that reads channels, in cell order: what its value is
+    // looked up by.
+    std::vector<std::optional<AggregateGateContext>> script_focus() const;
+    // script_focus() as the last frame looked the cells up.
+    std::vector<std::optional<AggregateGateContext>> shown_script_focus_;
     void follow_script_settings(kui::App& app);
     // Why each metric's column shows no values: its channel's library script no longer loads
     // ("<channel>: <error>"); none for a column that reads its channel. A change drops the

@@ -75,6 +75,19 @@ std::shared_ptr<ScriptEvaluation> find_run(RunCache& cache, const CachedRun& wan
     return nullptr;
 }
 
+// The laps a run compares against: the reference's own, which give it the track its laps are
+// found on; none when the run ignores the reference.
+ExecutionLaps run_laps(const ReferenceContext* reference, bool use_reference, EvaluationAxis axis) {
+    ExecutionLaps laps;
+    if (!use_reference)
+        return laps;
+    laps.reference.reference_lap = reference->reference_lap();
+    if (laps.reference.reference_lap)
+        laps.laps = source_laps(*laps.reference.reference_lap);
+    laps.axis = lap_axis_of(axis);
+    return laps;
+}
+
 std::string run_name(const OutingPart& part, const ScriptedMathChannel& definition) {
     return "math:" + std::to_string(part.storage_identity()) + ":" +
            std::to_string(definition.source_hash());
@@ -263,25 +276,16 @@ std::expected<std::shared_ptr<ScriptEvaluation>, ScriptError> run_script_math_ch
                      nullptr,
                      0};
     RunCache& cache = run_cache();
-    {
-        std::lock_guard guard(cache.lock);
-        if (auto found = find_run(cache, wanted))
-            return found;
-    }
-    ExecutionLaps laps;
-    if (use_reference) {
-        // The reference's own laps give the run the track its laps are found on.
-        laps.reference.reference_lap = reference->reference_lap();
-        if (laps.reference.reference_lap)
-            laps.laps = source_laps(*laps.reference.reference_lap);
-        laps.axis = lap_axis_of(axis);
-    }
-    auto started = ScriptEvaluation::start(
-        OutingRunRequest::of_channel(definition, run_name(part, definition)), part,
-        std::move(laps));
-    std::list<CachedRun> released;
     std::shared_ptr<ScriptEvaluation> chosen;
     {
+        std::lock_guard guard(cache.lock);
+        chosen = find_run(cache, wanted);
+    }
+    std::list<CachedRun> released;
+    if (!chosen) {
+        // Started without a part: one that loses the race below never runs.
+        auto started = ScriptEvaluation::start(
+            OutingRunRequest::of_channel(definition, run_name(part, definition)));
         std::lock_guard guard(cache.lock);
         chosen = find_run(cache, wanted);
         if (!chosen) {
@@ -293,7 +297,9 @@ std::expected<std::shared_ptr<ScriptEvaluation>, ScriptError> run_script_math_ch
             chosen = std::move(started);
         }
     }
-    // A run started in vain is cancelled when `started` goes out of scope.
+    // Handed the part as it is now on every call, a run on an outing that grows goes on over the
+    // rows it gained rather than answering with the rows it had when it started.
+    chosen->run_over(part, run_laps(reference, use_reference, axis));
     return chosen;
 }
 

@@ -78,7 +78,9 @@ std::optional<Column> evaluate_math_channel(const MathChannel& math, const Outin
 
 // The run of a scripted channel on one part, shared through the process-wide
 // run cache (at most 64 runs, the oldest evicted first); started on a
-// "telemetry-script" worker when none matches.
+// "telemetry-script" worker when none matches. Every call hands the run the
+// part as it is now, so a run on an outing that grows goes on over its new
+// rows.
 std::expected<std::shared_ptr<ScriptEvaluation>, ScriptError> run_script_math_channel(
     const ScriptedMathChannel& definition, const OutingPart& part,
     const ReferenceContext* reference, EvaluationAxis axis);
