@@ -53,10 +53,12 @@ std::expected<std::string, ApplicationError> require_export_destination(const Js
         ApplicationError::make(ErrorCode::invalid_arguments, "Missing export destination."));
 }
 
-// The name itself is checked where the file is published: a missing file name
-// is refused there, and so is anything already at the name (a file, a folder,
-// a link or a device), which is never replaced or written through because the
-// finished file is linked in under a name that must be new.
+// Only named: whoever writes the export creates the temporary file itself,
+// exclusively, and checks the name where it publishes the file. A missing
+// file name is refused there, and so is anything already at the name (a
+// file, a folder, a link or a device), which is never replaced or written
+// through because the finished file is linked in under a name that must be
+// new.
 std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
     std::string_view destination) {
     const std::filesystem::path path(destination);
@@ -64,8 +66,6 @@ std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
     if (!folder) {
         return std::unexpected(std::move(folder.error()));
     }
-    // Only named: whoever writes the export creates the file itself, exclusively, so that
-    // nothing else can have been put at that name.
     return PreparedDestination{new_lease_in(*folder), *folder / path.filename()};
 }
 
