@@ -1,15 +1,10 @@
 #include "kelvanor-application/assets/download_preparation.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <asio/post.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-platform/file_destination.hpp"
-#include "kelvanor-platform/os_error.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::application {
@@ -22,11 +17,27 @@ ApplicationError not_saved(std::string_view reason) {
 
 constexpr std::size_t destination_path_limit = 32'768;
 
-ApplicationError destination_exists() {
-    return ApplicationError::make(
-        ErrorCode::conflict,
-        "The destination already exists. Inspect it or choose a new filename; it was not "
-        "replaced.");
+// The folder part of a destination in its canonical form: the checks every
+// export and download starts with.
+std::expected<std::filesystem::path, ApplicationError> canonical_destination_folder(
+    const std::filesystem::path& destination) {
+    if (!destination.is_absolute()) {
+        return std::unexpected(not_saved("Choose an absolute destination."));
+    }
+    if (!destination.has_parent_path() || destination.parent_path() == destination) {
+        return std::unexpected(not_saved("Missing destination directory."));
+    }
+    std::error_code error;
+    auto folder = std::filesystem::canonical(destination.parent_path(), error);
+    if (error) {
+        // A folder that does not exist is the system's own "No such file or directory".
+        return std::unexpected(not_saved(error.message()));
+    }
+    return folder;
+}
+
+std::filesystem::path new_lease_in(const std::filesystem::path& folder) {
+    return folder / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial");
 }
 
 }  // namespace
@@ -42,56 +53,31 @@ std::expected<std::string, ApplicationError> require_export_destination(const Js
         ApplicationError::make(ErrorCode::invalid_arguments, "Missing export destination."));
 }
 
+// Only named: whoever writes the export creates the temporary file itself,
+// exclusively, and checks the name where it publishes the file. A missing
+// file name is refused there, and so is anything already at the name (a
+// file, a folder, a link or a device), which is never replaced or written
+// through because the finished file is linked in under a name that must be
+// new.
 std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
-    std::string_view destination, std::string_view extension) {
+    std::string_view destination) {
     const std::filesystem::path path(destination);
-    if (!path.is_absolute()) {
-        return std::unexpected(not_saved("Choose an absolute destination."));
+    auto folder = canonical_destination_folder(path);
+    if (!folder) {
+        return std::unexpected(std::move(folder.error()));
     }
-    if (platform::is_device_or_network_path(path)) {
-        return std::unexpected(not_saved("Choose a file on a local disk, not a device or share."));
-    }
-    if (!path.has_parent_path() || path.parent_path() == path) {
-        return std::unexpected(not_saved("Missing destination directory."));
-    }
-    std::error_code error;
-    const auto parent = std::filesystem::canonical(path.parent_path(), error);
-    if (error) {
-        // A folder that does not exist is the system's own "No such file or directory".
-        return std::unexpected(not_saved(error.message()));
-    }
-    // A folder named with its closing slash: the folder is there, the name is not.
-    if (!path.has_filename()) {
-        return std::unexpected(not_saved("Missing destination filename."));
-    }
-    if (path.extension().string() != extension) {
-        return std::unexpected(not_saved("Use the " + std::string(extension) + " extension."));
-    }
-    struct stat info {};
-    const auto final_path = parent / path.filename();
-    if (::lstat(final_path.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) {
-            return std::unexpected(not_saved("The destination is not a plain file."));
-        }
-        return std::unexpected(destination_exists());
-    }
-    // Only named: whoever writes the export creates the file itself, exclusively, so that
-    // nothing else can have been put at that name.
-    const auto temporary =
-        parent / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial");
-    return PreparedDestination{temporary, final_path};
+    return PreparedDestination{new_lease_in(*folder), *folder / path.filename()};
 }
 
-Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(asio::thread_pool& pool,
-                                                                            std::string destination,
-                                                                            std::string extension) {
+Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(
+    asio::thread_pool& pool, std::string destination) {
     using Result = std::expected<PreparedDestination, ApplicationError>;
     auto executor = co_await asio::this_coro::executor;
     // Hop to the pool, prepare there, and come back to the caller's executor.
     co_await asio::post(pool, asio::use_awaitable);
     Result result = [&]() -> Result {
         try {
-            return prepare_export_destination(destination, extension);
+            return prepare_export_destination(destination);
         } catch (...) {
             return std::unexpected(
                 ApplicationError::make(ErrorCode::internal, "Download preparation failed."));
@@ -116,23 +102,12 @@ bool is_acceptable_destination(std::string_view destination) {
 
 std::expected<std::filesystem::path, ApplicationError> prepare_partial_download_path(
     const std::filesystem::path& destination) {
-    if (!destination.is_absolute()) {
-        return std::unexpected(not_saved("Choose an absolute destination."));
+    // As for exports, the name is checked where the download is published.
+    auto folder = canonical_destination_folder(destination);
+    if (!folder) {
+        return std::unexpected(std::move(folder.error()));
     }
-    if (!destination.has_parent_path() || destination.parent_path() == destination) {
-        return std::unexpected(not_saved("Missing destination directory."));
-    }
-    std::error_code error;
-    const auto folder = std::filesystem::canonical(destination.parent_path(), error);
-    if (error) {
-        return std::unexpected(not_saved(error.message()));
-    }
-    struct stat info {};
-    if (destination.has_filename() &&
-        ::lstat((folder / destination.filename()).c_str(), &info) == 0) {
-        return std::unexpected(destination_exists());
-    }
-    return folder / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial");
+    return new_lease_in(*folder);
 }
 
 Task<std::expected<std::filesystem::path, ApplicationError>> prepare_partial_download(

@@ -28,9 +28,7 @@ Json uuid_or_null(const std::optional<Uuid>& id) {
 
 Task<std::expected<std::shared_ptr<ExportStaging>, ApplicationError>> reserve_export(
     TelemetryJobContext& context, std::string destination) {
-    // Telemetry exports keep the name the assistant chose, whatever its extension.
-    const std::string extension = std::filesystem::path(destination).extension().string();
-    auto prepared = co_await prepare_download(*context.blocking, destination, extension);
+    auto prepared = co_await prepare_download(*context.blocking, destination);
     if (!prepared) {
         co_return std::unexpected(prepared.error());
     }

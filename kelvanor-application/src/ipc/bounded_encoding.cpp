@@ -1,5 +1,6 @@
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 
+#include "kelvanor-application/publication/encoded_size_probe.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::application {
@@ -20,8 +21,8 @@ std::expected<std::string, ApplicationError> encode_result_within_limit(const Js
 }
 
 std::optional<std::size_t> encoded_size_within_limit(const Json& value, std::size_t limit) {
-    const std::string text = telemetry::json::write_json(value, {.stop_after_bytes = limit});
-    return text.size() <= limit ? std::optional(text.size()) : std::nullopt;
+    const EncodedSize size = measure_encoded_size(value, limit);
+    return size.fits ? std::optional(static_cast<std::size_t>(size.length)) : std::nullopt;
 }
 
 }  // namespace kelvanor::application

@@ -291,7 +291,8 @@ bool deliver_at_once(int fd, const asio::any_io_executor& executor,
     if (client_spoke_again(fd)) {
         return false;
     }
-    auto encoded = keep_within_limit(encode_response(response), response_frame_limit);
+    auto encoded =
+        keep_within_limit(encode_response(response, response_frame_limit), response_frame_limit);
     if (!encoded) {
         return false;
     }

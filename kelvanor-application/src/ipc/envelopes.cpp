@@ -188,12 +188,12 @@ std::string raw_success_prefix(const Uuid& id) {
            "\",\"result\":{\"Ok\":";
 }
 
-std::string encode_response(const Response& response) {
+std::string encode_response(const Response& response, std::size_t stop_after_bytes) {
     std::string out = "{\"version\":" + std::to_string(response.version) + ",\"id\":\"" +
                       response.id.to_string() + "\",\"result\":{";
     if (response.result) {
         out += "\"Ok\":";
-        telemetry::json::append_json(out, *response.result);
+        telemetry::json::append_json(out, *response.result, {.stop_after_bytes = stop_after_bytes});
     } else {
         out += "\"Err\":";
         append_json(out, response.result.error());

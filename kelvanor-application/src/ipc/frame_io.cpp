@@ -282,7 +282,7 @@ Task<std::expected<void, ApplicationError>> write_ipc_frame_parts(IpcStream& str
 Task<std::expected<void, ApplicationError>> write_ipc_response(IpcStream& stream,
                                                                const Response& response,
                                                                std::size_t limit) {
-    auto encoded = keep_within_limit(encode_response(response), limit);
+    auto encoded = keep_within_limit(encode_response(response, limit), limit);
     if (!encoded) {
         co_return std::unexpected(std::move(encoded.error()));
     }

@@ -15,14 +15,12 @@ std::expected<std::size_t, std::string> EncodedSizeProbe::write(std::string_view
 
 EncodedSize measure_encoded_size(const Json& value, std::uint64_t limit) {
     EncodedSizeProbe probe{0, limit};
-    // The writer stops soon after the limit, so a document far over it costs no
-    // more than the limit to measure.
-    const std::string text =
-        telemetry::json::write_json(value, {.stop_after_bytes = static_cast<std::size_t>(limit)});
-    if (!probe.write(text)) {
-        return EncodedSize{false, 0};
-    }
-    return EncodedSize{true, probe.written};
+    // The writer hands its text on in pieces and stops at the first one the
+    // probe refuses, so no text is built and a document far over the limit
+    // costs no more than the limit to measure.
+    const bool fits = telemetry::json::write_json_to(
+        [&probe](std::string_view bytes) { return probe.write(bytes).has_value(); }, value);
+    return fits ? EncodedSize{true, probe.written} : EncodedSize{false, 0};
 }
 
 }  // namespace kelvanor::application

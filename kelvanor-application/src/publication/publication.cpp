@@ -39,6 +39,14 @@ PublicationUpdate PublicationUpdate::publish(std::string name, Json document) {
     return update;
 }
 
+PublicationUpdate PublicationUpdate::publish_with_payload(std::string name, Json document,
+                                                          Payload payload) {
+    PublicationUpdate update = publish(std::move(name), std::move(document));
+    update.kind = Kind::publish_with_payload;
+    update.payload = std::move(payload);
+    return update;
+}
+
 PublicationUpdate PublicationUpdate::publish_captured(std::string name, CaptureStamp stamp,
                                                       Json document,
                                                       std::optional<Payload> payload) {

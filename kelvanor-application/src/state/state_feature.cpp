@@ -144,7 +144,7 @@ FeatureDescriptor StateFeature::descriptor() const {
         "revision/freshness information. Does not extend snapshot retention.",
         ExecutionClass::background_job);
     wait.read_only = true;
-    feature.operations = {std::move(wait), std::move(inspect)};
+    feature.operations = {std::move(inspect), std::move(wait)};
     return feature;
 }
 

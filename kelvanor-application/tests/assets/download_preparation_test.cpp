@@ -22,18 +22,17 @@ class DownloadPreparationTest : public ::testing::Test {
 
 // The writer creates the temporary file exclusively: one already there would make it fail.
 TEST_F(DownloadPreparationTest, NamesATemporaryFileBesideTheDestinationWithoutCreatingIt) {
-    auto prepared = prepare_export_destination((root_ / "lap.xkln").string(), ".xkln");
+    auto prepared = prepare_export_destination((root_ / "lap.xkln").string());
     ASSERT_TRUE(prepared.has_value()) << prepared.error().message;
     EXPECT_EQ(prepared->temporary.parent_path(), std::filesystem::canonical(root_));
     EXPECT_TRUE(prepared->temporary.filename().string().starts_with(".kelvanor-export-"));
     EXPECT_EQ(prepared->temporary.extension(), ".partial");
+    EXPECT_EQ(prepared->final_path, std::filesystem::canonical(root_) / "lap.xkln");
     EXPECT_FALSE(std::filesystem::exists(prepared->temporary));
     EXPECT_TRUE(std::filesystem::is_empty(root_));
 }
 
-TEST_F(DownloadPreparationTest, RefusesUnsafeOrMalformedDestinations) {
-    std::filesystem::create_symlink("/etc/passwd", root_ / "link.xkln");
-    std::filesystem::create_directory(root_ / "folder.xkln");
+TEST_F(DownloadPreparationTest, RefusesDestinationsWithoutAResolvableFolder) {
     struct Case {
         std::string destination;
         std::string message;
@@ -44,41 +43,35 @@ TEST_F(DownloadPreparationTest, RefusesUnsafeOrMalformedDestinations) {
         {(root_ / "missing" / "lap.xkln").string(),
          "Export could not be saved: No such file or directory"},
         {"/", "Export could not be saved: Missing destination directory."},
-        // A folder that is there, named without a file.
-        {root_.string() + "/", "Export could not be saved: Missing destination filename."},
         {(root_ / "missing").string() + "/",
          "Export could not be saved: No such file or directory"},
-        {(root_ / "lap.csv").string(), "Export could not be saved: Use the .xkln extension."},
-        {"/dev/null.xkln",
-         "Export could not be saved: Choose a file on a local disk, not a device or share."},
-        {"//server/share/lap.xkln",
-         "Export could not be saved: Choose a file on a local disk, not a device or share."},
-        {(root_ / "link.xkln").string(),
-         "Export could not be saved: The destination is not a plain file."},
-        {(root_ / "folder.xkln").string(),
-         "Export could not be saved: The destination is not a plain file."},
     };
     for (const auto& c : cases) {
-        auto prepared = prepare_export_destination(c.destination, ".xkln");
+        auto prepared = prepare_export_destination(c.destination);
         ASSERT_FALSE(prepared.has_value()) << c.destination;
         EXPECT_EQ(prepared.error().code, ErrorCode::unavailable);
         EXPECT_EQ(prepared.error().message, c.message) << c.destination;
+        auto partial = prepare_partial_download_path(c.destination);
+        ASSERT_FALSE(partial.has_value()) << c.destination;
+        EXPECT_EQ(partial.error().message, c.message) << c.destination;
     }
 }
 
-TEST_F(DownloadPreparationTest, NeverReplacesAnExistingFile) {
-    const auto destination = root_ / "lap.xkln";
-    {
-        std::ofstream existing(destination);
-        existing << "kept";
+// What is at the name (a file, a link, a folder) is left as it is: the
+// writer refuses it when it publishes, so preparing only names a new file.
+TEST_F(DownloadPreparationTest, LeavesWhatIsAtTheNameToTheWriter) {
+    std::ofstream(root_ / "taken.xkln") << "kept";
+    std::filesystem::create_symlink(root_ / "taken.xkln", root_ / "link.xkln");
+    std::filesystem::create_directory(root_ / "folder.xkln");
+    for (const char* name : {"taken.xkln", "link.xkln", "folder.xkln"}) {
+        auto prepared = prepare_export_destination((root_ / name).string());
+        ASSERT_TRUE(prepared.has_value()) << name << ": " << prepared.error().message;
+        EXPECT_FALSE(std::filesystem::exists(prepared->temporary)) << name;
+        EXPECT_TRUE(prepare_partial_download_path(root_ / name).has_value()) << name;
     }
-    const char* conflict =
-        "The destination already exists. Inspect it or choose a new filename; it was not "
-        "replaced.";
-    auto refused = prepare_export_destination(destination.string(), ".xkln");
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
-    EXPECT_EQ(refused.error().message, conflict);
+    std::ifstream kept(root_ / "taken.xkln");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_), {}), 3);
 }
 
 TEST_F(DownloadPreparationTest, APartialPathIsNamedButNotCreated) {
@@ -89,13 +82,6 @@ TEST_F(DownloadPreparationTest, APartialPathIsNamedButNotCreated) {
     EXPECT_EQ(partial->filename().string().size(), 61u);
     EXPECT_FALSE(std::filesystem::exists(*partial));
     EXPECT_NE(*partial, *prepare_partial_download_path(destination));
-    std::ofstream(destination) << "kept";
-    EXPECT_EQ(prepare_partial_download_path(destination).error().code, ErrorCode::conflict);
-    EXPECT_EQ(prepare_partial_download_path("lap.kln").error().message,
-              "Export could not be saved: Choose an absolute destination.");
-    EXPECT_TRUE(prepare_partial_download_path(root_ / "missing" / "lap.kln")
-                    .error()
-                    .message.starts_with("Export could not be saved: "));
 }
 
 TEST(AcceptableDestinationTest, NamesANewFileByAnAbsolutePath) {
@@ -113,10 +99,9 @@ TEST(AcceptableDestinationTest, NamesANewFileByAnAbsolutePath) {
 TEST_F(DownloadPreparationTest, PreparesOnTheBlockingPool) {
     asio::io_context io;
     asio::thread_pool pool(1);
-    auto prepared =
-        testing::run_task(io, prepare_download(pool, (root_ / "a.xkln").string(), ".xkln"));
+    auto prepared = testing::run_task(io, prepare_download(pool, (root_ / "a.xkln").string()));
     EXPECT_TRUE(prepared.has_value());
-    auto relative = testing::run_task(io, prepare_download(pool, "a.xkln", ".xkln"));
+    auto relative = testing::run_task(io, prepare_download(pool, "a.xkln"));
     EXPECT_EQ(relative.error().message,
               "Export could not be saved: Choose an absolute destination.");
 }

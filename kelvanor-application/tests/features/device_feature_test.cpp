@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "support/run_task.hpp"
 #include "support/temporary_folder.hpp"
@@ -103,12 +104,6 @@ TEST(DeviceFeature, RefusalsComeBeforeAnyJob) {
          {{"link", kln_link}, {"destination", (folder / "missing" / "lap.kln").string()}},
          ErrorCode::unavailable,
          ""},
-        {"an existing file",
-         "download_outing",
-         {{"link", kln_link}, {"destination", (folder / "taken.kln").string()}},
-         ErrorCode::conflict,
-         "The destination already exists. Inspect it or choose a new filename; it was not "
-         "replaced."},
         {"a link of another program",
          "download_outing",
          {{"link", "https://example.com"}, {"destination", (folder / "lap.kln").string()}},
@@ -131,6 +126,17 @@ TEST(DeviceFeature, RefusalsComeBeforeAnyJob) {
         EXPECT_TRUE(f.submitter->taken().empty()) << c.name;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);  // no partial file left
+    // A file already at the name is the worker's to refuse when it publishes
+    // the download, which never replaces it; the job is admitted untouched.
+    {
+        DeviceFixture f;
+        auto admitted =
+            f.call("download_outing",
+                   {{"link", kln_link}, {"destination", (folder / "taken.kln").string()}});
+        EXPECT_TRUE(admitted.has_value()) << admitted.error().message;
+    }
+    std::ifstream kept(folder / "taken.kln");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
     fs::remove_all(folder);
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
@@ -153,6 +154,40 @@ TEST(RealWorkerTest, ExportsWriteANewPackageIntoAnExistingFolder) {
         written.push_back(destination.filename().string());
     }
     EXPECT_EQ(folder_names(folder), written);
+    std::filesystem::remove_all(folder);
+}
+
+// What is already at an export's name is refused when the worker publishes
+// the package, not before: a file keeps its bytes, a link is not written
+// through, and no staging file is left beside them.
+TEST(RealWorkerTest, AnExportNeverReplacesOrWritesThroughWhatIsAtItsName) {
+    RealWorker worker;
+    const Uuid id = Uuid::random_v4();
+    auto handle = worker.fixture.publish_ready(id, testing::testdata("ibt/amg.ibt"));
+    const Json catalog =
+        *worker.feature.read_operation("channel_catalog", nullptr, {{"source", id.to_string()}});
+    const Json channel = catalog["channels"][0]["name"];
+    const auto folder = testing::make_temporary_folder("kelvanor-taken-export-");
+    std::ofstream(folder / "taken.zip") << "kept";
+    std::ofstream(folder / "target") << "kept";
+    std::filesystem::create_symlink(folder / "target", folder / "link.zip");
+    for (const char* name : {"taken.zip", "link.zip"}) {
+        auto queued = worker.run("export_channels", {{"source", id.to_string()},
+                                                     {"destination", (folder / name).string()},
+                                                     {"format", "csv"},
+                                                     {"offset", 0},
+                                                     {"count", 10},
+                                                     {"channels", {channel}}});
+        ASSERT_TRUE(queued.has_value()) << name << ": " << queued.error().message;
+        const Json answer = worker.finished(*queued);
+        EXPECT_EQ(answer["status"]["state"], "failed") << name << ": " << answer.dump();
+        EXPECT_EQ(answer["result"]["error"]["code"], "conflict") << name << ": " << answer.dump();
+    }
+    for (const char* name : {"taken.zip", "target"}) {
+        std::ifstream kept(folder / name);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept") << name;
+    }
+    EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"link.zip", "taken.zip", "target"}));
     std::filesystem::remove_all(folder);
 }
 

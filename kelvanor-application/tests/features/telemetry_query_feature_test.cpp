@@ -342,10 +342,6 @@ TEST(TelemetryQueryFeatureTest, AdmissionRefusalsAndExportDestinationsPassThroug
     relative["destination"] = "laps.zip";
     EXPECT_EQ(telemetry.call("export_channels", relative).error().message,
               "Export could not be saved: Choose an absolute destination.");
-    Json folder_only = export_arguments;
-    folder_only["destination"] = folder.string() + "/";
-    EXPECT_EQ(telemetry.call("export_channels", folder_only).error().message,
-              "Export could not be saved: Missing destination filename.");
     for (const char* device : {"//server/share/laps.zip", "\\\\server\\share\\laps.zip",
                                "\\\\?\\C:\\laps.zip", "\\\\.\\pipe\\laps.zip"}) {
         Json share = export_arguments;

@@ -198,6 +198,22 @@ TEST(EnvelopeTest, RawSuccessEnvelopeMatchesTheWrittenResponse) {
     EXPECT_EQ(raw, encode_response(Response{value, id, 1}));
 }
 
+// A result far over the limit is cut short just past it, so refusing it
+// costs no more memory than the limit; one within it is written whole.
+TEST(BoundedEncodingTest, ResponseEncodingStopsJustPastItsLimit) {
+    const Uuid id = *parse_uuid(id_text);
+    Json numbers = Json::array();
+    for (int i = 0; i < 100'000; ++i)
+        numbers.push_back(i);
+    const std::string whole = encode_response(Response{numbers, id, 1});
+    constexpr std::size_t limit = 1'000;
+    const std::string cut = encode_response(Response{numbers, id, 1}, limit);
+    EXPECT_GT(cut.size(), limit);
+    EXPECT_LT(cut.size(), limit + 16);
+    EXPECT_TRUE(whole.starts_with(cut.substr(0, limit)));
+    EXPECT_EQ(encode_response(Response{numbers, id, 1}, whole.size()), whole);
+}
+
 TEST(BoundedEncodingTest, AcceptsExactlyTheLimit) {
     const Json text = std::string(8, 'x');  // "xxxxxxxx" is 10 bytes
     EXPECT_TRUE(encode_result_within_limit(text, 10).has_value());

@@ -77,6 +77,40 @@ TEST(PublicationTest, PlainPublishDropsAnEarlierPayload) {
     EXPECT_FALSE(publication->load_current()->current->payloads.contains("tracks"));
 }
 
+// Each kind sets or removes the payload as it says; a publish with payload
+// is stamped when the task applies it, like a plain publish.
+TEST(PublicationTest, EachUpdateKindSetsOrRemovesThePayload) {
+    asio::io_context io;
+    auto publication = Publication::create();
+    const auto payload_of = [&]() -> std::optional<int> {
+        const auto& payloads = publication->load_current()->current->payloads;
+        const auto found = payloads.find("tracks");
+        if (found == payloads.end())
+            return std::nullopt;
+        return *found->second.as<int>();
+    };
+    const auto send = [&](PublicationUpdate update) {
+        ASSERT_EQ(publication->updates().try_push(update), PushResult::pushed);
+        drain(io, publication);
+    };
+    const auto sent_before = std::chrono::steady_clock::now();
+    send(PublicationUpdate::publish_with_payload("tracks", Json(1),
+                                                 Payload::of(std::make_shared<const int>(7))));
+    EXPECT_EQ(payload_of(), 7);
+    const FreshnessEntry& entry = publication->load_current()->current->freshness.at("tracks");
+    EXPECT_GE(entry.captured_at, sent_before);
+    EXPECT_EQ(entry.publication_delay_ms, 0u);
+
+    send(PublicationUpdate::publish("tracks", Json(2)));
+    EXPECT_EQ(payload_of(), std::nullopt);
+
+    send(PublicationUpdate::publish_captured("tracks", CaptureStamp::now(), Json(3),
+                                             Payload::of(std::make_shared<const int>(8))));
+    EXPECT_EQ(payload_of(), 8);
+    send(PublicationUpdate::publish_captured("tracks", CaptureStamp::now(), Json(4), std::nullopt));
+    EXPECT_EQ(payload_of(), std::nullopt);
+}
+
 TEST(PublicationTest, OlderSnapshotsResolveOnlyWhenAllowedAndRetained) {
     asio::io_context io;
     auto publication = Publication::create();

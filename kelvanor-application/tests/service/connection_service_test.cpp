@@ -92,6 +92,12 @@ TEST(ConnectionServiceTest, CapabilityListingsShareOneDocumentInIdOrder) {
         ids.push_back(feature["id"]);
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"commands", "probe", "state"}));
+    // An assistant reads the state feature's operations in the order it should use them.
+    std::vector<std::string> state_operations;
+    for (const auto& operation : first->back()["operations"]) {
+        state_operations.push_back(operation["name"]);
+    }
+    EXPECT_EQ(state_operations, (std::vector<std::string>{"inspect", "wait_for_change"}));
     // The cached bytes are what the listing carries.
     EXPECT_EQ(telemetry::json::write_json(*first), *service.registry->capabilities_json());
 }

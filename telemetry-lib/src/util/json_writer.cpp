@@ -84,10 +84,19 @@ void append_json_string(std::string& out, std::string_view text) {
 
 namespace {
 
+// The text a writer with a sink holds before it hands it on.
+constexpr std::size_t sink_piece_bytes = 4096;
+
 class Writer {
   public:
-    Writer(std::string& out, const WriteOptions& options)
-        : out_(out), indent_(options.indent), stop_after_(options.stop_after_bytes) {}
+    Writer(std::string& out, const WriteOptions& options, const JsonSink* sink = nullptr)
+        : out_(out), indent_(options.indent), stop_after_(options.stop_after_bytes), sink_(sink) {}
+
+    // Hands what is left to the sink; whether it took the whole text.
+    bool finish() {
+        hand_on();
+        return !refused_;
+    }
 
     void write(const Json& value, int level) {
         switch (value.type()) {
@@ -127,7 +136,21 @@ class Writer {
     }
 
   private:
-    bool past_stop() const { return stop_after_ != 0 && out_.size() > stop_after_; }
+    // Checked between elements and members, where the text so far is handed
+    // on once it fills a piece.
+    bool past_stop() {
+        if (sink_ && out_.size() >= sink_piece_bytes)
+            hand_on();
+        return refused_ || (stop_after_ != 0 && handed_on_ + out_.size() > stop_after_);
+    }
+
+    void hand_on() {
+        if (!sink_ || refused_ || out_.empty())
+            return;
+        refused_ = !(*sink_)(out_);
+        handed_on_ += out_.size();
+        out_.clear();
+    }
 
     void new_line(int level) {
         if (indent_ <= 0)
@@ -177,6 +200,9 @@ class Writer {
     std::string& out_;
     int indent_;
     std::size_t stop_after_;
+    const JsonSink* sink_;
+    std::size_t handed_on_ = 0;
+    bool refused_ = false;
 };
 
 }  // namespace
@@ -189,6 +215,14 @@ std::string write_json(const Json& value, const WriteOptions& options) {
 
 void append_json(std::string& out, const Json& value, const WriteOptions& options) {
     Writer(out, options).write(value, 0);
+}
+
+bool write_json_to(const JsonSink& sink, const Json& value, const WriteOptions& options) {
+    std::string piece;
+    piece.reserve(sink_piece_bytes);
+    Writer writer(piece, options, &sink);
+    writer.write(value, 0);
+    return writer.finish();
 }
 
 void append_byte_array(std::string& out, std::span<const std::uint8_t> bytes) {

@@ -250,6 +250,39 @@ TEST(AggregationScript, LoadRefusals) {
     }
 }
 
+// A state that keeps more than a quarter of its limit is collected after
+// every batch, so garbage of one batch is gone before the next begins even
+// though it came nowhere near the limit.
+TEST(AggregationScript, GarbageIsCollectedAfterABatchOnceAQuarterOfTheLimitIsInUse) {
+    const std::string source = R"(
+return {
+  kind = "aggregation",
+  name = "garbage",
+  init = function() return { kept = string.rep("k", 3 * 1024 * 1024), seen = {} } end,
+  on_sample = function(state, s)
+    if s.value == 1 then table.insert(state.seen, collectgarbage("count")) end
+    if s.value == 2 then local dropped = string.rep("d", 512 * 1024) end
+  end,
+  result = function(state) return state.seen[2] - state.seen[1] end,
+}
+)";
+    const ScriptLimits limits{.memory_limit = 8ull * 1024 * 1024,
+                              .time_limit = std::chrono::seconds(5)};
+    auto script = AggregationScript::load(source, {}, {}, limits);
+    ASSERT_TRUE(script) << script.error().fmt();
+    auto range = script->start_range();
+    ASSERT_TRUE(range);
+    // The first batch only lets the state settle after init; the next ones
+    // read the memory in use, drop garbage, and read it again.
+    for (const Samples& batch :
+         {Samples{{0, 0}}, Samples{{1, 1}}, Samples{{2, 2}}, Samples{{3, 1}}})
+        ASSERT_TRUE(script->push_samples(*range, batch, {}));
+    auto done = script->finish_range(*range);
+    ASSERT_TRUE(done) << done.error().fmt();
+    ASSERT_TRUE(done->value);
+    EXPECT_LT(*done->value, 256.0) << "kilobytes left over from the batch before";
+}
+
 TEST(AggregationScript, CancelledBeforeInit) {
     auto flag = std::make_shared<std::atomic<bool>>(false);
     auto previous = swap_thread_cancel_flag(flag);

@@ -108,9 +108,27 @@ TEST(SeriesValues, ArithmeticRefusals) {
          "false, [string \"snippet\"]:1: expected a Series or a number, got nil"},
         {"return pcall(function() return series({1}) + {} end)",
          "false, [string \"snippet\"]:1: expected a Series or a number, got table"},
+        {"return pcall(function() return series({1}) + vector.create(1, 2, 3) end)",
+         "false, [string \"snippet\"]:1: expected a Series or a number, got vector"},
+        {"return pcall(function() return vector.create(1, 2, 3) * series({1}) end)",
+         "false, [string \"snippet\"]:1: expected a Series or a number, got vector"},
+        {"return pcall(function() return series({1}) - buffer.create(1) end)",
+         "false, [string \"snippet\"]:1: expected a Series or a number, got buffer"},
     });
-    EXPECT_NE(run_snippet("return series({1}) + buffer.create(1)").find("userdata"),
-              std::string::npos);
+}
+
+// An integer is a number operand on either side, whichever metamethod the VM
+// reaches first.
+TEST(SeriesValues, IntegerOperandsCountAsTheirFloat) {
+    expect_cases({
+        {with_cells("return cells(series({1, nil, 3}) + integer.create(4))"), "5 nil 7"},
+        {with_cells("return cells(integer.create(10) - series({1, 2}))"), "9 8"},
+        {with_cells("return cells(integer.create(3) * series({2}))"), "6"},
+        {with_cells("return cells(integer.create(7) % series({4}))"), "3"},
+        {with_cells("return cells(integer.create(2) ^ series({3}))"), "8"},
+        {with_cells("return cells(series({1}) / integer.create(4))"), "0.25"},
+        {"return typeof(integer.create(2) + integer.create(3))", "integer"},
+    });
 }
 
 TEST(SeriesValues, CellsCountAgainstTheMemoryLimit) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -317,6 +318,42 @@ TEST(JsonWriter, StopsOncePastTheLimitAndNeverBefore) {
         large.push_back(i);
     }
     EXPECT_LT(write_json(large, {.stop_after_bytes = 64}).size(), 80u);
+}
+
+// A writer with a sink hands the same text on in pieces of a few KiB and
+// stops at the first piece the sink refuses.
+TEST(JsonWriter, SinkTakesTheTextInPiecesAndCanStopIt) {
+    Json large = Json::array();
+    for (int i = 0; i < 100'000; ++i) {
+        large.push_back({{"i", i}, {"name", "sample"}});
+    }
+    std::string joined;
+    std::size_t largest_piece = 0;
+    EXPECT_TRUE(write_json_to(
+        [&](std::string_view piece) {
+            joined += piece;
+            largest_piece = std::max(largest_piece, piece.size());
+            return true;
+        },
+        large));
+    EXPECT_EQ(joined, write_json(large));
+    EXPECT_LT(largest_piece, 8'192u);
+
+    std::size_t offered = 0;
+    int pieces = 0;
+    EXPECT_FALSE(write_json_to(
+        [&](std::string_view piece) {
+            offered += piece.size();
+            return ++pieces < 3;
+        },
+        large));
+    EXPECT_EQ(pieces, 3);
+    EXPECT_LT(offered, 3 * 8'192u);
+
+    std::string small;
+    EXPECT_TRUE(write_json_to([&](std::string_view piece) { return small += piece, true; },
+                              Json{{"a", 1}}, {.indent = 2}));
+    EXPECT_EQ(small, write_json(Json{{"a", 1}}, {.indent = 2}));
 }
 
 }  // namespace

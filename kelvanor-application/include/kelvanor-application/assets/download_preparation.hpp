@@ -24,20 +24,18 @@ struct PreparedDestination {
 
 // Checks an assistant-given destination and names its temporary file
 // `.kelvanor-export-<uuid>.partial` in the canonical parent folder, creating
-// nothing. Refused:
-// relative paths, device or network forms, a missing parent folder, a folder
-// named without a file ("Missing destination filename."), a name
-// without the export's own extension (given with its dot, e.g. ".xkln"), and a
-// final component that is a link or a folder, and an existing file: `conflict`
-// "The destination already exists. Inspect it or choose a new filename; it was
-// not replaced.". Blocking.
+// nothing. Refused, `unavailable` "Export could not be saved: " with "Choose
+// an absolute destination.", "Missing destination directory." or the
+// system's text when the folder cannot be resolved. The file name is left to
+// whoever publishes the export, which refuses a missing name and anything
+// already at it. Blocking.
 std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
-    std::string_view destination, std::string_view extension);
+    std::string_view destination);
 
-// The same on the blocking pool, so the service's tasks never wait on disk.
-Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(asio::thread_pool& pool,
-                                                                            std::string destination,
-                                                                            std::string extension);
+// The same on the blocking pool, so the service's tasks never wait on disk;
+// internal "Download preparation failed." when the step itself fails.
+Task<std::expected<PreparedDestination, ApplicationError>> prepare_download(
+    asio::thread_pool& pool, std::string destination);
 
 // A destination an assistant may name for a new file: at most 32,768 bytes,
 // absolute, no control character (U+0000-U+001F, U+007F-U+009F), a final name
@@ -47,10 +45,9 @@ bool is_acceptable_destination(std::string_view destination);
 
 // The partial file a worker writes before the destination is claimed: the
 // canonical parent folder joined with `.kelvanor-export-<uuid>.partial`.
-// Nothing is created. unavailable "Export could not be saved: " with "Choose
-// an absolute destination.", "Missing destination directory." or the
-// system's text; an existing destination is the `conflict` above (whoever
-// writes the download must still claim the name exclusively). Blocking.
+// Nothing is created. The same refusals as prepare_export_destination; the
+// name is left to whoever writes the download, which claims it exclusively.
+// Blocking.
 std::expected<std::filesystem::path, ApplicationError> prepare_partial_download_path(
     const std::filesystem::path& destination);
 

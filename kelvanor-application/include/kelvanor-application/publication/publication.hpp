@@ -77,9 +77,12 @@ struct PublicationState {
     std::vector<SnapshotRef> retained;  // at most 7, newest first
 };
 
-// One change sent by a publishing area.
+// One change sent by a publishing area. A publish and a publish with payload
+// are stamped when the task applies them; a plain publish removes the
+// document's payload, the other two set it (a captured one without a
+// payload removes it).
 struct PublicationUpdate {
-    enum class Kind { publish, publish_captured };
+    enum class Kind { publish, publish_with_payload, publish_captured };
     Kind kind = Kind::publish;
     std::string name;
     Json document;
@@ -87,6 +90,7 @@ struct PublicationUpdate {
     CaptureStamp stamp;  // used by publish_captured only
 
     static PublicationUpdate publish(std::string name, Json document);
+    static PublicationUpdate publish_with_payload(std::string name, Json document, Payload payload);
     static PublicationUpdate publish_captured(std::string name, CaptureStamp stamp, Json document,
                                               std::optional<Payload> payload);
 };

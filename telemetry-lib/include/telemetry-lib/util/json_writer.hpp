@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,16 @@ std::string write_json(const Json& value, const WriteOptions& options = {});
 
 // Appends the document to out (same rules as write_json).
 void append_json(std::string& out, const Json& value, const WriteOptions& options = {});
+
+// Receives the text of a document piece by piece; false refuses the piece and
+// stops the writing.
+using JsonSink = std::function<bool(std::string_view)>;
+
+// Writes the document to `sink` in pieces of a few KiB (a single number or
+// string may make one longer), so that no more of the text than one piece is
+// ever held: for callers that only count or pass the bytes on. Writing stops
+// at the first refused piece. True when the sink took the whole document.
+bool write_json_to(const JsonSink& sink, const Json& value, const WriteOptions& options = {});
 
 // Appends one floating number in the form write_json uses ("1.0", "1e-07").
 void append_json_number(std::string& out, double value);

@@ -51,7 +51,6 @@ struct AggregationScript::Impl {
     std::vector<std::string> channel_names;
     std::chrono::nanoseconds callback_limit{};
     std::uint64_t memory_limit = 0;
-    std::uint64_t memory_at_last_collection = 0;
     std::optional<ExecutionInstant> overall_deadline;
     CancelFlag cancel;
     // The block path: the records on_sample receives, the row chunk, and
@@ -189,15 +188,12 @@ struct AggregationScript::Impl {
         return engine->call(nargs, nresults);
     }
 
-    // Collects once the state has grown by a quarter of its limit since the
-    // last collection, so a long live range does not pay for a full
-    // collection on every batch.
-    void collect_when_grown() {
-        std::uint64_t used = engine->memory_in_use();
-        if (used > memory_at_last_collection + memory_limit / 4) {
+    // Once a quarter of the limit is in use, the garbage of a batch is freed
+    // before the next one, so a range's garbage never crowds out the memory
+    // its state keeps.
+    void collect_past_a_quarter_of_the_limit() {
+        if (engine->memory_in_use() > memory_limit / 4)
             lua_gc(L(), LUA_GCCOLLECT, 0);
-            memory_at_last_collection = engine->memory_in_use();
-        }
     }
 
     void push_optional(const std::optional<double>& value) {
@@ -371,7 +367,6 @@ std::expected<AggregationScript, ScriptError> AggregationScript::load(
         return std::unexpected(frozen.error());
     impl->inputs = LuaRef(L, luaL_ref(L, LUA_REGISTRYINDEX));
     impl->meta = std::make_shared<const ScriptMeta>(std::move(*meta));
-    impl->memory_at_last_collection = e.memory_in_use();
     return AggregationScript(std::move(impl));
 }
 
@@ -410,7 +405,7 @@ std::expected<void, ScriptError> AggregationScript::push_samples(
         return std::unexpected(ScriptError::invalid_script(kRangeFailed));
     std::expected<void, ScriptError> outcome = impl_->push_all(range, samples, channels);
     range.failed = !outcome;
-    impl_->collect_when_grown();
+    impl_->collect_past_a_quarter_of_the_limit();
     return outcome;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "scripting/runtime/library_functions.hpp"
 #include "telemetry-lib/scripting/luau/lowering.hpp"
 #include "telemetry-lib/util/ascii_digits.hpp"
 
@@ -153,14 +154,17 @@ int locate_library_error(lua_State* L) {
 
 void push_library_caller_position(lua_State* L) {
     // The library's frames, and a C function that called into its code (as
-    // Series.map runs its loop), stand where Luau has one C function.
+    // Series.map runs its loop), stand where Luau has one C function; an
+    // operator handed on from an integer or a vector stands where it has none.
     lua_Debug ar;
     int level = 1;
     bool called_by_library = false;
-    while (lua_getstack(L, level, &ar) && lua_getinfo(L, "S", &ar)) {
+    while (lua_getstack(L, level, &ar) && lua_getinfo(L, "Sf", &ar)) {
+        bool hand_off = is_operator_hand_off(L, -1);
+        lua_pop(L, 1);
         bool library = is_library_source(ar.source);
         bool c_function = std::string_view(ar.what) == "C";
-        if (!library && !(c_function && called_by_library))
+        if (!library && !hand_off && !(c_function && called_by_library))
             break;
         called_by_library = library;
         ++level;

@@ -389,13 +389,17 @@ const luaL_Reg kIntegerFunctions[] = {
 };
 
 // The operators are the signed forms of the library's functions.
-const luaL_Reg kIntegerMetamethods[] = {
+const luaL_Reg kIntegerOperators[] = {
     {"__add", integer_wrapping<'+'>},
     {"__sub", integer_wrapping<'-'>},
     {"__mul", integer_wrapping<'*'>},
     {"__div", integer_div},
     {"__idiv", integer_idiv},
     {"__mod", integer_mod},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kIntegerMetamethods[] = {
     {"__unm", integer_neg},
     {"__eq", integer_eq},
     {"__lt", integer_compare<false, '<', false>},
@@ -418,8 +422,13 @@ bool is_integer(lua_State* L, int idx) {
     return to_integer(L, idx) != nullptr;
 }
 
+std::int64_t integer_value(lua_State* L, int idx) {
+    return check_integer(L, idx);
+}
+
 void push_integer_library(lua_State* L) {
     luaL_newmetatable(L, kIntegerMetatable);
+    set_operator_metamethods(L, kIntegerOperators);
     for (const luaL_Reg* r = kIntegerMetamethods; r->name != nullptr; ++r) {
         lua_pushcfunction(L, r->func);
         lua_setfield(L, -2, r->name);

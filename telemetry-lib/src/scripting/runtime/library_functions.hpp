@@ -40,7 +40,21 @@ bool is_vector(lua_State* L, int idx);
 // Registers the integer library as a table on the stack top.
 void push_integer_library(lua_State* L);
 bool is_integer(lua_State* L, int idx);
+// The value of the integer at idx, which must be one (is_integer).
+std::int64_t integer_value(lua_State* L, int idx);
 void push_integer(lua_State* L, std::int64_t value);
+
+// Integers and vectors are userdata here, so the VM offers an operator to
+// their metamethod first even where the right operand is a userdata of
+// another type, such as a Series. Luau's own value types have no metamethod
+// of their own there, so that operand's metamethod answers. This sets each
+// of `operators` on the table at the stack top as a metamethod that calls
+// the right operand's metamethod for its event when the right operand is
+// such a userdata with one, and its own function otherwise.
+void set_operator_metamethods(lua_State* L, const luaL_Reg* operators);
+// Whether the value at idx is one of those metamethods: a frame of one that
+// handed its operator on stands where Luau has none.
+bool is_operator_hand_off(lua_State* L, int idx);
 
 // math.round: half away from zero, as C's round().
 int luau_math_round(lua_State* L);

@@ -252,18 +252,15 @@ const luaL_Reg kVectorFunctions[] = {
     {nullptr, nullptr},
 };
 
+const luaL_Reg kVectorOperators[] = {
+    {"__add", vector_arith<'+'>}, {"__sub", vector_arith<'-'>},  {"__mul", vector_arith<'*'>},
+    {"__div", vector_arith<'/'>}, {"__idiv", vector_arith<'f'>}, {nullptr, nullptr},
+};
+
 const luaL_Reg kVectorMetamethods[] = {
-    {"__add", vector_arith<'+'>},
-    {"__sub", vector_arith<'-'>},
-    {"__mul", vector_arith<'*'>},
-    {"__div", vector_arith<'/'>},
-    {"__idiv", vector_arith<'f'>},
-    {"__unm", vector_unm},
-    {"__eq", vector_eq},
-    {"__index", vector_index},
-    {"__newindex", vector_newindex},
-    {"__tostring", vector_tostring},
-    {nullptr, nullptr},
+    {"__unm", vector_unm},           {"__eq", vector_eq},
+    {"__index", vector_index},       {"__newindex", vector_newindex},
+    {"__tostring", vector_tostring}, {nullptr, nullptr},
 };
 
 }  // namespace
@@ -274,6 +271,7 @@ bool is_vector(lua_State* L, int idx) {
 
 void push_vector_library(lua_State* L) {
     luaL_newmetatable(L, kVectorMetatable);
+    set_operator_metamethods(L, kVectorOperators);
     for (const luaL_Reg* r = kVectorMetamethods; r->name != nullptr; ++r) {
         lua_pushcfunction(L, r->func);
         lua_setfield(L, -2, r->name);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scripting/runtime/error_position.hpp"
+#include "scripting/runtime/library_functions.hpp"
 #include "scripting/session/lua_values.hpp"
 #include "telemetry-lib/scripting/series/series_operations.hpp"
 
@@ -243,11 +244,16 @@ const Series& check_self(lua_State* L, std::string_view member) {
     return *self;
 }
 
+// Integers, vectors and buffers are userdata in this runtime but values of
+// their own type to a script: an integer is a number operand, and the other
+// two are refused like any value that is neither a Series nor a number.
 SeriesOperand check_operand(lua_State* L, int index, std::string_view member) {
     int type = lua_type(L, index);
     if (type == LUA_TNUMBER)
         return {nullptr, lua_tonumber(L, index)};
-    if (type == LUA_TUSERDATA) {
+    if (runtime::is_integer(L, index))
+        return {nullptr, static_cast<double>(runtime::integer_value(L, index))};
+    if (type == LUA_TUSERDATA && !runtime::is_vector(L, index) && !runtime::is_buffer(L, index)) {
         if (const Series* s = to_series(L, index))
             return {s, 0.0};
         raise(L, "Series." + std::string(member) + ": expected a Series userdata, got " +
