@@ -262,8 +262,9 @@ return { name = "m",
     for (const Case& c : cases) {
         TelemetryFile file = build(samples_with({0, 1, 2, 3, 4}));
         file.storage().write()->input_boundary = c.confirmed;
-        auto output =
-            ScriptEvaluation::start(request_of(kOneBehind), OutingPart{file, std::nullopt})->wait();
+        auto evaluation = ScriptEvaluation::start(request_of(kOneBehind));
+        evaluation->run_over(OutingPart{file, std::nullopt});
+        auto output = evaluation->wait();
         ASSERT_TRUE(output) << output.error().fmt();
         std::vector<std::optional<double>> slots;
         for (std::size_t i = 0; i < (*output)->sample_times.size(); ++i)
