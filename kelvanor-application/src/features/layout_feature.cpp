@@ -232,10 +232,10 @@ bool same_sizes(const std::vector<rl::ItemSize>& a, const std::vector<rl::ItemSi
 }  // namespace
 
 std::uint64_t published_layout_revision(const PublishedSnapshot& snapshot) {
-    const Json& layout = snapshot.document("layout");
-    if (!layout.is_object() || !layout.contains("revision"))
+    const Json& workspace = snapshot.document("workspace");
+    if (!workspace.is_object() || !workspace.contains("revision"))
         return 0;
-    return read_u64(layout["revision"]).value_or(0);
+    return read_u64(workspace["revision"]).value_or(0);
 }
 
 void normalize_relative_sizes(std::vector<float>& sizes, bool always, bool allow_overflow) {

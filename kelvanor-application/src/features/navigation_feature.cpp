@@ -154,7 +154,9 @@ ChangeOutcome NavigationFeature::mutate_publication(const Json& document,
 
 ChangeOutcome NavigationFeature::recover_publication(const Json& document,
                                                      RecoveryRecord record) const {
-    auto state = read_state(document);
+    // Only a new focus is bounded: the user may add pages past the limit, and
+    // an undo or redo that still matches the view must not be refused for it.
+    auto state = decode_operation_arguments<Record<nv::State>>(document);
     if (!state) {
         return std::unexpected(state.error());
     }

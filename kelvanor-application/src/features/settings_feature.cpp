@@ -292,10 +292,6 @@ ChangeOutcome SettingsFeature::recover_publication(const Json& document,
     if (!change) {
         return std::unexpected(change.error());
     }
-    auto revision = read_workspace_revision(document);
-    if (!revision) {
-        return std::unexpected(revision.error());
-    }
     auto found = locate_object_settings(document, target_.id, change->target);
     if (!found) {
         return std::unexpected(found.error());
@@ -316,6 +312,13 @@ ChangeOutcome SettingsFeature::recover_publication(const Json& document,
     auto after = validated(target_, restored);
     if (!after) {
         return std::unexpected(after.error());
+    }
+    // The revision is read after every check on the object, so a replay on a
+    // document without one (a failed publication) is first told what is wrong
+    // with the object itself.
+    auto revision = read_workspace_revision(document);
+    if (!revision) {
+        return std::unexpected(revision.error());
     }
     return prepare_settings_change(*revision, SettingsChange{change->target, std::move(*current),
                                                              std::move(*after), change->fields});

@@ -110,29 +110,23 @@ TEST(CursorFeatureTest, PublicationsAndRevisionsAreCheckedFirst) {
               "Cursor commands support at most 128 layout objects.");
 }
 
-// The commit refuses once the workspace or the pages' layout moved, so both revisions are
-// recorded as the snapshot published them, by a change and by its undo alike.
+// The commit refuses once the workspace or the pages' layout moved, so the revision of the
+// workspace, which counts both, is recorded as the snapshot published it, by a change and by its
+// undo alike.
 TEST(CursorFeatureTest, ACommandRecordsTheWorkspaceAndLayoutItWasPreparedFrom) {
     const Json seek = {{"expected_revision", 9}, {"value", 30.0}};
-    auto without_layout = run(published(selection()), "seek", seek);
-    ASSERT_TRUE(without_layout.has_value()) << without_layout.error().message;
-    const auto* unlaid = without_layout->attached.as<CursorCommand>().get();
-    ASSERT_NE(unlaid, nullptr);
-    EXPECT_EQ(unlaid->workspace_revision, 4u);
-    EXPECT_EQ(unlaid->layout_revision, 0u);
-
-    PublishedSnapshot snapshot = published(selection());
-    snapshot.documents["layout"] =
-        std::make_shared<const Json>(Json{{"revision", 12}, {"pages", Json::array()}});
-    auto staged = run(snapshot, "seek", seek);
+    Json moved = workspace();
+    moved["revision"] = 12;
+    auto staged = run(published(selection(), moved), "seek", seek);
     ASSERT_TRUE(staged.has_value()) << staged.error().message;
-    EXPECT_EQ(staged->attached.as<CursorCommand>()->layout_revision, 12u);
-    EXPECT_FALSE(staged->attached.as<CursorCommand>()->recovery);
+    const auto* command = staged->attached.as<CursorCommand>().get();
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->workspace_revision, 12u);
+    EXPECT_EQ(command->layout_revision, 12u);
+    EXPECT_FALSE(command->recovery);
 
-    PublishedSnapshot after = published(selection(10, 30.0));
-    after.documents["layout"] = snapshot.documents["layout"];
-    auto undone =
-        CursorFeature().recover(after, RecoveryRecord{"cursor", staged->summary["inverse"], {}});
+    auto undone = CursorFeature().recover(published(selection(10, 30.0), moved),
+                                          RecoveryRecord{"cursor", staged->summary["inverse"], {}});
     ASSERT_TRUE(undone.has_value()) << undone.error().message;
     EXPECT_EQ(undone->attached.as<CursorCommand>()->layout_revision, 12u);
     EXPECT_TRUE(undone->attached.as<CursorCommand>()->recovery);

@@ -132,6 +132,12 @@ TEST(NavigationFeature, UndoIsStagedOnlyWhileTheViewShowsTheExpandedObject) {
         {"another object expanded", [](Views& v) { v.state.pages[1].expanded = v.map; }, false},
         {"another page selected", [](Views& v) { v.state.active_page = v.state.pages[0].id; },
          false},
+        {"pages added past the focus limit",
+         [](Views& v) {
+             const nv::Page extra = v.state.pages[0];
+             v.state.pages.resize(129, extra);
+         },
+         true},
     };
     for (const Case& c : cases) {
         Views current = after;

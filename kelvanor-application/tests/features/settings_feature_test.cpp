@@ -317,6 +317,48 @@ TEST(SettingsFeatureTest, AChangeListsWhatChangedAndUndoesWhileItStillHolds) {
     EXPECT_EQ(refused.error().message, "An affected setting changed after this action.");
 }
 
+// A replay checks the object before the revision: a document without a revision (a failed
+// publication carries none and an empty index) still answers for the object first.
+TEST(SettingsFeatureTest, AReplayChecksTheObjectBeforeTheRevision) {
+    auto staged = configure(document(), {{"show_value", false}});
+    ASSERT_TRUE(staged.has_value()) << staged.error().message;
+    const Json inverse = staged->summary["inverse"];
+    auto without_revision = [](Json published) {
+        published.erase("revision");
+        return published;
+    };
+    Json moved_on = staged->summary["forward"]["after"];
+    moved_on["show_value"] = true;
+    struct Case {
+        const char* name;
+        Json published;
+        ErrorCode code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a failed publication",
+         {{"status", "unavailable"},
+          {"error", "too large"},
+          {"configuration_index", Json::object()}},
+         ErrorCode::not_found,
+         "Object settings are unavailable or the object no longer exists."},
+        {"never published", nullptr, ErrorCode::not_found,
+         "Object settings are unavailable or the object no longer exists."},
+        {"a listed setting changed", without_revision(document(4, moved_on)), ErrorCode::conflict,
+         "An affected setting changed after this action."},
+        {"the object holds", without_revision(document(4, staged->summary["forward"]["after"])),
+         ErrorCode::unavailable, "Workspace settings have not been published."},
+    };
+    SettingsFeature feature(target_named("plot_trace"));
+    for (const Case& c : cases) {
+        auto refused =
+            feature.recover_publication(c.published, RecoveryRecord{"plot_trace", inverse, {}});
+        ASSERT_FALSE(refused.has_value()) << c.name;
+        EXPECT_EQ(refused.error().code, c.code) << c.name;
+        EXPECT_EQ(refused.error().message, c.message) << c.name;
+    }
+}
+
 // The recorded change is read by its declaration, its two settings by the trace's own record: the
 // positional form reads, a key it does not know is skipped, and each refusal is the reader's own.
 TEST(SettingsFeatureTest, ARecordedChangeIsReadByItsRecordAndItsSettingsByTheirs) {

@@ -23,7 +23,7 @@
 #include "kelvanor-desk/bridge/cursor_commit.hpp"
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 #include "kelvanor-desk/bridge/lap_presentation_commit.hpp"
-#include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/bridge/layout_commit.hpp"
 #include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
@@ -271,7 +271,6 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     publish_loaded_outings(app, analysis.sources);
     add_library_publication_recipe(app, *scheduler);
     add_workspace_publication(app, *scheduler, main_window, feature_links.script_usages);
-    add_layout_publication(app, *scheduler);
     add_playback_publication(app, *scheduler, feature_links.playback_latest);
     live_telemetry::add_live_publication(app, *scheduler);
     add_settings_navigation_publication(app, *scheduler, main_window,

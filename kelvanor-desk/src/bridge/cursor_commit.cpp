@@ -8,7 +8,6 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
-#include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/root/channel_construction_inputs.hpp"
 
@@ -85,7 +84,7 @@ std::optional<ApplicationError> cursor_refusal(const application::CursorCommand&
                                                const kui::App& app) {
     if (const std::uint64_t live = workspace_revision_now(app); live != command.workspace_revision)
         return ApplicationError::revision_conflict(command.workspace_revision, live);
-    if (layout_revision_now(app) != command.layout_revision)
+    if (workspace_revision_now(app) != command.layout_revision)
         return ApplicationError::make(ErrorCode::conflict,
                                       "The workspace changed while preparing the cursor command.");
     if (follows_live_outing(app))

@@ -3,7 +3,6 @@
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/ui_step_admission.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "ui-framework/window.hpp"
 
@@ -18,17 +17,13 @@ UiCommitStep failure(ErrorCode code, std::string_view message) {
     return UiCommitStep::failed(ApplicationError::make(code, message));
 }
 
-// The areas drawn from the pages, as they stand after a change: the workspace and its layout are
-// published one after the other, so a command prepared right after a rename would otherwise read
-// the new workspace beside the old layout. Both are published again, so the wait is short.
+// The workspace as it stands after a change, drawn from the pages: a command prepared right
+// after this one reads it under the revision the change moved it to.
 void add_page_area_revisions(application::UiCommitReceipt& receipt, kui::App& app) {
-    const PageAreaRevisions revisions = page_area_revisions_now(app);
-    if (revisions.workspace == 0 && revisions.layout == 0)
-        return;  // neither area is published in this program
-    if (revisions.workspace != 0)
-        receipt.related_revisions.emplace(workspace_area, revisions.workspace);
-    if (revisions.layout != 0)
-        receipt.related_revisions.emplace(layout_area, revisions.layout);
+    const std::uint64_t revision = workspace_revision_now(app);
+    if (revision == 0)
+        return;  // the workspace is not published in this program
+    receipt.related_revisions.emplace(workspace_area, revision);
     request_workspace_areas(app);
 }
 

@@ -7,7 +7,7 @@
 #include "kelvanor-application/records/layout/layout_records.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
-#include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/bridge/layout_commit.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -158,7 +158,7 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
     auto root = root::root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(workspace_closed());
-    if (const auto current = layout_revision_now(app); current != request.expected_revision)
+    if (const auto current = workspace_revision_now(app); current != request.expected_revision)
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(request.expected_revision, current));
     if (!change)
@@ -179,14 +179,14 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
             return UiCommitStep::failed(after.error());
         // Sizes and order as asked already: nothing is applied and nobody is told.
         if (after->outcome == Rearranged::unchanged)
-            return UiCommitStep::committed(false, layout_revision_now);
+            return UiCommitStep::committed(false, workspace_revision_now);
         // Geometry is applied even while the user edits the page: a rename or an open dialog
         // does not touch the rows' order or sizes, which were just checked to stand as staged.
         app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
             view.apply_persisted_page(after->page, cx);
         });
         record_workspace_change(app);  // a step of the workspace history, saved soon
-        return UiCommitStep::committed(true, layout_revision_now);
+        return UiCommitStep::committed(true, workspace_revision_now);
     }
     // No page is the container and no page holds it as a widget row any more.
     return UiCommitStep::failed(

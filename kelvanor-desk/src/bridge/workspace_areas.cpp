@@ -276,7 +276,6 @@ void restart_script_usage_walk(kui::App& app) {
 
 void request_workspace_areas(kui::App& app) {
     request_area_publication(app, workspace_area);
-    request_area_publication(app, layout_area);
 }
 
 WorkspaceCapture capture_workspace_now(const kui::App& app) {

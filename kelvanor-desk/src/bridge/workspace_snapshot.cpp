@@ -78,11 +78,6 @@ bool same_published_page(const application::records::workspace::PublishedPage& a
            a.expanded == b.expanded && same_column(a.column, b.column);
 }
 
-bool same_layout_page(const layout::LayoutPage& a, const layout::LayoutPage& b) {
-    return a.id == b.id && a.name == b.name && same_optional_items(a.items, b.items) &&
-           same_column(a.column, b.column);
-}
-
 bool operator==(const WorkspaceSnapshot& a, const WorkspaceSnapshot& b) {
     return a.summary.active_page == b.summary.active_page &&
            std::ranges::equal(a.summary.pages, b.summary.pages, same_published_page) &&

@@ -29,8 +29,6 @@ struct SavedPage {
 // two such numbers are the same.
 bool same_published_page(const application::records::workspace::PublishedPage& a,
                          const application::records::workspace::PublishedPage& b);
-bool same_layout_page(const application::records::layout::LayoutPage& a,
-                      const application::records::layout::LayoutPage& b);
 
 struct WorkspaceSnapshot {
     root::WorkspaceSummary summary;

@@ -1,7 +1,7 @@
 #include "kelvanor-desk/root/lap_alignment_guard.hpp"
 
 #include "kelvanor-desk-model/state/context_change.hpp"
-#include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
 
 namespace kelvanor::desk::root {
@@ -12,7 +12,7 @@ using application::ErrorCode;
 std::expected<void, ApplicationError> check_lap_alignment_guard(
     std::uint64_t prepared_layout_revision,
     const application::records::lap_presentation::Patch& patch, const kui::App& app) {
-    if (layout_revision_now(app) != prepared_layout_revision)
+    if (workspace_revision_now(app) != prepared_layout_revision)
         return std::unexpected(ApplicationError::make(
             ErrorCode::conflict, "The workspace changed during presentation preparation."));
     if (!patch.time_offset_seconds && !patch.distance_offset_meters)

@@ -9,8 +9,8 @@
 #include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
-#include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/structural/plot_axes.hpp"
 #include "kelvanor-desk/root/lap_alignment_guard.hpp"
@@ -305,7 +305,7 @@ TEST(LapAlignmentGuard, RealigningWaitsForPausedPlaybackAndAnUnchangedLayout) {
     namespace lp = application::records::lap_presentation;
     const lp::Patch colour{.color_index = 2};
     const lp::Patch shifted{.time_offset_seconds = 0.5};
-    const std::uint64_t prepared = layout_revision_now(w.app);
+    const std::uint64_t prepared = workspace_revision_now(w.app);
     EXPECT_TRUE(root::check_lap_alignment_guard(prepared, shifted, w.app));
     w.app.update(w.app.global<PlaybackControlsEntity>().entity,
                  [](PlaybackControls& controls, kui::Context<PlaybackControls>& cx) {
@@ -328,7 +328,7 @@ TEST(LapAlignmentGuard, RealigningWaitsForPausedPlaybackAndAnUnchangedLayout) {
         w.run(application::LayoutFeature{}, "reorder_rows",
               {{"target", w.page(0).read(w.app).id.to_string()}, {"order", order}});
     ASSERT_TRUE(reordered.ok()) << reordered.message();
-    ASSERT_NE(layout_revision_now(w.app), prepared);
+    ASSERT_NE(workspace_revision_now(w.app), prepared);
     for (const lp::Patch& patch : {colour, shifted}) {
         const auto moved = root::check_lap_alignment_guard(prepared, patch, w.app);
         ASSERT_FALSE(moved);
@@ -336,7 +336,7 @@ TEST(LapAlignmentGuard, RealigningWaitsForPausedPlaybackAndAnUnchangedLayout) {
         EXPECT_EQ(moved.error().message, "The workspace changed during presentation preparation.");
         EXPECT_FALSE(moved.error().retry_after_ms);
     }
-    EXPECT_TRUE(root::check_lap_alignment_guard(layout_revision_now(w.app), colour, w.app));
+    EXPECT_TRUE(root::check_lap_alignment_guard(workspace_revision_now(w.app), colour, w.app));
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ TEST(CursorCommit, ASeekLandsUnlessThePagesMovedSinceItWasPrepared) {
     ASSERT_TRUE(staged) << staged.error().message;
     const auto* command = staged->attached.as<application::CursorCommand>().get();
     EXPECT_EQ(command->workspace_revision, w.document("workspace")["revision"]);
-    EXPECT_EQ(command->layout_revision, w.document("layout")["revision"]);
+    EXPECT_EQ(command->layout_revision, w.document("workspace")["revision"]);
     Json order = Json::array();
     for (const PageRow& row : w.page(0).read(w.app).rows)
         order.insert(order.begin(), row.id.to_string());

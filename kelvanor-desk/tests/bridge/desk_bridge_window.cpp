@@ -10,7 +10,7 @@
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/lap_presentation_commit.hpp"
-#include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/bridge/layout_commit.hpp"
 #include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/bridge/playback_area.hpp"
 #include "kelvanor-desk/bridge/scripts_window_area.hpp"
@@ -57,7 +57,6 @@ DeskBridgeWindow::DeskBridgeWindow() {
     scheduler = PublicationScheduler::create(app, jobs, tracker, handle);
     scheduler->install_as_publication_requests(app);
     add_workspace_publication(app, *scheduler, handle, script_usages);
-    add_layout_publication(app, *scheduler);
     add_playback_publication(app, *scheduler);
     add_settings_navigation_publication(app, *scheduler, handle);
     add_scripts_window_publication(app, *scheduler, scripts_latest);
@@ -83,8 +82,7 @@ std::vector<std::string> DeskBridgeWindow::page_names() {
 }
 
 Json DeskBridgeWindow::document(std::string_view area) {
-    if (area == "layout" || area == "playback" || area == "settings_navigation" ||
-        area == "scripts_window")
+    if (area == "playback" || area == "settings_navigation" || area == "scripts_window")
         return published_now(area);
     if (area == "selection")
         return write_selection_snapshot(capture_selection_snapshot(app));
@@ -124,7 +122,7 @@ Json DeskBridgeWindow::published_now(std::string_view area) {
 application::PublishedSnapshot DeskBridgeWindow::published() {
     application::PublishedSnapshot snapshot;
     for (const char* area :
-         {"workspace", "layout", "playback", "selection", "settings_navigation", "scripts_window"})
+         {"workspace", "playback", "selection", "settings_navigation", "scripts_window"})
         snapshot.documents[area] = std::make_shared<const Json>(document(area));
     snapshot.payloads["workspace"] = workspace_configurations_now(app);
     if (library)

@@ -211,7 +211,7 @@ TEST(LapPresentationCommit, ARealignmentPreparedBeforeTheLayoutChangedIsRefused)
                                       {"patch", {{"time_offset_seconds", 2.0}}}}});
     ASSERT_TRUE(staged) << staged.error().message;
     EXPECT_EQ(staged->attached.as<application::LapPresentationCommand>()->layout_revision,
-              w.document("layout")["revision"].get<std::uint64_t>());
+              w.document("workspace")["revision"].get<std::uint64_t>());
     Json order = Json::array();
     for (const PageRow& row : w.page(0).read(w.app).rows)
         order.insert(order.begin(), row.id.to_string());

@@ -9,7 +9,6 @@
 #include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-application/records/layout/layout_records.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
-#include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/page/page_row.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 
@@ -58,23 +57,48 @@ WidgetRowStanding row_standing(DeskBridgeWindow& w) {
     return standing;
 }
 
-// The layout area holds each page's geometry under a revision that moves only with it.
-TEST(LayoutArea, IsThePagesGeometryUnderItsOwnRevision) {
+// The layout is read from the workspace under its revision: inspect reports that revision, and
+// a change of the page's own settings after it makes a resize stale, whose retry with the new
+// revision lands.
+TEST(LayoutFeature, ReadsThePagesFromTheWorkspaceUnderItsRevision) {
     DeskBridgeWindow w;
-    const Json first = w.document("layout");
-    ASSERT_EQ(first["pages"].size(), 1U);
-    const Json& page = first["pages"][0];
-    EXPECT_EQ(page["name"], "Basic Telemetry");
-    EXPECT_EQ(page["items"].size(), w.document("workspace")["pages"][0]["items"].size());
-    EXPECT_FALSE(page.contains("settings"));
-    EXPECT_EQ(w.document("layout")["revision"], first["revision"]) << "nothing changed";
+    application::LayoutFeature feature;
+    // The service hands a read the document the feature names.
+    const auto snapshot = w.published();
+    const auto inspected = feature.read_operation(
+        "inspect", snapshot.document(feature.publication_key().value_or("layout")), Json::object());
+    ASSERT_TRUE(inspected) << inspected.error().message;
+    const Json workspace = w.document("workspace");
+    EXPECT_EQ((*inspected)["revision"], workspace["revision"]);
+    ASSERT_EQ((*inspected)["pages"].size(), 1U);
+    EXPECT_EQ((*inspected)["pages"][0]["name"], "Basic Telemetry");
+    EXPECT_EQ((*inspected)["pages"][0]["items"], workspace["pages"][0]["items"]);
 
     w.app.update(w.page(0), [](TelemetryPage& p, auto& cx) {
         p.show_sectors = !p.show_sectors;
         cx.notify();
     });
-    EXPECT_EQ(w.document("layout")["revision"], first["revision"]) << "not geometry";
-    EXPECT_GT(w.document("workspace")["revision"], 0U);
+    w.settle();
+    const std::uint64_t now = w.document("workspace")["revision"].get<std::uint64_t>();
+    ASSERT_NE(now, workspace["revision"].get<std::uint64_t>());
+
+    const TelemetryPage& page = w.page(0).read(w.app);
+    Json sizes = Json::array();
+    for (const PageRow& row : page.rows)
+        sizes.push_back({{"id", row.id.to_string()}, {"fraction", 0.25}});
+    Json arguments = {{"target", page.id.to_string()},
+                      {"sizes", sizes},
+                      {"expected_revision", (*inspected)["revision"]}};
+    const auto stale = w.run(feature, "resize_rows", arguments);
+    ASSERT_FALSE(stale.ok());
+    EXPECT_EQ(stale.result.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(stale.result.error().details.at("actual_revision"), now);
+
+    arguments["expected_revision"] = now;
+    const auto resized = w.run(feature, "resize_rows", arguments);
+    ASSERT_TRUE(resized.ok()) << resized.message();
+    EXPECT_EQ(resized.result->revision, w.document("workspace")["revision"]);
+    EXPECT_GT(resized.result->revision, now);
 }
 
 // Reordering and resizing the page's rows lands in the page, and the assistant's undo and
@@ -117,7 +141,7 @@ TEST(LayoutCommit, RowCommandsChangeThePageAndUndoRestoresIt) {
         const auto done = w.run(feature, c.operation, c.arguments);
         ASSERT_TRUE(done.ok()) << c.name << ": " << done.message();
         EXPECT_TRUE(c.after(w.page(0).read(w.app))) << c.name;
-        EXPECT_EQ(done.result->revision, w.document("layout")["revision"]) << c.name;
+        EXPECT_EQ(done.result->revision, w.document("workspace")["revision"]) << c.name;
         EXPECT_EQ(recorded, 1) << c.name << ": a step of the workspace history, saved soon";
 
         const auto undone = w.replay(feature, c.operation, done.summary["inverse"]);
@@ -142,7 +166,7 @@ TEST(LayoutCommit, ACommandStagedBeforeTheUserMovedTheRowsIsRefused) {
     auto reversed = ids;
     std::reverse(reversed.begin(), reversed.end());
     application::LayoutFeature feature;
-    const Json layout = w.document("layout");
+    const Json layout = w.document("workspace");
     auto staged = feature.prepare_commit(w.published(),
                                          {.feature = "layout",
                                           .operation = "reorder_rows",
@@ -270,7 +294,7 @@ TEST(LayoutCommit, AWidgetCommandStagedBeforeTheUserMovedAWidgetIsRefused) {
     auto reversed = row_standing(w).ids;
     std::reverse(reversed.begin(), reversed.end());
     application::LayoutFeature feature;
-    const Json layout = w.document("layout");
+    const Json layout = w.document("workspace");
     auto staged = feature.prepare_commit(
         w.published(),
         {.feature = "layout",
@@ -332,7 +356,7 @@ TEST(LayoutCommit, RowCommandsLandWhileThePageIsBeingEdited) {
 TEST(LayoutCommit, AMissingChangeOrContainerIsRefusedInItsOwnWords) {
     DeskBridgeWindow w;
     const auto ids = row_ids(w.page(0).read(w.app));
-    const std::uint64_t revision = w.document("layout")["revision"].get<std::uint64_t>();
+    const std::uint64_t revision = w.document("workspace")["revision"].get<std::uint64_t>();
     namespace rl = application::records::layout;
     const auto gone = std::make_shared<const rl::GeometryChange>(
         rl::GeometryChange{.container = application::Uuid::random_v4(), .reorder = true});
@@ -474,7 +498,7 @@ TEST(LayoutCommit, AResizeNeedsEveryShareExactlyAsItReadThemAndAReorderOnlyTheOr
         const auto done = w.commit(
             {.feature = "layout",
              .operation = c.reorder ? "reorder_rows" : "resize_rows",
-             .expected_revision = w.document("layout")["revision"].get<std::uint64_t>(),
+             .expected_revision = w.document("workspace")["revision"].get<std::uint64_t>(),
              .prepared = application::StagedChange{.summary = Json::object(),
                                                    .attached = application::Payload::of(change)}});
         if (!c.applied) {

@@ -72,7 +72,6 @@ TEST(PreparedPublication, TheServiceWritesTheAreaAsItWasPrepared) {
          },
          [](DeskBridgeWindow& w) { ASSERT_TRUE(show_scripts_window(w.app)); }},
         {"workspace", [](DeskBridgeWindow&) {}, rename_first_page},
-        {"layout", [](DeskBridgeWindow&) {}, rename_first_page},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);

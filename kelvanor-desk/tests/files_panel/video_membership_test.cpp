@@ -12,7 +12,7 @@
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
-#include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/root/lap_alignment_guard.hpp"
@@ -234,7 +234,7 @@ TEST(VideoMembership, LapAlignmentCountsEveryHeldLapAndClip) {
     ASSERT_EQ(clip_count(r.panel().membership()), 4u);
     namespace lp = application::records::lap_presentation;
     const lp::Patch shifted{.time_offset_seconds = 0.5};
-    const std::uint64_t prepared = layout_revision_now(r.w.app);
+    const std::uint64_t prepared = workspace_revision_now(r.w.app);
     EXPECT_TRUE(r.panel().within_clip_limit());
     EXPECT_TRUE(root::check_lap_alignment_guard(prepared, shifted, r.w.app));
     // Holding `held` in place of the four, lap alignment is refused.

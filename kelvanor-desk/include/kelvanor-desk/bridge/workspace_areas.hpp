@@ -18,8 +18,6 @@
 namespace kelvanor::desk {
 
 inline constexpr std::string_view workspace_area = "workspace";
-// The pages' geometry, drawn from the workspace and requested with it.
-inline constexpr std::string_view layout_area = "layout";
 
 // How long the pages stay unchanged before the library scripts they use are walked again.
 inline constexpr std::chrono::milliseconds script_usage_delay{1000};
@@ -37,8 +35,7 @@ void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
 // waiting is dropped.
 void restart_script_usage_walk(kui::App& app);
 
-// Asks for the areas drawn from the pages: the workspace itself and its layout (unknown areas
-// are ignored, so a program without a layout publication asks for nothing more).
+// Asks for the workspace to be published again (ignored in a program that does not publish it).
 void request_workspace_areas(kui::App& app);
 
 // The workspace revision after a change just committed: the one its next publication carries
