@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "broken_listing.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "library_fixture.hpp"
 #include "support/save_step_observer.hpp"
@@ -312,6 +313,25 @@ TEST(LibraryWrites, TheScanListsScriptsOutsideReservedFoldersAndReportsWhatItCan
     }
     auto missing = scan_script_library(library.root / "nowhere");
     EXPECT_FALSE(missing);
+}
+
+// A listing that fails partway reports its folder as skipped; what it gave so far and the
+// other folders are still scanned.
+TEST(LibraryWrites, AFolderWhoseListingBreaksOffIsSkippedAndTheWalkGoesOn) {
+    LibraryFolder library;
+    for (const char* path :
+         {"broken/a.luau", "broken/b.luau", "broken/c.luau", "fine/one.luau", "top.luau"}) {
+        library.write(path, old_text);
+    }
+    testing::BrokenListing breaking(library.root / "broken", 1);
+    auto scan = scan_script_library(library.root);
+    ASSERT_TRUE(scan) << scan.error().message;
+    EXPECT_EQ(scan->skipped, (std::vector<std::string>{"broken"}));
+    std::vector<std::string> listed;
+    for (const auto& entry : scan->scripts) {
+        listed.push_back(entry.path.starts_with("broken/") ? "broken/..." : entry.path);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"broken/...", "fine/one.luau", "top.luau"}));
 }
 
 }  // namespace
