@@ -90,6 +90,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/tests/records/workspace/published_view_records_test.cpp
   kelvanor-application/tests/records/workspace/record_checks_test.cpp
   kelvanor-application/tests/records/workspace/workspace_records_test.cpp
+  kelvanor-application/tests/scripts/broken_listing.cpp
   kelvanor-application/tests/service/connection_service_test.cpp
   kelvanor-desk-model/src/math_channels/script_aggregation_worker.cpp
   kelvanor-desk-model/src/persistence/workspace_writer.cpp

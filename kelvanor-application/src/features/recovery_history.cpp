@@ -153,8 +153,16 @@ std::expected<ScriptWriteResult, ApplicationError> RecoveryHistory::write_script
 }
 
 std::expected<std::optional<std::string>, ApplicationError> RecoveryHistory::recover_script(
-    bool redo) {
+    bool redo, const std::optional<Uuid>& reservation, const WriteCheck& may_replay) {
     std::lock_guard lock(mutex_);
+    if (may_replay) {
+        if (auto allowed = may_replay(); !allowed) {
+            return std::unexpected(allowed.error());
+        }
+    }
+    if (reservation && pending_ == *reservation) {
+        pending_.reset();
+    }
     if (pending_) {
         return std::unexpected(pending_error());
     }

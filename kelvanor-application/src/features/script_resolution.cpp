@@ -97,8 +97,7 @@ std::expected<LoadedScript, ApplicationError> load_library_script(
     }
     auto text = as_text(*bytes);
     if (!text) {
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::unavailable, "stream did not contain valid UTF-8"));
+        return std::unexpected(script_not_utf8());
     }
     if (expected_revision && sha256_hex(*bytes) != *expected_revision) {
         return std::unexpected(ApplicationError::make(ErrorCode::conflict, source_changed));

@@ -42,27 +42,6 @@ ScriptBytes share(std::vector<std::uint8_t> bytes) {
     return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
 }
 
-// Opens a file of the save folder, which must be a regular file.
-std::expected<platform::FileHandle, ApplicationError> open_recovery_file(const fs::path& path) {
-    auto file = platform::open_read_no_follow(path);
-    if (!file) {
-        if (file.error().code == ELOOP) {
-            return std::unexpected(ApplicationError::make(
-                ErrorCode::unavailable, "Script recovery files must not be links."));
-        }
-        return std::unexpected(protected_open_error(file.error()));
-    }
-    auto kind = platform::inspect_handle(*file);
-    if (!kind) {
-        return std::unexpected(io(kind.error()));
-    }
-    if (*kind != FileKind::regular) {
-        return std::unexpected(ApplicationError::make(ErrorCode::unavailable,
-                                                      "Script recovery files must not be links."));
-    }
-    return std::move(*file);
-}
-
 std::expected<void, ApplicationError> publish_prepared_source(const fs::path& root,
                                                               const fs::path& save_folder,
                                                               const Journal& journal,
@@ -144,6 +123,26 @@ void note_save_step(SaveStep step) {
     if (save_step_reached != nullptr) {
         save_step_reached(step);
     }
+}
+
+std::expected<platform::FileHandle, ApplicationError> open_recovery_file(const fs::path& path) {
+    auto file = platform::open_read_no_follow(path);
+    if (!file) {
+        if (file.error().code == ELOOP) {
+            return std::unexpected(ApplicationError::make(
+                ErrorCode::unavailable, "Script recovery files must not be links."));
+        }
+        return std::unexpected(protected_open_error(file.error()));
+    }
+    auto kind = platform::inspect_handle(*file);
+    if (!kind) {
+        return std::unexpected(io(kind.error()));
+    }
+    if (*kind != FileKind::regular) {
+        return std::unexpected(ApplicationError::make(ErrorCode::unavailable,
+                                                      "Script recovery files must not be links."));
+    }
+    return std::move(*file);
 }
 
 std::string encode_journal(const Journal& journal) {

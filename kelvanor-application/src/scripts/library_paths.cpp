@@ -268,6 +268,10 @@ ApplicationError application_error_from_io(const platform::OsError& error) {
     return ApplicationError::make(ErrorCode::unavailable, error.message);
 }
 
+ApplicationError script_not_utf8() {
+    return ApplicationError::make(ErrorCode::unavailable, "stream did not contain valid UTF-8");
+}
+
 ApplicationError script_changed_on_disk() {
     return ApplicationError::make(
         ErrorCode::conflict,

@@ -1,6 +1,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "save_steps.hpp"
 
@@ -52,7 +53,16 @@ std::expected<void, ApplicationError> scan_library_folder(ScanState& state,
         return {};
     }
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+            // A listing that broke off reports its folder; what it gave so far is still walked.
+            if (errno != 0) {
+                state.scan.skipped.push_back(relative_or_empty(state.root, folder));
+            }
+            break;
+        }
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") {
             names.emplace_back(name);

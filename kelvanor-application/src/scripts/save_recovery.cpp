@@ -3,6 +3,7 @@
 // the library. An original is deleted only once the new text is in place and
 // the original still holds exactly the text the save replaced.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include "kelvanor-application/uuid.hpp"
 #include "save_steps.hpp"
@@ -30,10 +31,18 @@ std::vector<std::string> list_names(const fs::path& folder) {
     return names;
 }
 
+// Whether the save reached its commit point. The look follows links: a link named
+// journal.json that leads nowhere is no commit, and one that leads somewhere is refused when
+// the journal is opened.
+bool journal_present(const fs::path& save_folder) {
+    struct stat info {};
+    return ::stat((save_folder / "journal.json").c_str(), &info) == 0;
+}
+
 std::expected<Journal, ApplicationError> read_journal(const fs::path& save_folder) {
-    auto file = platform::open_read_no_follow(save_folder / "journal.json");
+    auto file = open_recovery_file(save_folder / "journal.json");
     if (!file) {
-        return std::unexpected(protected_open_error(file.error()));
+        return std::unexpected(file.error());
     }
     if (platform::file_size(*file).value_or(0) > journal_limit_bytes) {
         return std::unexpected(ApplicationError::make(ErrorCode::unavailable,
@@ -142,11 +151,9 @@ std::expected<SaveNotices, ApplicationError> recover_unfinished_saves(const Libr
             return std::unexpected(ApplicationError::make(
                 ErrorCode::unavailable, "Script recovery directories must not be links."));
         }
-        if (platform::inspect_no_follow(save_folder / "journal.json").value_or(FileKind::missing) ==
-            FileKind::missing) {
-            // Never committed: the script was never touched. Only a folder
-            // that holds nothing at all (its save was cleaned up) goes.
-            remove_save_directory(save_folder);
+        if (!journal_present(save_folder)) {
+            // Never committed: the script was never touched. The folder stays as it is until
+            // someone removes it.
             continue;
         }
         auto journal = read_journal(save_folder);

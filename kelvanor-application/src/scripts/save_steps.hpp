@@ -25,6 +25,9 @@ struct ProtectedScript {
 };
 
 ApplicationError protected_open_error(const platform::OsError& error);
+// Opens a file of a save folder, which must be a regular file and not a link.
+std::expected<platform::FileHandle, ApplicationError> open_recovery_file(
+    const std::filesystem::path& path);
 std::expected<ProtectedScript, ApplicationError> open_protected_path(
     const std::filesystem::path& file);
 std::expected<ProtectedScript, ApplicationError> open_protected_script(

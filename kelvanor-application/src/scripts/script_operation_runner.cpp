@@ -3,6 +3,7 @@
 #include "kelvanor-application/scripts/library_writes.hpp"
 #include "kelvanor-application/scripts/scripts_feature.hpp"
 #include "kelvanor-application/scripts/text_edits.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -26,13 +27,20 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
+// The script's bytes, which must be UTF-8 text: a reply carries them as text, and edits
+// apply to text.
 std::expected<std::vector<std::uint8_t>, ApplicationError> read_current(
     const ScriptsFeatureContext& context, std::string_view path) {
     auto file = resolve_library_script_path(context.library_root, path);
     if (!file) {
         return std::unexpected(file.error());
     }
-    return read_script_file(*file);
+    auto bytes = read_script_file(*file);
+    if (bytes && !telemetry::utf8::is_valid(std::string_view(
+                     reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
+        return std::unexpected(script_not_utf8());
+    }
+    return bytes;
 }
 
 struct WriteRequest {

@@ -109,13 +109,11 @@ Task<Outcome> replay_workspace_change(ApplicationServiceContext& service, const 
 // restore never holds up the service's thread.
 Outcome replay_script_entry(ApplicationServiceContext& service, const CommitGate& gate,
                             RecoveryHistory& history, const Uuid& reservation, bool redo) {
-    if (auto allowed = check_commit_allowed(service, gate); !allowed) {
-        return std::unexpected(allowed.error());
-    }
-    // The script write checks the file's revision itself; the slot must be free
-    // for it, as for any other library write.
-    history.release_assistant_change(reservation);
-    auto replayed = history.recover_script(redo);
+    // The check, the freeing of the slot and the write share one hold of the history's lock:
+    // access switched off meanwhile stops the write, and no save can become the newest entry
+    // between the selection and its replay.
+    auto replayed = history.recover_script(redo, reservation,
+                                           [&] { return check_commit_allowed(service, gate); });
     if (!replayed) {
         return std::unexpected(replayed.error());
     }

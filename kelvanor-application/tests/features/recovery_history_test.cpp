@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "telemetry-lib/util/sha256.hpp"
 
@@ -37,6 +40,30 @@ std::size_t undo_count(const RecoveryHistory& history) {
 
 std::uint64_t charged_bytes(const RecoveryHistory& history) {
     return history.inspect()["recovery_bytes"].get<std::uint64_t>();
+}
+
+// A library held in memory, with the revision check of the real one.
+ScriptWriter writer_into(std::map<std::string, std::string>& files) {
+    return [&files](const std::filesystem::path&, const std::string& path,
+                    const std::optional<std::string>& revision,
+                    const std::shared_ptr<const std::string>& source)
+               -> std::expected<ScriptWriteResult, ApplicationError> {
+        std::shared_ptr<const std::string> before;
+        if (auto found = files.find(path); found != files.end()) {
+            before = std::make_shared<const std::string>(found->second);
+        }
+        const auto actual =
+            before ? std::optional(telemetry::to_hex(telemetry::sha256(*before))) : std::nullopt;
+        if (actual != revision) {
+            return std::unexpected(ApplicationError::make(ErrorCode::conflict, "revision"));
+        }
+        if (source) {
+            files[path] = *source;
+        } else {
+            files.erase(path);
+        }
+        return ScriptWriteResult{path, before, source};
+    };
 }
 
 TEST(RecoveryHistoryTest, KeepsTheNewestTwoHundredEntriesWithinTheByteBudget) {
@@ -87,26 +114,7 @@ TEST(RecoveryHistoryTest, UndoAndRedoMoveTheSameEntryAndANewChangeClearsRedo) {
 
 TEST(RecoveryHistoryTest, OneAssistantChangeAtATimeWhileUserSavesProceed) {
     std::map<std::string, std::string> files;
-    RecoveryHistory history([&](const std::filesystem::path&, const std::string& path,
-                                const std::optional<std::string>& revision,
-                                const std::shared_ptr<const std::string>& source)
-                                -> std::expected<ScriptWriteResult, ApplicationError> {
-        std::shared_ptr<const std::string> before;
-        if (auto found = files.find(path); found != files.end()) {
-            before = std::make_shared<const std::string>(found->second);
-        }
-        const auto actual =
-            before ? std::optional(telemetry::to_hex(telemetry::sha256(*before))) : std::nullopt;
-        if (actual != revision) {
-            return std::unexpected(ApplicationError::make(ErrorCode::conflict, "revision"));
-        }
-        if (source) {
-            files[path] = *source;
-        } else {
-            files.erase(path);
-        }
-        return ScriptWriteResult{path, before, source};
-    });
+    RecoveryHistory history(writer_into(files));
     const auto text = std::make_shared<const std::string>("return 1");
     auto reserved = history.reserve_assistant_change();
     ASSERT_TRUE(reserved.has_value());
@@ -134,6 +142,53 @@ TEST(RecoveryHistoryTest, OneAssistantChangeAtATimeWhileUserSavesProceed) {
     ASSERT_TRUE(record(history, workspace_entry(1)).has_value());
     EXPECT_EQ(history.recover_script(false).error().message,
               "This history entry requires its feature commit adapter.");
+}
+
+// An assistant's undo of a script change checks that it may still write, frees its slot and
+// writes under one hold of the history's lock: a person's save that arrives meanwhile is neither
+// refused for the slot nor the entry undone; it waits and becomes the newest entry after it.
+TEST(RecoveryHistoryTest, AnAssistantsScriptUndoChecksFreesItsSlotAndWritesUnderOneLock) {
+    std::map<std::string, std::string> files;
+    RecoveryHistory history(writer_into(files));
+    const auto text = std::make_shared<const std::string>("return 1");
+    ASSERT_TRUE(history.write_script("/lib", "a.luau", std::nullopt, text, true, "create a.luau")
+                    .has_value());
+    const auto reservation = history.reserve_assistant_change();
+    ASSERT_TRUE(reservation.has_value());
+
+    EXPECT_EQ(history.recover_script(false, Uuid::random_v4()).error().code, ErrorCode::busy)
+        << "another change holds the slot";
+    auto refused = history.recover_script(false, *reservation, [] {
+        return std::expected<void, ApplicationError>(std::unexpected(
+            ApplicationError::make(ErrorCode::disabled, "Assistant access was disabled.")));
+    });
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, "Assistant access was disabled.");
+    EXPECT_TRUE(files.contains("a.luau"));
+    EXPECT_EQ(history.latest(false)->label, "create a.luau");
+    EXPECT_EQ(history.reserve_assistant_change().error().code, ErrorCode::busy)
+        << "a refused replay leaves its slot to its caller";
+
+    std::promise<std::expected<ScriptWriteResult, ApplicationError>> saved;
+    auto save_done = saved.get_future();
+    std::thread person;
+    auto undone = history.recover_script(false, *reservation, [&] {
+        person = std::thread([&] {
+            saved.set_value(history.write_script("/lib", "b.luau", std::nullopt, text, true,
+                                                 "save b.luau", recovery_origin_human));
+        });
+        // Time enough for a save that need not wait for the lock to finish.
+        save_done.wait_for(std::chrono::milliseconds(100));
+        return std::expected<void, ApplicationError>();
+    });
+    person.join();
+    ASSERT_TRUE(undone.has_value()) << undone.error().message;
+    EXPECT_EQ(**undone, "create a.luau");
+    EXPECT_FALSE(files.contains("a.luau"));
+    ASSERT_TRUE(save_done.get().has_value()) << "the save waited for the undo, then went ahead";
+    EXPECT_EQ(files.at("b.luau"), *text);
+    EXPECT_EQ(history.latest(false)->label, "save b.luau");
+    EXPECT_TRUE(history.reserve_assistant_change().has_value());
 }
 
 }  // namespace

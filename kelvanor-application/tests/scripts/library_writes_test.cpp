@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "broken_listing.hpp"
+#include "kelvanor-application/uuid.hpp"
 #include "library_fixture.hpp"
 #include "support/save_step_observer.hpp"
 
@@ -153,7 +157,10 @@ TEST(LibraryWrites, AWriterKilledAtAnyStepLosesNeitherTheOldNorTheNewText) {
                  std::filesystem::directory_iterator(library.root / ".kelvanor-state")) {
                 left += entry.path().filename() != "library.lock";
             }
-            EXPECT_EQ(left, 0u) << static_cast<int>(step);
+            // A writer killed once it had emptied its save folder leaves the empty folder,
+            // which looks like a save that never began: it stays until someone removes it.
+            EXPECT_EQ(left, step == SaveStep::save_files_removed ? 1u : 0u)
+                << static_cast<int>(step);
         }
         // The library goes on working: the next save succeeds.
         const std::string now = library.read("lib/a.luau");
@@ -193,6 +200,88 @@ TEST(LibraryWrites, AStuckSaveIsReportedOnEveryOperationUntilItIsResolved) {
     EXPECT_EQ(write.error().message, scan->notices[0].second);
 }
 
+// A save folder as a crashed writer may leave it in the state folder.
+std::filesystem::path save_folder_in(const LibraryFolder& library) {
+    const auto folder = library.root / ".kelvanor-state" / Uuid::random_v4().to_string();
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// A save folder without a journal never reached its commit point: every library operation
+// passes it by and leaves it as it is. A journal must be a file of the folder itself.
+TEST(LibraryWrites, SaveFoldersWithoutAJournalStayAndAJournalMustNotBeALink) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder)> make;
+        std::string outcome;
+    };
+    const std::string listed = "listed " + old_text;
+    const std::string refused = "refused: Script recovery files must not be links.";
+    const std::string journal = "{\"version\":1,\"path\":\"a.luau\",\"before\":\"" +
+                                sha256_hex(bytes(old_text)) + "\",\"after\":\"" +
+                                sha256_hex(bytes(new_text)) + "\"}";
+    const Case cases[] = {
+        {"an empty folder", [](const auto&) {}, listed},
+        {"a journal link that leads nowhere",
+         [](const auto& folder) {
+             std::filesystem::create_symlink(folder / "nowhere", folder / "journal.json");
+         },
+         listed},
+        {"a journal link to a journal",
+         [&](const auto& folder) {
+             std::ofstream(folder.parent_path() / "elsewhere.json") << journal;
+             std::filesystem::create_symlink(folder.parent_path() / "elsewhere.json",
+                                             folder / "journal.json");
+         },
+         refused},
+        {"a folder named journal.json",
+         [](const auto& folder) { std::filesystem::create_directory(folder / "journal.json"); },
+         refused},
+    };
+    for (const Case& c : cases) {
+        LibraryFolder library;
+        library.write("a.luau", old_text);
+        ASSERT_TRUE(acquire_library_lock(library.root)) << c.name;  // makes the state folder
+        const auto folder = save_folder_in(library);
+        c.make(folder);
+        for (int pass = 0; pass < 2; ++pass) {
+            auto scan = scan_script_library(library.root);
+            std::string outcome =
+                scan ? "listed " + text_in(*scan, "a.luau") : "refused: " + scan.error().message;
+            if (scan && !scan->notices.empty()) {
+                outcome += " with a notice";
+            }
+            EXPECT_EQ(outcome, c.outcome) << c.name << ", pass " << pass;
+            EXPECT_TRUE(std::filesystem::is_directory(folder)) << c.name << ", pass " << pass;
+        }
+        EXPECT_EQ(library.read("a.luau"), old_text) << c.name;
+    }
+}
+
+// More than 128 unfinished saves stop every library operation until someone looks at them,
+// however many of them are empty.
+TEST(LibraryWrites, TooManySaveFoldersStopEveryScanAndWrite) {
+    LibraryFolder library;
+    library.write("a.luau", old_text);
+    ASSERT_TRUE(acquire_library_lock(library.root));
+    for (int n = 0; n < 129; ++n) {
+        save_folder_in(library);
+    }
+    std::filesystem::create_directory(library.root / ".kelvanor-state" / "not-a-save");
+    const std::string too_many =
+        "Too many unfinished script saves. Inspect .kelvanor-state in the script library.";
+    for (int pass = 0; pass < 2; ++pass) {
+        auto scan = scan_script_library(library.root);
+        ASSERT_FALSE(scan) << pass;
+        EXPECT_EQ(scan.error().code, ErrorCode::limit_exceeded);
+        EXPECT_EQ(scan.error().message, too_many);
+        auto write = write_library_script(library.root, "b.luau", std::nullopt, bytes(new_text));
+        ASSERT_FALSE(write) << pass;
+        EXPECT_EQ(write.error().message, too_many);
+    }
+    EXPECT_FALSE(std::filesystem::exists(library.root / "b.luau"));
+}
+
 TEST(LibraryWrites, TheScanListsScriptsOutsideReservedFoldersAndReportsWhatItCannotRead) {
     LibraryFolder library;
     library.write("b.luau", "return 'b'");
@@ -224,6 +313,25 @@ TEST(LibraryWrites, TheScanListsScriptsOutsideReservedFoldersAndReportsWhatItCan
     }
     auto missing = scan_script_library(library.root / "nowhere");
     EXPECT_FALSE(missing);
+}
+
+// A listing that fails partway reports its folder as skipped; what it gave so far and the
+// other folders are still scanned.
+TEST(LibraryWrites, AFolderWhoseListingBreaksOffIsSkippedAndTheWalkGoesOn) {
+    LibraryFolder library;
+    for (const char* path :
+         {"broken/a.luau", "broken/b.luau", "broken/c.luau", "fine/one.luau", "top.luau"}) {
+        library.write(path, old_text);
+    }
+    testing::BrokenListing breaking(library.root / "broken", 1);
+    auto scan = scan_script_library(library.root);
+    ASSERT_TRUE(scan) << scan.error().message;
+    EXPECT_EQ(scan->skipped, (std::vector<std::string>{"broken"}));
+    std::vector<std::string> listed;
+    for (const auto& entry : scan->scripts) {
+        listed.push_back(entry.path.starts_with("broken/") ? "broken/..." : entry.path);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"broken/...", "fine/one.luau", "top.luau"}));
 }
 
 }  // namespace

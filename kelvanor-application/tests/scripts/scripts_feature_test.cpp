@@ -119,6 +119,27 @@ TEST(ScriptsFeature, ScriptsAreCreatedReadAndChangedByRevision) {
     EXPECT_EQ(f.refreshes, 4);
 }
 
+// A script file that is not UTF-8 text is refused, not answered with altered text beside the
+// revision of its real bytes, and edits are never applied to it.
+TEST(ScriptsFeature, AScriptThatIsNotUtf8TextIsRefusedByReadAndEdit) {
+    FeatureFixture f;
+    const std::string latin1 = "return 'caf\xe9'\n";
+    f.library.write("latin1.luau", latin1);
+    const Json edit{{"path", "latin1.luau"},
+                    {"expected_revision", sha256_hex(testing::bytes(latin1))},
+                    {"edits", Json::array({{{"old_text", "return"}, {"new_text", "return 1,"}}})}};
+    for (const auto& [operation, arguments] :
+         {std::pair<std::string, Json>{"read", {{"path", "latin1.luau"}}}, {"edit", edit}}) {
+        auto refused = f.run(operation, arguments);
+        ASSERT_FALSE(refused) << operation;
+        EXPECT_EQ(refused.error().code, ErrorCode::unavailable) << operation;
+        EXPECT_EQ(refused.error().message, "stream did not contain valid UTF-8") << operation;
+    }
+    EXPECT_EQ(f.library.read("latin1.luau"), latin1);
+    EXPECT_EQ(f.refreshes, 0);
+    EXPECT_TRUE(f.history->inspect()["entries"].empty());
+}
+
 // The assistant's creates, edits and deletes are its history: each is undone and redone in the
 // library, newest first.
 TEST(ScriptsFeature, CreatesEditsAndDeletesAreUndoneAndRedone) {

@@ -118,8 +118,13 @@ class RecoveryHistory {
         bool record, const std::string& label, std::string_view origin = recovery_origin_assistant,
         const WriteCheck& may_write = {});
     // Undoes (or redoes) the latest script change; its label, or none when
-    // there was nothing to do.
-    std::expected<std::optional<std::string>, ApplicationError> recover_script(bool redo);
+    // there was nothing to do. An assistant's replay names its reservation and
+    // what it must still pass: under one lock the check runs, the reservation
+    // is cleared and the entry replayed, so no other change can become the
+    // latest one in between.
+    std::expected<std::optional<std::string>, ApplicationError> recover_script(
+        bool redo, const std::optional<Uuid>& reservation = std::nullopt,
+        const WriteCheck& may_replay = {});
 
     // The assistant's view: {entries: [{id, label, origin}] oldest first,
     // can_undo, can_redo, recovery_bytes}.

@@ -52,5 +52,7 @@ std::string sha256_hex(const std::vector<std::uint8_t>& bytes);
 
 ApplicationError application_error_from_io(const platform::OsError& error);
 ApplicationError script_changed_on_disk();
+// A script file whose bytes are not UTF-8 text: `unavailable` with the decoder's text.
+ApplicationError script_not_utf8();
 
 }  // namespace kelvanor::application
