@@ -32,7 +32,7 @@ std::expected<std::string, platform::OsError> read_file(const fs::path& path,
     }
     const auto size = platform::file_size(*file);
     if (!size) {
-        return std::unexpected(std::move(size.error()));
+        return std::unexpected(size.error());
     }
     const auto bytes =
         platform::read_from_start(*file, limit, std::min<std::uint64_t>(*size, limit));

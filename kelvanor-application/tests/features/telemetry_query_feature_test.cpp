@@ -292,7 +292,7 @@ TEST(TelemetryQueryFeatureTest, ABatchSharesOneSnapshotPerOutingInSourceOrder) {
 }
 
 // Every name here is refused before the worker runs: white space of any kind is no name,
-// and a real name between no-break spaces gets as far as asking which channel selects it.
+// and a real name after a no-break space gets as far as asking which channel selects it.
 TEST(TelemetryQueryFeatureTest, AMathChannelNamedOnlyByWhiteSpaceIsRefusedBeforeTheWorker) {
     TelemetryService telemetry;
     const Uuid id = id_of(0x98);
