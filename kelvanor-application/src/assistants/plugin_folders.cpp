@@ -1,11 +1,12 @@
 #include "kelvanor-application/assistants/plugin_folders.hpp"
 
 #include <algorithm>
-#include <fstream>
+#include <span>
 #include <system_error>
 
 #include "kelvanor-application/assistants/plugin_json.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-platform/held_files.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 
@@ -18,31 +19,27 @@ ApplicationError unavailable(const std::error_code& error) {
     return ApplicationError::make(ErrorCode::unavailable, error.message());
 }
 
-ApplicationError unavailable(std::string_view message) {
-    return ApplicationError::make(ErrorCode::unavailable, message);
+ApplicationError unavailable(const platform::OsError& error) {
+    return ApplicationError::make(ErrorCode::unavailable, error.message);
 }
 
-// The whole file, or none when it cannot be read; at most `limit` bytes are read.
-std::optional<std::string> read_file(const fs::path& path, std::size_t limit = SIZE_MAX) {
-    std::ifstream file(path, std::ios::binary);
+// The whole file, at most `limit` bytes of it, or the system's reason it cannot be read.
+std::expected<std::string, platform::OsError> read_file(const fs::path& path,
+                                                        std::size_t limit = SIZE_MAX) {
+    auto file = platform::open_read(path);
     if (!file) {
-        return std::nullopt;
+        return std::unexpected(std::move(file.error()));
     }
-    std::string contents;
-    char buffer[65'536];
-    while (contents.size() < limit) {
-        const std::size_t wanted = std::min(sizeof buffer, limit - contents.size());
-        file.read(buffer, static_cast<std::streamsize>(wanted));
-        const auto got = static_cast<std::size_t>(file.gcount());
-        contents.append(buffer, got);
-        if (got < wanted) {
-            break;
-        }
+    const auto size = platform::file_size(*file);
+    if (!size) {
+        return std::unexpected(size.error());
     }
-    if (file.bad()) {
-        return std::nullopt;
+    const auto bytes =
+        platform::read_from_start(*file, limit, std::min<std::uint64_t>(*size, limit));
+    if (!bytes) {
+        return std::unexpected(bytes.error());
     }
-    return contents;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 // The target's name with its extension replaced by "<uuid>.tmp", in its own folder.
@@ -52,13 +49,11 @@ fs::path temporary_beside(const fs::path& target) {
 }
 
 std::expected<void, ApplicationError> write_whole(const fs::path& path, std::string_view bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
+    const std::span contents(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (auto written = platform::write_new_file_durably(path, contents); !written) {
         std::error_code ignored;  // a partial temporary file is of no use to anyone
         fs::remove(path, ignored);
-        return std::unexpected(unavailable("Could not write " + path.string() + "."));
+        return std::unexpected(unavailable(written.error()));
     }
     return {};
 }
@@ -197,7 +192,7 @@ std::expected<fs::path, ApplicationError> stable_mcp_server_copy(const fs::path&
     }
     const auto bytes = read_file(source);
     if (!bytes) {
-        return std::unexpected(unavailable("Could not read " + source.string() + "."));
+        return std::unexpected(unavailable(bytes.error()));
     }
     if (const auto current = read_file(*target); !current || *current != *bytes) {
         std::error_code error;
@@ -261,16 +256,12 @@ std::expected<bool, ApplicationError> refresh_assistant_plugins(const fs::path& 
                                                                 const fs::path& application,
                                                                 const fs::path& runtime_folder) {
     const fs::path launcher_path = root / "plugins" / plugin_name / ".mcp.json";
-    std::error_code error;
-    if (!fs::exists(launcher_path, error)) {
-        if (error) {
-            return std::unexpected(unavailable(error));
-        }
-        return false;
-    }
     const auto text = read_file(launcher_path, plugin_launcher_limit_bytes + 1);
     if (!text) {
-        return std::unexpected(unavailable("Could not read " + launcher_path.string() + "."));
+        if (platform::is_not_found(text.error())) {
+            return false;  // setup never ran for this client: nothing to refresh
+        }
+        return std::unexpected(unavailable(text.error()));
     }
     if (text->size() > plugin_launcher_limit_bytes) {
         return std::unexpected(ApplicationError::make(

@@ -1,6 +1,7 @@
 #include "kelvanor-application/devices/device_catalog_checks.hpp"
 
 #include <algorithm>
+#include <variant>
 
 #include "kelvanor-application/devices/device_outing_link.hpp"
 #include "telemetry-lib/util/utf8.hpp"
@@ -30,9 +31,14 @@ bool is_hex_digest(std::string_view text) {
            });
 }
 
-// The same host: the same kind (name, IPv4 or IPv6 address) and the same normalised value.
+// The same host: the same kind (name, IPv4 or IPv6 address) and the same value. Addresses
+// compare by their bytes, since one address has many spellings ("10.0.0.5", "167772165",
+// "[fd00::5]", "[fd00:0::5]"); names compare as the parser lower-cased them.
 bool same_host(const AbsoluteUrl& a, const AbsoluteUrl& b) {
-    return a.address.index() == b.address.index() && a.host == b.host;
+    if (a.address != b.address) {
+        return false;
+    }
+    return !std::holds_alternative<std::monostate>(a.address) || a.host == b.host;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "query_scripts.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -24,14 +25,6 @@ constexpr const char* no_library = "The script library is unavailable to resolve
 
 ApplicationError invalid(const std::string& message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 std::set<std::string> recorded_math_names(const CatalogSnapshot& snapshot) {
@@ -328,7 +321,8 @@ std::expected<void, ApplicationError> validate_math_definitions(const Json& defi
     std::set<std::string> names;
     for (const Json& definition : definitions) {
         const std::string name = definition["name"].get<std::string>();
-        if (trimmed(name).empty() || name.size() > math_name_limit) {
+        // Nothing but white space, no-break and ideographic spaces included, is no name.
+        if (telemetry::utf8::is_blank(name) || name.size() > math_name_limit) {
             return std::unexpected(invalid("Math channel names need 1–256 characters."));
         }
         if (!names.insert(name).second) {

@@ -188,7 +188,7 @@ std::string raw_success_prefix(const Uuid& id) {
            "\",\"result\":{\"Ok\":";
 }
 
-std::string encode_response(const Response& response, std::size_t stop_after_bytes) {
+std::string encode_response(const Response& response, std::optional<std::size_t> stop_after_bytes) {
     std::string out = "{\"version\":" + std::to_string(response.version) + ",\"id\":\"" +
                       response.id.to_string() + "\",\"result\":{";
     if (response.result) {

@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -66,6 +68,33 @@ TEST(PluginFolders, WritingTheSameBytesAgainTouchesNothing) {
     EXPECT_EQ(read(target), "two");
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), {}), 1);
+}
+
+// A file that cannot be read or written stops the step with the system's own reason.
+TEST(PluginFolders, AFileThatCannotBeReadOrWrittenGivesTheSystemsReason) {
+    ScratchFolder scratch;
+    const auto expect_unavailable = [](const auto& outcome, int code, const char* step) {
+        ASSERT_FALSE(outcome) << step;
+        EXPECT_EQ(outcome.error().code, ErrorCode::unavailable) << step;
+        EXPECT_EQ(outcome.error().message, std::strerror(code)) << step;
+    };
+    // The name itself fits, but its temporary file's longer name does not.
+    const fs::path long_name = scratch.path / (std::string(250, 'n') + ".json");
+    expect_unavailable(write_if_changed(long_name, "{}"), ENAMETOOLONG, "write");
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path), {}), 0);
+
+    // A folder where the program's MCP server should be.
+    Installation install(scratch.path);
+    fs::remove(install.folder / "kelvanor_mcp");
+    fs::create_directory(install.folder / "kelvanor_mcp");
+    expect_unavailable(stable_mcp_server_copy(install.program, install.runtime), EISDIR,
+                       "server copy");
+
+    // A folder where the plugin's launcher should be.
+    fs::create_directories(install.root / "plugins" / "kelvanor" / ".mcp.json");
+    expect_unavailable(refresh_assistant_plugins(install.root, PluginClient::Claude,
+                                                 install.program, install.runtime),
+                       EISDIR, "refresh");
 }
 
 TEST(PluginFolders, TheInstallationIsNamedByTheFolderAboveCurrent) {

@@ -291,6 +291,40 @@ TEST(TelemetryQueryFeatureTest, ABatchSharesOneSnapshotPerOutingInSourceOrder) {
               "Use one to sixteen queries across at most four outings.");
 }
 
+// Every name here is refused before the worker runs: white space of any kind is no name,
+// and a real name after a no-break space gets as far as asking which channel selects it.
+TEST(TelemetryQueryFeatureTest, AMathChannelNamedOnlyByWhiteSpaceIsRefusedBeforeTheWorker) {
+    TelemetryService telemetry;
+    const Uuid id = id_of(0x98);
+    auto handle = telemetry.publish(id);
+    const Json laps = {{"query", "laps"}, {"offset", 0}, {"limit", 1}, {"sectors", false}};
+    const std::string blank = "Math channel names need 1\u2013256 characters.";
+    struct Case {
+        std::string name;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"   ", blank},
+        {"\t\r\n", blank},
+        {"\v\f", blank},
+        {"\u0085", blank},
+        {"\u00a0", blank},
+        {"\u3000\u2028\u202f", blank},
+        {"\u00a0Brake",
+         "Math definition '\u00a0Brake' is not selected by any channel. Select it as "
+         "{\"system\":\"math\",\"name\":\"\u00a0Brake\"}."},
+    };
+    for (const Case& c : cases) {
+        auto batch = telemetry.call(
+            "query_batch", Json{{"queries", {{{"source", id.to_string()}, {"selection", laps}}}},
+                                {"math", {{{"name", c.name}, {"script", "brake.luau"}}}}});
+        ASSERT_FALSE(batch.has_value()) << c.name;
+        EXPECT_EQ(batch.error().code, ErrorCode::invalid_arguments) << c.name;
+        EXPECT_EQ(batch.error().message, c.refusal) << c.name;
+    }
+    EXPECT_TRUE(telemetry.submitter->taken().empty());
+}
+
 TEST(TelemetryQueryFeatureTest, ABatchRefusesTwoSnapshotsOfOneOuting) {
     TelemetryService telemetry;
     const Uuid id = id_of(0xa0);

@@ -221,6 +221,7 @@ TEST(BoundedEncodingTest, AcceptsExactlyTheLimit) {
     ASSERT_FALSE(over.has_value());
     EXPECT_EQ(over.error().code, ErrorCode::limit_exceeded);
     EXPECT_EQ(over.error().message, response_limit_message);
+    EXPECT_EQ(encode_result_within_limit(Json(""), 0).error().code, ErrorCode::limit_exceeded);
 }
 
 }  // namespace

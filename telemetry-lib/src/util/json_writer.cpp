@@ -117,14 +117,10 @@ class Writer {
                 append_json_number(out_, value.get<double>());
                 break;
             case Json::value_t::string:
-                append_json_string(out_, value.get_ref<const std::string&>());
+                write_string(value.get_ref<const std::string&>());
                 break;
             case Json::value_t::binary:
-                if (const auto text = verbatim_text(value)) {
-                    out_ += *text;
-                } else {
-                    append_byte_array(out_, value.get_binary());
-                }
+                write_binary(value);
                 break;
             case Json::value_t::array:
                 write_array(value, level);
@@ -141,7 +137,42 @@ class Writer {
     bool past_stop() {
         if (sink_ && out_.size() >= sink_piece_bytes)
             hand_on();
-        return refused_ || (stop_after_ != 0 && handed_on_ + out_.size() > stop_after_);
+        return refused_ || (stop_after_ && handed_on_ + out_.size() > *stop_after_);
+    }
+
+    // Whether a piece that takes at least `least_bytes` may still be written. One
+    // that would pass the stop is not: the text is filled to one byte past it,
+    // so the caller still sees a text over its limit, and the piece is never copied.
+    bool room_for(std::size_t least_bytes) {
+        if (!stop_after_)
+            return true;
+        const std::size_t written = handed_on_ + out_.size();
+        if (written + least_bytes <= *stop_after_)
+            return true;
+        if (written <= *stop_after_)
+            out_.append(*stop_after_ - written + 1, ' ');
+        return false;
+    }
+
+    // Escapes and replacement characters only lengthen a string, so its bytes
+    // and two quotes are the least it takes.
+    bool write_string(std::string_view text) {
+        if (!room_for(text.size() + 2))
+            return false;
+        append_json_string(out_, text);
+        return true;
+    }
+
+    void write_binary(const Json& value) {
+        if (const auto text = verbatim_text(value)) {
+            if (room_for(text->size()))
+                out_ += *text;
+            return;
+        }
+        // At least a digit and a comma per byte, less one comma, plus two brackets.
+        const auto& bytes = value.get_binary();
+        if (room_for(2 * bytes.size() + 1))
+            append_byte_array(out_, bytes);
     }
 
     void hand_on() {
@@ -188,7 +219,8 @@ class Writer {
                 out_ += ',';
             first = false;
             new_line(level + 1);
-            append_json_string(out_, key);
+            if (!write_string(key))
+                return;
             out_ += indent_ > 0 ? ": " : ":";
             write(member, level + 1);
         }
@@ -199,7 +231,7 @@ class Writer {
 
     std::string& out_;
     int indent_;
-    std::size_t stop_after_;
+    std::optional<std::size_t> stop_after_;
     const JsonSink* sink_;
     std::size_t handed_on_ = 0;
     bool refused_ = false;

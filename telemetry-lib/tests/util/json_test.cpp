@@ -320,6 +320,36 @@ TEST(JsonWriter, StopsOncePastTheLimitAndNeverBefore) {
     EXPECT_LT(write_json(large, {.stop_after_bytes = 64}).size(), 80u);
 }
 
+// One long string, key or payload past the limit is never copied whole, and a
+// limit of 0 is a limit like any other: refusing costs about the limit.
+TEST(JsonWriter, APieceThatCannotFitIsNotCopied) {
+    const std::string long_text(1'000'000, 'x');
+    struct Case {
+        const char* name;
+        Json document;
+    };
+    const Case cases[] = {
+        {"a string", Json(long_text)},
+        {"a member's string", Json{{"name", long_text}}},
+        {"a key", Json{{long_text, 1}}},
+        {"verbatim text", Json::array({verbatim_json("[" + long_text + "]")})},
+        {"a byte payload", Json{{"bytes", Json::binary(std::vector<std::uint8_t>(500'000, 7))}}},
+        {"many elements", Json::array({1, 2, 3, long_text})},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t limit : {std::size_t{0}, std::size_t{64}}) {
+            const std::string text = write_json(c.document, {.stop_after_bytes = limit});
+            EXPECT_GT(text.size(), limit) << c.name << " within " << limit;
+            EXPECT_LE(text.size(), limit + 4) << c.name << " within " << limit;
+        }
+    }
+    // A string that just fits is written whole; its escapes count against the limit.
+    const Json quoted = Json::array({"a\"b"});  // ["a\"b"] is 8 bytes
+    EXPECT_EQ(write_json(quoted, {.stop_after_bytes = 8}), R"(["a\"b"])");
+    EXPECT_GT(write_json(quoted, {.stop_after_bytes = 7}).size(), 7u);
+    EXPECT_EQ(write_json(Json(""), {.stop_after_bytes = 2}), R"("")");
+}
+
 // A writer with a sink hands the same text on in pieces of a few KiB and
 // stops at the first piece the sink refuses.
 TEST(JsonWriter, SinkTakesTheTextInPiecesAndCanStopIt) {

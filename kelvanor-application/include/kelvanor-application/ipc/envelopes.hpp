@@ -41,10 +41,11 @@ Request new_ipc_request(const Uuid& client, std::string_view method, Json argume
 // Written keys: version, client, id, method, arguments.
 Json to_json(const Request& request);
 // Written keys: version, id, result ({"Ok": value} or {"Err": error}). When
-// `stop_after_bytes` is not 0, writing stops as soon as the text is longer
+// `stop_after_bytes` is given, writing stops as soon as the text is longer
 // than that (the text is then not valid JSON): a result far over a frame's
 // limit costs no more than the limit to refuse.
-std::string encode_response(const Response& response, std::size_t stop_after_bytes = 0);
+std::string encode_response(const Response& response,
+                            std::optional<std::size_t> stop_after_bytes = std::nullopt);
 
 // Reads a request body: the five keys only, no key twice ("duplicate field"),
 // `arguments` optional (null). A key given twice inside `arguments` leaves the

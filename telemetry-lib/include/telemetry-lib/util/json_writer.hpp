@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,11 +15,13 @@ struct WriteOptions {
     // 0 writes compactly (no spaces at all); otherwise each member and element
     // goes on its own line, indented by this many spaces per level, with ": ".
     int indent = 0;
-    // When not 0, writing stops as soon as the text is longer than this many
-    // bytes: for callers that only ask whether a document fits, so a document
-    // far over the limit costs no more than the limit. A text cut short this
-    // way is longer than the limit and not valid JSON.
-    std::size_t stop_after_bytes = 0;
+    // When given, writing stops as soon as the text is known to be longer than
+    // this many bytes (0 included): for callers that only ask whether a document
+    // fits, so a document far over the limit costs no more than the limit. A
+    // string, key or byte payload that cannot fit is never copied; the text is
+    // filled to one byte past the limit instead. A text cut short this way is
+    // longer than the limit and not valid JSON.
+    std::optional<std::size_t> stop_after_bytes = std::nullopt;
 };
 
 // Writes a document. Floating numbers use the shortest text that reads back to
