@@ -442,10 +442,8 @@ Task<std::expected<void, ApplicationError>> resolve_math_channels(TelemetryJobCo
                 if (!loaded) {
                     co_return std::unexpected(loaded.error());
                 }
-                std::size_t total = loaded->source.size();
-                for (const auto& [module, text] : loaded->modules.sources) {
-                    total += text.size();
-                }
+                const std::uint64_t total =
+                    loaded->source.size() + loaded->modules.total_source_len();
                 if (total > math_source_limit) {
                     co_return std::unexpected(ApplicationError::make(
                         ErrorCode::limit_exceeded,
@@ -459,7 +457,7 @@ Task<std::expected<void, ApplicationError>> resolve_math_channels(TelemetryJobCo
             spec["name"] = name;
             spec["path"] = path;
             spec["source"] = script.source;
-            if (!script.modules.sources.empty()) {
+            if (!script.modules.sources().empty()) {
                 spec["modules"] = modules_json(script.modules);
             }
             spec["overrides"] = overrides;

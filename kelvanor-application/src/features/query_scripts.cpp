@@ -2,6 +2,7 @@
 
 #include "blocking_task.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-application/records/telemetry/selection.hpp"
 
 namespace kelvanor::application {
@@ -78,7 +79,7 @@ Json resolved_aggregation(const std::string& path, const LoadedScript& loaded, S
     Json script = Json::object();
     script["path"] = path;
     script["source"] = loaded.source;
-    if (!loaded.modules.sources.empty()) {
+    if (!loaded.modules.sources().empty()) {
         script["modules"] = modules_json(loaded.modules);
     }
     script["arguments"] = std::move(split.numbers);
@@ -93,8 +94,8 @@ Json resolved_aggregation(const std::string& path, const LoadedScript& loaded, S
 
 }  // namespace
 
-Json modules_json(const records::scripting::ScriptModules& modules) {
-    return write_value<Record<records::scripting::ScriptModules>>(modules);
+Json modules_json(const script_modules::ScriptModules& modules) {
+    return write_value<records::scripting::ScriptModules>(modules);
 }
 
 Task<std::expected<LoadedScript, ApplicationError>> load_script_apart(
@@ -109,11 +110,11 @@ Task<std::expected<LoadedScript, ApplicationError>> load_script_apart(
     co_return loaded;
 }
 
-Task<std::expected<records::scripting::ScriptModules, ApplicationError>> resolve_script_modules(
+Task<std::expected<script_modules::ScriptModules, ApplicationError>> resolve_script_modules(
     TelemetryJobContext& context, std::string source, std::optional<std::string> path) {
-    using Result = std::expected<records::scripting::ScriptModules, ApplicationError>;
+    using Result = std::expected<script_modules::ScriptModules, ApplicationError>;
     if (!path) {
-        co_return records::scripting::ScriptModules{};
+        co_return script_modules::ScriptModules{};
     }
     if (!context.library_root) {
         co_return std::unexpected(

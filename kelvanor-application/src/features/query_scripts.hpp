@@ -15,7 +15,7 @@ namespace kelvanor::application {
 
 // An empty bundle without a path; `unavailable` "The script library is
 // unavailable to resolve require calls." with a path but no library.
-Task<std::expected<records::scripting::ScriptModules, ApplicationError>> resolve_script_modules(
+Task<std::expected<script_modules::ScriptModules, ApplicationError>> resolve_script_modules(
     TelemetryJobContext& context, std::string source, std::optional<std::string> path);
 
 // Replaces every library script entry of the aggregation list in place by its
@@ -33,6 +33,6 @@ Task<std::expected<LoadedScript, ApplicationError>> load_script_apart(
     TelemetryJobContext& context, std::string path, std::optional<std::string> revision);
 
 // The bundle's JSON form: {main, sources}, each left out when empty.
-Json modules_json(const records::scripting::ScriptModules& modules);
+Json modules_json(const script_modules::ScriptModules& modules);
 
 }  // namespace kelvanor::application

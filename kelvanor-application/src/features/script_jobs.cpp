@@ -54,7 +54,7 @@ Task<Outcome> run_preview_job(TelemetryJobContext& context, Json arguments) {
     job.request["reference"] = uuid_or_null(preview->reference);
     job.request["overrides"] = write_value<Record<rt::PreviewArguments>>(*preview)["overrides"];
     job.request["max_points"] = preview->max_points;
-    if (!modules->sources.empty()) {
+    if (!modules->sources().empty()) {
         job.request["modules"] = modules_json(*modules);
     }
     co_return co_await run_single_source(context, std::move(job));
@@ -134,7 +134,7 @@ Task<Outcome> run_script_export_job(TelemetryJobContext& context, Json arguments
     request["destination"] = script_export->destination;
     request["temporary"] = (*staging)->temporary().string();
     request["format"] = written["format"];
-    if (!modules->sources.empty()) {
+    if (!modules->sources().empty()) {
         request["modules"] = modules_json(*modules);
     }
     if (context.script_settings.is_object() && !context.script_settings.empty()) {

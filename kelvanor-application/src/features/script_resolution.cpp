@@ -29,14 +29,14 @@ std::optional<std::string> read_library_module(const std::filesystem::path& libr
     return bytes ? as_text(**bytes) : std::nullopt;
 }
 
-records::scripting::ScriptModules build_script_modules(const std::optional<std::string>& main_path,
-                                                       std::string_view main_source,
-                                                       const std::filesystem::path& library_root) {
+script_modules::ScriptModules build_script_modules(const std::optional<std::string>& main_path,
+                                                   std::string_view main_source,
+                                                   const std::filesystem::path& library_root) {
     struct Pending {
         std::optional<std::string> importer;
         std::vector<std::string> required;
     };
-    records::scripting::ScriptModules bundle;
+    script_modules::ModuleSources sources;
     std::set<std::string> missing;
     std::size_t total = 0;
     std::vector<Pending> stack = {{main_path, script_modules::scan_require_paths(main_source)}};
@@ -51,7 +51,7 @@ records::scripting::ScriptModules build_script_modules(const std::optional<std::
                 continue;
             }
             for (const std::string& candidate : *candidates) {
-                if ((main_path && candidate == *main_path) || bundle.sources.contains(candidate)) {
+                if ((main_path && candidate == *main_path) || sources.contains(candidate)) {
                     break;
                 }
                 if (missing.contains(candidate)) {
@@ -62,21 +62,19 @@ records::scripting::ScriptModules build_script_modules(const std::optional<std::
                     missing.insert(candidate);
                     continue;
                 }
-                if (bundle.sources.size() >= bundle_module_limit ||
+                if (sources.size() >= bundle_module_limit ||
                     total + text->size() > bundle_source_limit) {
                     break;  // left out, and not recorded as missing
                 }
                 total += text->size();
                 stack.push_back({candidate, script_modules::scan_require_paths(*text)});
-                bundle.sources.emplace(candidate, std::move(*text));
+                sources.emplace(candidate, std::make_shared<const std::string>(std::move(*text)));
                 break;
             }
         }
     }
-    if (!bundle.sources.empty()) {
-        bundle.main = main_path;
-    }
-    return bundle;
+    // Without sources the bundle names no main script.
+    return script_modules::ScriptModules(main_path, std::move(sources));
 }
 
 std::expected<LoadedScript, ApplicationError> load_library_script(

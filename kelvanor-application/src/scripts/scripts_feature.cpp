@@ -7,6 +7,7 @@
 #include "kelvanor-application/features/script_resolution.hpp"
 #include "kelvanor-application/records/operation_schema_roots.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-application/records/scripts/script_records.hpp"
 #include "kelvanor-application/scripts/library_paths.hpp"
 
@@ -120,7 +121,7 @@ Outcome validation_context(const std::filesystem::path& library_root,
     }
     const auto modules = build_script_modules(path, source, library_root);
     return Json{{"path", *path},
-                {"modules", write_value<Record<records::scripting::ScriptModules>>(modules)}};
+                {"modules", write_value<records::scripting::ScriptModules>(modules)}};
 }
 
 Task<Outcome> validate(std::optional<AnalysisService> analysis, std::filesystem::path library_root,

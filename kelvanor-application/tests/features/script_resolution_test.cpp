@@ -23,9 +23,9 @@ struct Library {
     }
 };
 
-std::vector<std::string> module_paths(const records::scripting::ScriptModules& modules) {
+std::vector<std::string> module_paths(const script_modules::ScriptModules& modules) {
     std::vector<std::string> paths;
-    for (const auto& [path, text] : modules.sources) {
+    for (const auto& [path, text] : modules.sources()) {
         paths.push_back(path);
     }
     return paths;
@@ -66,11 +66,12 @@ TEST(ScriptResolutionTest, BundlesGatherRequiredModulesOnceAndEndCycles) {
     const auto bundle =
         build_script_modules(std::string("main.luau"), "local a = require('@lib/a')", library.root);
     EXPECT_EQ(module_paths(bundle), (std::vector<std::string>{"lib/a.luau", "lib/b.luau"}));
-    EXPECT_EQ(bundle.main, "main.luau");
+    ASSERT_NE(bundle.main(), nullptr);
+    EXPECT_EQ(*bundle.main(), "main.luau");
 
     const auto none = build_script_modules(std::string("main.luau"), "return 1", library.root);
-    EXPECT_TRUE(none.sources.empty());
-    EXPECT_FALSE(none.main.has_value()) << "a bundle without modules names no main script";
+    EXPECT_TRUE(none.sources().empty());
+    EXPECT_EQ(none.main(), nullptr) << "a bundle without modules names no main script";
 }
 
 TEST(ScriptResolutionTest, BundlesStopAt256ModulesTakenInRequireOrder) {
@@ -105,7 +106,7 @@ TEST(ScriptResolutionTest, ModulesPastTheSourceLimitOrWithRefusedPathsAreLeftOut
     const auto full = build_script_modules(
         std::nullopt, "local a = require('./full')\nlocal b = require('./small')", library.root);
     EXPECT_EQ(module_paths(full), (std::vector<std::string>{"full.luau"}));
-    EXPECT_FALSE(full.main.has_value());
+    EXPECT_EQ(full.main(), nullptr);
 }
 
 TEST(ScriptResolutionTest, LoadingChecksTheRevisionByteForByte) {

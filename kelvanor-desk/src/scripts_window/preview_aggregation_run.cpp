@@ -164,16 +164,11 @@ std::expected<AggregationScript, ApplicationError> script_object(
             input_controls.push_back(channel_input_control(input, *channel, *choices));
         }
     }
-    application::records::scripting::ScriptModules modules;
-    if (resolved.modules.main())
-        modules.main = *resolved.modules.main();
-    for (const auto& [path, text] : resolved.modules.sources())
-        modules.sources.emplace(path, text ? *text : std::string());
     Json out = Json::object();
     out["path"] = request.script_path;
     out["source"] = source;
-    out["modules"] = application::write_value<
-        application::Record<application::records::scripting::ScriptModules>>(modules);
+    out["modules"] =
+        application::write_value<application::records::scripting::ScriptModules>(resolved.modules);
     out["arguments"] = request.arguments;
     out["inputs"] = request.inputs;
     out["channel_inputs"] = channel_inputs;

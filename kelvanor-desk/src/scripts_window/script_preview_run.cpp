@@ -22,12 +22,7 @@ std::optional<Json> modules_of(const PreviewRunInputs& inputs) {
         resolve_script_modules(inputs.script_path, inputs.script, sources);
     if (resolved.modules.sources().empty())
         return std::nullopt;
-    scripting_records::ScriptModules record;
-    if (resolved.modules.main())
-        record.main = *resolved.modules.main();
-    for (const auto& [path, text] : resolved.modules.sources())
-        record.sources.emplace(path, text ? *text : std::string());
-    return application::write_value<application::Record<scripting_records::ScriptModules>>(record);
+    return application::write_value<scripting_records::ScriptModules>(resolved.modules);
 }
 
 Json overrides_of(const PreviewRunInputs& inputs) {

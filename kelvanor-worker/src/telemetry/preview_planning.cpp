@@ -6,6 +6,7 @@
 #include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
 #include "kelvanor-application/records/channels/channel_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-worker/execution_time.hpp"
 #include "telemetry-lib/recorded/recorded_header_json.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -44,8 +45,8 @@ const application::RecordSpec<CallbackPreview>& CallbackPreview::spec() {
              &P::overrides,
              kinds::Map<application::UntaggedEnum<application::records::script_queries::Binding>>>(
              "overrides"),
-         application::field<&P::modules, channel_records::ScriptModules>("modules",
-                                                                         {.defaulted = true})});
+         application::field<&P::modules, application::records::scripting::ScriptModules>(
+             "modules", {.defaulted = true})});
     return spec;
 }
 

@@ -86,7 +86,7 @@ analysis::ScriptAggregationSpec script_aggregation(const records::ScriptAggregat
     }
     return {.path = spec.path,
             .source = spec.source,
-            .modules = resolver_modules(spec.modules),
+            .modules = spec.modules,
             .arguments = spec.arguments,
             .inputs = std::move(inputs),
             .settings = preview_settings(settings)};

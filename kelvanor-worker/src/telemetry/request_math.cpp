@@ -4,7 +4,6 @@
 
 #include "kelvanor-analysis-core/scripts/math_definition.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
@@ -27,7 +26,7 @@ analysis::MathDefinition math_definition(const MathSpec& spec) {
     return analysis::MathDefinition{
         .path = spec.path,
         .source = spec.source,
-        .modules = application::records::scripting::to_resolver_modules(spec.modules),
+        .modules = spec.modules,
         .overrides = analysis::InputOverrides(spec.overrides.begin(), spec.overrides.end()),
         .settings = scripting::ScriptSettings(spec.settings.begin(), spec.settings.end())};
 }
@@ -80,8 +79,7 @@ Json describe(const MathSpec& spec, const EvaluatedChannel& evaluated) {
     description["script_name"] = evaluated.script_name;
     description["script_revision"] = telemetry::to_hex(telemetry::sha256(
         std::span(reinterpret_cast<const std::uint8_t*>(spec.source.data()), spec.source.size())));
-    description["modules"] = Json(analysis::module_source_hashes(
-        application::records::scripting::to_resolver_modules(spec.modules)));
+    description["modules"] = Json(analysis::module_source_hashes(spec.modules));
     description["unit"] =
         telemetry::unit_to_json(telemetry::ConcreteUnit::canonical_of(evaluated.channel.unit));
     description["declared_unit"] = evaluated.declared_unit;

@@ -5,9 +5,9 @@
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
 #include "kelvanor-analysis-core/scripts/math_definition.hpp"
 #include "kelvanor-analysis-core/scripts/script_preview_run.hpp"
-#include "kelvanor-application/records/channels/channel_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/script_queries/bindings.hpp"
+#include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
 #include "query_support.hpp"
 #include "reference_boundaries.hpp"
@@ -64,7 +64,7 @@ const application::RecordSpec<ExportRequest>& ExportRequest::spec() {
         {field<&R::target, kinds::AnyValue>("target"),
          field<&R::reference, kinds::Optional<application::Record<ReferenceSide>>>("reference"),
          field<&R::script, kinds::Text>("script"),
-         field<&R::modules, records::channels::ScriptModules>("modules", {.defaulted = true}),
+         field<&R::modules, records::scripting::ScriptModules>("modules", {.defaulted = true}),
          field<&R::settings, records::units::ScriptSettings>("settings", {.defaulted = true}),
          field<&R::lap, kinds::Optional<kinds::UuidText>>("lap"),
          field<&R::overrides, Overrides>("overrides"),

@@ -6,15 +6,6 @@
 
 namespace kelvanor::worker {
 
-script_modules::ScriptModules resolver_modules(
-    const application::records::scripting::ScriptModules& modules) {
-    script_modules::ModuleSources sources;
-    for (const auto& [path, text] : modules.sources) {
-        sources.emplace(path, std::make_shared<const std::string>(text));
-    }
-    return script_modules::ScriptModules(modules.main, std::move(sources));
-}
-
 telemetry::scripting::ScriptSettings preview_settings(const Json& settings) {
     auto read = application::read_value<application::records::units::ScriptSettings>(settings);
     return read ? std::move(*read) : telemetry::scripting::ScriptSettings{};
@@ -24,7 +15,7 @@ application::Outcome run_reference_preview(
     const analysis::SourceView& target, const PreviewRequest& request,
     const std::optional<analysis::ReferenceLapRequest>& reference, ExecutionTime deadline) {
     return analysis::run_script_preview({.source = request.script,
-                                         .modules = resolver_modules(request.modules),
+                                         .modules = request.modules,
                                          .settings = preview_settings(request.settings),
                                          .lap = request.lap,
                                          .overrides = request.overrides,

@@ -7,22 +7,18 @@
 
 #include "kelvanor-analysis-core/source_view.hpp"
 #include "kelvanor-application/records/script_queries/bindings.hpp"
-#include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-script-modules/script_modules.hpp"
 #include "query_support.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
 namespace kelvanor::worker {
 
-// The request's modules as the script runtime resolves them.
-script_modules::ScriptModules resolver_modules(
-    const application::records::scripting::ScriptModules& modules);
 // The settings when they read as a map of setting values, else none.
 telemetry::scripting::ScriptSettings preview_settings(const Json& settings);
 
 struct PreviewRequest {
     const std::string& script;
-    const application::records::scripting::ScriptModules& modules;
+    const script_modules::ScriptModules& modules;
     // Used only when it reads as a map of setting values.
     const Json& settings;
     const std::optional<Uuid>& lap;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-application/scripts/library_paths.hpp"
+#include "kelvanor-script-modules/script_modules.hpp"
 
 namespace kelvanor::application {
 
@@ -27,13 +27,13 @@ std::optional<std::string> read_library_module(const std::filesystem::path& libr
 // Every module the script requires, directly or through other modules, within
 // 256 modules and 4 MiB of module text. Never fails: what cannot be found,
 // read or fitted is left out.
-records::scripting::ScriptModules build_script_modules(const std::optional<std::string>& main_path,
-                                                       std::string_view main_source,
-                                                       const std::filesystem::path& library_root);
+script_modules::ScriptModules build_script_modules(const std::optional<std::string>& main_path,
+                                                   std::string_view main_source,
+                                                   const std::filesystem::path& library_root);
 
 struct LoadedScript {
     std::string source;
-    records::scripting::ScriptModules modules;
+    script_modules::ScriptModules modules;
 };
 
 // One library script with its modules, checked against the expected source

@@ -3,7 +3,6 @@
 #include <bit>
 
 #include "kelvanor-application/records/channels/script_modules_field.hpp"
-#include "kelvanor-application/records/scripting/script_modules.hpp"
 
 namespace kelvanor::application::records::channels {
 namespace {
@@ -216,30 +215,6 @@ const RecordSpec<ts::InputContext>& input_context_spec() {
              "default_needs_reference",
              {.description = "the input's default binding needs a reference lap"})});
     return spec;
-}
-
-ReadResult ScriptModules::read(const Json& value, Value& out, const ReadContext& context) {
-    scripting::ScriptModules record;
-    if (auto read = Record<scripting::ScriptModules>::read(value, record, context); !read) {
-        return read;
-    }
-    out = scripting::to_resolver_modules(record);
-    return {};
-}
-
-Json ScriptModules::write(const Value& value) {
-    scripting::ScriptModules record;
-    if (value.main() != nullptr) {
-        record.main = *value.main();
-    }
-    for (const auto& [path, source] : value.sources()) {
-        record.sources.emplace(path, source != nullptr ? *source : std::string());
-    }
-    return Record<scripting::ScriptModules>::write(record);
-}
-
-SchemaType ScriptModules::schema_type() {
-    return Record<scripting::ScriptModules>::schema_type();
 }
 
 ReadResult DeclaredUnit::read(const Json& value, Value& out, const ReadContext& context) {

@@ -125,9 +125,11 @@ namespace {
 // The modules and the script settings the program adds before the selection goes to the worker:
 // written only when there are any, and not members callers send.
 FieldSpec<ReferencedPreview> referenced_preview_modules_field() {
-    auto spec = application::field<&ReferencedPreview::modules, Record<scripting::ScriptModules>>(
+    auto spec = application::field<&ReferencedPreview::modules, scripting::ScriptModules>(
         "modules", {.defaulted = true, .in_schema = false});
-    spec.omitted = [](const ReferencedPreview& preview) { return preview.modules.sources.empty(); };
+    spec.omitted = [](const ReferencedPreview& preview) {
+        return preview.modules.sources().empty();
+    };
     return spec;
 }
 

@@ -1,29 +1,64 @@
 #include "kelvanor-application/records/scripting/script_modules.hpp"
 
-namespace kelvanor::application::records::scripting {
+#include <map>
+#include <optional>
+#include <string>
 
-const RecordSpec<ScriptModules>& ScriptModules::spec() {
-    static const auto spec = declare_record<ScriptModules>(
+namespace kelvanor::application::records::scripting {
+namespace {
+
+// The record as it stands in JSON; the bundle is built from it once read.
+struct ScriptModulesForm {
+    std::optional<std::string> main{};
+    std::map<std::string, std::string, std::less<>> sources{};
+    static const RecordSpec<ScriptModulesForm>& spec();
+};
+
+const RecordSpec<ScriptModulesForm>& ScriptModulesForm::spec() {
+    using F = ScriptModulesForm;
+    static const auto spec = declare_record<F>(
         {.name = "ScriptModules",
          .identity = "kelvanor_application::scripting::ScriptModules",
          .unknown_keys = UnknownKeys::skip},
-        {application::field<&ScriptModules::main, kinds::Optional<kinds::Text>>(
+        {application::field<&F::main, kinds::Optional<kinds::Text>>(
              "main", {.defaulted = true,
                       .omit = Omit::when_none,
                       .description = "the main module, as the script module resolver takes it"}),
-         application::field<&ScriptModules::sources, kinds::Map<kinds::Text>>(
+         application::field<&F::sources, kinds::Map<kinds::Text>>(
              "sources", {.defaulted = true,
                          .omit = Omit::when_empty,
                          .description = "module source text by module name"})});
     return spec;
 }
 
-::kelvanor::script_modules::ScriptModules to_resolver_modules(const ScriptModules& record) {
-    ::kelvanor::script_modules::ModuleSources sources;
-    for (const auto& [path, source] : record.sources) {
-        sources.emplace(path, std::make_shared<const std::string>(source));
+}  // namespace
+
+ReadResult ScriptModules::read(const Json& value, Value& out, const ReadContext& context) {
+    ScriptModulesForm form;
+    if (auto read = Record<ScriptModulesForm>::read(value, form, context); !read) {
+        return read;
     }
-    return {record.main, std::move(sources)};
+    ::kelvanor::script_modules::ModuleSources sources;
+    for (auto& [path, source] : form.sources) {
+        sources.emplace(path, std::make_shared<const std::string>(std::move(source)));
+    }
+    out = Value(std::move(form.main), std::move(sources));
+    return {};
+}
+
+Json ScriptModules::write(const Value& value) {
+    ScriptModulesForm form;
+    if (value.main() != nullptr) {
+        form.main = *value.main();
+    }
+    for (const auto& [path, source] : value.sources()) {
+        form.sources.emplace(path, source != nullptr ? *source : std::string());
+    }
+    return Record<ScriptModulesForm>::write(form);
+}
+
+SchemaType ScriptModules::schema_type() {
+    return Record<ScriptModulesForm>::schema_type();
 }
 
 }  // namespace kelvanor::application::records::scripting

@@ -14,9 +14,11 @@ namespace {
 // The modules the program resolved for the script: filled in before the selection goes to the
 // worker, and written only when there are any; not a member callers send.
 FieldSpec<PreviewSelection> preview_modules_field() {
-    auto spec = application::field<&PreviewSelection::modules, Record<scripting::ScriptModules>>(
+    auto spec = application::field<&PreviewSelection::modules, scripting::ScriptModules>(
         "modules", {.defaulted = true, .in_schema = false});
-    spec.omitted = [](const PreviewSelection& preview) { return preview.modules.sources.empty(); };
+    spec.omitted = [](const PreviewSelection& preview) {
+        return preview.modules.sources().empty();
+    };
     return spec;
 }
 

@@ -21,7 +21,7 @@ const RecordSpec<ScriptAggregationSpec>& ScriptAggregationSpec::spec() {
              "path", {.defaulted = true, .description = "the script's library path, its label"}),
          application::field<&S::source, kinds::Text>("source",
                                                      {.description = "the script's source"}),
-         application::field<&S::modules, Record<scripting::ScriptModules>>(
+         application::field<&S::modules, scripting::ScriptModules>(
              "modules", {.defaulted = true, .description = "the modules the script requires"}),
          application::field<&S::arguments, kinds::Map<kinds::F64>>(
              "arguments", {.defaulted = true, .description = "number inputs by name"}),

@@ -11,7 +11,7 @@ const RecordSpec<MathSpec>& MathSpec::spec() {
                                                           {.description = "the script's path"}),
          application::field<&MathSpec::source, kinds::Text>("source",
                                                             {.description = "the script's source"}),
-         application::field<&MathSpec::modules, Record<scripting::ScriptModules>>(
+         application::field<&MathSpec::modules, scripting::ScriptModules>(
              "modules", {.defaulted = true, .description = "the modules the script may load"}),
          application::field<&MathSpec::overrides, InputBindings>(
              "overrides", {.defaulted = true, .description = "bindings of inputs by name"}),

@@ -163,7 +163,7 @@ const RecordSpec<PreviewKind>& PreviewKind::spec() {
          .variant_of = variant_of},
         {application::field<&PreviewKind::script, kinds::Text>(
              "script", {.description = "the script's source text"}),
-         application::field<&PreviewKind::modules, Record<scripting::ScriptModules>>(
+         application::field<&PreviewKind::modules, scripting::ScriptModules>(
              "modules", {.defaulted = true, .description = "the modules the script requires"}),
          application::field<&PreviewKind::settings, kinds::Map<CheckedSettingValue>>(
              "settings", {.defaulted = true, .description = "the script's settings"}),

@@ -82,6 +82,23 @@ TEST(ReferencedQueryTest, ReadAndWriteByTheirTables) {
     expect_record_cases<Record<telemetry::ReferencedExportArguments>>(referenced_export_cases());
 }
 
+// The worker is handed a copy of the selection; it holds the module texts that were read.
+TEST(ReferencedQueryTest, CopiesOfAPreviewShareItsModuleTexts) {
+    const auto read = read_value<TaggedEnum<ReferencedSelection>>(Json::parse(
+        R"({"query": "preview", "script": "s", "modules": {"main": "m.luau", "sources": )"
+        R"({"lib/a.luau": "return 1"}}, "overrides": {}, "max_points": 1})"));
+    ASSERT_TRUE(read) << read.error();
+    const ReferencedSelection copy = *read;
+    const auto& original = std::get<ReferencedPreview>(read->value).modules;
+    const auto& copied = std::get<ReferencedPreview>(copy.value).modules;
+    EXPECT_EQ(&copied.sources(), &original.sources());
+    EXPECT_EQ(copied.main().get(), original.main().get());
+    EXPECT_EQ(copied.source("lib/a.luau").get(), original.source("lib/a.luau").get());
+    EXPECT_EQ(write_value<TaggedEnum<ReferencedSelection>>(copy).dump(),
+              R"({"query":"preview","script":"s","modules":{"main":"m.luau","sources":)"
+              R"({"lib/a.luau":"return 1"}},"lap":null,"overrides":{},"max_points":1})");
+}
+
 TEST(ReferencedQueryTest, SchemasAgreeWithTheReaders) {
     expect_schema_verdicts({
         probe<TaggedEnum<ReferencedSelection>>(referenced_selection_cases()),

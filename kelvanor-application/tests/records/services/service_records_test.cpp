@@ -289,6 +289,8 @@ const std::vector<RecordCase>& script_modules_cases() {
         reads("[]", "{}"),
         reads(R"({"later": [1]})", "{}"),
         reads(R"({"main": null, "sources": {}})", "{}"),
+        // A main module is kept only beside sources: alone it names nothing to require.
+        reads(R"({"main": "m"})", "{}"),
         reads(R"({"main": "m", "sources": {"z": "1", "a": "2"}})",
               R"({"main":"m","sources":{"a":"2","z":"1"}})"),
         fails(R"({"sources": {"a": 1}})", "invalid type: integer `1`, expected a string"),
@@ -298,15 +300,14 @@ const std::vector<RecordCase>& script_modules_cases() {
     return cases;
 }
 
-TEST(ServiceRecordsTest, ScriptModulesReachTheResolverAsSharedTexts) {
-    const auto record = read_value<Record<scripting::ScriptModules>>(
+TEST(ServiceRecordsTest, ScriptModulesAreReadAsTheResolverTakesThem) {
+    const auto modules = read_value<scripting::ScriptModules>(
         parse_input(R"({"main": "math/a.luau", "sources": {"lib/b.luau": "return 2"}})"));
-    ASSERT_TRUE(record.has_value()) << record.error();
-    const auto modules = scripting::to_resolver_modules(*record);
-    ASSERT_TRUE(modules.main() != nullptr);
-    EXPECT_EQ(*modules.main(), "math/a.luau");
-    EXPECT_TRUE(modules.contains("lib/b.luau"));
-    EXPECT_EQ(*modules.source("lib/b.luau"), "return 2");
+    ASSERT_TRUE(modules.has_value()) << modules.error();
+    ASSERT_TRUE(modules->main() != nullptr);
+    EXPECT_EQ(*modules->main(), "math/a.luau");
+    EXPECT_TRUE(modules->contains("lib/b.luau"));
+    EXPECT_EQ(*modules->source("lib/b.luau"), "return 2");
 }
 
 TEST(ServiceRecordsTest, ReadAndWriteByTheirTables) {
@@ -333,7 +334,7 @@ TEST(ServiceRecordsTest, ReadAndWriteByTheirTables) {
     expect_record_cases<Record<track_library::List>>(track_list_cases());
     expect_record_cases<Record<imports::InspectFile>>(import_inspect_cases());
     expect_record_cases<Record<track_library::InspectFile>>(track_inspect_cases());
-    expect_record_cases<Record<scripting::ScriptModules>>(script_modules_cases());
+    expect_record_cases<scripting::ScriptModules>(script_modules_cases());
 }
 
 TEST(ServiceRecordsTest, SchemasAgreeWithTheReaders) {

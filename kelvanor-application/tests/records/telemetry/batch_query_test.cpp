@@ -118,6 +118,25 @@ TEST(BatchQueryTest, ReadAndWriteByTheirTables) {
     expect_record_cases<Record<BatchArguments>>(batch_query_cases());
 }
 
+// The module texts of a preview are read once: a copy of the selection, as each query
+// step takes one, holds the very same texts, and writes them as they were read.
+TEST(BatchQueryTest, CopiesOfAPreviewShareItsModuleTexts) {
+    const auto read = read_value<TaggedEnum<Selection>>(Json::parse(
+        R"({"query": "preview", "script": "s", "modules": {"main": "m.luau", "sources": )"
+        R"({"lib/b.luau": "return 2", "lib/a.luau": "return 1"}}, "overrides": {}, "max_points": 1})"));
+    ASSERT_TRUE(read) << read.error();
+    const Selection copy = *read;
+    const auto& original = std::get<PreviewSelection>(read->value).modules;
+    const auto& copied = std::get<PreviewSelection>(copy.value).modules;
+    EXPECT_EQ(&copied.sources(), &original.sources());
+    EXPECT_EQ(copied.main().get(), original.main().get());
+    EXPECT_EQ(copied.source("lib/a.luau").get(), original.source("lib/a.luau").get());
+    EXPECT_EQ(write_value<TaggedEnum<Selection>>(copy).dump(),
+              R"({"query":"preview","script":"s","modules":{"main":"m.luau","sources":)"
+              R"({"lib/a.luau":"return 1","lib/b.luau":"return 2"}},"lap":null,"reference":null,)"
+              R"("overrides":{},"max_points":1})");
+}
+
 // A preview's path is sent but never carried on, its modules are the program's own, and a batch
 // holds one to sixteen queries.
 TEST(BatchQueryTest, TheSchemaMarksThePreviewPathWriteOnlyAndBoundsTheBatch) {

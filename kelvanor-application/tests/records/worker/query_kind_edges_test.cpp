@@ -154,8 +154,8 @@ TEST(QueryKindEdges, APreviewsModulesReadInEitherFormAndSkipMembersTheyDoNotKnow
     const auto read = read_telemetry_query(kind_query(base + R"(,"modules":[])"));
     ASSERT_TRUE(read) << read.error();
     const auto& modules = std::get<PreviewKind>(read->kind.value).modules;
-    EXPECT_FALSE(modules.main);
-    EXPECT_TRUE(modules.sources.empty());
+    EXPECT_EQ(modules.main(), nullptr);
+    EXPECT_TRUE(modules.sources().empty());
 }
 
 std::string detector_selection(const std::string& replaced_key = "",

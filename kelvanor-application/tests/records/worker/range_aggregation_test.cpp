@@ -58,8 +58,8 @@ TEST(RangeAggregationForm, AScriptWithOnlyItsSourceTakesEveryDefault) {
     ASSERT_TRUE(read) << read.error();
     const auto& spec = std::get<ScriptRangeAggregation>(read->value).script;
     EXPECT_FALSE(spec.path);
-    EXPECT_FALSE(spec.modules.main);
-    EXPECT_TRUE(spec.modules.sources.empty());
+    EXPECT_EQ(spec.modules.main(), nullptr);
+    EXPECT_TRUE(spec.modules.sources().empty());
     EXPECT_TRUE(spec.arguments.empty());
     EXPECT_TRUE(spec.inputs.empty());
     EXPECT_TRUE(spec.settings.empty());

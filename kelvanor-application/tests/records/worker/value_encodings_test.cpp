@@ -49,11 +49,11 @@ TEST(BindingForm, EachVariantIsAOneKeyObjectAndAnythingElseMatchesNone) {
 }
 
 TEST(ModuleSetForm, AnEmptySetIsAnEmptyObjectAndSourcesAloneStandAlone) {
-    EXPECT_EQ(write_value<Record<scripting::ScriptModules>>({}).dump(), "{}");
-    auto only_sources = read_value<Record<scripting::ScriptModules>>(
+    EXPECT_EQ(write_value<scripting::ScriptModules>({}).dump(), "{}");
+    auto only_sources = read_value<scripting::ScriptModules>(
         Json::parse(R"({"sources": {"lib/a.luau": "return 1"}})"));
     ASSERT_TRUE(only_sources) << only_sources.error();
-    EXPECT_EQ(write_value<Record<scripting::ScriptModules>>(*only_sources).dump(),
+    EXPECT_EQ(write_value<scripting::ScriptModules>(*only_sources).dump(),
               R"({"sources":{"lib/a.luau":"return 1"}})");
 }
 
@@ -70,7 +70,7 @@ TEST(ScriptRecordForms, ModulesSettingValuesAndInputContextsReadAsTheirRulesSay)
         std::string refusal;
         bool reads;
     };
-    const auto modules = refusal_of<Record<scripting::ScriptModules>>;
+    const auto modules = refusal_of<scripting::ScriptModules>;
     const auto setting = refusal_of<units::SettingValue>;
     const auto context = refusal_of<channels::InputContext>;
     const std::vector<Case> cases = {

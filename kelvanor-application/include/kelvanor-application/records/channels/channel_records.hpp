@@ -100,15 +100,6 @@ using ScriptArgs = kinds::Map<ScriptArgBinding>;
 const RecordSpec<ts::InputContext>& input_context_spec();
 using InputContext = RecordOf<ts::InputContext, &input_context_spec>;
 
-// A script's module bundle in the resolver's shape; written as the
-// `ScriptModules` record.
-struct ScriptModules {
-    using Value = ::kelvanor::script_modules::ScriptModules;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
-    static Json write(const Value& value);
-    static SchemaType schema_type();
-};
-
 // A canonical unit that the holder keeps optional but the form requires;
 // none is written as "None".
 struct DeclaredUnit {

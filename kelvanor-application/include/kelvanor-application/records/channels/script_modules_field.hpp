@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "kelvanor-application/records/channels/channel_records.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
+#include "kelvanor-application/records/scripting/script_modules.hpp"
 
 namespace kelvanor::application::records::channels {
 
@@ -13,7 +13,7 @@ namespace kelvanor::application::records::channels {
 // left out whole, even when the set names the script's own module.
 template <auto Member>
 auto script_modules_field(std::string_view description = {}) {
-    auto spec = application::field<Member, ScriptModules>(
+    auto spec = application::field<Member, scripting::ScriptModules>(
         "modules", {.defaulted = true, .description = description});
     spec.omitted = [](const auto& record) { return (record.*Member).sources().empty(); };
     return spec;

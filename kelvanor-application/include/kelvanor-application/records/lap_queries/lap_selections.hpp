@@ -83,7 +83,7 @@ struct ReferencedCompare {
 struct ReferencedPreview {
     std::string script{};
     std::optional<std::string> path{};
-    scripting::ScriptModules modules{};
+    ::kelvanor::script_modules::ScriptModules modules{};
     Json settings{};  // kept as given for the operation
     std::optional<Uuid> lap{};
     std::map<std::string, script_queries::Binding, std::less<>> overrides{};

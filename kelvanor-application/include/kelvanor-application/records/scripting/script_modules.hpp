@@ -2,26 +2,21 @@
 
 // The module sources a script may load with `require`, in place of the script library.
 
-#include <array>
-#include <map>
-#include <optional>
-#include <string>
-#include <variant>
-#include <vector>
-
 #include "kelvanor-application/records/enum_declarations.hpp"
 #include "kelvanor-script-modules/script_modules.hpp"
 
 namespace kelvanor::application::records::scripting {
 
+// A module bundle, held in the resolver's shape: once read, every source is a
+// shared immutable text and the map is shared as a whole, so copies of what
+// holds a bundle share its texts. Written as the `ScriptModules` record:
+// `main` when present, then `sources` when not empty; a `main` without
+// sources is not kept, as the resolver would not keep it.
 struct ScriptModules {
-    std::optional<std::string> main{};
-    std::map<std::string, std::string, std::less<>> sources{};
-    static const RecordSpec<ScriptModules>& spec();
+    using Value = ::kelvanor::script_modules::ScriptModules;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static Json write(const Value& value);
+    static SchemaType schema_type();
 };
-
-// The modules as the script module resolver takes them: each source becomes a
-// shared immutable text, and the map is shared as a whole.
-::kelvanor::script_modules::ScriptModules to_resolver_modules(const ScriptModules& record);
 
 }  // namespace kelvanor::application::records::scripting

@@ -22,7 +22,7 @@ const UnitEnumSpec& unit_enum_spec(Interpolation);
 struct PreviewSelection {
     std::string script{};
     std::optional<std::string> path{};
-    scripting::ScriptModules modules{};
+    ::kelvanor::script_modules::ScriptModules modules{};
     std::optional<Uuid> lap{};
     std::optional<Uuid> reference{};
     std::map<std::string, script_queries::Binding, std::less<>> overrides{};

@@ -21,7 +21,7 @@ const UnitEnumSpec& unit_enum_spec(NativeAggregation);
 struct ScriptAggregationSpec {
     std::optional<std::string> path;
     std::string source;
-    scripting::ScriptModules modules;
+    ::kelvanor::script_modules::ScriptModules modules;
     std::map<std::string, double, std::less<>> arguments;
     std::map<std::string, script_queries::Binding, std::less<>> inputs;
     bool channel_inputs = false;

@@ -21,7 +21,7 @@ struct MathSpec {
     std::string name{};
     std::string path{};
     std::string source{};
-    scripting::ScriptModules modules{};
+    ::kelvanor::script_modules::ScriptModules modules{};
     std::map<std::string, script_queries::Binding, std::less<>> overrides{};
     std::map<std::string, ::kelvanor::telemetry::scripting::SettingValue, std::less<>> settings{};
     static const RecordSpec<MathSpec>& spec();

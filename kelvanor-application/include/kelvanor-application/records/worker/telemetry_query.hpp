@@ -66,7 +66,7 @@ struct AggregateKind {
 };
 struct PreviewKind {
     std::string script;
-    scripting::ScriptModules modules;
+    ::kelvanor::script_modules::ScriptModules modules;
     std::map<std::string, Json, std::less<>> settings;
     std::optional<Uuid> lap;
     std::optional<Uuid> reference;
