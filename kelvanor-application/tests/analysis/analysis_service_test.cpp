@@ -144,21 +144,29 @@ TEST(AnalysisService, SwitchingAssistantAccessOffCancelsAssistantJobsButNotThePr
 }
 
 TEST(AnalysisService, AWorkerThatEndedItselfWhileIdleIsReplacedWithoutFailingTheNextJob) {
-    struct Case {
-        const char* name;
-        const char* ending;  // how the first job leaves the worker
-    };
-    for (const Case& c :
-         {Case{"exited", "exit_after_reply"}, Case{"input closed", "close_input"}}) {
-        ServiceFixture fixture;
-        auto first = fixture.submit(client_a, c.ending, 1);
-        ASSERT_EQ(fixture.finished(*first)["result"]["value"], 1) << c.name;
-        fixture.settle();  // the idle worker is gone, or its input is
-        auto second = fixture.submit(client_a, "echo", 2);
-        const Json record = fixture.finished(*second);
-        EXPECT_EQ(state_of(record), "completed") << c.name << record.dump();
-        EXPECT_EQ(record["result"]["value"], 2) << c.name;
-    }
+    ServiceFixture fixture;
+    auto first = fixture.submit(client_a, "exit_after_reply", 1);
+    ASSERT_EQ(fixture.finished(*first)["result"]["value"], 1);
+    fixture.settle();  // the idle worker is gone
+    auto second = fixture.submit(client_a, "echo", 2);
+    const Json record = fixture.finished(*second);
+    EXPECT_EQ(state_of(record), "completed") << record.dump();
+    EXPECT_EQ(record["result"]["value"], 2);
+}
+
+// A job is sent once: the worker that could not take it is replaced, the job
+// fails with the exchange's own error, and the next job runs on a new worker.
+TEST(AnalysisService, AJobIsNeverSentAgainAfterItsWorkerStoppedReading) {
+    ServiceFixture fixture;
+    auto first = fixture.submit(client_a, "close_input", 1);
+    ASSERT_EQ(fixture.finished(*first)["result"]["value"], 1);
+    auto second = fixture.submit(client_a, "echo", 2);
+    const Json failed = fixture.finished(*second);
+    EXPECT_EQ(state_of(failed), "failed") << failed.dump();
+    EXPECT_EQ(failed["result"]["error"]["code"], "unavailable");
+    EXPECT_EQ(failed["result"]["error"]["message"], "Broken pipe");
+    auto third = fixture.submit(client_a, "echo", 3);
+    EXPECT_EQ(fixture.finished(*third)["result"]["value"], 3);
 }
 
 TEST(AnalysisService, TheWorkerIsReusedAcrossJobsAndReplacedAfterItDies) {

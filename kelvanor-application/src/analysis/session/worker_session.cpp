@@ -132,42 +132,32 @@ Task<SessionOutcome> run_worker_session(SessionInput input) {
         input.request.attachment = std::move(prepared->attachment);
     }
     const std::uint64_t preparation_ms = ms_since(t1);
-    auto executor = co_await asio::this_coro::executor;
-    // A worker left idle this long may have ended itself; never write to it.
+    // A worker that ended between jobs (it exited, or sat idle long enough to
+    // end itself) is replaced before the job begins. Once begun, the job is
+    // never sent again: execution rewrites its request in place.
     if (input.worker && input.worker->may_have_exited(Clock::now())) {
         retire(input.worker);
     }
-    ExecutionTimes times;
-    std::optional<ExecutionResult> executed;
-    for (int attempt = 0; attempt < 2 && !executed; ++attempt) {
-        if (!input.worker) {
-            auto spawned = spawn_analysis_worker(executor, input.worker_program);
-            if (!spawned) {
-                SessionOutcome outcome = failed(std::move(spawned.error()));
-                outcome.result.execution_ms = ms_since(t0);
-                co_return outcome;
-            }
-            input.worker.emplace(std::move(*spawned));
+    if (!input.worker) {
+        auto executor = co_await asio::this_coro::executor;
+        auto spawned = spawn_analysis_worker(executor, input.worker_program);
+        if (!spawned) {
+            SessionOutcome outcome = failed(std::move(spawned.error()));
+            outcome.result.execution_ms = ms_since(t0);
+            co_return outcome;
         }
-        times = ExecutionTimes{.prior_preparation_ms = preparation_ms,
-                               .worker_deferred_at_start = input.worker->deferred};
-        ExecutionResult result =
-            co_await execute_analysis_job(input.request, *input.worker, input.job, times);
-        // A worker found gone before it read anything (it may have ended itself
-        // when idle) is replaced once; the transfers ask the new one what it
-        // holds, so nothing is lost.
-        if (!result && attempt == 0 && worker_lost_before_request(result.error())) {
-            retire(input.worker);
-            continue;
-        }
-        executed.emplace(std::move(result));
+        input.worker.emplace(std::move(*spawned));
     }
+    ExecutionTimes times{.prior_preparation_ms = preparation_ms,
+                         .worker_deferred_at_start = input.worker->deferred};
+    ExecutionResult executed =
+        co_await execute_analysis_job(input.request, *input.worker, input.job, times);
     const auto deferred_growth = input.worker->deferred - times.worker_deferred_at_start;
     const std::uint64_t deferred_ms = saturating_add(
         whole_ms(*gate),
         whole_ms(deferred_growth.count() > 0 ? deferred_growth : std::chrono::nanoseconds(0)));
-    if (*executed) {
-        AnalysisResult result = std::move(**executed);
+    if (executed) {
+        AnalysisResult result = std::move(*executed);
         result.execution_ms = saturating_add(result.execution_ms, times.extra_execution_ms);
         result.preparation_ms = times.preparation_ms;
         result.deferred_ms = deferred_ms;
@@ -179,7 +169,7 @@ Task<SessionOutcome> run_worker_session(SessionInput input) {
             ? times.preparation_ms
             : saturating_sub(saturating_sub(total, deferred_ms), times.extra_execution_ms);
     retire(input.worker);
-    SessionOutcome outcome = failed(std::move(executed->error()));
+    SessionOutcome outcome = failed(std::move(executed.error()));
     outcome.result.execution_ms = saturating_sub(saturating_sub(total, prepared_ms), deferred_ms);
     outcome.result.preparation_ms = prepared_ms;
     outcome.result.deferred_ms = deferred_ms;
