@@ -1,5 +1,6 @@
 #include "kelvanor-application/analysis/worker_session.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "kelvanor-application/async/notifier.hpp"
@@ -112,6 +113,17 @@ void retire(std::optional<WorkerProcess>& worker) {
 
 }  // namespace
 
+std::uint64_t session_deferred_ms(std::chrono::nanoseconds gate,
+                                  std::chrono::nanoseconds worker_growth) {
+    const auto none = std::chrono::nanoseconds(0);
+    const auto waited = std::max(gate, none);
+    const auto grown = std::max(worker_growth, none);
+    if (waited > std::chrono::nanoseconds::max() - grown) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return whole_ms(waited + grown);
+}
+
 Task<SessionOutcome> run_worker_session(SessionInput input) {
     const auto t0 = Clock::now();
     auto gate = co_await wait_for_assistant_gate(input.job);
@@ -152,10 +164,8 @@ Task<SessionOutcome> run_worker_session(SessionInput input) {
                          .worker_deferred_at_start = input.worker->deferred};
     ExecutionResult executed =
         co_await execute_analysis_job(input.request, *input.worker, input.job, times);
-    const auto deferred_growth = input.worker->deferred - times.worker_deferred_at_start;
-    const std::uint64_t deferred_ms = saturating_add(
-        whole_ms(*gate),
-        whole_ms(deferred_growth.count() > 0 ? deferred_growth : std::chrono::nanoseconds(0)));
+    const std::uint64_t deferred_ms =
+        session_deferred_ms(*gate, input.worker->deferred - times.worker_deferred_at_start);
     if (executed) {
         AnalysisResult result = std::move(*executed);
         result.execution_ms = saturating_add(result.execution_ms, times.extra_execution_ms);
