@@ -298,6 +298,35 @@ TEST(AnalysisService, APreparationStepReplacesTheRequestOnAFreshWorker) {
     }
 }
 
+// A preparation step still running when its job is cancelled is stopped where
+// it waits, and lets go of what it holds at once.
+TEST(AnalysisService, APreparationStepEndsWithItsCancelledJob) {
+    ServiceFixture fixture;
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = held;
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    JobRequest job;
+    job.request = pending_preparation_request();
+    job.preparation = [held = std::move(held), started](
+                          JobToken) -> Task<std::expected<PreparedRequest, ApplicationError>> {
+        started->store(true);
+        co_await sleep_for(std::chrono::seconds(60));
+        co_return std::unexpected(ApplicationError::make(ErrorCode::internal, "Slept through."));
+    };
+    auto id = fixture.admit(std::move(job), client_a);
+    ASSERT_TRUE(id);
+    for (int round = 0; round < 400 && !started->load(); ++round) {
+        fixture.settle(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(started->load());
+    ASSERT_TRUE(fixture.service.cancel(client_a, *id));
+    EXPECT_EQ(state_of(fixture.finished(*id)), "cancelled");
+    for (int round = 0; round < 100 && !watched.expired(); ++round) {
+        fixture.settle(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(watched.expired()) << "the step still holds what it took";
+}
+
 TEST(AnalysisService, AJobCancelledBeforeItStartsReportsNoTimes) {
     ServiceFixture fixture;
     JobRequest job;

@@ -1,6 +1,8 @@
 #include "kelvanor-application/analysis/worker_session.hpp"
 
 #include <algorithm>
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
 #include <limits>
 
 #include "kelvanor-application/async/notifier.hpp"
@@ -50,6 +52,7 @@ std::expected<void, ApplicationError> check_prepared(const PreparedRequest& prep
 struct PreparationRace {
     Notifier changed;
     std::optional<Prepared> result;
+    asio::cancellation_signal stop;
 };
 
 // The preparation step against its deadline and the job's cancellation; its
@@ -70,7 +73,7 @@ Task<Prepared> run_preparation(JobRequest& request, const JobHandles& job) {
             race->result.emplace(std::move(prepared));
             race->changed.notify_all();
         },
-        asio::detached);
+        asio::bind_cancellation_slot(race->stop.slot(), asio::detached));
     const auto deadline = Clock::now() + preparation_deadline;
     Prepared outcome = std::unexpected(job_cancelled_error());
     while (true) {
@@ -92,6 +95,12 @@ Task<Prepared> run_preparation(JobRequest& request, const JobHandles& job) {
                                     std::min(deadline, Clock::now() + preparation_watch_step));
     }
     child.cancel();
+    // A step still running ends with the race: what it waits on is cancelled,
+    // so what it holds (a pending capture ticket, its staging) goes now, not
+    // whenever the step would next have looked at its token.
+    if (!race->result) {
+        race->stop.emit(asio::cancellation_type::all);
+    }
     if (outcome) {
         if (auto checked = check_prepared(*outcome); !checked) {
             co_return std::unexpected(std::move(checked.error()));
