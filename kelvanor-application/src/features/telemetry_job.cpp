@@ -247,10 +247,11 @@ Task<Outcome> run_single_source(TelemetryJobContext& context, SingleSourceJob jo
         }
         staging = std::move(*staged);
     }
-    const char* operation = job.snippet.empty() ? "telemetry" : "telemetry_evaluate";
+    const char* operation = job.snippet ? "telemetry_evaluate" : "telemetry";
     AnalysisSubmission submission{
         .client = context.client,
-        .request = WorkerRequest{operation, std::move(job.snippet), std::move(job.request)},
+        .request =
+            WorkerRequest{operation, std::move(job.snippet).value_or(""), std::move(job.request)},
         .inputs = {captured->snapshot},
         .staging = std::move(staging),
     };

@@ -35,7 +35,9 @@ struct SingleSourceJob {
     Json request;               // "query" first, then the kind's members
     Json math = Json::array();  // request-scoped math definitions
     bool export_staging = false;
-    std::string snippet;  // an evaluation's script; empty otherwise
+    // An evaluation's script, which makes the request an evaluation even when
+    // the text is empty; absent for every other operation.
+    std::optional<std::string> snippet;
 };
 
 Task<Outcome> run_telemetry_job(TelemetryJobContext context, std::string operation, Json arguments);

@@ -144,21 +144,29 @@ TEST(AnalysisService, SwitchingAssistantAccessOffCancelsAssistantJobsButNotThePr
 }
 
 TEST(AnalysisService, AWorkerThatEndedItselfWhileIdleIsReplacedWithoutFailingTheNextJob) {
-    struct Case {
-        const char* name;
-        const char* ending;  // how the first job leaves the worker
-    };
-    for (const Case& c :
-         {Case{"exited", "exit_after_reply"}, Case{"input closed", "close_input"}}) {
-        ServiceFixture fixture;
-        auto first = fixture.submit(client_a, c.ending, 1);
-        ASSERT_EQ(fixture.finished(*first)["result"]["value"], 1) << c.name;
-        fixture.settle();  // the idle worker is gone, or its input is
-        auto second = fixture.submit(client_a, "echo", 2);
-        const Json record = fixture.finished(*second);
-        EXPECT_EQ(state_of(record), "completed") << c.name << record.dump();
-        EXPECT_EQ(record["result"]["value"], 2) << c.name;
-    }
+    ServiceFixture fixture;
+    auto first = fixture.submit(client_a, "exit_after_reply", 1);
+    ASSERT_EQ(fixture.finished(*first)["result"]["value"], 1);
+    fixture.settle();  // the idle worker is gone
+    auto second = fixture.submit(client_a, "echo", 2);
+    const Json record = fixture.finished(*second);
+    EXPECT_EQ(state_of(record), "completed") << record.dump();
+    EXPECT_EQ(record["result"]["value"], 2);
+}
+
+// A job is sent once: the worker that could not take it is replaced, the job
+// fails with the exchange's own error, and the next job runs on a new worker.
+TEST(AnalysisService, AJobIsNeverSentAgainAfterItsWorkerStoppedReading) {
+    ServiceFixture fixture;
+    auto first = fixture.submit(client_a, "close_input", 1);
+    ASSERT_EQ(fixture.finished(*first)["result"]["value"], 1);
+    auto second = fixture.submit(client_a, "echo", 2);
+    const Json failed = fixture.finished(*second);
+    EXPECT_EQ(state_of(failed), "failed") << failed.dump();
+    EXPECT_EQ(failed["result"]["error"]["code"], "unavailable");
+    EXPECT_EQ(failed["result"]["error"]["message"], "Broken pipe");
+    auto third = fixture.submit(client_a, "echo", 3);
+    EXPECT_EQ(fixture.finished(*third)["result"]["value"], 3);
 }
 
 TEST(AnalysisService, TheWorkerIsReusedAcrossJobsAndReplacedAfterItDies) {
@@ -288,6 +296,35 @@ TEST(AnalysisService, APreparationStepReplacesTheRequestOnAFreshWorker) {
             EXPECT_EQ(result["error"]["message"], c.error);
         }
     }
+}
+
+// A preparation step still running when its job is cancelled is stopped where
+// it waits, and lets go of what it holds at once.
+TEST(AnalysisService, APreparationStepEndsWithItsCancelledJob) {
+    ServiceFixture fixture;
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = held;
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    JobRequest job;
+    job.request = pending_preparation_request();
+    job.preparation = [held = std::move(held), started](
+                          JobToken) -> Task<std::expected<PreparedRequest, ApplicationError>> {
+        started->store(true);
+        co_await sleep_for(std::chrono::seconds(60));
+        co_return std::unexpected(ApplicationError::make(ErrorCode::internal, "Slept through."));
+    };
+    auto id = fixture.admit(std::move(job), client_a);
+    ASSERT_TRUE(id);
+    for (int round = 0; round < 400 && !started->load(); ++round) {
+        fixture.settle(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(started->load());
+    ASSERT_TRUE(fixture.service.cancel(client_a, *id));
+    EXPECT_EQ(state_of(fixture.finished(*id)), "cancelled");
+    for (int round = 0; round < 100 && !watched.expired(); ++round) {
+        fixture.settle(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(watched.expired()) << "the step still holds what it took";
 }
 
 TEST(AnalysisService, AJobCancelledBeforeItStartsReportsNoTimes) {

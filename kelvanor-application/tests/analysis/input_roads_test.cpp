@@ -7,8 +7,10 @@
 
 #include "../support/run_task.hpp"
 #include "../support/temporary_folder.hpp"
+#include "analysis/session/completed_input_sending.hpp"
 #include "analysis/session/source_inputs.hpp"
 #include "kelvanor-application/analysis/job_execution.hpp"
+#include "telemetry-lib/recorded/recorded_limits.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_frame.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_header_json.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -490,6 +492,49 @@ TEST(JobInputRoads, TheCompletedRoadRefusesABoundaryItsRecordingDoesNotHave) {
         EXPECT_EQ(sent.error().message, "Completed input boundary disagrees with its encoder.");
     }
     EXPECT_EQ(worker.transfer(*source), source->through);
+}
+
+// A job that may no longer go on reads nothing more of its recording: the
+// completed road opens no projection, and neither road takes another record
+// or page from what it has open.
+TEST(JobInputRoads, ACancelledJobOpensAndTakesNothingMoreOfItsRecording) {
+    Worker worker(KELVANOR_FAKE_WORKER);
+    worker.job.token.cancel();
+    const auto source = recorded_outing(7);
+    auto expect_cancelled = [](const auto& outcome, const char* step) {
+        ASSERT_FALSE(outcome) << step;
+        EXPECT_EQ(outcome.error().message, "The job was cancelled.") << step;
+    };
+
+    // Opened, this projection would be refused for naming too many channels.
+    SourceSnapshot projected = *source;
+    projected.projection = std::vector<telemetry::ChannelName>(
+        telemetry::recorded_channel_limit + 1, telemetry::ChannelName("t", "c"));
+    expect_cancelled(
+        run_task(worker.io, transfer_completed_input(worker.job, worker.process, projected, 0)),
+        "opening");
+
+    auto records = telemetry::RecordedSnapshot::capture(*source->completed, source->id.bytes);
+    auto untouched = telemetry::RecordedSnapshot::capture(*source->completed, source->id.bytes);
+    ASSERT_TRUE(records && untouched);
+    expect_cancelled(run_task(worker.io, send_completed_records(worker.job, worker.process, *source,
+                                                                *records, 0)),
+                     "records");
+    EXPECT_TRUE(records->next_chunk().value() == untouched->next_chunk().value())
+        << "the first record is still the next one";
+
+    const auto file = telemetry::TelemetryFile::from_storage(*source->completed);
+    const Json raw = query_on(*source, {{"query", "raw"},
+                                        {"offset", 0},
+                                        {"limit", 50},
+                                        {"channels", {channel_json(file.channels()[0])}}});
+    auto pages = query_recorded_source(*source->completed, raw);
+    auto fresh = query_recorded_source(*source->completed, raw);
+    ASSERT_TRUE(pages && *pages && fresh && *fresh);
+    expect_cancelled(
+        run_task(worker.io, send_raw_pages(worker.job, worker.process, *source, **pages)), "pages");
+    EXPECT_TRUE(next_page_chunk(**pages).value() == next_page_chunk(**fresh).value())
+        << "the first page is still the next one";
 }
 
 TEST(JobInputRoads, PreviewDependenciesAreBoundToTheSourceChannelLimit) {

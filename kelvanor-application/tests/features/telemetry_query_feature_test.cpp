@@ -173,6 +173,39 @@ TEST(TelemetryQueryFeatureTest, APlotQueryAnswersWithItsJobAndTheInputItWillRead
     EXPECT_EQ(taken[0].inputs[0]->snapshot_id.to_string(), (*queued)["snapshot"]);
 }
 
+// An evaluation is sent as one whatever its snippet holds, with the query object that a batch
+// entry of the same selection on the same snapshot carries.
+TEST(TelemetryQueryFeatureTest, AnEvaluationGoesToTheWorkerAsOneEvenWithAnEmptySnippet) {
+    TelemetryService telemetry;
+    const Uuid id = id_of(0x38);
+    auto handle = telemetry.publish(id);
+    const Json raw = {{"query", "raw"},
+                      {"offset", 0},
+                      {"limit", 10},
+                      {"channels", {{{"system", "iRacing"}, {"name", "Speed"}}}}};
+    auto batch = telemetry.call(
+        "query_batch", Json{{"queries", {{{"source", id.to_string()}, {"selection", raw}}}}});
+    ASSERT_TRUE(batch.has_value()) << batch.error().message;
+    const Json snapshot = (*batch)["snapshots"][0]["snapshot"];
+    for (const std::string snippet : {"", "return data.result.returned_count"}) {
+        auto queued = telemetry.call("evaluate", Json{{"source", id.to_string()},
+                                                      {"snapshot", snapshot},
+                                                      {"selection", raw},
+                                                      {"snippet", snippet}});
+        ASSERT_TRUE(queued.has_value()) << queued.error().message;
+        expect_capture_context_then(*queued, {"id", "state"});
+    }
+    const auto taken = telemetry.submitter->taken();
+    ASSERT_EQ(taken.size(), 3u);
+    const Json& batch_entry = taken[0].request.context["queries"][0];
+    for (std::size_t i : {1u, 2u}) {
+        const WorkerRequest& request = taken[i].request;
+        EXPECT_EQ(request.operation, "telemetry_evaluate") << "snippet " << request.source;
+        EXPECT_EQ(request.source, i == 1 ? "" : "return data.result.returned_count");
+        EXPECT_EQ(request.context, batch_entry);
+    }
+}
+
 TEST(TelemetryQueryFeatureTest, RawPagesAndAggregationsAreCheckedBeforeAnythingIsCaptured) {
     TelemetryService telemetry;
     const Uuid id = id_of(0x40);

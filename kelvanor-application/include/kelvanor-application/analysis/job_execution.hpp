@@ -43,6 +43,12 @@ Task<std::expected<InputAck, ApplicationError>> send_input(const JobHandles& job
 Task<std::expected<std::uint64_t, ApplicationError>> transfer_recorded_input(
     const JobHandles& job, WorkerProcess& worker, const SourceSnapshot& source);
 
+// The completed road of the transfer above, from the worker's boundary
+// `held`: the recording (or its projection) is opened only once the job's
+// turn has come.
+Task<std::expected<std::uint64_t, ApplicationError>> transfer_completed_input(
+    const JobHandles& job, WorkerProcess& worker, const SourceSnapshot& source, std::uint64_t held);
+
 // The live road of the transfer above, from the worker's boundary `held` and
 // the native revision its "begin" acknowledged.
 Task<std::expected<std::uint64_t, ApplicationError>> transfer_archived_input(

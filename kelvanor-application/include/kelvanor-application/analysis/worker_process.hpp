@@ -75,16 +75,13 @@ inline constexpr const char* worker_exited_message =
 
 // One request and its reply: the gate, then cancellation and a live process
 // are checked before anything is written. Every exchange moves
-// last_activity; those that are not "__input" count as served requests.
-// With `binary_body` set, the frame carries those bytes in place of the
-// request (column blocks, fragment batches), which then names only the
-// operation.
+// last_activity; those that are not "__input" count as served requests. A
+// failed exchange comes back as it failed (a closed pipe stays unavailable
+// with the system's text). With `binary_body` set, the frame carries those
+// bytes in place of the request (column blocks, fragment batches), which then
+// names only the operation.
 Task<std::expected<AnalysisResult, ApplicationError>> worker_round_trip(
     const JobHandles& job, WorkerProcess& worker, AnalysisRequest request,
     std::vector<std::span<const std::uint8_t>> binary_body = {});
-
-// True for the failures after which the worker is known to be gone without
-// having read the request: it had exited, or its input pipe was closed.
-bool worker_lost_before_request(const ApplicationError& error);
 
 }  // namespace kelvanor::application

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -25,5 +27,12 @@ struct SessionOutcome {
 inline constexpr std::chrono::seconds preparation_deadline{15};
 
 Task<SessionOutcome> run_worker_session(SessionInput input);
+
+// The job's deferred milliseconds: the session gate's wait plus what the
+// worker's deferred time grew by during execution (a shrink counts as none),
+// summed before the one conversion so that two fractions of a millisecond
+// are not dropped apart; the largest u64 when the sum overflows.
+std::uint64_t session_deferred_ms(std::chrono::nanoseconds gate,
+                                  std::chrono::nanoseconds worker_growth);
 
 }  // namespace kelvanor::application

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "completed_input_sending.hpp"
 #include "input_exchange.hpp"
 #include "kelvanor-application/analysis/job_execution.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
@@ -92,31 +93,19 @@ Task<std::expected<std::uint64_t, ApplicationError>> transfer_columns(
     co_return through;
 }
 
-// The completed road: every record after the worker's boundary `held`.
-Task<std::expected<std::uint64_t, ApplicationError>> transfer_completed_input(
+}  // namespace
+
+Task<std::expected<std::uint64_t, ApplicationError>> send_completed_records(
     const JobHandles& job, WorkerProcess& worker, const SourceSnapshot& source,
-    std::uint64_t held) {
-    auto snapshot = open_completed(source);
-    if (!snapshot) {
-        co_return std::unexpected(std::move(snapshot.error()));
-    }
-    if (source.newest_segment || snapshot->record_count() != source.through) {
-        co_return std::unexpected(ApplicationError::make(
-            ErrorCode::internal, "Completed input boundary disagrees with its encoder."));
-    }
-    std::uint64_t sent_records = 0;
-    if (held == 0) {
-        auto columns = co_await transfer_columns(job, worker, source, *snapshot);
-        if (!columns) {
-            co_return std::unexpected(std::move(columns.error()));
-        }
-        sent_records = held = *columns;
-    }
-    if (auto sought = snapshot->seek(held); !sought) {
+    telemetry::RecordedSnapshot& snapshot, std::uint64_t held) {
+    if (auto sought = snapshot.seek(held); !sought) {
         co_return std::unexpected(unavailable(sought.error()));
     }
     for (std::uint64_t ordinal = held + 1; ordinal <= source.through; ++ordinal) {
-        auto chunk = snapshot->next_chunk();
+        if (auto turn = co_await await_job_turn(job, worker); !turn) {
+            co_return std::unexpected(std::move(turn.error()));
+        }
+        auto chunk = snapshot.next_chunk();
         if (!chunk) {
             co_return std::unexpected(unavailable(chunk.error()));
         }
@@ -128,7 +117,6 @@ Task<std::expected<std::uint64_t, ApplicationError>> transfer_completed_input(
             co_return std::unexpected(ApplicationError::make(
                 ErrorCode::limit_exceeded, "Recorded transfer exceeds one MiB per slice."));
         }
-        ++sent_records;
         const std::string frame = fragment_frame(source, ordinal, **chunk);
         std::vector<std::span<const std::uint8_t>> body = {bytes_of(frame)};
         auto ack = co_await exchange(job, worker, nullptr, std::move(body));
@@ -145,17 +133,44 @@ Task<std::expected<std::uint64_t, ApplicationError>> transfer_completed_input(
     if (auto alive = ensure_job_not_cancelled(job.token); !alive) {
         co_return std::unexpected(std::move(alive.error()));
     }
-    auto after = snapshot->next_chunk();
+    auto after = snapshot.next_chunk();
     if (!after) {
         co_return std::unexpected(unavailable(after.error()));
     }
     if (*after) {
         co_return std::unexpected(unavailable("Completed input exceeded its published boundary."));
     }
-    co_return sent_records;
+    co_return held < source.through ? source.through - held : 0;
 }
 
-}  // namespace
+Task<std::expected<std::uint64_t, ApplicationError>> transfer_completed_input(
+    const JobHandles& job, WorkerProcess& worker, const SourceSnapshot& source,
+    std::uint64_t held) {
+    if (auto turn = co_await await_job_turn(job, worker); !turn) {
+        co_return std::unexpected(std::move(turn.error()));
+    }
+    auto snapshot = open_completed(source);
+    if (!snapshot) {
+        co_return std::unexpected(std::move(snapshot.error()));
+    }
+    if (source.newest_segment || snapshot->record_count() != source.through) {
+        co_return std::unexpected(ApplicationError::make(
+            ErrorCode::internal, "Completed input boundary disagrees with its encoder."));
+    }
+    std::uint64_t in_columns = 0;
+    if (held == 0) {
+        auto columns = co_await transfer_columns(job, worker, source, *snapshot);
+        if (!columns) {
+            co_return std::unexpected(std::move(columns.error()));
+        }
+        in_columns = held = *columns;
+    }
+    auto records = co_await send_completed_records(job, worker, source, *snapshot, held);
+    if (!records) {
+        co_return std::unexpected(std::move(records.error()));
+    }
+    co_return in_columns + *records;
+}
 
 Task<std::expected<InputAck, ApplicationError>> send_input(const JobHandles& job,
                                                            WorkerProcess& worker, Json message) {

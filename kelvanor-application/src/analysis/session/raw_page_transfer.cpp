@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <variant>
 
+#include "completed_input_sending.hpp"
 #include "input_exchange.hpp"
 #include "kelvanor-application/records/analysis/input_acknowledgement.hpp"
-#include "kelvanor-application/telemetry_sources/recorded_source_query.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -54,6 +54,33 @@ Task<std::expected<void, ApplicationError>> send_page(const JobHandles& job, Wor
 
 }  // namespace
 
+Task<std::expected<void, ApplicationError>> send_raw_pages(const JobHandles& job,
+                                                           WorkerProcess& worker,
+                                                           const SourceSnapshot& source,
+                                                           RecordedPageJob& cursor) {
+    for (std::uint64_t page = 1;; ++page) {
+        if (auto turn = co_await await_job_turn(job, worker); !turn) {
+            co_return std::unexpected(std::move(turn.error()));
+        }
+        auto bytes = next_page_chunk(cursor);
+        if (!bytes) {
+            co_return std::unexpected(std::move(bytes.error()));
+        }
+        if (!*bytes) {
+            break;
+        }
+        if (page > raw_page_limit || (*bytes)->empty() ||
+            (*bytes)->size() > input_exchange::slice_limit_bytes) {
+            co_return std::unexpected(ApplicationError::make(
+                ErrorCode::limit_exceeded, "Raw page transfer exceeded its slice limits."));
+        }
+        if (auto sent = co_await send_page(job, worker, source, page, **bytes); !sent) {
+            co_return std::unexpected(std::move(sent.error()));
+        }
+    }
+    co_return ensure_job_not_cancelled(job.token);
+}
+
 Task<std::expected<bool, ApplicationError>> transfer_raw_pages(const JobHandles& job,
                                                                WorkerProcess& worker,
                                                                const SourceSnapshot& source,
@@ -73,26 +100,8 @@ Task<std::expected<bool, ApplicationError>> transfer_raw_pages(const JobHandles&
     if (!*job_of_query) {
         co_return false;
     }
-    RecordedPageJob& cursor = **job_of_query;
-    for (std::uint64_t page = 1;; ++page) {
-        auto bytes = next_page_chunk(cursor);
-        if (!bytes) {
-            co_return std::unexpected(std::move(bytes.error()));
-        }
-        if (!*bytes) {
-            break;
-        }
-        if (page > raw_page_limit || (*bytes)->empty() ||
-            (*bytes)->size() > input_exchange::slice_limit_bytes) {
-            co_return std::unexpected(ApplicationError::make(
-                ErrorCode::limit_exceeded, "Raw page transfer exceeded its slice limits."));
-        }
-        if (auto sent = co_await send_page(job, worker, source, page, **bytes); !sent) {
-            co_return std::unexpected(std::move(sent.error()));
-        }
-    }
-    if (auto alive = ensure_job_not_cancelled(job.token); !alive) {
-        co_return std::unexpected(std::move(alive.error()));
+    if (auto sent = co_await send_raw_pages(job, worker, source, **job_of_query); !sent) {
+        co_return std::unexpected(std::move(sent.error()));
     }
     co_return true;
 }

@@ -40,11 +40,6 @@ std::vector<int> worker_processors() {
     return chosen;
 }
 
-// A failed write whose cause is the closed read end of the worker's input.
-bool is_broken_pipe(const ApplicationError& error) {
-    return error.code == ErrorCode::unavailable && error.message == "Broken pipe";
-}
-
 }  // namespace
 
 bool WorkerProcess::may_have_exited(std::chrono::steady_clock::time_point now) const {
@@ -171,17 +166,9 @@ Task<std::expected<AnalysisResult, ApplicationError>> worker_round_trip(
         ++worker.served_requests;
     }
     if (!reply) {
-        if (is_broken_pipe(reply.error())) {
-            co_return std::unexpected(
-                ApplicationError::make(ErrorCode::worker_failed, worker_exited_message));
-        }
         co_return std::unexpected(std::move(reply.error()));
     }
     co_return read_analysis_result(std::move(reply->value));
-}
-
-bool worker_lost_before_request(const ApplicationError& error) {
-    return error.code == ErrorCode::worker_failed && error.message == worker_exited_message;
 }
 
 }  // namespace kelvanor::application

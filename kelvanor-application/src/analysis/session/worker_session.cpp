@@ -1,5 +1,8 @@
 #include "kelvanor-application/analysis/worker_session.hpp"
 
+#include <algorithm>
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
 #include <limits>
 
 #include "kelvanor-application/async/notifier.hpp"
@@ -49,6 +52,7 @@ std::expected<void, ApplicationError> check_prepared(const PreparedRequest& prep
 struct PreparationRace {
     Notifier changed;
     std::optional<Prepared> result;
+    asio::cancellation_signal stop;
 };
 
 // The preparation step against its deadline and the job's cancellation; its
@@ -69,7 +73,7 @@ Task<Prepared> run_preparation(JobRequest& request, const JobHandles& job) {
             race->result.emplace(std::move(prepared));
             race->changed.notify_all();
         },
-        asio::detached);
+        asio::bind_cancellation_slot(race->stop.slot(), asio::detached));
     const auto deadline = Clock::now() + preparation_deadline;
     Prepared outcome = std::unexpected(job_cancelled_error());
     while (true) {
@@ -91,6 +95,12 @@ Task<Prepared> run_preparation(JobRequest& request, const JobHandles& job) {
                                     std::min(deadline, Clock::now() + preparation_watch_step));
     }
     child.cancel();
+    // A step still running ends with the race: what it waits on is cancelled,
+    // so what it holds (a pending capture ticket, its staging) goes now, not
+    // whenever the step would next have looked at its token.
+    if (!race->result) {
+        race->stop.emit(asio::cancellation_type::all);
+    }
     if (outcome) {
         if (auto checked = check_prepared(*outcome); !checked) {
             co_return std::unexpected(std::move(checked.error()));
@@ -112,6 +122,17 @@ void retire(std::optional<WorkerProcess>& worker) {
 
 }  // namespace
 
+std::uint64_t session_deferred_ms(std::chrono::nanoseconds gate,
+                                  std::chrono::nanoseconds worker_growth) {
+    const auto none = std::chrono::nanoseconds(0);
+    const auto waited = std::max(gate, none);
+    const auto grown = std::max(worker_growth, none);
+    if (waited > std::chrono::nanoseconds::max() - grown) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return whole_ms(waited + grown);
+}
+
 Task<SessionOutcome> run_worker_session(SessionInput input) {
     const auto t0 = Clock::now();
     auto gate = co_await wait_for_assistant_gate(input.job);
@@ -132,42 +153,30 @@ Task<SessionOutcome> run_worker_session(SessionInput input) {
         input.request.attachment = std::move(prepared->attachment);
     }
     const std::uint64_t preparation_ms = ms_since(t1);
-    auto executor = co_await asio::this_coro::executor;
-    // A worker left idle this long may have ended itself; never write to it.
+    // A worker that ended between jobs (it exited, or sat idle long enough to
+    // end itself) is replaced before the job begins. Once begun, the job is
+    // never sent again: execution rewrites its request in place.
     if (input.worker && input.worker->may_have_exited(Clock::now())) {
         retire(input.worker);
     }
-    ExecutionTimes times;
-    std::optional<ExecutionResult> executed;
-    for (int attempt = 0; attempt < 2 && !executed; ++attempt) {
-        if (!input.worker) {
-            auto spawned = spawn_analysis_worker(executor, input.worker_program);
-            if (!spawned) {
-                SessionOutcome outcome = failed(std::move(spawned.error()));
-                outcome.result.execution_ms = ms_since(t0);
-                co_return outcome;
-            }
-            input.worker.emplace(std::move(*spawned));
+    if (!input.worker) {
+        auto executor = co_await asio::this_coro::executor;
+        auto spawned = spawn_analysis_worker(executor, input.worker_program);
+        if (!spawned) {
+            SessionOutcome outcome = failed(std::move(spawned.error()));
+            outcome.result.execution_ms = ms_since(t0);
+            co_return outcome;
         }
-        times = ExecutionTimes{.prior_preparation_ms = preparation_ms,
-                               .worker_deferred_at_start = input.worker->deferred};
-        ExecutionResult result =
-            co_await execute_analysis_job(input.request, *input.worker, input.job, times);
-        // A worker found gone before it read anything (it may have ended itself
-        // when idle) is replaced once; the transfers ask the new one what it
-        // holds, so nothing is lost.
-        if (!result && attempt == 0 && worker_lost_before_request(result.error())) {
-            retire(input.worker);
-            continue;
-        }
-        executed.emplace(std::move(result));
+        input.worker.emplace(std::move(*spawned));
     }
-    const auto deferred_growth = input.worker->deferred - times.worker_deferred_at_start;
-    const std::uint64_t deferred_ms = saturating_add(
-        whole_ms(*gate),
-        whole_ms(deferred_growth.count() > 0 ? deferred_growth : std::chrono::nanoseconds(0)));
-    if (*executed) {
-        AnalysisResult result = std::move(**executed);
+    ExecutionTimes times{.prior_preparation_ms = preparation_ms,
+                         .worker_deferred_at_start = input.worker->deferred};
+    ExecutionResult executed =
+        co_await execute_analysis_job(input.request, *input.worker, input.job, times);
+    const std::uint64_t deferred_ms =
+        session_deferred_ms(*gate, input.worker->deferred - times.worker_deferred_at_start);
+    if (executed) {
+        AnalysisResult result = std::move(*executed);
         result.execution_ms = saturating_add(result.execution_ms, times.extra_execution_ms);
         result.preparation_ms = times.preparation_ms;
         result.deferred_ms = deferred_ms;
@@ -179,7 +188,7 @@ Task<SessionOutcome> run_worker_session(SessionInput input) {
             ? times.preparation_ms
             : saturating_sub(saturating_sub(total, deferred_ms), times.extra_execution_ms);
     retire(input.worker);
-    SessionOutcome outcome = failed(std::move(executed->error()));
+    SessionOutcome outcome = failed(std::move(executed.error()));
     outcome.result.execution_ms = saturating_sub(saturating_sub(total, prepared_ms), deferred_ms);
     outcome.result.preparation_ms = prepared_ms;
     outcome.result.deferred_ms = deferred_ms;
