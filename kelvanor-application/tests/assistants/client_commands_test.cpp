@@ -1,6 +1,11 @@
 #include "kelvanor-application/assistants/client_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+
+#include "kelvanor-platform/os_error.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -59,8 +64,37 @@ TEST(ClientCommands, OutputIsBoundedAndAClientThatHangsIsStopped) {
     EXPECT_EQ(hung.error().retry_after_ms, 250u);
     EXPECT_EQ(hung.error().message,
               "Client setup timed out. Its process was stopped; retry when the client is ready.");
-    // A client that writes without end is cut off at the limit rather than left to the deadline.
-    EXPECT_EQ(shell("yes", quick).error().code, ErrorCode::limit_exceeded);
+    // Past the limit a stream is no longer read, but it is not closed under the client either:
+    // one that writes on blocks on its full pipe until the deadline stops it.
+    const auto flooding = shell("yes", quick);
+    ASSERT_FALSE(flooding);
+    EXPECT_EQ(flooding.error().code, ErrorCode::busy);
+    EXPECT_EQ(flooding.error().retry_after_ms, 250u);
+}
+
+// With SIGCHLD ignored the kernel reaps an exited child itself, so waiting for it fails.
+struct ChildrenReapedByTheKernel {
+    ChildrenReapedByTheKernel() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGCHLD, &ignore, &previous);
+    }
+    ~ChildrenReapedByTheKernel() { ::sigaction(SIGCHLD, &previous, nullptr); }
+    struct sigaction previous {};
+};
+
+TEST(ClientCommands, AnExitThatCannotBeCollectedIsNoSuccess) {
+    const ClientCommandLimits small{.deadline = std::chrono::milliseconds(5000),
+                                    .stream_limit_bytes = 100};
+    const ChildrenReapedByTheKernel reaped;
+    const auto answer = shell("echo listed");
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(answer.error().message, platform::os_error(ECHILD).message);
+    // Excessive output is told before the wait.
+    const auto over = shell("head -c 101 /dev/zero | tr '\\0' x", small);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().code, ErrorCode::limit_exceeded);
 }
 
 TEST(ClientCommands, ListingsAreReadAsTheClientsWriteThem) {

@@ -67,8 +67,10 @@ class ChildProcess {
     bool has_exited() const;
     // Sends SIGKILL to the child's process group.
     void kill();
-    // Waits for the child and reaps it; gives its wait status.
-    int wait();
+    // Waits for the child and reaps it; gives its wait status, or the
+    // system's error when there is nothing to wait for (with SIGCHLD ignored
+    // the kernel reaps an exited child itself).
+    std::expected<int, OsError> wait();
 
   private:
     friend std::expected<ChildProcess, SpawnError> spawn_contained_process(

@@ -183,7 +183,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 ChildProcess::~ChildProcess() {
     if (pid_ > 0 && !reaped_) {
         kill();
-        wait();
+        (void)wait();  // nothing to report to in a destructor
     }
     close_all();
 }
@@ -225,14 +225,19 @@ void ChildProcess::kill() {
     }
 }
 
-int ChildProcess::wait() {
+std::expected<int, OsError> ChildProcess::wait() {
     if (pid_ <= 0 || reaped_) {
         return 0;
     }
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited = 0;
+    while ((waited = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
+    // A failed wait leaves no child of ours behind under that number either.
     reaped_ = true;
+    if (waited < 0) {
+        return std::unexpected(last_os_error());
+    }
     return status;
 }
 
@@ -312,7 +317,7 @@ std::expected<ChildProcess, SpawnError> spawn_contained_process(
     auto failed = read_child_reports(report->read_end);
     close_if_open(report->read_end);
     if (failed) {
-        child.wait();
+        (void)child.wait();  // the start failed; how the wait went adds nothing
         return std::unexpected(std::move(*failed));
     }
     return child;

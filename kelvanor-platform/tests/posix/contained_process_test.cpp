@@ -45,7 +45,7 @@ TEST(ContainedProcessTest, ConnectsStandardStreamsAndDiscardsStandardError) {
               static_cast<ssize_t>(input.size()));
     ::close(child.release_stdin());
     EXPECT_EQ(read_all(child.stdout_fd()), "got hello\n");
-    EXPECT_EQ(WEXITSTATUS(child.wait()), 0);
+    EXPECT_EQ(WEXITSTATUS(child.wait().value_or(-1)), 0);
 }
 
 TEST(ContainedProcessTest, AppliesPriorityAndMemoryCeiling) {
@@ -115,7 +115,7 @@ TEST(ContainedProcessTest, AFailedContainmentIsToldApartFromAFailedStart) {
     options.contain = false;  // the same processors are not asked for then
     auto uncontained = spawn_contained_process("/bin/true", {}, options);
     ASSERT_TRUE(uncontained.has_value()) << uncontained.error().message;
-    EXPECT_EQ(WEXITSTATUS(uncontained->wait()), 0);
+    EXPECT_EQ(WEXITSTATUS(uncontained->wait().value_or(-1)), 0);
 }
 
 }  // namespace
