@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 
 #include "kelvanor-platform/os_error.hpp"
 
 namespace kelvanor::application {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::expected<std::string, ApplicationError> shell(const std::string& script,
                                                    ClientCommandLimits limits = {}) {
@@ -95,6 +100,56 @@ TEST(ClientCommands, AnExitThatCannotBeCollectedIsNoSuccess) {
     const auto over = shell("head -c 101 /dev/zero | tr '\\0' x", small);
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().code, ErrorCode::limit_exceeded);
+}
+
+// A PATH of its own for the test, each folder holding a `claude` that exits with its code.
+class ClientsOnThePath {
+  public:
+    explicit ClientsOnThePath(const std::vector<int>& exit_codes) {
+        std::string pattern = (fs::temp_directory_path() / "client-path-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        root_ = pattern;
+        std::string path;
+        for (std::size_t i = 0; i < exit_codes.size(); ++i) {
+            const fs::path folder = root_ / ("bin" + std::to_string(i));
+            fs::create_directories(folder);
+            programs_.push_back(folder / "claude");
+            std::ofstream(programs_.back())
+                << "#!/bin/sh\necho usage\nexit " << exit_codes[i] << "\n";
+            fs::permissions(programs_.back(), fs::perms::owner_all);
+            path += (i ? ":" : "") + folder.string();
+        }
+        saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        saved_home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+        ::setenv("PATH", path.c_str(), 1);
+        ::setenv("HOME", (root_ / "home").c_str(), 1);
+    }
+    ~ClientsOnThePath() {
+        ::setenv("PATH", saved_path_.c_str(), 1);
+        ::setenv("HOME", saved_home_.c_str(), 1);
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    const fs::path& program(std::size_t i) const { return programs_.at(i); }
+
+  private:
+    fs::path root_;
+    std::vector<fs::path> programs_;
+    std::string saved_path_;
+    std::string saved_home_;
+};
+
+TEST(ClientCommands, TheFirstCandidateThatAnswersIsTheClientHoweverFarDownThePath) {
+    {
+        const ClientsOnThePath path({1, 1, 1, 1, 1, 0, 0});
+        EXPECT_EQ(find_client_executable(PluginClient::Claude), path.program(5));
+    }
+    {
+        const ClientsOnThePath path({1, 1});
+        EXPECT_EQ(find_client_executable(PluginClient::Claude), std::nullopt);
+    }
 }
 
 TEST(ClientCommands, ListingsAreReadAsTheClientsWriteThem) {
