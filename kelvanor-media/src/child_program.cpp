@@ -39,8 +39,9 @@ std::string describe_spawn_error(const platform::SpawnError& error) {
                        error.code, error.message);
 }
 
-bool exited_successfully(int wait_status) {
-    return wait_status >= 0 && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+bool exited_successfully(const std::expected<int, platform::OsError>& wait_status) {
+    return wait_status && *wait_status >= 0 && WIFEXITED(*wait_status) &&
+           WEXITSTATUS(*wait_status) == 0;
 }
 
 LineReader::~LineReader() {

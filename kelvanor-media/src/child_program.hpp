@@ -20,8 +20,8 @@ std::expected<platform::ChildProcess, platform::SpawnError> start_program(
 // The start error in its structured form, for log records.
 std::string describe_spawn_error(const platform::SpawnError& error);
 
-// True when the wait status says the program exited with code 0.
-bool exited_successfully(int wait_status);
+// True when the wait succeeded and its status says the program exited with code 0.
+bool exited_successfully(const std::expected<int, platform::OsError>& wait_status);
 
 // Reads a descriptor line by line through an 8 KiB buffer; closes it at the end.
 class LineReader {

@@ -200,7 +200,7 @@ int WorkerProcess::exit_status(std::chrono::milliseconds wait) {
         }
         ::usleep(5'000);
     }
-    const int status = child_.wait();
+    const int status = child_.wait().value_or(-1);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

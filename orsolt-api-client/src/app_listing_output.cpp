@@ -62,6 +62,15 @@ bool wait_for_pipes(std::array<PipeRead*, 2> pipes, std::array<bool, 2>& ready) 
     return true;
 }
 
+// The child's wait status, or the wait's own failure.
+std::expected<int, std::error_code> exit_status_of(kelvanor::platform::ChildProcess& child) {
+    const auto status = child.wait();
+    if (!status) {
+        return std::unexpected(std::error_code(status.error().code, std::system_category()));
+    }
+    return *status;
+}
+
 }  // namespace
 
 AppListingOutput collect_app_listing_output(int stdout_fd, int stderr_fd,
@@ -94,7 +103,7 @@ AppListingOutput collect_app_listing_output(int stdout_fd, int stderr_fd,
     // Both pipes have ended, so the child has closed them: its exit is next.
     return {.standard_output = std::move(out).outcome(),
             .standard_error = std::move(err).outcome(),
-            .exit_status = child.wait()};
+            .exit_status = exit_status_of(child)};
 }
 
 }  // namespace orsolt::api

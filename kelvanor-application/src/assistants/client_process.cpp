@@ -1,13 +1,15 @@
 // Running one assistant client command: its standard output and error are
 // drained side by side while the child runs, each kept to one byte past the
-// limit (a client that writes more then blocks and meets the deadline), and
-// the child is killed when the deadline passes.
+// limit, and the child is killed when the deadline passes. A stream past the
+// limit is no longer read but stays open, so a client that writes on blocks on
+// its full pipe and meets the deadline instead of a broken pipe.
 
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 
 #include "kelvanor-application/assistants/client_commands.hpp"
 #include "kelvanor-platform/contained_process.hpp"
@@ -20,10 +22,20 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t failure_text_characters = 2048;
 
+// Our end of one of the child's output pipes and what came through it.
 struct Stream {
     int fd = -1;
     std::string bytes;
-    bool open() const { return fd >= 0; }
+    std::optional<std::string> failure;  // the system's text of a failed read
+    bool ended = false;  // at its end, after a failed read, or holding more than the limit
+    explicit Stream(int descriptor) : fd(descriptor) {}
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
 };
 
 struct Finished {
@@ -32,37 +44,40 @@ struct Finished {
     int status = 0;
 };
 
-// One read from a ready stream; closes it at its end or once it holds more than the limit.
+// One read from a ready stream; it ends at its end of stream, on a failed read,
+// or once it holds more than the limit.
 void drain_once(Stream& stream, std::size_t limit) {
     std::array<char, 16'384> buffer{};
     const std::size_t room = limit + 1 - stream.bytes.size();
     const ssize_t got = ::read(stream.fd, buffer.data(), std::min(buffer.size(), room));
-    if (got < 0 && errno == EINTR) {
+    if (got < 0) {
+        if (errno != EINTR && errno != EAGAIN) {
+            stream.failure = platform::last_os_error().message;
+            stream.ended = true;
+        }
         return;
     }
-    if (got > 0) {
-        stream.bytes.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    if (got <= 0 || stream.bytes.size() > limit) {
-        ::close(stream.fd);
-        stream.fd = -1;
-    }
+    stream.bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    stream.ended = got == 0 || stream.bytes.size() > limit;
 }
 
-// Drains both streams until they end and the child exits; false when the deadline came first.
-bool run_to_end(platform::ChildProcess& child, Stream& out, Stream& err,
-                const ClientCommandLimits& limits) {
+// Drains both streams until they end and the child exits: false when the
+// deadline came first, the system's error when waiting on them failed.
+std::expected<bool, platform::OsError> run_to_end(platform::ChildProcess& child, Stream& out,
+                                                  Stream& err, const ClientCommandLimits& limits) {
     const auto deadline = Clock::now() + limits.deadline;
-    while (out.open() || err.open() || !child.has_exited()) {
+    while (!out.ended || !err.ended || !child.has_exited()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             return false;
         }
         std::array<pollfd, 3> watched{};
+        std::array<Stream*, 3> readers{};
         nfds_t count = 0;
-        for (const Stream* stream : {&out, &err}) {
-            if (stream->open()) {
+        for (Stream* stream : {&out, &err}) {
+            if (!stream->ended) {
+                readers[count] = stream;
                 watched[count++] = pollfd{.fd = stream->fd, .events = POLLIN, .revents = 0};
             }
         }
@@ -73,15 +88,15 @@ bool run_to_end(platform::ChildProcess& child, Stream& out, Stream& err,
         }
         const int wait_ms =
             watch_exit || count > 0 ? static_cast<int>(std::min<long>(left.count(), 1000)) : 10;
-        if (::poll(watched.data(), count, wait_ms) < 0 && errno != EINTR) {
-            return false;
+        if (::poll(watched.data(), count, wait_ms) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(platform::last_os_error());
         }
-        for (Stream* stream : {&out, &err}) {
-            if (stream->open()) {
-                pollfd probe{.fd = stream->fd, .events = POLLIN, .revents = 0};
-                if (::poll(&probe, 1, 0) > 0) {
-                    drain_once(*stream, limits.stream_limit_bytes);
-                }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (readers[i] != nullptr && watched[i].revents != 0) {
+                drain_once(*readers[i], limits.stream_limit_bytes);
             }
         }
     }
@@ -130,28 +145,36 @@ std::expected<std::string, ApplicationError> run_client_command(
         return std::unexpected(unavailable(child.error().message));
     }
     ::close(child->release_stdin());
-    Stream out{.fd = child->release_stdout(), .bytes = {}};
-    Stream err{.fd = child->release_stderr(), .bytes = {}};
-    const bool ended = run_to_end(*child, out, err, limits);
-    for (Stream* stream : {&out, &err}) {
-        if (stream->open()) {
-            ::close(stream->fd);
-        }
-    }
-    if (!ended) {
+    Stream out(child->release_stdout());
+    Stream err(child->release_stderr());
+    const auto ended = run_to_end(*child, out, err, limits);
+    if (!ended || !*ended) {
         child->kill();
-        child->wait();
+        // The child is gone either way; how its wait went changes nothing.
+        (void)child->wait();
+        if (!ended) {
+            return std::unexpected(unavailable(ended.error().message));
+        }
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy,
             "Client setup timed out. Its process was stopped; retry when the client is ready.",
             ipc_retry_after_ms));
     }
-    const Finished finished{std::move(out.bytes), std::move(err.bytes), child->wait()};
-    if (finished.output.size() > limits.stream_limit_bytes ||
-        finished.error.size() > limits.stream_limit_bytes) {
+    for (const Stream* stream : {&out, &err}) {
+        if (stream->failure) {
+            return std::unexpected(unavailable(*stream->failure));
+        }
+    }
+    if (out.bytes.size() > limits.stream_limit_bytes ||
+        err.bytes.size() > limits.stream_limit_bytes) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded, "The client returned excessive setup output."));
     }
+    const auto status = child->wait();
+    if (!status) {
+        return std::unexpected(unavailable(status.error().message));
+    }
+    const Finished finished{std::move(out.bytes), std::move(err.bytes), *status};
     if (exit_code(finished.status) != 0) {
         return std::unexpected(unavailable("Client setup failed: " + failure_text(finished)));
     }

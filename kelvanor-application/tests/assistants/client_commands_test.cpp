@@ -1,9 +1,19 @@
 #include "kelvanor-application/assistants/client_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include "kelvanor-platform/os_error.hpp"
 
 namespace kelvanor::application {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::expected<std::string, ApplicationError> shell(const std::string& script,
                                                    ClientCommandLimits limits = {}) {
@@ -59,8 +69,87 @@ TEST(ClientCommands, OutputIsBoundedAndAClientThatHangsIsStopped) {
     EXPECT_EQ(hung.error().retry_after_ms, 250u);
     EXPECT_EQ(hung.error().message,
               "Client setup timed out. Its process was stopped; retry when the client is ready.");
-    // A client that writes without end is cut off at the limit rather than left to the deadline.
-    EXPECT_EQ(shell("yes", quick).error().code, ErrorCode::limit_exceeded);
+    // Past the limit a stream is no longer read, but it is not closed under the client either:
+    // one that writes on blocks on its full pipe until the deadline stops it.
+    const auto flooding = shell("yes", quick);
+    ASSERT_FALSE(flooding);
+    EXPECT_EQ(flooding.error().code, ErrorCode::busy);
+    EXPECT_EQ(flooding.error().retry_after_ms, 250u);
+}
+
+// With SIGCHLD ignored the kernel reaps an exited child itself, so waiting for it fails.
+struct ChildrenReapedByTheKernel {
+    ChildrenReapedByTheKernel() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGCHLD, &ignore, &previous);
+    }
+    ~ChildrenReapedByTheKernel() { ::sigaction(SIGCHLD, &previous, nullptr); }
+    struct sigaction previous {};
+};
+
+TEST(ClientCommands, AnExitThatCannotBeCollectedIsNoSuccess) {
+    const ClientCommandLimits small{.deadline = std::chrono::milliseconds(5000),
+                                    .stream_limit_bytes = 100};
+    const ChildrenReapedByTheKernel reaped;
+    const auto answer = shell("echo listed");
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(answer.error().message, platform::os_error(ECHILD).message);
+    // Excessive output is told before the wait.
+    const auto over = shell("head -c 101 /dev/zero | tr '\\0' x", small);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().code, ErrorCode::limit_exceeded);
+}
+
+// A PATH of its own for the test, each folder holding a `claude` that exits with its code.
+class ClientsOnThePath {
+  public:
+    explicit ClientsOnThePath(const std::vector<int>& exit_codes) {
+        std::string pattern = (fs::temp_directory_path() / "client-path-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        root_ = pattern;
+        std::string path;
+        for (std::size_t i = 0; i < exit_codes.size(); ++i) {
+            const fs::path folder = root_ / ("bin" + std::to_string(i));
+            fs::create_directories(folder);
+            programs_.push_back(folder / "claude");
+            std::ofstream(programs_.back())
+                << "#!/bin/sh\necho usage\nexit " << exit_codes[i] << "\n";
+            fs::permissions(programs_.back(), fs::perms::owner_all);
+            path += (i ? ":" : "") + folder.string();
+        }
+        saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        saved_home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+        ::setenv("PATH", path.c_str(), 1);
+        ::setenv("HOME", (root_ / "home").c_str(), 1);
+    }
+    ~ClientsOnThePath() {
+        ::setenv("PATH", saved_path_.c_str(), 1);
+        ::setenv("HOME", saved_home_.c_str(), 1);
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    const fs::path& program(std::size_t i) const { return programs_.at(i); }
+
+  private:
+    fs::path root_;
+    std::vector<fs::path> programs_;
+    std::string saved_path_;
+    std::string saved_home_;
+};
+
+TEST(ClientCommands, TheFirstCandidateThatAnswersIsTheClientHoweverFarDownThePath) {
+    {
+        const ClientsOnThePath path({1, 1, 1, 1, 1, 0, 0});
+        EXPECT_EQ(find_client_executable(PluginClient::Claude), path.program(5));
+    }
+    {
+        const ClientsOnThePath path({1, 1});
+        EXPECT_EQ(find_client_executable(PluginClient::Claude), std::nullopt);
+    }
 }
 
 TEST(ClientCommands, ListingsAreReadAsTheClientsWriteThem) {

@@ -60,10 +60,9 @@ test('initialize, discovery and the catalogue without the desktop program', asyn
   assert.equal(prompt.messages.length, 2);
   assert.ok(prompt.messages[0].content.text.startsWith('Kelvanor workflow version 1.4.0.\n\n---\nname: kelvanor\n'));
   await assert.rejects(client.getPrompt({ name: 'nope' }), /Unknown Kelvanor workflow/);
-  // The authoring skills space their front matter out; the description is still theirs.
-  const mathOpening = '---\n\nname: kelvanor-math-channels\n\ndescription: Create, edit, validate, '
+  const mathOpening = '---\nname: kelvanor-math-channels\ndescription: Create, edit, validate, '
     + 'and preview Kelvanor Luau math channels, including automatic inputs, units, gaps, and time '
-    + 'or distance calculus.\n\n---\n';
+    + 'or distance calculus.\n---\n';
   assert.equal(prompts[1].description, mathOpening.split('description: ')[1].split('\n')[0]);
   const math = await client.getPrompt({ name: 'kelvanor-math-channels' });
   assert.ok(math.messages[0].content.text.includes('\n\n' + mathOpening));

@@ -143,44 +143,35 @@ RequestContext plain_context() {
 struct FrontMatter {
     const char* name;
     const char* description;
-    bool spaced;  // the authoring skills separate their front-matter lines by empty lines
 };
 
 const FrontMatter front_matters[] = {
     {"kelvanor",
      "Inspect and control Kelvanor telemetry analysis through its local MCP server, including "
-     "workspace views, scripts, and supported data queries.",
-     false},
+     "workspace views, scripts, and supported data queries."},
     {"kelvanor-math-channels",
      "Create, edit, validate, and preview Kelvanor Luau math channels, including automatic "
-     "inputs, units, gaps, and time or distance calculus.",
-     true},
+     "inputs, units, gaps, and time or distance calculus."},
     {"kelvanor-event-scripts",
      "Author and diagnose Kelvanor callback event detectors, including delayed intervals, outing "
-     "state, live confirmation, and detector provenance.",
-     true},
+     "state, live confirmation, and detector provenance."},
     {"kelvanor-engineer",
      "Analyze Kelvanor telemetry for engineers through quantified lap and sector comparisons, "
-     "data-quality checks, and evidence-based hypotheses.",
-     false},
+     "data-quality checks, and evidence-based hypotheses."},
     {"kelvanor-driver",
      "Turn Kelvanor lap comparisons into clear, actionable driving feedback and measurable "
-     "practice goals.",
-     false},
+     "practice goals."},
     {"kelvanor-coach",
      "Use Kelvanor to evaluate driving consistency, structure coaching debriefs, and define "
-     "progression across sessions.",
-     false},
+     "progression across sessions."},
     {"kelvanor-present-analysis",
      "Present Kelvanor analysis in readable application views and exported evidence for driver, "
-     "coach, or engineering deliverables.",
-     false},
+     "coach, or engineering deliverables."},
     {"kelvanor-cli",
      "Analyze Kelvanor telemetry files offline with the kelvanor command-line tool (laps, "
      "sectors, optimal laps, lap comparisons, channel data, statistics, Luau scripts, "
      "lap/outing/event exports with math channels, track creation, video frames) without a "
-     "running Kelvanor app.",
-     false},
+     "running Kelvanor app."},
 };
 
 TEST(PublishedDocumentsTest, SkillsOpenWithTheirFrontMatterAndPromptsUseItsDescription) {
@@ -189,9 +180,8 @@ TEST(PublishedDocumentsTest, SkillsOpenWithTheirFrontMatterAndPromptsUseItsDescr
     for (std::size_t i = 0; i < std::size(front_matters); ++i) {
         const auto& expected = front_matters[i];
         // Four lines: the opening "---", the name, the description and the closing "---".
-        const std::string gap = expected.spaced ? "\n\n" : "\n";
-        const std::string opening = "---" + gap + "name: " + expected.name + gap +
-                                    "description: " + expected.description + gap + "---\n";
+        const std::string opening = std::string("---\nname: ") + expected.name +
+                                    "\ndescription: " + expected.description + "\n---\n";
         const auto text = skill_text(expected.name);
         EXPECT_TRUE(text.starts_with(opening)) << expected.name;
         EXPECT_EQ(skill_description(text), expected.description);
@@ -777,6 +767,7 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         {"kelvanor-math-channels", "`default`, `min` and `max`"},
         {"kelvanor-math-channels", "Scripts receive canonical values (m/s, bar, fractions)"},
         {"kelvanor-math-channels", "`kind = \"aggregation\"`"},
+        {"kelvanor-math-channels", "an optional `init(args)`"},
         {"kelvanor-math-channels", "`on_sample(state, sample, args)`"},
         {"kelvanor-math-channels", "`on_gap(state, gap, args)`"},
         {"kelvanor-math-channels", "`result(state, args)`"},

@@ -19,7 +19,8 @@ std::filesystem::path locate_media_tool(std::string_view name);
 MediaTools locate_media_tools();
 
 // Runs ffprobe on the first video stream of the file; its output, or nothing
-// when it cannot be started or does not exit with 0.
+// when it cannot be started, its exit cannot be collected or it does not
+// exit with 0.
 std::optional<std::string> run_ffprobe(const MediaTools& tools, std::string_view entries,
                                        std::string_view print_format,
                                        const std::filesystem::path& file);

@@ -1,6 +1,7 @@
 #include "kelvanor-media/media_tools.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "support/test_videos.hpp"
 
@@ -54,6 +55,19 @@ TEST(MediaTools, ProbesTheFrameRateAndDurationOfARealVideo) {
     EXPECT_EQ(probe_duration(tools, missing), std::nullopt);
     const MediaTools absent{"no-such-ffmpeg", "no-such-ffprobe"};
     EXPECT_EQ(probe_duration(absent, path), std::nullopt);
+}
+
+TEST(MediaTools, AProbeWhoseExitCannotBeCollectedGivesNothing) {
+    const MediaTools echoing{"no-such-ffmpeg", "/bin/echo"};
+    EXPECT_TRUE(run_ffprobe(echoing, "format=duration", "csv=p=0", "clip.mp4"));
+    // With SIGCHLD ignored the kernel reaps the probe itself, so its exit code is unknown.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &previous);
+    const auto answer = run_ffprobe(echoing, "format=duration", "csv=p=0", "clip.mp4");
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_EQ(answer, std::nullopt);
 }
 
 TEST(MediaTools, LooksBesideTheRunningProgramThenOnTheSearchPath) {

@@ -12,9 +12,10 @@
 
 namespace kelvanor::platform {
 
-// How a child program is held in: a memory ceiling, a lower priority and a
-// set of CPUs. `contain` false turns all three off (sanitizer builds map far
-// more address space than any sensible ceiling).
+// How a child program is held in: a memory ceiling, a lower priority, a set
+// of CPUs, and no process of its own (it may make threads, but fork, vfork and
+// clone of a new process fail with EPERM). `contain` false turns all of them
+// off (sanitizer builds map far more address space than any sensible ceiling).
 struct ContainmentOptions {
     bool contain = true;
     std::uint64_t memory_limit_bytes = 4ull << 30;
@@ -67,8 +68,10 @@ class ChildProcess {
     bool has_exited() const;
     // Sends SIGKILL to the child's process group.
     void kill();
-    // Waits for the child and reaps it; gives its wait status.
-    int wait();
+    // Waits for the child and reaps it; gives its wait status, or the
+    // system's error when there is nothing to wait for (with SIGCHLD ignored
+    // the kernel reaps an exited child itself).
+    std::expected<int, OsError> wait();
 
   private:
     friend std::expected<ChildProcess, SpawnError> spawn_contained_process(

@@ -45,9 +45,6 @@ std::vector<fs::path> assistant_executable_candidates(std::string_view command_n
     }
     std::vector<fs::path> candidates;
     for (const fs::path& folder : folders) {
-        if (candidates.size() >= assistant_candidate_limit) {
-            break;
-        }
         const fs::path candidate = (folder / std::string(command_name)).lexically_normal();
         if (!is_executable_file(candidate) ||
             std::find(candidates.begin(), candidates.end(), candidate) != candidates.end()) {

@@ -1,6 +1,9 @@
 #include "kelvanor-platform/contained_process.hpp"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -12,6 +15,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -59,6 +64,59 @@ void report_to_parent(int report_fd, ChildReport report, int code) {
     ::_exit(127);
 }
 
+// The filter that keeps a contained child to one process: fork and vfork
+// fail, and so does clone unless it makes a thread of the same process.
+// clone3 passes its flags in memory the filter cannot read, so it answers
+// ENOSYS, on which the C library makes its threads with clone instead. Calls
+// of another system-call ABI (32-bit or x32 entry points) are all refused.
+#if defined(__x86_64__)
+constexpr std::uint32_t native_audit_arch = AUDIT_ARCH_X86_64;
+constexpr std::uint32_t foreign_call_bit = 0x40000000;  // x32 calls carry it
+#elif defined(__aarch64__)
+constexpr std::uint32_t native_audit_arch = AUDIT_ARCH_AARCH64;
+constexpr std::uint32_t foreign_call_bit = 0x40000000;  // no call has it
+#else
+#error "contained children need a process filter for this processor"
+#endif
+#ifdef __NR_fork
+constexpr std::uint32_t fork_call = __NR_fork;
+constexpr std::uint32_t vfork_call = __NR_vfork;
+#else
+// No such calls here; clone, tested before them, stands in and never reaches them.
+constexpr std::uint32_t fork_call = __NR_clone;
+constexpr std::uint32_t vfork_call = __NR_clone;
+#endif
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "clone flags are read as the low word");
+
+constexpr sock_filter one_process_filter[] = {
+    /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+    /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native_audit_arch, 1, 0),
+    /* 2 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+    /* 3 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    /* 4 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, foreign_call_bit, 7, 0),
+    /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 2),
+    /* 6 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args)),
+    /* 7 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 3, 4),
+    /* 8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 4, 0),
+    /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, fork_call, 2, 0),
+    /* 10 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, vfork_call, 1, 0),
+    /* 11 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    /* 12 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+    /* 13 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+};
+
+// The child may start no further process, as the worker never needs one;
+// threads and its own exec stay allowed. Without new privileges, an
+// unprivileged process may install the filter, and it outlives the exec.
+bool refuse_further_processes() {
+    const sock_fprog program{
+        .len = static_cast<unsigned short>(std::size(one_process_filter)),
+        .filter = const_cast<sock_filter*>(one_process_filter),
+    };
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 void contain_child(int report_fd, const ContainmentOptions& options, const cpu_set_t* cpus) {
     if (options.contain) {
         if (options.memory_limit_bytes > 0) {
@@ -74,6 +132,9 @@ void contain_child(int report_fd, const ContainmentOptions& options, const cpu_s
             }
         }
         if (cpus != nullptr && ::sched_setaffinity(0, sizeof *cpus, cpus) != 0) {
+            fail_in_child(report_fd, ChildReport::containment_failed);
+        }
+        if (!refuse_further_processes()) {
             fail_in_child(report_fd, ChildReport::containment_failed);
         }
     }
@@ -183,7 +244,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 ChildProcess::~ChildProcess() {
     if (pid_ > 0 && !reaped_) {
         kill();
-        wait();
+        (void)wait();  // nothing to report to in a destructor
     }
     close_all();
 }
@@ -225,14 +286,19 @@ void ChildProcess::kill() {
     }
 }
 
-int ChildProcess::wait() {
+std::expected<int, OsError> ChildProcess::wait() {
     if (pid_ <= 0 || reaped_) {
         return 0;
     }
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited = 0;
+    while ((waited = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
+    // A failed wait leaves no child of ours behind under that number either.
     reaped_ = true;
+    if (waited < 0) {
+        return std::unexpected(last_os_error());
+    }
     return status;
 }
 
@@ -312,7 +378,7 @@ std::expected<ChildProcess, SpawnError> spawn_contained_process(
     auto failed = read_child_reports(report->read_end);
     close_if_open(report->read_end);
     if (failed) {
-        child.wait();
+        (void)child.wait();  // the start failed; how the wait went adds nothing
         return std::unexpected(std::move(*failed));
     }
     return child;

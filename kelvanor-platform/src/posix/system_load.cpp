@@ -26,14 +26,8 @@ bool is_physical_disk(const std::string& name) {
     return std::filesystem::exists("/sys/block/" + name + "/device");
 }
 
-struct DiskLine {
-    std::uint64_t io_ms = 0;
-    std::uint64_t ios = 0;
-    std::uint64_t wait_ms = 0;
-};
-
-std::map<std::string, DiskLine> read_disks() {
-    std::map<std::string, DiskLine> disks;
+DiskTotalsByName read_disks() {
+    DiskTotalsByName disks;
     std::ifstream in("/proc/diskstats");
     std::string line;
     while (std::getline(in, line)) {
@@ -50,9 +44,16 @@ std::map<std::string, DiskLine> read_disks() {
         }
         // reads, merged, sectors, read ms, writes, merged, sectors, write ms,
         // in flight, io ms, weighted ms
-        disks[name] = DiskLine{v[9], saturating_add(v[0], v[4]), saturating_add(v[3], v[7])};
+        disks[name] = DiskTotals{.io_ms = v[9],
+                                 .ios = saturating_add(v[0], v[4]),
+                                 .wait_ms = saturating_add(v[3], v[7])};
     }
     return disks;
+}
+
+// a / b rounded up; b is not 0.
+std::uint64_t divide_up(std::uint64_t a, std::uint64_t b) {
+    return a / b + (a % b != 0 ? 1 : 0);
 }
 
 std::optional<std::uint64_t> gpu_busy_percent() {
@@ -88,42 +89,47 @@ std::optional<SystemTimes> read_system_times() {
     return in ? std::optional(times) : std::nullopt;
 }
 
+std::optional<DiskLoad> disk_load_between(const DiskTotalsByName& before,
+                                          const DiskTotalsByName& after,
+                                          std::chrono::milliseconds interval) {
+    const auto interval_ms =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(interval.count(), 0));
+    std::optional<DiskLoad> load;
+    for (const auto& [name, now] : after) {
+        const auto then = before.find(name);
+        if (then == before.end()) {
+            continue;  // a disk that just appeared has no interval yet
+        }
+        const std::uint64_t io_ms = saturating_sub(now.io_ms, then->second.io_ms);
+        const std::uint64_t ios = saturating_sub(now.ios, then->second.ios);
+        const std::uint64_t wait_ms = saturating_sub(now.wait_ms, then->second.wait_ms);
+        const std::uint64_t busy =
+            interval_ms == 0 ? 0
+                             : std::min<std::uint64_t>(divide_up(io_ms * 1000, interval_ms), 1000);
+        const std::uint64_t latency = ios == 0 ? 0 : divide_up(wait_ms * 1000, ios);
+        load = DiskLoad{.busy_permille = std::max(busy, load ? load->busy_permille : 0),
+                        .latency_us = std::max(latency, load ? load->latency_us : 0)};
+    }
+    return load;
+}
+
 std::expected<LoadCounters, std::uint64_t> LoadCounterQuery::collect() {
     const auto now = std::chrono::steady_clock::now();
-    const auto disks = read_disks();
-    // The busiest disk is the one that spent the most time on I/O since the
-    // last collection; without an interval, the first one listed.
-    LoadCounters counters;
-    std::optional<DiskTotals> busiest;
-    std::uint64_t busiest_io_ms = 0;
-    for (const auto& [name, disk] : disks) {
-        const DiskTotals totals{disk.io_ms, disk.ios, disk.wait_ms};
-        if (!busiest || totals.io_ms > busiest_io_ms) {
-            busiest = totals;
-            busiest_io_ms = totals.io_ms;
-        }
-    }
     const auto previous_at = std::exchange(previous_at_, now);
-    const auto previous = std::exchange(previous_busiest_, busiest);
-    if (!busiest || !previous || !previous_at) {
+    const DiskTotalsByName previous = std::exchange(previous_disks_, read_disks());
+    if (!previous_at) {
         return std::unexpected(load_counters_no_data);
     }
-    const auto elapsed_ms = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - *previous_at).count());
-    const std::uint64_t io_ms = saturating_sub(busiest->io_ms, previous->io_ms);
-    const std::uint64_t ios = saturating_sub(busiest->ios, previous->ios);
-    const std::uint64_t wait_ms = saturating_sub(busiest->wait_ms, previous->wait_ms);
-    counters.disk_busy_permille =
-        elapsed_ms == 0
-            ? 0
-            : std::min<std::uint64_t>((io_ms * 1000 + elapsed_ms - 1) / elapsed_ms, 1000);
-    counters.disk_latency_us = ios == 0 ? 0 : (wait_ms * 1000 + ios - 1) / ios;
+    const auto disks = disk_load_between(
+        previous, previous_disks_,
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - *previous_at));
     const auto gpu = gpu_busy_percent();
-    if (!gpu) {
+    if (!disks || !gpu) {
         return std::unexpected(load_counters_no_data);
     }
-    counters.gpu_engine_permille = *gpu * 10;
-    return counters;
+    return LoadCounters{.disk_busy_permille = disks->busy_permille,
+                        .disk_latency_us = disks->latency_us,
+                        .gpu_engine_permille = *gpu * 10};
 }
 
 }  // namespace kelvanor::platform

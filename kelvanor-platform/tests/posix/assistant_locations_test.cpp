@@ -65,15 +65,16 @@ TEST(AssistantLocations, OnlyAbsolutePathEntriesAreProbedAndRepeatsAppearOnce) {
     fs::current_path(before);
 }
 
-TEST(AssistantLocations, ALongPathYieldsAtMostAFewCandidates) {
+TEST(AssistantLocations, ALongPathYieldsEveryCandidateInItsOrder) {
     Folder root;
     std::string path;
+    std::vector<fs::path> programs;
     for (int i = 0; i < 10; ++i) {
-        root.make_program("bin" + std::to_string(i));
+        programs.push_back(root.make_program("bin" + std::to_string(i)));
         path += (i ? ":" : "") + (root.path / ("bin" + std::to_string(i))).string();
     }
     Environment environment(path, "/nonexistent");
-    EXPECT_EQ(assistant_executable_candidates("claude").size(), assistant_candidate_limit);
+    EXPECT_EQ(assistant_executable_candidates("claude"), programs);
 }
 
 }  // namespace

@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace kelvanor::platform {
 namespace {
@@ -45,15 +49,16 @@ TEST(ContainedProcessTest, ConnectsStandardStreamsAndDiscardsStandardError) {
               static_cast<ssize_t>(input.size()));
     ::close(child.release_stdin());
     EXPECT_EQ(read_all(child.stdout_fd()), "got hello\n");
-    EXPECT_EQ(WEXITSTATUS(child.wait()), 0);
+    EXPECT_EQ(WEXITSTATUS(child.wait().value_or(-1)), 0);
 }
 
 TEST(ContainedProcessTest, AppliesPriorityAndMemoryCeiling) {
     ContainmentOptions options;
     options.memory_limit_bytes = 512ull << 20;
-    ChildProcess child = spawn_shell("nice; ulimit -d", options);
+    // A contained shell cannot start nice as a process of its own: it becomes nice instead.
+    ChildProcess child = spawn_shell("ulimit -d; exec nice", options);
     ::close(child.release_stdin());
-    EXPECT_EQ(read_all(child.stdout_fd()), niceness_after(10) + "524288\n");
+    EXPECT_EQ(read_all(child.stdout_fd()), "524288\n" + niceness_after(10));
 }
 
 TEST(ContainedProcessTest, StandardErrorCanBeKeptOnAPipe) {
@@ -79,10 +84,10 @@ TEST(ContainedProcessTest, InheritsNoOtherDescriptors) {
     // A descriptor without close-on-exec, like the event loop's sockets.
     const int leaked = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaked, 0);
-    ChildProcess child = spawn_shell("ls /proc/self/fd | wc -l");
+    ChildProcess child = spawn_shell("exec ls /proc/self/fd");
     ::close(child.release_stdin());
     // 0, 1, 2 and the descriptor ls opens to read the folder.
-    EXPECT_EQ(read_all(child.stdout_fd()), "4\n");
+    EXPECT_EQ(read_all(child.stdout_fd()), "0\n1\n2\n3\n");
     ::close(leaked);
 }
 
@@ -95,6 +100,41 @@ TEST(ContainedProcessTest, ExitIsSeenThroughThePidDescriptor) {
         ::usleep(5000);
     }
     EXPECT_TRUE(child.has_exited());
+}
+
+// Runs only inside the contained copy of this test program that the next test starts.
+TEST(ContainedProcessTest, DISABLED_InsideContainmentThreadsStartButProcessesDoNot) {
+    std::thread([] {}).join();  // throws when the thread is refused
+    errno = 0;
+    const pid_t forked = ::fork();
+    if (forked == 0) {
+        ::_exit(0);
+    }
+    EXPECT_EQ(forked, -1);
+    EXPECT_EQ(errno, EPERM);
+    char program[] = "/bin/true";
+    char* const arguments[] = {program, nullptr};
+    pid_t spawned = -1;
+    EXPECT_EQ(::posix_spawn(&spawned, program, nullptr, nullptr, arguments, environ), EPERM);
+}
+
+TEST(ContainedProcessTest, AContainedChildMakesThreadsButNoFurtherProcess) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::vector<std::string> arguments = {self, "--gtest_also_run_disabled_tests",
+                                                "--gtest_filter=ContainedProcessTest.DISABLED_"
+                                                "InsideContainmentThreadsStartButProcessesDoNot"};
+    for (const bool contain : {true, false}) {
+        ContainmentOptions options;
+        options.contain = contain;
+        auto child = spawn_contained_process(self, arguments, options);
+        ASSERT_TRUE(child.has_value()) << child.error().message;
+        ::close(child->release_stdin());
+        const std::string report = read_all(child->stdout_fd());
+        const int status = child->wait().value_or(-1);
+        ASSERT_TRUE(WIFEXITED(status)) << report;
+        // Uncontained, the same copy starts its process and fails.
+        EXPECT_EQ(WEXITSTATUS(status), contain ? 0 : 1) << report;
+    }
 }
 
 TEST(ContainedProcessTest, MissingProgramIsReportedToTheCaller) {
@@ -115,7 +155,7 @@ TEST(ContainedProcessTest, AFailedContainmentIsToldApartFromAFailedStart) {
     options.contain = false;  // the same processors are not asked for then
     auto uncontained = spawn_contained_process("/bin/true", {}, options);
     ASSERT_TRUE(uncontained.has_value()) << uncontained.error().message;
-    EXPECT_EQ(WEXITSTATUS(uncontained->wait()), 0);
+    EXPECT_EQ(WEXITSTATUS(uncontained->wait().value_or(-1)), 0);
 }
 
 }  // namespace

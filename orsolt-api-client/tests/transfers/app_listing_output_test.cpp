@@ -1,8 +1,11 @@
 #include "orsolt-api-client/app_listing_output.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace orsolt::api {
 namespace {
@@ -48,6 +51,19 @@ TEST(AppListingOutput, AFailedChildStillYieldsBothBuffersBesideItsStatus) {
     EXPECT_EQ(got.standard_output->size(), 300000u);
     EXPECT_EQ(*got.standard_error, "denied\n");
     EXPECT_EQ(WEXITSTATUS(*got.exit_status), 3);
+}
+
+TEST(AppListingOutput, AnExitThatCannotBeCollectedIsAnErrorOfItsOwn) {
+    // With SIGCHLD ignored the kernel reaps the child itself, so waiting for it fails.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &previous);
+    const auto got = collect("echo listed");
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_EQ(got.standard_output.value_or(""), "listed\n");
+    ASSERT_FALSE(got.exit_status.has_value());
+    EXPECT_EQ(got.exit_status.error(), std::error_code(ECHILD, std::system_category()));
 }
 
 }  // namespace

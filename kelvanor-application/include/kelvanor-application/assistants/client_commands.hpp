@@ -33,9 +33,11 @@ std::string_view client_command_name(PluginClient client);
 // Runs one client command and gives its standard output. Refusals, in order:
 // the program does not start, unavailable with the system's text; the
 // deadline passes, busy (250 ms) "Client setup timed out. Its process was
-// stopped; retry when the client is ready." (the child is killed); a stream
-// over the limit, limit_exceeded "The client returned excessive setup
-// output."; an exit code other than 0, unavailable "Client setup failed:
+// stopped; retry when the client is ready." (the child is killed); reading
+// standard output, then standard error, fails, unavailable with the system's
+// text; a stream over the limit, limit_exceeded "The client returned
+// excessive setup output."; waiting for the exit fails, unavailable with the
+// system's text; an exit code other than 0, unavailable "Client setup failed:
 // {text}" with the first 2048 characters of standard error (or of standard
 // output when it is empty); output that is not UTF-8, unavailable.
 std::expected<std::string, ApplicationError> run_client_command(

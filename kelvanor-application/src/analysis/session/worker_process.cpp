@@ -96,7 +96,7 @@ std::expected<WorkerProcess, ApplicationError> spawn_analysis_worker(
 
 void terminate_worker(WorkerProcess worker) {
     worker.child.kill();
-    worker.child.wait();
+    (void)worker.child.wait();  // killed either way; only the reaping matters
     asio::error_code ignored;
     worker.input->close(ignored);
     worker.output->close(ignored);
