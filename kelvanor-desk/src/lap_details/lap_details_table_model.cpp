@@ -153,9 +153,10 @@ std::string metric_column_label(const SavedLapDetailsMetric& metric, std::string
     const auto blank = [](const std::string& text) {
         return std::ranges::all_of(text, [](unsigned char c) { return std::isspace(c) != 0; });
     };
-    // A name of its own is shown as written, with the channel's unit.
+    // A name of its own is the whole label, shown as written: the user chose it to replace the
+    // generated one, unit included.
     if (metric.name && !blank(*metric.name))
-        return unit.empty() ? *metric.name : fmt::format("{} ({})", *metric.name, unit);
+        return *metric.name;
     std::string label = metric.channel.channel ? metric.channel.channel->label() : "Channel";
     label += ' ';
     if (const auto* kind = std::get_if<widgets::AggregationKind>(&metric.aggregation.value))

@@ -1,7 +1,7 @@
 #include "kelvanor-desk/widgets/scatter_axis_charts.hpp"
 
-#include "kelvanor-desk-model/state/reference_line_marks.hpp"
 #include "kelvanor-desk/axis/axis_value_range.hpp"
+#include "kelvanor-desk/plot/axis_reference_line.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -40,21 +40,14 @@ axis::AxisChart chart_of(const ScatterChartAxis& axis, bool horizontal, kui::Bou
 
 ScatterChartSettings scatter_chart_settings(const application::records::plot::AxisSettings& axis,
                                             std::optional<telemetry::ConcreteUnit> display_unit,
-                                            std::span<const kui::Hsla> lap_colors,
-                                            kui::Hsla support) {
-    ScatterChartSettings settings{.step = axis.step,
-                                  .show_grid = axis.show_grid,
-                                  .grid_color = axis::axis_grid_color(axis.color_index, lap_colors),
-                                  .reference_lines = {},
-                                  .values_on = values_on(axis)};
-    for (const auto& line : axis.reference_lines) {
-        // Without a unit to show it in, a line given in a unit cannot be placed.
-        if (line.unit && !display_unit)
-            continue;
-        if (auto mark = reference_line_marks(display_unit, line, lap_colors, support))
-            settings.reference_lines.push_back(std::move(*mark));
-    }
-    return settings;
+                                            std::span<const kui::Hsla> lap_colors) {
+    // Reference lines are placed as on a telemetry plot's axis, so a line reads the same there.
+    return ScatterChartSettings{
+        .step = axis.step,
+        .show_grid = axis.show_grid,
+        .grid_color = axis::axis_grid_color(axis.color_index, lap_colors),
+        .reference_lines = resolve_reference_lines(axis.reference_lines, display_unit),
+        .values_on = values_on(axis)};
 }
 
 std::vector<axis::AxisChart> scatter_axis_charts(const ScatterChartAxis& x,

@@ -38,8 +38,8 @@ using application::records::widgets::DrawnLaps;
 
 // The reach of the pointer: 8 pixels at the 14 px root size.
 constexpr float hit_radius_per_rem = 0.5714286F;
-// A reference line takes one of the first nine lap colours by its index, else the support colour.
-constexpr std::size_t reference_line_colors = 9;
+// An axis's grid takes one of the first nine lap colours by its palette index.
+constexpr std::size_t grid_colors = 9;
 // Keeps the slots of the widgets' point images apart from other cached layers.
 constexpr std::uint64_t scatter_layer_tag = 0x5CA7ULL << 48;
 // The readout sits 8 design pixels right of and below the hovered point, and at least 8 pixels
@@ -650,25 +650,18 @@ void ScatterView::name_scatter_axes(
     const auto unit_of = [](const std::optional<traces::ChannelTrace>& trace) {
         return trace && trace->channel() ? trace->display_unit_label() : std::string{};
     };
-    // Reference lines are placed in the unit each axis's channel is shown in.
-    const auto display_unit = [&](const std::optional<traces::ChannelTrace>& trace) {
-        const std::string unit = unit_of(trace);
-        return unit.empty() ? std::nullopt : std::optional(telemetry::ConcreteUnit::parse(unit));
-    };
     const auto& lap_colors = design::visualization_tokens().lap_colors;
-    const std::span<const kui::Hsla> line_colors(
-        lap_colors.data(), std::min<std::size_t>(lap_colors.size(), reference_line_colors));
-    const kui::Hsla support = design::design_color("support");
-    frame.x_chart =
-        scatter_chart_settings(upgraded.x_axis, display_unit(x_trace_), line_colors, support);
+    const std::span<const kui::Hsla> grid_palette(
+        lap_colors.data(), std::min<std::size_t>(lap_colors.size(), grid_colors));
+    // Reference lines are placed in the unit each axis's channel is shown in.
+    frame.x_chart = scatter_chart_settings(upgraded.x_axis, slot_unit(0), grid_palette);
     frame.x_values_on = values_on(upgraded.x_axis);
     if (const auto label = channel_label(x_trace_); label || !trimmed_name(upgraded.x_axis).empty())
         frame.x_name = scatter_legend_label(upgraded.x_axis.name, label, unit_of(x_trace_), 0, 0);
     for (std::size_t i = 0; i < frame.y_axes.size() && i < upgraded.y_axes.size(); ++i) {
         const auto& axis = upgraded.y_axes[i].axis;
         frame.y_axes[i].values_on = values_on(axis);
-        frame.y_axes[i].chart =
-            scatter_chart_settings(axis, display_unit(y_axes_[i].trace), line_colors, support);
+        frame.y_axes[i].chart = scatter_chart_settings(axis, slot_unit(i + 1), grid_palette);
         frame.y_axes[i].name = scatter_legend_label(axis.name, channel_label(y_axes_[i].trace),
                                                     unit_of(y_axes_[i].trace), 0, i);
     }

@@ -566,15 +566,14 @@ std::shared_ptr<StintFrame> StintView::build_frame(
     const std::vector<std::vector<desk::LapHandle>>& groups, kui::App& app) {
     auto frame = std::make_shared<StintFrame>();
     frame->show = saved_.show;
-    // Reference lines take the colours of the first lap colours.
+    // The grids take the colours of the first lap colours.
     const auto& lap_colors = design::visualization_tokens().lap_colors;
-    const std::span<const kui::Hsla> line_colors(lap_colors.data(),
+    const std::span<const kui::Hsla> grid_colors(lap_colors.data(),
                                                  std::min<std::size_t>(lap_colors.size(), 9));
-    const kui::Hsla support = design::design_color("support");
     for (const auto& axis : saved_.axes) {
         frame->axes.push_back(axis.axis);
-        frame->axis_charts.push_back(scatter_chart_settings(
-            axis.axis, axis_unit(frame->axes.size() - 1), line_colors, support));
+        frame->axis_charts.push_back(
+            scatter_chart_settings(axis.axis, axis_unit(frame->axes.size() - 1), grid_colors));
         for (std::size_t c = 0; c < axis.channels.size(); ++c)
             frame->pairs.push_back({frame->axes.size() - 1, c});
     }

@@ -519,8 +519,8 @@ TEST(LapDetailsSettings, TheTitleBarsButtonsOpenTheSettingsAndCloseTheTable) {
     EXPECT_TRUE(f.shows("Add metric") && f.shows("Remove metric"));
     // The default metric is listed and selected, its form filled from it.
     ASSERT_EQ(f.metric_items().size(), 1u);
-    // It is named as its column is headed, with what its values are in.
-    EXPECT_EQ(f.metric_items()[0].info.label.view(), "Tmax (km/h)");
+    // It is named as its column is headed: by its own name alone.
+    EXPECT_EQ(f.metric_items()[0].info.label.view(), "Tmax");
     EXPECT_EQ(f.selected_item(), 0u);
     EXPECT_TRUE(f.shows("Higher is better"));
     EXPECT_TRUE(f.shows("Column name") && f.shows("Aggregation") && f.shows("Display unit"));
@@ -609,9 +609,12 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
         f.key(key);
     f.settle();
     EXPECT_EQ(lap_details_preferences(f.w.app).metrics[1].name, "Top");
-    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Top (km/h)");
+    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Top") << "a name of its own stands alone";
     EXPECT_NE(f.node(kui::AccessRole::button, "lap-details-sort-metric-1"), nullptr);
     EXPECT_TRUE(f.shows("Top"));
+    EXPECT_EQ(build_lap_details_model(f.w.app, f.w.state(), lap_details_preferences(f.w.app))
+                  .metric_labels.at(1),
+              "Top");
     for (const char* key : {"backspace", "backspace", "backspace", "space"})
         f.key(key);
     f.settle();

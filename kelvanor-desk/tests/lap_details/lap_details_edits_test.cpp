@@ -126,7 +126,8 @@ TEST(LapDetailsLabels, ANonBlankNameElseTheChannelAndTheAggregationsName) {
         EXPECT_EQ(metric_column_label(metric), c.label);
     }
 
-    // With the channel's unit: a name keeps its spaces, an integral is measured in unit seconds.
+    // With the channel's unit: a name stands alone, spaces kept; an integral is measured in unit
+    // seconds.
     const struct {
         std::optional<std::string> name;
         ss::SavedAggregation aggregation;
@@ -136,7 +137,8 @@ TEST(LapDetailsLabels, ANonBlankNameElseTheChannelAndTheAggregationsName) {
         {std::nullopt, {wr::AggregationKind::max}, "km/h", "Speed Max (km/h)"},
         {std::nullopt, {wr::AggregationKind::integral}, "km/h", "Speed Integral (km/h s)"},
         {std::nullopt, {wr::AggregationKind::integral}, "", "Speed Integral (s)"},
-        {" Top speed ", {wr::AggregationKind::max}, "mph", " Top speed  (mph)"},
+        {" Top speed ", {wr::AggregationKind::max}, "mph", " Top speed "},
+        {"Top speed", {wr::AggregationKind::integral}, "km/h", "Top speed"},
         {"Top speed", {wr::AggregationKind::max}, "", "Top speed"},
     };
     for (const auto& c : united) {

@@ -70,20 +70,32 @@ struct PageListFixture : RootFixture {
     }
 };
 
-// Whether a line of `color` is drawn at (x, y), give or take the pixel a thin line snaps to.
-bool near(const kui::FrameImage& frame, float x, float y, kui::Hsla color) {
-    const kui::Rgba want = kui::to_rgba(color);
-    constexpr float tolerance = 0.08f;
-    for (int row = static_cast<int>(std::floor(y)) - 1; row <= static_cast<int>(std::floor(y)) + 1;
-         ++row) {
-        if (row < 0)
+// The navigation border's strokes, each the points of its path, in painting order; every one is
+// as wide as the border's token at the window's root size.
+std::vector<std::vector<kui::Point>> navigation_strokes(kui::Window& window) {
+    const kui::Hsla line = orsolt::ui::design::design_color("navigation_border");
+    const float width =
+        orsolt::ui::design::design_geometry("navigation_border") * window.rem_size();
+    std::vector<std::vector<kui::Point>> strokes;
+    for (const kui::PathPrimitive* path : window.scene().all<kui::PathPrimitive>()) {
+        if (!path->stroke || path->color != line)
             continue;
-        const kui::Rgba p = frame.pixel(static_cast<int>(x), row);
-        if (std::abs(p.r - want.r) < tolerance && std::abs(p.g - want.g) < tolerance &&
-            std::abs(p.b - want.b) < tolerance)
-            return true;
+        EXPECT_FLOAT_EQ(path->stroke->width, width);
+        std::vector<kui::Point>& points = strokes.emplace_back();
+        for (const kui::PathCommand& c : path->path.commands())
+            points.push_back(c.p);
     }
-    return false;
+    return strokes;
+}
+
+// The page tabs in the bar, from left to right.
+std::vector<kui::Bounds> page_tabs(kui::Window& window) {
+    std::vector<kui::Bounds> tabs;
+    for (const auto& node : window.access_nodes())
+        if (node.info.role == kui::AccessRole::tab)
+            tabs.push_back(node.bounds);
+    std::ranges::sort(tabs, {}, [](const kui::Bounds& b) { return b.origin.x; });
+    return tabs;
 }
 
 // The page tabs' navigation border outlines the active tab on its left, top and right, open
@@ -95,26 +107,33 @@ TEST(PageList, TheActiveTabIsOutlinedOpenTowardsItsPageAndTheOthersShowTheLine) 
             view.add_page(page_record(name), w, cx);
         view.apply_recorded_layout({view.record_layout(f.app).pages, 1}, w, cx);
     });
-    std::vector<kui::Bounds> tabs;
-    for (const auto& node : f.window().access_nodes())
-        if (node.info.role == kui::AccessRole::tab)
-            tabs.push_back(node.bounds);
+    const std::vector<kui::Bounds> tabs = page_tabs(f.window());
     ASSERT_GE(tabs.size(), 2u);
-    std::ranges::sort(tabs, {}, [](const kui::Bounds& b) { return b.origin.x; });
-    const kui::FrameImage frame = f.window().capture_frame(f.app);
-    const kui::Hsla line = orsolt::ui::design::design_color("navigation_border");
-    const auto middle = [](const kui::Bounds& b) { return b.origin.x + b.size.width / 2; };
-    const auto top = [](const kui::Bounds& b) { return b.origin.y; };
-    const auto bottom = [](const kui::Bounds& b) { return b.origin.y + b.size.height - 0.5f; };
-    EXPECT_TRUE(near(frame, middle(tabs[0]), bottom(tabs[0]), line)) << "the other tab's bottom";
-    EXPECT_FALSE(near(frame, middle(tabs[0]), top(tabs[0]), line));
-    EXPECT_TRUE(near(frame, middle(tabs[1]), top(tabs[1]), line)) << "the active tab's top";
-    EXPECT_TRUE(near(frame, tabs[1].origin.x + 0.5f, top(tabs[1]) + 10, line)) << "its left edge";
-    EXPECT_FALSE(near(frame, middle(tabs[1]), bottom(tabs[1]), line)) << "open towards its page";
+    const float half =
+        orsolt::ui::design::design_geometry("navigation_border") * f.window().rem_size() / 2;
+    // The border's box is the tab's snapped to whole device pixels.
+    constexpr float snap = 0.51f;
+    // The stroke drawn over a tab's box, by where its path starts.
+    const auto stroke_of = [&](const kui::Bounds& tab) -> std::vector<kui::Point> {
+        for (const auto& points : navigation_strokes(f.window()))
+            if (!points.empty() && std::abs(points[0].x - tab.left()) < 1 &&
+                std::abs(points[0].y - tab.bottom()) < 1)
+                return points;
+        return {};
+    };
+    const auto other = stroke_of(tabs[0]);
+    ASSERT_EQ(other.size(), 2u) << "the other tab's bottom only";
+    EXPECT_NEAR(other[0].y, tabs[0].bottom() - half, snap);
+    EXPECT_NEAR(other[1].x, tabs[0].right(), snap);
+    const auto active = stroke_of(tabs[1]);
+    ASSERT_EQ(active.size(), 4u) << "the active tab's left, top and right edges";
+    EXPECT_NEAR(active[1].y, tabs[1].top() + half, snap) << "its top";
+    EXPECT_NEAR(active[0].x, tabs[1].left() + half, snap) << "its left edge";
+    EXPECT_NEAR(active[3].y, tabs[1].bottom(), snap) << "open towards its page";
 }
 
 // Right of the last tab the bar's line runs on unbroken, under the "+" button, the room after it
-// and the rest of the bar, on the very row of pixels of the other tabs' bottom line.
+// and the rest of the bar, along the line of the other tabs' bottom.
 TEST(PageList, TheBarsLineRunsOnUnbrokenFromTheTabsToTheBarsEnd) {
     RootFixture f(kui::TestAppOptions{.platform_windows = true});
     f.update_root([&](Root& view, kui::Window& w, kui::Context<Root>& cx) {
@@ -122,32 +141,31 @@ TEST(PageList, TheBarsLineRunsOnUnbrokenFromTheTabsToTheBarsEnd) {
             view.add_page(page_record(name), w, cx);
         view.apply_recorded_layout({view.record_layout(f.app).pages, 1}, w, cx);
     });
-    std::vector<kui::Bounds> tabs;
-    for (const auto& node : f.window().access_nodes())
-        if (node.info.role == kui::AccessRole::tab)
-            tabs.push_back(node.bounds);
+    const std::vector<kui::Bounds> tabs = page_tabs(f.window());
     ASSERT_GE(tabs.size(), 2u);
-    std::ranges::sort(tabs, {}, [](const kui::Bounds& b) { return b.origin.x; });
-    const kui::FrameImage frame = f.window().capture_frame(f.app);
-    const kui::Rgba line = kui::to_rgba(orsolt::ui::design::design_color("navigation_border"));
-    const auto is_line = [&](int x, int y) {
-        const kui::Rgba p = frame.pixel(x, y);
-        return std::abs(p.r - line.r) < 0.08f && std::abs(p.g - line.g) < 0.08f &&
-               std::abs(p.b - line.b) < 0.08f;
-    };
-    // The row of the first tab's bottom line.
-    const int middle = static_cast<int>(tabs[0].origin.x + tabs[0].size.width / 2);
-    int row = static_cast<int>(tabs[0].origin.y + tabs[0].size.height) + 1;
-    while (row > 0 && !is_line(middle, row))
-        --row;
-    ASSERT_TRUE(is_line(middle, row));
-    const int start = static_cast<int>(std::ceil(tabs.back().origin.x + tabs.back().size.width));
-    const int end = std::min(frame.width - 1, start + 200);
-    std::vector<int> broken;
-    for (int x = start; x < end; ++x)
-        if (!is_line(x, row))
-            broken.push_back(x);
-    EXPECT_TRUE(broken.empty()) << broken.size() << " pixels without the line from x " << broken[0];
+    // The bottom lines: their height and horizontal extent.
+    std::vector<std::pair<float, std::pair<float, float>>> bottoms;
+    for (const auto& points : navigation_strokes(f.window()))
+        if (points.size() == 2)
+            bottoms.push_back({points[0].y, {points[0].x, points[1].x}});
+    ASSERT_FALSE(bottoms.empty());
+    const auto first_tab = std::ranges::find_if(
+        bottoms, [&](const auto& b) { return std::abs(b.second.first - tabs[0].left()) < 1; });
+    ASSERT_NE(first_tab, bottoms.end());
+    const float row = first_tab->first;
+    // From the last tab's right edge, each line starts where the one before it ended.
+    float reached = tabs.back().right();
+    const float end = std::min(f.window().viewport_size().width, reached + 200);
+    for (bool extended = true; extended && reached < end - 0.5f;) {
+        extended = false;
+        for (const auto& [y, span] : bottoms)
+            if (std::abs(y - row) < 0.01f && span.first <= reached + 0.5f &&
+                span.second > reached) {
+                reached = span.second;
+                extended = true;
+            }
+    }
+    EXPECT_GE(reached, end - 0.5f) << "the line breaks at x " << reached;
 }
 
 TEST(PageList, RemovingAPageKeepsTheRightPageActiveAndNeverRemovesTheLast) {

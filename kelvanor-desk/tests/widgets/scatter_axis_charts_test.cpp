@@ -7,6 +7,8 @@
 #include <variant>
 
 #include "kelvanor-desk/widgets/scatter_axis_charts.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 
 namespace kelvanor::desk::widgets {
 namespace {
@@ -22,10 +24,9 @@ const std::array<kui::Hsla, 9> lap_colors = [] {
         colors[i] = kui::Hsla{static_cast<float>(i) / 10.0F, 0.5F, 0.5F, 1.0F};
     return colors;
 }();
-const kui::Hsla support{0.0F, 0.0F, 0.6F, 1.0F};
 
 ScatterChartSettings settings_of(AxisSettings axis, std::optional<ConcreteUnit> unit = {}) {
-    return scatter_chart_settings(axis, unit, lap_colors, support);
+    return scatter_chart_settings(axis, unit, lap_colors);
 }
 
 AxisSettings with_values(std::optional<ShowAxisGrid> grid) {
@@ -78,6 +79,7 @@ TEST(ScatterAxisCharts, GridColourComesFromTheLapColoursByIndex) {
 }
 
 TEST(ScatterAxisCharts, ReferenceLinesArePlacedInTheChannelsUnitOrLeftOut) {
+    namespace design = orsolt::ui::design;
     AxisSettings axis;
     axis.reference_lines = {
         AxisReferenceLine{.value = 100, .unit = std::nullopt, .label = "plain"},
@@ -88,15 +90,50 @@ TEST(ScatterAxisCharts, ReferenceLinesArePlacedInTheChannelsUnitOrLeftOut) {
     ASSERT_EQ(in_mps.reference_lines.size(), 2u);
     EXPECT_EQ(in_mps.reference_lines[0].label.view(), "plain");
     EXPECT_DOUBLE_EQ(in_mps.reference_lines[0].value, 100);
-    EXPECT_EQ(in_mps.reference_lines[0].color, support);
+    EXPECT_EQ(in_mps.reference_lines[0].color, design::design_color("support"));
     EXPECT_EQ(in_mps.reference_lines[1].label.view(), "converted");
     EXPECT_NEAR(in_mps.reference_lines[1].value, 10, 1e-9);
-    EXPECT_EQ(in_mps.reference_lines[1].color, lap_colors[4]);
+    EXPECT_EQ(in_mps.reference_lines[1].color, design::design_lap_colors()[4]);
 
-    // No drawn lap has the channel: only the line without a unit keeps its place.
+    // No drawn lap has the channel: only the lines without a unit keep their place.
+    axis.reference_lines.push_back(AxisReferenceLine{.value = 7, .unit = "", .label = "empty"});
     const auto without_unit = settings_of(axis);
-    ASSERT_EQ(without_unit.reference_lines.size(), 1u);
+    ASSERT_EQ(without_unit.reference_lines.size(), 2u);
     EXPECT_EQ(without_unit.reference_lines[0].label.view(), "plain");
+    EXPECT_EQ(without_unit.reference_lines[1].label.view(), "empty");
+}
+
+// A line's unit is the exact symbol of a unit of the axis's kind: no other spelling of it, and
+// a symbol two kinds share is read as the axis's kind.
+TEST(ScatterAxisCharts, AReferenceLinesUnitIsASymbolOfTheAxisKind) {
+    using telemetry::AccelerationUnit;
+    using telemetry::SpeedUnit;
+    using telemetry::TemperatureUnit;
+    using telemetry::WeightUnit;
+    struct Case {
+        const char* name;
+        const char* unit;
+        ConcreteUnit axis;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"°C on a °F axis", "°C", ConcreteUnit(TemperatureUnit::Fahrenheit), 212},
+        {"°F on a °C axis", "°F", ConcreteUnit(TemperatureUnit::Celsius), (100.0 - 32) * 5 / 9},
+        {"grams on a kilogram axis", "g", ConcreteUnit(WeightUnit::Kilograms), 0.1},
+        {"g on a metres per second squared axis", "g",
+         ConcreteUnit(AccelerationUnit::MetersPerSecondSquared), 100 * 9.80665},
+        {"another spelling of km/h", "kph", ConcreteUnit(SpeedUnit::MetersPerSecond), std::nullopt},
+        {"another case of g", "G", ConcreteUnit(AccelerationUnit::GForce), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        AxisSettings axis;
+        axis.reference_lines = {AxisReferenceLine{.value = 100, .unit = c.unit, .label = "L"}};
+        const auto lines = settings_of(axis, c.axis).reference_lines;
+        ASSERT_EQ(lines.size(), c.value ? 1u : 0u) << c.name;
+        if (c.value) {
+            EXPECT_NEAR(lines[0].value, *c.value, 1e-6) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -239,6 +239,50 @@ TEST_F(WidgetRowOnRealLaps, AScatterHoverFollowsThePointsDrawnUnderARestingPoint
     EXPECT_FALSE(view.read(app).hover().has_value()) << "no point lies under the pointer now";
 }
 
+// A temperature axis places lines written in either temperature unit, and the G axis only lines
+// written in a symbol of an acceleration unit.
+TEST_F(WidgetRowOnRealLaps, TheScattersReferenceLinesArePlacedInEachAxissUnit) {
+    using application::records::plot::AxisReferenceLine;
+    const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
+    ASSERT_EQ(scatters.size(), 1U);
+    const auto& view = scatters.front();
+    ASSERT_TRUE(edit_scatter(
+        *page, view.id(), app, [](application::records::widgets::SavedScatterWidget& scatter) {
+            auto upgraded = application::records::widgets::upgrade_saved_scatter(scatter);
+            scatter.x_channel->channel =
+                telemetry::scripting::Channel(telemetry::ChannelName{"ibt", "WaterTemp"});
+            scatter.x_axis = upgraded.x_axis;
+            scatter.x_axis->reference_lines = {
+                AxisReferenceLine{.value = 90, .unit = "°C", .label = "hot"},
+                AxisReferenceLine{.value = 212, .unit = "°F", .label = "boiling"},
+            };
+            scatter.y_axes = upgraded.y_axes;
+            scatter.y_axes[0].axis.reference_lines = {
+                AxisReferenceLine{.value = 1, .unit = "G", .label = "not a symbol"},
+                AxisReferenceLine{.value = 1, .unit = "g", .label = "one g"},
+            };
+        }));
+    // The new channel's laps are computed off the UI thread.
+    const auto water_drawn = [&] {
+        const widgets::ScatterFrame& frame = view.read(app).frame();
+        return frame.x_name == "ibt / WaterTemp (°C)" && !frame.laps.empty();
+    };
+    for (int i = 0; i < 200 && !water_drawn(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    ASSERT_TRUE(water_drawn());
+    const widgets::ScatterFrame& frame = view.read(app).frame();
+    const auto& x_lines = frame.x_chart.reference_lines;
+    ASSERT_EQ(x_lines.size(), 2U) << "the water temperature is shown in °C";
+    EXPECT_DOUBLE_EQ(x_lines[0].value, 90);
+    EXPECT_NEAR(x_lines[1].value, 100, 1e-9);
+    ASSERT_EQ(frame.y_axes.size(), 1U);
+    const auto& y_lines = frame.y_axes[0].chart.reference_lines;
+    ASSERT_EQ(y_lines.size(), 1U);
+    EXPECT_EQ(y_lines[0].label.view(), "one g");
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
 

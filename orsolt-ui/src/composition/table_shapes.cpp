@@ -5,7 +5,6 @@
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace orsolt::ui {
@@ -64,22 +63,16 @@ kui::Path border_centre_lines(kui::Bounds bounds, float stroke, bool bottom_only
 }
 
 void paint_navigation_border(bool bottom_only, kui::Bounds bounds, kui::Window& window) {
-    const float scale = window.scale_factor();
-    const kui::Bounds snapped = snapped_to_device_pixels(bounds, scale);
-    // Whether there is a border at all is decided at the token's own width: a zero token or a
-    // box too small for it shows nothing.
-    const float token_stroke = design::design_geometry("navigation_border") * window.rem_size();
-    if (!navigation_border_path(snapped, token_stroke, bottom_only))
+    // The box's edges sit on whole device pixels, so a border thinner than a pixel covers part
+    // of one pixel row or column instead of smearing over two.
+    const kui::Bounds snapped = snapped_to_device_pixels(bounds, window.scale_factor());
+    const float stroke = design::design_geometry("navigation_border") * window.rem_size();
+    std::optional<kui::Path> path = navigation_border_path(snapped, stroke, bottom_only);
+    if (!path)
         return;
-    // The token's border is thinner than a pixel at the usual sizes: drawn as it stands it would
-    // fade to nothing where it falls between pixels. It is drawn at least one device pixel wide,
-    // on whole device pixels, and never wider than the box, so a one-pixel rule is one solid line.
-    float stroke = std::round(std::max(token_stroke, 1.f / scale) * scale) / scale;
-    stroke = std::min({stroke, snapped.size.width, snapped.size.height});
     kui::StrokeStyle style;
     style.width = stroke;
-    window.paint_stroke(border_centre_lines(snapped, stroke, bottom_only),
-                        design::design_color("navigation_border"), style);
+    window.paint_stroke(std::move(*path), design::design_color("navigation_border"), style);
 }
 
 kui::Canvas navigation_canvas(bool bottom_only) {

@@ -19,7 +19,7 @@ constexpr float section_padding_px = 16;
 constexpr float section_radius_px = 8;
 constexpr float sample_width_px = 260;
 constexpr float sample_gap_px = 4;
-constexpr float row_gap_px = 8;
+constexpr float row_gap_rems = 8.f / 14;
 
 constexpr std::array<std::string_view, gallery_section_count> section_titles = {
     "Orsolt design system",
@@ -76,13 +76,27 @@ GalleryInputs make_gallery_inputs(kui::Window& window, kui::App& app) {
         return InputState::make(window, c).default_value("123.4").min_value(0).max_value(9999);
     });
     auto lua = app.new_entity<InputState>([&](kui::Context<InputState>& c) {
-        return InputState::make(window, c).code_editor("lua").searchable(true).default_value(
+        return InputState::make(window, c).code_editor("lua").default_value(
             std::string(gallery_lua_sample));
     });
+    auto slider = [&app](SliderValue value) {
+        return app.new_entity_with(SliderState{}.min(0).max(100).step(1).default_value(value));
+    };
+    auto first_slider = slider(SliderValue::single(42));
+    auto second_slider = slider(SliderValue::single(42));
+    auto range_slider = slider(SliderValue::range(20, 80));
     auto calendar = app.new_entity<CalendarState>(
         [](kui::Context<CalendarState>& c) { return CalendarState::make(c); });
-    return {std::move(name),   std::move(unavailable), std::move(numeric), std::move(notes),
-            std::move(number), std::move(lua),         std::move(calendar)};
+    return {.name_input = std::move(name),
+            .unavailable_input = std::move(unavailable),
+            .numeric_text_input = std::move(numeric),
+            .notes_input = std::move(notes),
+            .number_input = std::move(number),
+            .lua_editor = std::move(lua),
+            .slider = std::move(first_slider),
+            .second_slider = std::move(second_slider),
+            .range_slider = std::move(range_slider),
+            .calendar = std::move(calendar)};
 }
 
 }  // namespace
@@ -172,7 +186,7 @@ kui::Div gallery_field(kui::SharedString label, float width_px, kui::AnyElement 
 
 kui::Div gallery_row() {
     auto row = kui::div();
-    row.flex().flex_row().flex_wrap().items_center().gap(kui::px(row_gap_px));
+    row.flex().flex_row().flex_wrap().items_center().gap(kui::rems(row_gap_rems));
     return row;
 }
 

@@ -5,7 +5,7 @@
 
 namespace orsolt::ui {
 
-// Button icons and looks, the progress bars and spinner, the popover and the sheet.
+// Button icons and looks, the sliders, the progress bars and spinner, and the popover.
 void add_control_gallery_samples(kui::App& app);
 // The check boxes, switches and radio buttons.
 void add_selection_gallery_samples(kui::App& app);

@@ -23,8 +23,7 @@ namespace {
 using design::TypeRole;
 
 constexpr float swatch_px = 8;
-constexpr float panel_row_gap_px = 8;
-constexpr float avatar_px = 24;
+constexpr float panel_row_gap_rems = 8.f / 14;
 
 kui::Div typography_panel() {
     struct Sample {
@@ -85,7 +84,7 @@ kui::Div header_section(kui::Window& window, kui::App& app) {
 }
 
 kui::Div avatar_sample(std::optional<std::string_view> name, kui::Window& window, kui::App& app) {
-    Avatar avatar = Avatar().size(SizeStep::px(avatar_px));
+    Avatar avatar = Avatar().size(SizeStep::small());
     if (name)
         avatar = std::move(avatar).name(*name);
     return std::move(avatar).render(window, app);
@@ -109,7 +108,7 @@ kui::AnyElement Gallery::section(GallerySection which, kui::Window& window,
             panel.child(field_samples(*this, window, cx.app()));
             break;
         case GallerySection::menus_and_floating_controls: {
-            // The popover (and the sheet) other modules add join the menus' row.
+            // The popover another module adds joins the menus' row.
             kui::Div menus = menu_samples(window, cx.app());
             for (kui::AnyElement& element : added)
                 menus.child(std::move(element));
@@ -127,7 +126,7 @@ kui::AnyElement Gallery::section(GallerySection which, kui::Window& window,
         }
         case GallerySection::calendar: {
             auto row = kui::div();
-            row.flex().flex_row().items_start().gap(kui::px(panel_row_gap_px));
+            row.flex().flex_row().items_start().gap(kui::rems(panel_row_gap_rems));
             panel.child(calendar_sample(*this, window, cx.app()));
             for (kui::AnyElement& element : added)
                 panel.child(std::move(element));

@@ -1,6 +1,6 @@
 // Samples of the kit's small controls: the text buttons in their looks and states, the icon
-// buttons and the loading button, the sliders, the spinner and the progress bars, the popover
-// and the sheet.
+// buttons and the loading button, the sliders, the spinner and the progress bars, and the
+// popover.
 #include "gallery/gallery_parts.hpp"
 #include "gallery/gallery_samples.hpp"
 #include "orsolt-ui/button/button.hpp"
@@ -9,8 +9,6 @@
 #include "orsolt-ui/gallery/gallery.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/progress/progress.hpp"
-#include "orsolt-ui/root/root.hpp"
-#include "orsolt-ui/sheet/sheet.hpp"
 #include "orsolt-ui/slider/slider.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -24,9 +22,9 @@ namespace orsolt::ui {
 namespace {
 
 using design::ButtonKind;
-using design::TypeRole;
 
-constexpr float icon_button_px = 32;
+// 32 px at the 14 px root size.
+constexpr float icon_button_rems = 32.f / 14;
 constexpr float popover_width_px = 220;
 constexpr float popover_height_px = 96;
 
@@ -105,7 +103,7 @@ kui::Div icon_buttons_row(kui::Window& window, kui::App& app) {
             button = std::move(button).size(SizeStep::small());
         } else {
             kui::StyleRefinement square;
-            square.w(kui::px(icon_button_px)).h(kui::px(icon_button_px));
+            square.w(kui::rems(icon_button_rems)).h(kui::rems(icon_button_rems));
             button = std::move(button).style(std::move(square));
         }
         if (b.tooltip)
@@ -140,24 +138,15 @@ kui::Div slider_box(const kui::Entity<SliderState>& state, float width, kui::Win
     return box;
 }
 
-// Three sliders over 0 to 100 in steps of 1 (one value, a range, one value in a narrower box),
-// then the spinner and the two progress bars.
-GallerySampleRenderer sliders_and_progress_sample(kui::Window&, kui::App& app) {
-    auto one = [&app] {
-        return app.new_entity_with(
-            SliderState{}.min(0).max(100).step(1).default_value(SliderValue::single(42)));
-    };
-    kui::Entity<SliderState> slider_a = one();
-    kui::Entity<SliderState> slider_b = app.new_entity_with(
-        SliderState{}.min(0).max(100).step(1).default_value(SliderValue::range(20, 80)));
-    kui::Entity<SliderState> slider_c = one();
-    return [slider_a, slider_b, slider_c](Gallery&, kui::Window& window,
-                                          kui::Context<Gallery>& cx) {
+// The gallery's three sliders (one value, the range, the second value in a narrower box), then
+// the spinner and the two progress bars.
+GallerySampleRenderer sliders_and_progress_sample(kui::Window&, kui::App&) {
+    return [](Gallery& gallery, kui::Window& window, kui::Context<Gallery>& cx) {
         kui::App& a = cx.app();
         kui::Div sliders = gallery_row();
-        sliders.child(slider_box(slider_a, 260, window, a))
-            .child(slider_box(slider_b, 260, window, a))
-            .child(slider_box(slider_c, 180, window, a));
+        sliders.child(slider_box(gallery.slider, 260, window, a))
+            .child(slider_box(gallery.range_slider, 260, window, a))
+            .child(slider_box(gallery.second_slider, 180, window, a));
         kui::Div progress = gallery_row();
         progress.child(Spinner{})
             .child(gallery_sample("Transfer (42%)",
@@ -192,18 +181,6 @@ struct PopoverNote {
         return kui::into_any(std::move(body));
     }
 };
-
-Sheet gallery_lap_notes_sheet(Sheet sheet) {
-    kui::Div body = kui::div();
-    body.flex()
-        .flex_col()
-        .gap(kui::px(8))
-        .child(gallery_role_text("Track conditions were dry.", TypeRole::T1))
-        .child(gallery_role_text("Brake balance changed for the final run.", TypeRole::T1));
-    return std::move(sheet)
-        .title(gallery_role_text("Session notes", TypeRole::H2))
-        .child(std::move(body));
-}
 
 // The surface's own size: it does not grow to the note inside it.
 kui::StyleRefinement popover_surface_size() {
@@ -250,21 +227,9 @@ struct KeyedPopover {
 
 GallerySampleRenderer floating_sample(kui::Window&, kui::App&) {
     kui::FocusHandle popover_focus = gallery_tab_stop();
-    kui::FocusHandle sheet_focus = gallery_tab_stop();
-    return [popover_focus, sheet_focus](Gallery&, kui::Window& window, kui::Context<Gallery>& cx) {
-        kui::App& app = cx.app();
-        auto open_sheet = [](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-            Root::update(w, a, [](Root& root, kui::Window& rw, kui::Context<Root>& rcx) {
-                root.open_sheet([](Sheet s, kui::Window&,
-                                   kui::App&) { return gallery_lap_notes_sheet(std::move(s)); },
-                                SheetPlacement::Right, rw, rcx);
-            });
-        };
+    return [popover_focus](Gallery&, kui::Window&, kui::Context<Gallery>&) {
         kui::Div row = gallery_row();
-        row.child(KeyedPopover{popover_focus})
-            .child(gallery_sample(
-                "Sheet", kui::into_any(kui::div().flex().flex_row().child(gallery_trigger(
-                             "sheet", "Session notes", open_sheet, sheet_focus, &window, &app)))));
+        row.child(KeyedPopover{popover_focus});
         return kui::into_any(std::move(row));
     };
 }

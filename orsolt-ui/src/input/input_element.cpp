@@ -366,15 +366,8 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     // The focus border shows where typing goes, over the owner's border colour (an error's red).
     if (with_border && focused && focus_bordered_ && !state.disabled)
         row.border_color(design::design_control_colors("input", "focus").border);
-    if (state.drawn_menu) {
-        auto close = [weak](kui::Window&, kui::App& a) {
-            (void)a.update(weak, [](InputState& s, kui::Context<InputState>& cx) {
-                s.drawn_menu.reset();
-                cx.notify();
-            });
-        };
-        row.child(kit_drawn_menu(*state.drawn_menu, state.drawn_menu_at, close, window, app));
-    }
+    if (state.drawn_menu)
+        row.child(render_kit_drawn_menu(*state.drawn_menu, state.drawn_menu_at, window, app));
     return row;
 }
 

@@ -87,7 +87,13 @@ void InputState::show_context_menu(const kui::MouseDownEvent& event, std::size_t
         return;
     }
     if (!menu.empty()) {
-        drawn_menu = std::make_shared<const NativeContextMenu>(std::move(menu));
+        auto close = [weak = cx.weak_entity()](kui::Window&, kui::App& a) {
+            (void)a.update(weak, [](InputState& s, kui::Context<InputState>& input) {
+                s.drawn_menu.reset();
+                input.notify();
+            });
+        };
+        drawn_menu = kit_drawn_menu(menu, std::move(close), window, cx.app());
         drawn_menu_at = event.position;
         cx.notify();
     }

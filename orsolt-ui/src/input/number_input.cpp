@@ -1,6 +1,7 @@
 #include "orsolt-ui/input/number_input.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/input/number_format.hpp"
@@ -8,14 +9,13 @@
 #include "orsolt-ui/theme/theme.hpp"
 
 #include "orsolt-ui/icon/icon_name.hpp"
-#include "ui-framework/svg.hpp"
 #include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 
 namespace {
 
-// The step buttons' side padding at the design root size.
+// The step buttons' narrow side padding, 8 px at the 14 px root size.
 constexpr float narrow_padding_rems = 8.f / 14;
 
 const char* look_name(FieldLook look) {
@@ -37,41 +37,35 @@ bool bits_equal(kui::Hsla a, kui::Hsla b) {
 }
 
 // A transparent icon button that steps the value: it never takes keyboard focus, and a click
-// moves focus into the field, shows the caret and then steps.
-kui::Div step_button(const char* id, kui::SharedString icon, bool increment, float height,
-                     bool disabled, kui::Entity<InputState> state) {
-    design::ControlColors normal = design::design_control_colors("transparent_icon", "normal");
-    design::ControlColors hover = design::design_control_colors("transparent_icon", "hover");
-    auto button = kui::div();
-    button.id(id)
-        .flex()
-        .items_center()
-        .justify_center()
-        .flex_shrink_0()
-        .min_w(kui::px(height))
-        .h_full()
-        .px(kui::rems(narrow_padding_rems))
+// moves focus into the field, shows the caret and then steps. It is `height` pixels wide at any
+// root size, as tall as the row.
+kui::AnyElement step_button(const char* id, kui::SharedString icon, bool increment, float height,
+                            bool disabled, kui::Entity<InputState> state, kui::Window& window,
+                            kui::App& app) {
+    kui::StyleRefinement shape;
+    shape.w(kui::px(height))
+        .h(kui::Length(kui::relative(1)))
         .rounded(kui::px(0))
         .bg(design::design_color("transparent"))
-        .text_color(disabled
-                        ? design::design_control_colors("transparent_icon", "disabled").foreground
-                        : normal.foreground)
-        .role(kui::AccessRole::button)
-        .aria_disabled(disabled);
-    button.child(Icon(icon));
-    if (disabled)
-        return button;
-    button.hover(
-        [hover](kui::StyleRefinement s) { return std::move(s.text_color(hover.foreground)); });
-    auto weak = state.downgrade();
-    button.on_click([weak, increment](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-        (void)app.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
+        .px(kui::rems(narrow_padding_rems));
+    auto step = [weak = state.downgrade(), increment](const kui::ClickEvent&, kui::Window& w,
+                                                      kui::App& a) {
+        (void)a.update(weak, [&](InputState& s, kui::Context<InputState>& cx) {
             w.focus(s.focus_handle);
             s.blink_cursor.pause(cx);
             s.step(increment, w, cx);
         });
-    });
-    return button;
+    };
+    // The glyph keeps the compact size a new icon has; a button would grow it to its tile's.
+    return kui::into_any(Button(id)
+                             .icon(Icon(std::move(icon)).with_size(SizeStep::small()))
+                             .variant({design::ButtonKind::transparent_icon, {}})
+                             .size(SizeStep::px(height))
+                             .style(std::move(shape))
+                             .tab_stop(false)
+                             .disabled(disabled)
+                             .on_click(std::move(step))
+                             .render(window, app));
 }
 
 }  // namespace
@@ -146,7 +140,8 @@ kui::Div NumberInput::render(kui::Window& window, kui::App& app) && {
     if (chrome && disabled)
         row.bg(base.background).text_color(base.foreground).border_color(current.border);
 
-    row.child(step_button("minus", IconName::path(IconName::minus), false, h, disabled, state));
+    row.child(step_button("minus", IconName::path(IconName::minus), false, h, disabled, state,
+                          window, app));
     const design::TypeSpec& number = design::design_type_spec(design::TypeRole::Number);
     Input input =
         Input(state)
@@ -168,7 +163,8 @@ kui::Div NumberInput::render(kui::Window& window, kui::App& app) && {
             .prefix(std::move(prefix))
             .suffix(std::move(suffix));
     row.child(std::move(input));
-    row.child(step_button("plus", IconName::path(IconName::figma_plus), true, h, disabled, state));
+    row.child(step_button("plus", IconName::path(IconName::figma_plus), true, h, disabled, state,
+                          window, app));
     return row;
 }
 

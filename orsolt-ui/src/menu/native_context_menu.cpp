@@ -31,32 +31,44 @@ bool has_native_menu_presenter(const kui::App& app) {
     return presenter && presenter->show;
 }
 
-kui::AnyElement kit_drawn_menu(const NativeContextMenu& menu, kui::Point position,
-                               std::function<void(kui::Window&, kui::App&)> close,
-                               kui::Window& window, kui::App& app) {
-    PopupMenu popup(menu.window().id);
+kui::Entity<PopupMenu> kit_drawn_menu(const NativeContextMenu& menu,
+                                      std::function<void(kui::Window&, kui::App&)> close,
+                                      kui::Window& window, kui::App& app) {
     auto shared_close =
         std::make_shared<const std::function<void(kui::Window&, kui::App&)>>(std::move(close));
-    for (const NativeMenuEntry& entry : menu.entries()) {
-        if (entry.separator) {
-            popup = std::move(popup).separator();
-            continue;
+    auto fill = [&menu, shared_close](PopupMenu popup, kui::Window&, kui::App&) {
+        for (const NativeMenuEntry& entry : menu.entries()) {
+            if (entry.separator) {
+                popup = std::move(popup).separator();
+                continue;
+            }
+            std::shared_ptr<const kui::Action> action = entry.action;
+            popup = std::move(popup).item(
+                entry.label, entry.checked, entry.disabled,
+                [action, shared_close](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                    (*shared_close)(w, a);
+                    if (action)
+                        (void)w.dispatch_action(*action);
+                });
+            if (entry.icon_path)
+                popup.items().back() =
+                    PopupMenuItem::icon_of(std::move(popup.items().back()), Icon(*entry.icon_path));
         }
-        std::shared_ptr<const kui::Action> action = entry.action;
-        popup = std::move(popup).item(
-            entry.label, entry.checked, entry.disabled,
-            [action, shared_close](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                (*shared_close)(w, a);
-                if (action)
-                    (void)w.dispatch_action(*action);
-            });
-        if (entry.icon_path)
-            popup.items().back() =
-                PopupMenuItem::icon_of(std::move(popup.items().back()), Icon(*entry.icon_path));
-    }
-    kui::Div surface = std::move(popup).render(window, app);
-    surface.on_mouse_down_out([shared_close](const kui::MouseDownEvent&, kui::Window& w,
-                                             kui::App& a) { (*shared_close)(w, a); });
+        popup.on_dismiss = *shared_close;
+        return popup;
+    };
+    return PopupMenu::build(window, app, fill, menu.window().id);
+}
+
+kui::AnyElement render_kit_drawn_menu(const kui::Entity<PopupMenu>& menu, kui::Point position,
+                                      kui::Window& window, kui::App& app) {
+    PopupMenu shown = menu.read(app);
+    auto dismiss = shown.on_dismiss;
+    kui::Div surface = std::move(shown).render(window, app);
+    surface.on_mouse_down_out([dismiss](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) {
+        if (dismiss)
+            dismiss(w, a);
+    });
     return kui::into_any(
         kui::deferred(kui::anchored().position(position).child(std::move(surface))).priority(1));
 }

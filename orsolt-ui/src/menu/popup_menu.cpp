@@ -117,7 +117,8 @@ void PopupMenu::bind_actions() {
 }
 
 kui::SharedString PopupMenu::group_name(std::size_t index) const {
-    return kui::SharedString(std::to_string(menu_id_) + ":item-" + std::to_string(index));
+    return kui::SharedString(std::to_string(entity_id_.value_or(menu_id_)) + ":item-" +
+                             std::to_string(index));
 }
 
 MenuItemElement PopupMenu::row(std::size_t index) const {
@@ -248,9 +249,10 @@ std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
 
 kui::Entity<PopupMenu> PopupMenu::build(kui::Window& window, kui::App& app,
                                         const PopupMenuBuilder& builder, std::uint64_t menu_id) {
-    kui::Entity<PopupMenu> menu = app.new_entity<PopupMenu>([&](kui::Context<PopupMenu>&) {
+    kui::Entity<PopupMenu> menu = app.new_entity<PopupMenu>([&](kui::Context<PopupMenu>& cx) {
         PopupMenu filled = builder(PopupMenu(menu_id), window, app);
         filled.bind_actions();
+        filled.entity_id_ = cx.entity_id();
         return filled;
     });
     // Each submenu is a menu of its own, made now and kept with its entry, so what it holds

@@ -4,6 +4,7 @@
 #include "support/kit_screen.hpp"
 
 #include "support/test_app.hpp"
+#include "ui-framework/scene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -96,9 +97,18 @@ TEST(PageTabs, TheActiveTabIsOpenTowardsThePageAndTheOthersShowTheLine) {
     EXPECT_TRUE(near(frame, 3200, 35, line));
 }
 
-// At the usual 14 px per rem the tokens' border is 0.4 px: it still shows whole, as one pixel
-// along every edge, wherever the tabs fall.
-TEST(PageTabs, ThinBordersShowWholeAtTheUsualSize) {
+// The strokes the window painted in the navigation border's colour, in painting order.
+std::vector<const kui::PathPrimitive*> navigation_strokes(kui::Window& w) {
+    std::vector<const kui::PathPrimitive*> strokes;
+    for (const kui::PathPrimitive* path : w.scene().all<kui::PathPrimitive>())
+        if (path->stroke && path->color == design::design_color("navigation_border"))
+            strokes.push_back(path);
+    return strokes;
+}
+
+// At the usual 14 px per rem the tokens' border is 0.4 px: it is stroked at that width, along
+// the centre lines of a border that wide inside each tab.
+TEST(PageTabs, AtTheUsualSizeTheBorderIsStrokedAtItsTokenWidth) {
     kui::TestApp t{kui::TestAppOptions{.platform_windows = true}};
     init(t.app());
     auto handle = t.open_window<TabBar>(
@@ -107,27 +117,21 @@ TEST(PageTabs, ThinBordersShowWholeAtTheUsualSize) {
     w.set_rem_size(14);
     t.draw(handle);
     ASSERT_TRUE(testing::save_screenshot(w, t.app(), "page_tabs_thin.png"));
-    kui::FrameImage frame = w.capture_frame(t.app());
-    kui::Hsla line = design::design_color("navigation_border");
-    auto column_is_line = [&](int x) {
-        for (int y = 2; y < 34; ++y)
-            if (!near(frame, x, y, line, 0.08f))
-                return false;
-        return true;
-    };
-    auto row_is_line = [&](int y, int from, int to) {
-        for (int x = from; x < to; ++x)
-            if (!near(frame, x, y, line, 0.08f))
-                return false;
-        return true;
-    };
+    const auto strokes = navigation_strokes(w);
+    ASSERT_EQ(strokes.size(), 4u) << "three tabs and the rest of the bar";
+    for (const kui::PathPrimitive* stroke : strokes)
+        EXPECT_NEAR(stroke->stroke->width, 0.4f, 1e-4f);
     // Tabs are 201 px wide: the first inactive, the second active.
-    EXPECT_TRUE(row_is_line(35, 2, 199)) << "the inactive tab's bottom edge";
-    EXPECT_TRUE(column_is_line(201)) << "the active tab's left edge";
-    EXPECT_TRUE(column_is_line(401)) << "the active tab's right edge";
-    EXPECT_TRUE(row_is_line(0, 203, 399)) << "the active tab's top edge";
-    EXPECT_FALSE(near(frame, 300, 35, line)) << "the active tab is open towards the page";
-    EXPECT_TRUE(row_is_line(35, 604, 700)) << "the rest of the bar's line";
+    const auto inactive = points_of(strokes[0]->path);
+    ASSERT_EQ(inactive.size(), 2u);
+    EXPECT_NEAR(inactive[0].y, 35.8f, 1e-4f) << "the inactive tab's bottom edge";
+    EXPECT_NEAR(inactive[1].x, 201.f, 1e-4f);
+    const auto active = points_of(strokes[1]->path);
+    ASSERT_EQ(active.size(), 4u) << "left, top and right edges";
+    EXPECT_NEAR(active[0].x, 201.2f, 1e-4f) << "the active tab's left edge";
+    EXPECT_NEAR(active[1].y, 0.2f, 1e-4f) << "the active tab's top edge";
+    EXPECT_NEAR(active[2].x, 401.8f, 1e-4f) << "the active tab's right edge";
+    EXPECT_NEAR(active[3].y, 36.f, 1e-4f) << "open towards the page";
 }
 
 // A lone rule under a bar of the page's colour, then the page below it.
@@ -140,9 +144,9 @@ struct RuleSample {
     }
 };
 
-// One design pixel high, the rule is no higher than the pixel its widened stroke takes: it still
-// shows as one solid line, and nothing spills above or below it.
-TEST(NavigationRule, ALoneRuleIsOneSolidLineAtTheUsualSize) {
+// One design pixel high, the rule's 0.4 px line lies on the centre of a border that wide along
+// the bottom of its pixel row, and nothing spills above or below that row.
+TEST(NavigationRule, ALoneRuleIsStrokedInsideItsPixelRowAtTheUsualSize) {
     kui::TestApp t{kui::TestAppOptions{.platform_windows = true}};
     init(t.app());
     auto handle = t.open_window<RuleSample>(
@@ -150,12 +154,19 @@ TEST(NavigationRule, ALoneRuleIsOneSolidLineAtTheUsualSize) {
     kui::Window& w = t.window(handle);
     w.set_rem_size(14);
     t.draw(handle);
+    const auto strokes = navigation_strokes(w);
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_NEAR(strokes[0]->stroke->width, 0.4f, 1e-4f);
+    const auto points = points_of(strokes[0]->path);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_NEAR(points[0].y, 20.8f, 1e-4f);
+    EXPECT_EQ(points[0].x, 0.f);
+    EXPECT_EQ(points[1].x, 200.f);
     kui::FrameImage frame = w.capture_frame(t.app());
-    kui::Hsla line = design::design_color("navigation_border");
-    for (int x : {0, 100, 199})
-        EXPECT_TRUE(near(frame, x, 20, line, 0.08f)) << x;
-    EXPECT_FALSE(near(frame, 100, 19, line, 0.08f));
-    EXPECT_FALSE(near(frame, 100, 21, line, 0.08f));
+    const kui::Hsla page = design::design_color("app");
+    EXPECT_FALSE(near(frame, 100, 20, page, 0.01f)) << "the line shows in its row";
+    EXPECT_TRUE(near(frame, 100, 19, page, 0.01f));
+    EXPECT_TRUE(near(frame, 100, 21, page, 0.01f));
 }
 
 struct TableSample {

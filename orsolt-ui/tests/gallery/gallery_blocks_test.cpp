@@ -6,9 +6,13 @@
 #include "gallery/list_sample.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/popover/popover.hpp"
+#include "orsolt-ui/root/sample_click_handlers.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orsolt::ui {
 namespace {
@@ -44,6 +48,19 @@ TEST_F(GalleryBlocks, TheSlidersRowShowsItsThreeSliders) {
     ASSERT_EQ(values.size(), 4u) << "two single thumbs and the range's two";
     std::sort(values.begin(), values.end());
     EXPECT_EQ(values, (std::vector<double>{20, 42, 42, 80}));
+
+    // They are the gallery's own sliders: a value it holds is the value drawn.
+    const Gallery& g = app.read(*gallery);
+    app.update(g.second_slider, [](SliderState& s, kui::Context<SliderState>& cx) {
+        s.set_value(SliderValue::single(7), cx);
+    });
+    test_app.draw(handle);
+    std::vector<double> drawn;
+    for (const auto& node : test_app.window(handle).access_nodes())
+        if (node.info.role == kui::AccessRole::slider)
+            drawn.push_back(node.info.numeric_value.value_or(-1));
+    EXPECT_EQ(drawn, (std::vector<double>{42, 20, 80, 7}))
+        << "the first slider, the range, then the second slider";
 }
 
 TEST_F(GalleryBlocks, EachSectionDrawsItsSamplesOnItsPanel) {
@@ -148,7 +165,71 @@ TEST_F(GalleryBlocks, TheTransferBarFillsFortyTwoPercentOfItsTrack) {
     EXPECT_NEAR(length, 0.42 * 260, 3);
 }
 
-TEST_F(GalleryBlocks, ThePopoverAndTheSheetOpenByClickAndByKey) {
+// The box of the first node assistive technology hears by `label`, or none.
+std::optional<kui::Bounds> named_box(kui::Window& window, std::string_view label) {
+    for (const auto& node : window.access_nodes())
+        if (node.info.label.view() == label)
+            return node.bounds;
+    return std::nullopt;
+}
+
+// The drawn boxes in `fill` that are as high as they are wide and fully round.
+std::vector<kui::Bounds> discs(kui::Window& window, kui::Hsla fill) {
+    std::vector<kui::Bounds> found;
+    for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
+        if (quad->background == fill && quad->bounds.size.width > 0 &&
+            std::abs(quad->bounds.size.width - quad->bounds.size.height) < 0.01f &&
+            quad->radii.top_left >= quad->bounds.size.width / 2)
+            found.push_back(quad->bounds);
+    return found;
+}
+
+// The gallery's own sizes are in root sizes, so its scale buttons scale them with the controls:
+// the icon buttons, the rows' gaps, the avatars and the gap between the calendar's panels.
+TEST_F(GalleryBlocks, TheSamplesSizesFollowTheRootSize) {
+    for (const float rem : {14.f, 18.f}) {
+        SCOPED_TRACE(rem);
+        const float scale = rem / 14;
+        const auto drawn_at_rem = [&](GallerySection section) -> kui::Window& {
+            std::optional<kui::Entity<Gallery>> gallery;
+            kui::WindowHandle handle = open_in_root(gallery, section, {1400, 700});
+            kui::Window& window = test_app.window(handle);
+            // As the gallery's scale buttons do.
+            gallery_scale_handler(rem)(kui::ClickEvent{}, window, app);
+            test_app.run_until_parked();
+            test_app.draw(handle);
+            EXPECT_FLOAT_EQ(window.rem_size(), rem);
+            return window;
+        };
+
+        kui::Window& buttons = drawn_at_rem(GallerySection::buttons);
+        const auto standard = named_box(buttons, "Standard icon action");
+        const auto compact = named_box(buttons, "Compact icon action");
+        ASSERT_TRUE(standard && compact);
+        EXPECT_NEAR(standard->size.width, 32 * scale, 0.01f);
+        EXPECT_NEAR(standard->size.height, 32 * scale, 0.01f);
+        EXPECT_NEAR(compact->left() - standard->right(), 8 * scale, 0.01f) << "the row's gap";
+
+        kui::Window& floating = drawn_at_rem(GallerySection::menus_and_floating_controls);
+        const auto avatars = discs(floating, design::design_color("secondary"));
+        ASSERT_EQ(avatars.size(), 2u) << "the named avatar and the one without a name";
+        for (const kui::Bounds& avatar : avatars)
+            EXPECT_NEAR(avatar.size.width, 24 * scale, 0.01f);
+
+        kui::Window& calendar = drawn_at_rem(GallerySection::calendar);
+        std::vector<kui::Bounds> panels;
+        for (const kui::QuadPrimitive* quad : calendar.scene().all<kui::QuadPrimitive>())
+            if (quad->background == design::design_color("panel"))
+                panels.push_back(quad->bounds);
+        ASSERT_GE(panels.size(), 2u);
+        std::sort(panels.begin(), panels.end(),
+                  [](const kui::Bounds& a, const kui::Bounds& b) { return a.left() < b.left(); });
+        EXPECT_NEAR(panels.back().left() - panels.front().right(), 8 * scale, 0.01f)
+            << "between the calendar's and the typography's panels";
+    }
+}
+
+TEST_F(GalleryBlocks, ThePopoverOpensByClickAndByKey) {
     std::optional<kui::Entity<Gallery>> gallery;
     kui::WindowHandle handle =
         open_in_root(gallery, GallerySection::menus_and_floating_controls, {900, 500});
@@ -166,7 +247,7 @@ TEST_F(GalleryBlocks, ThePopoverAndTheSheetOpenByClickAndByKey) {
     testing::shoot(test_app, handle, "gallery_popover_closed.png");
     EXPECT_EQ(surface_shown(), closed);
 
-    // Tab reaches the popover's trigger first and the sheet's next.
+    // Tab reaches the popover's trigger first.
     key(handle, "tab");
     key(handle, "enter");
     EXPECT_GT(surface_shown(), closed + 300);
@@ -176,12 +257,26 @@ TEST_F(GalleryBlocks, ThePopoverAndTheSheetOpenByClickAndByKey) {
     key(handle, "space");
     EXPECT_GT(surface_shown(), closed + 300);
     key(handle, "escape");
-    EXPECT_FALSE(Root::read(window, app).sheet_open());
+    EXPECT_EQ(surface_shown(), closed);
+}
+
+// The section's floating samples are the menus, the popover, the dialog and the notification:
+// no sheet is among them.
+TEST_F(GalleryBlocks, TheFloatingControlsOpenNoSheet) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle =
+        open_in_root(gallery, GallerySection::menus_and_floating_controls, {900, 500});
+    kui::Window& window = test_app.window(handle);
+    for (const char* text : {"Menu and submenus", "Popover", "Dialog", "Notification"})
+        EXPECT_TRUE(testing::text_at(window, text)) << text;
+    for (const char* text : {"Sheet", "Session notes"})
+        EXPECT_FALSE(testing::text_at(window, text)) << text;
+    // Tab goes from the popover's trigger on to the dialog's.
+    key(handle, "tab");
     key(handle, "tab");
     key(handle, "enter");
-    EXPECT_TRUE(Root::read(window, app).sheet_open());
-    test_app.advance_clock(std::chrono::milliseconds(400));
-    testing::shoot(test_app, handle, "gallery_sheet_open.png");
+    EXPECT_FALSE(Root::read(window, app).sheet_open());
+    EXPECT_EQ(Root::read(window, app).dialog_count(), 1u);
 }
 
 }  // namespace

@@ -372,6 +372,9 @@ TEST_F(GalleryStateTest, TheLuaEditorTakesTypedCode) {
     EXPECT_TRUE(app.read(g.lua_editor).text().ends_with("return convert(42)\nx"));
     EXPECT_EQ(app.read(g.lua_editor).line_count(), 9u);
     testing::shoot(test_app, handle, "gallery_lua_editor_typed.png");
+    // Only the notes field searches itself: Ctrl+F opens nothing here.
+    key(handle, "ctrl-f");
+    EXPECT_FALSE(app.read(g.lua_editor).search_panel);
 }
 
 }  // namespace

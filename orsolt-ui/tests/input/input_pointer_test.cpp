@@ -8,6 +8,7 @@
 #include "orsolt-ui/input/open_popup_query.hpp"
 #include "orsolt-ui/locale/localized_texts.hpp"
 #include "orsolt-ui/menu/native_context_menu.hpp"
+#include "orsolt-ui/menu/popup_menu.hpp"
 #include "orsolt-ui/state/global_state.hpp"
 #include "ui-framework/window.hpp"
 
@@ -274,6 +275,9 @@ TEST(InputPointer, WithoutANativeMenuTheInputDrawsItsMenuAndRunsTheChosenEntry) 
     right.position = w.point_at(2);
     w.press(right);
     ASSERT_TRUE(w.s().drawn_menu);
+    const kui::Entity<PopupMenu> drawn = *w.s().drawn_menu;
+    EXPECT_EQ(drawn.read(w.app).group_name(0).view(), std::to_string(drawn.id()) + ":item-0")
+        << "the menu is an entity, and its rows are grouped by it";
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "input_context_menu.png"));
     // Select All is the last row, below Cut, Copy, Paste and the separator; find it by moving
     // down until a click selects the whole text.

@@ -153,6 +153,57 @@ TEST(NumberInput, ADisabledFieldIgnoresItsButtonsAndKeys) {
     EXPECT_EQ(w.s().text(), "5");
 }
 
+const kui::Window::AccessNode* step_button_node(NumberWindow& w, int index) {
+    int seen = 0;
+    for (const auto& n : w.window().access_nodes())
+        if (n.info.role == kui::AccessRole::button && seen++ == index)
+            return &n;
+    return nullptr;
+}
+
+// The step buttons are the kit's transparent icon buttons: lit under the pointer, their glyph in
+// the pressed colour while held, and as wide as the row is high at any root size.
+TEST(NumberInput, TheStepButtonsAreTransparentIconButtons) {
+    using design::ButtonKind;
+    using design::ButtonState;
+    const auto colors = [](ButtonState state) {
+        return design::button_colors({ButtonKind::transparent_icon, {}}, state, false);
+    };
+    NumberWindow w;
+    w.open_number("5", {.size = SizeStep::px(40)});
+    w.app.set_asset_source(std::make_shared<KitAssetSource>());
+    w.window().set_rem_size(20);
+    w.draw();
+    const auto* minus = step_button_node(w, 0);
+    ASSERT_TRUE(minus);
+    const kui::Bounds box = minus->bounds;
+    EXPECT_FLOAT_EQ(box.size.width, 40);
+    const kui::Point centre{box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2};
+    const auto lit = [&] {
+        for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+            if (quad->bounds == box && quad->background == colors(ButtonState::hover).background)
+                return true;
+        return false;
+    };
+    const auto glyph_color = [&]() -> std::optional<kui::Hsla> {
+        for (const kui::SvgPrimitive* svg : w.window().scene().all<kui::SvgPrimitive>())
+            if (box.contains(svg->bounds.center()))
+                return svg->color;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(lit());
+    EXPECT_EQ(glyph_color(), colors(ButtonState::normal).foreground);
+    w.t.simulate_mouse_move(w.handle, centre);
+    w.draw();
+    EXPECT_TRUE(lit()) << "the hover background";
+    w.t.simulate_mouse_down(w.handle, centre);
+    w.draw();
+    EXPECT_EQ(glyph_color(), colors(ButtonState::pressed).foreground);
+    w.t.simulate_mouse_up(w.handle, centre);
+    w.draw();
+    EXPECT_EQ(w.s().text(), "4") << "the click still steps";
+}
+
 bool near_color(kui::Rgba a, kui::Hsla b) {
     kui::Rgba w = kui::to_rgba(b);
     return std::abs(a.r - w.r) < 0.03 && std::abs(a.g - w.g) < 0.03 && std::abs(a.b - w.b) < 0.03;

@@ -277,6 +277,28 @@ TEST(PopupMenuItems, IconsAndClickHandlersGoOnlyWhereTheyBelong) {
     EXPECT_EQ(second, 2);
 }
 
+// An open menu and each of its submenus are entities of their own: their rows are grouped by
+// the entity's id, whatever menu id the opener gave.
+TEST(PopupMenuItems, AnOpenMenusRowsAreGroupedByItsEntity) {
+    MenuWindow w;
+    w.open([](kui::Window&, kui::App&) { return kui::into_any(kui::div()); });
+    auto menu = PopupMenu::build(
+        w.window(), w.app,
+        [](PopupMenu m, kui::Window&, kui::App&) {
+            return std::move(m)
+                .item("A", false, false)
+                .submenu("More", [](PopupMenu sub, kui::Window&, kui::App&) {
+                    return std::move(sub).item("B", false, false);
+                });
+        },
+        7);
+    EXPECT_EQ(menu.read(w.app).group_name(1).view(), std::to_string(menu.id()) + ":item-1");
+    const auto& sub = menu.read(w.app).items()[1].submenu_menu;
+    ASSERT_TRUE(sub);
+    EXPECT_NE(sub->id(), menu.id());
+    EXPECT_EQ(sub->read(w.app).group_name(1).view(), std::to_string(sub->id()) + ":item-1");
+}
+
 TEST(PopupMenuItems, GroupNamesDifferByEntryAndByMenu) {
     PopupMenu a(7);
     PopupMenu b(8);

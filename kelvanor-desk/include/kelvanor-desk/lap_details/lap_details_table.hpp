@@ -99,8 +99,8 @@ struct LapDetailsModel {
 
 std::uint64_t outing_entity_of(const OutingKey& key);
 
-// The metric's column header: its name when not blank, with the channel's `unit` as "{} ({})";
-// else its channel and aggregation, with what the aggregation's values are measured in (an
+// The metric's column header: its name as written when not blank; else its channel and
+// aggregation, with what the aggregation's values are measured in (from the channel's `unit`: an
 // integral's "{unit} s", a script's own result unit) as "{} {} ({})". No unit, no parentheses.
 std::string metric_column_label(const SavedLapDetailsMetric& metric, std::string_view unit = {});
 

@@ -26,12 +26,12 @@ struct ScatterChartSettings {
 };
 
 // `display_unit` is the unit the axis's channel is shown in (none without a channel in any drawn
-// lap): a reference line in another unit of its kind is converted, one in a unit it cannot be
-// shown in is left out, and so is every line with a unit when there is no display unit.
+// lap). The reference lines are resolved as every widget axis resolves them (a line written in
+// the symbol of another unit of the axis's kind is converted, one that cannot be placed is left
+// out); `lap_colors` colour the grid by the axis's palette index.
 ScatterChartSettings scatter_chart_settings(const application::records::plot::AxisSettings& axis,
                                             std::optional<telemetry::ConcreteUnit> display_unit,
-                                            std::span<const kui::Hsla> lap_colors,
-                                            kui::Hsla support);
+                                            std::span<const kui::Hsla> lap_colors);
 
 struct ScatterChartAxis {
     std::pair<double, double> range{0.0, 1.0};

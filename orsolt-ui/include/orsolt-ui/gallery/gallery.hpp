@@ -10,6 +10,7 @@
 #include "orsolt-ui/combobox/combobox_state.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/select/select_state.hpp"
+#include "orsolt-ui/slider/slider_state.hpp"
 #include "orsolt-ui/time/calendar.hpp"
 
 #include "ui-framework/app.hpp"
@@ -86,7 +87,8 @@ inline constexpr std::string_view gallery_notes_sample =
 kui::Entity<InputState> gallery_text_input(std::string value, std::string placeholder,
                                            kui::Window& window, kui::App& app);
 
-// The text inputs and the calendar the samples show, made together before the gallery.
+// The text inputs, the sliders and the calendar the samples show, made together before the
+// gallery.
 struct GalleryInputs {
     kui::Entity<InputState> name_input;
     kui::Entity<InputState> unavailable_input;
@@ -94,6 +96,9 @@ struct GalleryInputs {
     kui::Entity<InputState> notes_input;
     kui::Entity<InputState> number_input;
     kui::Entity<InputState> lua_editor;
+    kui::Entity<SliderState> slider;
+    kui::Entity<SliderState> second_slider;
+    kui::Entity<SliderState> range_slider;
     kui::Entity<CalendarState> calendar;
 };
 
@@ -112,6 +117,10 @@ class Gallery {
     kui::Entity<ComboboxState> channels_combobox;
     kui::Entity<ComboboxState> disabled_combobox;
     kui::Entity<InputState> lua_editor;
+    // Over 0 to 100 in steps of 1: two at 42, and one over the range 20 to 80.
+    kui::Entity<SliderState> slider;
+    kui::Entity<SliderState> second_slider;
+    kui::Entity<SliderState> range_slider;
     kui::Entity<CalendarState> calendar;
     // Shown and set by the interactive checkbox, switch and radio samples.
     bool checkbox_checked = true;
@@ -142,6 +151,9 @@ class Gallery {
           channels_combobox(std::move(channels)),
           disabled_combobox(std::move(disabled_channels)),
           lua_editor(std::move(inputs.lua_editor)),
+          slider(std::move(inputs.slider)),
+          second_slider(std::move(inputs.second_slider)),
+          range_slider(std::move(inputs.range_slider)),
           calendar(std::move(inputs.calendar)) {}
 
     struct AddedSample {
@@ -158,7 +170,7 @@ class Gallery {
 kui::Div gallery_sample(kui::SharedString caption, kui::AnyElement element);
 // A labelled field of a fixed width: the label above in the support colour, the control below.
 kui::Div gallery_field(kui::SharedString label, float width_px, kui::AnyElement control);
-// A row of samples, 8 px apart.
+// A row of samples, 8 px apart at the 14 px root size.
 kui::Div gallery_row();
 
 // The gallery window's size in root sizes: 1180 x 900 px at the 14 px root size.

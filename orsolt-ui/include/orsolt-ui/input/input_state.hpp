@@ -34,6 +34,7 @@
 namespace orsolt::ui {
 
 class NativeContextMenu;
+class PopupMenu;
 class InputState;
 class SearchPanel;
 
@@ -262,7 +263,7 @@ class InputState {
     // The selection the view last scrolled to show; a different one is followed once laid out.
     std::optional<ByteRange> followed_selection;
     // The context menu the input draws itself where the desktop shows none, and where.
-    std::shared_ptr<const NativeContextMenu> drawn_menu;
+    std::optional<kui::Entity<PopupMenu>> drawn_menu;
     kui::Point drawn_menu_at;
 
     // ---- queries ----

@@ -6,6 +6,7 @@
 #include "ui-framework/action.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/entity.hpp"
 #include "ui-framework/geometry.hpp"
 #include "ui-framework/shared_string.hpp"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace orsolt::ui {
+
+class PopupMenu;
 
 struct NativeMenuEntry {
     bool separator = false;
@@ -57,11 +60,15 @@ bool has_native_menu_presenter(const kui::App& app);
 void show_native_context_menu(NativeContextMenu menu, kui::Point position, kui::Window& window,
                               kui::App& app);
 
-// The menu drawn by the kit where the desktop shows none: its entries as popup menu rows whose
-// clicks send their actions to the focused element, placed at `position` above the window.
-// `close` runs after an entry was chosen and when a press lands outside the menu.
-kui::AnyElement kit_drawn_menu(const NativeContextMenu& menu, kui::Point position,
-                               std::function<void(kui::Window&, kui::App&)> close,
-                               kui::Window& window, kui::App& app);
+// The menu drawn by the kit where the desktop shows none, held by an entity while it is open:
+// its entries as popup menu rows whose clicks run `close` and then send their actions to the
+// focused element. `close` is also the menu's dismissal, run when a press lands outside it.
+kui::Entity<PopupMenu> kit_drawn_menu(const NativeContextMenu& menu,
+                                      std::function<void(kui::Window&, kui::App&)> close,
+                                      kui::Window& window, kui::App& app);
+
+// The open kit-drawn menu, placed at `position` above the window.
+kui::AnyElement render_kit_drawn_menu(const kui::Entity<PopupMenu>& menu, kui::Point position,
+                                      kui::Window& window, kui::App& app);
 
 }  // namespace orsolt::ui

@@ -160,7 +160,8 @@ class PopupMenu {
     const std::vector<PopupMenuItem>& items() const { return items_; }
     std::uint64_t menu_id() const { return menu_id_; }
 
-    // The hover group of entry `index`: the menu's id, ":item-" and the index.
+    // The hover group of entry `index`: the id of the entity that holds the menu, ":item-" and
+    // the index. A picture of a menu that no entity holds takes its menu id in place of one.
     kui::SharedString group_name(std::size_t index) const;
     // The row of entry `index`, before the menu adds its content.
     MenuItemElement row(std::size_t index) const;
@@ -174,6 +175,8 @@ class PopupMenu {
                           const kui::Entity<PopupMenu>* open) &&;
 
     std::uint64_t menu_id_ = 0;
+    // Set by `build` on the menu the new entity holds.
+    std::optional<kui::EntityId> entity_id_;
     std::vector<PopupMenuItem> items_;
 };
 
