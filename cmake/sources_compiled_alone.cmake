@@ -74,6 +74,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/tests/features/settings_navigation_feature_test.cpp
   kelvanor-application/tests/features/telemetry_query_feature_test.cpp
   kelvanor-application/tests/features/workspace_feature_test.cpp
+  kelvanor-application/tests/records/argument_enumerations_test.cpp
   kelvanor-application/tests/records/lap_queries/lap_query_records_test.cpp
   kelvanor-application/tests/records/lap_queries/referenced_query_test.cpp
   kelvanor-application/tests/records/schema_generation_test.cpp

@@ -3,6 +3,7 @@
 // Arguments of the cloud catalog operations.
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace kelvanor::application::records::cloud_catalog {
 
-enum class Resource { events, outings, laps, track_definitions };
+enum class Resource : std::uint8_t { events, outings, laps, track_definitions };
 const UnitEnumSpec& unit_enum_spec(Resource);
 
 struct Filters {

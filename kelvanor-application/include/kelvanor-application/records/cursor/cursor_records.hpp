@@ -3,6 +3,7 @@
 // Cursor commands, the published cursor view and its recorded edits.
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,10 +14,10 @@
 
 namespace kelvanor::application::records::cursor {
 
-enum class Axis { time, distance, track_distance };
+enum class Axis : std::uint8_t { time, distance, track_distance };
 const UnitEnumSpec& unit_enum_spec(Axis);
 
-enum class Field { value, viewport, comparison };
+enum class Field : std::uint8_t { value, viewport, comparison };
 const UnitEnumSpec& unit_enum_spec(Field);
 
 struct Range {

@@ -3,6 +3,7 @@
 // What a lap query works on: laps, channels, the sample axis and a page of rows.
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@
 
 namespace kelvanor::application::records::lap_queries {
 
-enum class Axis { time, distance, track_distance };
+enum class Axis : std::uint8_t { time, distance, track_distance };
 const UnitEnumSpec& unit_enum_spec(Axis);
 
 struct PredefinedChannel {

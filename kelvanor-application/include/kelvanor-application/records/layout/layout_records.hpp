@@ -3,6 +3,7 @@
 // Layout commands, item sizes, geometry changes and the published layout items and pages.
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,7 +44,7 @@ struct GeometryChange {
     static const RecordSpec<GeometryChange>& spec();
 };
 
-enum class LayoutKind {
+enum class LayoutKind : std::uint8_t {
     plot,
     widget_row,
     value,

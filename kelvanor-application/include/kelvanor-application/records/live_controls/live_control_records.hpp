@@ -3,6 +3,7 @@
 // Live connections: the commands that attach, follow and detach them, and their published view.
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,7 +45,7 @@ struct Disconnect {
 
 namespace connect {
 
-enum class TrackContext { selected, stream };
+enum class TrackContext : std::uint8_t { selected, stream };
 const UnitEnumSpec& unit_enum_spec(TrackContext);
 
 struct Connect {

@@ -3,6 +3,7 @@
 // The Scripts window: its library tabs, its published view and the commands that move it.
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace kelvanor::application::records::script_navigation {
 
-enum class Tab { math, events, aggregations, modules };
+enum class Tab : std::uint8_t { math, events, aggregations, modules };
 const UnitEnumSpec& unit_enum_spec(Tab);
 
 struct View {

@@ -3,6 +3,7 @@
 // The Settings dialog: its tabs, its published state and the commands that move it.
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace kelvanor::application::records::settings_navigation {
 
-enum class Tab { general, satellite_view, assistants, script_settings, page };
+enum class Tab : std::uint8_t { general, satellite_view, assistants, script_settings, page };
 const UnitEnumSpec& unit_enum_spec(Tab);
 
 struct View {

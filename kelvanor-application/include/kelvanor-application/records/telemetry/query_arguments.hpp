@@ -4,6 +4,7 @@
 // queries.
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,7 +61,7 @@ struct EventFilter {
     static const RecordSpec<EventFilter>& spec();
 };
 
-enum class ExportFormat { csv, json };
+enum class ExportFormat : std::uint8_t { csv, json };
 const UnitEnumSpec& unit_enum_spec(ExportFormat);
 
 }  // namespace kelvanor::application::records::telemetry

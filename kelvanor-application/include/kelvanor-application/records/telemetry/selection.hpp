@@ -3,6 +3,7 @@
 // The bounded selection of one outing that a telemetry query evaluates, tagged by `query`.
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,7 +17,7 @@
 
 namespace kelvanor::application::records::telemetry {
 
-enum class Interpolation { linear, previous };
+enum class Interpolation : std::uint8_t { linear, previous };
 const UnitEnumSpec& unit_enum_spec(Interpolation);
 
 struct PreviewSelection {
