@@ -1,6 +1,6 @@
 # Writes a C++ source holding the kit's embedded files (assembled in with .incbin) and their table,
 # sorted by path in byte order: orsolt::ui::detail::embedded_file_table().
-# Run as: cmake -DOUTPUT=<cpp> -DSTAGING=<dir> -DNOTO_COPYRIGHT=<file> -DENTRIES=<path=file=origin|...>
+# Run as: cmake -DOUTPUT=<cpp> -DSTAGING=<dir> -DENTRIES=<path=file=origin|...>
 string(REPLACE "|" ";" ENTRIES "${ENTRIES}")
 file(MAKE_DIRECTORY ${STAGING} ${STAGING}/icons)
 
@@ -52,26 +52,6 @@ foreach(entry IN LISTS ENTRIES)
   list(APPEND framed "${path}=${file}=${origin}")
 endforeach()
 set(ENTRIES ${framed})
-
-# The fonts' licence: the OFL paragraph of the Debian copyright file, unfolded.
-file(READ ${NOTO_COPYRIGHT} copyright)
-string(FIND "${copyright}" "\nLicense: OFL-1.1\n " start REVERSE)
-if(start EQUAL -1)
-  message(FATAL_ERROR "${NOTO_COPYRIGHT} has no OFL licence text")
-endif()
-math(EXPR start "${start} + 18")
-string(SUBSTRING "${copyright}" ${start} -1 licence)
-string(FIND "${licence}" "\n\n" end)
-if(NOT end EQUAL -1)
-  string(SUBSTRING "${licence}" 0 ${end} licence)
-endif()
-string(REPLACE "\n .\n" "\n\n" licence "\n${licence}\n")
-string(REPLACE "\n .\n" "\n\n" licence "${licence}")
-string(REPLACE "\n " "\n" licence "${licence}")
-string(SUBSTRING "${licence}" 1 -1 licence)
-file(WRITE ${STAGING}/OFL.txt "${licence}")
-list(APPEND ENTRIES "fonts/OFL.txt=${STAGING}/OFL.txt=fonts-noto-core copyright, OFL-1.1 paragraph"
-                    "fonts/NotoSansMono-OFL.txt=${STAGING}/OFL.txt=fonts-noto-mono copyright, OFL-1.1 paragraph")
 
 # Provenance lists: the files taken from elsewhere, and the design's own icons.
 set(sources "")

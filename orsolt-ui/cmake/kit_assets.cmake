@@ -4,7 +4,8 @@
 set(KIT_LUCIDE_VERSION 1.87.0)
 set(KIT_LUCIDE_DIR ${CMAKE_SOURCE_DIR}/third_party/lucide-static)
 set(KIT_NOTO_DIR /usr/share/fonts/truetype/noto)
-set(KIT_NOTO_COPYRIGHT /usr/share/doc/fonts-noto-core/copyright)
+# The fonts' licence: the SIL Open Font License under the copyright notice both fonts carry.
+set(KIT_FONT_LICENCE ${CMAKE_CURRENT_SOURCE_DIR}/assets/fonts/OFL.txt)
 set(KIT_ASSET_STAGING ${CMAKE_CURRENT_BINARY_DIR}/kit_assets)
 set(KIT_ASSET_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/kit_embedded_assets.cpp)
 
@@ -12,9 +13,11 @@ set(KIT_ASSET_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/kit_embedded_assets.c
 set(kit_asset_entries
   "fonts/NotoSans.ttf=${KIT_NOTO_DIR}/NotoSans-Regular.ttf=fonts-noto-core NotoSans-Regular.ttf"
   "fonts/NotoSansMono.ttf=${KIT_NOTO_DIR}/NotoSansMono-Regular.ttf=fonts-noto-mono NotoSansMono-Regular.ttf"
+  "fonts/OFL.txt=${KIT_FONT_LICENCE}=OFL-1.1 with the notice of fonts-noto-core NotoSans-Regular.ttf"
+  "fonts/NotoSansMono-OFL.txt=${KIT_FONT_LICENCE}=OFL-1.1 with the notice of fonts-noto-mono NotoSansMono-Regular.ttf"
   "icons/LICENSE=${KIT_LUCIDE_DIR}/LICENSE=lucide-static@${KIT_LUCIDE_VERSION} LICENSE")
 set(kit_asset_files ${KIT_NOTO_DIR}/NotoSans-Regular.ttf ${KIT_NOTO_DIR}/NotoSansMono-Regular.ttf
-  ${KIT_LUCIDE_DIR}/LICENSE ${KIT_NOTO_COPYRIGHT})
+  ${KIT_LUCIDE_DIR}/LICENSE ${KIT_FONT_LICENCE})
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/assets/icons.txt kit_icon_lines REGEX "^[^#]")
 # Each icon entry carries a fourth field, how the file is framed: "line:<stroke width>:<colour>",
 # "design", or nothing for a file embedded as it is.
@@ -59,7 +62,7 @@ string(REPLACE ";" "|" kit_asset_entries_arg "${kit_asset_entries}")
 add_custom_command(
   OUTPUT ${KIT_ASSET_SOURCE}
   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${KIT_ASSET_SOURCE} -DSTAGING=${KIT_ASSET_STAGING}
-          -DNOTO_COPYRIGHT=${KIT_NOTO_COPYRIGHT} "-DENTRIES=${kit_asset_entries_arg}"
+          "-DENTRIES=${kit_asset_entries_arg}"
           -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed_assets.cmake
   DEPENDS ${kit_asset_files} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed_assets.cmake
   COMMENT "Embedding the kit's assets"

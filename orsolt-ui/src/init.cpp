@@ -11,21 +11,28 @@
 #include "ui-framework/key_binding.hpp"
 #include "ui-framework/text_system.hpp"
 
+#include <array>
+#include <cstddef>
+#include <span>
 #include <string>
 
 namespace orsolt::ui {
 
 namespace {
 
+// The text system reads the embedded bytes in place, for as long as the program runs.
 void register_kit_fonts(kui::App& app) {
-    for (const char* path : {"fonts/NotoSans.ttf", "fonts/NotoSansMono.ttf"}) {
-        auto bytes = embedded_asset(path);
+    const char* paths[] = {"fonts/NotoSans.ttf", "fonts/NotoSansMono.ttf"};
+    std::array<std::span<const unsigned char>, 2> fonts;
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        auto bytes = embedded_asset(paths[i]);
         if (!bytes)
-            kui::fatal(std::string("bundled Orsolt fonts must register: ") + path +
+            kui::fatal(std::string("bundled Orsolt fonts must register: ") + paths[i] +
                        " is not embedded");
-        if (auto added = app.text_system().add_font(*bytes); !added)
-            kui::fatal("bundled Orsolt fonts must register: " + added.error().message);
+        fonts[i] = *bytes;
     }
+    if (auto added = app.text_system().add_fonts(fonts); !added)
+        kui::fatal("bundled Orsolt fonts must register: " + added.error().message);
 }
 
 }  // namespace

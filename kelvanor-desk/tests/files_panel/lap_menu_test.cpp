@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
+#include <cmath>
 
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
@@ -257,10 +258,13 @@ TEST(LapMenu, ALapRowsTooltipsStandAtTheDotOrLabelUnderThePointerAndNameIt) {
                 return drawn;
         return nullptr;
     };
-    // Beside the pointer: a tooltip starts at the pointer's x, under it.
-    const auto beside = [](const kui::TextPrimitive& text, kui::Point pointer) {
-        return text.origin.x >= pointer.x - 1 && text.origin.x < pointer.x + 16 &&
-               text.origin.y > pointer.y;
+    // Beside the pointer: a tooltip hangs from the pointer's x, under it, and its text starts
+    // inside the tooltip's 8 px margin, its border and its padding.
+    const float inset =
+        (8.0F + 1.0F) * scale +
+        orsolt::ui::design::design_geometry("tooltip_padding") * w.window.rem_size();
+    const auto beside = [inset](const kui::TextPrimitive& text, kui::Point pointer) {
+        return std::abs(text.origin.x - (pointer.x + inset)) < 1.0F && text.origin.y > pointer.y;
     };
 
     rest_at({row->bounds.origin.x + 120.0F * scale, middle});  // over the lap time

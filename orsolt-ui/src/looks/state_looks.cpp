@@ -1,9 +1,7 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 
 #include "orsolt-ui/theme/theme_color_names.hpp"
-
-#include "ui-framework/text_element.hpp"
-#include "ui-framework/view.hpp"
+#include "orsolt-ui/tooltip/tooltip.hpp"
 
 namespace orsolt::ui {
 
@@ -17,24 +15,6 @@ kui::StyleRefinement button_look(const design::ButtonColors& c) {
     return s;
 }
 
-// A tooltip's body: the text on the floating surface of the design.
-struct TextTooltip {
-    kui::SharedString text;
-    kui::AnyElement render(kui::Window&, kui::Context<TextTooltip>&) {
-        auto body = kui::div();
-        body.px(kui::rems(8.f / 14))
-            .py(kui::rems(4.f / 14))
-            .rounded(kui::rems(design::design_geometry("radius")))
-            .bg(design::design_color("floating"))
-            .border_1()
-            .border_color(design::design_color("border"))
-            .text_color(design::design_color("foreground"))
-            .text_size(kui::rems(12.f / 14))
-            .child(kui::text(text));
-        return kui::into_any(std::move(body));
-    }
-};
-
 }  // namespace
 
 kui::Div tab_hover(kui::Div element, const kui::App& app) {
@@ -45,7 +25,7 @@ kui::Div tab_hover(kui::Div element, const kui::App& app) {
 
 kui::TooltipBuilder text_tooltip(kui::SharedString text) {
     return [text = std::move(text)](kui::Window&, kui::App& app) {
-        return kui::to_any_view(app.new_entity_with(TextTooltip{kui::SharedString(text.view())}));
+        return tooltip_view(kui::SharedString(text.view()), app);
     };
 }
 

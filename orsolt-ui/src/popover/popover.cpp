@@ -88,15 +88,23 @@ kui::Div floating_surface(kui::Div element, const kui::App& app) {
 
 Popover::Popover(kui::SharedString id) : id_(std::move(id)) {}
 
+void Popover::drop_trigger() {
+    trigger_.reset();
+    trigger_builder_.reset();
+    trigger_button_.reset();
+}
 Popover&& Popover::trigger(kui::AnyElement element) && {
+    drop_trigger();
     trigger_ = std::move(element);
     return std::move(*this);
 }
 Popover&& Popover::trigger(PopoverTriggerBuilder build) && {
+    drop_trigger();
     trigger_builder_ = std::move(build);
     return std::move(*this);
 }
 Popover&& Popover::trigger(Button button) && {
+    drop_trigger();
     trigger_button_ = std::move(button);
     return std::move(*this);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
 #include <string>
 
 namespace orsolt::ui {
@@ -59,18 +61,54 @@ TEST(EmbeddedAssets, ListsByBytePrefixWithoutFolderLogic) {
     EXPECT_EQ(all[1], kui::SharedString("icons/chart-line.svg"));
 }
 
-TEST(EmbeddedAssets, FontsComeWithOneLicenceText) {
+// The copyright notice a TrueType file carries (its first Windows name record of id 0, in
+// UTF-16 of which only ASCII is kept), or nothing.
+std::string copyright_notice(std::span<const unsigned char> font) {
+    auto u16 = [&](std::size_t at) { return std::size_t{font[at]} << 8 | font[at + 1]; };
+    for (std::size_t i = 0; i < u16(4); ++i) {
+        const std::size_t entry = 12 + 16 * i;
+        if (text_of(font.subspan(entry, 4)) != "name")
+            continue;
+        const std::size_t table = u16(entry + 8) << 16 | u16(entry + 10);
+        const std::size_t strings = table + u16(table + 4);
+        for (std::size_t r = 0; r < u16(table + 2); ++r) {
+            const std::size_t record = table + 6 + 12 * r;
+            if (u16(record) != 3 || u16(record + 6) != 0)
+                continue;
+            std::string notice;
+            const std::size_t at = strings + u16(record + 10);
+            for (std::size_t c = 0; c < u16(record + 8); c += 2)
+                notice.push_back(static_cast<char>(font[at + c + 1]));
+            return notice;
+        }
+    }
+    return {};
+}
+
+// The licence goes with the fonts whole: their own copyright notice above the licence's title
+// and terms, the same text under both names.
+TEST(EmbeddedAssets, FontsComeWithTheirCopyrightNoticeAndTheWholeLicence) {
     auto ofl = load_kit_asset("fonts/OFL.txt");
     auto mono_ofl = load_kit_asset("fonts/NotoSansMono-OFL.txt");
     ASSERT_TRUE(ofl && mono_ofl);
-    EXPECT_EQ(text_of(*ofl), text_of(*mono_ofl));
-    EXPECT_NE(text_of(*ofl).find("Open Font License"), std::string::npos);
-    EXPECT_EQ(text_of(*ofl).find("\n ."), std::string::npos);
+    const std::string licence = text_of(*ofl);
+    EXPECT_EQ(licence, text_of(*mono_ofl));
     for (const char* font : {"fonts/NotoSans.ttf", "fonts/NotoSansMono.ttf"}) {
         auto bytes = load_kit_asset(font);
         ASSERT_TRUE(bytes) << font;
         EXPECT_GT(bytes->size(), 100'000u) << font;
+        const std::string notice = copyright_notice(*bytes);
+        ASSERT_TRUE(notice.starts_with("Copyright")) << font << ": " << notice;
+        EXPECT_TRUE(licence.starts_with(notice + "\n")) << font;
     }
+    const std::size_t title =
+        licence.find("\nSIL OPEN FONT LICENSE Version 1.1 - 26 February 2007\n");
+    ASSERT_NE(title, std::string::npos);
+    for (const char* part :
+         {"PREAMBLE", "DEFINITIONS", "PERMISSION & CONDITIONS", "TERMINATION", "DISCLAIMER"})
+        EXPECT_NE(licence.find(std::string("\n") + part + "\n", title), std::string::npos) << part;
+    EXPECT_TRUE(licence.ends_with("OTHER DEALINGS IN THE FONT SOFTWARE.\n"));
+    EXPECT_EQ(licence.find("\n ."), std::string::npos) << "no folded lines";
 }
 
 TEST(EmbeddedAssets, EveryIconIsAnSvgDrawingInTheTextColour) {

@@ -2,6 +2,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/theme/theme_color_names.hpp"
+#include "orsolt-ui/tooltip/tooltip.hpp"
 
 #include "support/test_app.hpp"
 
@@ -104,13 +105,17 @@ TEST_F(ThemedLooksTest, TabHoverTakesTheThemeColours) {
     }
 }
 
-TEST_F(ThemedLooksTest, TextTooltipMakesANewViewAtEveryShowing) {
+TEST_F(ThemedLooksTest, TextTooltipShowsTheKitsTooltipAnewAtEveryShowing) {
     kui::TooltipBuilder tooltip = text_tooltip("Lap 3 of 12");
     auto h = open([](kui::Div d) { return d; });
     kui::Window& window = test_app.window(h);
     kui::AnyView first = tooltip(window, test_app.app());
     kui::AnyView second = tooltip(window, test_app.app());
     EXPECT_NE(first.entity_id(), second.entity_id());
+    // The kit's own tooltip, so it wraps, floats and is set like every other tooltip.
+    auto shown = first.downcast<Tooltip>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(test_app.app().read(*shown).text().view(), "Lap 3 of 12");
 }
 
 }  // namespace

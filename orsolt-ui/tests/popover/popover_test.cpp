@@ -18,6 +18,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace orsolt::ui {
 namespace {
@@ -236,6 +238,64 @@ TEST(PopoverElement, AButtonTriggerIsDrawnSelectedWhileOpen) {
         << "the open popover's button is drawn selected";
     w.click({60, 30});
     EXPECT_EQ(ground("popover-button-closed-again.png"), closed);
+}
+
+// Whatever kinds of trigger were given, the last one is the one drawn and pressed.
+TEST(PopoverElement, TheLastTriggerGivenIsTheOneDrawn) {
+    enum class Kind { element, builder, button };
+    // Each trigger fills the same 60 x 24 box in a colour of its own.
+    auto give = [](Popover p, Kind kind) {
+        switch (kind) {
+            case Kind::element:
+                return std::move(p).trigger(kui::into_any(
+                    kui::div().w(kui::px(60)).h(kui::px(24)).bg(design::design_color("primary"))));
+            case Kind::builder:
+                return std::move(p).trigger([](bool) {
+                    return kui::into_any(kui::div()
+                                             .w(kui::px(60))
+                                             .h(kui::px(24))
+                                             .bg(design::design_color("danger")));
+                });
+            case Kind::button:
+                return std::move(p).trigger(Button("laps-button")
+                                                .variant({design::ButtonKind::secondary, {}})
+                                                .style(kui::StyleRefinement()
+                                                           .w(kui::px(60))
+                                                           .h(kui::px(24))
+                                                           .bg(design::design_color("warning"))));
+        }
+        return p;
+    };
+    auto colour = [](Kind kind) {
+        return testing::token_rgba(kind == Kind::element   ? "primary"
+                                   : kind == Kind::builder ? "danger"
+                                                           : "warning");
+    };
+    auto content = [](kui::Window&, kui::App& app) {
+        return PopoverContent{kui::to_any_view(app.new_entity_with(Content{})), std::nullopt};
+    };
+    const std::pair<Kind, Kind> orders[] = {
+        {Kind::button, Kind::element},  {Kind::builder, Kind::element},
+        {Kind::element, Kind::builder}, {Kind::button, Kind::builder},
+        {Kind::element, Kind::button},  {Kind::builder, Kind::button},
+    };
+    for (auto [first, last] : orders) {
+        const char* names[] = {"element", "builder", "button"};
+        SCOPED_TRACE(std::string(names[static_cast<int>(first)]) + " then " +
+                     names[static_cast<int>(last)]);
+        bool open = false;
+        ChromeWindow w{
+            {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+                Popover p = give(give(Popover("laps"), first), last);
+                view.child(kui::div()
+                               .p(kui::px(20))
+                               .child(std::move(p).content(content).on_open_change(
+                                   [&](bool now, kui::Window&, kui::App&) { open = now; })));
+            }};
+        EXPECT_TRUE(testing::pixel_is(w.shoot("popover-last-trigger.png"), 40, 30, colour(last)));
+        w.click({40, 30});
+        EXPECT_TRUE(open) << "the drawn trigger opens the popover";
+    }
 }
 
 TEST(PopoverElement, EscapeClosesItAndNoOtherActionIsTaken) {

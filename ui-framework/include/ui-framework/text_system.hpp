@@ -79,8 +79,10 @@ class TextSystem {
     TextSystem(const TextSystem&) = delete;
     TextSystem& operator=(const TextSystem&) = delete;
 
-    // Registers fonts from the bytes of TrueType or OpenType files.
-    std::expected<void, UiError> add_font(std::span<const unsigned char> bytes);
+    // Registers fonts from the bytes of TrueType or OpenType files, in order, stopping at the
+    // first that cannot be read. The bytes are read where they lie, never copied: they must stay
+    // as they are for the rest of the process, as files built into the program do.
+    std::expected<void, UiError> add_fonts(std::span<const std::span<const unsigned char>> fonts);
     // Noto Sans and Noto Sans Mono, carried in the binary.
     void add_builtin_fonts();
 

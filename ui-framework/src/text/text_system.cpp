@@ -220,11 +220,16 @@ TextSystem::TextSystem() : impl_(std::make_unique<Impl>()) {
 }
 TextSystem::~TextSystem() = default;
 
-std::expected<void, UiError> TextSystem::add_font(std::span<const unsigned char> bytes) {
-    QByteArray data(reinterpret_cast<const char*>(bytes.data()),
-                    static_cast<qsizetype>(bytes.size()));
-    if (QFontDatabase::addApplicationFontFromData(data) < 0)
-        return std::unexpected(UiError{"the font data could not be read"});
+std::expected<void, UiError> TextSystem::add_fonts(
+    std::span<const std::span<const unsigned char>> fonts) {
+    for (std::span<const unsigned char> bytes : fonts) {
+        // The font database keeps what it is given and reads glyphs from it as they are drawn:
+        // a font file is megabytes, and these bytes live as long as it does.
+        QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                  static_cast<qsizetype>(bytes.size()));
+        if (QFontDatabase::addApplicationFontFromData(data) < 0)
+            return std::unexpected(UiError{"the font data could not be read"});
+    }
     return {};
 }
 
@@ -233,8 +238,7 @@ void TextSystem::add_builtin_fonts() {
     if (added)
         return;
     added = true;
-    for (auto font : detail::embedded_fonts())
-        (void)add_font(font);
+    (void)add_fonts(detail::embedded_fonts());
     // Without it CJK text falls back to whatever is installed; it is read when first needed.
     detail::arm_cjk_fallback();
 }

@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QFontDatabase>
+#include <QRawFont>
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/test_app.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/text_system.hpp"
 
 using namespace kui;
+
+namespace kui::detail {
+std::span<const std::span<const unsigned char>> embedded_fonts();
+}
 
 namespace {
 
@@ -18,6 +28,51 @@ TextRun run(std::size_t len, Font font = {}) {
 
 Font mono() {
     return Font{"Noto Sans Mono", {}, FontStyle::normal};
+}
+
+QRawFont raw_font(std::span<const unsigned char> bytes) {
+    return QRawFont(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<qsizetype>(bytes.size())),
+                    12);
+}
+
+// The bytes of the table `tag` of a TrueType file.
+std::span<unsigned char> font_table(std::vector<unsigned char>& font, std::string_view tag) {
+    auto u16 = [&](std::size_t at) { return std::size_t{font[at]} << 8 | font[at + 1]; };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    for (std::size_t i = 0; i < u16(4); ++i) {
+        const std::size_t entry = 12 + 16 * i;
+        if (std::string_view(reinterpret_cast<const char*>(&font[entry]), 4) == tag)
+            return std::span(font).subspan(u32(entry + 8), u32(entry + 12));
+    }
+    return {};
+}
+
+// A copy of the embedded monospace face whose names say `family` (as long as "Noto Sans Mono"),
+// so that text in that family is set in this copy and no other.
+std::vector<unsigned char> mono_face_named(std::string_view family) {
+    const std::string_view from = "Noto Sans Mono";
+    for (auto face : detail::embedded_fonts()) {
+        const QRawFont raw = raw_font(face);
+        if (raw.familyName() != from.data() || raw.styleName() != "Regular")
+            continue;
+        std::vector<unsigned char> copy(face.begin(), face.end());
+        std::span<unsigned char> names = font_table(copy, "name");
+        for (std::size_t width : {1, 2}) {  // names in one or two bytes a character
+            std::vector<unsigned char> find, put;
+            for (std::size_t i = 0; i < from.size(); ++i) {
+                find.insert(find.end(), width - 1, 0);
+                find.push_back(static_cast<unsigned char>(from[i]));
+                put.insert(put.end(), width - 1, 0);
+                put.push_back(static_cast<unsigned char>(family[i]));
+            }
+            for (auto at = names.begin();
+                 (at = std::search(at, names.end(), find.begin(), find.end())) != names.end();)
+                at = std::copy(put.begin(), put.end(), at);
+        }
+        return copy;
+    }
+    return {};
 }
 
 }  // namespace
@@ -31,10 +86,32 @@ TEST(TextSystem, BuiltInFontsAreRegistered) {
 
 TEST(TextSystem, RejectsBytesThatAreNoFont) {
     TestApp t;
-    const unsigned char junk[] = {1, 2, 3, 4, 5};
-    auto r = t.app().text_system().add_font(junk);
+    static const unsigned char junk[] = {1, 2, 3, 4, 5};
+    const std::span<const unsigned char> fonts[] = {junk};
+    auto r = t.app().text_system().add_fonts(fonts);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "the font data could not be read");
+}
+
+// Font files are megabytes: the text system reads registered bytes where they lie, so a change
+// made to them after registering is what it draws. Here the face's units per em are doubled,
+// which halves every advance.
+TEST(TextSystem, RegisteredFontBytesAreReadInPlace) {
+    TestApp t;
+    TextSystem& ts = t.app().text_system();
+    // Kept for the rest of the process, as registered bytes must be.
+    static std::vector<unsigned char>& face =
+        *new std::vector<unsigned char>(mono_face_named("Qoto Sans Mono"));
+    ASSERT_EQ(raw_font(face).familyName(), "Qoto Sans Mono");
+    const std::span<const unsigned char> fonts[] = {face};
+    ASSERT_TRUE(ts.add_fonts(fonts));
+    std::span<unsigned char> head = font_table(face, "head");
+    const std::uint16_t units = static_cast<std::uint16_t>(head[18] << 8 | head[19]);
+    head[18] = static_cast<unsigned char>((2 * units) >> 8);
+    head[19] = static_cast<unsigned char>(2 * units);
+
+    const float cell = ts.em_advance(mono(), 20);
+    EXPECT_NEAR(ts.em_advance(Font{"Qoto Sans Mono", {}, FontStyle::normal}, 20), cell / 2, 0.05);
 }
 
 TEST(TextSystem, MonospaceWidthsAreCellMultiples) {

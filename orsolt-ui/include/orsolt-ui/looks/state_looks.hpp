@@ -19,8 +19,8 @@ kui::Div list_row_hover(kui::Div element);
 kui::Div button_hover(kui::Div element, const design::ButtonVariant& variant, bool outline);
 kui::Div button_pressed(kui::Div element, const design::ButtonVariant& variant, bool outline);
 
-// The tooltip the title bar (its title) and the combobox (its chips) attach: a new view with a
-// copy of the text at every showing.
+// The tooltip the title bar (its title) and the combobox (its chips) attach: a new kit tooltip
+// with a copy of the text at every showing.
 kui::TooltipBuilder text_tooltip(kui::SharedString text);
 
 }  // namespace orsolt::ui

@@ -71,6 +71,7 @@ class Popover {
   public:
     explicit Popover(kui::SharedString id);
 
+    // The element that opens the popover; the last trigger given, of any kind, is the one drawn.
     Popover&& trigger(kui::AnyElement element) &&;
     Popover&& trigger(PopoverTriggerBuilder build) &&;
     // A kit button as the trigger: drawn selected while the popover is open, as well as when
@@ -111,6 +112,7 @@ class Popover {
     std::array<std::uint8_t, 6> settings{0, 1, 1, 2, 2, 0};
 
   private:
+    void drop_trigger();
     void listen_for_trigger_presses(kui::Div& anchor, const kui::Entity<PopoverState>& state);
     kui::AnyElement placed_surface(const kui::Entity<PopoverState>& state, kui::Bounds measured,
                                    kui::Window& window, kui::App& app);
