@@ -55,25 +55,12 @@ struct UploadWindow : ::testing::Test {
             texts.emplace_back(item.view());
         return texts;
     }
-    // The lines drawn below the closed field: the open list's.
-    std::vector<const kui::TextPrimitive*> popup_texts() {
-        std::vector<const kui::TextPrimitive*> lines;
+    // The first line drawn below the closed field (in the open list) that starts with `start`.
+    const kui::TextPrimitive* popup_text(std::string_view start) {
         for (const kui::TextPrimitive* line :
              test_app.window(handle).scene().all<kui::TextPrimitive>())
-            if (line->origin.y > select().bounds.bottom())
-                lines.push_back(line);
-        return lines;
-    }
-    const kui::TextPrimitive* popup_text(std::string_view text) {
-        for (const kui::TextPrimitive* line : popup_texts())
-            if (line->line.text() == text)
+            if (line->origin.y > select().bounds.bottom() && line->line.text().starts_with(start))
                 return line;
-        return nullptr;
-    }
-    const kui::ShapedLine* popup_line_starting(std::string_view start) {
-        for (const kui::TextPrimitive* line : popup_texts())
-            if (line->line.text().starts_with(start))
-                return &line->line;
         return nullptr;
     }
     void open() {
@@ -133,15 +120,15 @@ TEST_F(UploadWindow, EveryOptionRowDrawsItsAvatarAndItsLabelCutToTheRow) {
     settle();
     open();
     ASSERT_TRUE(select().open);
-    const kui::ShapedLine* cut = popup_line_starting("Spa 24");
-    ASSERT_NE(cut, nullptr);
-    EXPECT_TRUE(cut->text().ends_with("\u2026")) << cut->text();
-    EXPECT_TRUE(long_label.starts_with(cut->text().substr(0, cut->text().size() - 3)))
-        << cut->text();
+    const kui::TextPrimitive* row = popup_text("Spa 24");
+    ASSERT_NE(row, nullptr);
+    const std::string& cut = row->line.text();
+    EXPECT_TRUE(cut.ends_with("\u2026")) << cut;
+    EXPECT_TRUE(long_label.starts_with(cut.substr(0, cut.size() - 3))) << cut;
     const orsolt::ui::design::TypeSpec& t1 =
         orsolt::ui::design::design_type_spec(orsolt::ui::design::TypeRole::T1);
-    EXPECT_FLOAT_EQ(cut->font_size(), t1.size_px / orsolt::ui::design::design_px_per_rem *
-                                          test_app.window(handle).rem_size());
+    EXPECT_FLOAT_EQ(row->line.font_size(), t1.size_px / orsolt::ui::design::design_px_per_rem *
+                                               test_app.window(handle).rem_size());
 
     app.update(*selector, [](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
         s.set_options(
