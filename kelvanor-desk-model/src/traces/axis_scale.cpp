@@ -25,7 +25,10 @@ float AxisScale::to_screen(double value) const {
     double t = (v - start) / (end - start);
     if (inverted)
         t = 1.0 - t;
-    return static_cast<float>((static_cast<double>(range_end) - range_start) * t + range_start);
+    // The fraction is rounded to 32 bits before the pixel sum, which is worked in 32 bits like
+    // every screen coordinate of the drawing.
+    const float tf = static_cast<float>(t);
+    return (range_end - range_start) * tf + range_start;
 }
 
 }  // namespace kelvanor::desk::traces

@@ -260,6 +260,28 @@ TEST(Decimation, RememberedChoicesServeOnlyWhatTheyWereChosenFor) {
         << "another series is decimated afresh";
 }
 
+// A trace point lands where the 32-bit sum puts it, the fraction along the axis rounded to 32 bits
+// first, so points and axis labels drawn from one scale agree to the last bit. At these values
+// the sum worked in 64 bits and then rounded lands one step off.
+TEST(Decimation, ScreenPointsAreWorkedOutInThirtyTwoBitFloats) {
+    const AxisScale x{.domain_start = 0, .domain_end = 1000, .range_start = 0, .range_end = 800};
+    const AxisScale y{
+        .domain_start = 0, .domain_end = 1000, .range_start = 600.5F, .range_end = 20.25F};
+    const LapSeries series = series_of({{1.11, 42.18}, {900, 500}});
+    const auto segments = decimated_segments(series, x, y, 100);
+    ASSERT_EQ(segments.size(), 1u);
+    ASSERT_EQ(segments[0].size(), 2u);
+
+    const float tx = static_cast<float>(1.11 / 1000.0);
+    const float ty = static_cast<float>(42.18 / 1000.0);
+    const float expected_x = (800.0F - 0.0F) * tx + 0.0F;
+    const float expected_y = (20.25F - 600.5F) * ty + 600.5F;
+    ASSERT_NE(expected_x, static_cast<float>(800.0 * (1.11 / 1000.0)));
+    ASSERT_NE(expected_y, static_cast<float>((20.25 - 600.5) * (42.18 / 1000.0) + 600.5));
+    EXPECT_EQ(segments[0][0].x, expected_x);
+    EXPECT_EQ(segments[0][0].y, expected_y);
+}
+
 TEST(Decimation, AxisScaleMapping) {
     AxisScale inverted = x_scale(0, 10);
     inverted.inverted = true;

@@ -10,8 +10,6 @@
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 
-#include <algorithm>
-
 namespace kelvanor::desk {
 
 namespace design = orsolt::ui::design;
@@ -65,10 +63,6 @@ kui::AnyElement render_cloud_option_item(const CloudSelectOption& option) {
 
 std::shared_ptr<const orsolt::ui::ItemTitleRenderer> option_title_renderer(
     std::vector<CloudSelectOption> options) {
-    if (std::ranges::none_of(options,
-                             [](const CloudSelectOption& o) { return o.avatar.has_value(); })) {
-        return nullptr;
-    }
     return std::make_shared<const orsolt::ui::ItemTitleRenderer>(
         [options = std::move(options)](std::size_t item, kui::Window&, kui::App&) {
             return item < options.size() ? render_cloud_option_item(options[item])

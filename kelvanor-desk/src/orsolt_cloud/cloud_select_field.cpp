@@ -16,9 +16,13 @@ namespace design = orsolt::ui::design;
 
 namespace {
 
-void check_by_value(const orsolt::ui::SelectState& select,
-                    std::span<const CloudSelectOption> options, kui::App& app) {
+// The rows and the closed field draw the shown options as cloud options (a team's avatar before
+// its name); rows are checked by their options' values.
+void show_option_looks(const orsolt::ui::SelectState& select,
+                       std::span<const CloudSelectOption> options, kui::App& app) {
     app.update(select.list, [&](orsolt::ui::SelectList& list, auto&) {
+        list.delegate.title_element =
+            option_title_renderer(std::vector<CloudSelectOption>(options.begin(), options.end()));
         list.delegate.check_values = option_check_values(options);
     });
 }
@@ -49,7 +53,7 @@ kui::Entity<CloudSelectField> CloudSelectField::make(std::string label, const Cl
         app.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {
             orsolt::ui::SelectState s =
                 orsolt::ui::SelectState::make(std::move(rows), chosen, window, cx);
-            check_by_value(s, select.options, cx.app());
+            show_option_looks(s, select.options, cx.app());
             return s;
         });
     return app.new_entity<CloudSelectField>([&](kui::Context<CloudSelectField>& cx) {
@@ -114,7 +118,7 @@ void CloudSelectField::narrow(const std::string& query, kui::Context<CloudSelect
     cx.app().update(select_,
                     [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
                         s.set_items(std::move(rows), scx);
-                        check_by_value(s, shown_options, scx.app());
+                        show_option_looks(s, shown_options, scx.app());
                         s.show_value(chosen_row, scx);
                     });
     cx.notify();

@@ -132,14 +132,13 @@ void UploadSearchSelect::narrow(kui::Context<UploadSearchSelect>& cx) {
                     [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
                         s.set_items(std::move(titles), scx);
                     });
-    show_avatars(cx.app());
+    show_option_looks(cx.app());
     cx.notify();
 }
 
-// Options with avatars (teams, users, drivers) draw them before their labels in the rows and
-// the closed field; a list without any draws its labels as the kit does. Rows are checked by
-// their options' values.
-void UploadSearchSelect::show_avatars(kui::App& app) {
+// The rows and the closed field draw each option as a cloud option: its avatar, when it has one
+// (teams, users, drivers), before its label. Rows are checked by their options' values.
+void UploadSearchSelect::show_option_looks(kui::App& app) {
     app.update(app.read(select_).list, [&](orsolt::ui::SelectList& list, auto&) {
         list.delegate.title_element = option_title_renderer(shown_);
         list.delegate.check_values = option_check_values(shown_);

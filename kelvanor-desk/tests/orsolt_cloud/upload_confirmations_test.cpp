@@ -300,6 +300,61 @@ TEST_F(UploadConfirmationTest, EnterInTheTeamSearchTakesTheFirstTeamFoundOverThe
     EXPECT_EQ(w.dialog_count(), 1u);
 }
 
+// The dialog's Team select draws each team as the cloud option it is: the team's avatar before
+// its name, which ends in "…" where the row cuts it, in the closed field and in the open list.
+TEST_F(UploadConfirmationTest, TheTeamSelectDrawsEachTeamWithItsAvatarBeforeItsCutName) {
+    const std::string long_name =
+        "North Star Motorsport, the endurance racing team of the whole "
+        "northern coast and its two islands";
+    sign_in({{.id = "team-1", .name = long_name, .logo_url = {}},
+             {.id = "team-2", .name = "South", .logo_url = {}}},
+            "team-1");
+    confirm_lap();
+    ASSERT_EQ(w.dialog_count(), 1u);
+    const kui::Window::AccessNode* field = w.node(kui::AccessRole::combo_box, "Team");
+    ASSERT_NE(field, nullptr);
+    const kui::Bounds closed = field->bounds;
+    // The texts drawn inside `area`, or below it with `below`.
+    const auto texts = [&](const kui::Bounds& area, bool below) {
+        std::vector<const kui::TextPrimitive*> found;
+        for (const kui::TextPrimitive* text : w.window.scene().all<kui::TextPrimitive>()) {
+            const float y = text->origin.y + text->line_height / 2;
+            if (below ? y > area.bottom() : (y > area.origin.y && y < area.bottom()))
+                found.push_back(text);
+        }
+        return found;
+    };
+    const auto avatar_then_cut_name = [&](const std::vector<const kui::TextPrimitive*>& drawn) {
+        const kui::TextPrimitive* initials = nullptr;
+        const kui::TextPrimitive* name = nullptr;
+        for (const kui::TextPrimitive* text : drawn) {
+            if (text->line.text() == "NS")
+                initials = text;
+            else if (text->line.text().starts_with("North Star"))
+                name = text;
+        }
+        ASSERT_NE(initials, nullptr) << "the team's avatar";
+        ASSERT_NE(name, nullptr);
+        EXPECT_LT(initials->origin.x, name->origin.x) << "the avatar comes first";
+        const std::string& cut = name->line.text();
+        EXPECT_TRUE(cut.ends_with("\u2026")) << cut;
+        EXPECT_TRUE(long_name.starts_with(cut.substr(0, cut.size() - 3))) << cut;
+    };
+    {
+        SCOPED_TRACE("the closed field");
+        avatar_then_cut_name(texts(closed, false));
+    }
+    w.click_at({closed.origin.x + 8, closed.origin.y + closed.size.height / 2});
+    {
+        SCOPED_TRACE("the open list");
+        const auto listed = texts(closed, true);
+        avatar_then_cut_name(listed);
+        EXPECT_TRUE(std::ranges::any_of(listed, [](const kui::TextPrimitive* text) {
+            return text->line.text() == "SO";
+        })) << "the other team's avatar";
+    }
+}
+
 TEST_F(UploadConfirmationTest, ATeamMissingFromTheDialogsListKeepsItOpen) {
     auto select = w.app.new_entity_with(team_select_for(teams(2), "team-1"));
     TeamUploadDialogData data{

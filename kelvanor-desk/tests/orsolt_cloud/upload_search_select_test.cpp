@@ -3,10 +3,12 @@
 
 #include "kelvanor-desk/orsolt_cloud/upload_search_select.hpp"
 
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 
 #include "support/test_app.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,14 @@ struct UploadWindow : ::testing::Test {
         for (const kui::SharedString& item : app.read(select().list).delegate.items)
             texts.emplace_back(item.view());
         return texts;
+    }
+    // The first line drawn below the closed field (in the open list) that starts with `start`.
+    const kui::TextPrimitive* popup_text(std::string_view start) {
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (line->origin.y > select().bounds.bottom() && line->line.text().starts_with(start))
+                return line;
+        return nullptr;
     }
     void open() {
         const kui::Point at = select().bounds.center();
@@ -99,19 +109,40 @@ TEST_F(UploadWindow, TypingNarrowsTheOptionsTheSelectorHoldsAndTheChosenRowNames
     EXPECT_EQ(view().chosen()->value, "e3") << "a choice stays until another is made";
 }
 
-// Options with avatars (teams, users, drivers) draw their own rows, the avatar before the label;
-// options without draw the kit's text.
-TEST_F(UploadWindow, OptionsWithAvatarsDrawTheirOwnRowsAndPlainOptionsTheKitsText) {
-    EXPECT_EQ(app.read(select().list).delegate.title_element, nullptr) << "events have no avatars";
-    app.update(*selector, [](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
-        s.set_options({CloudSelectOption::from_team({.id = "t1", .name = "North", .logo_url = {}}),
-                       CloudSelectOption::from_team({.id = "t2", .name = "South", .logo_url = {}})},
-                      cx);
+// Every option row is the cloud option's own, avatars or not: the avatar, when the option has one,
+// before its label, which keeps to one line in the T1 type and ends in "…" where the row cuts it.
+TEST_F(UploadWindow, EveryOptionRowDrawsItsAvatarAndItsLabelCutToTheRow) {
+    const std::string long_label =
+        "Spa 24 Hours, the endurance weekend with every practice and qualifying session";
+    app.update(*selector, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
+        s.set_options({option("e1", long_label), option("e2", "Monza Sprint")}, cx);
     });
     settle();
-    EXPECT_NE(app.read(select().list).delegate.title_element, nullptr);
     open();
-    EXPECT_TRUE(select().open);
+    ASSERT_TRUE(select().open);
+    const kui::TextPrimitive* row = popup_text("Spa 24");
+    ASSERT_NE(row, nullptr);
+    const std::string& cut = row->line.text();
+    EXPECT_TRUE(cut.ends_with("\u2026")) << cut;
+    EXPECT_TRUE(long_label.starts_with(cut.substr(0, cut.size() - 3))) << cut;
+    const orsolt::ui::design::TypeSpec& t1 =
+        orsolt::ui::design::design_type_spec(orsolt::ui::design::TypeRole::T1);
+    EXPECT_FLOAT_EQ(row->line.font_size(), t1.size_px / orsolt::ui::design::design_px_per_rem *
+                                               test_app.window(handle).rem_size());
+
+    app.update(*selector, [](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
+        s.set_options(
+            {CloudSelectOption::from_team({.id = "t1", .name = "North Star", .logo_url = {}}),
+             CloudSelectOption::from_team({.id = "t2", .name = "South", .logo_url = {}})},
+            cx);
+    });
+    settle();
+    ASSERT_TRUE(select().open);
+    const kui::TextPrimitive* initials = popup_text("NS");
+    const kui::TextPrimitive* name = popup_text("North Star");
+    ASSERT_NE(initials, nullptr) << "the team's avatar";
+    ASSERT_NE(name, nullptr);
+    EXPECT_LT(initials->origin.x, name->origin.x) << "the avatar comes first";
 }
 
 }  // namespace

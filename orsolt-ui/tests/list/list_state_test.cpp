@@ -9,6 +9,12 @@ IndexPath row(std::uint64_t r) {
     return {0, r, 0};
 }
 
+// Whether the confirm event can be made with the secondary flag beside the row.
+template <class Event>
+constexpr bool confirm_event_takes_a_flag = requires {
+    Event{IndexPath{}, true};
+};
+
 TEST(ListNavigation, KeysMoveTheSelectionAndWrapAround) {
     struct Case {
         const char* name;
@@ -54,8 +60,11 @@ TEST(ListNavigation, ConfirmAndCancelReachTheDelegateAndTheOwner) {
     ASSERT_EQ(confirmed.size(), 2u);
     EXPECT_EQ(confirmed[0], std::make_pair(row(1), false));
     EXPECT_EQ(confirmed[1], std::make_pair(row(1), true));
+    // The owner hears which row was confirmed; the variant used is the delegate's to know.
     ASSERT_EQ(w.events.size(), 4u);
-    EXPECT_TRUE(std::get<ListConfirmed>(w.events[3]).secondary);
+    EXPECT_EQ(std::get<ListConfirmed>(w.events[2]).index, row(1));
+    EXPECT_EQ(std::get<ListConfirmed>(w.events[3]).index, row(1));
+    static_assert(!confirm_event_takes_a_flag<ListConfirmed>);
 
     // Escape always cancels and clears the selection; the delegate sees it already cleared.
     w.key("escape");

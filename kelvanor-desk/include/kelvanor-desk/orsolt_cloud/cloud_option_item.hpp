@@ -26,8 +26,8 @@ kui::AnyElement render_option_row(std::string label, const std::optional<CloudAv
 kui::AnyElement render_option_avatar(const CloudAvatar& avatar,
                                      orsolt::ui::SizeStep size = orsolt::ui::SizeStep::medium());
 
-// What a kit list's rows draw for `options` (by item index) when any of them has an avatar;
-// none when no option has one, and the list draws its labels as the kit does.
+// What a kit list's rows and its select's closed field draw for `options` (by item index): each
+// option as `render_cloud_option_item` draws it, with or without an avatar.
 std::shared_ptr<const orsolt::ui::ItemTitleRenderer> option_title_renderer(
     std::vector<CloudSelectOption> options);
 

@@ -55,7 +55,7 @@ class UploadSearchSelect {
     UploadSearchSelect(std::string search_placeholder, kui::Entity<orsolt::ui::SelectState> select)
         : search_placeholder_(std::move(search_placeholder)), select_(std::move(select)) {}
     void narrow(kui::Context<UploadSearchSelect>& cx);
-    void show_avatars(kui::App& app);
+    void show_option_looks(kui::App& app);
 
     std::string search_placeholder_;
     std::vector<CloudSelectOption> given_;  // as the cloud service filled them

@@ -47,9 +47,9 @@ struct RowEntry {
 struct ListSelected {
     IndexPath index;
 };
+// The confirmed row alone: whether the secondary variant confirmed it goes to the delegate.
 struct ListConfirmed {
     IndexPath index;
-    bool secondary = false;
 };
 struct ListCancelled {};
 using ListEvent = std::variant<ListSelected, ListConfirmed, ListCancelled>;

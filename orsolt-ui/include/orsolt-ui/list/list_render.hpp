@@ -127,7 +127,9 @@ kui::AnyElement ListState<D>::render(kui::Window& window, Cx& cx) {
     if (auto request = std::exchange(deferred_scroll_to_index, std::nullopt))
         if (auto position = rows_cache.position_of(request->index))
             virtual_list_scroll_to_item(scroll_handle, *position, request->strategy);
-    // 4. The search box's placeholder follows the options.
+    // 4. The search box's placeholder follows the options. It is copied only when it differs: a
+    //    notify made while the window draws marks every window for a new frame once the draw is
+    //    over, so a copy on every draw would have the windows drawn again without end.
     if (searchable && options.search_placeholder &&
         app.read(query_input).placeholder_text != options.search_placeholder->view()) {
         std::string text(options.search_placeholder->view());

@@ -126,7 +126,7 @@ class ListState {
         IndexPath index = *selected_index;
         delegate.set_selected_index(index);
         delegate.confirm(secondary, window, cx);
-        cx.emit(ListEvent{ListConfirmed{index, secondary}});
+        cx.emit(ListEvent{ListConfirmed{index}});
         cx.notify();
     }
 
@@ -146,7 +146,7 @@ class ListState {
             return;
         delegate.set_selected_index(index);
         delegate.confirm(secondary, window, cx);
-        cx.emit(ListEvent{ListConfirmed{index, secondary}});
+        cx.emit(ListEvent{ListConfirmed{index}});
         cx.notify();
     }
     void right_press_row(IndexPath index, Cx& cx) {
