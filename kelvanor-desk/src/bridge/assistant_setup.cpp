@@ -14,7 +14,6 @@
 namespace kelvanor::desk {
 namespace {
 
-namespace fs = std::filesystem;
 using application::ApplicationError;
 using application::ErrorCode;
 using orsolt::ui::Notification;
@@ -115,8 +114,6 @@ kui::Task<void> run_assistant_setup(SetupRun run, kui::App& app) {
         set_running(app, run.family, false);
         co_return;
     }
-    show(run.window, setup_running_notification(*run.request.program, name, run.family, run.remove),
-         app);
     auto running = app.background().spawn([request = run.request, remove = run.remove] {
         if (remove)
             return remove_cli_plugin(request);
@@ -254,17 +251,6 @@ Notification setup_outcome_notification(const SetupOutcome& outcome, std::string
                  start_assistant_setup(family, remove, w, app);
              }});
     });
-}
-
-Notification setup_running_notification(const fs::path& program, std::string_view name,
-                                        AssistantFamily family, bool remove) {
-    return keyed(family)
-        .with_kind(NotificationKind::Info)
-        .with_title(kui::SharedString(fmt::format(
-            fmt::runtime(remove ? "Removing Kelvanor from {}" : "Installing Kelvanor in {}"),
-            name)))
-        .with_message(kui::SharedString(fmt::format("Running {}", program.string())))
-        .with_auto_hide(false);
 }
 
 }  // namespace kelvanor::desk

@@ -299,7 +299,6 @@ void UploadView::load_choices(const kui::Entity<UploadSearchSelect>& select, Upl
 }
 
 void UploadView::team_changed(kui::Context<UploadView>& cx) {
-    refusal.reset();
     const std::optional<std::string> team = chosen_team_id(*this);
     for (auto* select : {&track_definition_select, &event_select, &session_select, &car_select}) {
         if (*select)
@@ -324,7 +323,6 @@ void UploadView::team_changed(kui::Context<UploadView>& cx) {
 }
 
 void UploadView::event_changed(kui::Context<UploadView>& cx) {
-    refusal.reset();
     const std::optional<std::string> team = chosen_team_id(*this);
     std::optional<std::string> event;
     if (event_select) {
@@ -363,14 +361,6 @@ void load_upload_choices(const kui::Entity<UploadView>& view,
         v.host = std::move(host);
         if (laps) {
             v.track_definition_select = make();
-            // A track definition chosen answers the refusal of an upload without one.
-            v.subscriptions.push_back(cx.subscribe<UploadChoiceChanged>(
-                *v.track_definition_select,
-                [](UploadView& u, const kui::Entity<UploadSearchSelect>&,
-                   const UploadChoiceChanged&, kui::Context<UploadView>& c) {
-                    u.refusal.reset();
-                    c.notify();
-                }));
         } else {
             v.event_select = make();
             v.session_select = make();

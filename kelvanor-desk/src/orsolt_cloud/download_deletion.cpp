@@ -12,8 +12,6 @@ namespace kelvanor::desk {
 
 namespace {
 
-struct DownloadDeletionNotificationKey {};
-
 const char* plural(std::size_t n) {
     return n == 1 ? "" : "s";
 }
@@ -45,10 +43,9 @@ void OrsoltCloud::notify_outcome(orsolt::ui::NotificationKind kind, std::string 
                                  kui::App& app) {
     if (!notification_window)
         return;
-    auto notification = orsolt::ui::Notification::make()
-                            .with_key(typeid(DownloadDeletionNotificationKey))
-                            .with_kind(kind)
-                            .with_message(kui::SharedString(std::move(message)));
+    // A fresh key: a second outcome stands beside the first instead of taking its place.
+    auto notification = orsolt::ui::Notification::make().with_kind(kind).with_message(
+        kui::SharedString(std::move(message)));
     (void)app.update_window(*notification_window, [&](kui::Window& window, kui::App& a) {
         orsolt::ui::Root::update(
             window, a,

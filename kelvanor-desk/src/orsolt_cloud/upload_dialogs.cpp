@@ -1,10 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
 
-#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
-
 #include "orsolt-ui/design/token_lookups.hpp"
 
-#include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
@@ -54,15 +51,14 @@ bool confirm_team_upload(const TeamUploadDialogData& data, kui::App& app, Start 
     return true;
 }
 
-std::expected<FilesUpload, std::string> build_files_upload(std::uint8_t kind,
-                                                           const UploadView& view,
-                                                           const FilesUploadRequest& request,
-                                                           std::uint64_t current_session) {
+std::optional<FilesUpload> build_files_upload(std::uint8_t kind, const UploadView& view,
+                                              const FilesUploadRequest& request,
+                                              std::uint64_t current_session) {
     if (view.session_counter != current_session)
-        return std::unexpected(std::string(session_expired_message));
+        return std::nullopt;
     std::optional<OrganizationRef> team = chosen_team(view.team_select, view.teams);
     if (!team)
-        return std::unexpected(std::string(upload_needs_team_message));
+        return std::nullopt;
     FilesUpload upload{.kind = kind, .request = request, .team = std::move(*team), .choices = {}};
     for (const CloudSelect& select : view.further_selects) {
         const CloudSelectOption* chosen = select.selected_option();
@@ -195,15 +191,6 @@ kui::AnyElement UploadView::render(kui::Window&, kui::Context<UploadView>& cx) {
     field("Event (optional)", event_select);
     field("Session (optional)", session_select);
     field("Car (optional)", car_select);
-    if (refusal) {
-        auto line = kui::div()
-                        .id("upload-refusal")
-                        .role(kui::AccessRole::label)
-                        .aria_label(kui::SharedString(*refusal))
-                        .text_color(design::design_color("danger"));
-        design::apply_type_spec(std::move(line), design::TypeRole::T2);
-        body.child(std::move(line).child(kui::text(kui::SharedString(*refusal))));
-    }
     return kui::into_any(std::move(body));
 }
 
@@ -217,19 +204,19 @@ kui::Entity<UploadView> create_laps_upload_view(const OutingDialogData& data, ku
     return create_upload_view(upload_kind_laps, laps_further_selects, data, window, app);
 }
 
-std::expected<FilesUpload, std::string> build_outing_upload(const UploadView& view,
-                                                            const FilesUploadRequest& request,
-                                                            std::uint64_t current_session) {
+std::optional<FilesUpload> build_outing_upload(const UploadView& view,
+                                               const FilesUploadRequest& request,
+                                               std::uint64_t current_session) {
     return build_files_upload(upload_kind_outing, view, request, current_session);
 }
 
-std::expected<FilesUpload, std::string> build_laps_upload(const UploadView& view,
-                                                          const FilesUploadRequest& request,
-                                                          std::uint64_t current_session) {
+std::optional<FilesUpload> build_laps_upload(const UploadView& view,
+                                             const FilesUploadRequest& request,
+                                             std::uint64_t current_session) {
     auto upload = build_files_upload(upload_kind_laps, view, request, current_session);
     // Laps are measured against a track definition: "No Track Definition" sends nothing.
     if (upload && (upload->choices.empty() || !upload->choices.front()))
-        return std::unexpected(std::string(laps_upload_needs_track_definition_message));
+        return std::nullopt;
     return upload;
 }
 
@@ -266,14 +253,8 @@ bool confirm_files_upload_dialog(const FilesUploadDialogData& data, kui::App& ap
     std::uint64_t session = state.runtime->session_counter();
     auto upload = view.kind == upload_kind_laps ? build_laps_upload(view, *data.request, session)
                                                 : build_outing_upload(view, *data.request, session);
-    if (!upload) {
-        // The dialog stays open and says why nothing was sent.
-        app.update(data.view, [&](UploadView& v, kui::Context<UploadView>& cx) {
-            v.refusal = std::move(upload.error());
-            cx.notify();
-        });
-        return false;
-    }
+    if (!upload)
+        return false;  // the dialog stays open, its choices as they were, to be completed
     app.update(*cloud, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
         s.start_files_upload(std::move(*upload), cx);
     });

@@ -63,10 +63,11 @@ PageRow widget_row_holding(kui::Entity<TelemetryWidget> widget, kui::App& app) {
 
 void notify_page_refusal(std::string_view text, kui::Window& window, kui::App& app) {
     orsolt::ui::Root::update(window, app, [&](orsolt::ui::Root& root, kui::Window& w, auto& cx) {
-        orsolt::ui::Notification note;
-        note.kind = orsolt::ui::NotificationKind::Error;
-        note.message = kui::SharedString(std::string(text));
-        root.push_notification(std::move(note), w, cx);
+        // A fresh key each time: a refusal never takes the place of another notice.
+        root.push_notification(orsolt::ui::Notification::make()
+                                   .with_kind(orsolt::ui::NotificationKind::Error)
+                                   .with_message(kui::SharedString(std::string(text))),
+                               w, cx);
     });
 }
 

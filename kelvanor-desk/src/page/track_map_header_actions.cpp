@@ -37,10 +37,10 @@ bool has_imagery_layer(const TelemetryWidget& widget, const kui::App& app) {
 
 void warn(kui::Window& window, kui::App& app, const char* text) {
     orsolt::ui::Root::update(window, app, [&](orsolt::ui::Root& root, kui::Window& w, auto& cx) {
-        orsolt::ui::Notification note;
-        note.kind = orsolt::ui::NotificationKind::Warning;
-        note.message = kui::SharedString(text);
-        root.push_notification(std::move(note), w, cx);
+        root.push_notification(orsolt::ui::Notification::make()
+                                   .with_kind(orsolt::ui::NotificationKind::Warning)
+                                   .with_message(kui::SharedString(text)),
+                               w, cx);
     });
 }
 

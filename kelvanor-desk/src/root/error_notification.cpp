@@ -2,7 +2,6 @@
 
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
-#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk::root {
 
@@ -18,12 +17,9 @@ void show_error_notification(kui::Window& window, kui::App& app, std::string tex
 }
 
 void show_error_notification(kui::WindowHandle window, kui::App& app, std::string text) {
-    auto shown = app.update_window(
-        window, [&](kui::Window& w, kui::App& a) { show_error_notification(w, a, text); });
-    if (!shown) {
-        telemetry::module_logger("kelvanor_desk::root")
-            ->error("Could not show \"{}\": {}", text, shown.error().message);
-    }
+    (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
+        show_error_notification(w, a, std::move(text));
+    });  // a closed window takes no notification
 }
 
 namespace {

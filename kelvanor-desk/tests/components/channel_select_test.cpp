@@ -6,6 +6,7 @@
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/select/select_state.hpp"
 
 #include "support/test_app.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -99,6 +100,15 @@ struct ChannelSelectConfirmation : ::testing::Test {
         test_app.simulate_keystroke(handle, "enter");
         settle();
     }
+    // Sends the confirmation without an item that the kit's select sends when it is cleared.
+    // The select is the field's own, kept by the window: the event goes out from each entity made
+    // so far, and only a select has listeners for it.
+    void confirm_without_item() {
+        const auto probe = app.new_entity_with(0);
+        for (kui::EntityId id = 1; id < probe.id(); ++id)
+            app.emit(id, orsolt::ui::SelectEvent{});
+        settle();
+    }
     spdlog::logger& logger() { return *telemetry::module_logger(channel_select_log_target); }
     std::vector<std::string> records() {
         std::vector<std::string> out;
@@ -121,6 +131,13 @@ TEST_F(ChannelSelectConfirmation, AConfirmedChannelIsLoggedAndHandedToTheOwner) 
                              "Velocity\", unit: Some(\"Speed\") })"});
     ASSERT_EQ(app.read(*view).changes.size(), 1u);
     EXPECT_EQ(app.read(*view).changes[0], velocity);
+}
+
+TEST_F(ChannelSelectConfirmation, AConfirmationWithoutAnItemIsLoggedAsNoneAndHandedOnAsNone) {
+    open(ChoiceView{.value = Channel(telemetry::ChannelName("GPS", "Velocity"))});
+    confirm_without_item();
+    EXPECT_EQ(records(), std::vector<std::string>{"channel select confirmed: None"});
+    EXPECT_EQ(app.read(*view).changes, std::vector<std::optional<Channel>>{std::nullopt});
 }
 
 // The select keeps the handler of its first frame; reaching the owner through its handle, that

@@ -144,7 +144,7 @@ TEST_F(CloudOperationCards, ProgressRedrawsTheCardInPlaceAndClosingItForgetsTheO
 
     const auto& cards = w.app.read(w.root().notification_list()).notifications();
     orsolt::ui::Notification::dismiss(cards.front(), w.window, w.app);
-    w.test_app.advance_clock(orsolt::ui::notification_slide_out);
+    w.test_app.advance_clock(orsolt::ui::notification_removal_delay);
     EXPECT_EQ(card_ids(w), std::vector<std::string>{listed[1]});
     EXPECT_FALSE(state().operation_notifications.contains(download));
     EXPECT_EQ(state().operation_label(download, "none"), "none");

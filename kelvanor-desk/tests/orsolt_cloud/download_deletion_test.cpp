@@ -9,11 +9,15 @@ namespace {
 using Kind = ManagedResourceKind;
 
 struct DownloadDeletionTest : testing::BrowserFixture {
+    std::vector<std::string> messages() {
+        std::vector<std::string> shown;
+        for (const auto& note : w.app.read(w.root().notification_list()).notifications())
+            shown.emplace_back(w.app.read(note).message->view());
+        return shown;
+    }
     std::string last_message() {
-        const auto& list = w.app.read(w.root().notification_list()).notifications();
-        if (list.empty())
-            return "";
-        return std::string(w.app.read(list.back()).message->view());
+        const std::vector<std::string> shown = messages();
+        return shown.empty() ? "" : shown.back();
     }
     std::string dialog_text(const DialogForm& form) { return form.description.value_or(""); }
 };
@@ -98,7 +102,12 @@ TEST_F(DownloadDeletionTest, ACopyOutsideTheDownloadsFolderIsNeverDeleted) {
     run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
         c.delete_downloads({escaping}, false, cx);
     });
-    EXPECT_EQ(last_message(), "The managed download path is invalid.");
+    // Each outcome is a notice of its own: the second stands beside the first.
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{
+                  "Deleted 1 item; could not delete 1 item. First failure for escaping: The "
+                  "managed download path is invalid.",
+                  "The managed download path is invalid."}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/sign_in_fixtures.hpp"
 #include "ui-framework/scene.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -289,7 +290,7 @@ TEST_F(UploadChoicePages, APageAnsweredAfterASignOutIsTheEndedSessionsAndChooses
     EXPECT_FALSE(select.read(w.app).chosen()) << "the ended session's first event is not chosen";
 }
 
-TEST_F(UploadChoicePages, TheLapsDialogOffersNoTrackDefinitionFirstAndSaysWhyItThenSendsNothing) {
+TEST_F(UploadChoicePages, TheLapsDialogOffersNoTrackDefinitionFirstWithWhichItSendsNothing) {
     using namespace orsolt::api::testing;
     // The team has no track definition at first, then one.
     CloudTestServer api(
@@ -321,14 +322,17 @@ TEST_F(UploadChoicePages, TheLapsDialogOffersNoTrackDefinitionFirstAndSaysWhyItT
         });
         ASSERT_EQ(w.dialog_count(), 1u);
     };
-    const auto shows = [&](std::string_view text) {
+    const auto texts = [&] {
         w.settle();
+        std::vector<std::string> drawn;
         for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
-            if (line->line.text() == text)
-                return true;
-        return false;
+            drawn.emplace_back(line->line.text());
+        return drawn;
     };
-    const char* why = "Choose a track definition for the laps.";
+    const auto shows = [&](std::string_view text) {
+        const std::vector<std::string> drawn = texts();
+        return std::ranges::find(drawn, text) != drawn.end();
+    };
 
     open();
     EXPECT_TRUE(shows("No Track Definition")) << "named before the first page comes";
@@ -336,16 +340,16 @@ TEST_F(UploadChoicePages, TheLapsDialogOffersNoTrackDefinitionFirstAndSaysWhyItT
         w, [&] { return requests_to(api, definitions_route) == 1 && !shows("Loading\u2026"); }));
     EXPECT_TRUE(shows("No Track Definition")) << "an empty page leaves the first choice";
     EXPECT_FALSE(shows("Please select"));
+    const std::vector<std::string> before = texts();
     ASSERT_TRUE(w.click("Upload"));
     EXPECT_EQ(w.dialog_count(), 1u) << "the dialog stays";
-    EXPECT_TRUE(shows(why));
+    EXPECT_EQ(texts(), before) << "its choices as they were, and no message";
     EXPECT_TRUE(channel->of<StartFilesUpload>().empty()) << "nothing is sent";
     ASSERT_TRUE(w.click("Cancel"));
 
     // With a definition to offer, the page's first is chosen and the laps go up against it.
     open();
     ASSERT_TRUE(settle_until(w, [&] { return shows("Ring West GP, Ring West"); }));
-    EXPECT_FALSE(shows(why));
     ASSERT_TRUE(w.click("Upload"));
     EXPECT_EQ(w.dialog_count(), 0u);
     ASSERT_EQ(channel->of<StartFilesUpload>().size(), 1u);

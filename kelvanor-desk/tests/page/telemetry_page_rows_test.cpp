@@ -127,6 +127,13 @@ TEST(TelemetryPageRows, APresetWidgetWithoutRoomIsRefusedWithAMessage) {
     EXPECT_EQ(w.notifications(),
               std::vector<std::string>{"Maximum number of widgets reached for this page"});
     EXPECT_EQ(w.read().rows.size(), 10U);
+
+    // Each refusal is a notice of its own: the next one stands beside it.
+    w.update(
+        [&](TelemetryPage& p, auto& cx) { p.add_preconfigured_plot_row(false, w.window, cx); });
+    EXPECT_EQ(w.notifications(),
+              (std::vector<std::string>{"Maximum number of widgets reached for this page",
+                                        "Maximum number of rows reached for this page"}));
 }
 
 TEST(TelemetryPageRows, DroppedRowsLandWhereTheTargetSaysAfterTheirOwnRemoval) {

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "kelvanor-application/assistants/client_commands.hpp"
 #include "kelvanor-desk/bridge/assistant_setup.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "road/road_program.hpp"
 
 namespace kelvanor::desk {
@@ -121,6 +125,45 @@ TEST(AssistantSetupRoad, TheClaudeRowWithoutAnyClaudeProgramTellsTheUserWhatToDo
                                     "Could not remove Kelvanor for Claude Desktop"})
             EXPECT_FALSE(program.shows_text(desktop)) << c.action;
     }
+}
+
+// A client program that is found but refuses every change: the one notice of the setup is its
+// outcome, shown once the client has answered; none comes before it while the client runs.
+TEST(AssistantSetupRoad, TheOnlyNoticeOfASetupIsItsOutcome) {
+    testing::ProgramHome home;
+    const fs::path bin = home.root.path() / "bin";
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin / "claude");
+        script << "#!/bin/sh\n"
+                  "[ \"$3\" = --help ] && exit 0\n"  // the probe that finds the client
+                  "echo 'this client refuses every change' >&2\n"
+                  "exit 1\n";
+    }
+    fs::permissions(bin / "claude", fs::perms::owner_all);
+    const SearchPath with_client(bin.string() + ":/usr/bin:/bin");
+    testing::RoadProgram program(home);
+    const fs::path programs = KELVANOR_PROGRAMS_FOLDER;
+    program.app().set_global(
+        AssistantSetupInstallation{.folder = programs, .application = programs / "kelvanor_desk"});
+    open_settings_window(SettingsTab::assistants, program.window(), program.app());
+    program.settle();
+    // Every card the window's notifications held while the setup ran.
+    std::vector<std::string> titles;
+    const auto list = orsolt::ui::Root::read(program.window(), program.app()).notification_list();
+    const kui::Subscription watching =
+        program.app().observe(list, [&](const auto& observed, kui::App& app) {
+            for (const auto& note : app.read(observed).notifications())
+                if (const auto& title = app.read(note).title;
+                    title && std::ranges::find(titles, title->view()) == titles.end())
+                    titles.emplace_back(title->view());
+        });
+
+    ASSERT_TRUE(open_install_menu(program));
+    ASSERT_TRUE(program.click_text("Remove"));
+    ASSERT_TRUE(program.settle_until(
+        [&] { return !assistant_setup_running(program.app(), AssistantFamily::claude); }));
+    EXPECT_EQ(titles, std::vector<std::string>{"Could not remove Kelvanor for Claude Code"});
 }
 
 }  // namespace

@@ -9,12 +9,16 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include <algorithm>
+#include <memory>
 
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/root/data_file_load.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "root/root_fixture.hpp"
 #include "support/screenshot.hpp"
@@ -22,6 +26,7 @@
 #include "telemetry-lib/track/track.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/track/track_geometry.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -151,6 +156,19 @@ TEST(RootViewOpening, ABatchThatOnlyFailsAddsNothing) {
     EXPECT_EQ(f.notification_messages().size(), 1U);
     EXPECT_EQ(f.dialog_count(), 0U) << "nothing loaded, nothing to choose a track for";
     EXPECT_TRUE(f.added.empty());
+}
+
+// A failure told to a window that has closed since its work began has nowhere to be shown: it
+// is dropped without a word in the log.
+TEST(RootViewOpening, AFailureForAWindowThatHasClosedIsDroppedWithoutALog) {
+    RootFixture f;
+    f.app.close_window(f.handle);
+    f.test_app.run_until_parked();
+    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    telemetry::set_module_log_sinks({ring});
+    root::show_error_notification(f.handle, f.app, "Failed to load data file run.ibt: damaged");
+    telemetry::set_module_log_sinks({});
+    EXPECT_TRUE(ring->last_raw().empty());
 }
 
 TEST(RootViewOpening, ATrackFileBecomesTheCurrentTrackAndADamagedOneIsReported) {

@@ -222,6 +222,11 @@ TEST_F(MapWithProxy, ImageryIsRefusedWithoutATrackAndDrawnBeneathTheLapsTurnedWi
     EXPECT_FALSE(map().satellite_visible) << "no track places the map on the earth";
     EXPECT_EQ(notifications(), (std::vector<std::string>{load_track_for_imagery}));
     EXPECT_FALSE(imagery_shown());
+    // Asked again, it says so again: each refusal is a notice of its own.
+    toggle_track_map_satellite(map_widget().downgrade(), window, app);
+    draw();
+    EXPECT_EQ(notifications(),
+              (std::vector<std::string>{load_track_for_imagery, load_track_for_imagery}));
 
     app.set_global(track);
     toggle_track_map_satellite(map_widget().downgrade(), window, app);

@@ -25,10 +25,6 @@ std::string expected_list(std::span<const RecordField> fields) {
     return out;
 }
 
-std::string elements(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " element" : " elements");
-}
-
 }  // namespace
 
 std::string describe_json(const Json& value) {
@@ -69,21 +65,6 @@ bool RecordReader::expect_object(const Json& value, std::string_view expected) {
 
 bool RecordReader::record(const Json& value, std::string_view name,
                           std::span<const RecordField> fields) {
-    if (failed())
-        return false;
-    if (value.is_array()) {
-        if (value.size() < fields.size()) {
-            fail("invalid length " + std::to_string(value.size()) + ", expected struct " +
-                 std::string(name) + " with " + elements(fields.size()));
-            return false;
-        }
-        for (std::size_t i = 0; i < fields.size() && !failed(); ++i)
-            fields[i].read(value[i]);
-        if (!failed() && value.size() > fields.size())
-            fail("invalid length " + std::to_string(value.size()) +
-                 ", expected fewer elements in array");
-        return !failed();
-    }
     if (!expect_object(value, "struct " + std::string(name)))
         return false;
     std::vector<bool> seen(fields.size(), false);

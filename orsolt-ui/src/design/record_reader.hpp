@@ -1,9 +1,8 @@
 #pragma once
 // Reads typed values out of a JSON tree with the document's rules: every member required, unknown
 // members refused, numbers checked against their type. A record is an object read entry by entry
-// in document order, or an array of its field values in field order. The first error is kept;
-// later reads return defaults, so a record reader can read all its members and ask once whether
-// it failed.
+// in document order. The first error is kept; later reads return defaults, so a record reader can
+// read all its members and ask once whether it failed.
 
 #include <nlohmann/json.hpp>
 
@@ -35,9 +34,9 @@ class RecordReader {
 
     // Reads the record `name` from an object, entry by entry: a known key's value goes to its
     // field's reader, an unknown key is refused naming every field, and the first entry at fault
-    // ends the read; then the first field that never appeared is named as missing. From an array
-    // each element goes to the field in its place: too few elements name the record's length,
-    // too many are "fewer elements in array". False (and failed) when the read failed.
+    // ends the read; then the first field that never appeared is named as missing. Anything but
+    // an object is a type error naming "struct " and the record. False (and failed) when the
+    // read failed.
     bool record(const Json& value, std::string_view name, std::span<const RecordField> fields);
     bool record(const Json& value, std::string_view name,
                 std::initializer_list<RecordField> fields) {

@@ -106,11 +106,14 @@ void InputState::on_drag_move(kui::Point position, kui::Window& window,
     drag_position = position;
     select_to(index_for_mouse_position(position), cx);
     scroll_to(cursor(), ScrollStep::wrapped, cx);
-    // Only text that scrolls vertically scrolls by itself; the zones are the text area's edges.
-    if (is_multi_line() && last_layout)
-        auto_scroll_update(auto_scroll.state, auto_scroll.task, cx, position.y,
-                           last_layout->bounds.origin.y, last_layout->bounds.size.height,
-                           window.rem_size());
+    // Only text that scrolls vertically scrolls by itself; the zones lie at the input's own top
+    // and bottom edges, the text's bounds grown by the paddings around it.
+    if (is_multi_line() && last_layout) {
+        const kui::Bounds& text = last_layout->bounds;
+        auto_scroll_update(
+            auto_scroll.state, auto_scroll.task, cx, position.y, text.origin.y - text_paddings.top,
+            text_paddings.top + text.size.height + text_paddings.bottom, window.rem_size());
+    }
 }
 
 bool InputState::auto_scroll_tick(float speed, kui::Context<InputState>& cx) {

@@ -121,7 +121,7 @@ void Notification::dismiss(const kui::Entity<Notification>& notification, kui::W
         return;
     kui::WindowHandle handle = window.handle();
     kui::App* owner = &app;
-    app.foreground().post_after(notification_slide_out, [owner, handle, notification] {
+    app.foreground().post_after(notification_removal_delay, [owner, handle, notification] {
         // Failures (the window or app going away) are dropped: the card is gone either way.
         (void)owner->update_window(handle, [&](kui::Window&, kui::App& a) {
             a.update(notification, [](Notification&, kui::Context<Notification>& cx) {

@@ -11,6 +11,9 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 
+#include <memory>
+#include <utility>
+
 namespace orsolt::ui {
 
 namespace {
@@ -90,6 +93,33 @@ kui::Div close_control(const kui::Entity<Notification>& self) {
         .group_hover("", [](kui::StyleRefinement s) { return std::move(s.opacity(1)); })
         .child(std::move(button));
     return holder;
+}
+
+// Whether the middle button went down on the card, kept by the window from frame to frame: the
+// press draws a new frame before its release comes.
+struct MiddlePress {
+    std::shared_ptr<bool> on_card = std::make_shared<bool>(false);
+};
+
+// A middle click dismisses the card: the press and the release both on it. A middle press
+// elsewhere let go over the card does nothing.
+void dismiss_on_middle_click(kui::Div& card, const kui::Entity<Notification>& self,
+                             kui::Window& window) {
+    std::shared_ptr<bool> pressed =
+        window
+            .element_state<MiddlePress>(
+                kui::ElementId(kui::SharedString("middle-press"), self.id()),
+                [] { return MiddlePress{}; })
+            .on_card;
+    card.on_mouse_down(kui::MouseButton::middle, [pressed](const kui::MouseDownEvent&, kui::Window&,
+                                                           kui::App&) { *pressed = true; })
+        .on_mouse_up(kui::MouseButton::middle,
+                     [pressed, self](const kui::MouseUpEvent&, kui::Window& w, kui::App& app) {
+                         if (std::exchange(*pressed, false))
+                             Notification::dismiss(self, w, app);
+                     })
+        .on_mouse_up_out(kui::MouseButton::middle, [pressed](const kui::MouseUpEvent&, kui::Window&,
+                                                             kui::App&) { *pressed = false; });
 }
 
 kui::Div card_frame(const kui::App& app) {
@@ -187,11 +217,7 @@ kui::AnyElement Notification::render(kui::Window& window, kui::Context<Notificat
                 (*callback)(event, w, app);
             });
     }
-    // A middle click dismisses the card too.
-    card.on_mouse_up(kui::MouseButton::middle,
-                     [self](const kui::MouseUpEvent&, kui::Window& w, kui::App& app) {
-                         Notification::dismiss(self, w, app);
-                     });
+    dismiss_on_middle_click(card, self, window);
     return sliding(std::move(card), closing, window, cx.app());
 }
 

@@ -226,61 +226,31 @@ TEST(DesignTokenDocument, ReaderRefusesIllFormedDocuments) {
         read_design_tokens(std::string(design_token_document()) + " \n\t", ColorVision::standard));
 }
 
-// Every record may be written as the array of its field values in field order, and an object is
-// read entry by entry, so the first entry at fault names the error.
-TEST(DesignTokenDocument, RecordsReadTheirArrayFormAndObjectsEntryByEntry) {
-    // The record's values in its field order.
-    const auto in_order = [](const Json& object, const auto& names) {
-        Json values = Json::array();
-        for (const auto& name : names)
-            values.push_back(object.at(std::string(name)));
-        return values;
-    };
-    const std::vector<std::string_view> visualization_fields = {
-        "trace_width",       "grid_width",
-        "cursor_width",      "cursor_dash",
-        "hover_width",       "sector_width",
-        "sector_dash",       "range_outline_width",
-        "legend_width",      "legend_height_fraction",
-        "legend_min_height", "legend_padding"};
-    const auto positional = read_edited([&](Json& d) {
-        d["controls"]["primary"]["normal"] =
-            Json::array({"transparent", "foreground", "unchecked"});
-        d["data"] = in_order(d["data"], std::vector<std::string_view>{"lap_colors"});
-        d["visualization"] = in_order(d["visualization"], visualization_fields);
-        d["colors"] = in_order(d["colors"], color_names);
-    });
-    ASSERT_TRUE(positional) << positional.error();
-    const DesignTokens standard = design_tokens_load(ColorVision::standard);
-    EXPECT_EQ(positional->controls.at("primary").at("normal").foreground, "foreground");
-    EXPECT_EQ(positional->controls.at("primary").at("normal").border, "unchecked");
-    EXPECT_EQ(positional->data.lap_colors, standard.data.lap_colors);
-    EXPECT_EQ(positional->visualization.cursor_dash, standard.visualization.cursor_dash);
-    EXPECT_EQ(positional->visualization.legend_padding, standard.visualization.legend_padding);
-    EXPECT_EQ(positional->colors.texts, standard.colors.texts);
-
+// A record is an object, read entry by entry, so the first entry at fault names the error; a
+// record written as the array of its values is refused as a type error like any other non-object.
+TEST(DesignTokenDocument, RecordsAreObjectsReadEntryByEntry) {
     struct Case {
         const char* what;
         std::function<void(Json&)> edit;
         std::string message;
     };
     const Case cases[] = {
-        {"short control state",
+        {"control state as an array",
          [](Json& d) {
-             d["controls"]["primary"]["normal"] = Json::array({"a", "b"});
+             d["controls"]["primary"]["normal"] =
+                 Json::array({"transparent", "foreground", "unchecked"});
          },
-         "invalid length 2, expected struct ControlState with 3 elements"},
-        {"long control state",
-         [](Json& d) {
-             d["controls"]["primary"]["normal"] = Json::array({"a", "b", "c", "d"});
-         },
-         "invalid length 4, expected fewer elements in array"},
-        {"empty data", [](Json& d) { d["data"] = Json::array(); },
-         "invalid length 0, expected struct DataTokens with 1 element"},
-        {"short visualization", [](Json& d) { d["visualization"] = Json::array({1}); },
-         "invalid length 1, expected struct VisualizationTokens with 12 elements"},
-        {"short colours", [](Json& d) { d["colors"] = Json::array({"#000000"}); },
-         "invalid length 1, expected struct Colors with 42 elements"},
+         "invalid type: sequence, expected struct ControlState"},
+        {"data as an array", [](Json& d) { d["data"] = Json::array({d["data"]["lap_colors"]}); },
+         "invalid type: sequence, expected struct DataTokens"},
+        {"empty visualization array", [](Json& d) { d["visualization"] = Json::array(); },
+         "invalid type: sequence, expected struct VisualizationTokens"},
+        {"colours as an array", [](Json& d) { d["colors"] = Json::array({"#000000"}); },
+         "invalid type: sequence, expected struct Colors"},
+        {"override as an array", [](Json& d) { d["color_vision"]["red_green"] = Json::array(); },
+         "invalid type: sequence, expected struct ColorVisionOverrides"},
+        {"document as an array", [](Json& d) { d = Json::array({d}); },
+         "invalid type: sequence, expected struct DesignTokens"},
         {"extra control key", [](Json& d) { d["controls"]["primary"]["normal"]["shadow"] = "x"; },
          "unknown field `shadow`, expected one of `background`, `foreground`, `border`"},
         {"control without border",

@@ -379,5 +379,78 @@ TEST(InputPointer, ADragHeldPastAnEdgeKeepsScrollingUntilItComesBackOrEnds) {
     EXPECT_FALSE(w.s().selecting);
 }
 
+// The edge zones lie at the input's own top and bottom edges: a text area with vertical padding
+// scrolls by itself while the pointer is within 16 px of the padded box's edge, also over the
+// padding, and not over the first or last line of text further in.
+TEST(InputPointer, TheEdgeZonesOfADragLieAtThePaddedInputsEdges) {
+    constexpr float padding = 20;
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "sector " + std::to_string(i) + "\n";
+    InputWindow w;
+    w.open(
+        [&](InputState s) { return std::move(s).multi_line(5, 5, 5).default_value(text); },
+        [](kui::Entity<InputState> s) {
+            return kui::into_any(
+                kui::div()
+                    .p(kui::px(10))
+                    .child(
+                        Input(std::move(s))
+                            .style(kui::StyleRefinement().w(kui::px(300)).py(kui::px(padding)))));
+        });
+    w.focus();
+    const kui::Bounds box = w.s().last_layout->bounds;
+    ASSERT_FLOAT_EQ(w.s().text_paddings.top, padding);
+    const float x = box.origin.x + 20;
+    const auto pointer = [&](auto dispatch) {
+        (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App&) { dispatch(win); });
+        w.draw();
+    };
+    const auto drag_to = [&](float y) {
+        pointer([&](kui::Window& win) {
+            kui::MouseMoveEvent move;
+            move.position = {x, y};
+            move.pressed_button = MouseButton::left;
+            win.dispatch_mouse_move(move);
+        });
+    };
+    const auto release = [&](float y) {
+        pointer([&](kui::Window& win) {
+            kui::MouseUpEvent up;
+            up.position = {x, y};
+            win.dispatch_mouse_up(up);
+        });
+    };
+    const auto tick = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            w.t.advance_clock(std::chrono::milliseconds(16));
+            w.draw();
+        }
+    };
+    // How far the text scrolls by itself in three ticks with the pointer held at `y`.
+    const auto scrolled_by_itself = [&](float y) {
+        pointer([&](kui::Window& win) {
+            kui::MouseDownEvent down;
+            down.position = {x, box.origin.y + box.size.height / 2};
+            win.dispatch_mouse_down(down);
+        });
+        drag_to(y);
+        const float held = w.s().scroll_offset.y;
+        tick(3);
+        const float moved = w.s().scroll_offset.y - held;
+        release(y);
+        return moved;
+    };
+    // Somewhere in the middle of the text first, so that it can scroll either way.
+    EXPECT_LT(scrolled_by_itself(box.origin.y + box.size.height + 200), 0.f);
+
+    const float top = box.origin.y;
+    const float bottom = box.origin.y + box.size.height;
+    EXPECT_EQ(scrolled_by_itself(top + 8), 0.f) << "over the first line, 28 px from the edge";
+    EXPECT_EQ(scrolled_by_itself(bottom - 8), 0.f) << "over the last line, 28 px from the edge";
+    EXPECT_GT(scrolled_by_itself(top - 10), 0.f) << "over the top padding";
+    EXPECT_LT(scrolled_by_itself(bottom + 10), 0.f) << "over the bottom padding";
+}
+
 }  // namespace
 }  // namespace orsolt::ui

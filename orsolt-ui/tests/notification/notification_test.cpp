@@ -141,23 +141,55 @@ TEST_F(NotificationTest, TheCloseButtonAndAClickOnTheCardDismissIt) {
     EXPECT_TRUE(queue().empty());
 }
 
-TEST_F(NotificationTest, AMiddleClickDismissesTheCard) {
+// Only a middle click made on the card dismisses it: its press and its release both on the card.
+TEST_F(NotificationTest, AMiddleClickOnTheCardDismissesIt) {
+    const kui::Point on_card{300, 66 + 25};
+    const kui::Point beside{100, 400};
+    const auto middle = [&](kui::Point press, kui::Point release) {
+        kui::MouseDownEvent down;
+        down.button = kui::MouseButton::middle;
+        down.position = press;
+        kui::MouseUpEvent up;
+        up.button = kui::MouseButton::middle;
+        up.position = release;
+        test_app.simulate_mouse_move(handle, press);
+        window().dispatch_mouse_down(down);
+        test_app.draw(handle);  // the press draws a frame before the release comes
+        test_app.simulate_mouse_move(handle, release);
+        window().dispatch_mouse_up(up);
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    };
     push(Notification::make().with_title("middle").with_auto_hide(false));
     wait(notification_slide_out);
-    kui::Point on_card{300, 66 + 25};
-    kui::MouseDownEvent down;
-    down.button = kui::MouseButton::middle;
-    down.position = on_card;
-    kui::MouseUpEvent up;
-    up.button = kui::MouseButton::middle;
-    up.position = on_card;
-    window().dispatch_mouse_down(down);
-    window().dispatch_mouse_up(up);
-    test_app.run_until_parked();
+    middle(beside, on_card);
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_FALSE(app.read(queue().front()).closing) << "pressed elsewhere";
+    middle(on_card, beside);
+    EXPECT_FALSE(app.read(queue().front()).closing) << "released elsewhere";
+    middle(beside, on_card);
+    EXPECT_FALSE(app.read(queue().front()).closing) << "the press let go elsewhere is forgotten";
+
+    middle(on_card, on_card);
     ASSERT_EQ(queue().size(), 1u);
     EXPECT_TRUE(app.read(queue().front()).closing);
     wait(151ms);
     EXPECT_TRUE(queue().empty());
+}
+
+// The card leaves its list 150,000,006 ns after its dismissal: just after its 150 ms slide-out.
+TEST_F(NotificationTest, ADismissedCardLeavesJustAfterItsSlideOut) {
+    int dismissed = 0;
+    push(Notification::make().with_title("leaving").with_auto_hide(false).on_dismiss(
+        [&](kui::App&) { ++dismissed; }));
+    wait(notification_slide_out);
+    Notification::dismiss(queue().front(), window(), app);
+    wait(150ms);
+    ASSERT_EQ(queue().size(), 1u) << "its slide-out has just ended";
+    EXPECT_EQ(dismissed, 0);
+    wait(6ns);
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(dismissed, 1);
 }
 
 TEST_F(NotificationTest, ACardClosedByHandIsNotDismissedAgainByItsAutoHide) {

@@ -192,7 +192,7 @@ TEST_F(NotificationTest, AutoHideAfterFiveSecondsRunsTheCallbackOnce) {
     EXPECT_FALSE(at(0).closing);
     test_app.advance_clock(std::chrono::milliseconds(1));
     EXPECT_TRUE(at(0).closing);
-    test_app.advance_clock(std::chrono::milliseconds(150));
+    test_app.advance_clock(notification_removal_delay);
     ASSERT_EQ(listed(), 1u);
     EXPECT_FALSE(at(0).auto_hide);
     EXPECT_EQ(dismissed, 1);

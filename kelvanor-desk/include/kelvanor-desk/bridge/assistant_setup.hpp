@@ -70,9 +70,5 @@ std::string setup_failure_body(std::string_view message);
 orsolt::ui::Notification setup_outcome_notification(const SetupOutcome& outcome,
                                                     std::string_view name, AssistantFamily family,
                                                     bool remove);
-// What the user sees before the found client program runs.
-orsolt::ui::Notification setup_running_notification(const std::filesystem::path& program,
-                                                    std::string_view name, AssistantFamily family,
-                                                    bool remove);
 
 }  // namespace kelvanor::desk

@@ -10,7 +10,6 @@
 
 #include "ui-framework/task.hpp"
 
-#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,12 +25,6 @@ struct UploadChoiceLoad;
 // event, session, car and track choices.
 inline constexpr float team_upload_dialog_width_px = 420;
 inline constexpr float files_upload_dialog_width_px = 520;
-
-// Why a confirmed outing or laps upload sends nothing (the dialog then stays open saying so);
-// a changed cloud session says `session_expired_message`.
-inline constexpr const char* upload_needs_team_message = "Choose a team for the upload.";
-inline constexpr const char* laps_upload_needs_track_definition_message =
-    "Choose a track definition for the laps.";
 
 // A team select over `teams`, the active team chosen, else the first team.
 CloudSelect team_select_for(const std::vector<OrganizationRef>& teams,
@@ -80,8 +73,6 @@ class UploadView {
     std::map<kui::EntityId, kui::Entity<PagedChoiceList>> choice_pages;
     std::vector<kui::Subscription> subscriptions;
     std::uint64_t session_counter = 0;
-    // Why the last confirmation sent nothing, shown under the fields until a choice changes.
-    std::optional<std::string> refusal;
 
     kui::AnyElement render(kui::Window& window, kui::Context<UploadView>& cx);
     // A team chosen: the team's track definitions or events load again; sessions and cars go.
@@ -104,15 +95,15 @@ kui::Entity<UploadView> create_laps_upload_view(const OutingDialogData& data, ku
 
 using FilesUploadRequest = std::variant<OutingUploadRequest, FileUploadRequest>;
 
-// The upload the confirmation sends, or why it sends nothing: the runtime's session changed
-// since the view opened, no team (of the view's list) is chosen, or, for laps, the second select
-// has no choice or its first ("No Track Definition").
-std::expected<FilesUpload, std::string> build_outing_upload(const UploadView& view,
-                                                            const FilesUploadRequest& request,
-                                                            std::uint64_t current_session);
-std::expected<FilesUpload, std::string> build_laps_upload(const UploadView& view,
-                                                          const FilesUploadRequest& request,
-                                                          std::uint64_t current_session);
+// The upload the confirmation sends; none when the runtime's session changed since the view
+// opened, no team (of the view's list) is chosen, or, for laps, the second select has no choice
+// or its first ("No Track Definition").
+std::optional<FilesUpload> build_outing_upload(const UploadView& view,
+                                               const FilesUploadRequest& request,
+                                               std::uint64_t current_session);
+std::optional<FilesUpload> build_laps_upload(const UploadView& view,
+                                             const FilesUploadRequest& request,
+                                             std::uint64_t current_session);
 
 struct FilesUploadDialogData {
     kui::Entity<UploadView> view;

@@ -1,7 +1,7 @@
 #pragma once
 // The one way the root view's loaders tell the user that something failed: an error
 // notification of the widget kit in the window that started the work. A window that has gone
-// takes no notification; the failure is logged instead.
+// takes no notification, and nothing is logged for it.
 
 #include <string>
 

@@ -130,6 +130,13 @@ void confirm_row(const ChannelChoiceState& state, std::size_t row, kui::App& app
         state.on_change(std::move(channel), app);
 }
 
+// A confirmation without an item (the select cleared) is told as none, logged like a choice.
+void confirm_none(const ChannelChoiceState& state, kui::App& app) {
+    log_channel_select_confirmation(std::nullopt);
+    if (state.on_change)
+        state.on_change(std::nullopt, app);
+}
+
 std::optional<std::size_t> row_titled(const std::vector<ChannelPickerItem>& items,
                                       const std::vector<kui::SharedString>& titles) {
     if (titles.empty())
@@ -157,14 +164,17 @@ SharedState make_state(ChannelChange on_change, kui::Window& window, kui::App& a
         state->select, [weak](const kui::Entity<SelectState>& from,
                               const orsolt::ui::SelectEvent& event, kui::App& a) {
             auto kept = weak.lock();
-            if (!kept || event.values.empty())
+            if (!kept)
                 return;
+            if (event.values.empty()) {
+                confirm_none(*kept, a);
+                return;
+            }
             // The event names the row chosen when it was confirmed: the select may have moved
             // its selection back to the shown value (closing its list takes the focus away)
             // before the event is delivered.
             const auto& chosen = a.read(from).selected_values;
-            if (!chosen.empty() &&
-                (event.values.empty() || chosen.front().value == event.values.front()))
+            if (!chosen.empty() && chosen.front().value == event.values.front())
                 confirm_row(*kept, chosen.front().position.row, a);
             else if (const auto row = row_titled(kept->items, event.values))
                 confirm_row(*kept, *row, a);

@@ -42,6 +42,10 @@ struct NotificationDismissed {};
 
 inline constexpr std::chrono::seconds notification_auto_hide_delay{5};
 inline constexpr std::chrono::milliseconds notification_slide_out{150};
+// A dismissed card leaves its list 0.15 s after the dismissal, taken as a 32-bit float:
+// 150,000,006 ns, a few nanoseconds after the slide-out has drawn its last frame.
+inline constexpr std::chrono::nanoseconds notification_removal_delay =
+    std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double>(0.15f));
 
 struct Notification;
 // Builds a part of the card (custom content, the action button) at every draw.
