@@ -92,7 +92,7 @@ ts::Channel ChannelDeclaration::from_alternatives(Alternatives&& alternatives) {
                       std::move(alternatives));
 }
 
-ReadResult Channel::read(const Json& value, Value& out, const ReadContext& context) {
+ReadResult Channel::read(Json& value, Value& out, const ReadContext& context) {
     const NestingGuard guard;
     if (guard.too_deep()) {
         return std::unexpected("recursion limit exceeded");
@@ -100,7 +100,7 @@ ReadResult Channel::read(const Json& value, Value& out, const ReadContext& conte
     return ExternalEnum<ChannelDeclaration>::read(value, out, context);
 }
 
-ReadResult SharedChannel::read(const Json& value, Value& out, const ReadContext& context) {
+ReadResult SharedChannel::read(Json& value, Value& out, const ReadContext& context) {
     ts::Channel channel;
     if (auto read = Channel::read(value, channel, context); !read) {
         return read;
@@ -218,7 +218,7 @@ const RecordSpec<ts::InputContext>& input_context_spec() {
     return spec;
 }
 
-ReadResult ScriptModules::read(const Json& value, Value& out, const ReadContext& context) {
+ReadResult ScriptModules::read(Json& value, Value& out, const ReadContext& context) {
     scripting::ScriptModules record;
     if (auto read = Record<scripting::ScriptModules>::read(value, record, context); !read) {
         return read;

@@ -236,7 +236,7 @@ std::vector<Version> with_new_row_item(const WidgetMove& move) {
 
 ChangeOutcome move_widget(const Json& workspace, const MutationRequest& request) {
     auto arguments = application::decode_operation_arguments<application::Record<rc::MoveWidget>>(
-        request.arguments);
+        Json(request.arguments));
     if (!arguments)
         return std::unexpected(arguments.error());
     if (auto outside = reject_side_column_item(workspace, arguments->target); !outside)
@@ -303,8 +303,9 @@ Json widget_move_to_json(const WidgetMove& move) {
          .after = version_records(move.after)});
 }
 
-std::expected<WidgetMove, ApplicationError> decode_widget_move(const Json& value) {
-    auto record = application::read_value<application::Record<edits::WidgetTransferEdit>>(value);
+std::expected<WidgetMove, ApplicationError> decode_widget_move(Json value) {
+    auto record =
+        application::read_value<application::Record<edits::WidgetTransferEdit>>(std::move(value));
     if (!record)
         return std::unexpected(ApplicationError::invalid_arguments(record.error()));
     return WidgetMove{.target = record->target,
@@ -363,7 +364,7 @@ ChangeOutcome WidgetTransferFeature::recover_publication(const Json& document,
                                                          application::RecoveryRecord record) const {
     if (auto revision = published_workspace_revision(document); !revision)
         return std::unexpected(revision.error());
-    auto move = decode_widget_move(record.recorded);
+    auto move = decode_widget_move(std::move(record.recorded));
     if (!move)
         return std::unexpected(move.error());
     return stage(document, *move);
