@@ -66,9 +66,9 @@ ChangeOutcome stage(const Json& workspace, const RowTransfer& transfer) {
         application::Payload::of(std::make_shared<const RowTransfer>(transfer))};
 }
 
-ChangeOutcome move_row(const Json& workspace, const MutationRequest& request) {
+ChangeOutcome move_row(const Json& workspace, MutationRequest request) {
     auto arguments = application::decode_operation_arguments<application::Record<rc::MoveRow>>(
-        Json(request.arguments));
+        std::move(request.arguments));
     if (!arguments)
         return std::unexpected(arguments.error());
     if (auto outside = reject_side_column_item(workspace, arguments->target); !outside)
@@ -208,7 +208,7 @@ application::Outcome RowTransferFeature::read(const Json&, Json) const {
 
 ChangeOutcome RowTransferFeature::mutate_publication(const Json& document,
                                                      MutationRequest request) const {
-    return move_row(document, request);
+    return move_row(document, std::move(request));
 }
 
 ChangeOutcome RowTransferFeature::recover_publication(const Json& document,

@@ -234,9 +234,9 @@ std::vector<Version> with_new_row_item(const WidgetMove& move) {
     return before;
 }
 
-ChangeOutcome move_widget(const Json& workspace, const MutationRequest& request) {
+ChangeOutcome move_widget(const Json& workspace, MutationRequest request) {
     auto arguments = application::decode_operation_arguments<application::Record<rc::MoveWidget>>(
-        Json(request.arguments));
+        std::move(request.arguments));
     if (!arguments)
         return std::unexpected(arguments.error());
     if (auto outside = reject_side_column_item(workspace, arguments->target); !outside)
@@ -357,7 +357,7 @@ application::Outcome WidgetTransferFeature::read(const Json&, Json) const {
 
 ChangeOutcome WidgetTransferFeature::mutate_publication(const Json& document,
                                                         MutationRequest request) const {
-    return move_widget(document, request);
+    return move_widget(document, std::move(request));
 }
 
 ChangeOutcome WidgetTransferFeature::recover_publication(const Json& document,
