@@ -34,10 +34,14 @@ std::string raw_query_text() {
     return text;
 }
 
+// Reading consumes the value, so each read is given a fresh copy, made outside the timing.
 void ReadRawArgumentsFromValue(benchmark::State& state) {
     const Json value = *kelvanor::telemetry::json::read_json(raw_query_text());
     for (auto _ : state) {
-        auto read = read_value<Record<records::telemetry::RawArguments>>(value);
+        state.PauseTiming();
+        Json given = value;
+        state.ResumeTiming();
+        auto read = read_value<Record<records::telemetry::RawArguments>>(std::move(given));
         benchmark::DoNotOptimize(read);
     }
 }
@@ -47,7 +51,7 @@ void ParseAndReadRawArguments(benchmark::State& state) {
     const std::string text = raw_query_text();
     for (auto _ : state) {
         auto value = kelvanor::telemetry::json::read_json(text);
-        auto read = read_value<Record<records::telemetry::RawArguments>>(*value);
+        auto read = read_value<Record<records::telemetry::RawArguments>>(std::move(*value));
         benchmark::DoNotOptimize(read);
     }
 }
@@ -88,12 +92,15 @@ std::string batch_query_text() {
 
 void ReadBatchOfTwentyQueries(benchmark::State& state) {
     const Json value = *kelvanor::telemetry::json::read_json(batch_query_text());
-    if (!read_value<Record<records::telemetry::BatchArguments>>(value)) {
+    if (!read_value<Record<records::telemetry::BatchArguments>>(Json(value))) {
         state.SkipWithError("the batch does not read");
         return;
     }
     for (auto _ : state) {
-        auto read = read_value<Record<records::telemetry::BatchArguments>>(value);
+        state.PauseTiming();
+        Json given = value;
+        state.ResumeTiming();
+        auto read = read_value<Record<records::telemetry::BatchArguments>>(std::move(given));
         benchmark::DoNotOptimize(read);
     }
 }

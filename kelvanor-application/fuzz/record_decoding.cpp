@@ -17,7 +17,7 @@ namespace {
 
 template <typename K>
 void read_and_write_back(const Json& value) {
-    auto read = read_value<K>(value);
+    auto read = read_value<K>(Json(value));
     if (!read) {
         if (read.error().empty()) {
             std::abort();  // every failure has its message
@@ -25,7 +25,7 @@ void read_and_write_back(const Json& value) {
         return;
     }
     const Json written = write_value<K>(*read);
-    auto again = read_value<K>(written);
+    auto again = read_value<K>(Json(written));
     if (!again || write_value<K>(*again) != written) {
         std::abort();
     }

@@ -149,7 +149,7 @@ const UnitEnumSpec& unit_enum_spec(ErrorCode) {
 }
 
 std::expected<ApplicationError, std::string> application_error_from_json(const Json& value) {
-    auto read = read_value<Record<ErrorRecord>>(value);
+    auto read = read_value<Record<ErrorRecord>>(Json(value));
     if (!read) {
         return std::unexpected(std::move(read.error()));
     }

@@ -29,10 +29,10 @@ saved::PersistedTelemetryWidget catalogue_widget(std::string_view kind, std::siz
     WidgetChannels list(channels);
     for (auto& channel : list)
         channel.channel = telemetry::scripting::BaseChannel::Speed;
-    const auto built =
+    auto built =
         find_widget_kind(widget_kinds(), kind)->construct(Json::object(), std::move(list), nullptr);
     return *application::read_value<application::AdjacentEnum<saved::PersistedTelemetryWidget>>(
-        *built);
+        std::move(*built));
 }
 
 PersistedTelemetryPage four_rows_of_five() {

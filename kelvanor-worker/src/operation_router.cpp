@@ -34,27 +34,28 @@ using application::ApplicationError;
 using application::ErrorCode;
 using application::Outcome;
 
-using Handler = Outcome (*)(const AnalysisRequest&, WorkerSession&, ExecutionTime routing_start);
+// A handler takes the request's context: the decoder consumes it.
+using Handler = Outcome (*)(AnalysisRequest&, WorkerSession&, ExecutionTime routing_start);
 
 struct Route {
     std::string_view operation;
     Handler handler;
 };
 
-Outcome telemetry_input(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return handle_telemetry_input(session.telemetry, request.context);
+Outcome telemetry_input(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_input(session.telemetry, std::move(request.context));
 }
 
-Outcome telemetry_query(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return handle_telemetry_query(session.telemetry, request.context);
+Outcome telemetry_query(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_query(session.telemetry, std::move(request.context));
 }
 
-Outcome telemetry_batch(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return handle_telemetry_batch(session.telemetry, request.context);
+Outcome telemetry_batch(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_batch(session.telemetry, std::move(request.context));
 }
 
 // A read-only script over the request's context, which it reads as `data`.
-Outcome evaluate(const AnalysisRequest& request, WorkerSession&, ExecutionTime routing_start) {
+Outcome evaluate(AnalysisRequest& request, WorkerSession&, ExecutionTime routing_start) {
     return analysis::evaluate_analysis_script(request.source, request.context, routing_start);
 }
 
@@ -91,118 +92,117 @@ namespace {
 
 // A telemetry query, then the request's script over its result; the script's
 // time counts from routing start less the preparation already spent.
-Outcome telemetry_evaluate(const AnalysisRequest& request, WorkerSession& session,
+Outcome telemetry_evaluate(AnalysisRequest& request, WorkerSession& session,
                            ExecutionTime routing_start) {
     const ExecutionTime start =
         execution_moved_back(routing_start, session.accumulated_preparation());
-    auto result = handle_telemetry_query(session.telemetry, request.context);
+    auto result = handle_telemetry_query(session.telemetry, std::move(request.context));
     if (!result) {
         return result;
     }
     return evaluate_recorded_operation(request.source, start, *result);
 }
 
-Outcome telemetry_optimal(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return handle_telemetry_optimal(session.telemetry, request.context);
+Outcome telemetry_optimal(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_optimal(session.telemetry, std::move(request.context));
 }
 
-Outcome telemetry_reference(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return handle_telemetry_reference(session.telemetry, request.context);
+Outcome telemetry_reference(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_reference(session.telemetry, std::move(request.context));
 }
 
-Outcome telemetry_detector(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return handle_telemetry_detector(session.telemetry, request.context);
+Outcome telemetry_detector(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle_telemetry_detector(session.telemetry, std::move(request.context));
 }
 
-Outcome plan_previews(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return plan_recorded_previews(session.telemetry, request.context);
+Outcome plan_previews(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return plan_recorded_previews(session.telemetry, std::move(request.context));
 }
 
-Outcome script_export(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return export_telemetry_script(session.telemetry, request.context);
+Outcome script_export(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return export_telemetry_script(session.telemetry, std::move(request.context));
 }
 
-Outcome prepare_live_context(const AnalysisRequest& request, WorkerSession& session,
-                             ExecutionTime) {
-    return prepare_worker_live_context(session.telemetry, request.context);
+Outcome prepare_live_context(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return prepare_worker_live_context(session.telemetry, std::move(request.context));
 }
 
 constexpr ExecutionDuration recorded_query_slice = std::chrono::milliseconds(7500);
 
-Outcome recorded_raw(const AnalysisRequest& request, WorkerSession& session,
+Outcome recorded_raw(AnalysisRequest& request, WorkerSession& session,
                      ExecutionTime routing_start) {
-    return project_recorded_raw(session.telemetry, request.context,
+    return project_recorded_raw(session.telemetry, std::move(request.context),
                                 execution_deadline_after(routing_start, recorded_query_slice),
                                 false);
 }
 
-Outcome recorded_export(const AnalysisRequest& request, WorkerSession& session,
+Outcome recorded_export(AnalysisRequest& request, WorkerSession& session,
                         ExecutionTime routing_start) {
-    return project_recorded_raw(session.telemetry, request.context,
+    return project_recorded_raw(session.telemetry, std::move(request.context),
                                 execution_deadline_after(routing_start, recorded_query_slice),
                                 true);
 }
 
-Outcome recorded_inspect(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
-    return inspect_recorded_metadata(request.context);
+Outcome recorded_inspect(AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return inspect_recorded_metadata(std::move(request.context));
 }
 
 // The kinds answered from the header go through the inspection, the others
 // through the raw projection; then the request's script, whose time counts
 // from routing start less the preparation already spent on this input.
-Outcome recorded_evaluate(const AnalysisRequest& request, WorkerSession& session,
+Outcome recorded_evaluate(AnalysisRequest& request, WorkerSession& session,
                           ExecutionTime routing_start) {
     const ExecutionTime start =
         execution_moved_back(routing_start, session.accumulated_preparation());
     auto result = asks_recorded_metadata(request.context)
-                      ? inspect_recorded_metadata(request.context)
-                      : evaluate_recorded_projection(session.telemetry, request.context);
+                      ? inspect_recorded_metadata(std::move(request.context))
+                      : evaluate_recorded_projection(session.telemetry, std::move(request.context));
     if (!result) {
         return result;
     }
     return evaluate_recorded_operation(request.source, start, *result);
 }
 
-Outcome store_raw(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return store_recorded_raw(session.telemetry, request.context);
+Outcome store_raw(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return store_recorded_raw(session.telemetry, std::move(request.context));
 }
 
-Outcome inspect_file(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
-    return inspect_import_file(request.context);
+Outcome inspect_file(AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return inspect_import_file(std::move(request.context));
 }
 
-Outcome track_library(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
-    return handle_track_library_operation(request.context);
+Outcome track_library(AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return handle_track_library_operation(std::move(request.context));
 }
 
-Outcome track_change(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return prepare_track_change(session.telemetry, request.context);
+Outcome track_change(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return prepare_track_change(session.telemetry, std::move(request.context));
 }
 
-Outcome native_import(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return prepare_worker_native_import(session.telemetry, request.context);
+Outcome native_import(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return prepare_worker_native_import(session.telemetry, std::move(request.context));
 }
 
-Outcome encode_capture(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
-    return encode_capture_frame(request.context);
+Outcome encode_capture(AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return encode_capture_frame(std::move(request.context));
 }
 
-Outcome validate(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+Outcome validate(AnalysisRequest& request, WorkerSession&, ExecutionTime) {
     return analysis::validate_library_script(request.source, request.context);
 }
 
-using PrivateHandler = Outcome (*)(const Json& context, const WorkerSession& session);
+using PrivateHandler = Outcome (*)(Json context, const WorkerSession& session);
 
-Outcome cloud_catalog(const Json& context, const WorkerSession& session) {
-    return cloud::handle_cloud_catalog_request(context, session.cloud_environments);
+Outcome cloud_catalog(Json context, const WorkerSession& session) {
+    return cloud::handle_cloud_catalog_request(std::move(context), session.cloud_environments);
 }
 
-Outcome device_catalog(const Json& context, const WorkerSession&) {
-    return devices::handle_device_request(context);
+Outcome device_catalog(Json context, const WorkerSession&) {
+    return devices::handle_device_request(std::move(context));
 }
 
-Outcome device_download(const Json& context, const WorkerSession&) {
-    return devices::export_device_outing(context);
+Outcome device_download(Json context, const WorkerSession&) {
+    return devices::export_device_outing(std::move(context));
 }
 
 struct PrivateRoute {
@@ -267,14 +267,14 @@ std::uint64_t wall_ms_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uuid& worker_instance,
+AnalysisResult handle_analysis_request(AnalysisRequest request, const Uuid& worker_instance,
                                        WorkerSession& session) {
     const auto started = std::chrono::steady_clock::now();
     if (const PrivateRoute* route = find_private_route(request.operation)) {
-        Outcome outcome = route->handler(request.context, session);
+        Outcome outcome = route->handler(std::move(request.context), session);
         return analysis_result(std::move(outcome), wall_ms_since(started), worker_instance);
     }
-    return dispatch_analysis_operation(request, worker_instance, session);
+    return dispatch_analysis_operation(std::move(request), worker_instance, session);
 }
 
 AnalysisResult handle_fragment_requests(
@@ -291,8 +291,8 @@ AnalysisResult handle_fragment_requests(
     return analysis_result(std::move(outcome), wall_ms_since(started), worker_instance);
 }
 
-AnalysisResult dispatch_analysis_operation(const AnalysisRequest& request,
-                                           const Uuid& worker_instance, WorkerSession& session) {
+AnalysisResult dispatch_analysis_operation(AnalysisRequest request, const Uuid& worker_instance,
+                                           WorkerSession& session) {
     const auto started = std::chrono::steady_clock::now();
     const ExecutionTime routing_start = execution_now();
     const Route* route = find_route(request.operation);

@@ -185,7 +185,8 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
         } else if (!result) {
             result = decoded->fragments
                          ? handle_fragment_requests(*decoded->fragments, worker_instance, session)
-                         : handle_analysis_request(*decoded->request, worker_instance, session);
+                         : handle_analysis_request(std::move(*decoded->request), worker_instance,
+                                                   session);
         }
         input.finish_frame();
         if (!replies.add(*result)) {

@@ -41,7 +41,7 @@ std::optional<records::FragmentInput> general_reading_of(const std::string& body
     }
     auto message =
         application::decode_operation_arguments<application::TaggedEnum<records::InputMessage>>(
-            request->context);
+            Json(request->context));
     if (!message || !std::holds_alternative<records::FragmentInput>(message->value)) {
         return std::nullopt;
     }

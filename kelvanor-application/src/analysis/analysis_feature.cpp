@@ -25,7 +25,8 @@ Json evaluation_context(const PublishedSnapshot* snapshot) {
 
 Task<Outcome> evaluate_context(AnalysisService service, Json arguments, Uuid client,
                                SnapshotRef snapshot) {
-    auto decoded = decode_operation_arguments<Record<job_records::EvaluateArguments>>(arguments);
+    auto decoded =
+        decode_operation_arguments<Record<job_records::EvaluateArguments>>(std::move(arguments));
     if (!decoded) {
         co_return std::unexpected(decoded.error());
     }
@@ -86,7 +87,8 @@ FeatureDescriptor AnalysisFeature::descriptor() const {
 
 Outcome AnalysisFeature::read_published(std::string_view, const Json&, const SnapshotRef&,
                                         Json arguments) const {
-    auto decoded = decode_operation_arguments<Record<job_records::InspectJobArguments>>(arguments);
+    auto decoded =
+        decode_operation_arguments<Record<job_records::InspectJobArguments>>(std::move(arguments));
     if (!decoded) {
         return std::unexpected(decoded.error());
     }
@@ -98,14 +100,16 @@ Task<Outcome> AnalysisFeature::run_background(std::string operation, Json argume
     // The handler is shared and outlives the task: the task keeps its own handle.
     const AnalysisService service = service_;
     if (operation == "cancel_job") {
-        auto decoded = decode_operation_arguments<Record<job_records::JobArguments>>(arguments);
+        auto decoded =
+            decode_operation_arguments<Record<job_records::JobArguments>>(std::move(arguments));
         if (!decoded) {
             co_return std::unexpected(decoded.error());
         }
         co_return service.cancel(client, decoded->id);
     }
     if (operation == "wait_for_job") {
-        auto decoded = decode_operation_arguments<Record<job_records::WaitJobArguments>>(arguments);
+        auto decoded =
+            decode_operation_arguments<Record<job_records::WaitJobArguments>>(std::move(arguments));
         if (!decoded) {
             co_return std::unexpected(decoded.error());
         }

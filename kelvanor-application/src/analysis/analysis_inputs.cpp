@@ -67,7 +67,8 @@ const Json* channel_array(const Json* channels) {
 }
 
 std::optional<ExactChannel> recorded_channel(const Json& element) {
-    auto channel = decode_operation_arguments<Record<records::telemetry::ChannelName>>(element);
+    auto channel =
+        decode_operation_arguments<Record<records::telemetry::ChannelName>>(Json(element));
     if (!channel) {
         return std::nullopt;
     }

@@ -85,7 +85,8 @@ Task<Outcome> CaptureFeature::run_background(std::string operation, Json argumen
     if (!snapshot)
         co_return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, "View context is awaiting publication.", retry_after_ms));
-    auto checked = check_capture_request(arguments, *snapshot, state_.main_window, state_.live);
+    auto checked =
+        check_capture_request(std::move(arguments), *snapshot, state_.main_window, state_.live);
     if (!checked)
         co_return std::unexpected(std::move(checked.error()));
     if (!state_.runtime || !state_.runtime->running())

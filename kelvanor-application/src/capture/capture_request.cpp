@@ -116,9 +116,9 @@ const RecordSpec<Capture>& Capture::spec() {
 }
 
 std::expected<CheckedCapture, ApplicationError> check_capture_request(
-    const Json& arguments, const PublishedSnapshot& snapshot, const Uuid& main_window,
+    Json arguments, const PublishedSnapshot& snapshot, const Uuid& main_window,
     const std::function<std::uint64_t(std::size_t context)>& live_revision) {
-    auto decoded = decode_operation_arguments<Record<Capture>>(arguments);
+    auto decoded = decode_operation_arguments<Record<Capture>>(std::move(arguments));
     if (!decoded)
         return std::unexpected(std::move(decoded.error()));
     auto checked = check_target(std::move(*decoded), snapshot, main_window);

@@ -62,7 +62,7 @@ FeatureDescriptor WindowsFeature::descriptor() const {
 
 Outcome WindowsFeature::read_published(std::string_view, const Json& document,
                                        const SnapshotRef& snapshot, Json arguments) const {
-    auto inspect = decode_operation_arguments<Record<Inspect>>(arguments);
+    auto inspect = decode_operation_arguments<Record<Inspect>>(std::move(arguments));
     if (!inspect)
         return std::unexpected(std::move(inspect.error()));
     if (!snapshot || !document.is_object() || !document.contains("revision") ||

@@ -9,8 +9,9 @@
 namespace kelvanor::application {
 namespace {
 
-std::expected<Uuid, ApplicationError> decode_target(const Json& arguments) {
-    auto target = decode_operation_arguments<Record<records::command_jobs::Target>>(arguments);
+std::expected<Uuid, ApplicationError> decode_target(Json arguments) {
+    auto target =
+        decode_operation_arguments<Record<records::command_jobs::Target>>(std::move(arguments));
     if (!target) {
         return std::unexpected(target.error());
     }
@@ -48,7 +49,7 @@ FeatureDescriptor CommandsFeature::descriptor() const {
 
 Outcome CommandsFeature::read_published(std::string_view, const Json&, const SnapshotRef&,
                                         Json arguments) const {
-    auto id = decode_target(arguments);
+    auto id = decode_target(std::move(arguments));
     if (!id) {
         return std::unexpected(id.error());
     }
@@ -65,7 +66,7 @@ Task<Outcome> CommandsFeature::run_background(std::string operation, Json argume
     auto jobs = jobs_;
     auto tracker = tracker_;
     if (operation == "cancel_job") {
-        auto id = decode_target(arguments);
+        auto id = decode_target(std::move(arguments));
         if (!id) {
             co_return std::unexpected(id.error());
         }
@@ -75,7 +76,8 @@ Task<Outcome> CommandsFeature::run_background(std::string operation, Json argume
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown command job operation."));
     }
-    auto wait = decode_operation_arguments<Record<records::command_jobs::Wait>>(arguments);
+    auto wait =
+        decode_operation_arguments<Record<records::command_jobs::Wait>>(std::move(arguments));
     if (!wait) {
         co_return std::unexpected(wait.error());
     }

@@ -67,7 +67,7 @@ std::expected<SnapshotHandle, ApplicationError> outing_snapshot(
 }  // namespace
 
 Task<Outcome> run_batch_job(TelemetryJobContext& context, Json arguments) {
-    auto batch = decode_operation_arguments<Record<rt::BatchArguments>>(arguments);
+    auto batch = decode_operation_arguments<Record<rt::BatchArguments>>(std::move(arguments));
     if (!batch) {
         co_return std::unexpected(std::move(batch.error()));
     }

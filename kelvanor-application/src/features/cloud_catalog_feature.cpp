@@ -17,8 +17,8 @@ constexpr const char* unauthorized =
     "Kelvanor and sign in or refresh the connection.";
 
 template <typename Call>
-std::expected<CloudCatalogRequest, ApplicationError> decoded(const Json& arguments) {
-    auto call = decode_operation_arguments<Record<Call>>(arguments);
+std::expected<CloudCatalogRequest, ApplicationError> decoded(Json arguments) {
+    auto call = decode_operation_arguments<Record<Call>>(std::move(arguments));
     if (!call) {
         return std::unexpected(call.error());
     }
@@ -26,24 +26,24 @@ std::expected<CloudCatalogRequest, ApplicationError> decoded(const Json& argumen
 }
 
 std::expected<CloudCatalogRequest, ApplicationError> decode_request(std::string_view operation,
-                                                                    const Json& arguments) {
+                                                                    Json arguments) {
     if (operation == "organizations") {
-        return decoded<ListOrganizations>(arguments);
+        return decoded<ListOrganizations>(std::move(arguments));
     }
     if (operation == "live_devices") {
-        return decoded<ListLiveDevices>(arguments);
+        return decoded<ListLiveDevices>(std::move(arguments));
     }
     if (operation == "list") {
-        return decoded<ListResources>(arguments);
+        return decoded<ListResources>(std::move(arguments));
     }
     if (operation == "detail") {
-        return decoded<ResourceDetail>(arguments);
+        return decoded<ResourceDetail>(std::move(arguments));
     }
     if (operation == "filter_options") {
-        return decoded<ResourceFilterOptions>(arguments);
+        return decoded<ResourceFilterOptions>(std::move(arguments));
     }
     if (operation == "download_artifact") {
-        return decoded<DownloadArtifact>(arguments);
+        return decoded<DownloadArtifact>(std::move(arguments));
     }
     return std::unexpected(
         ApplicationError::make(ErrorCode::not_found, "Unknown cloud catalog operation."));
@@ -136,7 +136,8 @@ Json CloudCatalogFeature::authorization_status() const {
 }
 
 Outcome CloudCatalogFeature::read(const Json&, Json arguments) const {
-    if (auto empty = decode_operation_arguments<Record<ListOrganizations>>(arguments); !empty) {
+    if (auto empty = decode_operation_arguments<Record<ListOrganizations>>(std::move(arguments));
+        !empty) {
         return std::unexpected(empty.error());
     }
     return authorization_status();
@@ -145,7 +146,7 @@ Outcome CloudCatalogFeature::read(const Json&, Json arguments) const {
 Task<Outcome> CloudCatalogFeature::run_background(std::string operation, Json arguments,
                                                   Uuid client, SnapshotRef snapshot) const {
     snapshot.reset();  // the catalog lives in the cloud, not in published state
-    auto request = decode_request(operation, arguments);
+    auto request = decode_request(operation, std::move(arguments));
     if (!request) {
         co_return std::unexpected(request.error());
     }

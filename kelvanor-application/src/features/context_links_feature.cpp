@@ -84,9 +84,8 @@ std::expected<void, ApplicationError> check_sources(const PublishedSnapshot& sna
     return std::unexpected(std::move(error));
 }
 
-Outcome create_link(const Json& workspace, const PublishedSnapshot& snapshot,
-                    const Json& arguments) {
-    auto call = decode_operation_arguments<Record<cl::Create>>(arguments);
+Outcome create_link(const Json& workspace, const PublishedSnapshot& snapshot, Json arguments) {
+    auto call = decode_operation_arguments<Record<cl::Create>>(std::move(arguments));
     if (!call) {
         return std::unexpected(call.error());
     }
@@ -158,7 +157,7 @@ Outcome ContextLinksFeature::read_published(std::string_view operation, const Js
             ErrorCode::unavailable, "This feature has no published read handler."));
     }
     static const PublishedSnapshot nothing_published{};
-    return create_link(document, snapshot ? *snapshot : nothing_published, arguments);
+    return create_link(document, snapshot ? *snapshot : nothing_published, std::move(arguments));
 }
 
 ChangeOutcome ContextLinksFeature::mutate(const PublishedSnapshot&, MutationRequest) const {

@@ -212,24 +212,23 @@ Task<Outcome> optimal_job(TelemetryJobContext& context, const std::vector<lq::Ou
 }
 
 template <typename Arguments>
-std::expected<Arguments, ApplicationError> decode(const Json& arguments) {
-    return decode_operation_arguments<Record<Arguments>>(arguments);
+std::expected<Arguments, ApplicationError> decode(Json arguments) {
+    return decode_operation_arguments<Record<Arguments>>(std::move(arguments));
 }
 
 }  // namespace
 
 Task<std::optional<Outcome>> run_cross_outing_job(TelemetryJobContext& context,
-                                                  const std::string& operation,
-                                                  const Json& arguments) {
+                                                  const std::string& operation, Json arguments) {
     if (operation == "query_with_reference") {
-        auto query = decode<lq::ReferencedQuery>(arguments);
+        auto query = decode<lq::ReferencedQuery>(std::move(arguments));
         if (!query) {
             co_return Outcome(std::unexpected(query.error()));
         }
         co_return co_await reference_job(context, *query, std::nullopt);
     }
     if (operation == "export_with_reference") {
-        auto exported = decode<rt::ReferencedExportArguments>(arguments);
+        auto exported = decode<rt::ReferencedExportArguments>(std::move(arguments));
         if (!exported) {
             co_return Outcome(std::unexpected(exported.error()));
         }
@@ -246,14 +245,14 @@ Task<std::optional<Outcome>> run_cross_outing_job(TelemetryJobContext& context,
         co_return co_await reference_job(context, query, std::move(target));
     }
     if (operation == "optimal_lap_across_outings") {
-        auto combined = decode<lq::CombinedOptimal>(arguments);
+        auto combined = decode<lq::CombinedOptimal>(std::move(arguments));
         if (!combined) {
             co_return Outcome(std::unexpected(combined.error()));
         }
         co_return co_await optimal_job(context, combined->outings, std::nullopt, std::nullopt);
     }
     if (operation == "query_optimal_channels") {
-        auto combined = decode<lq::CombinedOptimalChannels>(arguments);
+        auto combined = decode<lq::CombinedOptimalChannels>(std::move(arguments));
         if (!combined) {
             co_return Outcome(std::unexpected(combined.error()));
         }
@@ -265,7 +264,7 @@ Task<std::optional<Outcome>> run_cross_outing_job(TelemetryJobContext& context,
                                        std::nullopt);
     }
     if (operation == "export_optimal_channels") {
-        auto exported = decode<rt::optimal::OptimalExport>(arguments);
+        auto exported = decode<rt::optimal::OptimalExport>(std::move(arguments));
         if (!exported) {
             co_return Outcome(std::unexpected(exported.error()));
         }

@@ -64,13 +64,13 @@ std::expected<CursorSnapshot, ApplicationError> read_cursor_snapshot(const Json&
     if (view_json.is_object()) {
         view_json.erase("available_range");
     }
-    auto view = decode_operation_arguments<Record<rc::View>>(view_json);
+    auto view = decode_operation_arguments<Record<rc::View>>(std::move(view_json));
     if (!view) {
         return std::unexpected(view.error());
     }
     auto available =
         decode_operation_arguments<kinds::Optional<kinds::Pair<kinds::F64, kinds::F64>>>(
-            member(cursor, "available_range"));
+            Json(member(cursor, "available_range")));
     if (!available) {
         return std::unexpected(available.error());
     }
@@ -283,14 +283,14 @@ ChangeOutcome CursorFeature::prepare_commit(const PublishedSnapshot& snapshot,
     rc::View after = cursor->view;
     std::uint64_t expected = 0;
     if (*field == rc::Field::value) {
-        auto seek = decode_operation_arguments<Record<rc::Seek>>(request.arguments);
+        auto seek = decode_operation_arguments<Record<rc::Seek>>(std::move(request.arguments));
         if (!seek) {
             return std::unexpected(seek.error());
         }
         expected = seek->expected_revision;
         after.value = seek->value;
     } else {
-        auto range = decode_operation_arguments<Record<rc::Range>>(request.arguments);
+        auto range = decode_operation_arguments<Record<rc::Range>>(std::move(request.arguments));
         if (!range) {
             return std::unexpected(range.error());
         }
@@ -320,7 +320,7 @@ ChangeOutcome CursorFeature::recover(const PublishedSnapshot& snapshot,
     if (!cursor) {
         return std::unexpected(cursor.error());
     }
-    auto edit = decode_operation_arguments<Record<rc::Edit>>(record.recorded);
+    auto edit = decode_operation_arguments<Record<rc::Edit>>(std::move(record.recorded));
     if (!edit) {
         return std::unexpected(edit.error());
     }

@@ -17,8 +17,8 @@ namespace dr = records::device;
 constexpr std::string_view feature_id = "device";
 
 template <typename Call>
-std::expected<Json, ApplicationError> catalog_arguments(const Json& arguments) {
-    auto call = decode_operation_arguments<Record<Call>>(arguments);
+std::expected<Json, ApplicationError> catalog_arguments(Json arguments) {
+    auto call = decode_operation_arguments<Record<Call>>(std::move(arguments));
     if (!call) {
         return std::unexpected(call.error());
     }
@@ -65,12 +65,13 @@ DownloadIds ids_of(std::string_view path) {
 }  // namespace
 
 std::expected<Json, ApplicationError> device_catalog_request(std::string_view operation,
-                                                             const Json& arguments) {
+                                                             Json arguments) {
     std::expected<Json, ApplicationError> checked =
-        operation == "list_outings"     ? catalog_arguments<dr::catalog::List>(arguments)
-        : operation == "inspect_outing" ? catalog_arguments<dr::catalog::Inspect>(arguments)
-                                        : std::unexpected(ApplicationError::invalid_arguments(
-                                              "Unknown device catalog operation."));
+        operation == "list_outings" ? catalog_arguments<dr::catalog::List>(std::move(arguments))
+        : operation == "inspect_outing"
+            ? catalog_arguments<dr::catalog::Inspect>(std::move(arguments))
+            : std::unexpected(
+                  ApplicationError::invalid_arguments("Unknown device catalog operation."));
     if (!checked) {
         return checked;
     }
@@ -127,7 +128,7 @@ Task<Outcome> DeviceFeature::run_background(std::string operation, Json argument
     if (operation != "list_outings" && operation != "inspect_outing") {
         co_return std::unexpected(ApplicationError::invalid_arguments("Unknown device operation."));
     }
-    auto request = device_catalog_request(operation, arguments);
+    auto request = device_catalog_request(operation, std::move(arguments));
     if (!request) {
         co_return std::unexpected(request.error());
     }
@@ -138,7 +139,7 @@ Task<Outcome> DeviceFeature::run_background(std::string operation, Json argument
 }
 
 Task<Outcome> DeviceFeature::download(Json arguments, Uuid client) const {
-    auto call = decode_operation_arguments<Record<dr::Download>>(arguments);
+    auto call = decode_operation_arguments<Record<dr::Download>>(std::move(arguments));
     if (!call) {
         co_return std::unexpected(call.error());
     }

@@ -51,7 +51,8 @@ FeatureDescriptor HistoryFeature::descriptor() const {
 Task<Outcome> HistoryFeature::run_background(std::string operation, Json arguments, Uuid client,
                                              SnapshotRef snapshot) const {
     snapshot.reset();  // the history reads no published state
-    auto decoded = decode_operation_arguments<Record<records::mutations::Empty>>(arguments);
+    auto decoded =
+        decode_operation_arguments<Record<records::mutations::Empty>>(std::move(arguments));
     if (!decoded) {
         co_return std::unexpected(decoded.error());
     }

@@ -78,7 +78,7 @@ Task<Outcome> ImportsFeature::run_background(std::string operation, Json argumen
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown import operation."));
     }
-    auto call = decode_operation_arguments<Record<im::InspectFile>>(arguments);
+    auto call = decode_operation_arguments<Record<im::InspectFile>>(std::move(arguments));
     if (!call) {
         co_return std::unexpected(call.error());
     }

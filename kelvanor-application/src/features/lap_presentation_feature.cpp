@@ -56,12 +56,12 @@ std::expected<SelectedLap, ApplicationError> locate_selected_lap(const Json& sel
             continue;
         }
         auto source = decode_operation_arguments<kinds::Optional<kinds::UuidText>>(
-            member(selected[i], "source"));
+            Json(member(selected[i], "source")));
         Json state = Json::object();
         for (const char* key : {"color_index", "time_offset_seconds", "distance_offset_meters"}) {
             state[key] = member(selected[i], key);
         }
-        auto current = decode_operation_arguments<Record<lp::State>>(state);
+        auto current = decode_operation_arguments<Record<lp::State>>(std::move(state));
         if (!source || !current) {
             return std::unexpected(!source ? source.error() : current.error());
         }
@@ -148,7 +148,8 @@ ChangeOutcome LapPresentationFeature::prepare_commit(const PublishedSnapshot& sn
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
                                                       "Unknown lap presentation command."));
     }
-    auto arguments = decode_operation_arguments<Record<lp::Arguments>>(request.arguments);
+    auto arguments =
+        decode_operation_arguments<Record<lp::Arguments>>(std::move(request.arguments));
     if (!arguments) {
         return std::unexpected(arguments.error());
     }
@@ -174,7 +175,7 @@ ChangeOutcome LapPresentationFeature::prepare_commit(const PublishedSnapshot& sn
 
 ChangeOutcome LapPresentationFeature::recover(const PublishedSnapshot& snapshot,
                                               RecoveryRecord record) const {
-    auto edit = decode_operation_arguments<Record<lp::Edit>>(record.recorded);
+    auto edit = decode_operation_arguments<Record<lp::Edit>>(std::move(record.recorded));
     if (!edit) {
         return std::unexpected(edit.error());
     }

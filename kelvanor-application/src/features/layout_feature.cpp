@@ -309,7 +309,7 @@ FeatureDescriptor LayoutFeature::descriptor() const {
 
 Outcome LayoutFeature::read_operation(std::string_view, const Json& document,
                                       Json arguments) const {
-    auto inspect = decode_operation_arguments<Record<rl::Inspect>>(arguments);
+    auto inspect = decode_operation_arguments<Record<rl::Inspect>>(std::move(arguments));
     if (!inspect) {
         return std::unexpected(inspect.error());
     }
@@ -347,7 +347,7 @@ ChangeOutcome LayoutFeature::mutate_publication(const Json& document,
     if (!snapshot) {
         return std::unexpected(snapshot.error());
     }
-    const auto& arguments = request.arguments;
+    auto& arguments = request.arguments;
     const auto call = call_revision(request);
     if (!call) {
         return std::unexpected(
@@ -365,7 +365,7 @@ ChangeOutcome LayoutFeature::mutate_publication(const Json& document,
     std::optional<rl::Resize> resize;
     std::optional<rl::Reorder> reorder;
     if (operation->reorder) {
-        auto decoded = decode_operation_arguments<Record<rl::Reorder>>(arguments);
+        auto decoded = decode_operation_arguments<Record<rl::Reorder>>(std::move(arguments));
         if (!decoded) {
             return std::unexpected(decoded.error());
         }
@@ -373,7 +373,7 @@ ChangeOutcome LayoutFeature::mutate_publication(const Json& document,
         expected = decoded->expected_revision;
         reorder = std::move(*decoded);
     } else {
-        auto decoded = decode_operation_arguments<Record<rl::Resize>>(arguments);
+        auto decoded = decode_operation_arguments<Record<rl::Resize>>(std::move(arguments));
         if (!decoded) {
             return std::unexpected(decoded.error());
         }
@@ -403,7 +403,8 @@ ChangeOutcome LayoutFeature::recover_publication(const Json& document,
     if (!snapshot) {
         return std::unexpected(snapshot.error());
     }
-    auto change = decode_operation_arguments<Record<rl::GeometryChange>>(record.recorded);
+    auto change =
+        decode_operation_arguments<Record<rl::GeometryChange>>(std::move(record.recorded));
     if (!change) {
         return std::unexpected(change.error());
     }

@@ -85,9 +85,11 @@ std::expected<void, ApplicationError> check_connect_ids(std::string_view organiz
     return {};
 }
 
-ChangeOutcome prepare_live_connect(const Json& live_state, const MutationRequest& request,
+ChangeOutcome prepare_live_connect(const Json& live_state, MutationRequest request,
                                    const Uuid& client) {
-    auto call = decode_operation_arguments<Record<lc::connect::Connect>>(request.arguments);
+    const auto requested = call_revision(request);
+    auto call =
+        decode_operation_arguments<Record<lc::connect::Connect>>(std::move(request.arguments));
     if (!call) {
         return std::unexpected(call.error());
     }
@@ -96,11 +98,11 @@ ChangeOutcome prepare_live_connect(const Json& live_state, const MutationRequest
         !ids) {
         return std::unexpected(ids.error());
     }
-    auto view = decode_operation_arguments<Record<lc::View>>(live_state);
+    auto view = decode_operation_arguments<Record<lc::View>>(Json(live_state));
     if (!view) {
         return std::unexpected(view.error());
     }
-    const std::uint64_t accepted = call_revision(request).value_or(call->expected_revision);
+    const std::uint64_t accepted = requested.value_or(call->expected_revision);
     if (accepted != call->expected_revision) {
         return std::unexpected(
             ApplicationError::revision_conflict(accepted, call->expected_revision));
@@ -115,8 +117,8 @@ ChangeOutcome prepare_live_connect(const Json& live_state, const MutationRequest
             "Live connection capacity is full. Remove an outing in Kelvanor before adding another.",
             ipc_retry_after_ms));
     }
-    return staged_connect(
-        ConnectCommand{.arguments = *call, .connection = Uuid::random_v4(), .client = client});
+    return staged_connect(ConnectCommand{
+        .arguments = std::move(*call), .connection = Uuid::random_v4(), .client = client});
 }
 
 OperationDescriptor connect_descriptor() {

@@ -40,16 +40,17 @@ struct ControlCall {
     bool following = false;
 };
 
-std::expected<ControlCall, ApplicationError> decode_call(const MutationRequest& request) {
-    if (request.operation == "disconnect") {
-        auto call = decode_operation_arguments<Record<lc::Disconnect>>(request.arguments);
+std::expected<ControlCall, ApplicationError> decode_call(std::string_view operation,
+                                                         Json arguments) {
+    if (operation == "disconnect") {
+        auto call = decode_operation_arguments<Record<lc::Disconnect>>(std::move(arguments));
         if (!call) {
             return std::unexpected(call.error());
         }
         return ControlCall{.expected_revision = call->expected_revision,
                            .connection = call->connection};
     }
-    auto call = decode_operation_arguments<Record<lc::SetFollowing>>(request.arguments);
+    auto call = decode_operation_arguments<Record<lc::SetFollowing>>(std::move(arguments));
     if (!call) {
         return std::unexpected(call.error());
     }
@@ -60,24 +61,25 @@ std::expected<ControlCall, ApplicationError> decode_call(const MutationRequest& 
 
 }  // namespace
 
-ChangeOutcome prepare_live_control(const Json& live_state, const MutationRequest& request,
+ChangeOutcome prepare_live_control(const Json& live_state, MutationRequest request,
                                    const Uuid& client) {
     if (request.operation == "connect") {
-        return prepare_live_connect(live_state, request, client);
+        return prepare_live_connect(live_state, std::move(request), client);
     }
     if (request.operation != "disconnect" && request.operation != "set_following") {
         return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown live control."));
     }
-    auto view = decode_operation_arguments<Record<lc::View>>(live_state);
+    auto view = decode_operation_arguments<Record<lc::View>>(Json(live_state));
     if (!view) {
         return std::unexpected(view.error());
     }
-    auto call = decode_call(request);
+    const auto requested = call_revision(request);
+    auto call = decode_call(request.operation, std::move(request.arguments));
     if (!call) {
         return std::unexpected(call.error());
     }
-    const std::uint64_t accepted = call_revision(request).value_or(call->expected_revision);
+    const std::uint64_t accepted = requested.value_or(call->expected_revision);
     if (accepted != call->expected_revision) {
         return std::unexpected(
             ApplicationError::revision_conflict(accepted, call->expected_revision));

@@ -72,7 +72,7 @@ StagedChange stage_navigation_command(const nv::ViewChange& change) {
 }
 
 std::expected<nv::State, ApplicationError> read_state(const Json& document) {
-    auto state = decode_operation_arguments<Record<nv::State>>(document);
+    auto state = decode_operation_arguments<Record<nv::State>>(Json(document));
     if (state && state->pages.size() > navigation_page_limit) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded, "Workspace exceeds the bounded navigation capacity."));
@@ -127,11 +127,12 @@ ChangeOutcome NavigationFeature::mutate_publication(const Json& document,
     if (!state) {
         return std::unexpected(state.error());
     }
-    auto target = decode_operation_arguments<Record<nv::Target>>(request.arguments);
+    const auto requested = call_revision(request);
+    auto target = decode_operation_arguments<Record<nv::Target>>(std::move(request.arguments));
     if (!target) {
         return std::unexpected(target.error());
     }
-    const std::uint64_t accepted = call_revision(request).value_or(target->expected_revision);
+    const std::uint64_t accepted = requested.value_or(target->expected_revision);
     if (target->expected_revision != state->revision || accepted != state->revision) {
         return std::unexpected(ApplicationError::revision_conflict(accepted, state->revision));
     }
@@ -156,11 +157,11 @@ ChangeOutcome NavigationFeature::recover_publication(const Json& document,
                                                      RecoveryRecord record) const {
     // Only a new focus is bounded: the user may add pages past the limit, and
     // an undo or redo that still matches the view must not be refused for it.
-    auto state = decode_operation_arguments<Record<nv::State>>(document);
+    auto state = decode_operation_arguments<Record<nv::State>>(Json(document));
     if (!state) {
         return std::unexpected(state.error());
     }
-    auto change = decode_operation_arguments<Record<nv::ViewChange>>(record.recorded);
+    auto change = decode_operation_arguments<Record<nv::ViewChange>>(std::move(record.recorded));
     if (!change) {
         return std::unexpected(change.error());
     }

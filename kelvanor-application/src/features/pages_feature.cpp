@@ -52,8 +52,8 @@ StagedChange stage_page_change(const pg::PageChange& change) {
                         Payload::of(std::make_shared<const pg::PageChange>(change))};
 }
 
-ChangeOutcome prepare_create(const pg::Workspace& workspace, const Json& arguments) {
-    auto call = decode_operation_arguments<Record<pg::Create>>(arguments);
+ChangeOutcome prepare_create(const pg::Workspace& workspace, Json arguments) {
+    auto call = decode_operation_arguments<Record<pg::Create>>(std::move(arguments));
     if (!call) {
         return std::unexpected(call.error());
     }
@@ -90,8 +90,8 @@ ChangeOutcome prepare_create(const pg::Workspace& workspace, const Json& argumen
     return stage_page_change(change);
 }
 
-ChangeOutcome prepare_remove(const pg::Workspace& workspace, const Json& arguments) {
-    auto call = decode_operation_arguments<Record<pg::Remove>>(arguments);
+ChangeOutcome prepare_remove(const pg::Workspace& workspace, Json arguments) {
+    auto call = decode_operation_arguments<Record<pg::Remove>>(std::move(arguments));
     if (!call) {
         return std::unexpected(call.error());
     }
@@ -187,10 +187,10 @@ ChangeOutcome PagesFeature::mutate_publication(const Json& document,
         return std::unexpected(ApplicationError::revision_conflict(*expected, workspace->revision));
     }
     if (request.operation == "create") {
-        return prepare_create(*workspace, request.arguments);
+        return prepare_create(*workspace, std::move(request.arguments));
     }
     if (request.operation == "remove_empty") {
-        return prepare_remove(*workspace, request.arguments);
+        return prepare_remove(*workspace, std::move(request.arguments));
     }
     return std::unexpected(
         ApplicationError::invalid_arguments("Unknown page lifecycle operation."));
@@ -201,7 +201,7 @@ ChangeOutcome PagesFeature::recover_publication(const Json& document, RecoveryRe
     if (!workspace) {
         return std::unexpected(workspace.error());
     }
-    auto change = decode_operation_arguments<Record<pg::PageChange>>(record.recorded);
+    auto change = decode_operation_arguments<Record<pg::PageChange>>(std::move(record.recorded));
     if (!change) {
         return std::unexpected(change.error());
     }

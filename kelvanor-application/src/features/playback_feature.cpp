@@ -42,7 +42,7 @@ FeatureDescriptor PlaybackFeature::descriptor() const {
 
 Outcome PlaybackFeature::read_published(std::string_view, const Json& document,
                                         const SnapshotRef& snapshot, Json arguments) const {
-    auto inspect = decode_operation_arguments<Record<pb::Inspect>>(arguments);
+    auto inspect = decode_operation_arguments<Record<pb::Inspect>>(std::move(arguments));
     if (!inspect)
         return std::unexpected(std::move(inspect.error()));
     auto revision =
@@ -60,15 +60,17 @@ ChangeOutcome PlaybackFeature::mutate_publication(const Json& document,
         return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown playback operation."));
     }
-    auto state = decode_operation_arguments<Record<pb::View>>(document);
+    auto state = decode_operation_arguments<Record<pb::View>>(Json(document));
     if (!state) {
         return std::unexpected(state.error());
     }
-    auto arguments = decode_operation_arguments<Record<pb::Configure>>(request.arguments);
+    const auto requested = call_revision(request);
+    auto arguments =
+        decode_operation_arguments<Record<pb::Configure>>(std::move(request.arguments));
     if (!arguments) {
         return std::unexpected(arguments.error());
     }
-    const std::uint64_t call = call_revision(request).value_or(arguments->expected_revision);
+    const std::uint64_t call = requested.value_or(arguments->expected_revision);
     if (arguments->expected_revision != call) {
         return std::unexpected(
             ApplicationError::revision_conflict(call, arguments->expected_revision));

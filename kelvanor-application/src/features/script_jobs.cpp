@@ -36,7 +36,7 @@ Task<std::expected<std::shared_ptr<ExportStaging>, ApplicationError>> reserve_ex
 }
 
 Task<Outcome> run_preview_job(TelemetryJobContext& context, Json arguments) {
-    auto preview = decode_operation_arguments<Record<rt::PreviewArguments>>(arguments);
+    auto preview = decode_operation_arguments<Record<rt::PreviewArguments>>(std::move(arguments));
     if (!preview) {
         co_return std::unexpected(std::move(preview.error()));
     }
@@ -61,7 +61,7 @@ Task<Outcome> run_preview_job(TelemetryJobContext& context, Json arguments) {
 }
 
 Task<Outcome> run_evaluate_job(TelemetryJobContext& context, Json arguments) {
-    auto evaluate = decode_operation_arguments<Record<rt::EvaluateArguments>>(arguments);
+    auto evaluate = decode_operation_arguments<Record<rt::EvaluateArguments>>(std::move(arguments));
     if (!evaluate) {
         co_return std::unexpected(std::move(evaluate.error()));
     }
@@ -80,7 +80,7 @@ Task<Outcome> run_evaluate_job(TelemetryJobContext& context, Json arguments) {
 
 Task<Outcome> run_script_export_job(TelemetryJobContext& context, Json arguments) {
     auto script_export =
-        decode_operation_arguments<Record<rt::script_exports::ScriptExport>>(arguments);
+        decode_operation_arguments<Record<rt::script_exports::ScriptExport>>(std::move(arguments));
     if (!script_export) {
         co_return std::unexpected(std::move(script_export.error()));
     }

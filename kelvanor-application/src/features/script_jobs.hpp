@@ -16,8 +16,7 @@ Task<Outcome> run_script_export_job(TelemetryJobContext& context, Json arguments
 
 // The job of a cross-outing operation, or none for another operation name.
 Task<std::optional<Outcome>> run_cross_outing_job(TelemetryJobContext& context,
-                                                  const std::string& operation,
-                                                  const Json& arguments);
+                                                  const std::string& operation, Json arguments);
 
 // Reserves an export beside its destination on the blocking pool.
 Task<std::expected<std::shared_ptr<ExportStaging>, ApplicationError>> reserve_export(

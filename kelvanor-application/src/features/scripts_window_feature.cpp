@@ -18,19 +18,19 @@ ApplicationError with_details(ApplicationError error, std::map<std::string, Json
 }
 
 std::expected<ScriptsNavigationCommand, ApplicationError> decode_command(std::string_view operation,
-                                                                         const Json& arguments) {
+                                                                         Json arguments) {
     if (operation == "select_tab") {
-        auto select = decode_operation_arguments<Record<sn::SelectTab>>(arguments);
+        auto select = decode_operation_arguments<Record<sn::SelectTab>>(std::move(arguments));
         if (!select) {
             return std::unexpected(select.error());
         }
-        return *select;
+        return std::move(*select);
     }
-    auto open = decode_operation_arguments<Record<sn::OpenEditor>>(arguments);
+    auto open = decode_operation_arguments<Record<sn::OpenEditor>>(std::move(arguments));
     if (!open) {
         return std::unexpected(open.error());
     }
-    return *open;
+    return std::move(*open);
 }
 
 std::uint64_t expected_revision_of(const ScriptsNavigationCommand& command) {
@@ -63,12 +63,12 @@ std::expected<void, ApplicationError> check_navigation_preconditions(
     return {};
 }
 
-ChangeOutcome prepare_scripts_navigation(const Json& document, const MutationRequest& request) {
+ChangeOutcome prepare_scripts_navigation(const Json& document, MutationRequest request) {
     if (request.operation != "open_editor" && request.operation != "select_tab") {
         return std::unexpected(
             ApplicationError::invalid_arguments("Unknown Scripts navigation operation."));
     }
-    auto view = decode_operation_arguments<Record<sn::View>>(document);
+    auto view = decode_operation_arguments<Record<sn::View>>(Json(document));
     if (!view) {
         return std::unexpected(view.error());
     }
@@ -77,7 +77,7 @@ ChangeOutcome prepare_scripts_navigation(const Json& document, const MutationReq
             return std::unexpected(admitted.error());
         }
     }
-    auto command = decode_command(request.operation, request.arguments);
+    auto command = decode_command(request.operation, std::move(request.arguments));
     if (!command) {
         return std::unexpected(command.error());
     }
@@ -94,8 +94,9 @@ ChangeOutcome prepare_scripts_navigation(const Json& document, const MutationReq
     summary["forward"] = nullptr;
     summary["inverse"] = nullptr;
     summary["recovery_bytes"] = 0;
-    return StagedChange{std::move(summary),
-                        Payload::of(std::make_shared<const ScriptsNavigationCommand>(*command))};
+    return StagedChange{
+        std::move(summary),
+        Payload::of(std::make_shared<const ScriptsNavigationCommand>(std::move(*command)))};
 }
 
 FeatureDescriptor ScriptsWindowFeature::descriptor() const {
@@ -140,7 +141,7 @@ FeatureDescriptor ScriptsWindowFeature::descriptor() const {
 
 Outcome ScriptsWindowFeature::read_published(std::string_view, const Json& document,
                                              const SnapshotRef& snapshot, Json arguments) const {
-    auto inspect = decode_operation_arguments<Record<sn::Inspect>>(arguments);
+    auto inspect = decode_operation_arguments<Record<sn::Inspect>>(std::move(arguments));
     if (!inspect) {
         return std::unexpected(inspect.error());
     }
@@ -156,7 +157,7 @@ Outcome ScriptsWindowFeature::read_published(std::string_view, const Json& docum
 
 ChangeOutcome ScriptsWindowFeature::mutate_publication(const Json& document,
                                                        MutationRequest request) const {
-    return prepare_scripts_navigation(document, request);
+    return prepare_scripts_navigation(document, std::move(request));
 }
 
 }  // namespace kelvanor::application

@@ -114,8 +114,8 @@ struct RecordedSettingsChange {
 };
 
 std::expected<SettingsChange, ApplicationError> read_settings_change(const SettingsTarget& target,
-                                                                     const Json& record) {
-    auto recorded = decode_operation_arguments<Record<RecordedSettingsChange>>(record);
+                                                                     Json record) {
+    auto recorded = decode_operation_arguments<Record<RecordedSettingsChange>>(std::move(record));
     if (!recorded) {
         return std::unexpected(std::move(recorded.error()));
     }
@@ -202,7 +202,7 @@ FeatureDescriptor SettingsFeature::descriptor() const {
 
 Outcome SettingsFeature::read_operation(std::string_view, const Json& document,
                                         Json arguments) const {
-    auto inspect = decode_operation_arguments<Record<Inspect>>(arguments);
+    auto inspect = decode_operation_arguments<Record<Inspect>>(std::move(arguments));
     if (!inspect) {
         return std::unexpected(inspect.error());
     }
@@ -230,7 +230,7 @@ Outcome SettingsFeature::read_operation(std::string_view, const Json& document,
 
 ChangeOutcome SettingsFeature::mutate_publication(const Json& document,
                                                   MutationRequest request) const {
-    auto configure = decode_operation_arguments<Record<Configure>>(request.arguments);
+    auto configure = decode_operation_arguments<Record<Configure>>(std::move(request.arguments));
     if (!configure) {
         return std::unexpected(configure.error());
     }
@@ -288,7 +288,7 @@ ChangeOutcome SettingsFeature::mutate_publication(const Json& document,
 
 ChangeOutcome SettingsFeature::recover_publication(const Json& document,
                                                    RecoveryRecord record) const {
-    auto change = read_settings_change(target_, record.recorded);
+    auto change = read_settings_change(target_, std::move(record.recorded));
     if (!change) {
         return std::unexpected(change.error());
     }

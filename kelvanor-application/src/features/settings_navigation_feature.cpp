@@ -17,16 +17,16 @@ struct NavigationCall {
 };
 
 std::expected<NavigationCall, ApplicationError> decode_call(std::string_view operation,
-                                                            const Json& arguments) {
+                                                            Json arguments) {
     if (operation == "close") {
-        auto close = decode_operation_arguments<Record<sn::Close>>(arguments);
+        auto close = decode_operation_arguments<Record<sn::Close>>(std::move(arguments));
         if (!close) {
             return std::unexpected(close.error());
         }
         return NavigationCall{.expected_revision = close->expected_revision, .target = {}};
     }
     if (operation == "open") {
-        auto open = decode_operation_arguments<Record<sn::Open>>(arguments);
+        auto open = decode_operation_arguments<Record<sn::Open>>(std::move(arguments));
         if (!open) {
             return std::unexpected(open.error());
         }
@@ -89,7 +89,7 @@ FeatureDescriptor SettingsNavigationFeature::descriptor() const {
 Outcome SettingsNavigationFeature::read_published(std::string_view, const Json& document,
                                                   const SnapshotRef& snapshot,
                                                   Json arguments) const {
-    auto inspect = decode_operation_arguments<Record<sn::Inspect>>(arguments);
+    auto inspect = decode_operation_arguments<Record<sn::Inspect>>(std::move(arguments));
     if (!inspect) {
         return std::unexpected(inspect.error());
     }
@@ -105,15 +105,16 @@ Outcome SettingsNavigationFeature::read_published(std::string_view, const Json& 
 
 ChangeOutcome SettingsNavigationFeature::mutate_publication(const Json& document,
                                                             MutationRequest request) const {
-    auto view = read_value<Record<sn::View>>(document);
+    auto view = read_value<Record<sn::View>>(Json(document));
     if (!view) {
         return std::unexpected(ApplicationError::invalid_arguments(view.error()));
     }
-    auto call = decode_call(request.operation, request.arguments);
+    const auto requested = call_revision(request);
+    auto call = decode_call(request.operation, std::move(request.arguments));
     if (!call) {
         return std::unexpected(call.error());
     }
-    const std::uint64_t accepted = call_revision(request).value_or(call->expected_revision);
+    const std::uint64_t accepted = requested.value_or(call->expected_revision);
     if (accepted != view->revision) {
         return std::unexpected(ApplicationError::revision_conflict(accepted, view->revision));
     }

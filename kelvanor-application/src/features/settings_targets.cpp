@@ -20,7 +20,7 @@ namespace widgets = records::widgets;
 
 template <typename R>
 std::expected<Json, std::string> normalize(const Json& settings) {
-    auto record = read_value<Record<R>>(settings);
+    auto record = read_value<Record<R>>(Json(settings));
     if (!record) {
         return std::unexpected(std::move(record.error()));
     }
@@ -46,11 +46,11 @@ Json defaults() {
 }
 
 std::expected<void, ApplicationError> validate_axis(const Json& settings) {
-    return validate_axis_settings(*read_value<Record<plot::AxisSettings>>(settings));
+    return validate_axis_settings(*read_value<Record<plot::AxisSettings>>(Json(settings)));
 }
 
 std::expected<void, ApplicationError> validate_trace(const Json& settings) {
-    const auto trace = *read_value<Record<plot::TraceSettings>>(settings);
+    const auto trace = *read_value<Record<plot::TraceSettings>>(Json(settings));
     if (!(trace.fill_opacity >= 0.0 && trace.fill_opacity <= 1.0)) {
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
                                                       "Fill opacity must be between 0 and 1."));
@@ -73,18 +73,20 @@ std::expected<void, ApplicationError> validate_widget_name(const Json& settings)
 // A histogram keeps the limits its panel and its construction keep: a change
 // past them would be stored and then clamped or refused by the widget.
 std::expected<void, ApplicationError> validate_histogram(const Json& settings) {
-    return check_histogram_settings(*read_value<Record<widgets::HistogramSettings>>(settings));
+    return check_histogram_settings(
+        *read_value<Record<widgets::HistogramSettings>>(Json(settings)));
 }
 
 // A track map is checked by the rules its widget applies, its title rule first.
 std::expected<void, ApplicationError> validate_track_map(const Json& settings) {
-    return validate_track_map_settings(*read_value<Record<widgets::TrackMapSettings>>(settings));
+    return validate_track_map_settings(
+        *read_value<Record<widgets::TrackMapSettings>>(Json(settings)));
 }
 
 // An events widget's filters pass the check every path applies to a filter list.
 std::expected<void, ApplicationError> validate_events(const Json& settings) {
     return validate_event_filter_alternatives(
-        read_value<Record<widgets::EventsSettings>>(settings)->filters);
+        read_value<Record<widgets::EventsSettings>>(Json(settings))->filters);
 }
 
 template <typename R, R (*Default)() = record_default<R>>

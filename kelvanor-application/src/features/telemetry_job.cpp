@@ -31,15 +31,15 @@ constexpr std::size_t aggregation_limit = 8;
 // The arguments decoded into their record and written again, so the request
 // is built from checked, canonical members.
 template <typename Arguments>
-std::expected<Json, ApplicationError> canonical_arguments(const Json& arguments) {
-    auto decoded = decode_operation_arguments<Record<Arguments>>(arguments);
+std::expected<Json, ApplicationError> canonical_arguments(Json arguments) {
+    auto decoded = decode_operation_arguments<Record<Arguments>>(std::move(arguments));
     if (!decoded) {
         return std::unexpected(std::move(decoded.error()));
     }
     return write_value<Record<Arguments>>(*decoded);
 }
 
-using Canonicalizer = std::expected<Json, ApplicationError> (*)(const Json&);
+using Canonicalizer = std::expected<Json, ApplicationError> (*)(Json);
 
 // One single-outing operation: its record, the worker's query kind and the
 // members copied after "query", in order.
@@ -178,8 +178,8 @@ SingleSourceJob job_from_row(const SingleSourceRow& row, const Json& canonical) 
 }
 
 Task<Outcome> run_single_source_operation(TelemetryJobContext& context, const SingleSourceRow& row,
-                                          const Json& arguments) {
-    auto canonical = row.canonical(arguments);
+                                          Json arguments) {
+    auto canonical = row.canonical(std::move(arguments));
     if (!canonical) {
         co_return std::unexpected(std::move(canonical.error()));
     }
@@ -265,7 +265,7 @@ Task<Outcome> run_single_source(TelemetryJobContext& context, SingleSourceJob jo
 Task<Outcome> run_telemetry_job(TelemetryJobContext context, std::string operation,
                                 Json arguments) {
     if (const SingleSourceRow* row = find_single_source_row(operation)) {
-        co_return co_await run_single_source_operation(context, *row, arguments);
+        co_return co_await run_single_source_operation(context, *row, std::move(arguments));
     }
     if (operation == "query_batch") {
         co_return co_await run_batch_job(context, std::move(arguments));
@@ -279,7 +279,7 @@ Task<Outcome> run_telemetry_job(TelemetryJobContext context, std::string operati
     if (operation == "export_script") {
         co_return co_await run_script_export_job(context, std::move(arguments));
     }
-    if (auto cross = co_await run_cross_outing_job(context, operation, arguments)) {
+    if (auto cross = co_await run_cross_outing_job(context, operation, std::move(arguments))) {
         co_return std::move(*cross);
     }
     co_return std::unexpected(ApplicationError::make(ErrorCode::not_found, unknown_operation));

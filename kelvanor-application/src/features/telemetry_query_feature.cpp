@@ -81,7 +81,8 @@ Outcome TelemetryQueryFeature::read(const Json&, Json) const {
 Outcome TelemetryQueryFeature::read_operation(std::string_view operation, const Json&,
                                               Json arguments) const {
     if (operation == "list_outings") {
-        if (auto empty = decode_operation_arguments<Record<rt::Empty>>(arguments); !empty) {
+        if (auto empty = decode_operation_arguments<Record<rt::Empty>>(std::move(arguments));
+            !empty) {
             return std::unexpected(std::move(empty.error()));
         }
         return sources_->list_published_sources();
@@ -89,7 +90,7 @@ Outcome TelemetryQueryFeature::read_operation(std::string_view operation, const 
     if (operation != "channel_catalog" && operation != "snapshot") {
         return std::unexpected(ApplicationError::make(ErrorCode::not_found, unknown_read));
     }
-    auto source = decode_operation_arguments<Record<rt::SourceArguments>>(arguments);
+    auto source = decode_operation_arguments<Record<rt::SourceArguments>>(std::move(arguments));
     if (!source) {
         return std::unexpected(std::move(source.error()));
     }

@@ -26,11 +26,11 @@ std::expected<void, ApplicationError> check_revision(const std::optional<std::st
 std::expected<void, ApplicationError> check_call(std::string_view operation,
                                                  const Json& arguments) {
     if (operation == "list") {
-        auto call = decode_operation_arguments<Record<tr::List>>(arguments);
+        auto call = decode_operation_arguments<Record<tr::List>>(Json(arguments));
         return call ? check_track_list(*call) : std::unexpected(call.error());
     }
     if (operation == "inspect_file") {
-        auto call = decode_operation_arguments<Record<tr::InspectFile>>(arguments);
+        auto call = decode_operation_arguments<Record<tr::InspectFile>>(Json(arguments));
         return call ? check_track_inspection(*call) : std::unexpected(call.error());
     }
     return std::unexpected(

@@ -107,22 +107,22 @@ struct DecodedCall {
 };
 
 template <typename Arguments>
-std::expected<Arguments, ApplicationError> decode(const Json& arguments) {
-    return decode_operation_arguments<Record<Arguments>>(arguments);
+std::expected<Arguments, ApplicationError> decode(Json arguments) {
+    return decode_operation_arguments<Record<Arguments>>(std::move(arguments));
 }
 
 std::expected<DecodedCall, ApplicationError> decode_call(const std::string& operation,
-                                                         const Json& arguments) {
+                                                         Json arguments) {
     auto single =
         [&]<typename Arguments>(auto make_action) -> std::expected<DecodedCall, ApplicationError> {
-        auto decoded = decode<Arguments>(arguments);
+        auto decoded = decode<Arguments>(std::move(arguments));
         if (!decoded) {
             return std::unexpected(decoded.error());
         }
         return DecodedCall{decoded->expected_revision, {ws::PageAction{make_action(*decoded)}}};
     };
     if (operation == "batch") {
-        auto batch = decode<ws::Batch>(arguments);
+        auto batch = decode<ws::Batch>(std::move(arguments));
         if (!batch) {
             return std::unexpected(batch.error());
         }
@@ -203,7 +203,7 @@ FeatureDescriptor WorkspaceFeature::descriptor() const {
 
 Outcome WorkspaceFeature::read_operation(std::string_view, const Json& document,
                                          Json arguments) const {
-    if (auto empty = decode<ws::Empty>(arguments); !empty) {
+    if (auto empty = decode<ws::Empty>(std::move(arguments)); !empty) {
         return std::unexpected(empty.error());
     }
     if (document.is_null()) {
@@ -228,7 +228,7 @@ ChangeOutcome WorkspaceFeature::mutate_publication(const Json& document,
     if (*expected != state->revision) {
         return std::unexpected(ApplicationError::revision_conflict(*expected, state->revision));
     }
-    auto call = decode_call(request.operation, request.arguments);
+    auto call = decode_call(request.operation, std::move(request.arguments));
     if (!call) {
         return std::unexpected(call.error());
     }
@@ -257,7 +257,7 @@ ChangeOutcome WorkspaceFeature::recover_publication(const Json& document,
     if (!state) {
         return std::unexpected(state.error());
     }
-    auto edits = read_value<ws::PageEdits>(record.recorded);
+    auto edits = read_value<ws::PageEdits>(std::move(record.recorded));
     if (!edits) {
         return std::unexpected(ApplicationError::invalid_arguments(edits.error()));
     }

@@ -78,18 +78,6 @@ std::string repeated_key_text(const std::string& key) {
 
 // ---- the response envelope, as a declared record ----
 
-// The success value is taken out of the received document after the read
-// rather than copied by it: the reader only notes that it is there.
-struct TakenLater {
-    using Value = bool;
-    static ReadResult read(const Json&, Value& out, const ReadContext&) {
-        out = true;
-        return {};
-    }
-    static Json write(const Value&) { return nullptr; }
-    static SchemaType schema_type() { return kinds::AnyValue::schema_type(); }
-};
-
 struct ErrorValue {
     using Value = ApplicationError;
     static ReadResult read(const Json& value, Value& out, const ReadContext&) {
@@ -104,15 +92,15 @@ struct ErrorValue {
     static SchemaType schema_type() { return kinds::AnyValue::schema_type(); }
 };
 
-// {"Ok": value} or {"Err": error}.
+// {"Ok": value} or {"Err": error}; the value is moved out of the received document.
 struct ResultValue {
-    using Alternatives = std::variant<bool, ApplicationError>;
+    using Alternatives = std::variant<Json, ApplicationError>;
     Alternatives value;
     static const ExternalEnumSpec<Alternatives>& spec() {
         static const auto spec = declare_external_enum<Alternatives>(
             {.name = "Result",
              .identity = "kelvanor_application::ipc::Result",
-             .variants = {external_newtype<Alternatives, 0, TakenLater>("Ok"),
+             .variants = {external_newtype<Alternatives, 0, kinds::AnyValue>("Ok"),
                           external_newtype<Alternatives, 1, ErrorValue>("Err")}});
         return spec;
     }
@@ -144,7 +132,7 @@ struct RequestEnvelope {
     Uuid client{};
     Uuid id{};
     std::string method{};
-    bool arguments = false;  // given: taken from the document after the read
+    Json arguments = nullptr;  // moved out of the received document
     static const RecordSpec<RequestEnvelope>& spec() {
         static const auto spec = declare_record<RequestEnvelope>(
             {.name = "Request", .identity = "kelvanor_application::ipc::Request"},
@@ -152,15 +140,11 @@ struct RequestEnvelope {
              field<&RequestEnvelope::client, kinds::UuidText>("client"),
              field<&RequestEnvelope::id, kinds::UuidText>("id"),
              field<&RequestEnvelope::method, kinds::Text>("method"),
-             field<&RequestEnvelope::arguments, TakenLater>("arguments", {.defaulted = true})});
+             field<&RequestEnvelope::arguments, kinds::AnyValue>("arguments",
+                                                                 {.defaulted = true})});
         return spec;
     }
 };
-
-// Where the read envelope holds its result: by key, or third in the array form.
-Json& result_member(Json& envelope) {
-    return envelope.is_array() ? envelope[2] : envelope["result"];
-}
 
 }  // namespace
 
@@ -207,7 +191,7 @@ std::expected<Request, std::string> decode_request(std::string_view body) {
     if (!value) {
         return std::unexpected(value.error());
     }
-    auto envelope = read_value<Record<RequestEnvelope>>(*value);
+    auto envelope = read_value<Record<RequestEnvelope>>(std::move(*value));
     if (!envelope) {
         return std::unexpected(std::move(envelope.error()));
     }
@@ -217,16 +201,12 @@ std::expected<Request, std::string> decode_request(std::string_view body) {
                     .id = envelope->id,
                     .version = envelope->version,
                     .arguments_error = std::nullopt};
-    if (envelope->arguments) {
-        Json& arguments = value->is_array() ? (*value)[4] : (*value)["arguments"];
-        if (auto key = first_repeated_key(arguments)) {
-            // The argument record would refuse it in these words; the value
-            // itself goes no further.
-            request.arguments_error = repeated_key_text(*key);
-        } else {
-            // The document is this function's own: moved from, not copied.
-            request.arguments = std::move(arguments);
-        }
+    if (auto key = first_repeated_key(envelope->arguments)) {
+        // The argument record would refuse it in these words; the value
+        // itself goes no further.
+        request.arguments_error = repeated_key_text(*key);
+    } else {
+        request.arguments = std::move(envelope->arguments);
     }
     return request;
 }
@@ -248,7 +228,7 @@ std::expected<Response, std::string> decode_response(std::string_view body) {
             return std::unexpected(repeated_key_text(*key));
         }
     }
-    auto envelope = read_value<Record<ResponseEnvelope>>(*value);
+    auto envelope = read_value<Record<ResponseEnvelope>>(std::move(*value));
     if (!envelope) {
         return std::unexpected(std::move(envelope.error()));
     }
@@ -256,8 +236,7 @@ std::expected<Response, std::string> decode_response(std::string_view body) {
     if (auto* error = std::get_if<ApplicationError>(&envelope->result.value)) {
         response.result = std::unexpected(std::move(*error));
     } else {
-        // The data of the one member, moved out of this function's own document.
-        response.result = std::move(result_member(*value).front());
+        response.result = std::move(std::get<Json>(envelope->result.value));
     }
     return response;
 }

@@ -38,8 +38,7 @@ const AdjacentEnumSpec<CloudCatalogRequest>& RequestForm::spec() {
 
 }  // namespace
 
-ReadResult CloudCatalogRequestKind::read(const Json& value, Value& out,
-                                         const ReadContext& context) {
+ReadResult CloudCatalogRequestKind::read(Json& value, Value& out, const ReadContext& context) {
     RequestForm form;
     auto read = AdjacentEnum<RequestForm>::read(value, form, context);
     if (read) {

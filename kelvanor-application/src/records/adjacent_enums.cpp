@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::size_t positional_elements = 2;
 
-ReadResult read_positional(const Json& value, const AdjacentShape& shape,
+ReadResult read_positional(Json& value, const AdjacentShape& shape,
                            const AdjacentContentReader& read_content) {
     if (value.size() < positional_elements) {
         return std::unexpected("invalid length " + std::to_string(value.size()) +
@@ -48,7 +48,7 @@ std::expected<std::size_t, std::string> tagged_variant(const Json& tag,
 
 }  // namespace
 
-ReadResult read_adjacent_variant(const Json& value, const AdjacentShape& shape,
+ReadResult read_adjacent_variant(Json& value, const AdjacentShape& shape,
                                  const AdjacentContentReader& read_content) {
     if (value.is_array()) {
         return read_positional(value, shape, read_content);
@@ -57,15 +57,15 @@ ReadResult read_adjacent_variant(const Json& value, const AdjacentShape& shape,
         return std::unexpected(
             invalid_type_text(value, "adjacently tagged enum " + std::string(shape.enum_name)));
     }
-    const Json* tag = nullptr;
-    const Json* content = nullptr;
+    Json* tag = nullptr;
+    Json* content = nullptr;
     // Objects read from text keep repeated keys, so a second tag or content is seen here.
     // Keys are taken in the order written: a foreign key, a repeated key, a
     // tag naming no variant and faulty data each end the reading where they
     // stand. The data is read once the tag is known, whichever came first.
     std::expected<std::size_t, std::string> index = std::unexpected(std::string());
-    for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-        const Json** slot = key == shape.tag ? &tag : key == shape.content ? &content : nullptr;
+    for (auto& [key, member] : value.get_ref<Json::object_t&>()) {
+        Json** slot = key == shape.tag ? &tag : key == shape.content ? &content : nullptr;
         if (slot == nullptr) {
             if (shape.unknown_keys == UnknownKeys::refuse) {
                 return std::unexpected(foreign_key_text(key, shape));
@@ -92,7 +92,7 @@ ReadResult read_adjacent_variant(const Json& value, const AdjacentShape& shape,
         return std::unexpected(telemetry::json::missing_field(shape.tag).message);
     }
     if (content == nullptr) {
-        static const Json no_content = nullptr;
+        Json no_content = nullptr;
         if (*index < shape.without_data.size() && shape.without_data[*index] != 0) {
             return read_content(*index, no_content);
         }

@@ -14,7 +14,7 @@ ReadResult record_variant_content(const Json& content, const ReadContext& contex
 }  // namespace detail
 
 std::expected<ExternalVariant, std::string> read_external_variant(
-    const Json& value, std::span<const std::string_view> names) {
+    Json& value, std::span<const std::string_view> names) {
     if (value.is_string()) {
         auto index = find_variant(value.get_ref<const std::string&>(), names);
         if (!index) {

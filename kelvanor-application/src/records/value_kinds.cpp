@@ -78,11 +78,11 @@ ReadResult read_bool(const Json& value, bool& out) {
     return {};
 }
 
-ReadResult read_text(const Json& value, std::string& out) {
+ReadResult read_text(Json& value, std::string& out) {
     if (!value.is_string()) {
         return std::unexpected(invalid_type_text(value, "a string"));
     }
-    out = value.get_ref<const std::string&>();
+    out = std::move(value.get_ref<std::string&>());
     return {};
 }
 
@@ -167,11 +167,11 @@ SchemaType Text::schema_type() {
     return {"string", "string", true, [](SchemaGenerator&) { return scalar_schema("string"); }};
 }
 
-ReadResult PathText::read(const Json& value, Value& out, const ReadContext&) {
+ReadResult PathText::read(Json& value, Value& out, const ReadContext&) {
     if (!value.is_string()) {
         return std::unexpected(invalid_type_text(value, "path string"));
     }
-    out = value.get_ref<const std::string&>();
+    out = std::move(value.get_ref<std::string&>());
     return {};
 }
 

@@ -66,7 +66,7 @@ class SeenFields {
 
 ReadResult read_keyed(const FieldSource& source, const RecordShape& shape, FieldSink& sink) {
     SeenFields seen(shape.fields.size());
-    for (const auto& [key, member] : source.value.items()) {
+    for (auto& [key, member] : source.value.get_ref<Json::object_t&>()) {
         if (!source.skip_key.empty() && key == source.skip_key) {
             continue;
         }

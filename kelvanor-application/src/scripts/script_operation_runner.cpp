@@ -109,8 +109,8 @@ Outcome write(const ScriptsFeatureContext& context, const std::atomic<bool>& can
     return reply;
 }
 
-Outcome read_script(const ScriptsFeatureContext& context, const Json& arguments) {
-    auto read = decode_operation_arguments<Record<script_records::Read>>(arguments);
+Outcome read_script(const ScriptsFeatureContext& context, Json arguments) {
+    auto read = decode_operation_arguments<Record<script_records::Read>>(std::move(arguments));
     if (!read) {
         return std::unexpected(read.error());
     }
@@ -125,9 +125,9 @@ Outcome read_script(const ScriptsFeatureContext& context, const Json& arguments)
     return reply;
 }
 
-Outcome edit_script(const ScriptsFeatureContext& context, const Json& arguments,
+Outcome edit_script(const ScriptsFeatureContext& context, Json arguments,
                     const std::atomic<bool>& cancelled) {
-    auto edit = decode_operation_arguments<Record<script_records::Edit>>(arguments);
+    auto edit = decode_operation_arguments<Record<script_records::Edit>>(std::move(arguments));
     if (!edit) {
         return std::unexpected(edit.error());
     }
@@ -178,14 +178,15 @@ Outcome edit_script(const ScriptsFeatureContext& context, const Json& arguments,
 
 }  // namespace
 
-Outcome run_script_operation(std::string_view operation, const Json& arguments,
+Outcome run_script_operation(std::string_view operation, Json arguments,
                              const ScriptsFeatureContext& context,
                              const std::atomic<bool>& cancelled) {
     if (auto allowed = check_may_run(context, cancelled); !allowed) {
         return std::unexpected(allowed.error());
     }
     if (operation == "reload") {
-        if (auto empty = decode_operation_arguments<Record<script_records::Empty>>(arguments);
+        if (auto empty =
+                decode_operation_arguments<Record<script_records::Empty>>(std::move(arguments));
             !empty) {
             return std::unexpected(empty.error());
         }
@@ -195,10 +196,11 @@ Outcome run_script_operation(std::string_view operation, const Json& arguments,
         return Json{{"state", "queued"}};
     }
     if (operation == "read") {
-        return read_script(context, arguments);
+        return read_script(context, std::move(arguments));
     }
     if (operation == "create") {
-        auto create = decode_operation_arguments<Record<script_records::Create>>(arguments);
+        auto create =
+            decode_operation_arguments<Record<script_records::Create>>(std::move(arguments));
         if (!create) {
             return std::unexpected(create.error());
         }
@@ -206,7 +208,8 @@ Outcome run_script_operation(std::string_view operation, const Json& arguments,
                      {"create", create->path, std::nullopt, bytes_of(create->source)});
     }
     if (operation == "delete") {
-        auto remove = decode_operation_arguments<Record<script_records::Delete>>(arguments);
+        auto remove =
+            decode_operation_arguments<Record<script_records::Delete>>(std::move(arguments));
         if (!remove) {
             return std::unexpected(remove.error());
         }
@@ -214,7 +217,7 @@ Outcome run_script_operation(std::string_view operation, const Json& arguments,
                      {"delete", remove->path, remove->expected_revision, std::nullopt});
     }
     if (operation == "edit") {
-        return edit_script(context, arguments, cancelled);
+        return edit_script(context, std::move(arguments), cancelled);
     }
     return std::unexpected(
         ApplicationError::make(ErrorCode::not_found, "Unknown script operation."));

@@ -95,7 +95,8 @@ Task<Outcome> run_library_operation(std::shared_ptr<const ScriptsFeatureContext>
     }
     // Built before the await: GCC 12 mishandles temporaries inside co_await.
     ApartWork work = [context, turn, operation = std::move(operation),
-                      arguments = std::move(arguments)](const std::atomic<bool>& cancelled) {
+                      arguments =
+                          std::move(arguments)](const std::atomic<bool>& cancelled) mutable {
         const auto permit = LibraryJobGate::acquire(context->library_gate);
         if (!permit) {
             return Outcome(std::unexpected(
@@ -104,7 +105,7 @@ Task<Outcome> run_library_operation(std::shared_ptr<const ScriptsFeatureContext>
         if (!context->tracker->assistant_admitted()) {
             return Outcome(std::unexpected(assistant_access_off()));
         }
-        return run_script_operation(operation, arguments, *context, cancelled);
+        return run_script_operation(operation, std::move(arguments), *context, cancelled);
     };
     co_return co_await run_apart(std::move(work));
 }
@@ -126,7 +127,8 @@ Outcome validation_context(const std::filesystem::path& library_root,
 
 Task<Outcome> validate(std::optional<AnalysisService> analysis, std::filesystem::path library_root,
                        Json arguments, Uuid client) {
-    auto decoded = decode_operation_arguments<Record<script_records::Validate>>(arguments);
+    auto decoded =
+        decode_operation_arguments<Record<script_records::Validate>>(std::move(arguments));
     if (!decoded) {
         co_return std::unexpected(decoded.error());
     }
@@ -215,7 +217,7 @@ FeatureDescriptor ScriptsFeature::descriptor() const {
 Outcome ScriptsFeature::read_published(std::string_view operation, const Json& document,
                                        const SnapshotRef& snapshot, Json arguments) const {
     if (operation == "usages") {
-        auto read = decode_operation_arguments<Record<script_records::Read>>(arguments);
+        auto read = decode_operation_arguments<Record<script_records::Read>>(std::move(arguments));
         if (!read) {
             return std::unexpected(read.error());
         }
@@ -224,7 +226,9 @@ Outcome ScriptsFeature::read_published(std::string_view operation, const Json& d
         return script_usage_query_result(published_workspace_revision(snapshot), usages,
                                          read->path);
     }
-    if (auto empty = decode_operation_arguments<Record<script_records::Empty>>(arguments); !empty) {
+    if (auto empty =
+            decode_operation_arguments<Record<script_records::Empty>>(std::move(arguments));
+        !empty) {
         return std::unexpected(empty.error());
     }
     if (document.is_null()) {
@@ -241,7 +245,7 @@ std::expected<std::string, ApplicationError> ScriptsFeature::confirmation_prompt
         return std::unexpected(
             ApplicationError::make(ErrorCode::invalid_arguments, "Unsupported confirmation."));
     }
-    auto remove = decode_operation_arguments<Record<script_records::Delete>>(arguments);
+    auto remove = decode_operation_arguments<Record<script_records::Delete>>(Json(arguments));
     if (!remove) {
         return std::unexpected(remove.error());
     }

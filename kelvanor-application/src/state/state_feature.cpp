@@ -149,7 +149,8 @@ FeatureDescriptor StateFeature::descriptor() const {
 }
 
 Outcome StateFeature::read(const Json&, Json arguments) const {
-    auto inspect = decode_operation_arguments<Record<records::state::Inspect>>(arguments);
+    auto inspect =
+        decode_operation_arguments<Record<records::state::Inspect>>(std::move(arguments));
     if (!inspect) {
         return std::unexpected(inspect.error());
     }
@@ -177,7 +178,7 @@ Task<Outcome> StateFeature::run_background(std::string operation, Json arguments
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown state operation."));
     }
-    auto wait = decode_operation_arguments<Record<records::state::Wait>>(arguments);
+    auto wait = decode_operation_arguments<Record<records::state::Wait>>(std::move(arguments));
     if (!wait) {
         co_return std::unexpected(wait.error());
     }

@@ -31,7 +31,7 @@ bool asks_for_events(const Json& arguments) {
 // lie in range.
 std::expected<std::optional<RecordedPageJob>, ApplicationError> events_job(
     const telemetry::StorageHandle& storage, const Json& arguments) {
-    auto range = decode_operation_arguments<Record<rt::Range>>(arguments);
+    auto range = decode_operation_arguments<Record<rt::Range>>(Json(arguments));
     if (!range) {
         return std::unexpected(std::move(range.error()));
     }
@@ -55,7 +55,7 @@ std::vector<telemetry::ChannelName> channel_names(const std::vector<rt::ChannelN
 // or an aggregate reads the rows of its range.
 std::expected<std::optional<RecordedPageJob>, ApplicationError> rows_job(
     const telemetry::StorageHandle& storage, const Json& arguments) {
-    auto page = decode_operation_arguments<Record<rt::Page>>(arguments);
+    auto page = decode_operation_arguments<Record<rt::Page>>(Json(arguments));
     if (!page) {
         return std::unexpected(std::move(page.error()));
     }

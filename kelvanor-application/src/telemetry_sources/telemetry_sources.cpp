@@ -277,8 +277,8 @@ Outcome channel_catalog_of_snapshot(const CatalogSnapshot& snapshot, std::uint64
     // channel keeps its id across reads and equal names of two sources differ.
     Json channels = Json::array();
     for (const Json& element : catalog["channels"]) {
-        const Json name = element.is_object() ? element.value("name", Json()) : Json();
-        auto read = read_value<Record<records::telemetry::ChannelName>>(name);
+        Json name = element.is_object() ? element.value("name", Json()) : Json();
+        auto read = read_value<Record<records::telemetry::ChannelName>>(std::move(name));
         if (!read) {
             return std::unexpected(
                 ApplicationError::make(ErrorCode::invalid_arguments, read.error()));

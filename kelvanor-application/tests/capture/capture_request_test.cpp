@@ -159,7 +159,7 @@ TEST(CaptureRequest, ItsRecordNeedsEveryPositionOfTheArrayForm) {
          "invalid length 5, expected fewer elements in array"},
     };
     for (const Case& c : cases) {
-        auto read = read_value<Record<Capture>>(c.arguments);
+        auto read = read_value<Record<Capture>>(Json(c.arguments));
         EXPECT_EQ(read.has_value(), c.message.empty()) << c.arguments.dump();
         if (!read) {
             EXPECT_EQ(read.error(), c.message) << c.arguments.dump();

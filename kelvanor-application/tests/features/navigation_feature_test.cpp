@@ -53,7 +53,7 @@ ChangeOutcome navigate(const Views& views, std::string operation, const Uuid& ta
 }
 
 nv::ViewChange forward_of(const StagedChange& staged) {
-    return *read_value<Record<nv::ViewChange>>(staged.summary["forward"]);
+    return *read_value<Record<nv::ViewChange>>(Json(staged.summary["forward"]));
 }
 
 TEST(NavigationFeature, ExpandSelectsThePageHoldingTheObject) {

@@ -40,7 +40,7 @@ ChangeOutcome call(const pg::Workspace& workspace, std::string operation, Json a
 }
 
 pg::PageChange forward_of(const StagedChange& staged) {
-    return *read_value<Record<pg::PageChange>>(staged.summary["forward"]);
+    return *read_value<Record<pg::PageChange>>(Json(staged.summary["forward"]));
 }
 
 TEST(PagesFeature, CreateAppendsASelectedPageWithTheDefaultSettings) {

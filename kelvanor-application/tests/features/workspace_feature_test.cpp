@@ -189,8 +189,8 @@ TEST(WorkspaceFeatureTest, ABatchStagesOnlyTheNetDifference) {
 // What the UI side does with a staged command: applies its edits and
 // publishes the next revision.
 Json commit(const Json& document, const StagedChange& change) {
-    auto state = *read_value<Record<ws::WorkspaceState>>(document);
-    auto edits = *read_value<ws::PageEdits>(change.summary["forward"]);
+    auto state = *read_value<Record<ws::WorkspaceState>>(Json(document));
+    auto edits = *read_value<ws::PageEdits>(Json(change.summary["forward"]));
     auto next = ws::apply_page_edits(state, edits);
     EXPECT_TRUE(next.has_value());
     next->revision = state.revision + 1;

@@ -140,7 +140,7 @@ TEST(CloudCatalogWorkerRequest, ByPositionOnlyTheStagingPathMayBeLeftOff) {
          "invalid length 6, expected fewer elements in array"},
     };
     for (const Case& c : cases) {
-        const auto request = read_value<Record<CloudCatalogWorkerRequest>>(c.value);
+        const auto request = read_value<Record<CloudCatalogWorkerRequest>>(Json(c.value));
         if (c.error.empty()) {
             ASSERT_TRUE(request) << c.value.dump() << ": " << request.error();
             EXPECT_EQ(request->authorization_generation, 3u);

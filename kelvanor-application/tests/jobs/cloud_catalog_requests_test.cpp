@@ -65,22 +65,21 @@ TEST(CloudCatalogRequests, TheDeclaredWriterGivesTheBytesOfTheHandWrittenOne) {
 TEST(CloudCatalogRequests, RequestsReadBackAndOrganizationsCarryNoArguments) {
     for (const auto& operation : every_operation()) {
         const Json written = to_json(operation);
-        CloudCatalogRequest again;
-        ASSERT_TRUE(CloudCatalogRequestKind::read(written, again, {})) << written.dump();
-        EXPECT_EQ(again.index(), operation.index());
-        EXPECT_EQ(to_json(again), written);
+        const auto again = read_value<CloudCatalogRequestKind>(Json(written));
+        ASSERT_TRUE(again) << written.dump();
+        EXPECT_EQ(again->index(), operation.index());
+        EXPECT_EQ(to_json(*again), written);
     }
     EXPECT_EQ(to_json(CloudCatalogRequest(ListOrganizations{})).dump(),
               R"({"operation":"organizations"})");
-    CloudCatalogRequest read;
-    EXPECT_TRUE(CloudCatalogRequestKind::read(
-        Json::parse(R"({"operation":"organizations","arguments":null})"), read, {}));
-    const auto refused = CloudCatalogRequestKind::read(
-        Json::parse(R"({"operation":"organizations","arguments":{}})"), read, {});
+    EXPECT_TRUE(read_value<CloudCatalogRequestKind>(
+        Json::parse(R"({"operation":"organizations","arguments":null})")));
+    const auto refused = read_value<CloudCatalogRequestKind>(
+        Json::parse(R"({"operation":"organizations","arguments":{}})"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "invalid type: map, expected unit");
     const auto missing =
-        CloudCatalogRequestKind::read(Json::parse(R"({"operation":"detail"})"), read, {});
+        read_value<CloudCatalogRequestKind>(Json::parse(R"({"operation":"detail"})"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "missing field `arguments`");
 }

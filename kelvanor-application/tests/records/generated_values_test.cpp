@@ -47,13 +47,13 @@ Family family(std::string name, std::uint32_t seed) {
     Family out{std::move(name), root_schema_document<K>(), {}, {}, {}};
     out.values = testing::values_from_schema(out.document, values_per_family, seed);
     for (const Json& value : out.values) {
-        auto read = read_value<K>(value);
+        auto read = read_value<K>(Json(value));
         out.reader_failures.push_back(read ? std::string() : read.error());
         if (!read) {
             continue;
         }
         const Json written = write_value<K>(*read);
-        auto again = read_value<K>(written);
+        auto again = read_value<K>(Json(written));
         if (!again || write_value<K>(*again) != written) {
             out.round_trip_faults.push_back(telemetry::json::write_json(value));
         }

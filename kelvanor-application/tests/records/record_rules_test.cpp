@@ -270,7 +270,7 @@ TEST(RecordRulesTest, AnIntegerReadAsAFloatIsTheNearestFloat) {
           Case{Json(-signed_above), -(std::ldexp(1.0F, 60) + std::ldexp(1.0F, 37))},
           Case{Json(unsigned_above), std::ldexp(1.0F, 63) + std::ldexp(1.0F, 40)},
           Case{Json(0.25), 0.25F}, Case{Json(-1e39), -std::numeric_limits<float>::infinity()}}) {
-        const auto read = read_value<kinds::F32>(c.json);
+        const auto read = read_value<kinds::F32>(Json(c.json));
         ASSERT_TRUE(read.has_value()) << c.json.dump();
         EXPECT_EQ(*read, c.expected) << c.json.dump();
     }
@@ -372,7 +372,7 @@ TEST(RecordRulesTest, A32BitFloatIsWrittenIntoTheTreeAsItsExactValue) {
     const Json written = write_value<kinds::F32>(0.1F);
     EXPECT_EQ(written.get<double>(), 0.100000001490116119384765625);
     EXPECT_EQ(telemetry::json::write_json(written), "0.10000000149011612");
-    EXPECT_EQ(read_value<kinds::F32>(written).value(), 0.1F);
+    EXPECT_EQ(read_value<kinds::F32>(Json(written)).value(), 0.1F);
     EXPECT_TRUE(write_value<kinds::F32>(std::numeric_limits<float>::quiet_NaN()).is_null());
     EXPECT_TRUE(write_value<kinds::F32>(-std::numeric_limits<float>::infinity()).is_null());
 }
@@ -397,7 +397,7 @@ TEST(RecordRulesTest, NumbersBuiltInCodeReadLikeParsedOnes) {
     // A document built in code holds a positive literal as a signed integer.
     const Json built = Json{{"by", 10'001}, {"mode", "time"}};
     ASSERT_TRUE(built["by"].is_number_integer());
-    const auto read = read_value<Record<rules_fixture::Move>>(built);
+    const auto read = read_value<Record<rules_fixture::Move>>(Json(built));
     ASSERT_TRUE(read.has_value()) << read.error();
     EXPECT_EQ(read->by, 10'001u);
     EXPECT_EQ(read_value<kinds::U8>(Json(300)).error(),

@@ -186,7 +186,7 @@ TEST(SchemaGenerationTest, ValidatorAcceptsTheDocumentsAndAgreesWithTheReaders) 
         Probe p{root_schema_document<K>(), {}, {}};
         for (const auto& text : texts) {
             p.values.push_back(parse(text));
-            p.reader_accepts.push_back(read_value<K>(p.values.back()).has_value());
+            p.reader_accepts.push_back(read_value<K>(Json(p.values.back())).has_value());
         }
         return p;
     };

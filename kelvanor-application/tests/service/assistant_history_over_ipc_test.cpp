@@ -65,7 +65,7 @@ class WorkspaceUi {
             return std::unexpected(
                 ApplicationError::make(ErrorCode::cancelled, "Cancelled before commit."));
         }
-        auto edits = read_value<ws::PageEdits>(request.prepared->summary["forward"]);
+        auto edits = read_value<ws::PageEdits>(Json(request.prepared->summary["forward"]));
         auto next = ws::apply_page_edits(state_, *edits);
         if (!next) {
             return std::unexpected(next.error());

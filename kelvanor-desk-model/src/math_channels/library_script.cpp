@@ -81,7 +81,7 @@ Json write_library_scripts(const std::vector<std::shared_ptr<const LibraryScript
 
 std::expected<std::vector<std::shared_ptr<const LibraryScript>>, std::string> read_library_scripts(
     const Json& stored_list) {
-    auto definitions = application::read_value<stored::MathChannelDefinitions>(stored_list);
+    auto definitions = application::read_value<stored::MathChannelDefinitions>(Json(stored_list));
     if (!definitions)
         return std::unexpected(std::move(definitions.error()));
     std::vector<std::shared_ptr<const LibraryScript>> scripts;

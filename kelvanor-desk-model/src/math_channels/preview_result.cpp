@@ -58,7 +58,7 @@ std::vector<InputControl> input_controls_of(const Json& value) {
     if (!value.is_array())
         return controls;
     for (const Json& item : value) {
-        auto read = application::read_value<InputControlKind>(item);
+        auto read = application::read_value<InputControlKind>(Json(item));
         if (!read)
             return {};
         controls.push_back(InputControlKind::write(*read));

@@ -108,9 +108,9 @@ std::expected<std::pair<std::uint64_t, AppSettings>, ApplicationError> read_publ
 }
 
 std::expected<FontSizeChange, ApplicationError> prepare_font_size_change(
-    const Json& arguments, const Json& published, std::optional<std::uint64_t> request_revision) {
-    auto font =
-        application::decode_operation_arguments<application::Record<FontArguments>>(arguments);
+    Json arguments, const Json& published, std::optional<std::uint64_t> request_revision) {
+    auto font = application::decode_operation_arguments<application::Record<FontArguments>>(
+        std::move(arguments));
     if (!font)
         return std::unexpected(std::move(font.error()));
     auto current = read_published_app_settings(published);
@@ -126,13 +126,13 @@ std::expected<FontSizeChange, ApplicationError> prepare_font_size_change(
                           .font_size = font->font_size};
 }
 
-std::expected<FontSizeChange, ApplicationError> prepare_font_size_recovery(const Json& recorded,
+std::expected<FontSizeChange, ApplicationError> prepare_font_size_recovery(Json recorded,
                                                                            const Json& published) {
     auto current = read_published_app_settings(published);
     if (!current)
         return std::unexpected(std::move(current.error()));
-    auto edit =
-        application::decode_operation_arguments<application::Record<FontSizeEdit>>(recorded);
+    auto edit = application::decode_operation_arguments<application::Record<FontSizeEdit>>(
+        std::move(recorded));
     if (!edit)
         return std::unexpected(std::move(edit.error()));
     if (current->second.font_size != edit->before)
@@ -173,8 +173,9 @@ application::ChangeOutcome AppSettingsFeature::prepare_commit(
     if (request.operation != "set_font_size")
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
                                                       app_settings_unknown_operation_message));
-    auto change = prepare_font_size_change(request.arguments, snapshot.document(app_settings_area),
-                                           request.expected_revision);
+    auto change =
+        prepare_font_size_change(std::move(request.arguments), snapshot.document(app_settings_area),
+                                 request.expected_revision);
     // The commit also checks that the pages it re-lays out are the ones published now, and
     // there are no more of them than a context change lays out.
     if (change) {
@@ -188,7 +189,7 @@ application::ChangeOutcome AppSettingsFeature::prepare_commit(
 
 application::ChangeOutcome AppSettingsFeature::recover_publication(
     const Json& document, application::RecoveryRecord record) const {
-    return staged(prepare_font_size_recovery(record.recorded, document));
+    return staged(prepare_font_size_recovery(std::move(record.recorded), document));
 }
 
 namespace {
@@ -242,7 +243,8 @@ application::FeatureDescriptor AppSettingsFeature::descriptor() const {
 application::Outcome AppSettingsFeature::read_published(std::string_view, const Json& document,
                                                         const application::SnapshotRef& snapshot,
                                                         Json arguments) const {
-    auto inspect = application::decode_operation_arguments<application::Record<Inspect>>(arguments);
+    auto inspect =
+        application::decode_operation_arguments<application::Record<Inspect>>(std::move(arguments));
     if (!inspect)
         return std::unexpected(std::move(inspect.error()));
     const auto revision = published_revision(document);

@@ -213,9 +213,9 @@ Json selected_context(const Json& published_selection) {
 }
 
 std::expected<AxisPreparation, ApplicationError> plan_axis_change(
-    const Json& arguments, const application::PublishedSnapshot& snapshot) {
-    auto decoded =
-        application::decode_operation_arguments<application::Record<AxisArguments>>(arguments);
+    Json arguments, const application::PublishedSnapshot& snapshot) {
+    auto decoded = application::decode_operation_arguments<application::Record<AxisArguments>>(
+        std::move(arguments));
     if (!decoded)
         return std::unexpected(std::move(decoded.error()));
     auto selection = read_axis_selection(snapshot);
@@ -237,12 +237,13 @@ std::expected<AxisPreparation, ApplicationError> plan_axis_change(
 }
 
 std::expected<AxisPreparation, ApplicationError> replay_axis(
-    const Json& record, const application::PublishedSnapshot& snapshot) {
+    Json record, const application::PublishedSnapshot& snapshot) {
     auto selection = read_axis_selection(snapshot);
     if (!selection)
         return std::unexpected(std::move(selection.error()));
     auto edit = application::decode_operation_arguments<
-        application::Record<application::records::command_edits::CursorAxisEdit>>(record);
+        application::Record<application::records::command_edits::CursorAxisEdit>>(
+        std::move(record));
     if (!edit)
         return std::unexpected(std::move(edit.error()));
     return check_plan(snapshot, selection->revision, coordinates_of(edit->before),

@@ -48,12 +48,12 @@ application::ChangeOutcome ComparisonAxisFeature::mutate_publication(
 
 application::ChangeOutcome ComparisonAxisFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
-    return staged(plan_axis_change(request.arguments, snapshot));
+    return staged(plan_axis_change(std::move(request.arguments), snapshot));
 }
 
 application::ChangeOutcome ComparisonAxisFeature::recover(
     const application::PublishedSnapshot& snapshot, application::RecoveryRecord record) const {
-    return staged(replay_axis(record.recorded, snapshot));
+    return staged(replay_axis(std::move(record.recorded), snapshot));
 }
 
 }  // namespace kelvanor::desk

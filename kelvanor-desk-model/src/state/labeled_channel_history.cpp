@@ -16,12 +16,14 @@ using SourceUnit = kinds::Optional<application::records::units::ConcreteUnit>;
 
 // The source unit is kept in its JSON form, but only a unit (or null) reads.
 struct SourceUnitKind : kinds::AnyValue {
-    static application::ReadResult read(const Json& value, Json& out,
+    static application::ReadResult read(Json& value, Json& out,
                                         const application::ReadContext& context) {
+        // The unit's reader takes what it reads, so it checks a copy of the form that is kept.
+        Json checked = value;
         SourceUnit::Value unit;
-        if (auto read = SourceUnit::read(value, unit, context); !read)
+        if (auto read = SourceUnit::read(checked, unit, context); !read)
             return read;
-        out = value;
+        out = std::move(value);
         return {};
     }
     static application::SchemaType schema_type() { return SourceUnit::schema_type(); }

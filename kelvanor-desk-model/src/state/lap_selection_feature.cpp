@@ -105,8 +105,8 @@ std::expected<std::optional<Uuid>, ApplicationError> read_mark(const Json& publi
                                                                const char* key) {
     if (!published.contains(key) || published[key].is_null())
         return std::nullopt;
-    auto mark =
-        application::decode_operation_arguments<application::Record<PublishedMark>>(published[key]);
+    auto mark = application::decode_operation_arguments<application::Record<PublishedMark>>(
+        Json(published[key]));
     if (!mark)
         return std::unexpected(std::move(mark.error()));
     return mark->id;
@@ -148,7 +148,7 @@ std::expected<std::pair<std::uint64_t, PlannedSelection>, ApplicationError> read
         // Each published lap reads as a selection entry does; a malformed one is refused with
         // the reader's own words.
         auto entry = application::decode_operation_arguments<application::Record<edits::Entry>>(
-            published_entry);
+            Json(published_entry));
         if (!entry)
             return std::unexpected(std::move(entry.error()));
         if (!ids.insert(entry->id).second)
@@ -306,10 +306,10 @@ application::ChangeOutcome staged_reference(std::expected<SelectionPlan, Applica
 }  // namespace
 
 std::expected<SelectionPlan, ApplicationError> plan_selection_recovery(const Json& published,
-                                                                       const Json& recorded) {
+                                                                       Json recorded) {
     auto edit =
         application::decode_operation_arguments<application::Record<edits::LapSelectionEdit>>(
-            recorded);
+            std::move(recorded));
     if (!edit)
         return std::unexpected(std::move(edit.error()));
     auto current = read_published(published);
@@ -332,9 +332,9 @@ std::expected<SelectionPlan, ApplicationError> plan_selection_recovery(const Jso
 }
 
 std::expected<SelectionPlan, ApplicationError> plan_reference_recovery(const Json& published,
-                                                                       const Json& recorded) {
-    auto edit =
-        application::decode_operation_arguments<application::Record<ReferenceEdit>>(recorded);
+                                                                       Json recorded) {
+    auto edit = application::decode_operation_arguments<application::Record<ReferenceEdit>>(
+        std::move(recorded));
     if (!edit)
         return std::unexpected(std::move(edit.error()));
     auto current = read_published_for_reference(published);
@@ -371,10 +371,10 @@ Json write_planned_selection(const PlannedSelection& selection) {
 }
 
 std::expected<SelectionPlan, ApplicationError> plan_lap_selection(const Json& published,
-                                                                  const Json& arguments,
+                                                                  Json arguments,
                                                                   std::size_t color_count) {
-    auto request =
-        application::decode_operation_arguments<application::Record<SetArguments>>(arguments);
+    auto request = application::decode_operation_arguments<application::Record<SetArguments>>(
+        std::move(arguments));
     if (!request)
         return std::unexpected(std::move(request.error()));
     auto current = read_published(published);
@@ -429,9 +429,9 @@ std::expected<SelectionPlan, ApplicationError> plan_lap_selection(const Json& pu
 }
 
 std::expected<SelectionPlan, ApplicationError> plan_reference(const Json& published,
-                                                              const Json& arguments) {
-    auto request =
-        application::decode_operation_arguments<application::Record<ReferenceArguments>>(arguments);
+                                                              Json arguments) {
+    auto request = application::decode_operation_arguments<application::Record<ReferenceArguments>>(
+        std::move(arguments));
     if (!request)
         return std::unexpected(std::move(request.error()));
     auto current = read_published_for_reference(published);
@@ -514,7 +514,7 @@ application::ChangeOutcome LapSelectionFeature::prepare_commit(
     return staged(planned_against(snapshot, [&](const Json& published) {
         const std::size_t colors =
             published.is_object() ? published.value("color_count", std::size_t{0}) : 0;
-        return plan_lap_selection(published, request.arguments, colors);
+        return plan_lap_selection(published, std::move(request.arguments), colors);
     }));
 }
 
@@ -542,21 +542,21 @@ application::FeatureDescriptor ReferenceFeature::descriptor() const {
 application::ChangeOutcome LapSelectionFeature::recover(
     const application::PublishedSnapshot& snapshot, application::RecoveryRecord record) const {
     return staged(planned_against(snapshot, [&](const Json& published) {
-        return plan_selection_recovery(published, record.recorded);
+        return plan_selection_recovery(published, std::move(record.recorded));
     }));
 }
 
 application::ChangeOutcome ReferenceFeature::recover(const application::PublishedSnapshot& snapshot,
                                                      application::RecoveryRecord record) const {
     return staged_reference(planned_against(snapshot, [&](const Json& published) {
-        return plan_reference_recovery(published, record.recorded);
+        return plan_reference_recovery(published, std::move(record.recorded));
     }));
 }
 
 application::ChangeOutcome ReferenceFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
     return staged_reference(planned_against(snapshot, [&](const Json& published) {
-        return plan_reference(published, request.arguments);
+        return plan_reference(published, std::move(request.arguments));
     }));
 }
 

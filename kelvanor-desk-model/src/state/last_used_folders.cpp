@@ -31,7 +31,8 @@ std::expected<LastUsedFolders, std::string> PersistedForm<LastUsedFolders>::deco
         if (!kind)
             return std::unexpected(kind.error().message);
         std::string text;
-        if (auto path = application::kinds::PathText::read(folder, text, {}); !path)
+        Json given = folder;
+        if (auto path = application::kinds::PathText::read(given, text, {}); !path)
             return std::unexpected(std::move(path.error()));
         read.folders[static_cast<LastUsedFolderKind>(*kind)] = std::move(text);
     }

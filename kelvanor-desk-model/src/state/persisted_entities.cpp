@@ -45,7 +45,7 @@ const application::RecordSpec<WindowRestoreBounds>& WindowRestoreBounds::spec() 
 }
 
 // Read as an external enum of three newtype variants: a bare state name holds no rectangle.
-application::ReadResult WindowBoundsKind::read(const Json& value, Value& out,
+application::ReadResult WindowBoundsKind::read(Json& value, Value& out,
                                                const application::ReadContext& context) {
     auto variant = application::read_external_variant(value, window_state_names);
     if (!variant)

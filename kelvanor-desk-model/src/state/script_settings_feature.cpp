@@ -81,8 +81,8 @@ struct ImportArguments {
 };
 
 template <class R>
-std::expected<R, ApplicationError> decode(const Json& arguments) {
-    return application::decode_operation_arguments<application::Record<R>>(arguments);
+std::expected<R, ApplicationError> decode(Json arguments) {
+    return application::decode_operation_arguments<application::Record<R>>(std::move(arguments));
 }
 
 Json edit_json(const ScriptSettings& before, const ScriptSettings& after) {
@@ -115,17 +115,17 @@ std::expected<ScriptSettingsChange, ApplicationError> build_change(std::uint64_t
 }
 
 std::expected<ScriptSettings, ApplicationError> apply_operation(std::string_view operation,
-                                                                const Json& arguments,
+                                                                Json arguments,
                                                                 ScriptSettings settings) {
     if (operation == "set") {
-        auto set = decode<SetArguments>(arguments);
+        auto set = decode<SetArguments>(std::move(arguments));
         if (!set)
             return std::unexpected(std::move(set.error()));
         settings.insert_or_assign(set->name, SettingValue::make(set->value, set->unit));
         return settings;
     }
     if (operation == "remove") {
-        auto remove = decode<RemoveArguments>(arguments);
+        auto remove = decode<RemoveArguments>(std::move(arguments));
         if (!remove)
             return std::unexpected(std::move(remove.error()));
         if (settings.erase(remove->name) == 0)
@@ -134,7 +134,7 @@ std::expected<ScriptSettings, ApplicationError> apply_operation(std::string_view
         return settings;
     }
     if (operation == "import") {
-        auto import = decode<ImportArguments>(arguments);
+        auto import = decode<ImportArguments>(std::move(arguments));
         if (!import)
             return std::unexpected(std::move(import.error()));
         auto imported = parse_script_settings_document(import->document);
@@ -174,7 +174,7 @@ read_published_script_settings(const Json& published) {
 }
 
 std::expected<ScriptSettingsChange, ApplicationError> prepare_script_settings_change(
-    std::string_view operation, const Json& arguments, std::uint64_t recorded_revision,
+    std::string_view operation, Json arguments, std::uint64_t recorded_revision,
     const Json& published) {
     auto current = read_published_script_settings(published);
     if (!current)
@@ -186,7 +186,7 @@ std::expected<ScriptSettingsChange, ApplicationError> prepare_script_settings_ch
                                   arguments["expected_revision"].get<std::uint64_t>() == revision;
     if (!expected_matches || recorded_revision != revision)
         return std::unexpected(ApplicationError::revision_conflict(recorded_revision, revision));
-    auto after = apply_operation(operation, arguments, before);
+    auto after = apply_operation(operation, std::move(arguments), before);
     if (!after)
         return std::unexpected(std::move(after.error()));
     return build_change(revision, before, std::move(*after));
@@ -200,7 +200,8 @@ std::expected<ScriptSettingsChange, ApplicationError> reapply_script_settings_ed
     // The edit is read by its record, so a fault of its shape is the reader's message; its two
     // maps are then taken as the settings store reads them.
     if (auto read = application::decode_operation_arguments<
-            application::Record<application::records::command_edits::ScriptSettingsEdit>>(edit);
+            application::Record<application::records::command_edits::ScriptSettingsEdit>>(
+            Json(edit));
         !read)
         return std::unexpected(std::move(read.error()));
     const bool positional = edit.is_array();
@@ -311,8 +312,9 @@ application::ChangeOutcome ScriptSettingsFeature::prepare_commit(
             : nullptr;
     const std::uint64_t recorded = request.expected_revision.value_or(
         expected != nullptr && expected->is_number_unsigned() ? expected->get<std::uint64_t>() : 0);
-    return staged_change(prepare_script_settings_change(
-        request.operation, request.arguments, recorded, snapshot.document(script_settings_area)));
+    return staged_change(prepare_script_settings_change(request.operation,
+                                                        std::move(request.arguments), recorded,
+                                                        snapshot.document(script_settings_area)));
 }
 
 application::FeatureDescriptor ScriptSettingsFeature::descriptor() const {
@@ -362,7 +364,7 @@ application::Outcome ScriptSettingsFeature::read_published(std::string_view oper
                                                            const Json& document,
                                                            const application::SnapshotRef& snapshot,
                                                            Json arguments) const {
-    if (auto empty = decode<Empty>(arguments); !empty)
+    if (auto empty = decode<Empty>(std::move(arguments)); !empty)
         return std::unexpected(std::move(empty.error()));
     auto current = read_published_script_settings(document);
     if (!current)

@@ -266,7 +266,8 @@ application::Outcome SelectionFeature::read_published(std::string_view,
                                                       const application::Json& document,
                                                       const application::SnapshotRef& snapshot,
                                                       application::Json arguments) const {
-    auto inspect = application::decode_operation_arguments<application::Record<Inspect>>(arguments);
+    auto inspect =
+        application::decode_operation_arguments<application::Record<Inspect>>(std::move(arguments));
     if (!inspect)
         return std::unexpected(std::move(inspect.error()));
     if (!document.is_object() || !document.contains("revision") ||

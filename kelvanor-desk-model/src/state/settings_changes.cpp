@@ -227,13 +227,13 @@ std::expected<void, ApplicationError> require_geometry_members(const Json& argum
 }
 
 std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_change(
-    const application::PublishedSnapshot& snapshot, const Json& arguments,
+    const application::PublishedSnapshot& snapshot, Json arguments,
     std::optional<std::uint64_t> request_revision) {
     if (auto given = require_geometry_members(arguments); !given)
         return std::unexpected(std::move(given.error()));
     auto decoded =
         application::decode_operation_arguments<application::Record<VehicleGeometryArguments>>(
-            arguments);
+            std::move(arguments));
     if (!decoded)
         return std::unexpected(std::move(decoded.error()));
     auto workspace = published_workspace_revision(snapshot);
@@ -260,15 +260,15 @@ std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_chan
 }
 
 std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_recovery(
-    const application::PublishedSnapshot& snapshot, const Json& recorded) {
+    const application::PublishedSnapshot& snapshot, Json recorded) {
     auto workspace = published_workspace_revision(snapshot);
     if (!workspace)
         return std::unexpected(std::move(workspace.error()));
     auto current = read_published_app_settings(snapshot.document(app_settings_area));
     if (!current)
         return std::unexpected(std::move(current.error()));
-    auto edit =
-        application::decode_operation_arguments<application::Record<VehicleGeometryEdit>>(recorded);
+    auto edit = application::decode_operation_arguments<application::Record<VehicleGeometryEdit>>(
+        std::move(recorded));
     if (!edit)
         return std::unexpected(std::move(edit.error()));
     if (!same_geometry(edit->before, current->second.satellite_view))
@@ -339,7 +339,7 @@ application::Outcome VehicleGeometryFeature::read(const Json& document, Json) co
 application::ChangeOutcome VehicleGeometryFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
     return staged_geometry(
-        prepare_geometry_change(snapshot, request.arguments, request.expected_revision));
+        prepare_geometry_change(snapshot, std::move(request.arguments), request.expected_revision));
 }
 
 // A change is prepared only against the published settings and layout together.
@@ -351,7 +351,7 @@ application::ChangeOutcome VehicleGeometryFeature::mutate(const application::Pub
 
 application::ChangeOutcome VehicleGeometryFeature::recover(
     const application::PublishedSnapshot& snapshot, application::RecoveryRecord record) const {
-    return staged_geometry(prepare_geometry_recovery(snapshot, record.recorded));
+    return staged_geometry(prepare_geometry_recovery(snapshot, std::move(record.recorded)));
 }
 
 }  // namespace kelvanor::desk

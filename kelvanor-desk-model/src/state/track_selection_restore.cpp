@@ -25,7 +25,8 @@ struct StoredSelection {
 // The kept selection read by its record: every member may be left out, and a value that does
 // not read is logged and restores nothing.
 std::optional<StoredSelection> read_stored(const Json& value) {
-    auto read = application::read_value<application::Record<doc::PersistedTrackSelection>>(value);
+    auto read =
+        application::read_value<application::Record<doc::PersistedTrackSelection>>(Json(value));
     if (!read) {
         log().warn("The kept track selection does not read: {}", read.error());
         return std::nullopt;

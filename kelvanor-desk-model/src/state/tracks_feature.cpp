@@ -136,7 +136,8 @@ std::expected<Chosen, ApplicationError> choose(const SnapshotRef& current,
 
 application::Outcome inspect(const SnapshotRef& snapshot, Json arguments,
                              const application::Publication& publication, std::uint64_t latest) {
-    auto inspect = application::decode_operation_arguments<application::Record<Inspect>>(arguments);
+    auto inspect =
+        application::decode_operation_arguments<application::Record<Inspect>>(std::move(arguments));
     if (!inspect)
         return std::unexpected(std::move(inspect.error()));
     auto chosen = choose(snapshot, inspect->snapshot_id, inspect->allow_older, publication, latest);
@@ -148,8 +149,8 @@ application::Outcome inspect(const SnapshotRef& snapshot, Json arguments,
 application::Outcome query_geometry(const SnapshotRef& snapshot, Json arguments,
                                     const application::Publication& publication,
                                     std::uint64_t latest) {
-    auto geometry =
-        application::decode_operation_arguments<application::Record<Geometry>>(arguments);
+    auto geometry = application::decode_operation_arguments<application::Record<Geometry>>(
+        std::move(arguments));
     if (!geometry)
         return std::unexpected(std::move(geometry.error()));
     auto chosen =

@@ -87,8 +87,8 @@ application::ChangeOutcome UnitSystemFeature::recover(
 std::expected<StagedUnitChange, ApplicationError> UnitSystemFeature::prepare(
     const application::PublishedSnapshot& states, const UnitSystemStaging& staging,
     PreparationRequest request) const {
-    auto arguments =
-        application::decode_operation_arguments<application::Record<Arguments>>(request.arguments);
+    auto arguments = application::decode_operation_arguments<application::Record<Arguments>>(
+        std::move(request.arguments));
     if (!arguments)
         return std::unexpected(std::move(arguments.error()));
     auto settings = staging.describe_app_settings_publication(states);
@@ -108,8 +108,8 @@ std::expected<StagedUnitChange, ApplicationError> UnitSystemFeature::prepare_rec
     auto settings = staging.describe_app_settings_publication(states);
     if (!settings)
         return std::unexpected(std::move(settings.error()));
-    auto edit =
-        application::decode_operation_arguments<application::Record<Edit>>(recovery.recorded_edit);
+    auto edit = application::decode_operation_arguments<application::Record<Edit>>(
+        std::move(recovery.recorded_edit));
     if (!edit)
         return std::unexpected(std::move(edit.error()));
     if (settings->unit_set != edit->before)

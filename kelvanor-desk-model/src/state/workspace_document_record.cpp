@@ -21,11 +21,13 @@ namespace doc = application::records::workspace_document;
 struct CheckedLayout {
     using Value = Json;
     using Layout = Record<application::records::pages::WorkspaceLayout>;
-    static application::ReadResult read(const Json& value, Value& out,
+    static application::ReadResult read(Json& value, Value& out,
                                         const application::ReadContext& context) {
+        // The pages' reader takes what it reads, so it checks a copy of the JSON that is kept.
+        Json checked = value;
         Layout::Value pages;
-        auto read = Layout::read(value, pages, context);
-        out = value;
+        auto read = Layout::read(checked, pages, context);
+        out = std::move(value);
         return read;
     }
     static Json write(const Value& value) { return value; }
@@ -69,7 +71,7 @@ std::expected<WorkspaceDocumentRecord, std::string> read_workspace_document_reco
     Json current = document;
     if (current.is_object() && current.contains("settings"))
         current["settings"] = with_current_script_settings(std::move(current["settings"]));
-    return application::read_value<Record<WorkspaceDocumentRecord>>(current);
+    return application::read_value<Record<WorkspaceDocumentRecord>>(std::move(current));
 }
 
 bool workspace_document_reads(const Json& document) {
@@ -97,8 +99,9 @@ bool workspace_document_reads(const Json& document) {
     if (layout == nullptr)
         return true;
     using Layout = Record<application::records::pages::WorkspaceLayout>;
+    Json pages_json = *layout;
     Layout::Value pages;
-    return Layout::read(*layout, pages, application::ReadContext{}).has_value();
+    return Layout::read(pages_json, pages, application::ReadContext{}).has_value();
 }
 
 }  // namespace kelvanor::desk

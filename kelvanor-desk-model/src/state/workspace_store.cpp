@@ -71,7 +71,7 @@ std::optional<Json> earlier_pages(const PersistentStorage& storage) {
     const Json* stored = storage.launch_value(earlier_layout_key);
     if (stored == nullptr)
         return std::nullopt;
-    auto layout = application::read_value<Layout>(*stored);
+    auto layout = application::read_value<Layout>(Json(*stored));
     if (!layout) {
         log().warn("The pages kept under {} do not read: {}", earlier_layout_key, layout.error());
         return std::nullopt;

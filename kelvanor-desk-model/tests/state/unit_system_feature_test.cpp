@@ -72,8 +72,9 @@ TEST(UnitSystemArguments, PublishedSchemaAgreesWithTheDecoder) {
     EXPECT_TRUE(verdicts[0].schema_valid) << verdicts[0].errors;
     ASSERT_EQ(verdicts[0].accepted.size(), values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
-        EXPECT_EQ(verdicts[0].accepted[i],
-                  application::decode_operation_arguments<Record<Arguments>>(values[i]).has_value())
+        EXPECT_EQ(
+            verdicts[0].accepted[i],
+            application::decode_operation_arguments<Record<Arguments>>(Json(values[i])).has_value())
             << values[i].dump();
 }
 

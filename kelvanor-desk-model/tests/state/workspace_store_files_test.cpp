@@ -256,7 +256,7 @@ TEST(WorkspaceDocumentRecord, IsWrittenInDeclaredOrderWithoutAnEmptyTrackOrOutin
         auto value = telemetry::json::read_json(
             document, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
         ASSERT_TRUE(value.has_value()) << document;
-        const auto refused = application::read_value<Record>(*value);
+        const auto refused = application::read_value<Record>(Json(*value));
         ASSERT_FALSE(refused.has_value()) << document;
         EXPECT_TRUE(refused.error().starts_with(message)) << refused.error();
     }

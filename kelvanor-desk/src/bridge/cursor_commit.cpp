@@ -125,7 +125,7 @@ UiCommitStep commit_cursor(const application::UiCommitRequest& request, kui::Win
     if (auto refusal = cursor_refusal(*command, app)) {
         return UiCommitStep::failed(std::move(*refusal));
     }
-    auto edit = application::read_value<application::Record<rc::Edit>>(command->edit);
+    auto edit = application::read_value<application::Record<rc::Edit>>(Json(command->edit));
     if (!edit) {
         return UiCommitStep::failed(ApplicationError::make(ErrorCode::internal, edit.error()));
     }

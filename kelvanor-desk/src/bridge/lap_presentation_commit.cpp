@@ -193,7 +193,8 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> prepare_presenta
     if (!command)
         return std::unexpected(
             ApplicationError::make(ErrorCode::conflict, "Missing presentation preparation."));
-    auto edit = application::read_value<application::Record<lp::Edit>>(command->edit);
+    auto edit =
+        application::read_value<application::Record<lp::Edit>>(application::Json(command->edit));
     if (!edit)
         return std::unexpected(ApplicationError::make(ErrorCode::internal, edit.error()));
     return std::make_unique<LapPresentationCommit>(std::move(command), std::move(*edit));

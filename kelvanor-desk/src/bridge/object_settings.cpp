@@ -181,7 +181,7 @@ std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
     if (!written)
         return std::unexpected(std::move(written.error()));
     *object.object = std::move(*written);
-    auto record = application::read_value<application::Record<PersistedTelemetryPage>>(page);
+    auto record = application::read_value<application::Record<PersistedTelemetryPage>>(Json(page));
     if (!record)
         return std::unexpected(
             ApplicationError::make(ErrorCode::invalid_arguments, record.error()));

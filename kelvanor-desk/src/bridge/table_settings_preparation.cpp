@@ -96,7 +96,7 @@ std::expected<TableSettingsJob::Target, ApplicationError> TableSettingsJob::reso
         table_settings_feature, application::write_value<TableRecord>(*table), *change_, app);
     if (!written)
         return std::unexpected(std::move(written.error()));
-    auto changed = application::read_value<TableRecord>(*written);
+    auto changed = application::read_value<TableRecord>(std::move(*written));
     if (!changed)
         return std::unexpected(table_context_changed_error());
     return Target{.widget = *widget, .current = *table, .changed = std::move(*changed)};

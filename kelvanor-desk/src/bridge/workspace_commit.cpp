@@ -77,7 +77,7 @@ UiCommitStep commit_page_edits(const application::UiCommitRequest& request, kui:
     if (current->pages.size() > page_command_capacity)
         return UiCommitStep::failed(refused(ErrorCode::limit_exceeded,
                                             "Workspace exceeds the bounded page command limit."));
-    auto edits = application::read_value<ws::PageEdits>(staged->forward);
+    auto edits = application::read_value<ws::PageEdits>(Json(staged->forward));
     if (!edits)
         return UiCommitStep::failed(
             refused(ErrorCode::invalid_arguments, "Missing typed workspace preparation."));

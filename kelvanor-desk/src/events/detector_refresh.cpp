@@ -104,7 +104,7 @@ std::optional<application::Json> refresh_detector_scripts_in_record(
     const auto events = page_record.find(std::string(events_key));
     if (events == page_record.end())
         return std::nullopt;  // a page without detectors
-    const auto configuration = application::read_value<Events>(*events);
+    const auto configuration = application::read_value<Events>(application::Json(*events));
     if (!configuration)
         return std::nullopt;  // a record the page would not read either is left to its reader
     auto refreshed = refresh_detector_scripts(*configuration, app);

@@ -230,7 +230,8 @@ application::ChangeOutcome DeskImportsFeature::prepare_commit(
             ApplicationError::make(ErrorCode::unavailable, "Unknown import command."));
     // Every member is read by the record's own reader, with its messages: the file's revision
     // above all, which holds the worker to the content the caller inspected.
-    auto call = application::decode_operation_arguments<LoadFileRecord>(request.arguments);
+    auto call =
+        application::decode_operation_arguments<LoadFileRecord>(std::move(request.arguments));
     if (!call)
         return std::unexpected(std::move(call.error()));
     auto staged = prepare_load_file(snapshot.document("workspace"), *call,

@@ -316,12 +316,13 @@ Json publish_optimal_lap_catalog(const OptimalCatalogSnapshot& snapshot) {
     return document;
 }
 
-application::Outcome inspect_optimal_catalog(const Json& arguments, const Json& document,
+application::Outcome inspect_optimal_catalog(Json arguments, const Json& document,
                                              const application::SnapshotRef& snapshot,
                                              std::uint64_t latest_revision) {
     if (!document.is_object() || !snapshot)
         return std::unexpected(pending());
-    auto inspect = application::decode_operation_arguments<application::Record<Inspect>>(arguments);
+    auto inspect =
+        application::decode_operation_arguments<application::Record<Inspect>>(std::move(arguments));
     if (!inspect)
         return std::unexpected(std::move(inspect.error()));
     const auto revision_read = stored_revision(document);
@@ -357,7 +358,7 @@ application::FeatureDescriptor OptimalLapsFeature::descriptor() const {
 application::Outcome OptimalLapsFeature::read_published(std::string_view, const Json& document,
                                                         const application::SnapshotRef& snapshot,
                                                         Json arguments) const {
-    return inspect_optimal_catalog(arguments, document, snapshot, revision_->load());
+    return inspect_optimal_catalog(std::move(arguments), document, snapshot, revision_->load());
 }
 
 std::expected<void, std::string> register_optimal_catalog_operations(

@@ -92,7 +92,7 @@ std::optional<std::uint64_t> read_unsigned(const Json& value) {
 // values are checked against the archive by the receiver.
 std::expected<telemetry::DerivedTrackReceipt, ApplicationError> read_receipt(const Json& value) {
     auto receipt = application::decode_operation_arguments<
-        application::Record<application::records::worker::LapCountsReceipt>>(value);
+        application::Record<application::records::worker::LapCountsReceipt>>(Json(value));
     if (!receipt)
         return std::unexpected(track_change_failure(receipt.error().message));
     return telemetry::DerivedTrackReceipt{.bytes = receipt->bytes,
@@ -114,7 +114,7 @@ std::expected<telemetry::TrackHandle, ApplicationError> read_track(const Json& v
 // A text member of the reply that may be null or missing, read by its record.
 std::expected<std::optional<std::string>, ApplicationError> read_optional_text(const Json& value) {
     auto text = application::decode_operation_arguments<
-        application::kinds::Optional<application::kinds::Text>>(value);
+        application::kinds::Optional<application::kinds::Text>>(Json(value));
     if (!text)
         return std::unexpected(track_change_failure(text.error().message));
     return std::move(*text);
@@ -223,7 +223,7 @@ application::Task<std::expected<telemetry::FileHandle, ApplicationError>> receiv
     // Read by its record first, so a change of the wrong shape fails with the reader's message.
     if (auto read = application::decode_operation_arguments<
             application::Record<application::records::workspace_document::ConfigurationChange>>(
-            change);
+            Json(change));
         !read)
         co_return std::unexpected(track_change_failure(read.error().message));
     const auto source =

@@ -158,7 +158,7 @@ PreparedTrackOutcome prepare_set_active(const application::PublishedSnapshot& sn
         return std::unexpected(
             ApplicationError::make(ErrorCode::unavailable, unknown_track_command_message));
     auto arguments =
-        application::decode_operation_arguments<Record<TrackArguments>>(request.arguments);
+        application::decode_operation_arguments<Record<TrackArguments>>(Json(request.arguments));
     if (!arguments)
         return std::unexpected(std::move(arguments.error()));
     if (auto* file = std::get_if<tracks::FileChoice>(&arguments->track.value))
@@ -202,8 +202,8 @@ PreparedTrackOutcome prepare_configure(const application::PublishedSnapshot& sna
     if (request.operation != "configure")
         return std::unexpected(
             ApplicationError::make(ErrorCode::unavailable, unknown_configure_message));
-    auto arguments =
-        application::decode_operation_arguments<Record<ConfigureArguments>>(request.arguments);
+    auto arguments = application::decode_operation_arguments<Record<ConfigureArguments>>(
+        Json(request.arguments));
     if (!arguments)
         return std::unexpected(std::move(arguments.error()));
     auto workspace = read_workspace_context_revision(snapshot);
@@ -229,7 +229,8 @@ PreparedTrackOutcome prepare_configure(const application::PublishedSnapshot& sna
     if (!origin)
         return std::unexpected(std::move(origin.error()));
     const Json choice = current_choice(active->get());
-    auto decoded = application::decode_operation_arguments<TaggedEnum<tracks::Choice>>(choice);
+    auto decoded =
+        application::decode_operation_arguments<TaggedEnum<tracks::Choice>>(Json(choice));
     if (!decoded)
         return std::unexpected(std::move(decoded.error()));
     commands::Patch patch{.mappings = arguments->mappings,
@@ -285,7 +286,7 @@ PreparedTrackOutcome prepare_track_recovery(const application::PublishedSnapshot
     if (!source_change)
         return std::unexpected(std::move(source_change.error()));
     auto choice =
-        application::decode_operation_arguments<TaggedEnum<tracks::Choice>>(to.choice_json);
+        application::decode_operation_arguments<TaggedEnum<tracks::Choice>>(Json(to.choice_json));
     if (!choice)
         return std::unexpected(std::move(choice.error()));
     auto command = std::make_shared<PreparedTrackCommand>();

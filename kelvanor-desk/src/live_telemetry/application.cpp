@@ -206,10 +206,10 @@ UiCommitStep commit_disconnect(kui::App& app, const application::DisconnectPlan&
 }
 
 // Nothing but `allow_older` (a boolean, false when omitted) may be given.
-std::expected<bool, ApplicationError> allow_older_of(const Json& arguments) {
+std::expected<bool, ApplicationError> allow_older_of(Json arguments) {
     using application::records::state::AreaInspect;
-    auto inspect =
-        application::decode_operation_arguments<application::Record<AreaInspect>>(arguments);
+    auto inspect = application::decode_operation_arguments<application::Record<AreaInspect>>(
+        std::move(arguments));
     if (!inspect)
         return std::unexpected(std::move(inspect.error()));
     return inspect->allow_older;
@@ -233,7 +233,7 @@ application::FeatureDescriptor LiveFeature::descriptor() const {
 application::Outcome LiveFeature::read_published(std::string_view, const Json& document,
                                                  const application::SnapshotRef& snapshot,
                                                  Json arguments) const {
-    auto allow_older = allow_older_of(arguments);
+    auto allow_older = allow_older_of(std::move(arguments));
     if (!allow_older)
         return std::unexpected(std::move(allow_older.error()));
     auto revision = application::check_published_revision(
@@ -247,7 +247,8 @@ application::Outcome LiveFeature::read_published(std::string_view, const Json& d
 
 application::ChangeOutcome LiveFeature::mutate_publication(
     const Json& document, application::MutationRequest request) const {
-    return application::prepare_live_control(document, request, request.client);
+    const application::Uuid client = request.client;
+    return application::prepare_live_control(document, std::move(request), client);
 }
 
 void add_live_publication(kui::App& app, PublicationScheduler& scheduler) {

@@ -91,9 +91,9 @@ std::expected<application::LiveDevice, ApplicationError> listed_session(
         generation.get<std::uint64_t>() != call.expected_authorization_generation)
         return std::unexpected(
             make(ErrorCode::conflict, "Cloud authorization changed during discovery."));
-    const Json result = value.contains("result") ? value["result"] : Json();
-    auto page =
-        application::decode_operation_arguments<application::Record<catalog::LiveDevices>>(result);
+    Json result = value.contains("result") ? value["result"] : Json();
+    auto page = application::decode_operation_arguments<application::Record<catalog::LiveDevices>>(
+        std::move(result));
     if (!page)
         return std::unexpected(std::move(page.error()));
     const catalog::LiveDevice* found = nullptr;

@@ -40,7 +40,8 @@ std::expected<ArtifactSummary, std::string> artifact_of(const JobSummary& job) {
         return Failure(std::string(no_file_message));
     }
     ArtifactSummary artifact;
-    if (!application::Record<ArtifactSummary>::read(*member, artifact, {})) {
+    Json summary = *member;
+    if (!application::Record<ArtifactSummary>::read(summary, artifact, {})) {
         return Failure(std::string(no_file_message));
     }
     return artifact;

@@ -113,7 +113,7 @@ stored::CachedCloudScope stored_scope(const CachedCloudScope& scope) {
 
 std::expected<ManagedDownloads, std::string> PersistedForm<ManagedDownloads>::decode(
     const Json& value) {
-    auto read = application::read_value<application::Record<stored::ManagedDownloads>>(value);
+    auto read = application::read_value<application::Record<stored::ManagedDownloads>>(Json(value));
     if (!read)
         return std::unexpected(read.error());
     ManagedDownloads out;

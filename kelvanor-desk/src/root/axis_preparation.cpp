@@ -166,7 +166,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_axis_prepa
     if (!edit->next.is_null()) {
         auto read =
             application::read_value<application::Record<saved_plot::PersistedTelemetryPlotAxis>>(
-                edit->next);
+                Json(edit->next));
         if (!read)
             return std::unexpected(structural::page_configuration_changed_error());
         next = std::move(*read);

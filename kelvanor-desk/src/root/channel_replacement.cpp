@@ -145,7 +145,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_channel_re
     if (!change->next.is_null()) {
         auto read =
             application::read_value<application::Record<saved_plot::PersistedTelemetryPlotChannel>>(
-                change->next);
+                Json(change->next));
         if (!read)
             return std::unexpected(structural::page_configuration_changed_error());
         next = std::move(*read);

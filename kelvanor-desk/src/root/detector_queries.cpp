@@ -72,7 +72,7 @@ std::expected<ss::SavedDetector, ApplicationError> configured_detector(const Jso
     }
     if (entry == nullptr)
         return refuse(ErrorCode::invalid_arguments, "The detector is not configured on this page.");
-    auto decoded = application::read_value<application::Record<ss::SavedDetector>>(*entry);
+    auto decoded = application::read_value<application::Record<ss::SavedDetector>>(Json(*entry));
     if (!decoded)
         return refuse(ErrorCode::invalid_arguments, decoded.error());
     return std::move(*decoded);
@@ -104,7 +104,8 @@ ts::ScriptSettings effective_settings(const Json& page,
     const Json* own = member(page, "settings");
     if (own == nullptr)
         return global;
-    auto overrides = application::read_value<application::records::units::ScriptSettings>(*own);
+    auto overrides =
+        application::read_value<application::records::units::ScriptSettings>(Json(*own));
     return overrides ? merge_script_settings(global, *overrides) : global;
 }
 
@@ -230,8 +231,9 @@ application::Task<Outcome> submit_with_reference(const DetectorQueryServices& se
 }  // namespace
 
 std::expected<PreparedDetectorQuery, ApplicationError> prepare_detector_query(
-    const Json& arguments, const application::PublishedSnapshot& snapshot) {
-    auto query = application::decode_operation_arguments<application::Record<rc::Query>>(arguments);
+    Json arguments, const application::PublishedSnapshot& snapshot) {
+    auto query = application::decode_operation_arguments<application::Record<rc::Query>>(
+        std::move(arguments));
     if (!query)
         return std::unexpected(query.error());
     const Json& workspace = snapshot.document("workspace");
@@ -269,7 +271,7 @@ application::Task<Outcome> query_detector_events(DetectorQueryServices services,
                                                  application::SnapshotRef snapshot) {
     if (!snapshot)
         co_return refuse(ErrorCode::unavailable, unpublished_text);
-    auto prepared = prepare_detector_query(arguments, *snapshot);
+    auto prepared = prepare_detector_query(std::move(arguments), *snapshot);
     if (!prepared)
         co_return std::unexpected(prepared.error());
     if (!prepared->query.reference)

@@ -76,7 +76,7 @@ std::string positioned_fault(std::string message, const std::string& text) {
 
 std::expected<void, std::string> read_page_record(const Json& page) {
     using PageRecord = application::Record<application::records::pages::PersistedTelemetryPage>;
-    auto read = application::read_value<PageRecord>(page);
+    auto read = application::read_value<PageRecord>(Json(page));
     if (!read) {
         return std::unexpected(std::move(read.error()));
     }

@@ -203,7 +203,7 @@ std::expected<Json, ApplicationError> compose_widget_row(
                 return std::unexpected(channel.error());
             channels.push_back(
                 *application::read_value<application::Record<plot::PersistedTelemetryPlotChannel>>(
-                    *channel));
+                    std::move(*channel)));
         }
         uses_library_scripts =
             uses_library_scripts || structural::contains_script_reference(widget.settings);

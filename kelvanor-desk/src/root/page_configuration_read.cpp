@@ -124,10 +124,10 @@ application::FeatureDescriptor describe_layout_configuration_feature() {
     return feature;
 }
 
-application::Outcome read_page_configuration(const Json& arguments, const Json& workspace,
+application::Outcome read_page_configuration(Json arguments, const Json& workspace,
                                              const application::PublishedSnapshot& snapshot) {
-    auto request =
-        application::decode_operation_arguments<application::Record<rc::ReadPage>>(arguments);
+    auto request = application::decode_operation_arguments<application::Record<rc::ReadPage>>(
+        std::move(arguments));
     if (!request)
         return std::unexpected(request.error());
     auto revision = workspace_revision(workspace);
@@ -170,7 +170,7 @@ application::Outcome LayoutConfigurationFeature::read_published(
     Json arguments) const {
     if (operation != "read_page" || !snapshot)
         return refuse(ErrorCode::unavailable, unpublished_text);
-    return read_page_configuration(arguments, document, *snapshot);
+    return read_page_configuration(std::move(arguments), document, *snapshot);
 }
 
 }  // namespace kelvanor::desk::root

@@ -74,8 +74,8 @@ Json plot_edit_json(const PlotEdit& edit) {
     return application::write_value<application::Record<PlotEdit>>(edit);
 }
 
-std::expected<PlotEdit, ApplicationError> decode_plot_edit(const Json& value) {
-    auto edit = application::read_value<application::Record<PlotEdit>>(value);
+std::expected<PlotEdit, ApplicationError> decode_plot_edit(Json value) {
+    auto edit = application::read_value<application::Record<PlotEdit>>(std::move(value));
     if (!edit)
         return std::unexpected(malformed(edit.error()));
     // A number beyond single precision reads as an infinite height, which no page holds.

@@ -204,9 +204,10 @@ ChangeOutcome stage_with_digests(PlotEdit edit, const Json& document) {
     return stage(edit);
 }
 
-ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::uint64_t published,
+ChangeOutcome prepare_create(const Json& document, Json arguments, std::uint64_t published,
                              const LibraryScripts& published_library) {
-    auto call = application::decode_operation_arguments<application::Record<CreatePlot>>(arguments);
+    auto call = application::decode_operation_arguments<application::Record<CreatePlot>>(
+        std::move(arguments));
     if (!call)
         return std::unexpected(call.error());
     if (call->expected_revision != published)
@@ -295,7 +296,7 @@ std::expected<PublishedPlot, ApplicationError> published_plot(const Json& docume
             if (row.value("type", "") != "plot" || saved == nullptr ||
                 saved->value("id", Json()) != target.to_string())
                 continue;
-            auto plot = application::read_value<application::Record<SavedPlot>>(*saved);
+            auto plot = application::read_value<application::Record<SavedPlot>>(Json(*saved));
             if (!plot)
                 return std::unexpected(ApplicationError::invalid_arguments(plot.error()));
             return PublishedPlot{.plot = std::move(*plot), .index = index};
@@ -324,10 +325,10 @@ SavedPlot fresh_copy(const SavedPlot& plot) {
         with_fresh_identities(application::write_value<PlotRecord>(plot)));
 }
 
-ChangeOutcome prepare_removal(const Json& document, const Json& arguments, std::uint64_t published,
+ChangeOutcome prepare_removal(const Json& document, Json arguments, std::uint64_t published,
                               bool duplicate) {
-    auto call =
-        application::decode_operation_arguments<application::Record<RemoveFromPage>>(arguments);
+    auto call = application::decode_operation_arguments<application::Record<RemoveFromPage>>(
+        std::move(arguments));
     if (!call)
         return std::unexpected(call.error());
     if (auto outside = reject_side_column_item(document, call->target); !outside)
@@ -445,16 +446,16 @@ ChangeOutcome PlotsFeature::prepare(const Json& document, const LibraryScripts& 
         return std::unexpected(
             ApplicationError::revision_conflict(*request.expected_revision, *published));
     if (request.operation == "create")
-        return prepare_create(document, request.arguments, *published, library);
+        return prepare_create(document, std::move(request.arguments), *published, library);
     if (request.operation == "remove" || request.operation == "duplicate")
-        return prepare_removal(document, request.arguments, *published,
+        return prepare_removal(document, std::move(request.arguments), *published,
                                request.operation == "duplicate");
     return std::unexpected(ApplicationError::invalid_arguments("Unknown plot operation."));
 }
 
 ChangeOutcome PlotsFeature::recover_publication(const Json& document,
                                                 application::RecoveryRecord record) const {
-    auto edit = decode_plot_edit(record.recorded);
+    auto edit = decode_plot_edit(std::move(record.recorded));
     if (!edit)
         return std::unexpected(edit.error());
     std::size_t traces = 0;

@@ -48,7 +48,7 @@ std::expected<saved_docs::PersistedTelemetryWidget, ApplicationError> changed_wi
     if (!settings)
         return std::unexpected(std::move(settings.error()));
     entry["widget"] = std::move(*settings);
-    auto changed = application::read_value<WidgetRecord>(entry);
+    auto changed = application::read_value<WidgetRecord>(std::move(entry));
     if (!changed)
         return std::unexpected(structural::page_configuration_changed_error());
     return std::move(*changed);
@@ -194,7 +194,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_cha
         return std::unexpected(structural::page_configuration_unpublished_error());
     auto next =
         application::read_value<application::Record<saved_plot::PersistedTelemetryPlotChannel>>(
-            change->next);
+            Json(change->next));
     const auto& kinds = widget_kinds();
     const WidgetKindDescriptor* kind = find_widget_kind(kinds, change->kind);
     if (!next || kind == nullptr)

@@ -34,7 +34,7 @@ kui::Entity<TelemetryPage> page_of(const kui::AnyView& view) {
 // A record that does not read becomes an empty page of the same name, so one damaged page never
 // takes the others with it.
 PersistedTelemetryPage page_from_record(const root::Json& record) {
-    auto page = application::read_value<PageRecord>(record);
+    auto page = application::read_value<PageRecord>(root::Json(record));
     if (page) {
         return std::move(*page);
     }

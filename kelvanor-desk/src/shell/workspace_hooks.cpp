@@ -96,9 +96,9 @@ std::expected<root::PersistedLayout, std::string> read_workspace_layout(
     if (saved.is_object() && !saved.contains("active_page")) {
         application::Json with_active = saved;
         with_active["active_page"] = 0;
-        return application::read_value<Layout>(with_active);
+        return application::read_value<Layout>(std::move(with_active));
     }
-    return application::read_value<Layout>(saved);
+    return application::read_value<Layout>(application::Json(saved));
 }
 
 void restore_pages(kui::App& app, kui::WindowHandle main_window, const application::Json& saved) {

@@ -52,7 +52,7 @@ Json serialize_split_sizes(const SplitSizes& sizes) {
 }
 
 std::expected<SplitSizes, std::string> PersistedForm<SplitSizes>::decode(const Json& value) {
-    return application::read_value<application::Record<SplitSizes>>(value);
+    return application::read_value<application::Record<SplitSizes>>(Json(value));
 }
 
 ViewSettingsGeometry view_settings_geometry(kui::Size viewport, float unit, float aspect_ratio,

@@ -31,7 +31,7 @@ std::unexpected<ApplicationError> fail(ErrorCode code, std::string_view message)
 // A saved channel's `value`; `mean` when it is missing or cannot be read.
 ss::SavedAggregation saved_value_or_mean(const Json& channel) {
     if (channel.is_object() && channel.contains("value")) {
-        auto read = application::read_value<ss::SavedAggregationKind>(channel["value"]);
+        auto read = application::read_value<ss::SavedAggregationKind>(Json(channel["value"]));
         if (read)
             return *read;
     }

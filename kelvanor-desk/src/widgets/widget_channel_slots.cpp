@@ -71,14 +71,15 @@ std::optional<Json::json_pointer> no_channel(const Json&, std::uint64_t) {
 }
 
 std::expected<void, ApplicationError> scatter_settings_check(const Json& widget) {
-    auto read = application::read_value<application::Record<widgets::SavedScatterWidget>>(widget);
+    auto read =
+        application::read_value<application::Record<widgets::SavedScatterWidget>>(Json(widget));
     if (!read)
         return std::unexpected(ApplicationError::invalid_arguments(read.error()));
     return widgets::check_scatter_form(*read);
 }
 
 std::expected<void, ApplicationError> stint_settings_check(const Json& widget) {
-    auto read = application::read_value<application::Record<PersistedStintWidget>>(widget);
+    auto read = application::read_value<application::Record<PersistedStintWidget>>(Json(widget));
     if (!read)
         return std::unexpected(ApplicationError::invalid_arguments(read.error()));
     return validate_stint_settings(stint_settings_of(*read));
@@ -117,10 +118,10 @@ std::expected<Json, ApplicationError> read_slot_channel(const WidgetChannelSlots
     const auto location = slots.locate ? slots.locate(widget, slot) : std::nullopt;
     if (!location || !widget.is_object())
         return std::unexpected(no_such_slot());
-    const Json stored = widget.contains(*location) ? widget.at(*location) : Json();
+    Json stored = widget.contains(*location) ? widget.at(*location) : Json();
     if (stored.is_null())
         return application::write_value<application::Record<SavedChannel>>(SavedChannel{});
-    auto channel = application::read_value<application::Record<SavedChannel>>(stored);
+    auto channel = application::read_value<application::Record<SavedChannel>>(std::move(stored));
     if (!channel)
         return std::unexpected(ApplicationError::invalid_arguments(channel.error()));
     return application::write_value<application::Record<SavedChannel>>(*channel);

@@ -41,7 +41,7 @@ std::expected<W, ApplicationError> build_saved_widget(Json settings, const Extra
     settings["width"] = 1.0;
     for (const auto& [name, value] : extras)
         settings[std::string(name)] = value;
-    auto widget = application::read_value<application::Record<W>>(settings);
+    auto widget = application::read_value<application::Record<W>>(std::move(settings));
     if (!widget)
         return invalid(widget.error());
     return std::move(*widget);
@@ -50,7 +50,7 @@ std::expected<W, ApplicationError> build_saved_widget(Json settings, const Extra
 // A saved widget record W as its kind reads it; the reader's message on failure.
 template <class W>
 std::expected<W, ApplicationError> read_saved_widget(const Json& saved) {
-    auto read = application::read_value<application::Record<W>>(saved);
+    auto read = application::read_value<application::Record<W>>(Json(saved));
     if (!read)
         return invalid(read.error());
     return std::move(*read);

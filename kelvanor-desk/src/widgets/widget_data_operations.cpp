@@ -202,7 +202,8 @@ Task<Reply> read_one_widget(WidgetReadRequest request, WidgetReadClock::time_poi
 }
 
 Task<Reply> read(Json arguments, const Json& workspace, const WidgetDataReader& reader) {
-    auto decoded = application::decode_operation_arguments<application::Record<Read>>(arguments);
+    auto decoded =
+        application::decode_operation_arguments<application::Record<Read>>(std::move(arguments));
     if (!decoded)
         co_return std::unexpected(std::move(decoded.error()));
     const auto rows = validate_max_rows(decoded->max_rows);
@@ -215,8 +216,8 @@ Task<Reply> read(Json arguments, const Json& workspace, const WidgetDataReader& 
 }
 
 Task<Reply> read_many(Json arguments, const Json& workspace, const WidgetDataReader& reader) {
-    auto decoded =
-        application::decode_operation_arguments<application::Record<ReadMany>>(arguments);
+    auto decoded = application::decode_operation_arguments<application::Record<ReadMany>>(
+        std::move(arguments));
     if (!decoded)
         co_return std::unexpected(std::move(decoded.error()));
     // The count is checked before the row limit.

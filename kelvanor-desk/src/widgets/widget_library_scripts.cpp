@@ -38,7 +38,7 @@ std::optional<Json> widget_record_following(const Json& record, const std::strin
     if (found == content->end() || !found->is_string() ||
         found->get_ref<const std::string&>() != id)
         return std::nullopt;
-    auto widget = application::read_value<SavedWidget>(record);
+    auto widget = application::read_value<SavedWidget>(Json(record));
     if (!widget)
         return std::nullopt;  // a record the page would not read either is left to its reader
     const bool changed = std::visit(

@@ -33,7 +33,7 @@ constexpr std::uint64_t scope_retry_after_ms = 250;
 
 template <class R>
 std::expected<R, ApplicationError> read_as(const Json& json) {
-    auto read = application::read_value<Record<R>>(json);
+    auto read = application::read_value<Record<R>>(Json(json));
     if (!read)
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments, read.error()));
     return std::move(*read);

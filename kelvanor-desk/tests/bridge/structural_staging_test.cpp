@@ -55,7 +55,8 @@ struct TwoPages : DeskBridgeWindow {
     }
     // The page shows `edited` as a restored workspace would give it, checked by nobody.
     void restore(std::size_t index, const Json& edited) {
-        auto decoded = application::read_value<application::Record<PersistedTelemetryPage>>(edited);
+        auto decoded =
+            application::read_value<application::Record<PersistedTelemetryPage>>(Json(edited));
         ASSERT_TRUE(decoded) << decoded.error();
         app.update(page(index), [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
             view.apply_persisted_page(*decoded, cx);

@@ -147,7 +147,8 @@ TEST(SavedPageForms, AnEventsWidgetPublishesItsFilterScopeSourceThenRulesAndRead
     EXPECT_EQ(filter["event"],
               application::write_value<application::Record<wr::Filter>>(events.filter)["event"]);
 
-    const auto read = application::read_value<application::Record<PersistedTelemetryPage>>(whole);
+    const auto read =
+        application::read_value<application::Record<PersistedTelemetryPage>>(Json(whole));
     ASSERT_TRUE(read) << read.error();
     const auto& widgets = std::get<saved::PersistedTelemetryWidgetRow>(read->rows[0].value);
     const auto& back = std::get<wr::PersistedEventsWidget>(widgets.widgets[0].value);

@@ -262,7 +262,7 @@ TEST(SideColumnView, DraggingAHandleSharesOutTheColumnAndTheSharesAreSavedAndRes
     const auto written =
         application::write_value<application::Record<PersistedTelemetryPage>>(saved);
     const auto read_back =
-        application::read_value<application::Record<PersistedTelemetryPage>>(written);
+        application::read_value<application::Record<PersistedTelemetryPage>>(Json(written));
     ASSERT_TRUE(read_back.has_value());
     const auto restored = TelemetryPage::from_persisted(*read_back, w.app);
     const TelemetryPage& again = restored.read(w.app);

@@ -17,7 +17,7 @@ namespace records = application::records;
 
 template <class K>
 bool reads(const Json& value) {
-    return application::read_value<K>(value).has_value();
+    return application::read_value<K>(Json(value)).has_value();
 }
 
 TEST(SmallRecordForms, EachFormReadsWhatItDeclares) {

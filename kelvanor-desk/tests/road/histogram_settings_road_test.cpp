@@ -30,7 +30,7 @@ PersistedHistogramWidget speed_histogram() {
         "mode": "interleaved", "weight": "sample_count", "value_min": 0, "value_max": 0,
         "value_min_auto": true, "value_max_auto": true, "buckets": 24,
         "show_x_axis_values": true, "logarithmic_count_axis": false})");
-    auto read = application::read_value<application::Record<PersistedHistogramWidget>>(json);
+    auto read = application::read_value<application::Record<PersistedHistogramWidget>>(Json(json));
     EXPECT_TRUE(read) << (read ? "" : read.error());
     return read ? *read : PersistedHistogramWidget{};
 }

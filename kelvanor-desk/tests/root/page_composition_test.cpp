@@ -38,7 +38,7 @@ Json arguments(Json rows) {
 }
 
 std::expected<Composition, ApplicationError> compose(const Json& json) {
-    auto decoded = application::read_value<application::Record<ComposePage>>(json);
+    auto decoded = application::read_value<application::Record<ComposePage>>(Json(json));
     EXPECT_TRUE(decoded) << decoded.error();
     return compose_page_configuration(*decoded, nullptr);
 }
@@ -98,7 +98,7 @@ TEST(PageComposition, TheObjectFormDefaultsTheOptionalKeysAndRefusesOthersByName
     Json placed = arguments(Json::array());
     placed["index"] = 0;
     placed["activate"] = false;
-    const auto first = read_value<Record<ComposePage>>(placed);
+    const auto first = read_value<Record<ComposePage>>(Json(placed));
     ASSERT_TRUE(first) << first.error();
     EXPECT_EQ(first->index, std::optional<std::size_t>(0));
     EXPECT_FALSE(first->activate);
@@ -120,7 +120,7 @@ TEST(PageComposition, TheObjectFormDefaultsTheOptionalKeysAndRefusesOthersByName
          "`events`, `index`, `activate`"},
     };
     for (const auto& [json, message] : refusals) {
-        const auto read = read_value<Record<ComposePage>>(json);
+        const auto read = read_value<Record<ComposePage>>(Json(json));
         ASSERT_FALSE(read) << json.dump();
         EXPECT_EQ(read.error(), message) << json.dump();
     }
@@ -151,7 +151,7 @@ TEST(PageComposition, ARowReadsByItsKindWithOnlyItsOwnKeys) {
          "invalid length 1, expected struct variant Row::Widgets with 2 elements"},
     };
     for (const Case& c : cases) {
-        const auto read = read_value<TaggedEnum<ComposedRow>>(c.row);
+        const auto read = read_value<TaggedEnum<ComposedRow>>(Json(c.row));
         ASSERT_FALSE(read) << c.name;
         EXPECT_TRUE(read.error().starts_with(c.refusal)) << c.name << ": " << read.error();
     }

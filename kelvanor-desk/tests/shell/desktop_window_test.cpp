@@ -443,7 +443,7 @@ TEST(DesktopWindow, EditsMadeAfterASaveAreInTheNextOne) {
     changed_since("settings");
     const auto lap_details =
         application::read_value<application::Record<SavedLapDetailsPreferences>>(
-            saved["settings"]["lap_details"]);
+            Json(saved["settings"]["lap_details"]));
     ASSERT_TRUE(lap_details.has_value());
     EXPECT_TRUE(lap_details->sort.has_value());
 }

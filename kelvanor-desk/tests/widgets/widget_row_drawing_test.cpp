@@ -342,7 +342,7 @@ saved_docs::PersistedTelemetryWidget catalogue_widget(
     EXPECT_TRUE(built.has_value()) << kind;
     auto widget =
         application::read_value<application::AdjacentEnum<saved_docs::PersistedTelemetryWidget>>(
-            *built);
+            Json(*built));
     EXPECT_TRUE(widget.has_value()) << kind;
     return *widget;
 }

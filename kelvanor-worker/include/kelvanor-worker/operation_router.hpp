@@ -14,7 +14,7 @@ namespace kelvanor::worker {
 // Takes out the device and cloud families, which have handlers of their own,
 // and routes every other request (25 operation names in all, matched byte for
 // byte); the reply carries the wall time it took.
-AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uuid& worker_instance,
+AnalysisResult handle_analysis_request(AnalysisRequest request, const Uuid& worker_instance,
                                        WorkerSession& session);
 
 // Record fragments read by the input fast paths, applied in order as the
@@ -32,7 +32,7 @@ application::Outcome evaluate_recorded_operation(std::string_view source, Execut
 
 // Routes one request to its handler. An unknown name is not_found "Unknown
 // analysis operation." and touches nothing.
-AnalysisResult dispatch_analysis_operation(const AnalysisRequest& request,
-                                           const Uuid& worker_instance, WorkerSession& session);
+AnalysisResult dispatch_analysis_operation(AnalysisRequest request, const Uuid& worker_instance,
+                                           WorkerSession& session);
 
 }  // namespace kelvanor::worker

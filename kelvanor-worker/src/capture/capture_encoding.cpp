@@ -155,9 +155,9 @@ Json image_description(const CaptureRequest& request) {
 
 }  // namespace
 
-application::Outcome encode_capture_frame(const Json& context) {
+application::Outcome encode_capture_frame(Json context) {
     const Clock::time_point deadline = Clock::now() + capture_allowance;
-    auto request = application::read_value<application::Record<CaptureRequest>>(context);
+    auto request = application::read_value<application::Record<CaptureRequest>>(std::move(context));
     if (!request) {
         return std::unexpected(ApplicationError::invalid_arguments(request.error()));
     }

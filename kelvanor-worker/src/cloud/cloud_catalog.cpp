@@ -340,8 +340,9 @@ const CloudEnvironments& known_cloud_environments() {
     return environments;
 }
 
-Outcome handle_cloud_catalog_request(const Json& context, const CloudEnvironments& environments) {
-    auto request = application::read_value<application::Record<CloudCatalogWorkerRequest>>(context);
+Outcome handle_cloud_catalog_request(Json context, const CloudEnvironments& environments) {
+    auto request =
+        application::read_value<application::Record<CloudCatalogWorkerRequest>>(std::move(context));
     if (!request) {
         return std::unexpected(
             ApplicationError::invalid_arguments("Invalid private cloud request."));

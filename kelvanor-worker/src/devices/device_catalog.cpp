@@ -361,8 +361,9 @@ Json units_json() {
 
 }  // namespace
 
-Outcome handle_device_request(const Json& context) {
-    auto request = application::read_value<application::AdjacentEnum<CatalogRequest>>(context);
+Outcome handle_device_request(Json context) {
+    auto request =
+        application::read_value<application::AdjacentEnum<CatalogRequest>>(std::move(context));
     if (!request) {
         return std::unexpected(incompatible_metadata());
     }

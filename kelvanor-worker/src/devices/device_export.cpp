@@ -172,8 +172,8 @@ Json source_json(const application::DeviceOutingLink& link) {
 
 }  // namespace
 
-Outcome export_device_outing(const Json& context) {
-    auto request = application::read_value<application::Record<ExportRequest>>(context);
+Outcome export_device_outing(Json context) {
+    auto request = application::read_value<application::Record<ExportRequest>>(std::move(context));
     if (!request) {
         return std::unexpected(ApplicationError::make(ErrorCode::unavailable,
                                                       "Invalid private device export request."));

@@ -147,7 +147,7 @@ std::expected<std::vector<Recording>, std::string> read_recording_list(std::stri
             element = std::move(*renamed);
         }
     }
-    return application::read_value<kinds::List<RecordingRecord>>(*parsed);
+    return application::read_value<kinds::List<RecordingRecord>>(std::move(*parsed));
 }
 
 std::expected<Details, std::string> read_outing_details(std::string_view text) {
@@ -155,11 +155,12 @@ std::expected<Details, std::string> read_outing_details(std::string_view text) {
     if (!parsed) {
         return std::unexpected(std::move(parsed.error()));
     }
-    auto summary = application::read_value<SummaryRecord>(*parsed);
+    // The summary reads a copy: the lists are read from the same document after it.
+    auto summary = application::read_value<SummaryRecord>(Json(*parsed));
     if (!summary) {
         return std::unexpected(std::move(summary.error()));
     }
-    auto lists = application::read_value<DetailListsRecord>(*parsed);
+    auto lists = application::read_value<DetailListsRecord>(std::move(*parsed));
     if (!lists) {
         return std::unexpected(std::move(lists.error()));
     }

@@ -82,7 +82,7 @@ std::expected<std::vector<telemetry::LapPtr>, ApplicationError> existing_laps(
         value = std::move(*found);
         arguments.erase("existing");
     }
-    auto existing = native_import::read_existing(value);
+    auto existing = native_import::read_existing(std::move(value));
     if (!existing) {
         return std::unexpected(std::move(existing.error()));
     }
@@ -391,18 +391,17 @@ std::expected<telemetry::NativeArchiveReceipt, ApplicationError> write_archive(
 
 }  // namespace
 
-Outcome prepare_worker_native_import(WorkerTelemetryState& state, const Json& given) {
+Outcome prepare_worker_native_import(WorkerTelemetryState& state, Json arguments) {
     const ExecutionTime deadline = execution_deadline_after(execution_now(), preparation_slice);
-    if (!given.is_object()) {
+    if (!arguments.is_object()) {
         return std::unexpected(
             refused(ErrorCode::invalid_arguments, "Import arguments must be an object."));
     }
-    Json arguments = given;
     auto existing = existing_laps(state, arguments, deadline);
     if (!existing) {
         return std::unexpected(std::move(existing.error()));
     }
-    auto call = native_import::read_prepare_file(arguments);
+    auto call = native_import::read_prepare_file(std::move(arguments));
     if (!call) {
         return std::unexpected(std::move(call.error()));
     }

@@ -54,13 +54,12 @@ const application::RecordSpec<PrepareFile>& PrepareFile::spec() {
     return spec;
 }
 
-std::expected<std::vector<Existing>, application::ApplicationError> read_existing(
-    const Json& value) {
-    return application::decode_operation_arguments<kinds::List<Record<Existing>>>(value);
+std::expected<std::vector<Existing>, application::ApplicationError> read_existing(Json value) {
+    return application::decode_operation_arguments<kinds::List<Record<Existing>>>(std::move(value));
 }
 
-std::expected<PrepareFile, application::ApplicationError> read_prepare_file(const Json& value) {
-    return application::decode_operation_arguments<Record<PrepareFile>>(value);
+std::expected<PrepareFile, application::ApplicationError> read_prepare_file(Json value) {
+    return application::decode_operation_arguments<Record<PrepareFile>>(std::move(value));
 }
 
 }  // namespace kelvanor::worker::native_import

@@ -40,8 +40,7 @@ struct PrepareFile {
     static const application::RecordSpec<PrepareFile>& spec();
 };
 
-std::expected<std::vector<Existing>, application::ApplicationError> read_existing(
-    const Json& value);
-std::expected<PrepareFile, application::ApplicationError> read_prepare_file(const Json& value);
+std::expected<std::vector<Existing>, application::ApplicationError> read_existing(Json value);
+std::expected<PrepareFile, application::ApplicationError> read_prepare_file(Json value);
 
 }  // namespace kelvanor::worker::native_import

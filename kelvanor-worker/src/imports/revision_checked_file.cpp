@@ -163,10 +163,10 @@ std::expected<InspectedFile, ApplicationError> load_inspected_file(
     return file;
 }
 
-application::Outcome inspect_import_file(const Json& arguments) {
+application::Outcome inspect_import_file(Json arguments) {
     namespace im = application::records::imports;
-    auto call =
-        application::decode_operation_arguments<application::Record<im::InspectFile>>(arguments);
+    auto call = application::decode_operation_arguments<application::Record<im::InspectFile>>(
+        std::move(arguments));
     if (!call) {
         return std::unexpected(std::move(call.error()));
     }

@@ -58,8 +58,9 @@ struct DetectorRequest {
     analysis::DetectorQuery selection;
 };
 
-std::expected<DetectorRequest, ApplicationError> read_request(const Json& arguments) {
-    auto members = application::read_value<application::Record<DetectorRequestMembers>>(arguments);
+std::expected<DetectorRequest, ApplicationError> read_request(Json arguments) {
+    auto members =
+        application::read_value<application::Record<DetectorRequestMembers>>(std::move(arguments));
     if (!members) {
         return std::unexpected(ApplicationError::invalid_arguments(members.error()));
     }
@@ -70,8 +71,8 @@ std::expected<DetectorRequest, ApplicationError> read_request(const Json& argume
 
 }  // namespace
 
-Outcome handle_telemetry_detector(WorkerTelemetryState& state, const Json& arguments) {
-    auto request = read_request(arguments);
+Outcome handle_telemetry_detector(WorkerTelemetryState& state, Json arguments) {
+    auto request = read_request(std::move(arguments));
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }

@@ -164,10 +164,10 @@ Json live_context_reply(const Uuid& id, const Json& prepared, const std::vector<
 
 }  // namespace
 
-Outcome prepare_worker_live_context(WorkerTelemetryState& state, const Json& arguments) {
+Outcome prepare_worker_live_context(WorkerTelemetryState& state, Json arguments) {
     const ExecutionTime deadline = execution_deadline_after(execution_now(), live_context_slice);
-    auto request =
-        application::decode_operation_arguments<application::Record<LiveContextRequest>>(arguments);
+    auto request = application::decode_operation_arguments<application::Record<LiveContextRequest>>(
+        std::move(arguments));
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }

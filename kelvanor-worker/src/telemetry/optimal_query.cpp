@@ -113,9 +113,9 @@ std::expected<PreparedOuting, ApplicationError> prepared_outing(OptimalSelection
     return outing;
 }
 
-std::expected<OptimalRequest, ApplicationError> read_request(const Json& arguments) {
-    auto read =
-        application::decode_operation_arguments<application::Record<OptimalLapRequest>>(arguments);
+std::expected<OptimalRequest, ApplicationError> read_request(Json arguments) {
+    auto read = application::decode_operation_arguments<application::Record<OptimalLapRequest>>(
+        std::move(arguments));
     if (!read) {
         return std::unexpected(std::move(read.error()));
     }
@@ -179,8 +179,8 @@ Outcome prepare_lap_boundaries(WorkerTelemetryState& state, const PreparedOuting
 
 }  // namespace
 
-Outcome handle_telemetry_optimal(WorkerTelemetryState& state, const Json& arguments) {
-    auto request = read_request(arguments);
+Outcome handle_telemetry_optimal(WorkerTelemetryState& state, Json arguments) {
+    auto request = read_request(std::move(arguments));
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }

@@ -70,19 +70,21 @@ std::string no_preview_shape() {
 }
 
 // A preview: the first shape that reads wins. Both are objects only: an
-// array, which the records would read by position, is neither.
+// array, which the records would read by position, is neither. A shape that
+// fails may have taken part of the value, so the first is tried on a copy.
 struct PreviewKind {
     using Value = Preview;
-    static application::ReadResult read(const Json& value, Value& out,
-                                        const application::ReadContext&) {
+    static application::ReadResult read(Json& value, Value& out, const application::ReadContext&) {
         if (!value.is_object()) {
             return std::unexpected(no_preview_shape());
         }
-        if (auto callback = application::read_value<application::Record<CallbackPreview>>(value)) {
+        if (auto callback =
+                application::read_value<application::Record<CallbackPreview>>(Json(value))) {
             out = std::move(*callback);
             return {};
         }
-        if (auto detector = application::read_value<application::Record<DetectorPreview>>(value)) {
+        if (auto detector =
+                application::read_value<application::Record<DetectorPreview>>(std::move(value))) {
             out = std::move(*detector);
             return {};
         }
@@ -128,8 +130,9 @@ const application::RecordSpec<ReadPlan>& ReadPlan::spec() {
     return spec;
 }
 
-std::expected<ReadPlan, ApplicationError> read_plan(const Json& arguments) {
-    return application::decode_operation_arguments<application::Record<ReadPlan>>(arguments);
+std::expected<ReadPlan, ApplicationError> read_plan(Json arguments) {
+    return application::decode_operation_arguments<application::Record<ReadPlan>>(
+        std::move(arguments));
 }
 
 std::expected<void, ApplicationError> check_slice(ExecutionTime deadline) {
@@ -186,11 +189,11 @@ std::expected<std::vector<telemetry::ChannelName>, ApplicationError> plan_previe
         **declaration, *std::get<DetectorPreview>(preview).detector.args, catalog);
 }
 
-Outcome plan(WorkerTelemetryState& state, const Json& arguments) {
+Outcome plan(WorkerTelemetryState& state, Json arguments) {
     const ExecutionDuration spent = state.preparation_duration + state.deferred_duration;
     const ExecutionTime deadline = execution_deadline_after(
         execution_now(), spent >= planning_slice ? ExecutionDuration(0) : planning_slice - spent);
-    auto request = read_plan(arguments);
+    auto request = read_plan(std::move(arguments));
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }
@@ -228,9 +231,9 @@ Outcome plan(WorkerTelemetryState& state, const Json& arguments) {
 
 }  // namespace
 
-Outcome plan_recorded_previews(WorkerTelemetryState& state, const Json& arguments) {
+Outcome plan_recorded_previews(WorkerTelemetryState& state, Json arguments) {
     const ExecutionTime start = execution_now();
-    Outcome outcome = plan(state, arguments);
+    Outcome outcome = plan(state, std::move(arguments));
     state.deferred_duration += execution_elapsed_since(start);
     return outcome;
 }

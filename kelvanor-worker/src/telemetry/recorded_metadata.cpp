@@ -158,8 +158,8 @@ bool asks_recorded_metadata(const Json& arguments) {
     return kind == "inspect" || kind == "laps";
 }
 
-Outcome inspect_recorded_metadata(const Json& arguments) {
-    auto request = parse_recorded_request(arguments);
+Outcome inspect_recorded_metadata(Json arguments) {
+    auto request = parse_recorded_request(std::move(arguments));
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }

@@ -207,9 +207,9 @@ Outcome answer(RawPageState page, const RecordedPackageRequest& request, const C
 
 }  // namespace
 
-Outcome project_recorded_raw(WorkerTelemetryState& state, const Json& arguments,
-                             ExecutionTime deadline, bool export_request) {
-    auto request = parse_recorded_request(arguments);
+Outcome project_recorded_raw(WorkerTelemetryState& state, Json arguments, ExecutionTime deadline,
+                             bool export_request) {
+    auto request = parse_recorded_request(std::move(arguments));
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }

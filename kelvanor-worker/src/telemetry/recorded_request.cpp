@@ -20,12 +20,12 @@ namespace records = application::records::worker;
 // of later members; the header is any value here, read once the request is.
 struct QueryValue {
     using Value = Json;
-    static application::ReadResult read(const Json& value, Value& out,
-                                        const application::ReadContext&) {
-        if (auto query = records::read_telemetry_query(value); !query) {
+    // The query's reader takes what it reads, so it checks a copy of the form that is kept.
+    static application::ReadResult read(Json& value, Value& out, const application::ReadContext&) {
+        if (auto query = records::read_telemetry_query(Json(value)); !query) {
             return std::unexpected(std::move(query.error()));
         }
-        out = value;
+        out = std::move(value);
         return {};
     }
     static Json write(const Value& value) { return value; }
@@ -62,10 +62,9 @@ std::uint64_t chunks_of(std::uint64_t count, std::uint64_t per_chunk) {
 
 }  // namespace
 
-std::expected<RecordedPackageRequest, ApplicationError> parse_recorded_request(
-    const Json& arguments) {
-    auto request =
-        application::decode_operation_arguments<application::Record<RecordedRequest>>(arguments);
+std::expected<RecordedPackageRequest, ApplicationError> parse_recorded_request(Json arguments) {
+    auto request = application::decode_operation_arguments<application::Record<RecordedRequest>>(
+        std::move(arguments));
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }
@@ -74,7 +73,7 @@ std::expected<RecordedPackageRequest, ApplicationError> parse_recorded_request(
         return std::unexpected(
             ApplicationError::make(ErrorCode::invalid_arguments, header.error().message));
     }
-    auto query = records::read_telemetry_query(request->query);
+    auto query = records::read_telemetry_query(std::move(request->query));
     if (!query) {
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments, query.error()));
     }

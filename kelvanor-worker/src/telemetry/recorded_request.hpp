@@ -24,7 +24,7 @@ struct RecordedPackageRequest {
 
 // Any reading failure is `invalid_arguments` with the reader's text.
 std::expected<RecordedPackageRequest, application::ApplicationError> parse_recorded_request(
-    const Json& arguments);
+    Json arguments);
 
 // One record for the header and one per Rows and Events chunk of the
 // package's publication; nothing when the count does not fit 64 bits.

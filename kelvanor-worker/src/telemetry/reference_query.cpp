@@ -54,9 +54,9 @@ const application::RecordSpec<ReferenceRequest>& ReferenceRequest::spec() {
     return spec;
 }
 
-std::expected<ReferenceRequest, ApplicationError> read_request(const Json& arguments) {
+std::expected<ReferenceRequest, ApplicationError> read_request(Json arguments) {
     return application::decode_operation_arguments<application::Record<ReferenceRequest>>(
-        arguments);
+        std::move(arguments));
 }
 
 bool is_channels(const lap_queries::ReferencedSelection& selection) {
@@ -102,8 +102,8 @@ Outcome analyse(const lap_queries::ReferencedSelection& selection, const Analysi
 
 }  // namespace
 
-Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& arguments) {
-    auto request = read_request(arguments);
+Outcome handle_telemetry_reference(WorkerTelemetryState& state, Json arguments) {
+    auto request = read_request(std::move(arguments));
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }

@@ -134,8 +134,9 @@ Json take_member(Json& object, const char* key) {
 
 }  // namespace
 
-Outcome export_telemetry_script(WorkerTelemetryState& state, const Json& arguments) {
-    auto request = application::read_value<application::Record<ExportRequest>>(arguments);
+Outcome export_telemetry_script(WorkerTelemetryState& state, Json arguments) {
+    auto request =
+        application::read_value<application::Record<ExportRequest>>(std::move(arguments));
     if (!request) {
         return std::unexpected(ApplicationError::invalid_arguments(request.error()));
     }

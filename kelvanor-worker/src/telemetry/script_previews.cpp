@@ -7,7 +7,8 @@
 namespace kelvanor::worker {
 
 telemetry::scripting::ScriptSettings preview_settings(const Json& settings) {
-    auto read = application::read_value<application::records::units::ScriptSettings>(settings);
+    auto read =
+        application::read_value<application::records::units::ScriptSettings>(Json(settings));
     return read ? std::move(*read) : telemetry::scripting::ScriptSettings{};
 }
 

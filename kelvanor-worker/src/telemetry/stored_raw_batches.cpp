@@ -46,7 +46,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-Outcome store_recorded_raw(WorkerTelemetryState& state, const Json& arguments) {
+Outcome store_recorded_raw(WorkerTelemetryState& state, Json arguments) {
     const auto index = read_index(arguments);
     if (!index) {
         return std::unexpected(refused(ErrorCode::invalid_arguments, "Invalid raw batch index."));
@@ -60,12 +60,14 @@ Outcome store_recorded_raw(WorkerTelemetryState& state, const Json& arguments) {
                                        "Batch calculation time is exhausted. Narrow its queries."));
     }
     const ExecutionDuration remaining = batch_budget - state.preparation_duration;
-    const Json request = arguments.value("request", Json(nullptr));
+    Json request = arguments.is_object() && arguments.contains("request")
+                       ? std::move(arguments["request"])
+                       : Json(nullptr);
     Outcome answer =
         asks_recorded_metadata(request)
-            ? inspect_recorded_metadata(request)
+            ? inspect_recorded_metadata(std::move(request))
             : project_recorded_raw(
-                  state, request,
+                  state, std::move(request),
                   execution_deadline_after(start, std::min(remaining, recorded_query_slice)),
                   false);
     if (!answer) {
@@ -92,9 +94,10 @@ Outcome store_recorded_raw(WorkerTelemetryState& state, const Json& arguments) {
     return reply;
 }
 
-Outcome evaluate_recorded_projection(WorkerTelemetryState& state, const Json& arguments) {
-    return project_recorded_raw(
-        state, arguments, execution_deadline_after(execution_now(), recorded_query_slice), false);
+Outcome evaluate_recorded_projection(WorkerTelemetryState& state, Json arguments) {
+    return project_recorded_raw(state, std::move(arguments),
+                                execution_deadline_after(execution_now(), recorded_query_slice),
+                                false);
 }
 
 }  // namespace kelvanor::worker

@@ -202,8 +202,8 @@ bool answer_entry(WorkerTelemetryState& state, std::map<std::uint64_t, Json>& st
 
 }  // namespace
 
-Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& arguments) {
-    auto batch = application::read_value<application::Record<records::Batch>>(arguments);
+Outcome handle_telemetry_batch(WorkerTelemetryState& state, Json arguments) {
+    auto batch = application::read_value<application::Record<records::Batch>>(std::move(arguments));
     if (!batch) {
         return std::unexpected(ApplicationError::invalid_arguments(batch.error()));
     }

@@ -277,10 +277,10 @@ Outcome handle_telemetry_fragment(WorkerTelemetryState& state,
     return fragment_source(state, fragment);
 }
 
-Outcome handle_telemetry_input(WorkerTelemetryState& state, const Json& arguments) {
+Outcome handle_telemetry_input(WorkerTelemetryState& state, Json arguments) {
     auto message =
         application::decode_operation_arguments<application::TaggedEnum<records::InputMessage>>(
-            arguments);
+            std::move(arguments));
     if (!message) {
         return std::unexpected(std::move(message.error()));
     }

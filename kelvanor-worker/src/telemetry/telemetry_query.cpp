@@ -259,18 +259,18 @@ Json build_recorded_metadata(const QueryMetadata& metadata, Json result) {
     return reply;
 }
 
-Outcome handle_telemetry_query(WorkerTelemetryState& state, const Json& arguments) {
+Outcome handle_telemetry_query(WorkerTelemetryState& state, Json arguments) {
     const ExecutionDuration spent = state.preparation_duration + state.deferred_duration;
     state.deferred_duration = {};
     const ExecutionDuration remaining =
         spent >= query_slice ? ExecutionDuration(0) : query_slice - spent;
-    return execute_telemetry_query(state, arguments,
+    return execute_telemetry_query(state, std::move(arguments),
                                    execution_deadline_after(execution_now(), remaining));
 }
 
 std::expected<CheckedQuery, ApplicationError> check_telemetry_query(WorkerTelemetryState& state,
-                                                                    const Json& arguments) {
-    auto query = records::read_telemetry_query(arguments);
+                                                                    Json arguments) {
+    auto query = records::read_telemetry_query(std::move(arguments));
     if (!query) {
         return std::unexpected(ApplicationError::invalid_arguments(query.error()));
     }
@@ -331,9 +331,9 @@ Outcome evaluate_checked_query(CheckedQuery& checked, ExecutionTime deadline) {
                                    std::move(*result));
 }
 
-Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& arguments,
+Outcome execute_telemetry_query(WorkerTelemetryState& state, Json arguments,
                                 ExecutionTime deadline) {
-    auto checked = check_telemetry_query(state, arguments);
+    auto checked = check_telemetry_query(state, std::move(arguments));
     if (!checked) {
         return std::unexpected(std::move(checked.error()));
     }

@@ -21,7 +21,7 @@ telemetry::Configuration from_saved(SavedConfiguration saved) {
 
 }  // namespace
 
-application::ReadResult RecordedConfigurationValue::read(const Json& value, Value& out,
+application::ReadResult RecordedConfigurationValue::read(Json& value, Value& out,
                                                          const application::ReadContext& context) {
     SavedConfiguration saved;
     auto read = application::Record<SavedConfiguration>::read(value, saved, context);

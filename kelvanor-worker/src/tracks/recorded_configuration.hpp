@@ -18,7 +18,7 @@ namespace kelvanor::worker {
 // in the object's order, where the record holding it is read.
 struct RecordedConfigurationValue {
     using Value = telemetry::Configuration;
-    static application::ReadResult read(const application::Json& value, Value& out,
+    static application::ReadResult read(application::Json& value, Value& out,
                                         const application::ReadContext& context);
     static application::Json write(const Value& value);
     static application::SchemaType schema_type();

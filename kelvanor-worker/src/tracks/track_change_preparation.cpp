@@ -60,8 +60,8 @@ struct LoadedTrack {
 std::expected<LoadedTrack, ApplicationError> load_track(const track_change::Selection& selection,
                                                         ExecutionTime deadline) {
     if (const auto* file = std::get_if<track_change::FileSelection>(&selection.value)) {
-        const Json arguments = {{"path", file->path}, {"expected_revision", file->file_revision}};
-        auto inspected = inspect_track_file(arguments, deadline);
+        Json arguments = {{"path", file->path}, {"expected_revision", file->file_revision}};
+        auto inspected = inspect_track_file(std::move(arguments), deadline);
         if (!inspected) {
             return std::unexpected(std::move(inspected.error()));
         }
@@ -322,9 +322,9 @@ std::expected<Json, ApplicationError> build_reply(const telemetry::DerivedTrackR
 
 }  // namespace
 
-Outcome prepare_track_change(WorkerTelemetryState& state, const Json& arguments) {
+Outcome prepare_track_change(WorkerTelemetryState& state, Json arguments) {
     const ExecutionTime deadline = execution_deadline_after(execution_now(), preparation_slice);
-    auto request = track_change::read_request(arguments);
+    auto request = track_change::read_request(std::move(arguments));
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }
@@ -340,7 +340,7 @@ Outcome prepare_track_change(WorkerTelemetryState& state, const Json& arguments)
     if (auto in_time = check_slice(deadline); !in_time) {
         return std::unexpected(std::move(in_time.error()));
     }
-    auto inputs = track_change::read_inputs(request->sources);
+    auto inputs = track_change::read_inputs(std::move(request->sources));
     if (!inputs) {
         return std::unexpected(std::move(inputs.error()));
     }

@@ -112,17 +112,18 @@ const application::RecordSpec<Request>& Request::spec() {
     return spec;
 }
 
-std::expected<Request, application::ApplicationError> read_request(const Json& arguments) {
-    return application::decode_operation_arguments<application::Record<Request>>(arguments);
+std::expected<Request, application::ApplicationError> read_request(Json arguments) {
+    return application::decode_operation_arguments<application::Record<Request>>(
+        std::move(arguments));
 }
 
-std::expected<std::vector<Input>, application::ApplicationError> read_inputs(const Json& sources) {
+std::expected<std::vector<Input>, application::ApplicationError> read_inputs(Json sources) {
     if (!sources.is_array()) {
         return std::unexpected(
             application::ApplicationError::invalid_arguments("invalid type: expected a sequence"));
     }
     return application::decode_operation_arguments<kinds::List<application::Record<Input>>>(
-        sources);
+        std::move(sources));
 }
 
 }  // namespace kelvanor::worker::track_change

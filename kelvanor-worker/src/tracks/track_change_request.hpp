@@ -80,10 +80,10 @@ struct Request {
     static const application::RecordSpec<Request>& spec();
 };
 
-std::expected<Request, application::ApplicationError> read_request(const Json& arguments);
+std::expected<Request, application::ApplicationError> read_request(Json arguments);
 
 // The `sources` value as a list of inputs; a value that is no array is
 // refused as an invalid type.
-std::expected<std::vector<Input>, application::ApplicationError> read_inputs(const Json& sources);
+std::expected<std::vector<Input>, application::ApplicationError> read_inputs(Json sources);
 
 }  // namespace kelvanor::worker::track_change

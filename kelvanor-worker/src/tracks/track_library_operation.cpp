@@ -102,8 +102,9 @@ struct Descriptor {
     }
 };
 
-Outcome list_tracks(const std::string& root, const Json& arguments, ExecutionTime deadline) {
-    auto call = application::decode_operation_arguments<application::Record<tr::List>>(arguments);
+Outcome list_tracks(const std::string& root, Json arguments, ExecutionTime deadline) {
+    auto call = application::decode_operation_arguments<application::Record<tr::List>>(
+        std::move(arguments));
     if (!call) {
         return std::unexpected(std::move(call.error()));
     }
@@ -164,8 +165,8 @@ Outcome list_tracks(const std::string& root, const Json& arguments, ExecutionTim
     return reply;
 }
 
-Outcome inspect_track(const Json& arguments, ExecutionTime deadline) {
-    auto inspected = inspect_track_file(arguments, deadline);
+Outcome inspect_track(Json arguments, ExecutionTime deadline) {
+    auto inspected = inspect_track_file(std::move(arguments), deadline);
     if (!inspected) {
         return std::unexpected(std::move(inspected.error()));
     }
@@ -188,10 +189,10 @@ Outcome inspect_track(const Json& arguments, ExecutionTime deadline) {
 
 }  // namespace
 
-std::expected<InspectedTrack, ApplicationError> inspect_track_file(const Json& arguments,
+std::expected<InspectedTrack, ApplicationError> inspect_track_file(Json arguments,
                                                                    ExecutionTime deadline) {
-    auto call =
-        application::decode_operation_arguments<application::Record<tr::InspectFile>>(arguments);
+    auto call = application::decode_operation_arguments<application::Record<tr::InspectFile>>(
+        std::move(arguments));
     if (!call) {
         return std::unexpected(std::move(call.error()));
     }
@@ -242,18 +243,18 @@ std::expected<InspectedTrack, ApplicationError> inspect_track_file(const Json& a
                           .track = std::move(*track)};
 }
 
-Outcome handle_track_library_operation(const Json& arguments) {
+Outcome handle_track_library_operation(Json arguments) {
     const ExecutionTime deadline = execution_deadline_after(execution_now(), track_slice);
-    auto request =
-        application::decode_operation_arguments<application::Record<LibraryRequest>>(arguments);
+    auto request = application::decode_operation_arguments<application::Record<LibraryRequest>>(
+        std::move(arguments));
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }
     if (request->operation == "list") {
-        return list_tracks(request->root, request->arguments, deadline);
+        return list_tracks(request->root, std::move(request->arguments), deadline);
     }
     if (request->operation == "inspect_file") {
-        return inspect_track(request->arguments, deadline);
+        return inspect_track(std::move(request->arguments), deadline);
     }
     return std::unexpected(refused(ErrorCode::not_found, "Unknown track library operation."));
 }

@@ -42,7 +42,7 @@ struct CheckedCapture {
 
 // `live_revision` answers the current revision of a capture context (by its index above).
 std::expected<CheckedCapture, ApplicationError> check_capture_request(
-    const Json& arguments, const PublishedSnapshot& snapshot, const Uuid& main_window,
+    Json arguments, const PublishedSnapshot& snapshot, const Uuid& main_window,
     const std::function<std::uint64_t(std::size_t context)>& live_revision);
 
 // The coalescing key: equal for requests that would capture the same thing.

@@ -25,7 +25,7 @@ namespace kelvanor::application {
 // The context of a `device_catalog` job: {"operation", "arguments"}, the
 // arguments decoded and their device origins checked.
 std::expected<Json, ApplicationError> device_catalog_request(std::string_view operation,
-                                                             const Json& arguments);
+                                                             Json arguments);
 
 class DeviceFeature : public FeatureHandler {
   public:

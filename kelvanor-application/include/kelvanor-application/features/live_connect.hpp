@@ -40,7 +40,7 @@ std::expected<void, ApplicationError> check_connect_ids(std::string_view organiz
 
 // The staged change carries the ConnectCommand and names the new connection
 // as its "target"; it costs no recovery.
-ChangeOutcome prepare_live_connect(const Json& live_state, const MutationRequest& request,
+ChangeOutcome prepare_live_connect(const Json& live_state, MutationRequest request,
                                    const Uuid& client);
 
 OperationDescriptor connect_descriptor();

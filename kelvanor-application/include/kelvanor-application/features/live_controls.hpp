@@ -35,7 +35,7 @@ struct FollowPlan {
 };
 
 // The staged change carries the plan as its attached payload and costs no recovery.
-ChangeOutcome prepare_live_control(const Json& live_state, const MutationRequest& request,
+ChangeOutcome prepare_live_control(const Json& live_state, MutationRequest request,
                                    const Uuid& client);
 
 // The descriptors of the two operations, in the live feature's order.

@@ -37,7 +37,7 @@ std::expected<void, ApplicationError> check_navigation_preconditions(
     const records::script_navigation::View& view, std::uint64_t expected_revision);
 
 // The request's command, checked against the published view.
-ChangeOutcome prepare_scripts_navigation(const Json& view, const MutationRequest& request);
+ChangeOutcome prepare_scripts_navigation(const Json& view, MutationRequest request);
 
 class ScriptsWindowFeature : public FeatureHandler {
   public:

@@ -32,7 +32,7 @@ using CloudCatalogRequest = std::variant<ListOrganizations, ListLiveDevices, Lis
 // `organizations`.
 struct CloudCatalogRequestKind {
     using Value = CloudCatalogRequest;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
     static SchemaType schema_type();
 };

@@ -22,8 +22,8 @@ namespace kelvanor::application {
 template <typename A>
 struct AdjacentVariantSpec {
     std::string_view name;
-    ReadResult (*read)(const Json& content, std::optional<A>& out,
-                       const ReadContext& context) = nullptr;
+    // Reads the variant's data, consuming it.
+    ReadResult (*read)(Json& content, std::optional<A>& out, const ReadContext& context) = nullptr;
     Json (*write)(const A& value) = nullptr;  // none for a variant without data
     Json (*schema)(SchemaGenerator& generator) = nullptr;
     // The data read from text on the fast road (record_declaration.hpp); none
@@ -64,7 +64,7 @@ ReadResult read_no_data(const Json& content);
 template <typename A, std::size_t Index>
 AdjacentVariantSpec<A> adjacent_unit(std::string_view name) {
     AdjacentVariantSpec<A> spec{.name = name};
-    spec.read = [](const Json& content, std::optional<A>& out, const ReadContext&) {
+    spec.read = [](Json& content, std::optional<A>& out, const ReadContext&) {
         out.emplace(std::in_place_index<Index>);
         return read_no_data(content);
     };
@@ -97,12 +97,12 @@ struct AdjacentShape {
     UnknownKeys unknown_keys = UnknownKeys::skip;
     bool tag_as_object = false;
 };
-// Reads a variant's data (null JSON for a variant without data that has none).
-using AdjacentContentReader = std::function<ReadResult(std::size_t index, const Json& content)>;
+// Reads a variant's data, consuming it (null JSON for a variant without data that has none).
+using AdjacentContentReader = std::function<ReadResult(std::size_t index, Json& content)>;
 // Reads the variant a value names and hands its data to `read_content` as soon
 // as both the tag and the data have been seen, so that a fault in the data is
 // reported before any key written after them.
-ReadResult read_adjacent_variant(const Json& value, const AdjacentShape& shape,
+ReadResult read_adjacent_variant(Json& value, const AdjacentShape& shape,
                                  const AdjacentContentReader& read_content);
 // The schema of one variant; a variant without data has no content schema.
 Json adjacent_alternative(std::string_view tag, std::string_view content, std::string_view name,
@@ -113,10 +113,10 @@ struct AdjacentEnum {
     using Value = V;
     using A = typename V::Alternatives;
 
-    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
+    static ReadResult read(Json& value, Value& out, const ReadContext&) {
         const auto& spec = V::spec();
         std::optional<A> alternatives;
-        const auto read_content = [&spec, &alternatives](std::size_t index, const Json& content) {
+        const auto read_content = [&spec, &alternatives](std::size_t index, Json& content) {
             const ReadContext buffered{.buffered = true};
             return spec.variants[index].read(content, alternatives, buffered);
         };

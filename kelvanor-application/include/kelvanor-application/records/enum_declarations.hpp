@@ -7,6 +7,7 @@
 //   object whose tag member names the variant, or an array led by the tag;
 // - untagged enums (a std::variant), the first variant that reads is taken.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -166,7 +167,7 @@ Json tagged_alternative(Json content, std::string_view tag, std::string_view nam
 template <typename V>
 struct TaggedEnum {
     using Value = V;
-    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
+    static ReadResult read(Json& value, Value& out, const ReadContext&) {
         const auto& spec = V::spec();
         auto index = read_variant_tag(value, {spec.name, spec.tag, spec.names});
         if (!index) {
@@ -216,9 +217,12 @@ struct TaggedEnum {
 
 template <typename V>
 struct UntaggedVariantSpec {
-    ReadResult (*read)(const Json&, V&, const ReadContext&) = nullptr;
+    ReadResult (*read)(Json&, V&, const ReadContext&) = nullptr;
     Json (*write)(const V&) = nullptr;
     Json (*schema)(SchemaGenerator&) = nullptr;
+    // Whether a read that fails may have taken part of the value; one that only looks at it
+    // (a number) leaves it whole for the next variant.
+    bool consumes = true;
 };
 
 template <typename V>
@@ -232,19 +236,23 @@ struct UntaggedEnumSpec {
 // A variant holding one value of kind K (a record keeps its own forms).
 template <typename V, std::size_t Index, typename K>
 UntaggedVariantSpec<V> untagged_value() {
+    constexpr bool only_looks = requires(const Json& value, typename K::Value& out) {
+        K::read(value, out, ReadContext{});
+    };
     return {
-        [](const Json& value, V& out, const ReadContext& context) {
+        [](Json& value, V& out, const ReadContext& context) {
             return K::read(value, out.template emplace<Index>(), context);
         },
         [](const V& value) { return K::write(std::get<Index>(value)); },
-        [](SchemaGenerator& generator) { return generator.request_subschema(K::schema_type()); }};
+        [](SchemaGenerator& generator) { return generator.request_subschema(K::schema_type()); },
+        !only_looks};
 }
 
 // A struct variant: read from an object only, by the record's keyed rules.
 template <typename V, std::size_t Index>
 UntaggedVariantSpec<V> untagged_struct() {
     using Alt = std::variant_alternative_t<Index, V>;
-    return {[](const Json& value, V& out, const ReadContext& context) {
+    return {[](Json& value, V& out, const ReadContext& context) {
                 if (!value.is_object()) {
                     return ReadResult(std::unexpected(
                         invalid_type_text(value, record_expected_text(Alt::spec().shape()))));
@@ -283,13 +291,27 @@ std::string untagged_failure_text(std::string_view enum_name);
 template <typename V>
 struct UntaggedEnum {
     using Value = V;
-    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
+    static ReadResult read(Json& value, Value& out, const ReadContext&) {
         const auto& spec = V::spec();
         const ReadContext buffered{.buffered = true};
-        for (const auto& variant : spec.variants) {
-            if (variant.read != nullptr && variant.read(value, out.value, buffered)) {
+        const auto& variants = spec.variants;
+        const auto readable = [](const auto& variant) { return variant.read != nullptr; };
+        for (auto variant = std::find_if(variants.begin(), variants.end(), readable);
+             variant != variants.end();) {
+            const auto next = std::find_if(variant + 1, variants.end(), readable);
+            // A variant that fails may have taken part of the value, so the next one is
+            // given what was kept of it; the last takes the value as it stands.
+            std::optional<Json> kept;
+            if (variant->consumes && next != variants.end()) {
+                kept.emplace(value);
+            }
+            if (variant->read(value, out.value, buffered)) {
                 return {};
             }
+            if (kept) {
+                value = std::move(*kept);
+            }
+            variant = next;
         }
         return std::unexpected(untagged_failure_text(spec.name));
     }

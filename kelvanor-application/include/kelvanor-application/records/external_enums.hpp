@@ -31,9 +31,8 @@ struct ExternalVariantSpec {
     std::string_view name;
     VariantForm form = VariantForm::unit;
     std::string_view description;
-    // Reads the variant's data (for a unit variant: only takes the variant).
-    ReadResult (*read)(const Json& content, std::optional<A>& out,
-                       const ReadContext& context) = nullptr;
+    // Reads the variant's data, consuming it (for a unit variant: only takes the variant).
+    ReadResult (*read)(Json& content, std::optional<A>& out, const ReadContext& context) = nullptr;
     Json (*write)(const A& value) = nullptr;               // the data; not for a unit variant
     Json (*schema)(SchemaGenerator& generator) = nullptr;  // the data's; not for a unit variant
 };
@@ -59,7 +58,7 @@ template <typename A, std::size_t Index>
 ExternalVariantSpec<A> external_unit(std::string_view name, std::string_view description = {}) {
     ExternalVariantSpec<A> spec{
         .name = name, .form = VariantForm::unit, .description = description};
-    spec.read = [](const Json&, std::optional<A>& out, const ReadContext&) {
+    spec.read = [](Json&, std::optional<A>& out, const ReadContext&) {
         out.emplace(std::in_place_index<Index>);
         return ReadResult();
     };
@@ -71,7 +70,7 @@ template <typename A, std::size_t Index, typename K>
 ExternalVariantSpec<A> external_newtype(std::string_view name, std::string_view description = {}) {
     ExternalVariantSpec<A> spec{
         .name = name, .form = VariantForm::newtype, .description = description};
-    spec.read = [](const Json& content, std::optional<A>& out, const ReadContext& context) {
+    spec.read = [](Json& content, std::optional<A>& out, const ReadContext& context) {
         typename K::Value value{};
         if (auto read = K::read(content, value, context); !read) {
             return read;
@@ -98,7 +97,7 @@ ExternalVariantSpec<A> external_record(std::string_view name, std::string_view d
     using Alt = std::variant_alternative_t<Index, A>;
     ExternalVariantSpec<A> spec{
         .name = name, .form = VariantForm::record, .description = description};
-    spec.read = [](const Json& content, std::optional<A>& out, const ReadContext& context) {
+    spec.read = [](Json& content, std::optional<A>& out, const ReadContext& context) {
         if (auto shape = detail::record_variant_content(content, context); !shape) {
             return shape;
         }
@@ -130,7 +129,7 @@ ExternalVariantSpec<A> external_positional_record(std::string_view name,
                                                   std::string_view description = {}) {
     using Alt = std::variant_alternative_t<Index, A>;
     ExternalVariantSpec<A> spec = external_record<A, Index>(name, description);
-    spec.read = [](const Json& content, std::optional<A>& out, const ReadContext& context) {
+    spec.read = [](Json& content, std::optional<A>& out, const ReadContext& context) {
         if (!content.is_object() && !content.is_array()) {
             return ReadResult(std::unexpected(
                 invalid_type_text(content, record_expected_text(Alt::spec().shape()))));
@@ -149,10 +148,10 @@ ExternalVariantSpec<A> external_positional_record(std::string_view name,
 // other JSON kinds, objects without exactly one member and unknown names.
 struct ExternalVariant {
     std::size_t index = 0;
-    const Json* content = nullptr;
+    Json* content = nullptr;  // inside the value read
 };
 std::expected<ExternalVariant, std::string> read_external_variant(
-    const Json& value, std::span<const std::string_view> names);
+    Json& value, std::span<const std::string_view> names);
 // A variant with data given by its bare name: "invalid type: unit variant,
 // expected newtype variant" (or "struct variant").
 std::string bare_variant_text(VariantForm form);
@@ -174,7 +173,7 @@ struct ExternalEnum {
     using A = typename D::Alternatives;
     static constexpr bool named_by_string_or_map = true;
 
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         const auto& spec = D::spec();
         auto variant = read_external_variant(value, spec.names);
         if (!variant) {
@@ -190,7 +189,7 @@ struct ExternalEnum {
             }
         }
         std::optional<A> alternatives;
-        const Json& content = variant->content != nullptr ? *variant->content : value;
+        Json& content = variant->content != nullptr ? *variant->content : value;
         if (auto read = declared.read(content, alternatives, context); !read) {
             return read;
         }

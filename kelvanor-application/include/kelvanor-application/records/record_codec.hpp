@@ -11,9 +11,11 @@
 
 namespace kelvanor::application {
 
-// Reads a value of kind K; the failure is the reader's message.
+// Reads a value of kind K; the failure is the reader's message. The value is
+// consumed: its texts, free values and elements move into the result. A caller
+// that still needs the value passes a copy.
 template <typename K>
-std::expected<typename K::Value, std::string> read_value(const Json& value) {
+std::expected<typename K::Value, std::string> read_value(Json&& value) {
     typename K::Value out{};
     if (auto read = K::read(value, out, ReadContext{}); !read) {
         return std::unexpected(std::move(read.error()));
@@ -21,12 +23,12 @@ std::expected<typename K::Value, std::string> read_value(const Json& value) {
     return out;
 }
 
-// The registry's decoding of an argument record: a read failure becomes
-// `invalid_arguments` with the reader's message unchanged, and the partly read
-// record is dropped.
+// The registry's decoding of an argument record, consuming it as read_value
+// does: a read failure becomes `invalid_arguments` with the reader's message
+// unchanged, and the partly read record is dropped.
 template <typename K>
-std::expected<typename K::Value, ApplicationError> decode_operation_arguments(const Json& value) {
-    return decoded(read_value<K>(value));
+std::expected<typename K::Value, ApplicationError> decode_operation_arguments(Json&& value) {
+    return decoded(read_value<K>(std::move(value)));
 }
 
 // Saved documents and settings larger than this are refused before they are parsed.
@@ -72,7 +74,7 @@ std::expected<typename K::Value, std::string> read_parsed_text_value(
     if (!parsed) {
         return std::unexpected(std::move(parsed.error()));
     }
-    auto value = read_value<K>(*parsed);
+    auto value = read_value<K>(std::move(*parsed));
     if (!value) {
         return std::unexpected(with_text_position<K>(std::move(value.error()), text));
     }

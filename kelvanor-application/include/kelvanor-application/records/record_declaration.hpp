@@ -71,7 +71,7 @@ struct FieldSpec {
     bool write_only = false;
     std::size_t min_items = 0;
     std::size_t max_items = 0;
-    ReadResult (*read)(const Json&, R&, const ReadContext&) = nullptr;
+    ReadResult (*read)(Json&, R&, const ReadContext&) = nullptr;
     // The same read from text, for the fast road of whole replies.
     bool (*read_text)(TextCursor&, R&, const ReadContext&, std::size_t level) = nullptr;
     Json (*write)(const R&) = nullptr;
@@ -193,7 +193,7 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
     spec.write_only = options.write_only;
     spec.min_items = options.min_items;
     spec.max_items = options.max_items;
-    spec.read = [](const Json& value, R& record, const ReadContext& context) {
+    spec.read = [](Json& value, R& record, const ReadContext& context) {
         return Kind::read(value, record.*Member, context);
     };
     spec.read_text = [](TextCursor& cursor, R& record, const ReadContext& context,
@@ -241,7 +241,7 @@ class RecordSink final : public FieldSink {
           record_(record),
           context_(context),
           given_(spec.keys, spec.after_read != nullptr) {}
-    ReadResult read_field(std::size_t index, const Json& value) override {
+    ReadResult read_field(std::size_t index, Json& value) override {
         if (!value.is_null()) {
             given_.mark(index);
         }
@@ -574,7 +574,7 @@ bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContex
 template <typename R, const RecordSpec<R>& (*Spec)()>
 struct RecordOf {
     using Value = R;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         const auto& spec = Spec();
         out = spec.initial_value();
         return read_declared(FieldSource{value}, spec, out, context);

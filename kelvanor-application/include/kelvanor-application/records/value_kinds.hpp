@@ -4,9 +4,14 @@
 // saying how a value of its C++ type is read from JSON (with the readers'
 // messages), written back, and described as a JSON Schema:
 //   using Value;                                           the C++ type
-//   static ReadResult read(const Json&, Value&, const ReadContext&);
+//   static ReadResult read(Json&, Value&, const ReadContext&);
 //   static Json write(const Value&);
 //   static SchemaType schema_type();
+// A read consumes the value it is given: texts, free values and the elements
+// of lists and maps are moved out of it into the record, so that decoding a
+// large value copies none of it. After a read, failed or not, the value may
+// hold less than it did. A kind that only looks at the value (a number, a
+// name) takes it as `const Json&`.
 // Records and enums are kinds too (record_declaration.hpp, enum_declarations.hpp).
 
 #include <algorithm>
@@ -34,7 +39,8 @@ ReadResult read_signed(const Json& value, std::int64_t min, std::int64_t max,
                        std::string_view expected, std::int64_t& out);
 ReadResult read_double(const Json& value, std::string_view expected, double& out);
 ReadResult read_bool(const Json& value, bool& out);
-ReadResult read_text(const Json& value, std::string& out);
+// Moves the string out of `value`.
+ReadResult read_text(Json& value, std::string& out);
 ReadResult read_uuid_text(const Json& value, Uuid& out);
 // Whether a string's text is one of the accepted UUID spellings, read into `out`.
 bool read_uuid_spelling(std::string_view text, Uuid& out);
@@ -121,7 +127,7 @@ struct Bool {
 
 struct Text {
     using Value = std::string;
-    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
+    static ReadResult read(Json& value, Value& out, const ReadContext&) {
         return read_text(value, out);
     }
     static Json write(const Value& value) { return Json(value); }
@@ -150,7 +156,7 @@ class WriteFaultScope {
 // contains invalid UTF-8 characters".
 struct PathText {
     using Value = std::string;
-    static ReadResult read(const Json& value, Value& out, const ReadContext&);
+    static ReadResult read(Json& value, Value& out, const ReadContext&);
     static Json write(const Value& value);
     static SchemaType schema_type();
 };
@@ -167,8 +173,8 @@ struct UuidText {
 // Any JSON value, held unchanged.
 struct AnyValue {
     using Value = Json;
-    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
-        out = value;
+    static ReadResult read(Json& value, Value& out, const ReadContext&) {
+        out = std::move(value);
         return {};
     }
     static Json write(const Value& value) { return value; }
@@ -183,7 +189,7 @@ struct Unit {
 template <typename K>
 struct Optional {
     using Value = std::optional<typename K::Value>;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         if (value.is_null()) {
             out.reset();
             return {};
@@ -206,7 +212,7 @@ struct Optional {
 template <typename K>
 struct NullIsEmpty {
     using Value = typename K::Value;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         if (value.is_null()) {
             out = Value{};
             return {};
@@ -229,7 +235,7 @@ struct NullIsEmpty {
 template <typename K>
 struct Shared {
     using Value = std::shared_ptr<const typename K::Value>;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         auto fresh = std::make_shared<typename K::Value>();
         if (auto read = K::read(value, *fresh, context); !read) {
             return read;
@@ -246,7 +252,7 @@ struct Shared {
 template <typename K>
 struct List {
     using Value = std::vector<typename K::Value>;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         if (!value.is_array()) {
             return std::unexpected(invalid_type_text(value, "a sequence"));
         }
@@ -286,7 +292,7 @@ struct List {
 template <typename K, std::size_t N>
 struct FixedArray {
     using Value = std::array<typename K::Value, N>;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         const std::string expected = "an array of length " + std::to_string(N);
         if (!value.is_array()) {
             return std::unexpected(invalid_type_text(value, expected));
@@ -330,7 +336,7 @@ struct FixedArray {
 template <typename K1, typename K2>
 struct Pair {
     using Value = std::pair<typename K1::Value, typename K2::Value>;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         if (!value.is_array()) {
             return std::unexpected(invalid_type_text(value, "a tuple of size 2"));
         }
@@ -372,12 +378,12 @@ struct Pair {
 template <typename K>
 struct Map {
     using Value = std::map<std::string, typename K::Value, std::less<>>;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         if (!value.is_object()) {
             return std::unexpected(invalid_type_text(value, "a map"));
         }
         out.clear();
-        for (const auto& [key, member] : value.items()) {
+        for (auto& [key, member] : value.get_ref<Json::object_t&>()) {
             typename K::Value element{};
             if (auto read = K::read(member, element, context); !read) {
                 return read;
@@ -410,14 +416,15 @@ struct Map {
 template <typename KeyKind, typename K>
 struct EnumKeyMap {
     using Value = std::map<typename KeyKind::Value, typename K::Value>;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         if (!value.is_object()) {
             return std::unexpected(invalid_type_text(value, "a map"));
         }
         out.clear();
-        for (const auto& [name, member] : value.items()) {
+        for (auto& [name, member] : value.get_ref<Json::object_t&>()) {
             typename KeyKind::Value key{};
-            if (auto read = KeyKind::read(Json(name), key, context); !read) {
+            Json key_name(name);
+            if (auto read = KeyKind::read(key_name, key, context); !read) {
                 return read;
             }
             typename K::Value element{};

@@ -69,19 +69,20 @@ struct RecordShape {
     std::span<const std::string_view> keys;  // the fields' keys, in declaration order
 };
 
-// Receives each field value the matching finds; fields not given are left to
-// the record's own defaults.
+// Receives each field value the matching finds, to consume; fields not given
+// are left to the record's own defaults.
 class FieldSink {
   public:
-    virtual ReadResult read_field(std::size_t index, const Json& value) = 0;
+    virtual ReadResult read_field(std::size_t index, Json& value) = 0;
 
   protected:
     ~FieldSink() = default;
 };
 
-// What a record reader hands the field matching.
+// What a record reader hands the field matching: the value its fields are
+// moved out of.
 struct FieldSource {
-    const Json& value;
+    Json& value;
     // Internally tagged enums leave their tag member out of the fields, and in
     // the array form their tag is the first element.
     std::string_view skip_key = {};

@@ -67,7 +67,7 @@ class ScriptsFeature : public FeatureHandler {
 
 // One read, reload, create, edit or delete, synchronously. `cancelled` is
 // read at the start and again just before the write.
-Outcome run_script_operation(std::string_view operation, const Json& arguments,
+Outcome run_script_operation(std::string_view operation, Json arguments,
                              const ScriptsFeatureContext& context,
                              const std::atomic<bool>& cancelled);
 

@@ -29,7 +29,7 @@ Task<std::expected<InputAck, ApplicationError>> exchange(
     if (!reply) {
         co_return std::unexpected(std::move(reply.error()));
     }
-    auto ack = read_value<Record<InputAck>>(*reply);
+    auto ack = read_value<Record<InputAck>>(std::move(*reply));
     if (!ack) {
         co_return std::unexpected(ApplicationError::make(ErrorCode::worker_failed, ack.error()));
     }

@@ -45,7 +45,8 @@ Task<std::expected<void, ApplicationError>> send_page(const JobHandles& job, Wor
         if (!reply) {
             co_return std::unexpected(std::move(reply.error()));
         }
-        if (auto ack = records::analysis::check_input_ack(*reply, source.id, expected); !ack) {
+        if (auto ack = records::analysis::check_input_ack(std::move(*reply), source.id, expected);
+            !ack) {
             co_return std::unexpected(std::move(ack.error()));
         }
     }

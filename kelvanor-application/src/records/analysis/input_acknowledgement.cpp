@@ -4,10 +4,10 @@
 
 namespace kelvanor::application::records::analysis {
 
-std::expected<InputAck, ApplicationError> check_input_ack(const Json& reply, const Uuid& source,
+std::expected<InputAck, ApplicationError> check_input_ack(Json reply, const Uuid& source,
                                                           std::uint64_t through) {
     // A reply that does not read is the worker's fault, not the caller's arguments.
-    auto ack = read_value<Record<InputAck>>(reply);
+    auto ack = read_value<Record<InputAck>>(std::move(reply));
     if (!ack) {
         return std::unexpected(ApplicationError::make(ErrorCode::worker_failed, ack.error()));
     }

@@ -91,7 +91,7 @@ ts::Channel ChannelDeclaration::from_alternatives(Alternatives&& alternatives) {
                       std::move(alternatives));
 }
 
-ReadResult Channel::read(const Json& value, Value& out, const ReadContext& context) {
+ReadResult Channel::read(Json& value, Value& out, const ReadContext& context) {
     const NestingGuard guard;
     if (guard.too_deep()) {
         return std::unexpected("recursion limit exceeded");
@@ -99,7 +99,7 @@ ReadResult Channel::read(const Json& value, Value& out, const ReadContext& conte
     return ExternalEnum<ChannelDeclaration>::read(value, out, context);
 }
 
-ReadResult SharedChannel::read(const Json& value, Value& out, const ReadContext& context) {
+ReadResult SharedChannel::read(Json& value, Value& out, const ReadContext& context) {
     ts::Channel channel;
     if (auto read = Channel::read(value, channel, context); !read) {
         return read;

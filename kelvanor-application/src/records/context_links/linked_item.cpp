@@ -56,8 +56,8 @@ std::expected<const Json*, ApplicationError> find_linked_item(const Json& page,
             ErrorCode::not_found, "The linked plot or widget is not in this page."));
     }
     const auto kind_member = found->find("kind");
-    const Json kind_value = kind_member == found->end() ? Json() : *kind_member;
-    auto kind = decode_operation_arguments<UnitEnum<layout::LayoutKind>>(kind_value);
+    Json kind_value = kind_member == found->end() ? Json() : *kind_member;
+    auto kind = decode_operation_arguments<UnitEnum<layout::LayoutKind>>(std::move(kind_value));
     if (!kind) {
         return std::unexpected(kind.error());
     }

@@ -50,7 +50,7 @@ bool admits(const Json& schema, std::string_view type) {
 template <typename K, std::uint64_t Limit>
 struct Bounded {
     using Value = typename K::Value;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         return K::read(value, out, context);
     }
     static Json write(const Value& value) { return K::write(value); }

@@ -58,21 +58,23 @@ std::expected<std::optional<Json>, std::string> with_named_tag(const Json& value
 
 // Reads the head keys and the tagged kind from one object.
 template <typename KindEnum, typename Item>
-ReadResult read_flattened(const Json& value, const RecordSpec<DeclHead>& head_spec, Item& out,
+ReadResult read_flattened(Json& value, const RecordSpec<DeclHead>& head_spec, Item& out,
                           const ReadContext& context) {
     if (!value.is_object()) {
         return std::unexpected(
             invalid_type_text(value, "struct " + std::string(head_spec.head.name)));
     }
+    // The head's keys are none of the kind's, so the kind still finds its own keys whole once
+    // the head has taken its texts.
     DeclHead head;
     if (auto read = read_declared(FieldSource{value}, head_spec, head, context); !read) {
         return read;
     }
-    const auto named = with_named_tag<KindEnum>(value);
+    auto named = with_named_tag<KindEnum>(value);
     if (!named) {
         return std::unexpected(named.error());
     }
-    const Json& tagged = named->has_value() ? **named : value;
+    Json& tagged = named->has_value() ? **named : value;
     if (auto read = TaggedEnum<KindEnum>::read(tagged, out.kind, context); !read) {
         return read;
     }
@@ -192,7 +194,7 @@ const TaggedEnumSpec<ScriptInputKind::Alternatives>& ScriptInputKind::spec() {
     return spec;
 }
 
-ReadResult ScriptInputDeclKind::read(const Json& value, Value& out, const ReadContext& context) {
+ReadResult ScriptInputDeclKind::read(Json& value, Value& out, const ReadContext& context) {
     return read_flattened<ScriptInputKind>(value, DeclHead::spec(), out, context);
 }
 
@@ -300,7 +302,7 @@ const TaggedEnumSpec<InputKind::Alternatives>& InputKind::spec() {
     return spec;
 }
 
-ReadResult InputControlKind::read(const Json& value, Value& out, const ReadContext& context) {
+ReadResult InputControlKind::read(Json& value, Value& out, const ReadContext& context) {
     return read_flattened<InputKind>(value, control_head_spec(), out, context);
 }
 

@@ -96,7 +96,7 @@ const RecordSpec<ScriptAggregationSetting>& ScriptAggregationSetting::spec() {
     return spec;
 }
 
-ReadResult AggregationSettingKind::read(const Json& value, Value& out, const ReadContext& context) {
+ReadResult AggregationSettingKind::read(Json& value, Value& out, const ReadContext& context) {
     if (value.is_string()) {
         widgets::AggregationKind kind{};
         auto read = UnitEnum<widgets::AggregationKind>::read(value, kind, context);
@@ -218,7 +218,7 @@ const RecordSpec<ScriptedAggregation>& ScriptedAggregation::spec() {
     return spec;
 }
 
-ReadResult SavedAggregationKind::read(const Json& value, Value& out, const ReadContext& context) {
+ReadResult SavedAggregationKind::read(Json& value, Value& out, const ReadContext& context) {
     if (value.is_string()) {
         widgets::AggregationKind kind{};
         auto read = UnitEnum<widgets::AggregationKind>::read(value, kind, context);

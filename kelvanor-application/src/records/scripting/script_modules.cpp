@@ -33,7 +33,7 @@ const RecordSpec<ScriptModulesForm>& ScriptModulesForm::spec() {
 
 }  // namespace
 
-ReadResult ScriptModules::read(const Json& value, Value& out, const ReadContext& context) {
+ReadResult ScriptModules::read(Json& value, Value& out, const ReadContext& context) {
     ScriptModulesForm form;
     if (auto read = Record<ScriptModulesForm>::read(value, form, context); !read) {
         return read;

@@ -18,7 +18,7 @@ using OptionalBool = kinds::Optional<kinds::Bool>;
 // with the empty trace.
 struct RequiredTrace {
     using Value = std::optional<PersistedTelemetryPlotChannel>;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         out.emplace();
         return Channel::read(value, *out, context);
     }

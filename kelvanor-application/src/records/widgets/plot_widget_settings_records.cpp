@@ -15,7 +15,7 @@ constexpr std::size_t most_title_chars = 256;
 // A widget title as the schema offers it: at most 256 characters (the label check counts bytes).
 struct WidgetTitle {
     using Value = std::string;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         return kinds::Text::read(value, out, context);
     }
     static Json write(const Value& value) { return kinds::Text::write(value); }
@@ -92,7 +92,7 @@ constexpr std::size_t most_scatter_y_axes = 4;
 struct ScatterYAxes {
     using Kind = kinds::List<ScatterAxis>;
     using Value = Kind::Value;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         return Kind::read(value, out, context);
     }
     static Json write(const Value& value) { return Kind::write(value); }
@@ -110,7 +110,7 @@ struct ScatterYAxes {
 
 }  // namespace
 
-ReadResult ScatterAxis::read(const Json& value, Value& out, const ReadContext& context) {
+ReadResult ScatterAxis::read(Json& value, Value& out, const ReadContext& context) {
     return Record<plot::AxisSettings>::read(value, out, context);
 }
 

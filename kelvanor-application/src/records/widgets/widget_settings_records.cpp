@@ -33,7 +33,7 @@ constexpr std::size_t most_column_aggregations = 16;
 
 struct TableName {
     using Value = std::string;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         return kinds::Text::read(value, out, context);
     }
     static Json write(const Value& value) { return kinds::Text::write(value); }
@@ -49,7 +49,7 @@ struct TableName {
 
 struct ColumnAggregations {
     using Value = Aggregations::Value;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         return Aggregations::read(value, out, context);
     }
     static Json write(const Value& value) { return Aggregations::write(value); }
@@ -69,7 +69,7 @@ struct ColumnAggregations {
 // A stint's label: the table's limit of 256 characters, under a name of its own.
 struct StintName {
     using Value = std::string;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         return kinds::Text::read(value, out, context);
     }
     static Json write(const Value& value) { return kinds::Text::write(value); }
@@ -97,7 +97,7 @@ Json within(Json schema, double least, double most) {
 
 struct TrackMapName {
     using Value = std::string;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         return kinds::Text::read(value, out, context);
     }
     static Json write(const Value& value) { return kinds::Text::write(value); }
@@ -130,7 +130,7 @@ struct TrackMapLineWidthValue {
 struct TrackMapBandOpacity {
     using Kind = kinds::Optional<kinds::F32>;
     using Value = Kind::Value;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         return Kind::read(value, out, context);
     }
     static Json write(const Value& value) { return Kind::write(value); }
@@ -179,7 +179,7 @@ constexpr std::size_t most_stint_axis_values = 8;
 
 struct StintAxisValues {
     using Value = Aggregations::Value;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         return Aggregations::read(value, out, context);
     }
     static Json write(const Value& value) { return Aggregations::write(value); }
@@ -199,7 +199,7 @@ template <typename Axis>
 struct StintAxes {
     using Kind = kinds::List<Axis>;
     using Value = typename Kind::Value;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         return Kind::read(value, out, context);
     }
     static Json write(const Value& value) { return Kind::write(value); }
@@ -221,7 +221,7 @@ using BetterKind = kinds::Optional<UnitEnum<PerformanceDirection>>;
 // Null or one of the direction names, written in place.
 struct BetterDirection {
     using Value = BetterKind::Value;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         return BetterKind::read(value, out, context);
     }
     static Json write(const Value& value) { return BetterKind::write(value); }
@@ -287,13 +287,19 @@ const RecordSpec<EventFilter>& EventFilter::spec() {
 
 // Both forms are read from the held value: a list of rules first, else one rule in either of
 // its forms, so a rule given by position is a list of that one rule too.
-ReadResult EventFilters::read(const Json& value, Value& out, const ReadContext&) {
+ReadResult EventFilters::read(Json& value, Value& out, const ReadContext&) {
     const ReadContext buffered{.buffered = true};
+    // A list that fails may have taken part of an array, so the one rule by position is read
+    // from what was kept of it; an object the list refuses untouched.
+    std::optional<Json> kept;
+    if (value.is_array()) {
+        kept.emplace(value);
+    }
     if (kinds::List<Record<EventFilter>>::read(value, out, buffered)) {
         return {};
     }
     EventFilter single;
-    if (Record<EventFilter>::read(value, single, buffered)) {
+    if (Record<EventFilter>::read(kept ? *kept : value, single, buffered)) {
         out = {std::move(single)};
         return {};
     }
@@ -330,7 +336,7 @@ constexpr std::size_t most_filter_alternatives = 32;
 
 struct FilterAlternatives {
     using Value = EventFilters::Value;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         return EventFilters::read(value, out, context);
     }
     static Json write(const Value& value) { return EventFilters::write(value); }

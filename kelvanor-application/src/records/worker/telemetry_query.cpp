@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view variant_of = "QueryKind";
 
 template <typename K>
-std::expected<void, std::string> read_into(const Json& member, typename K::Value& out) {
-    auto value = read_value<K>(member);
+std::expected<void, std::string> read_into(Json& member, typename K::Value& out) {
+    auto value = read_value<K>(std::move(member));
     if (!value) {
         return std::unexpected(std::move(value.error()));
     }
@@ -38,7 +38,7 @@ bool is_query_member(std::string_view key) {
 }
 
 // One of the query's own members, read by its kind.
-std::expected<void, std::string> read_query_member(std::string_view key, const Json& member,
+std::expected<void, std::string> read_query_member(std::string_view key, Json& member,
                                                    TelemetryQuery& query) {
     if (key == "source") {
         return read_into<kinds::UuidText>(member, query.source);
@@ -316,7 +316,7 @@ std::expected<void, std::string> name_indexed_tag(Json& kind) {
 
 }  // namespace
 
-std::expected<TelemetryQuery, std::string> read_telemetry_query(const Json& value) {
+std::expected<TelemetryQuery, std::string> read_telemetry_query(Json value) {
     if (!value.is_object()) {
         return std::unexpected(invalid_type_text(value, "struct Query"));
     }
@@ -325,9 +325,9 @@ std::expected<TelemetryQuery, std::string> read_telemetry_query(const Json& valu
     TelemetryQuery query;
     Json rest = Json::object();
     std::vector<std::string> seen;
-    for (const auto& [key, member] : value.items()) {
+    for (auto& [key, member] : value.get_ref<Json::object_t&>()) {
         if (!is_query_member(key)) {
-            rest[key] = member;
+            rest[key] = std::move(member);
             continue;
         }
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
@@ -348,7 +348,7 @@ std::expected<TelemetryQuery, std::string> read_telemetry_query(const Json& valu
     if (auto named = name_indexed_tag(rest); !named) {
         return std::unexpected(std::move(named.error()));
     }
-    auto kind = read_value<TaggedEnum<QueryKind>>(rest);
+    auto kind = read_value<TaggedEnum<QueryKind>>(std::move(rest));
     if (!kind) {
         return std::unexpected(std::move(kind.error()));
     }

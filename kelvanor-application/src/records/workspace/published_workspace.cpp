@@ -6,7 +6,7 @@ namespace kelvanor::application::records {
 
 std::expected<workspace::WorkspaceState, ApplicationError> decode_workspace_state(
     const Json& published) {
-    auto state = read_value<Record<workspace::WorkspaceState>>(published);
+    auto state = read_value<Record<workspace::WorkspaceState>>(Json(published));
     if (!state) {
         return std::unexpected(ApplicationError::make(ErrorCode::unavailable,
                                                       "Workspace has not been published yet."));
@@ -19,7 +19,7 @@ std::expected<workspace::WorkspaceState, ApplicationError> decode_workspace_stat
 }
 
 std::expected<pages::Workspace, ApplicationError> decode_pages_workspace(const Json& published) {
-    auto workspace = decode_operation_arguments<Record<pages::Workspace>>(published);
+    auto workspace = decode_operation_arguments<Record<pages::Workspace>>(Json(published));
     if (workspace && workspace->pages.size() > page_command_limit) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded, "Workspace exceeds the bounded page capacity."));
@@ -29,7 +29,7 @@ std::expected<pages::Workspace, ApplicationError> decode_pages_workspace(const J
 
 std::expected<layout::LayoutSnapshot, ApplicationError> decode_layout_snapshot(
     const Json& published) {
-    auto snapshot = read_value<Record<layout::LayoutSnapshot>>(published);
+    auto snapshot = read_value<Record<layout::LayoutSnapshot>>(Json(published));
     if (!snapshot) {
         return std::unexpected(ApplicationError::make(ErrorCode::unavailable,
                                                       "Layout metadata is not published yet."));

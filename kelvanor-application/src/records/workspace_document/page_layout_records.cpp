@@ -60,8 +60,7 @@ const RecordSpec<TelemetryPageLayout>& TelemetryPageLayout::spec() {
     return spec;
 }
 
-ReadResult TelemetryPageLayoutKind::read(const Json& value, Value& out,
-                                         const ReadContext& context) {
+ReadResult TelemetryPageLayoutKind::read(Json& value, Value& out, const ReadContext& context) {
     TelemetryPageLayoutFields fields;
     if (auto read = Record<TelemetryPageLayoutFields>::read(value, fields, context); !read) {
         return read;

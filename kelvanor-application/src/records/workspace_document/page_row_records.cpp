@@ -70,11 +70,13 @@ const AdjacentEnumSpec<PersistedTelemetryRow::Alternatives>& PersistedTelemetryR
     return spec;
 }
 
-ReadResult ColumnRow::read(const Json& value, Value& out, const ReadContext&) {
+ReadResult ColumnRow::read(Json& value, Value& out, const ReadContext&) {
     const ReadContext buffered{.buffered = true};
     if (AdjacentEnum<PersistedTelemetryRow>::read(value, out, buffered)) {
         return {};
     }
+    // The tagged form takes nothing but what its `row` member holds, which a bare widget row
+    // does not read, so the bare row still finds its own members whole.
     PersistedTelemetryWidgetRow row;
     if (value.is_object() && Record<PersistedTelemetryWidgetRow>::read(value, row, buffered)) {
         out = {std::move(row)};

@@ -199,7 +199,7 @@ struct SelectedLapOwn {
 
 }  // namespace
 
-ReadResult SelectedLapKind::read(const Json& value, Value& out, const ReadContext&) {
+ReadResult SelectedLapKind::read(Json& value, Value& out, const ReadContext&) {
     if (!value.is_object()) {
         return std::unexpected(invalid_type_text(value, "struct WorkspaceSelectedLap"));
     }

@@ -145,7 +145,7 @@ TEST(ChannelRecords, NumberBindingsKeepTheExactBitsOfTheirDouble) {
         const ts::ScriptArgBinding binding{number};
         const Json written = write_value<ScriptArgBinding>(binding);
         EXPECT_EQ(written["Number"].get<std::uint64_t>(), std::bit_cast<std::uint64_t>(number));
-        const auto read = read_value<ScriptArgBinding>(written);
+        const auto read = read_value<ScriptArgBinding>(Json(written));
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(std::bit_cast<std::uint64_t>(*read->number()),
                   std::bit_cast<std::uint64_t>(number));

@@ -158,8 +158,8 @@ TEST(AxisRecords, SavedAxesSkipUnknownKeysAndLeaveOutEmptyParts) {
 TEST(AxisRecords, SavedAxesAndTracesWithoutAnIdentityGetANewOneEachRead) {
     const Json axis = parse_input(
         R"({"name":"S","color_index":0,"min":0,"min_auto":true,"max":1,"max_auto":true,"channels":[{"fill_opacity":0,"smoothness":0,"line_style":"Solid","point_radius":1.5,"show_value":false}]})");
-    const auto first = read_value<Record<PersistedTelemetryPlotAxis>>(axis);
-    const auto second = read_value<Record<PersistedTelemetryPlotAxis>>(axis);
+    const auto first = read_value<Record<PersistedTelemetryPlotAxis>>(Json(axis));
+    const auto second = read_value<Record<PersistedTelemetryPlotAxis>>(Json(axis));
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->id, second->id);
     EXPECT_NE(first->channels[0].id, second->channels[0].id);
@@ -167,7 +167,7 @@ TEST(AxisRecords, SavedAxesAndTracesWithoutAnIdentityGetANewOneEachRead) {
     const Json written = write_value<Record<PersistedTelemetryPlotAxis>>(*first);
     EXPECT_EQ(written["id"], first->id.to_string());
     EXPECT_FALSE(written["channels"][0].contains("point_radius"));
-    const auto again = read_value<Record<PersistedTelemetryPlotAxis>>(written);
+    const auto again = read_value<Record<PersistedTelemetryPlotAxis>>(Json(written));
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->channels[0].id, first->channels[0].id);
     EXPECT_EQ(again->channels[0].point_radius, default_point_radius);

@@ -24,7 +24,7 @@ TEST(FeatureFreshness, TheFourCountsAreWrittenInTheirOrderAsWholeNumbers) {
         EXPECT_EQ(value.dump(), written);
         for (const auto& [key, member] : value.items())
             EXPECT_TRUE(member.is_number_unsigned()) << key;
-        EXPECT_EQ(read_value<Record<FeatureFreshness>>(value), freshness);
+        EXPECT_EQ(read_value<Record<FeatureFreshness>>(Json(value)), freshness);
     }
 }
 

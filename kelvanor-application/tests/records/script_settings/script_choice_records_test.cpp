@@ -169,7 +169,7 @@ TEST(ScriptChoiceRecords, AnInlineScriptDetectorIsConvertedToItsLibraryScript) {
     for (const bool from_text : {false, true}) {
         SCOPED_TRACE(from_text ? "from text" : "from a parsed value");
         const auto read = from_text ? read_text_value<Record<SavedDetector>>(written_text(old))
-                                    : read_value<Record<SavedDetector>>(old);
+                                    : read_value<Record<SavedDetector>>(Json(old));
         ASSERT_TRUE(read.has_value()) << read.error();
         EXPECT_EQ(read->id.to_string(), "00000000-0000-4000-8000-000000000001");
         EXPECT_FALSE(read->enabled);
@@ -183,7 +183,7 @@ TEST(ScriptChoiceRecords, AnInlineScriptDetectorIsConvertedToItsLibraryScript) {
         EXPECT_EQ(argument_names(*read->script->args), std::vector<std::string>{"threshold"});
         // Written back, it names its script and reads unchanged.
         const Json written = write_value<Record<SavedDetector>>(*read);
-        const auto again = read_value<Record<SavedDetector>>(written);
+        const auto again = read_value<Record<SavedDetector>>(Json(written));
         ASSERT_TRUE(again.has_value()) << again.error();
         EXPECT_EQ(write_value<Record<SavedDetector>>(*again), written);
     }
@@ -211,7 +211,7 @@ TEST(ScriptChoiceRecords, AnInlineScriptDetectorKeepsTheArgumentsItsRecordGives)
         for (const bool from_text : {false, true}) {
             const auto read = from_text
                                   ? read_text_value<Record<SavedDetector>>(written_text(record))
-                                  : read_value<Record<SavedDetector>>(record);
+                                  : read_value<Record<SavedDetector>>(Json(record));
             ASSERT_TRUE(read.has_value()) << read.error();
             EXPECT_EQ(argument_names(read->arguments), c.expected) << from_text;
             EXPECT_EQ(read->script_name, c.file_name) << from_text;
@@ -229,7 +229,7 @@ TEST(ScriptChoiceRecords, AnInlineScriptDetectorKeepsTheArgumentsItsRecordGives)
 TEST(ScriptChoiceRecords, ADetectorNamingItsScriptOrWithAnUnreadableOneIsTakenAsItIs) {
     Json named = inline_detector(braking_source, "events/braking.luau");
     named["script_name"] = "events/other.luau";
-    const auto as_named = read_value<Record<SavedDetector>>(named);
+    const auto as_named = read_value<Record<SavedDetector>>(Json(named));
     ASSERT_TRUE(as_named.has_value()) << as_named.error();
     EXPECT_EQ(as_named->script_name, "events/other.luau");
     EXPECT_TRUE(as_named->arguments.empty());
@@ -281,7 +281,7 @@ TEST(ScriptChoiceRecords, AListOfDetectorsIsRefusedWholeAtItsFirstBadRecord) {
         const Json list = Json::array({good, second, good});
         for (const bool from_text : {false, true}) {
             const auto read = from_text ? read_text_value<Detectors>(written_text(list))
-                                        : read_value<Detectors>(list);
+                                        : read_value<Detectors>(Json(list));
             ASSERT_FALSE(read.has_value()) << from_text;
             EXPECT_TRUE(read.error().starts_with(message)) << read.error();
         }

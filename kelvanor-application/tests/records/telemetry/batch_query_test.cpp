@@ -107,7 +107,7 @@ TEST(BatchQueryTest, ARepeatedQueryKeyIsRefused) {
         auto value = kelvanor::telemetry::json::read_json(
             text, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
         ASSERT_TRUE(value) << text;
-        auto read = read_value<TaggedEnum<Selection>>(*value);
+        auto read = read_value<TaggedEnum<Selection>>(Json(*value));
         ASSERT_FALSE(read) << text;
         EXPECT_EQ(read.error(), "duplicate field `query`") << text;
     }

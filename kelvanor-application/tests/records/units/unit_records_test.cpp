@@ -174,7 +174,7 @@ TEST(UnitRecords, SubUnitsAndAggregateUnitsReadOnlyTheirExactNames) {
 TEST(UnitRecords, EveryConcreteUnitRoundTripsAndKeepsItsCanonicalMeaning) {
     for (const auto unit : telemetry::all_concrete_units()) {
         const Json written = write_value<ConcreteUnit>(unit);
-        const auto read = read_value<ConcreteUnit>(written);
+        const auto read = read_value<ConcreteUnit>(Json(written));
         ASSERT_TRUE(read.has_value()) << written_text(written);
         EXPECT_EQ(*read, unit) << written_text(written);
         if (unit.has_sub_unit()) {

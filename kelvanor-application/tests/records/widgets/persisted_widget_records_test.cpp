@@ -206,7 +206,7 @@ TEST(PersistedWidgetRecords, ATrackMapMustCarryItsChannelRecord) {
     EXPECT_TRUE(written["channel"]["channel"].is_null());
     EXPECT_EQ(written["channel"]["line_style"], "Solid");
     EXPECT_EQ(written["channel"]["show_value"], true);
-    const auto again = read_value<Record<PersistedTrackMapWidget>>(written);
+    const auto again = read_value<Record<PersistedTrackMapWidget>>(Json(written));
     ASSERT_TRUE(again.has_value()) << again.error();
     ASSERT_TRUE(again->channel.has_value());
     EXPECT_FALSE(again->channel->channel.has_value());
@@ -239,8 +239,8 @@ TEST(PersistedWidgetRecords, ATrackMapBoundFollowsItsOwnSwitchThenTheSingleOneTh
 
 TEST(PersistedWidgetRecords, EveryReadWithoutAnIdentityDrawsANewOne) {
     const Json table = parse_input(R"({"width":1,"name":"Laps"})");
-    const auto first = read_value<Record<PersistedTableWidget>>(table);
-    const auto second = read_value<Record<PersistedTableWidget>>(table);
+    const auto first = read_value<Record<PersistedTableWidget>>(Json(table));
+    const auto second = read_value<Record<PersistedTableWidget>>(Json(table));
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->id, second->id);
     EXPECT_FALSE(first->id.is_nil());

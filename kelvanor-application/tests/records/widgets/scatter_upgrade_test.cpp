@@ -168,7 +168,7 @@ TEST(ScatterUpgrade, AScatterIsWrittenInItsAxisFormWhateverLayoutItWasReadIn) {
     for (const Case& c : cases) {
         const Json written = write_value<Record<SavedScatterWidget>>(saved_from(c.members));
         EXPECT_EQ(keys_of(written), c.written_keys) << c.name;
-        const auto again = read_value<Record<SavedScatterWidget>>(written);
+        const auto again = read_value<Record<SavedScatterWidget>>(Json(written));
         ASSERT_TRUE(again.has_value()) << c.name << ": " << again.error();
         EXPECT_EQ(write_value<Record<SavedScatterWidget>>(*again).dump(), written.dump()) << c.name;
     }
@@ -223,7 +223,7 @@ TEST(ScatterUpgrade, TheHorizontalTraceAndThePointSizesAreRequired) {
     const Json written = write_value<Record<SavedScatterWidget>>(held);
     ASSERT_TRUE(written["x_channel"].is_object()) << written.dump();
     EXPECT_TRUE(written["x_channel"]["channel"].is_null());
-    const auto again = read_value<Record<SavedScatterWidget>>(written);
+    const auto again = read_value<Record<SavedScatterWidget>>(Json(written));
     ASSERT_TRUE(again.has_value()) << again.error();
     ASSERT_TRUE(again->x_channel.has_value());
     EXPECT_FALSE(again->x_channel->channel.has_value());

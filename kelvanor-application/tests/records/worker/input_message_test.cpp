@@ -97,7 +97,7 @@ TEST(InputMessageForm, EachRefusalNamesItsFault) {
          "UUID parsing failed: invalid length: found 8"},
     };
     for (const Case& c : cases) {
-        const auto read = read_value<Message>(c.message);
+        const auto read = read_value<Message>(Json(c.message));
         ASSERT_FALSE(read) << c.what;
         EXPECT_EQ(read.error(), c.error) << c.what;
     }
@@ -122,7 +122,7 @@ TEST(InputMessageForm, TheKeyedAndPositionalFormsReadTheSameMessage) {
          {Json("accepted"), Json{{"accepted", nullptr}}, Json{{"accepted", Json::object()}}}) {
         Json message = with(fragment(), "decision", decision);
         message.erase("native_revision");
-        const auto read = read_value<Message>(message);
+        const auto read = read_value<Message>(Json(message));
         ASSERT_TRUE(read) << decision.dump() << ": " << read.error();
         const auto& taken = std::get<FragmentInput>(read->value);
         EXPECT_EQ(taken.decision, InputDecision::accepted);

@@ -235,15 +235,15 @@ TEST(QueryKindEdges, ADetectorSelectionReadsTheSameFromItsThirteenValuesInOrder)
           "script_revision", "reference", "start", "end", "offset", "limit", "filters"}) {
         positions.push_back(object.at(key));
     }
-    const auto by_key = read_value<Record<DetectorSelection>>(object);
-    const auto by_position = read_value<Record<DetectorSelection>>(positions);
+    const auto by_key = read_value<Record<DetectorSelection>>(Json(object));
+    const auto by_position = read_value<Record<DetectorSelection>>(Json(positions));
     ASSERT_TRUE(by_key) << by_key.error();
     ASSERT_TRUE(by_position) << by_position.error();
     EXPECT_EQ(write_value<Record<DetectorSelection>>(*by_key),
               write_value<Record<DetectorSelection>>(*by_position));
 
     positions.erase(positions.size() - 1);
-    const auto short_array = read_value<Record<DetectorSelection>>(positions);
+    const auto short_array = read_value<Record<DetectorSelection>>(Json(positions));
     ASSERT_FALSE(short_array);
     EXPECT_EQ(short_array.error(),
               "invalid length 12, expected struct DetectorSelection with 13 elements");

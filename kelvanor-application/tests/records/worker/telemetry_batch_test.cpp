@@ -37,7 +37,7 @@ TEST(TelemetryBatchRecord, ARepeatedQueriesKeyIsRefused) {
         R"({"queries": [], "queries": []})",
         {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
     ASSERT_TRUE(value);
-    const auto read = read_value<Record<Batch>>(*value);
+    const auto read = read_value<Record<Batch>>(Json(*value));
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(), "duplicate field `queries`");
 }

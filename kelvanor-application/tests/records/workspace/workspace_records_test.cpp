@@ -453,7 +453,7 @@ TEST(WorkspaceRecordsTest, APublishedPageReadsAsEveryNarrowerPageRecord) {
         const Json written = write_value<Record<workspace::PublishedPage>>(published);
         EXPECT_TRUE(written.contains("items")) << c.page << ": null, not left out";
 
-        const auto state = read_value<Record<workspace::PageState>>(written);
+        const auto state = read_value<Record<workspace::PageState>>(Json(written));
         ASSERT_TRUE(state) << c.page << ": " << state.error();
         EXPECT_EQ(state->id, page);
         EXPECT_EQ(state->name, "Laps");
@@ -461,17 +461,17 @@ TEST(WorkspaceRecordsTest, APublishedPageReadsAsEveryNarrowerPageRecord) {
         EXPECT_EQ(write_value<Record<workspace::PageSettings>>(state->settings),
                   write_value<Record<workspace::PageSettings>>(published.settings));
 
-        const auto lifecycle = read_value<Record<pages::Page>>(written);
+        const auto lifecycle = read_value<Record<pages::Page>>(Json(written));
         ASSERT_TRUE(lifecycle) << c.page << ": " << lifecycle.error();
         EXPECT_EQ(lifecycle->rows, 1U);
         EXPECT_FALSE(lifecycle->empty_configuration);
 
-        const auto laid_out = read_value<Record<layout::LayoutPage>>(written);
+        const auto laid_out = read_value<Record<layout::LayoutPage>>(Json(written));
         ASSERT_TRUE(laid_out) << c.page << ": " << laid_out.error();
         EXPECT_EQ(laid_out->items.has_value(), c.items.has_value()) << c.page;
         EXPECT_EQ(laid_out->column.has_value(), c.column.has_value()) << c.page;
 
-        const auto navigated = read_value<Record<navigation::Page>>(written);
+        const auto navigated = read_value<Record<navigation::Page>>(Json(written));
         ASSERT_TRUE(navigated) << c.page << ": " << navigated.error();
         EXPECT_EQ(navigated->expanded, c.expanded) << c.page;
         EXPECT_EQ(navigated->items.has_value(), c.items.has_value()) << c.page;

@@ -120,8 +120,8 @@ TEST(PageRowRecords, ColumnRowsReadTheOlderBareWidgetRowAndWriteTheTaggedOne) {
 
 TEST(PageRowRecords, RowsWithoutAnIdentityGetANewOneEachRead) {
     const Json row = parse_input(R"({"type":"plot","row":{"height":1,"axes":[]}})");
-    const auto first = read_value<AdjacentEnum<PersistedTelemetryRow>>(row);
-    const auto second = read_value<AdjacentEnum<PersistedTelemetryRow>>(row);
+    const auto first = read_value<AdjacentEnum<PersistedTelemetryRow>>(Json(row));
+    const auto second = read_value<AdjacentEnum<PersistedTelemetryRow>>(Json(row));
     ASSERT_TRUE(first && second);
     EXPECT_NE(std::get<PersistedTelemetryPlot>(first->value).id,
               std::get<PersistedTelemetryPlot>(second->value).id);

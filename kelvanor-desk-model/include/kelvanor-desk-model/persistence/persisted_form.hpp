@@ -33,8 +33,9 @@ struct SavedValueChanged {};
 
 template <class T>
 struct PersistedForm {
+    // The storage keeps the values it read at launch, so the record reads a copy.
     static std::expected<T, std::string> decode(const Json& value) {
-        return application::read_value<application::Record<T>>(value);
+        return application::read_value<application::Record<T>>(Json(value));
     }
     static Json encode(const T& value) {
         return application::write_value<application::Record<T>>(value);

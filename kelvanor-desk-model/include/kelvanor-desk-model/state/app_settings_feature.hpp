@@ -57,13 +57,13 @@ inline constexpr std::size_t font_change_window_limit = 8;
 // expect and the request's own (when it carries one) are the published one (else the shared
 // revision conflict).
 std::expected<FontSizeChange, application::ApplicationError> prepare_font_size_change(
-    const application::Json& arguments, const application::Json& published,
+    application::Json arguments, const application::Json& published,
     std::optional<std::uint64_t> request_revision = std::nullopt);
 
 // Undo or redo of a font size change, from its recorded edit: refused when the current size is
 // no longer the edit's "before"; no revision is compared.
 std::expected<FontSizeChange, application::ApplicationError> prepare_font_size_recovery(
-    const application::Json& recorded, const application::Json& published);
+    application::Json recorded, const application::Json& published);
 
 // UI thread: the revision conflict when the settings moved since the preparation.
 std::optional<application::ApplicationError> font_size_revision_refusal(

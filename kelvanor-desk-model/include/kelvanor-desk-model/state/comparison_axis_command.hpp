@@ -74,10 +74,10 @@ std::expected<Coordinates, application::ApplicationError> convert_coordinates(
 application::Json selected_context(const application::Json& published_selection);
 
 std::expected<AxisPreparation, application::ApplicationError> plan_axis_change(
-    const application::Json& arguments, const application::PublishedSnapshot& snapshot);
+    application::Json arguments, const application::PublishedSnapshot& snapshot);
 // Undo or redo: the stored record, checked again against the published selection.
 std::expected<AxisPreparation, application::ApplicationError> replay_axis(
-    const application::Json& record, const application::PublishedSnapshot& snapshot);
+    application::Json record, const application::PublishedSnapshot& snapshot);
 
 // UI thread: the live revision and coordinates must still be those planned against.
 std::expected<void, application::ApplicationError> validate_axis_change(

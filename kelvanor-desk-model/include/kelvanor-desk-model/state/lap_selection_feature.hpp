@@ -41,20 +41,19 @@ struct SelectionPlan {
 
 // The planning, from the published selection document and the operation's arguments.
 std::expected<SelectionPlan, application::ApplicationError> plan_lap_selection(
-    const application::Json& published, const application::Json& arguments,
-    std::size_t color_count);
+    const application::Json& published, application::Json arguments, std::size_t color_count);
 std::expected<SelectionPlan, application::ApplicationError> plan_reference(
-    const application::Json& published, const application::Json& arguments);
+    const application::Json& published, application::Json arguments);
 
 // Undo or redo from a recorded edit ({"before", "after"}): planned against the published
 // selection, refused once the selection is no longer the edit's "before".
 std::expected<SelectionPlan, application::ApplicationError> plan_selection_recovery(
-    const application::Json& published, const application::Json& recorded);
+    const application::Json& published, application::Json recorded);
 
 // The same for a reference change ({"before", "after", "selected"}): refused once the reference
 // is no longer the edit's "before" or other laps are selected.
 std::expected<SelectionPlan, application::ApplicationError> plan_reference_recovery(
-    const application::Json& published, const application::Json& recorded);
+    const application::Json& published, application::Json recorded);
 
 application::Json write_planned_selection(const PlannedSelection& selection);
 

@@ -53,7 +53,7 @@ struct WindowBounds {
 
 struct WindowBoundsKind {
     using Value = WindowBounds;
-    static application::ReadResult read(const Json& value, Value& out,
+    static application::ReadResult read(Json& value, Value& out,
                                         const application::ReadContext& context);
     static Json write(const Value& value);
     static application::SchemaType schema_type();

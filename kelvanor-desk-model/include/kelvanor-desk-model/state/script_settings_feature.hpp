@@ -44,7 +44,7 @@ struct ScriptSettingsChange {
 // "set", "remove" or "import" against the published value; `recorded_revision` is the one
 // the registry recorded for the request.
 std::expected<ScriptSettingsChange, application::ApplicationError> prepare_script_settings_change(
-    std::string_view operation, const application::Json& arguments, std::uint64_t recorded_revision,
+    std::string_view operation, application::Json arguments, std::uint64_t recorded_revision,
     const application::Json& published);
 // A stored edit applied again (the inverse to take a change back, the forward edit to make it
 // again) while the published set is its `before`. No program road calls it: the assistant's

@@ -90,10 +90,10 @@ std::expected<bool, application::ApplicationError> commit_unit_change(
 
 // Service side: the geometry change against the published settings, and its recovery.
 std::expected<GeometryChangePreparation, application::ApplicationError> prepare_geometry_change(
-    const application::PublishedSnapshot& snapshot, const application::Json& arguments,
+    const application::PublishedSnapshot& snapshot, application::Json arguments,
     std::optional<std::uint64_t> request_revision);
 std::expected<GeometryChangePreparation, application::ApplicationError> prepare_geometry_recovery(
-    const application::PublishedSnapshot& snapshot, const application::Json& recorded);
+    const application::PublishedSnapshot& snapshot, application::Json recorded);
 // UI thread: (settings revision after the commit, whether the geometry changed).
 std::expected<std::pair<std::uint64_t, bool>, application::ApplicationError> commit_geometry_change(
     const GeometryChangePreparation& preparation, kui::Window& window, kui::App& app);

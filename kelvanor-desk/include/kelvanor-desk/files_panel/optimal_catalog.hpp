@@ -66,7 +66,7 @@ OptimalCatalogSnapshot capture_optimal_catalog_snapshot(const kui::App& app);
 application::Json publish_optimal_lap_catalog(const OptimalCatalogSnapshot& snapshot);
 
 // The answer of "inspect" from the stored document; busy before the first one.
-application::Outcome inspect_optimal_catalog(const application::Json& arguments,
+application::Outcome inspect_optimal_catalog(application::Json arguments,
                                              const application::Json& document,
                                              const application::SnapshotRef& snapshot,
                                              std::uint64_t latest_revision);

@@ -30,7 +30,7 @@ struct PreparedDetectorQuery {
 
 // Every check before the worker is involved, in order; the first failure is the answer.
 std::expected<PreparedDetectorQuery, application::ApplicationError> prepare_detector_query(
-    const application::Json& arguments, const application::PublishedSnapshot& snapshot);
+    application::Json arguments, const application::PublishedSnapshot& snapshot);
 
 struct DetectorQueryServices {
     std::shared_ptr<application::TelemetrySources> sources;

@@ -20,7 +20,7 @@ application::FeatureDescriptor describe_layout_configuration_feature();
 
 // The answer of `read_page` from the arguments, the published workspace document and the
 // snapshot that holds it (its identity, and the script library for the summary).
-application::Outcome read_page_configuration(const application::Json& arguments,
+application::Outcome read_page_configuration(application::Json arguments,
                                              const application::Json& workspace,
                                              const application::PublishedSnapshot& snapshot);
 

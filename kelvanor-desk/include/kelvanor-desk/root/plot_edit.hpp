@@ -51,7 +51,7 @@ PlotEdit inverse(const PlotEdit& edit);
 // "after_fractions", "before_expanded", "after_expanded"}, in this order; read back by the record
 // rules, other keys skipped.
 Json plot_edit_json(const PlotEdit& edit);
-std::expected<PlotEdit, ApplicationError> decode_plot_edit(const Json& value);
+std::expected<PlotEdit, ApplicationError> decode_plot_edit(Json value);
 
 // The page's saved form after the edit, while the page still stands as the edit found it: the
 // same row count and heights, and the plot absent (insertion) or at its position (removal).

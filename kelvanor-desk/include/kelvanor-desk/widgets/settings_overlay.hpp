@@ -31,7 +31,7 @@ std::expected<R, application::ApplicationError> overlay_settings_object(
                 "Unknown " + std::string(feature) + " setting '" + key + "'."));
         merged[key] = value;
     }
-    auto record = application::read_value<application::Record<R>>(merged);
+    auto record = application::read_value<application::Record<R>>(std::move(merged));
     if (!record)
         return std::unexpected(
             ApplicationError::make(ErrorCode::invalid_arguments, std::move(record.error())));

@@ -10,12 +10,12 @@ using CloudLiveDevice = application::records::cloud_catalog::LiveDevice;
 
 std::expected<CloudLiveDevice, ApplicationError> prepare_live_device_metadata(
     const application::LiveDevice& device) {
-    const application::Json written = application::to_json(device);
+    application::Json written = application::to_json(device);
     if (!written.is_object()) {
         return std::unexpected(
             ApplicationError::make(ErrorCode::unavailable, "Cannot prepare live-device metadata."));
     }
-    auto read = application::read_value<application::Record<CloudLiveDevice>>(written);
+    auto read = application::read_value<application::Record<CloudLiveDevice>>(std::move(written));
     if (!read) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::unavailable,

@@ -79,15 +79,15 @@ struct PublishedTarget {
 
 template <class Arguments>
 std::expected<std::pair<Arguments, PublishedTarget>, ApplicationError> read_target(
-    const Json& workspace, const MutationRequest& request) {
+    const Json& workspace, MutationRequest request) {
     auto revision = published_revision(workspace);
     if (!revision)
         return std::unexpected(revision.error());
     if (request.expected_revision && *request.expected_revision != *revision)
         return std::unexpected(
             ApplicationError::revision_conflict(*request.expected_revision, *revision));
-    auto arguments =
-        application::decode_operation_arguments<application::Record<Arguments>>(request.arguments);
+    auto arguments = application::decode_operation_arguments<application::Record<Arguments>>(
+        std::move(request.arguments));
     if (!arguments)
         return std::unexpected(arguments.error());
     if (arguments->expected_revision != *revision)
@@ -111,8 +111,8 @@ std::expected<std::pair<Arguments, PublishedTarget>, ApplicationError> read_targ
                                                             .view = std::move(*view)}};
 }
 
-ChangeOutcome prepare_remove(const Json& workspace, const MutationRequest& request) {
-    auto read = read_target<pg::Remove>(workspace, request);
+ChangeOutcome prepare_remove(const Json& workspace, MutationRequest request) {
+    auto read = read_target<pg::Remove>(workspace, std::move(request));
     if (!read)
         return std::unexpected(read.error());
     auto& [arguments, target] = *read;
@@ -133,8 +133,8 @@ ChangeOutcome prepare_remove(const Json& workspace, const MutationRequest& reque
     return stage(edit, arguments.target);
 }
 
-ChangeOutcome prepare_duplicate(const Json& workspace, const MutationRequest& request) {
-    auto read = read_target<rc::DuplicatePage>(workspace, request);
+ChangeOutcome prepare_duplicate(const Json& workspace, MutationRequest request) {
+    auto read = read_target<rc::DuplicatePage>(workspace, std::move(request));
     if (!read)
         return std::unexpected(read.error());
     auto& [arguments, target] = *read;
@@ -280,12 +280,12 @@ ChangeOutcome stage_new_page(const WorkspacePages& pages, const Json& configurat
     return stage(edit, *id, std::move(library));
 }
 
-ChangeOutcome prepare_load(const Json& workspace, const MutationRequest& request) {
+ChangeOutcome prepare_load(const Json& workspace, MutationRequest request) {
     auto pages = admit_new_page(workspace, request);
     if (!pages)
         return std::unexpected(pages.error());
     auto arguments = application::decode_operation_arguments<application::Record<rc::LoadPage>>(
-        request.arguments);
+        std::move(request.arguments));
     if (!arguments)
         return std::unexpected(arguments.error());
     return stage_new_page(*pages, arguments->configuration, arguments->name, arguments->index,
@@ -293,13 +293,13 @@ ChangeOutcome prepare_load(const Json& workspace, const MutationRequest& request
 }
 
 ChangeOutcome prepare_compose(const application::PublishedSnapshot& snapshot,
-                              const MutationRequest& request) {
+                              MutationRequest request) {
     auto pages = admit_new_page(snapshot.document("workspace"), request);
     if (!pages)
         return std::unexpected(pages.error());
     auto arguments =
         application::decode_operation_arguments<application::Record<root::ComposePage>>(
-            request.arguments);
+            std::move(request.arguments));
     if (!arguments)
         return std::unexpected(arguments.error());
     auto composed =
@@ -326,9 +326,9 @@ Json replacement_view(const Json& current, const Json& record) {
     return view;
 }
 
-ChangeOutcome prepare_replace(const Json& workspace, const MutationRequest& request) {
+ChangeOutcome prepare_replace(const Json& workspace, MutationRequest request) {
     auto arguments = application::decode_operation_arguments<application::Record<rc::ReplacePage>>(
-        request.arguments);
+        std::move(request.arguments));
     if (!arguments)
         return std::unexpected(arguments.error());
     auto revision = published_revision(workspace);
@@ -471,20 +471,20 @@ application::FeatureDescriptor PageCommandsFeature::descriptor() const {
 ChangeOutcome PageCommandsFeature::mutate(const application::PublishedSnapshot& snapshot,
                                           MutationRequest request) const {
     if (request.operation == "compose")
-        return prepare_compose(snapshot, request);
+        return prepare_compose(snapshot, std::move(request));
     return mutate_publication(snapshot.document("workspace"), std::move(request));
 }
 
 ChangeOutcome PageCommandsFeature::mutate_publication(const Json& document,
                                                       MutationRequest request) const {
     if (request.operation == "remove")
-        return prepare_remove(document, request);
+        return prepare_remove(document, std::move(request));
     if (request.operation == "duplicate")
-        return prepare_duplicate(document, request);
+        return prepare_duplicate(document, std::move(request));
     if (request.operation == "load")
-        return prepare_load(document, request);
+        return prepare_load(document, std::move(request));
     if (request.operation == "replace")
-        return prepare_replace(document, request);
+        return prepare_replace(document, std::move(request));
     return lifecycle_.mutate_publication(document, std::move(request));
 }
 
@@ -493,7 +493,7 @@ ChangeOutcome PageCommandsFeature::recover_publication(const Json& document,
     // A page edit always carries the page's view; the lifecycle's own changes never do.
     if (member(record.recorded, "view") == nullptr)
         return lifecycle_.recover_publication(document, std::move(record));
-    auto edit = decode_edit(record.recorded);
+    auto edit = decode_edit(std::move(record.recorded));
     if (!edit)
         return std::unexpected(edit.error());
     return recover_edit(document, *edit);

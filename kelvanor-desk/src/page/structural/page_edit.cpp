@@ -53,9 +53,10 @@ Json edit_to_json(const Edit& edit) {
 
 // The edit is read by its record: a fault of its shape is the reader's message, and a null
 // replacement is none.
-std::expected<Edit, ApplicationError> decode_edit(const Json& value) {
+std::expected<Edit, ApplicationError> decode_edit(Json value) {
     auto read = application::decode_operation_arguments<
-        application::Record<application::records::command_edits::PageStructureEdit>>(value);
+        application::Record<application::records::command_edits::PageStructureEdit>>(
+        std::move(value));
     if (!read)
         return std::unexpected(std::move(read.error()));
     Edit edit{.page = std::move(read->page),

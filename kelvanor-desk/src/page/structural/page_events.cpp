@@ -64,8 +64,9 @@ struct RemoveDetector {
 };
 
 template <class Arguments>
-std::expected<Arguments, ApplicationError> decode(const Json& arguments) {
-    return application::decode_operation_arguments<application::Record<Arguments>>(arguments);
+std::expected<Arguments, ApplicationError> decode(Json arguments) {
+    return application::decode_operation_arguments<application::Record<Arguments>>(
+        std::move(arguments));
 }
 
 // The detectors of the page's event settings, and where the detector `target` stands.
@@ -344,9 +345,9 @@ Json page_events_edit_to_json(const PageEventsEdit& edit) {
 }
 
 // The edit is read by its record: a fault of its shape is the reader's message.
-std::expected<PageEventsEdit, ApplicationError> decode_page_events_edit(const Json& value) {
+std::expected<PageEventsEdit, ApplicationError> decode_page_events_edit(Json value) {
     auto read = application::decode_operation_arguments<
-        application::Record<application::records::command_edits::PageEventsEdit>>(value);
+        application::Record<application::records::command_edits::PageEventsEdit>>(std::move(value));
     if (!read)
         return std::unexpected(std::move(read.error()));
     return PageEventsEdit{
@@ -402,7 +403,7 @@ application::FeatureDescriptor PageEventsFeature::descriptor() const {
 application::Outcome PageEventsFeature::read_published(std::string_view, const Json& document,
                                                        const application::SnapshotRef& snapshot,
                                                        Json arguments) const {
-    auto inspect = decode<InspectEvents>(arguments);
+    auto inspect = decode<InspectEvents>(std::move(arguments));
     if (!inspect)
         return std::unexpected(inspect.error());
     auto version = read_published_version(document, inspect->page);
@@ -431,7 +432,7 @@ ChangeOutcome PageEventsFeature::recover_publication(const Json& document,
                                                      application::RecoveryRecord record) const {
     if (auto revision = published_workspace_revision(document); !revision)
         return std::unexpected(revision.error());
-    auto edit = decode_page_events_edit(record.recorded);
+    auto edit = decode_page_events_edit(std::move(record.recorded));
     if (!edit)
         return std::unexpected(edit.error());
     return stage(document, *edit);

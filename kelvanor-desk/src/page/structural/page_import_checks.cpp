@@ -100,7 +100,8 @@ const Json* column_row_widgets(const Json& row) {
 
 Checked check_trace(const Json& trace) {
     auto decoded = application::read_value<
-        application::Record<application::records::plot::PersistedTelemetryPlotChannel>>(trace);
+        application::Record<application::records::plot::PersistedTelemetryPlotChannel>>(
+        Json(trace));
     if (!decoded)
         return std::unexpected(ApplicationError::invalid_arguments(decoded.error()));
     if (auto styled = traces::validate_trace_style(decoded->fill_opacity, decoded->point_radius);

@@ -157,11 +157,11 @@ std::expected<Json, ApplicationError> persisted_page_to_json(const PersistedTele
 
 std::expected<PersistedTelemetryPage, ApplicationError> decode_persisted_telemetry_page(
     const Json& model) {
-    return application::decode_operation_arguments<PageRecord>(model);
+    return application::decode_operation_arguments<PageRecord>(Json(model));
 }
 
 std::expected<Uuid, ApplicationError> decode_uuid(const Json& value) {
-    return application::decode_operation_arguments<application::kinds::UuidText>(value);
+    return application::decode_operation_arguments<application::kinds::UuidText>(Json(value));
 }
 
 std::expected<std::optional<Uuid>, ApplicationError> decode_optional_uuid(const Json& value) {

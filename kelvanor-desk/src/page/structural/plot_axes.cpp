@@ -30,8 +30,9 @@ struct RemoveAxis {
 };
 
 template <class Record>
-std::expected<Record, ApplicationError> decode(const Json& arguments) {
-    return application::decode_operation_arguments<application::Record<Record>>(arguments);
+std::expected<Record, ApplicationError> decode(Json arguments) {
+    return application::decode_operation_arguments<application::Record<Record>>(
+        std::move(arguments));
 }
 
 // The plot's saved axis list inside the page model, for change in place.
@@ -54,7 +55,7 @@ std::expected<Json*, ApplicationError> find_plot_axes(Json& model, const Uuid& p
 
 std::expected<Json, ApplicationError> saved_axis(const Json& value) {
     auto axis =
-        application::read_value<application::Record<plot::PersistedTelemetryPlotAxis>>(value);
+        application::read_value<application::Record<plot::PersistedTelemetryPlotAxis>>(Json(value));
     if (!axis)
         return std::unexpected(ApplicationError::invalid_arguments(axis.error()));
     return application::write_value<application::Record<plot::PersistedTelemetryPlotAxis>>(*axis);
@@ -278,7 +279,7 @@ ChangeOutcome PlotAxesFeature::recover_publication(const Json& document,
                                                    application::RecoveryRecord record) const {
     if (auto revision = published_workspace_revision(document); !revision)
         return std::unexpected(revision.error());
-    auto edit = decode_axis_edit(record.recorded);
+    auto edit = decode_axis_edit(std::move(record.recorded));
     if (!edit)
         return std::unexpected(edit.error());
     return stage(document, *edit);

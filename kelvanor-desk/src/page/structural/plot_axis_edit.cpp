@@ -42,8 +42,8 @@ Json axis_edit_to_json(const AxisEdit& edit) {
     return json;
 }
 
-std::expected<AxisEdit, ApplicationError> decode_axis_edit(const Json& value) {
-    auto record = application::read_value<application::Record<edits::AxisEdit>>(value);
+std::expected<AxisEdit, ApplicationError> decode_axis_edit(Json value) {
+    auto record = application::read_value<application::Record<edits::AxisEdit>>(std::move(value));
     if (!record)
         return std::unexpected(ApplicationError::invalid_arguments(record.error()));
     return AxisEdit{

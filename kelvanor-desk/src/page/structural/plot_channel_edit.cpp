@@ -33,8 +33,9 @@ Json trace_channel_edit_to_json(const TraceChannelEdit& edit) {
 
 // The edit is read by its record: a fault of its shape is the reader's message, and a trace
 // left out before or after the change is none.
-std::expected<TraceChannelEdit, ApplicationError> decode_trace_channel_edit(const Json& value) {
-    auto read = application::decode_operation_arguments<application::Record<ce::TraceEdit>>(value);
+std::expected<TraceChannelEdit, ApplicationError> decode_trace_channel_edit(Json value) {
+    auto read = application::decode_operation_arguments<application::Record<ce::TraceEdit>>(
+        std::move(value));
     if (!read)
         return std::unexpected(std::move(read.error()));
     const auto written = [](const std::optional<SavedTrace>& trace) {

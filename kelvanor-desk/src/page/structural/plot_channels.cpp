@@ -44,8 +44,9 @@ struct Units {
 };
 
 template <class Record>
-std::expected<Record, ApplicationError> decode(const Json& arguments) {
-    return application::decode_operation_arguments<application::Record<Record>>(arguments);
+std::expected<Record, ApplicationError> decode(Json arguments) {
+    return application::decode_operation_arguments<application::Record<Record>>(
+        std::move(arguments));
 }
 
 Json* axis_in_rows(Json* rows, const std::string& axis) {
@@ -347,7 +348,7 @@ application::Outcome PlotChannelsFeature::read_published(std::string_view operat
     // An empty list stands for no arguments as well as an empty object.
     if (arguments.is_array() && arguments.empty())
         arguments = Json::object();
-    if (auto decoded = decode<Units>(arguments); !decoded)
+    if (auto decoded = decode<Units>(std::move(arguments)); !decoded)
         return std::unexpected(decoded.error());
     return display_unit_listing();
 }
@@ -361,7 +362,7 @@ ChangeOutcome PlotChannelsFeature::recover_publication(const Json& document,
                                                        application::RecoveryRecord record) const {
     if (auto revision = published_workspace_revision(document); !revision)
         return std::unexpected(revision.error());
-    auto edit = decode_trace_channel_edit(record.recorded);
+    auto edit = decode_trace_channel_edit(std::move(record.recorded));
     if (!edit)
         return std::unexpected(edit.error());
     return stage(document, *edit);

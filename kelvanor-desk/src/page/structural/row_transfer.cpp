@@ -66,9 +66,9 @@ ChangeOutcome stage(const Json& workspace, const RowTransfer& transfer) {
         application::Payload::of(std::make_shared<const RowTransfer>(transfer))};
 }
 
-ChangeOutcome move_row(const Json& workspace, const MutationRequest& request) {
+ChangeOutcome move_row(const Json& workspace, MutationRequest request) {
     auto arguments = application::decode_operation_arguments<application::Record<rc::MoveRow>>(
-        request.arguments);
+        std::move(request.arguments));
     if (!arguments)
         return std::unexpected(arguments.error());
     if (auto outside = reject_side_column_item(workspace, arguments->target); !outside)
@@ -166,9 +166,9 @@ Json row_transfer_to_json(const RowTransfer& transfer) {
 
 // The edit is read by its record, so a fault of its shape is the reader's message; an edit of
 // other than the two pages it moves between no longer fits the layout.
-std::expected<RowTransfer, ApplicationError> decode_row_transfer(const Json& value) {
-    auto read =
-        application::decode_operation_arguments<application::Record<ce::RowTransferEdit>>(value);
+std::expected<RowTransfer, ApplicationError> decode_row_transfer(Json value) {
+    auto read = application::decode_operation_arguments<application::Record<ce::RowTransferEdit>>(
+        std::move(value));
     if (!read)
         return std::unexpected(std::move(read.error()));
     RowTransfer transfer{.row = read->row,
@@ -208,14 +208,14 @@ application::Outcome RowTransferFeature::read(const Json&, Json) const {
 
 ChangeOutcome RowTransferFeature::mutate_publication(const Json& document,
                                                      MutationRequest request) const {
-    return move_row(document, request);
+    return move_row(document, std::move(request));
 }
 
 ChangeOutcome RowTransferFeature::recover_publication(const Json& document,
                                                       application::RecoveryRecord record) const {
     if (auto revision = published_workspace_revision(document); !revision)
         return std::unexpected(revision.error());
-    auto transfer = decode_row_transfer(record.recorded);
+    auto transfer = decode_row_transfer(std::move(record.recorded));
     if (!transfer)
         return std::unexpected(transfer.error());
     return stage(document, *transfer);

@@ -16,7 +16,8 @@ inline application::Json trace_json(const SavedTrace& trace) {
 
 inline std::expected<SavedTrace, application::ApplicationError> decode_trace(
     const application::Json& value) {
-    auto decoded = application::read_value<application::Record<SavedTrace>>(value);
+    auto decoded =
+        application::read_value<application::Record<SavedTrace>>(application::Json(value));
     if (!decoded)
         return std::unexpected(application::ApplicationError::make(
             application::ErrorCode::invalid_arguments, decoded.error()));

@@ -97,7 +97,7 @@ std::expected<ScriptSettings, ApplicationError> changed_overrides(const Mutation
     if (request.operation == "remove") {
         auto arguments =
             application::decode_operation_arguments<application::Record<RemoveOverride>>(
-                request.arguments);
+                Json(request.arguments));
         if (!arguments)
             return std::unexpected(arguments.error());
         if (overrides.erase(arguments->name) == 0)
@@ -108,7 +108,7 @@ std::expected<ScriptSettings, ApplicationError> changed_overrides(const Mutation
     if (request.operation != "set")
         return std::unexpected(setting_override_error("Unknown setting override operation."));
     auto arguments = application::decode_operation_arguments<application::Record<SetOverride>>(
-        request.arguments);
+        Json(request.arguments));
     if (!arguments)
         return std::unexpected(arguments.error());
     std::optional<std::string> unit = arguments->unit;
@@ -173,10 +173,10 @@ Json setting_overrides_edit_to_json(const SettingOverridesEdit& edit) {
 }
 
 // The edit is read by its record: a fault of its shape is the reader's message.
-std::expected<SettingOverridesEdit, ApplicationError> decode_setting_overrides_edit(
-    const Json& value) {
+std::expected<SettingOverridesEdit, ApplicationError> decode_setting_overrides_edit(Json value) {
     auto read = application::decode_operation_arguments<
-        application::Record<application::records::command_edits::PageSettingsEdit>>(value);
+        application::Record<application::records::command_edits::PageSettingsEdit>>(
+        std::move(value));
     if (!read)
         return std::unexpected(std::move(read.error()));
     return SettingOverridesEdit{
@@ -208,8 +208,8 @@ application::FeatureDescriptor SettingOverridesFeature::descriptor() const {
 application::Outcome SettingOverridesFeature::read_published(
     std::string_view, const Json& document, const application::SnapshotRef& snapshot,
     Json arguments) const {
-    auto inspect =
-        application::decode_operation_arguments<application::Record<InspectOverrides>>(arguments);
+    auto inspect = application::decode_operation_arguments<application::Record<InspectOverrides>>(
+        std::move(arguments));
     if (!inspect)
         return std::unexpected(inspect.error());
     auto version = read_published_version(document, inspect->page);
@@ -241,7 +241,7 @@ ChangeOutcome SettingOverridesFeature::recover_publication(
     const Json& document, application::RecoveryRecord record) const {
     if (auto revision = published_workspace_revision(document); !revision)
         return std::unexpected(revision.error());
-    auto edit = decode_setting_overrides_edit(record.recorded);
+    auto edit = decode_setting_overrides_edit(std::move(record.recorded));
     if (!edit)
         return std::unexpected(edit.error());
     return stage(document, *edit);

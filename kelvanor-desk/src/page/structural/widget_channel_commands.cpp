@@ -69,8 +69,9 @@ std::expected<void, ApplicationError> check_changed_widget(const WidgetChannelEd
     if (!entry)
         return std::unexpected(entry.error());
     const Json* settings = member(**entry, "widget");
-    const Json typed = {{"type", edit.kind}, {"widget", settings ? *settings : Json()}};
-    if (auto widget = application::decode_operation_arguments<WidgetRecord>(typed); !widget)
+    Json typed = {{"type", edit.kind}, {"widget", settings ? *settings : Json()}};
+    if (auto widget = application::decode_operation_arguments<WidgetRecord>(std::move(typed));
+        !widget)
         return std::unexpected(widget.error());
     return {};
 }
@@ -144,7 +145,7 @@ ChangeOutcome configure(const Json& workspace, const LibraryScripts& published_l
         return invalid("Unknown widget channel operation.");
     auto call =
         application::decode_operation_arguments<application::Record<rc::ConfigureWidgetChannel>>(
-            request.arguments);
+            Json(request.arguments));
     if (!call)
         return std::unexpected(call.error());
     if (auto revision = admit_command_revision(workspace, request); !revision)
@@ -200,9 +201,10 @@ Json widget_channel_edit_to_json(const WidgetChannelEdit& edit) {
     return json;
 }
 
-std::expected<WidgetChannelEdit, ApplicationError> decode_widget_channel_edit(const Json& value) {
+std::expected<WidgetChannelEdit, ApplicationError> decode_widget_channel_edit(Json value) {
     auto record = application::read_value<
-        application::Record<application::records::command_edits::WidgetChannelEdit>>(value);
+        application::Record<application::records::command_edits::WidgetChannelEdit>>(
+        std::move(value));
     if (!record)
         return std::unexpected(ApplicationError::invalid_arguments(record.error()));
     return WidgetChannelEdit{
@@ -245,7 +247,7 @@ ChangeOutcome WidgetChannelsFeature::recover_publication(const Json& document,
                                                          application::RecoveryRecord record) const {
     if (auto revision = published_workspace_revision(document); !revision)
         return std::unexpected(revision.error());
-    auto edit = decode_widget_channel_edit(record.recorded);
+    auto edit = decode_widget_channel_edit(std::move(record.recorded));
     if (!edit)
         return std::unexpected(edit.error());
     return stage(document, *edit);

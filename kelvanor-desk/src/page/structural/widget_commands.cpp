@@ -170,7 +170,7 @@ ChangeOutcome change_widget(const Json& workspace, const LibraryScripts& library
     if (request.operation != "remove" && request.operation != "duplicate")
         return std::unexpected(ApplicationError::invalid_arguments("Unknown widget operation."));
     auto arguments = application::decode_operation_arguments<application::Record<rc::WidgetTarget>>(
-        request.arguments);
+        Json(request.arguments));
     if (!arguments)
         return std::unexpected(arguments.error());
     if (auto outside = reject_side_column_item(workspace, arguments->target); !outside)
@@ -261,7 +261,8 @@ application::FeatureDescriptor WidgetCommandsFeature::descriptor() const {
 application::Outcome WidgetCommandsFeature::read_published(std::string_view, const Json&,
                                                            const application::SnapshotRef&,
                                                            Json arguments) const {
-    if (auto none = application::decode_operation_arguments<application::Record<Kinds>>(arguments);
+    if (auto none = application::decode_operation_arguments<application::Record<Kinds>>(
+            std::move(arguments));
         !none)
         return std::unexpected(std::move(none.error()));
     return widget_kinds_answer(widget_kinds());
@@ -277,7 +278,7 @@ ChangeOutcome WidgetCommandsFeature::recover_publication(const Json& document,
                                                          application::RecoveryRecord record) const {
     if (auto revision = published_workspace_revision(document); !revision)
         return std::unexpected(revision.error());
-    auto edit = decode_widget_edit(record.recorded);
+    auto edit = decode_widget_edit(std::move(record.recorded));
     if (!edit)
         return std::unexpected(edit.error());
     auto current = read_published_version(document, edit->page);

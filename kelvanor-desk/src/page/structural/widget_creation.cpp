@@ -91,7 +91,8 @@ std::expected<Json, ApplicationError> build_widget(const rc::CreateWidget& call,
     if (!widget)
         return std::unexpected(widget.error());
     using SavedWidget = application::records::workspace_document::PersistedTelemetryWidget;
-    if (auto decoded = application::read_value<application::AdjacentEnum<SavedWidget>>(*widget);
+    if (auto decoded =
+            application::read_value<application::AdjacentEnum<SavedWidget>>(Json(*widget));
         !decoded)
         return invalid(decoded.error());
     return widget;
@@ -172,7 +173,7 @@ std::expected<WidgetChange, ApplicationError> prepare_widget_creation(
     if (!revision)
         return std::unexpected(revision.error());
     auto call = application::decode_operation_arguments<application::Record<rc::CreateWidget>>(
-        request.arguments);
+        Json(request.arguments));
     if (!call)
         return std::unexpected(call.error());
     if (call->row) {

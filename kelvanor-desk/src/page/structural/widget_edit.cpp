@@ -20,7 +20,7 @@ using SavedWidget =
 // and kept as the JSON that record writes, which is how the edit puts it into a page.
 struct SavedWidgetForm {
     using Value = Json;
-    static application::ReadResult read(const Json& value, Value& out,
+    static application::ReadResult read(Json& value, Value& out,
                                         const application::ReadContext& context) {
         SavedWidget::Value widget{};
         if (auto read = SavedWidget::read(value, widget, context); !read)
@@ -239,8 +239,8 @@ WidgetEdit WidgetEdit::inverse() const {
     return undone;
 }
 
-std::expected<WidgetEdit, ApplicationError> decode_widget_edit(const Json& value) {
-    auto record = application::read_value<application::Record<EditRecord>>(value);
+std::expected<WidgetEdit, ApplicationError> decode_widget_edit(Json value) {
+    auto record = application::read_value<application::Record<EditRecord>>(std::move(value));
     if (!record)
         return std::unexpected(ApplicationError::invalid_arguments(record.error()));
     return WidgetEdit{.page = record->page,

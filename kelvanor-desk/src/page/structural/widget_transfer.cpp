@@ -234,9 +234,9 @@ std::vector<Version> with_new_row_item(const WidgetMove& move) {
     return before;
 }
 
-ChangeOutcome move_widget(const Json& workspace, const MutationRequest& request) {
+ChangeOutcome move_widget(const Json& workspace, MutationRequest request) {
     auto arguments = application::decode_operation_arguments<application::Record<rc::MoveWidget>>(
-        request.arguments);
+        std::move(request.arguments));
     if (!arguments)
         return std::unexpected(arguments.error());
     if (auto outside = reject_side_column_item(workspace, arguments->target); !outside)
@@ -303,8 +303,9 @@ Json widget_move_to_json(const WidgetMove& move) {
          .after = version_records(move.after)});
 }
 
-std::expected<WidgetMove, ApplicationError> decode_widget_move(const Json& value) {
-    auto record = application::read_value<application::Record<edits::WidgetTransferEdit>>(value);
+std::expected<WidgetMove, ApplicationError> decode_widget_move(Json value) {
+    auto record =
+        application::read_value<application::Record<edits::WidgetTransferEdit>>(std::move(value));
     if (!record)
         return std::unexpected(ApplicationError::invalid_arguments(record.error()));
     return WidgetMove{.target = record->target,
@@ -356,14 +357,14 @@ application::Outcome WidgetTransferFeature::read(const Json&, Json) const {
 
 ChangeOutcome WidgetTransferFeature::mutate_publication(const Json& document,
                                                         MutationRequest request) const {
-    return move_widget(document, request);
+    return move_widget(document, std::move(request));
 }
 
 ChangeOutcome WidgetTransferFeature::recover_publication(const Json& document,
                                                          application::RecoveryRecord record) const {
     if (auto revision = published_workspace_revision(document); !revision)
         return std::unexpected(revision.error());
-    auto move = decode_widget_move(record.recorded);
+    auto move = decode_widget_move(std::move(record.recorded));
     if (!move)
         return std::unexpected(move.error());
     return stage(document, *move);

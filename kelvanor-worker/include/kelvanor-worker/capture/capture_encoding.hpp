@@ -9,6 +9,6 @@ namespace kelvanor::worker {
 // PNG "view" of an export package, with its description under the manifest's
 // "image". The frame must be exactly the one the request's SHA-256 names;
 // the whole operation has 10 s.
-application::Outcome encode_capture_frame(const application::Json& context);
+application::Outcome encode_capture_frame(application::Json context);
 
 }  // namespace kelvanor::worker

@@ -36,7 +36,7 @@ const CloudEnvironments& known_cloud_environments();
 
 // The request {"endpoint", "access_token", "authorization_generation",
 // "request", "staging_path"}, answered when its endpoint is one of `environments`.
-application::Outcome handle_cloud_catalog_request(const application::Json& context,
+application::Outcome handle_cloud_catalog_request(application::Json context,
                                                   const CloudEnvironments& environments);
 
 }  // namespace kelvanor::worker::cloud

@@ -14,6 +14,6 @@
 namespace kelvanor::worker::devices {
 
 // The request {"operation": "list_outings" | "inspect_outing", "arguments": {...}}.
-application::Outcome handle_device_request(const application::Json& context);
+application::Outcome handle_device_request(application::Json context);
 
 }  // namespace kelvanor::worker::devices

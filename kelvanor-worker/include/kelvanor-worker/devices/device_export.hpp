@@ -13,6 +13,6 @@
 namespace kelvanor::worker::devices {
 
 // The request {"arguments": {"link", "destination"}, "staging_path"}.
-application::Outcome export_device_outing(const application::Json& context);
+application::Outcome export_device_outing(application::Json context);
 
 }  // namespace kelvanor::worker::devices

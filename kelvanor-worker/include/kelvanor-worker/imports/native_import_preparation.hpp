@@ -14,7 +14,6 @@
 
 namespace kelvanor::worker {
 
-application::Outcome prepare_worker_native_import(WorkerTelemetryState& state,
-                                                  const Json& arguments);
+application::Outcome prepare_worker_native_import(WorkerTelemetryState& state, Json arguments);
 
 }  // namespace kelvanor::worker

@@ -47,6 +47,6 @@ std::expected<InspectedFile, application::ApplicationError> load_inspected_file(
 // as the desktop program checks them, the file loaded, and the page of its
 // import report with path, file_revision, file_bytes, telemetry_loaded
 // and remembered_choices_applied set on it.
-application::Outcome inspect_import_file(const application::Json& arguments);
+application::Outcome inspect_import_file(application::Json arguments);
 
 }  // namespace kelvanor::worker

@@ -9,6 +9,6 @@ namespace kelvanor::worker {
 // one reference lap of the same snapshot or of another outing on the same
 // track geometry, answered as one page of the events it detects. Reads and
 // computes only.
-application::Outcome handle_telemetry_detector(WorkerTelemetryState& state, const Json& arguments);
+application::Outcome handle_telemetry_detector(WorkerTelemetryState& state, Json arguments);
 
 }  // namespace kelvanor::worker

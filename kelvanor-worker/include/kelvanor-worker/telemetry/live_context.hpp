@@ -15,7 +15,6 @@ namespace kelvanor::worker {
 // (a difference is a `conflict`), and writes the archive, which must not
 // exist yet. The reply restates the boundary and carries the archive's
 // receipt (bytes, sha256, laps, confirmed_prefix). One 10 s slice covers it.
-application::Outcome prepare_worker_live_context(WorkerTelemetryState& state,
-                                                 const Json& arguments);
+application::Outcome prepare_worker_live_context(WorkerTelemetryState& state, Json arguments);
 
 }  // namespace kelvanor::worker

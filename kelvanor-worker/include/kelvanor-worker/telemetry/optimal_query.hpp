@@ -9,6 +9,6 @@ namespace kelvanor::worker {
 // admitted outings on one track, each outing named by its prepared boundary;
 // the laps of every outing are prepared in the outing's context first. One
 // 10-second slice covers the whole query.
-application::Outcome handle_telemetry_optimal(WorkerTelemetryState& state, const Json& arguments);
+application::Outcome handle_telemetry_optimal(WorkerTelemetryState& state, Json arguments);
 
 }  // namespace kelvanor::worker

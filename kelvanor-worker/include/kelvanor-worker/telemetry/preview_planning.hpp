@@ -10,6 +10,6 @@ namespace kelvanor::worker {
 // and the recorded package's channel catalog alone, as a sorted array of
 // {system, name}. Reads no samples and keeps nothing, but charges its own
 // running time to the next query's execution slice.
-application::Outcome plan_recorded_previews(WorkerTelemetryState& state, const Json& arguments);
+application::Outcome plan_recorded_previews(WorkerTelemetryState& state, Json arguments);
 
 }  // namespace kelvanor::worker

@@ -13,7 +13,7 @@ namespace kelvanor::worker {
 // Reads {header, query}; the header must be an original recording (no
 // projection) whose page arithmetic gives exactly the query's boundary,
 // revision and source; the answer is wrapped in the recorded metadata reply.
-application::Outcome inspect_recorded_metadata(const Json& arguments);
+application::Outcome inspect_recorded_metadata(Json arguments);
 
 // Whether the query of a recorded request is one of the two kinds answered
 // from its header: "inspect" or "laps".

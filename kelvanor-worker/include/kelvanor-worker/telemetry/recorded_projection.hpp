@@ -15,7 +15,7 @@ namespace kelvanor::worker {
 // answers the query from it, wrapped in the recorded metadata reply.
 // `export_request` is set only for `__recorded_export`, which alone serves
 // the export kind.
-application::Outcome project_recorded_raw(WorkerTelemetryState& state, const Json& arguments,
+application::Outcome project_recorded_raw(WorkerTelemetryState& state, Json arguments,
                                           ExecutionTime deadline, bool export_request);
 
 }  // namespace kelvanor::worker

@@ -8,6 +8,6 @@ namespace kelvanor::worker {
 // "telemetry_script_export": a math or event script run over one lap of a
 // held outing, with an optional reference lap, and what it produces saved as
 // an export package with its provenance. The reply describes the package.
-application::Outcome export_telemetry_script(WorkerTelemetryState& state, const Json& arguments);
+application::Outcome export_telemetry_script(WorkerTelemetryState& state, Json arguments);
 
 }  // namespace kelvanor::worker

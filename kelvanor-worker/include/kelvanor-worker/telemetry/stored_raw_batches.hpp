@@ -14,11 +14,10 @@ namespace kelvanor::worker {
 // {index} once stored. A refusal of the index or of the time left changes
 // nothing; a failed query charges nothing; a reply past a budget stays
 // charged and is dropped, so every later store fails until the next batch.
-application::Outcome store_recorded_raw(WorkerTelemetryState& state, const Json& arguments);
+application::Outcome store_recorded_raw(WorkerTelemetryState& state, Json arguments);
 
 // The projection step of `__recorded_evaluate` for every kind but "laps" and
 // "inspect": the raw projection under a fresh 7.5-second deadline.
-application::Outcome evaluate_recorded_projection(WorkerTelemetryState& state,
-                                                  const Json& arguments);
+application::Outcome evaluate_recorded_projection(WorkerTelemetryState& state, Json arguments);
 
 }  // namespace kelvanor::worker

@@ -10,6 +10,6 @@ namespace kelvanor::worker {
 // 768 KiB of encoded results, answered together as {results, count, status,
 // snapshot_semantics}. The first failure ends the batch; a query's failure
 // carries its position as `query_index` in its details.
-application::Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& arguments);
+application::Outcome handle_telemetry_batch(WorkerTelemetryState& state, Json arguments);
 
 }  // namespace kelvanor::worker

@@ -15,7 +15,7 @@ namespace kelvanor::worker {
 // Records are kept under a 384 MiB estimate; a fragment that would pass it is
 // refused with limit_exceeded. A failed fragment drops its source, which the
 // desktop program must then begin again.
-application::Outcome handle_telemetry_input(WorkerTelemetryState& state, const Json& arguments);
+application::Outcome handle_telemetry_input(WorkerTelemetryState& state, Json arguments);
 
 // One `fragment` message, already decoded.
 application::Outcome handle_telemetry_fragment(

@@ -9,14 +9,14 @@ namespace kelvanor::worker {
 
 // The `telemetry` operation: one query against one admitted source, within
 // 7.5 s of execution time less what earlier preparation requests spent.
-application::Outcome handle_telemetry_query(WorkerTelemetryState& state, const Json& arguments);
+application::Outcome handle_telemetry_query(WorkerTelemetryState& state, Json arguments);
 
 // The whole query under a caller's deadline: the source must hold exactly
 // the requested boundary; an analysis context is applied (laps re-detected
 // against its track) unless its revision is already applied; the kind's
 // value is wrapped in the reply object that restates the boundary,
 // revisions and track identities it was computed on.
-application::Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& arguments,
+application::Outcome execute_telemetry_query(WorkerTelemetryState& state, Json arguments,
                                              ExecutionTime deadline);
 
 // A query read and checked against the boundary its source holds.
@@ -29,7 +29,7 @@ struct CheckedQuery {
 // The first steps of a query, which change nothing: reading it and checking
 // that its source holds exactly the requested boundary.
 std::expected<CheckedQuery, application::ApplicationError> check_telemetry_query(
-    WorkerTelemetryState& state, const Json& arguments);
+    WorkerTelemetryState& state, Json arguments);
 
 // Whether the rest of the checked query only reads its source: no request
 // math, a kind that runs no script, and nothing to bring the source to (its

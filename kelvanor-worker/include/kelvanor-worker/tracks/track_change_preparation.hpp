@@ -13,6 +13,6 @@
 
 namespace kelvanor::worker {
 
-application::Outcome prepare_track_change(WorkerTelemetryState& state, const Json& arguments);
+application::Outcome prepare_track_change(WorkerTelemetryState& state, Json arguments);
 
 }  // namespace kelvanor::worker

@@ -26,8 +26,8 @@ struct InspectedTrack {
 // Reads one .ktrck file of at most 512 KiB; refuses one whose revision is not
 // `expected_revision` (compared ignoring ASCII case).
 std::expected<InspectedTrack, application::ApplicationError> inspect_track_file(
-    const application::Json& arguments, ExecutionTime deadline);
+    application::Json arguments, ExecutionTime deadline);
 
-application::Outcome handle_track_library_operation(const application::Json& arguments);
+application::Outcome handle_track_library_operation(application::Json arguments);
 
 }  // namespace kelvanor::worker

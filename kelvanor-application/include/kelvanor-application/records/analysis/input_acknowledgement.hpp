@@ -11,7 +11,7 @@ namespace kelvanor::application::records::analysis {
 // acknowledges the source and the page boundary that were sent; a reply that
 // does not read, and a mismatch, are worker failures; the first carries
 // the reader's message.
-std::expected<InputAck, ApplicationError> check_input_ack(const Json& reply, const Uuid& source,
+std::expected<InputAck, ApplicationError> check_input_ack(Json reply, const Uuid& source,
                                                           std::uint64_t through);
 
 }  // namespace kelvanor::application::records::analysis

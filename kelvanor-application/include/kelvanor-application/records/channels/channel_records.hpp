@@ -47,7 +47,7 @@ struct ChannelDeclaration {
 // The kind of a channel identity.
 struct Channel {
     using Value = ts::Channel;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value) { return ExternalEnum<ChannelDeclaration>::write(value); }
     static SchemaType schema_type() { return ExternalEnum<ChannelDeclaration>::schema_type(); }
 };
@@ -55,7 +55,7 @@ struct Channel {
 // The channel a smoothed channel smooths, held by reference.
 struct SharedChannel {
     using Value = std::shared_ptr<const ts::Channel>;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
     static SchemaType schema_type() { return Channel::schema_type(); }
 };

@@ -70,7 +70,7 @@ struct ScriptInputDecl {
 // One object: `name`, `description`, then the kind's tag and keys.
 struct ScriptInputDeclKind {
     using Value = ScriptInputDecl;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
     static SchemaType schema_type();
 };
@@ -140,7 +140,7 @@ struct InputControl {
 
 struct InputControlKind {
     using Value = InputControl;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
 };
 

@@ -59,7 +59,7 @@ struct AggregationSetting {
 };
 struct AggregationSettingKind {
     using Value = AggregationSetting;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
     static SchemaType schema_type();
 };
@@ -109,7 +109,7 @@ struct SavedAggregation {
 };
 struct SavedAggregationKind {
     using Value = SavedAggregation;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
     static SchemaType schema_type();
 };

@@ -14,7 +14,7 @@ namespace kelvanor::application::records::scripting {
 // sources is not kept, as the resolver would not keep it.
 struct ScriptModules {
     using Value = ::kelvanor::script_modules::ScriptModules;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
     static SchemaType schema_type();
 };

@@ -39,7 +39,7 @@ struct HistogramSettings {
 // refers to "AxisSettings".
 struct ScatterAxis {
     using Value = plot::AxisSettings;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
     static SchemaType schema_type();
 };
@@ -107,7 +107,7 @@ struct EventFilter {
 // An empty list admits every event; the filters of a longer one are alternatives.
 struct EventFilters {
     using Value = std::vector<EventFilter>;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
     static SchemaType schema_type();
 };

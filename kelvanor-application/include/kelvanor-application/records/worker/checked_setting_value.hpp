@@ -10,7 +10,7 @@ namespace kelvanor::application::records::worker {
 
 struct CheckedSettingValue {
     using Value = Json;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         units::SettingValue::Value setting;
         if (auto read = units::SettingValue::read(value, setting, context); !read) {
             return read;

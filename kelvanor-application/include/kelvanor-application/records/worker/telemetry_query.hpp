@@ -146,7 +146,7 @@ struct TelemetryQuery {
 // Takes the query's seven members by name wherever they stand, each read
 // where it stands (so a malformed math spec is told before any fault of the
 // kind), and reads every other member as the kind's. Failures are the
-// reader's text.
-std::expected<TelemetryQuery, std::string> read_telemetry_query(const Json& value);
+// reader's text. The value is consumed, as read_value consumes it.
+std::expected<TelemetryQuery, std::string> read_telemetry_query(Json value);
 
 }  // namespace kelvanor::application::records::worker

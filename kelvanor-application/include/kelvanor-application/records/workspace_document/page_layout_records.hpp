@@ -25,7 +25,7 @@ struct TelemetryPageLayout {
 
 struct TelemetryPageLayoutKind {
     using Value = TelemetryPageLayout;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value) { return Record<TelemetryPageLayout>::write(value); }
     static SchemaType schema_type();
 };

@@ -49,7 +49,7 @@ struct PersistedTelemetryRow {
 // A row of the side column: tagged, or a bare widget row as older pages wrote it.
 struct ColumnRow {
     using Value = PersistedTelemetryRow;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value) {
         return AdjacentEnum<PersistedTelemetryRow>::write(value);
     }

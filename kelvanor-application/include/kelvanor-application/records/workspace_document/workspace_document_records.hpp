@@ -128,7 +128,7 @@ struct WorkspaceSelectedLap {
 
 struct SelectedLapKind {
     using Value = WorkspaceSelectedLap;
-    static ReadResult read(const Json& value, Value& out, const ReadContext& context);
+    static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
     static SchemaType schema_type();
 };

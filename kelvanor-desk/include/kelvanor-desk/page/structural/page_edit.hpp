@@ -63,7 +63,7 @@ struct StagedPageEdit {
 // {"page", "view", "insert", "before_order", "after_order", "before_active", "after_active"}
 // and "replacement" when there is one.
 Json edit_to_json(const Edit& edit);
-std::expected<Edit, ApplicationError> decode_edit(const Json& value);
+std::expected<Edit, ApplicationError> decode_edit(Json value);
 
 // The published page order and active page.
 struct WorkspacePages {

@@ -36,7 +36,7 @@ struct PageEventsEdit {
 Json describe_detector_scripts(const Json& events, const Json& library);
 
 Json page_events_edit_to_json(const PageEventsEdit& edit);
-std::expected<PageEventsEdit, ApplicationError> decode_page_events_edit(const Json& value);
+std::expected<PageEventsEdit, ApplicationError> decode_page_events_edit(Json value);
 
 class PageEventsFeature : public application::FeatureHandler {
   public:

@@ -31,7 +31,7 @@ struct AxisEdit {
 };
 
 Json axis_edit_to_json(const AxisEdit& edit);
-std::expected<AxisEdit, ApplicationError> decode_axis_edit(const Json& value);
+std::expected<AxisEdit, ApplicationError> decode_axis_edit(Json value);
 
 class PlotAxesFeature : public application::FeatureHandler {
   public:

@@ -38,7 +38,7 @@ struct TraceChannelEdit {
 };
 
 Json trace_channel_edit_to_json(const TraceChannelEdit& edit);
-std::expected<TraceChannelEdit, ApplicationError> decode_trace_channel_edit(const Json& value);
+std::expected<TraceChannelEdit, ApplicationError> decode_trace_channel_edit(Json value);
 
 class PlotChannelsFeature : public application::FeatureHandler {
   public:

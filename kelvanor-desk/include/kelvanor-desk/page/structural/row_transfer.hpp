@@ -28,7 +28,7 @@ struct RowTransfer {
 };
 
 Json row_transfer_to_json(const RowTransfer& transfer);
-std::expected<RowTransfer, ApplicationError> decode_row_transfer(const Json& value);
+std::expected<RowTransfer, ApplicationError> decode_row_transfer(Json value);
 
 class RowTransferFeature : public application::FeatureHandler {
   public:

@@ -27,8 +27,7 @@ telemetry::scripting::ScriptSettings published_global_script_settings(
     const application::PublishedSnapshot& snapshot);
 
 Json setting_overrides_edit_to_json(const SettingOverridesEdit& edit);
-std::expected<SettingOverridesEdit, ApplicationError> decode_setting_overrides_edit(
-    const Json& value);
+std::expected<SettingOverridesEdit, ApplicationError> decode_setting_overrides_edit(Json value);
 
 class SettingOverridesFeature : public application::FeatureHandler {
   public:

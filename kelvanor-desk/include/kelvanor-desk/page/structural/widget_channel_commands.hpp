@@ -33,7 +33,7 @@ struct WidgetChannelEdit {
 };
 
 Json widget_channel_edit_to_json(const WidgetChannelEdit& edit);
-std::expected<WidgetChannelEdit, ApplicationError> decode_widget_channel_edit(const Json& value);
+std::expected<WidgetChannelEdit, ApplicationError> decode_widget_channel_edit(Json value);
 
 class WidgetChannelsFeature : public application::FeatureHandler {
   public:

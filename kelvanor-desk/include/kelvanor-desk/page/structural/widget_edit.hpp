@@ -58,7 +58,7 @@ std::expected<RecordedWidgetEdit, ApplicationError> record_widget_edit(
     const Version& before, const Json& after, const WidgetPlacement& placement);
 
 // Keys outside the record are skipped.
-std::expected<WidgetEdit, ApplicationError> decode_widget_edit(const Json& value);
+std::expected<WidgetEdit, ApplicationError> decode_widget_edit(Json value);
 
 // The edit applied forward to a copy of the model, in the saved record's normal form. Any
 // structural mismatch is the conflict refusal; the hashes are the callers' to compare.

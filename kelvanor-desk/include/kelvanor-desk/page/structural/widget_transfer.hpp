@@ -35,7 +35,7 @@ struct WidgetMove {
 };
 
 Json widget_move_to_json(const WidgetMove& move);
-std::expected<WidgetMove, ApplicationError> decode_widget_move(const Json& value);
+std::expected<WidgetMove, ApplicationError> decode_widget_move(Json value);
 
 // Each widget's width from its kind's weight, the row's widths summing to one; refused when a
 // widget would be narrower than a tenth.
