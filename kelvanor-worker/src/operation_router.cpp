@@ -42,16 +42,16 @@ struct Route {
     Handler handler;
 };
 
-Outcome telemetry_input(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return handle_telemetry_input(session.telemetry, std::move(request.context));
+// Most operations hand the request's context, which the decoder consumes, to
+// one handler, with or without the session's telemetry state.
+template <Outcome (*handle)(WorkerTelemetryState&, Json)>
+Outcome on_telemetry(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
+    return handle(session.telemetry, std::move(request.context));
 }
 
-Outcome telemetry_query(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return handle_telemetry_query(session.telemetry, std::move(request.context));
-}
-
-Outcome telemetry_batch(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return handle_telemetry_batch(session.telemetry, std::move(request.context));
+template <Outcome (*handle)(Json)>
+Outcome on_context(AnalysisRequest& request, WorkerSession&, ExecutionTime) {
+    return handle(std::move(request.context));
 }
 
 // A read-only script over the request's context, which it reads as `data`.
@@ -103,30 +103,6 @@ Outcome telemetry_evaluate(AnalysisRequest& request, WorkerSession& session,
     return evaluate_recorded_operation(request.source, start, *result);
 }
 
-Outcome telemetry_optimal(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return handle_telemetry_optimal(session.telemetry, std::move(request.context));
-}
-
-Outcome telemetry_reference(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return handle_telemetry_reference(session.telemetry, std::move(request.context));
-}
-
-Outcome telemetry_detector(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return handle_telemetry_detector(session.telemetry, std::move(request.context));
-}
-
-Outcome plan_previews(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return plan_recorded_previews(session.telemetry, std::move(request.context));
-}
-
-Outcome script_export(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return export_telemetry_script(session.telemetry, std::move(request.context));
-}
-
-Outcome prepare_live_context(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return prepare_worker_live_context(session.telemetry, std::move(request.context));
-}
-
 constexpr ExecutionDuration recorded_query_slice = std::chrono::milliseconds(7500);
 
 Outcome recorded_raw(AnalysisRequest& request, WorkerSession& session,
@@ -143,10 +119,6 @@ Outcome recorded_export(AnalysisRequest& request, WorkerSession& session,
                                 true);
 }
 
-Outcome recorded_inspect(AnalysisRequest& request, WorkerSession&, ExecutionTime) {
-    return inspect_recorded_metadata(std::move(request.context));
-}
-
 // The kinds answered from the header go through the inspection, the others
 // through the raw projection; then the request's script, whose time counts
 // from routing start less the preparation already spent on this input.
@@ -161,30 +133,6 @@ Outcome recorded_evaluate(AnalysisRequest& request, WorkerSession& session,
         return result;
     }
     return evaluate_recorded_operation(request.source, start, *result);
-}
-
-Outcome store_raw(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return store_recorded_raw(session.telemetry, std::move(request.context));
-}
-
-Outcome inspect_file(AnalysisRequest& request, WorkerSession&, ExecutionTime) {
-    return inspect_import_file(std::move(request.context));
-}
-
-Outcome track_library(AnalysisRequest& request, WorkerSession&, ExecutionTime) {
-    return handle_track_library_operation(std::move(request.context));
-}
-
-Outcome track_change(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return prepare_track_change(session.telemetry, std::move(request.context));
-}
-
-Outcome native_import(AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
-    return prepare_worker_native_import(session.telemetry, std::move(request.context));
-}
-
-Outcome encode_capture(AnalysisRequest& request, WorkerSession&, ExecutionTime) {
-    return encode_capture_frame(std::move(request.context));
 }
 
 Outcome validate(AnalysisRequest& request, WorkerSession&, ExecutionTime) {
@@ -219,28 +167,28 @@ constexpr std::array<PrivateRoute, 3> private_routes = {{
 }};
 
 constexpr std::array<Route, 22> routes = {{
-    {"__input", telemetry_input},
+    {"__input", on_telemetry<handle_telemetry_input>},
     {"evaluate", evaluate},
     {"validate", validate},
-    {"telemetry", telemetry_query},
-    {"inspect_file", inspect_file},
-    {"track_library", track_library},
+    {"telemetry", on_telemetry<handle_telemetry_query>},
+    {"inspect_file", on_context<inspect_import_file>},
+    {"track_library", on_context<handle_track_library_operation>},
     {"__recorded_raw", recorded_raw},
-    {"telemetry_batch", telemetry_batch},
-    {"__encode_capture", encode_capture},
+    {"telemetry_batch", on_telemetry<handle_telemetry_batch>},
+    {"__encode_capture", on_context<encode_capture_frame>},
     {"__recorded_export", recorded_export},
-    {"telemetry_optimal", telemetry_optimal},
-    {"__recorded_inspect", recorded_inspect},
-    {"telemetry_detector", telemetry_detector},
+    {"telemetry_optimal", on_telemetry<handle_telemetry_optimal>},
+    {"__recorded_inspect", on_context<inspect_recorded_metadata>},
+    {"telemetry_detector", on_telemetry<handle_telemetry_detector>},
     {"telemetry_evaluate", telemetry_evaluate},
-    {"telemetry_reference", telemetry_reference},
+    {"telemetry_reference", on_telemetry<handle_telemetry_reference>},
     {"__recorded_evaluate", recorded_evaluate},
-    {"__store_recorded_raw", store_raw},
-    {"__prepare_track_change", track_change},
-    {"__prepare_live_context", prepare_live_context},
-    {"__prepare_native_import", native_import},
-    {"telemetry_script_export", script_export},
-    {"__plan_recorded_previews", plan_previews},
+    {"__store_recorded_raw", on_telemetry<store_recorded_raw>},
+    {"__prepare_track_change", on_telemetry<prepare_track_change>},
+    {"__prepare_live_context", on_telemetry<prepare_worker_live_context>},
+    {"__prepare_native_import", on_telemetry<prepare_worker_native_import>},
+    {"telemetry_script_export", on_telemetry<export_telemetry_script>},
+    {"__plan_recorded_previews", on_telemetry<plan_recorded_previews>},
 }};
 
 const Route* find_route(std::string_view operation) {
