@@ -42,8 +42,6 @@ kui::Div dropdown_sample(kui::Window& window, kui::App& app) {
     return Button("gallery-menu")
         .label("Menu and submenus")
         .variant({design::ButtonKind::secondary, {}})
-        // Not a tab stop: Tab goes from the section's popover trigger on to its dialog trigger.
-        .tab_stop(false)
         .dropdown_menu(kui::Corner::top_left, gallery_sample_menu)
         .render(window, app);
 }
