@@ -280,11 +280,7 @@ void Button::apply_colours(kui::Div& base) const {
         base.bg(pressed.background).border_color(pressed.border).text_color(pressed.foreground);
         return;
     }
-    // A loading button rests a little see-through; under the pointer it shows the full looks.
-    const float alpha = loading_ ? loading_alpha : 1.f;
-    base.bg(normal.background.opacity(alpha))
-        .border_color(normal.border.opacity(alpha))
-        .text_color(normal.foreground.opacity(alpha));
+    base.bg(normal.background).border_color(normal.border).text_color(normal.foreground);
     if (normal.style_flag)
         base.underline();
     base.hover([hover](kui::StyleRefinement s) {
@@ -405,13 +401,25 @@ kui::AnyElement Button::content(kui::Window& window, kui::App& app) {
     return kui::into_any(std::move(row));
 }
 
-// The caller's style, then the disabled look over it, and the focus ring of a focused button.
+// A loading button rests on its normal colours a little see-through, whatever its selection or
+// the caller's style; under the pointer it still shows the full hover and pressed looks.
+void Button::apply_loading_look(kui::Div& base) const {
+    const auto normal = design::button_colors(variant_, design::ButtonState::normal, outline_);
+    base.bg(normal.background.opacity(loading_alpha))
+        .border_color(normal.border.opacity(loading_alpha))
+        .text_color(normal.foreground.opacity(loading_alpha));
+}
+
+// The caller's style, then the disabled or loading look over it, and the focus ring of a
+// focused button.
 kui::Div Button::finish(kui::Div base, kui::Window& window, kui::App& app) const {
     base.refine_style(style_);
     if (disabled_) {
         apply_disabled_look(base);
         return base;
     }
+    if (loading_)
+        apply_loading_look(base);
     const auto& focus =
         window.element_state<kui::FocusHandle>(id_, [] { return kui::FocusHandle(); });
     return with_focus_ring(std::move(base), focus.is_focused(window), 0, window, app);

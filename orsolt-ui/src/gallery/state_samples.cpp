@@ -42,8 +42,6 @@ kui::Div dropdown_sample(kui::Window& window, kui::App& app) {
     return Button("gallery-menu")
         .label("Menu and submenus")
         .variant({design::ButtonKind::secondary, {}})
-        // Not a tab stop: Tab goes from the section's popover trigger on to its dialog trigger.
-        .tab_stop(false)
         .dropdown_menu(kui::Corner::top_left, gallery_sample_menu)
         .render(window, app);
 }
@@ -197,13 +195,14 @@ kui::Div field_samples(const Gallery& gallery, kui::Window& window, kui::App& ap
     return fields;
 }
 
+// The menu field's entries only show what such a menu holds: none of them acts.
 PopupMenu gallery_lap_menu(PopupMenu menu, kui::Window&, kui::App&) {
     return std::move(menu)
-        .item("Lap 1", true, false, notify_handler("Lap 1 selected"))
-        .item("Lap 2", false, false, notify_handler("Lap 2 selected"))
+        .item("Lap 1", true, false)
+        .item("Lap 2", false, false)
         .separator()
-        .item("Next laps\u2026", false, false, notify_handler("Next laps selected"))
-        .item("Refresh laps", false, false, notify_handler("Laps refreshed"));
+        .item("Next laps\u2026", false, false)
+        .item("Refresh laps", false, false);
 }
 
 PopupMenu gallery_sample_menu(PopupMenu menu, kui::Window&, kui::App&) {

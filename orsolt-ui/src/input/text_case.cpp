@@ -1,8 +1,11 @@
-// Case mapping: small letters by the full Unicode mapping, capitals by code point ranges, each
-// pair of capital and small letter a fixed distance apart (or adjacent, in Latin Extended-A).
+// Case mapping by the full Unicode mapping of the C library's UTF-8 character locale, with the
+// capitals that are several characters from Unicode's special casings. Where the system has no
+// such locale, code point ranges stand in: each pair of capital and small letter a fixed
+// distance apart (or adjacent, in Latin Extended-A).
 
 #include "orsolt-ui/input/text_case.hpp"
 
+#include "input/special_upper_casing.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
 
 #include <locale.h>
@@ -66,7 +69,7 @@ char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
 }
 
-char32_t upper_char(char32_t c) {
+char32_t table_upper_char(char32_t c) {
     if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
         return c - 0x20;
     if (is_pair_small(c))
@@ -78,6 +81,14 @@ char32_t upper_char(char32_t c) {
     if (c >= 0x450 && c <= 0x45F)
         return c - 0x50;
     return c;
+}
+
+char32_t upper_char(char32_t c) {
+    if (c < 0x80)
+        return c >= U'a' && c <= U'z' ? c - 0x20 : c;
+    if (locale_t locale = unicode_ctype(); locale != locale_t{})
+        return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale));
+    return table_upper_char(c);
 }
 
 }  // namespace
@@ -108,12 +119,9 @@ bool contains_lowered(std::string_view text, std::string_view lowered_needle) {
 std::string upper_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char32_t c : decode_utf8(text)) {
-        if (c == 0xDF)
-            out += "SS";
-        else
+    for (char32_t c : decode_utf8(text))
+        if (!append_special_upper(out, c))
             append_utf8(out, upper_char(c));
-    }
     return out;
 }
 

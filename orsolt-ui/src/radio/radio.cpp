@@ -25,6 +25,9 @@ constexpr float dot_rems = 6.f / 14;
 constexpr float row_gap_rems = 8.f / 14;
 constexpr float text_rems = 11.f / 14;
 constexpr float line_rems = 20.f / 14;
+// Content beside the circle sets its lines by its own font size.
+constexpr float column_line_height = 1.2f;
+constexpr float column_gap_rems = 4.f / 14;
 constexpr float full_round_px = 9999;
 constexpr int circle_segments = 48;
 
@@ -117,10 +120,14 @@ kui::Div Radio::render(kui::Window& window, kui::App& app) && {
 
     if (has_text) {
         auto column = kui::div();
-        column.flex().flex_col().w_full().gap(kui::rems(4.f / 14));
+        column.flex()
+            .flex_col()
+            .w_full()
+            .line_height(kui::relative(column_line_height))
+            .gap(kui::rems(column_gap_rems));
         if (label_) {
             auto text = kui::div();
-            text.w_full().line_height(kui::rems(line_rems));
+            text.size_full().line_height(kui::rems(line_rems));
             if (disabled_)
                 text.text_color(design::design_color("muted"));
             column.child(std::move(text).child(kui::text(*label_)));

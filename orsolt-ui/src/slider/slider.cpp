@@ -69,9 +69,9 @@ kui::AnyElement track_probe(kui::Entity<SliderState> state, bool horizontal, boo
                                                      kui::App& app) {
                 const SliderState& now = state.read(app);
                 if (phase != kui::DispatchPhase::capture || !e.pressed_button ||
-                    !(now.dragging || now.pressed_thumb))
+                    !now.follows_pointer)
                     return;
-                const bool is_start = now.dragging ? now.drag_is_start : *now.pressed_thumb;
+                const bool is_start = now.pressed_thumb.value_or(now.drag_is_start);
                 update_state(app, state, [&](SliderState& s, kui::Context<SliderState>& cx) {
                     s.pressed_thumb.reset();
                     s.update_by_position(horizontal, e.position.x, e.position.y, is_start, cx);
@@ -82,6 +82,7 @@ kui::AnyElement track_probe(kui::Entity<SliderState> state, bool horizontal, boo
                 if (phase == kui::DispatchPhase::capture && e.button == kui::MouseButton::left)
                     update_state(app, state, [](SliderState& s, kui::Context<SliderState>& cx) {
                         s.pressed_thumb.reset();
+                        s.follows_pointer = false;
                         s.release(cx);
                     });
             });
@@ -170,6 +171,7 @@ kui::Div Slider::render_thumb(float fraction, bool is_start, kui::Hsla colour,
                     // alone starts no interaction, so its release commits nothing.
                     update_state(a, state, [&](SliderState& st, kui::Context<SliderState>&) {
                         st.pressed_thumb = is_start;
+                        st.follows_pointer = true;
                     });
                     w.stop_propagation();
                 });
@@ -238,6 +240,7 @@ kui::Div Slider::render(kui::Window& window, kui::App& app) && {
                 }
                 update_state(a, state, [&](SliderState& st, kui::Context<SliderState>& cx) {
                     st.update_by_position(horizontal, e.position.x, e.position.y, is_start, cx);
+                    st.follows_pointer = !st.current.is_range();
                 });
             });
     }

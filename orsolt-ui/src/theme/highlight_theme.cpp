@@ -66,11 +66,9 @@ std::expected<std::optional<kui::Hsla>, std::string> read_color(const Json& v) {
     if (!v.is_string())
         return std::unexpected("invalid type: " + found(v) +
                                ", expected a string in the format #rrggbb or #rrggbbaa");
-    const std::string& text = v.get_ref<const std::string&>();
-    if (std::any_of(text.begin(), text.end(),
-                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-        return std::unexpected("invalid characters in color: '" + text + "'");
-    auto color = design::parse_hex_color(text);
+    // The parser reads any text safely and names what is wrong with it, characters beyond ASCII
+    // included.
+    auto color = design::parse_hex_color(v.get_ref<const std::string&>());
     if (!color)
         return std::unexpected(color.error());
     return std::optional<kui::Hsla>(*color);

@@ -5,6 +5,7 @@
 #include "orsolt-ui/locale/localized_texts.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
+#include "orsolt-ui/time/calendar_dates.hpp"
 #include "orsolt-ui/time/calendar_month_cells.hpp"
 #include "orsolt-ui/time/calendar_year_cells.hpp"
 
@@ -278,7 +279,12 @@ kui::Div Calendar::day_body(kui::App& app) const {
         .text_size(kui::rems(small_text_px / design::design_px_per_rem));
     for (std::size_t offset = 0; offset < number_of_months; ++offset) {
         const unsigned month = s.current_month + static_cast<unsigned>(offset);
-        body.child(month_grid(month_grid_days(s.current_year, month), offset, names, app));
+        // Paging on month by month (or a chosen date) can reach years the date arithmetic does
+        // not hold: such a month shows its weekdays and no days.
+        const bool drawable = month_grid_representable(s.current_year, month);
+        body.child(month_grid(drawable ? month_grid_days(s.current_year, month)
+                                       : std::vector<std::vector<CalendarDay>>{},
+                              offset, names, app));
     }
     return body;
 }

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orsolt::ui {
@@ -166,8 +167,13 @@ TEST(Button, EachStateIsDrawnInItsOwnColours) {
         bool disabled;
         kui::Hsla resting;
         kui::Hsla hovered;
+        bool loading = false;
+        // A background the caller's style gives the button.
+        std::optional<kui::Hsla> caller_fill = std::nullopt;
     };
     const kui::Hsla clear = kui::Hsla{0, 0, 0, 0};
+    const kui::Hsla red = kui::Hsla{0, 1, 0.5f, 1};
+    auto dimmed = [&](ButtonKind kind) { return fill(kind, ButtonState::normal).opacity(0.8f); };
     const Case cases[] = {
         {"a selected secondary button stays pressed under the pointer", ButtonKind::secondary, true,
          true, false, fill(ButtonKind::secondary, ButtonState::pressed),
@@ -181,22 +187,41 @@ TEST(Button, EachStateIsDrawnInItsOwnColours) {
          false, true, design::design_color("secondary"), design::design_color("secondary")},
         {"a disabled see-through button stays see-through", ButtonKind::transparent_icon, false,
          false, true, clear, clear},
+        {"a loading selected button rests on its dimmed normal colours", ButtonKind::secondary,
+         true, true, false, dimmed(ButtonKind::secondary), dimmed(ButtonKind::secondary), true},
+        {"a loading button dims over the caller's fill and shows the full hover",
+         ButtonKind::primary, true, false, false, dimmed(ButtonKind::primary),
+         fill(ButtonKind::primary, ButtonState::hover), true, red},
+        {"a caller's fill wins over the normal colours", ButtonKind::primary, true, false, false,
+         red, fill(ButtonKind::primary, ButtonState::hover), false, red},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ButtonWindow w([&] {
-            Button button =
-                Button("b").variant({c.kind, {}}).selected(c.selected).disabled(c.disabled);
+            Button button = Button("b")
+                                .variant({c.kind, {}})
+                                .selected(c.selected)
+                                .disabled(c.disabled)
+                                .loading(c.loading);
             if (c.label)
                 button = std::move(button).label("Save");
+            if (c.caller_fill) {
+                kui::StyleRefinement filled;
+                filled.bg(*c.caller_fill);
+                button = std::move(button).style(std::move(filled));
+            }
             return button;
         });
         kui::Window& window = w.t.window(w.handle);
-        // Over the window's own clear background a see-through button shows nothing.
+        // A see-through colour lies over the window's own background.
         const kui::Rgba behind = window.capture_frame(w.t.app()).pixel(190, 90);
         auto shows = [&](kui::Hsla want) {
             const kui::Rgba got = window.capture_frame(w.t.app()).pixel(3, 16);
-            const kui::Rgba expected = want.a == 0 ? behind : kui::to_rgba(want);
+            const kui::Rgba over = kui::to_rgba(want);
+            const float a = want.a;
+            const kui::Rgba expected{over.r * a + behind.r * (1 - a),
+                                     over.g * a + behind.g * (1 - a),
+                                     over.b * a + behind.b * (1 - a), 1};
             return std::abs(got.r - expected.r) + std::abs(got.g - expected.g) +
                        std::abs(got.b - expected.b) <
                    0.02;

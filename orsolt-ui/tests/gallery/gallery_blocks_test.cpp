@@ -247,7 +247,12 @@ TEST_F(GalleryBlocks, ThePopoverOpensByClickAndByKey) {
     testing::shoot(test_app, handle, "gallery_popover_closed.png");
     EXPECT_EQ(surface_shown(), closed);
 
-    // Tab reaches the popover's trigger first.
+    // Tab reaches the menu button first, and Enter opens its menu; the popover's trigger is next.
+    key(handle, "tab");
+    key(handle, "enter");
+    EXPECT_TRUE(testing::text_at(window, "Show lap times")) << "the sample menu is open";
+    key(handle, "escape");
+    EXPECT_FALSE(testing::text_at(window, "Show lap times"));
     key(handle, "tab");
     key(handle, "enter");
     EXPECT_GT(surface_shown(), closed + 300);
@@ -271,7 +276,8 @@ TEST_F(GalleryBlocks, TheFloatingControlsOpenNoSheet) {
         EXPECT_TRUE(testing::text_at(window, text)) << text;
     for (const char* text : {"Sheet", "Session notes"})
         EXPECT_FALSE(testing::text_at(window, text)) << text;
-    // Tab goes from the popover's trigger on to the dialog's.
+    // Tab goes from the menu button to the popover's trigger and on to the dialog's.
+    key(handle, "tab");
     key(handle, "tab");
     key(handle, "tab");
     key(handle, "enter");

@@ -323,6 +323,28 @@ TEST_F(GalleryStateTest, TheDropdownAndTheRightClickAreaOpenTheSampleMenu) {
     EXPECT_EQ(changed(closed, window.capture_frame(app), {area->x, area->y + 24, 90, 60}), 0);
 }
 
+// The menu field's lap menu only shows its entries: choosing one closes the menu and runs
+// nothing, so no notification appears.
+TEST_F(GalleryStateTest, TheLapMenusItemsCloseItAndRunNothing) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::fields, {1400, 600});
+    kui::Window& window = test_app.window(handle);
+    std::optional<kui::Point> field;
+    for (const auto& node : window.access_nodes())
+        if (node.info.label.view() == "2026-10-11 Monza session with a long name")
+            field = node.bounds.center();
+    ASSERT_TRUE(field);
+    for (const char* entry : {"Lap 1", "Lap 2", "Next laps\u2026", "Refresh laps"}) {
+        SCOPED_TRACE(entry);
+        click(handle, *field);
+        std::optional<kui::Point> item = testing::text_at(window, entry);
+        ASSERT_TRUE(item) << "the lap menu is open";
+        click(handle, *item);
+        EXPECT_FALSE(testing::text_at(window, "Refresh laps")) << "the menu is closed";
+        EXPECT_EQ(notifications(handle), 0);
+    }
+}
+
 TEST_F(GalleryStateTest, ACalendarDayClickSelectsThatDay) {
     std::optional<kui::Entity<Gallery>> gallery;
     kui::WindowHandle handle = open_in_root(gallery, GallerySection::calendar, {900, 700});

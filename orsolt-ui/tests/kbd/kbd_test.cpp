@@ -42,6 +42,46 @@ TEST(Kbd, KeystrokesAreWrittenAsWordsOrSymbols) {
     }
 }
 
+// Keys of any script take their full capital form, which may be several characters; a longer
+// key changes only its first character.
+TEST(Kbd, KeysOfEveryScriptAreWrittenInCapitals) {
+    struct Case {
+        const char* what;
+        const char* key;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"final sigma", "\u03C2", "\u03A3"},
+        {"Greek with an accent", "\u03AC", "\u0386"},
+        {"a Latin digraph", "\u01C6", "\u01C4"},
+        {"its title-case form", "\u01C5", "\u01C4"},
+        {"Latin Extended-B", "\u01CE", "\u01CD"},
+        {"Latin Extended Additional", "\u1EBD", "\u1EBC"},
+        {"Armenian", "\u0561", "\u0531"},
+        {"Georgian Mkhedruli", "\u10D0", "\u1C90"},
+        {"Deseret, beyond the first plane", "\U00010428", "\U00010400"},
+        {"n preceded by an apostrophe", "\u0149", "\u02BCN"},
+        {"j with caron", "\u01F0", "J\u030C"},
+        {"iota with diaeresis and accent", "\u0390", "\u0399\u0308\u0301"},
+        {"alpha with an iota subscript", "\u1FB3", "\u0391\u0399"},
+        {"alpha with breathing and iota subscript", "\u1F80", "\u1F08\u0399"},
+        {"its capital with the iota adscript", "\u1F88", "\u1F08\u0399"},
+        {"omega with breathings and iota subscript", "\u1FAF", "\u1F6F\u0399"},
+        {"the ligature fi", "\uFB01", "FI"},
+        {"the ligature ffl", "\uFB04", "FFL"},
+        {"an Armenian ligature", "\uFB13", "\u0544\u0546"},
+        {"a digit", "7", "7"},
+        {"a longer key starting with a ligature", "\uFB01x", "FIx"},
+        {"a longer Greek key", "\u03C2\u03C2", "\u03A3\u03C2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Kbd::format_keystroke(stroke(c.key), true), c.written) << c.what;
+        EXPECT_EQ(Kbd::format_keystroke(stroke(c.key, {.control = true}), false),
+                  std::string("\u2303") + c.written)
+            << c.what;
+    }
+}
+
 struct Host {
     kui::AnyElement render(kui::Window&, kui::Context<Host>&) {
         return kui::into_any(

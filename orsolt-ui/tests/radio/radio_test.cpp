@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orsolt::ui {
@@ -106,6 +107,23 @@ TEST(Radio, TheCheckedOneShowsItsDotAndTheTooltipComesAfterItsDelay) {
     auto overlay = Root::tooltip_overlay(r.w->window(), r.w->app);
     ASSERT_TRUE(overlay);
     EXPECT_TRUE(r.w->app.read(*overlay).current());
+}
+
+// Content beside the circle sets its lines 1.2 times the radio button's 11 px type, not at the
+// row's 20 px line of the label.
+TEST(Radio, ContentBesideTheCircleSetsItsLinesByTheFontSize) {
+    testing::ChromeWindow w({300, 200}, [](kui::Div& view, kui::Window& win, kui::App& app) {
+        auto note = kui::div();
+        note.role(kui::AccessRole::label).aria_label("note").child(kui::text("Fastest lap"));
+        view.child(Radio("choice", 0).child(kui::into_any(std::move(note))).render(win, app));
+    });
+    w.settle();
+    std::optional<kui::Bounds> note;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::label)
+            note = node.bounds;
+    ASSERT_TRUE(note);
+    EXPECT_NEAR(note->size.height, 11 * 1.2, 0.5);
 }
 
 }  // namespace

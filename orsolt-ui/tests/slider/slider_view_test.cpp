@@ -101,6 +101,24 @@ TEST(SliderView, ARangeMovesTheThumbNearerThePressAndKeysStepTheFocusedThumb) {
     EXPECT_EQ(w.events.back().kind, SliderEvent::Kind::Commit);
 }
 
+// A press on a range's track moves the nearer thumb, but the track is no handle: moving on
+// leaves the value, and only a thumb follows the pointer.
+TEST(SliderView, ARangesTrackIsNotDraggedOnlyItsThumbsAre) {
+    SliderWindow w(SliderState{}.default_value(SliderValue::range(20, 80)), false);
+    w.t.simulate_mouse_down(w.handle, w.at(0.30F));
+    EXPECT_EQ(w.value(), SliderValue::range(30, 80));
+    w.t.simulate_mouse_move(w.handle, w.at(0.10F));
+    w.t.simulate_mouse_move(w.handle, w.at(0.60F));
+    EXPECT_EQ(w.value(), SliderValue::range(30, 80));
+    w.t.simulate_mouse_up(w.handle, w.at(0.60F));
+    EXPECT_EQ(w.events.back().kind, SliderEvent::Kind::Commit) << "the press moved a thumb";
+
+    w.t.simulate_mouse_down(w.handle, w.at(0.30F));
+    w.t.simulate_mouse_move(w.handle, w.at(0.10F));
+    w.t.simulate_mouse_up(w.handle, w.at(0.10F));
+    EXPECT_EQ(w.value(), SliderValue::range(10, 80)) << "the start thumb follows the pointer";
+}
+
 TEST(SliderView, ADisabledSliderTakesNoPressNorKeys) {
     SliderWindow w(SliderState{}.default_value(SliderValue::single(40)), true);
     w.t.simulate_mouse_down(w.handle, w.at(0.9F));

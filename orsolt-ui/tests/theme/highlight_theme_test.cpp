@@ -103,6 +103,32 @@ TEST(HighlightTheme, ReadingRules) {
             << bad;
 }
 
+// A colour text that does not read fails with the colour parser's own message, also when it
+// holds characters beyond ASCII.
+TEST(HighlightTheme, AColourThatDoesNotReadGivesTheColourParsersMessage) {
+    struct Case {
+        const char* text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"#12", "invalid RGBA hex color: '#12'. Expected #rgb, #rgba, #rrggbb, or #rrggbbaa"},
+        {"#a\xc3\xa9",
+         "invalid unicode characters in color: g component of #rgb/#rgba for value: "
+         "'#a\xc3\xa9'"},
+        {"#\xc3\xa9\xc3\xa9\xc3\xa9", "invalid digit found in string"},
+        {"#\xc3\xa9",
+         "invalid RGBA hex color: '#\xc3\xa9'. Expected #rgb, #rgba, #rrggbb, or "
+         "#rrggbbaa"},
+    };
+    for (const Case& c : cases) {
+        auto read = HighlightThemeStyle::from_json_value(
+            Json{{"editor.invisible", c.text}, {"syntax", Json::object()}});
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_EQ(read.error(), c.error);
+        EXPECT_EQ(ThemeStyle::from_json_value(Json{{"color", c.text}}).error(), c.error);
+    }
+}
+
 TEST(HighlightTheme, StyleValues) {
     EXPECT_EQ(ThemeStyle::from_json_value(Json{{"font_weight", 700}})->font_weight, 700);
     EXPECT_EQ(ThemeStyle::from_json_value(Json{{"font_weight", 650}}).error(),

@@ -49,5 +49,58 @@ TEST(MonthGridDays, EveryMonthNumberGivesTheWeeksOfItsMonth) {
     EXPECT_EQ(month_grid_days(2026, 0), month_grid_days(2025, 12));
 }
 
+TEST(MonthLength, ThirtyOneThirtyOrTheLeapYearsFebruary) {
+    struct Case {
+        std::int32_t year;
+        unsigned month;
+        unsigned days;
+    };
+    const Case cases[] = {
+        {2026, 1, 31}, {2026, 4, 30}, {2026, 7, 31}, {2026, 8, 31}, {2026, 9, 30}, {2026, 12, 31},
+        {2000, 2, 29}, {2024, 2, 29}, {1900, 2, 28}, {2026, 2, 28}, {-4, 2, 29},   {-100, 2, 28},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(month_length(c.year, c.month), c.days) << c.year << "-" << c.month;
+}
+
+TEST(MonthLengthDeathTest, AMonthOutsideOneToTwelveIsAProgrammingError) {
+    EXPECT_DEATH((void)month_length(2026, 0), "Invalid month: 0");
+    EXPECT_DEATH((void)month_length(2026, 13), "Invalid month: 13");
+}
+
+// The date arithmetic holds the years -32767 to 32767; a month view reaching past them is not
+// representable, also when the year would wrap into that range.
+TEST(MonthGridDays, OnlyMonthsWhoseDaysAllLieInTheDateRangeAreRepresentable) {
+    struct Case {
+        const char* what;
+        std::int32_t year;
+        unsigned month;
+        bool representable;
+    };
+    const Case cases[] = {
+        {"an ordinary month", 2026, 10, true},
+        {"the last month whose view ends in the range", 32767, 11, true},
+        {"the last December runs into the year after", 32767, 12, false},
+        {"month 13 of the last year but one", 32766, 13, true},
+        {"the first January starts in the year before", -32767, 1, false},
+        {"the first February", -32767, 2, true},
+        {"a year past the range", 32768, 1, false},
+        {"a year that would wrap into the range", 40000, 6, false},
+        {"a year far below", -100000, 6, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(month_grid_representable(c.year, c.month), c.representable) << c.what;
+    EXPECT_EQ(month_grid_days(32767, 11).back().back(), d(32767, 12, 9));
+    EXPECT_EQ(month_grid_days(-32767, 2).front().front(), d(-32767, 1, 30));
+}
+
+TEST(MonthGridDaysDeathTest, AMonthViewPastTheDateRangeStops) {
+    // December 32767 begins on a Friday: its cell 31 days on is in January 32768.
+    EXPECT_DEATH((void)month_grid_days(32767, 12), "invalid date 32768-1 days 31");
+    // January -32767 begins on a Saturday: its first cell is in the December before.
+    EXPECT_DEATH((void)month_grid_days(-32767, 1), "invalid date -32768-12 days -6");
+    EXPECT_DEATH((void)month_grid_days(40000, 6), "outside the calendar");
+}
+
 }  // namespace
 }  // namespace orsolt::ui

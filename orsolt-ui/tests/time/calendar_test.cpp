@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,27 @@ TEST_F(DrawnCalendar, ARangeOverTwoMonthsTellsItsOwnerOnceItEnds) {
     EXPECT_EQ(events[0].date, CalendarDate::range(d(2026, 11, 20), d(2026, 12, 10)));
     EXPECT_EQ(app.read(state).current_month, 11u) << "the start's month stays first";
     EXPECT_TRUE(testing::save_screenshot(t.window(handle), app, "calendar_range.png"));
+}
+
+// The date arithmetic holds the years up to 32767: a month whose weeks run past them shows its
+// weekdays and no days, whether paged to or shown for a chosen day.
+TEST_F(DrawnCalendar, AMonthPastTheDateRangeShowsNoDays) {
+    set([](CalendarState& s) {
+        s.current_year = 32767;
+        s.current_month = 11;
+    });
+    open(2);
+    auto count = [&](std::string_view label) {
+        const std::vector<std::string> all = labels();
+        return std::count(all.begin(), all.end(), label);
+    };
+    EXPECT_EQ(count("32767-11-30"), 1);
+    EXPECT_EQ(count("32767-12-09"), 1) << "November's weeks run into December; December's none";
+    ASSERT_TRUE(click("32767-12-09"));
+    EXPECT_EQ(app.read(state).date, CalendarDate::single(d(32767, 12, 9)));
+    EXPECT_EQ(app.read(state).displayed_month(0), (std::pair<std::int32_t, unsigned>{32767, 12}));
+    EXPECT_EQ(count("32767-12-09"), 0);
+    EXPECT_TRUE(testing::save_screenshot(t.window(handle), app, "calendar_past_the_years.png"));
 }
 
 TEST_F(DrawnCalendar, TheHeaderButtonsSwitchBetweenDaysMonthsAndYears) {

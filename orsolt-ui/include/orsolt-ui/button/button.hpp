@@ -168,6 +168,7 @@ class Button {
     void apply_shape(kui::Div& base) const;
     void apply_colours(kui::Div& base) const;
     void apply_disabled_look(kui::Div& base) const;
+    void apply_loading_look(kui::Div& base) const;
     kui::Div finish(kui::Div base, kui::Window& window, kui::App& app) const;
     void install_listeners(kui::Div& base, kui::Window& window, kui::App& app);
     kui::AnyElement content(kui::Window& window, kui::App& app);

@@ -1,7 +1,7 @@
 #pragma once
-// Letter case of UTF-8 text for the kit's labels and matching. Lower-casing follows the full
-// Unicode mapping; upper-casing changes Latin (Basic, Latin-1 and Extended-A), Greek and
-// Cyrillic letters, with the sharp s upper-cased to "SS", and keeps every other character.
+// Letter case of UTF-8 text for the kit's labels and matching, by the full Unicode mapping:
+// upper-casing may turn one character into several (the sharp s into "SS", the ligature "fi"
+// into "FI"). Characters without a case stay as they are.
 
 #include <string>
 #include <string_view>

@@ -57,6 +57,9 @@ struct SliderState {
     // A thumb pressed and not moved yet (true: the start thumb): its first move drags it, while a
     // release without a move leaves the value and sends no event.
     std::optional<bool> pressed_thumb;
+    // Whether moves of the held pointer drag a thumb: after a press on a thumb, or on the track
+    // of a single value. A range's track only moves the nearer thumb to the press.
+    bool follows_pointer = false;
 
     // ---- builders ----
     SliderState min(float x) &&;

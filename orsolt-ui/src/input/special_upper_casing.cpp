@@ -1,0 +1,78 @@
+// Unicode's unconditional special upper-casings, which hold whatever the language.
+
+#include "input/special_upper_casing.hpp"
+
+#include "orsolt-ui/input/utf_text.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace orsolt::ui {
+
+namespace {
+
+struct SpecialUpper {
+    char32_t small;
+    std::array<char32_t, 3> capital;  // ends early at a 0
+};
+
+// Sorted by the small letter. The Greek letters with an iota subscript from U+1F80 to U+1FAF
+// follow a rule of their own, below.
+constexpr SpecialUpper special_uppers[] = {
+    {0x00DF, {0x0053, 0x0053}},         {0x0149, {0x02BC, 0x004E}},
+    {0x01F0, {0x004A, 0x030C}},         {0x0390, {0x0399, 0x0308, 0x0301}},
+    {0x03B0, {0x03A5, 0x0308, 0x0301}}, {0x0587, {0x0535, 0x0552}},
+    {0x1E96, {0x0048, 0x0331}},         {0x1E97, {0x0054, 0x0308}},
+    {0x1E98, {0x0057, 0x030A}},         {0x1E99, {0x0059, 0x030A}},
+    {0x1E9A, {0x0041, 0x02BE}},         {0x1F50, {0x03A5, 0x0313}},
+    {0x1F52, {0x03A5, 0x0313, 0x0300}}, {0x1F54, {0x03A5, 0x0313, 0x0301}},
+    {0x1F56, {0x03A5, 0x0313, 0x0342}}, {0x1FB2, {0x1FBA, 0x0399}},
+    {0x1FB3, {0x0391, 0x0399}},         {0x1FB4, {0x0386, 0x0399}},
+    {0x1FB6, {0x0391, 0x0342}},         {0x1FB7, {0x0391, 0x0342, 0x0399}},
+    {0x1FBC, {0x0391, 0x0399}},         {0x1FC2, {0x1FCA, 0x0399}},
+    {0x1FC3, {0x0397, 0x0399}},         {0x1FC4, {0x0389, 0x0399}},
+    {0x1FC6, {0x0397, 0x0342}},         {0x1FC7, {0x0397, 0x0342, 0x0399}},
+    {0x1FCC, {0x0397, 0x0399}},         {0x1FD2, {0x0399, 0x0308, 0x0300}},
+    {0x1FD3, {0x0399, 0x0308, 0x0301}}, {0x1FD6, {0x0399, 0x0342}},
+    {0x1FD7, {0x0399, 0x0308, 0x0342}}, {0x1FE2, {0x03A5, 0x0308, 0x0300}},
+    {0x1FE3, {0x03A5, 0x0308, 0x0301}}, {0x1FE4, {0x03A1, 0x0313}},
+    {0x1FE6, {0x03A5, 0x0342}},         {0x1FE7, {0x03A5, 0x0308, 0x0342}},
+    {0x1FF2, {0x1FFA, 0x0399}},         {0x1FF3, {0x03A9, 0x0399}},
+    {0x1FF4, {0x038F, 0x0399}},         {0x1FF6, {0x03A9, 0x0342}},
+    {0x1FF7, {0x03A9, 0x0342, 0x0399}}, {0x1FFC, {0x03A9, 0x0399}},
+    {0xFB00, {0x0046, 0x0046}},         {0xFB01, {0x0046, 0x0049}},
+    {0xFB02, {0x0046, 0x004C}},         {0xFB03, {0x0046, 0x0046, 0x0049}},
+    {0xFB04, {0x0046, 0x0046, 0x004C}}, {0xFB05, {0x0053, 0x0054}},
+    {0xFB06, {0x0053, 0x0054}},         {0xFB13, {0x0544, 0x0546}},
+    {0xFB14, {0x0544, 0x0535}},         {0xFB15, {0x0544, 0x053B}},
+    {0xFB16, {0x054E, 0x0546}},         {0xFB17, {0x0544, 0x053D}},
+};
+
+// U+1F80 to U+1FAF: alpha, eta and omega with breathings and an iota subscript (small, and
+// capital with the iota adscript) in rows of sixteen; each becomes the capital without it and
+// a capital iota.
+constexpr char32_t greek_iota_first = 0x1F80;
+constexpr char32_t greek_iota_last = 0x1FAF;
+constexpr char32_t greek_capital_iota = 0x0399;
+constexpr std::array<char32_t, 3> greek_iota_row_capitals{0x1F08, 0x1F28, 0x1F68};
+
+}  // namespace
+
+bool append_special_upper(std::string& out, char32_t c) {
+    if (c >= greek_iota_first && c <= greek_iota_last) {
+        append_utf8(out, greek_iota_row_capitals[(c - greek_iota_first) / 16] + (c & 7));
+        append_utf8(out, greek_capital_iota);
+        return true;
+    }
+    const auto* found =
+        std::lower_bound(std::begin(special_uppers), std::end(special_uppers), c,
+                         [](const SpecialUpper& s, char32_t key) { return s.small < key; });
+    if (found == std::end(special_uppers) || found->small != c)
+        return false;
+    for (char32_t capital : found->capital)
+        if (capital != 0)
+            append_utf8(out, capital);
+    return true;
+}
+
+}  // namespace orsolt::ui
