@@ -35,12 +35,11 @@ void InputState::follow_search(kui::Context<InputState>& cx) {
 void InputState::push_history(ByteRange range, std::string_view replacement, kui::App& app) {
     if (history.ignore)
         return;
-    std::size_t start = snap_offset(text_, range.start, SnapSide::before);
-    std::size_t end = snap_offset(text_, std::max(range.end, start), SnapSide::after);
-    EditChange change{.old_text = text_.slice(start, end),
+    range = snap_range(text_, range);
+    EditChange change{.old_text = text_.slice(range.start, range.end),
                       .new_text = std::string(replacement),
-                      .old_range = {start, end},
-                      .new_range = {start, start + replacement.size()}};
+                      .old_range = range,
+                      .new_range = {range.start, range.start + replacement.size()}};
     history.push(std::move(change), app.clock().now());
 }
 
@@ -105,9 +104,10 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
                                        kui::Context<InputState>& cx) {
     if (disabled)
         return false;
-    ByteRange target = range ? ByteRange{offset_of_utf16(range->start), offset_of_utf16(range->end)}
-                             : marked_range.value_or(selected_range);
-    target.end = std::max(target.end, target.start);
+    // A range that starts or ends inside a character takes the whole character.
+    const ByteRange target = snap_range(
+        text_, range ? ByteRange{offset_of_utf16(range->start), offset_of_utf16(range->end)}
+                     : marked_range.value_or(selected_range));
     std::optional<std::string> plain;
     if (input_mask.is_number())
         plain = normalize_number_chars(new_text);
@@ -167,8 +167,9 @@ void InputState::replace_and_mark_text_in_range(std::optional<kui::Utf16Range> r
     // join it, so a composition undoes as one step without taking earlier typing with it.
     std::optional<ByteRange> was_marked = marked_range;
     history.group_with_previous = was_marked.has_value();
-    ByteRange target = range ? ByteRange{offset_of_utf16(range->start), offset_of_utf16(range->end)}
-                             : was_marked.value_or(selected_range);
+    const ByteRange target = snap_range(
+        text_, range ? ByteRange{offset_of_utf16(range->start), offset_of_utf16(range->end)}
+                     : was_marked.value_or(selected_range));
     composing_ = true;
     bool made = replace_text_in_range(utf16_range_of(text_, target), new_text, window, cx);
     composing_ = false;

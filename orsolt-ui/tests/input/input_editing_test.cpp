@@ -276,6 +276,36 @@ TEST(InputEditing, TheCursorPositionCountsLinesAndCharacters) {
     EXPECT_EQ(at(10), (CharPosition{1, 4}));
 }
 
+// A selection whose ends fall inside a character (stale, or set from outside) is edited as the
+// whole characters it touches; the edit undoes to the text as it was.
+TEST(InputEditing, AnEditInsideACharacterReplacesTheWholeCharacter) {
+    struct Case {
+        const char* name;
+        ByteRange selection;
+        const char* expected;
+    };
+    // "a", U+00E9 (two bytes), "b".
+    const std::string text =
+        "a\xC3\xA9"
+        "b";
+    const Case cases[] = {
+        {"an empty selection inside it", {2, 2}, "axb"},
+        {"a selection ending inside it", {0, 2}, "xb"},
+        {"a selection starting inside it", {2, 4}, "ax"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputWindow w;
+        w.open([&](InputState s) { return std::move(s).default_value(text); });
+        w.focus();
+        w.update([&](InputState& s, kui::Window&, Ctx&) { s.selected_range = c.selection; });
+        w.type("x");
+        EXPECT_EQ(w.s().text(), c.expected);
+        w.key("ctrl-z");
+        EXPECT_EQ(w.s().text(), text);
+    }
+}
+
 // A text area given a value shows it from its first line with the cursor before it; a field
 // keeps the cursor after the value.
 TEST(InputEditing, AValueSetFromOutsideIsShownFromItsStart) {

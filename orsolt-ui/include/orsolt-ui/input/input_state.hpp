@@ -8,6 +8,7 @@
 #include "orsolt-ui/input/fold_map.hpp"
 #include "orsolt-ui/input/input_mask.hpp"
 #include "orsolt-ui/input/rope.hpp"
+#include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/text_wrapper.hpp"
 #include "orsolt-ui/scroll/auto_scroll.hpp"
 #include "orsolt-ui/styled/size_step.hpp"
@@ -90,13 +91,6 @@ struct InputAutoScroll {
     InputAutoScroll(InputAutoScroll&&) = default;
     InputAutoScroll& operator=(InputAutoScroll&&) = default;
     ~InputAutoScroll() = default;
-};
-
-// Where a caret is, counted from 0: its line, and its column in characters on that line.
-struct CharPosition {
-    std::uint32_t row = 0;
-    std::uint32_t column = 0;
-    friend bool operator==(const CharPosition&, const CharPosition&) = default;
 };
 
 // How a scroll towards an offset moves: pointer placement uses `wrapped`.
