@@ -365,13 +365,14 @@ std::size_t InputState::next_word_end() const {
 }
 
 std::size_t InputState::index_for_mouse_position(kui::Point position) const {
-    if (!last_layout || last_layout->lines.empty() || last_layout->line_height <= 0)
-        return cursor();
+    // A placeholder is drawn where the empty text is, so every offset there is 0; before the
+    // first paint nothing is drawn yet to point at.
+    if (text_.empty() || !last_layout)
+        return 0;
+    if (last_layout->lines.empty() || last_layout->line_height <= 0)
+        return text_.len();
     const InputLayoutSummary& l = *last_layout;
     float row = (position.y - l.text_origin.y) / l.line_height;
-    // A placeholder is drawn where the empty text is, so every offset there is 0.
-    if (text_.empty())
-        return 0;
     if (row < 0)
         return l.lines.front().start;
     auto index = static_cast<std::size_t>(row);
