@@ -255,10 +255,8 @@ void InputState::set_value(std::string value, kui::Window& window, kui::Context<
 }
 
 void InputState::reset_syntax_state(kui::Context<InputState>& cx) {
-    if (highlighting) {
+    if (highlighting)
         highlighting->reset(text_);
-        refresh_foldable();
-    }
     cx.notify();
 }
 

@@ -708,6 +708,29 @@ TEST(InputEditing, TheLineIndexAndTheHighlighterFollowEveryEdit) {
     }
 }
 
+// A value set in a code editor drops the old tree and is parsed afresh when it is next drawn,
+// its folds found then; setting it parses nothing.
+TEST(InputEditing, AValueSetInACodeEditorIsParsedWhenNextDrawn) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).code_editor("lua").default_value("a = 1"); });
+    ASSERT_TRUE(w.s().highlighting->highlighter().parse_complete());
+    const std::string value = "local b = 2\nfunction f()\n  return b\nend\n";
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+        a.update(*w.state, [&](InputState& s, Ctx& cx) {
+            s.set_value(value, win, cx);
+            EXPECT_TRUE(s.highlighting->highlighter().pieces().empty());
+        });
+    });
+    w.draw();
+    w.t.run_until_parked();
+    const SyntaxHighlighter& h = w.s().highlighting->highlighter();
+    ASSERT_TRUE(h.parse_complete());
+    auto fresh = SyntaxHighlighter::make("lua");
+    ASSERT_TRUE(fresh.update(std::nullopt, value, std::nullopt));
+    EXPECT_EQ(tree_text(first_tree(h)), tree_text(first_tree(fresh)));
+    EXPECT_EQ(w.s().folds.foldable().size(), 1U);
+}
+
 }  // namespace
 }  // namespace orsolt::ui
 
