@@ -230,11 +230,12 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
             (void)w.key("down");
             w.draw();
         }
-        const float caret_bottom =
-            static_cast<float>(w.s().line_of(w.s().cursor()) + 1) * h + w.s().scroll_offset.y;
-        // The view moves a row at a time: the caret's row ends within a row of the band.
-        EXPECT_LE(caret_bottom, view_h - c.margin_rows * h + 0.5f);
-        EXPECT_GT(caret_bottom, view_h - (c.margin_rows + 1) * h);
+        // The view moves a row at a time: the caret's row starts the margin above the bottom
+        // edge, or less than a row higher (with a margin of one row its bottom is on the edge).
+        const float caret_top_down =
+            static_cast<float>(w.s().line_of(w.s().cursor())) * h + w.s().scroll_offset.y;
+        EXPECT_LE(caret_top_down, view_h - c.margin_rows * h + 0.5f);
+        EXPECT_GT(caret_top_down, view_h - (c.margin_rows + 1) * h);
         for (int i = 0; i < 30; ++i) {
             (void)w.key("up");
             w.draw();
@@ -243,14 +244,19 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
             static_cast<float>(w.s().line_of(w.s().cursor())) * h + w.s().scroll_offset.y;
         EXPECT_GE(caret_top, c.margin_rows * h - 0.5f);
         EXPECT_LT(caret_top, (c.margin_rows + 1) * h);
-        // A caret put into the bottom band at once (a press there) moves the view one row.
+        // A caret put on the last row shown whole at once (a press there) leaves the view where
+        // it is; one put on the row below it brings that row's bottom to the edge.
         const float before = w.s().scroll_offset.y;
         const std::size_t first_shown = static_cast<std::size_t>(std::lround(-before / h));
         const std::size_t last_row = first_shown + static_cast<std::size_t>(view_h / h) - 1;
-        w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
-            s.collapse_to(s.line_start(last_row), ScrollStep::wrapped, win, cx);
-        });
-        EXPECT_NEAR(w.s().scroll_offset.y, before - h, 0.5f);
+        const auto press_on = [&](std::size_t row) {
+            w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+                s.collapse_to(s.line_start(row), ScrollStep::wrapped, win, cx);
+            });
+            return w.s().scroll_offset.y;
+        };
+        EXPECT_NEAR(press_on(last_row), before, 0.5f);
+        EXPECT_NEAR(static_cast<float>(last_row + 2) * h + press_on(last_row + 1), view_h, 0.5f);
     }
 }
 
