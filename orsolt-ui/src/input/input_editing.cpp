@@ -143,7 +143,10 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
     // commit was recorded, so composition and commit undo together.
     marked_range.reset();
     history.group_with_previous = false;
-    blink_cursor.pause(cx);
+    // A composition's steps leave the caret's blink as it is; its commit holds the caret as
+    // typing does.
+    if (!composing_)
+        blink_cursor.pause(cx);
     scroll_to(cursor(), ScrollStep::wrapped, cx);
     (void)window;
     // A composition's steps are no change of the value yet: only its commit is told, and only
