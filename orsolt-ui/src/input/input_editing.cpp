@@ -167,7 +167,9 @@ void InputState::replace_and_mark_text_in_range(std::optional<kui::Utf16Range> r
     if (disabled)
         return;
     // The first marked text starts its own group as any edit may; the later ones and the commit
-    // join it, so a composition undoes as one step without taking earlier typing with it.
+    // join it, so a composition undoes as one step without taking earlier typing with it. Were
+    // it to join the group before it, text written only through an input method would all be
+    // one group, and one undo would take all of it.
     std::optional<ByteRange> was_marked = marked_range;
     history.group_with_previous = was_marked.has_value();
     const ByteRange target = snap_range(
@@ -214,7 +216,10 @@ void InputState::undo(kui::Window& window, kui::Context<InputState>& cx) {
         auto group = history.undo();
         if (!group)
             return;
-        // The recorded texts passed the mask when they were typed.
+        // The recorded texts passed the mask when they were typed. They go back as recorded:
+        // each entry's range is in the text as the entry replayed before it left it, which a
+        // text checked or written again would no longer match (the mask never wrote a
+        // composition's steps).
         taking_value_ = true;
         for (const EditChange& c : *group)
             (void)replace_text_in_range(utf16_range_of(text_, c.new_range), c.old_text, window, cx);
@@ -227,7 +232,7 @@ void InputState::redo(kui::Window& window, kui::Context<InputState>& cx) {
         auto group = history.redo();
         if (!group)
             return;
-        // The recorded texts passed the mask when they were typed.
+        // Replayed as recorded, as in undo.
         taking_value_ = true;
         for (const EditChange& c : *group)
             (void)replace_text_in_range(utf16_range_of(text_, c.old_range), c.new_text, window, cx);

@@ -359,6 +359,30 @@ TEST(InputEditing, ACompositionAndItsCommitUndoTogether) {
     EXPECT_EQ(w.s().text(), "a");
 }
 
+// Text written only through an input method (every word a composition) undoes a word at a time
+// once the words come a pause apart, as typed text does.
+TEST(InputEditing, CompositionsAPauseApartUndoOneAtATime) {
+    InputWindow w;
+    w.open();
+    w.focus();
+    const auto compose = [&](const char* step, const char* committed) {
+        (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+            kui::InputHandler* h = win.input_handler();
+            h->replace_and_mark_text_in_range(std::nullopt, step, std::nullopt, win, a);
+            h->replace_text_in_range(std::nullopt, committed, win, a);
+        });
+        w.draw();
+    };
+    compose("ni", "\xE4\xBD\xA0");
+    w.t.advance_clock(std::chrono::seconds(5));
+    compose("hao", "\xE5\xA5\xBD");
+    ASSERT_EQ(w.s().text(), "\xE4\xBD\xA0\xE5\xA5\xBD");
+    w.key("ctrl-z");
+    EXPECT_EQ(w.s().text(), "\xE4\xBD\xA0");
+    w.key("ctrl-z");
+    EXPECT_EQ(w.s().text(), "");
+}
+
 TEST(InputEditing, MasksRefuseEditsAndNumberMasksTakeFullWidthDigits) {
     struct Case {
         const char* name;
@@ -417,6 +441,31 @@ TEST(InputEditing, AFormattedEditKeepsTheCursorAfterTheTypedTextAndUndoesInOneSt
     EXPECT_EQ(w.s().text(), "12,934");
     EXPECT_EQ(w.s().cursor(), 4u);
     w.key("ctrl-z");
+    EXPECT_EQ(w.s().text(), "1,234");
+}
+
+// Undo and redo replay the texts as they were recorded: a composition's steps, which the mask
+// checked but did not write, are put back as they stood, so the steps after them still find
+// their places and the digits come back unchanged.
+TEST(InputEditing, AComposedEditOfAMaskedNumberUndoesAndRedoesToItsOwnTexts) {
+    InputWindow w;
+    w.open([](InputState s) {
+        s.input_mask = InputMask::number(U',');
+        return s;
+    });
+    w.focus();
+    w.type("123");
+    w.t.advance_clock(std::chrono::seconds(2));
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+        kui::InputHandler* h = win.input_handler();
+        h->replace_and_mark_text_in_range(std::nullopt, "4", std::nullopt, win, a);
+        h->replace_text_in_range(std::nullopt, "4", win, a);
+    });
+    w.draw();
+    ASSERT_EQ(w.s().text(), "1,234");
+    w.key("ctrl-z");
+    EXPECT_EQ(w.s().text(), "123");
+    w.key("ctrl-shift-z");
     EXPECT_EQ(w.s().text(), "1,234");
 }
 
