@@ -57,6 +57,22 @@ TEST(CaretScroll, TypingPastTheRightEdgeKeepsTheCaretShortOfItByTheAlignmentsMar
     }
 }
 
+// A paste that takes the caret past the right edge shows it inside the field: the scroll the
+// paste asks for is measured on the line before the paste, and the line as pasted, once shaped,
+// brings the caret back into the view.
+TEST(CaretScroll, APastePastTheRightEdgeShowsTheCaret) {
+    InputWindow w;
+    w.open();
+    w.window().set_rem_size(14);
+    w.focus();
+    w.app.write_to_clipboard({"throttle brake steering speed gear rpm lap sector split delta"});
+    EXPECT_TRUE(w.key("secondary-v"));
+    w.draw();
+    const float width = w.s().last_layout->bounds.size.width;
+    ASSERT_LT(w.s().scroll_offset.x, 0.f);
+    EXPECT_NEAR(caret_x_in_box(w), width - 10, 0.5f);
+}
+
 // A code editor scrolls on past its last line by the rows it is told, else by three lines or
 // half its view, the larger; a text area stops at its last line.
 TEST(CaretScroll, ACodeEditorScrollsItsLastLineUpIntoTheView) {
