@@ -2,6 +2,8 @@
 
 #include <tree_sitter/api.h>
 
+#include <utility>
+
 #include "highlighter/split_parse.hpp"
 #include "highlighter/syntax_parse.hpp"
 #include "ui-framework/app.hpp"
@@ -62,9 +64,7 @@ BackgroundParse snapshot_for_parse(CodeHighlighting::Lane& lane) {
     job.text = std::move(lane.spare_text);
     job.text = h.text();
     job.respelled.assign(h.respelled().begin(), h.respelled().end());
-    // A tree of only the start of the text is not a base for the parse of all of it.
-    if (!h.partial())
-        job.old_pieces = h.pieces();
+    job.old_pieces = h.pieces();
     job.snapshot = h.injection_snapshot();
     return job;
 }
@@ -120,28 +120,36 @@ CodeHighlighting::CodeHighlighting(std::string_view language)
 CodeHighlighting::~CodeHighlighting() = default;
 
 void CodeHighlighting::reset(const Rope& text) {
-    if (text.len() > opening_parse_bytes) {
-        lane_->highlighter.open_partially(text, opening_parse_bytes);
-        return;
-    }
-    lane_->highlighter.update(std::nullopt, text.to_string(), std::nullopt);
+    lane_->highlighter.open(text);
+    lane_->failed_version.reset();
+    opened_ = true;
 }
 
 void CodeHighlighting::adopt(SyntaxHighlighter parsed) {
     lane_->highlighter = std::move(parsed);
     lane_->failed_version.reset();
+    opened_ = false;
 }
 
 void CodeHighlighting::edited(const SyntaxEdit& edit, const Rope& text, kui::App& app,
                               std::function<void()> installed) {
+    opened_ = false;
     if (lane_->highlighter.update(edit, text, edit_parse_budget))
         return;
     request_background_parse(lane_, app, std::move(installed));
 }
 
 void CodeHighlighting::parse_rest(kui::App& app, std::function<void()> installed) {
-    if (!lane_->highlighter.parse_complete())
-        request_background_parse(lane_, app, std::move(installed));
+    SyntaxHighlighter& h = lane_->highlighter;
+    if (h.parse_complete())
+        return;
+    // A new document's first frame parses it within the budget an edit has.
+    if (std::exchange(opened_, false) && h.parse_afresh(edit_parse_budget)) {
+        if (installed)
+            installed();
+        return;
+    }
+    request_background_parse(lane_, app, std::move(installed));
 }
 
 std::vector<StyledRun> CodeHighlighting::styles(std::uint32_t start, std::uint32_t end,

@@ -99,7 +99,6 @@ SyntaxHighlighter::SyntaxHighlighter(SyntaxHighlighter&& other) noexcept
       version_(other.version_),
       complete_version_(other.complete_version_),
       pending_edits_(std::move(other.pending_edits_)),
-      partial_(other.partial_),
       statement_captures_(std::move(other.statement_captures_)) {}
 
 SyntaxHighlighter::SyntaxHighlighter() = default;
@@ -122,7 +121,6 @@ SyntaxHighlighter& SyntaxHighlighter::operator=(SyntaxHighlighter&& other) noexc
         version_ = other.version_;
         complete_version_ = other.complete_version_;
         pending_edits_ = std::move(other.pending_edits_);
-        partial_ = other.partial_;
         statement_captures_ = std::move(other.statement_captures_);
     }
     return *this;
@@ -293,7 +291,7 @@ std::optional<SyntaxEdit> SyntaxHighlighter::take_text(std::optional<SyntaxEdit>
 
 bool SyntaxHighlighter::update(std::optional<SyntaxEdit> edit, std::string_view text,
                                std::optional<std::chrono::nanoseconds> limit) {
-    if (!pieces_.empty() && !partial_ && same_text(text_, text))
+    if (!pieces_.empty() && same_text(text_, text))
         return true;
     const bool had_text = !text_.empty();
     if (auto applied = take_text(edit, text))
@@ -307,7 +305,7 @@ bool SyntaxHighlighter::update(const SyntaxEdit& edit, const Rope& text,
                              edit.start_byte <= edit.new_end_byte &&
                              edit.old_end_byte <= text_.len() &&
                              text_.len() - edit.old_end_byte + edit.new_end_byte == text.len();
-    if (pieces_.empty() || partial_ || !lengths_fit)
+    if (pieces_.empty() || !lengths_fit)
         return update(std::optional<SyntaxEdit>(edit), text.to_string(), limit);
     const bool had_text = !text_.empty();
     std::string scratch;
@@ -327,13 +325,12 @@ bool SyntaxHighlighter::reparse(const SyntaxEdit& applied, bool had_text,
     // corrupts that tree (tree-sitter 0.20.7). A reparse is therefore never cut short; within
     // a budget only texts small enough to reparse in it are reparsed here, and the rest is
     // left, with the old trees shifted by the edit, to the background parse.
-    // A tree of the start of the text is not reused: its last nodes ended at the cut.
-    const bool reuse = !pieces_.empty() && had_text && !partial_;
+    const bool reuse = !pieces_.empty() && had_text;
     const auto leave_to_background = [&] {
         pending_edits_.emplace_back(version_, applied);
         return false;
     };
-    if (limit && (partial_ || (reuse && text_.len() > bounded_reparse_bytes)))
+    if (limit && reuse && text_.len() > bounded_reparse_bytes)
         return leave_to_background();
     const PieceSizes sizes = piece_sizes_for(language_);
     auto parsed =
@@ -344,7 +341,6 @@ bool SyntaxHighlighter::reparse(const SyntaxEdit& applied, bool had_text,
     pieces_ = std::move(*parsed);
     complete_version_ = version_;
     pending_edits_.clear();
-    partial_ = false;
     if (auto snapshot = injection_snapshot()) {
         layers_ = compute_injection_layers(*snapshot, pieces_, text_);
     } else {
@@ -374,11 +370,10 @@ bool SyntaxHighlighter::install_parse(std::uint64_t version, std::vector<SyntaxP
     std::swap(pieces_, pieces);
     layers_ = std::move(layers);
     complete_version_ = version;
-    partial_ = false;
     return true;
 }
 
-void SyntaxHighlighter::open_partially(const Rope& text, std::size_t prefix_bytes) {
+void SyntaxHighlighter::open(const Rope& text) {
     pieces_.clear();
     layers_.clear();
     pending_edits_.clear();
@@ -387,13 +382,10 @@ void SyntaxHighlighter::open_partially(const Rope& text, std::size_t prefix_byte
         respelling_->reset(text_);
     ++version_;
     complete_version_ = version_;
-    // The parse of the start ends with the line that holds its last byte.
-    const std::size_t row = text_.row_of_offset(std::min(prefix_bytes, text_.len()));
-    const std::size_t line_end =
-        row < text_.line_feeds() ? text_.offset_of_row(row + 1) - 1 : text_.len();
-    partial_ = line_end < text_.len();
-    if (TSTree* tree = parse_within(parser_, nullptr, text_, respelled(), std::nullopt, line_end))
-        pieces_.push_back({0, static_cast<std::uint32_t>(line_end), SyntaxTree(tree), false});
+}
+
+bool SyntaxHighlighter::parse_afresh(std::optional<std::chrono::nanoseconds> limit) {
+    return reparse(forget_tree(), false, limit);
 }
 
 std::expected<PreparedCodeDocument, std::string> prepare_code_document(

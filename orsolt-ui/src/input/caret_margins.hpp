@@ -28,7 +28,7 @@ inline kui::Pixels caret_margin_x(std::uint8_t text_align, kui::Pixels rem) {
     return text_align == 1 ? centred_caret_margin_rems * rem : 0.f;
 }
 
-// The band of one row kept free at the top and bottom, as far as the view's height allows.
+// The band of one row at the top and bottom, as far as the view's height allows.
 inline kui::Pixels caret_margin_y_plain(kui::Pixels line_h, kui::Pixels view_h) {
     return std::min(line_h, std::max(0.f, (view_h - line_h) / 2));
 }
@@ -51,7 +51,9 @@ inline kui::Pixels caret_margin_y(const InputState& state, kui::Pixels line_h, k
 // The vertical scroll after the caret's row (its top at `row_top`, unscrolled) moved: a row out
 // of sight is brought just inside the view's edge; a row in the band at either edge moves the
 // view one row, so a caret moved row by row stays at the band's edge while a press in the band
-// does not make the text jump.
+// does not make the text jump. The band at the top holds `margin` above the row; at the bottom
+// the row's top stays `margin` above the edge, so a margin of one row lets the row's bottom
+// touch the edge.
 inline kui::Pixels scroll_y_showing(kui::Pixels row_top, kui::Pixels line_h, kui::Pixels scroll_y,
                                     kui::Pixels view_h, kui::Pixels margin) {
     const kui::Pixels top = row_top + scroll_y;
@@ -61,7 +63,7 @@ inline kui::Pixels scroll_y_showing(kui::Pixels row_top, kui::Pixels line_h, kui
         return view_h - row_top - line_h;
     if (top < margin)
         return std::min(scroll_y + line_h, 0.f);
-    if (top + line_h > view_h - margin)
+    if (top + margin > view_h)
         return scroll_y - line_h;
     return scroll_y;
 }

@@ -35,12 +35,11 @@ void InputState::follow_search(kui::Context<InputState>& cx) {
 void InputState::push_history(ByteRange range, std::string_view replacement, kui::App& app) {
     if (history.ignore)
         return;
-    std::size_t start = snap_offset(text_, range.start, SnapSide::before);
-    std::size_t end = snap_offset(text_, std::max(range.end, start), SnapSide::after);
-    EditChange change{.old_text = text_.slice(start, end),
+    range = snap_range(text_, range);
+    EditChange change{.old_text = text_.slice(range.start, range.end),
                       .new_text = std::string(replacement),
-                      .old_range = {start, end},
-                      .new_range = {start, start + replacement.size()}};
+                      .old_range = range,
+                      .new_range = {range.start, range.start + replacement.size()}};
     history.push(std::move(change), app.clock().now());
 }
 
@@ -105,9 +104,10 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
                                        kui::Context<InputState>& cx) {
     if (disabled)
         return false;
-    ByteRange target = range ? ByteRange{offset_of_utf16(range->start), offset_of_utf16(range->end)}
-                             : marked_range.value_or(selected_range);
-    target.end = std::max(target.end, target.start);
+    // A range that starts or ends inside a character takes the whole character.
+    const ByteRange target = snap_range(
+        text_, range ? ByteRange{offset_of_utf16(range->start), offset_of_utf16(range->end)}
+                     : marked_range.value_or(selected_range));
     std::optional<std::string> plain;
     if (input_mask.is_number())
         plain = normalize_number_chars(new_text);
@@ -143,7 +143,10 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
     // commit was recorded, so composition and commit undo together.
     marked_range.reset();
     history.group_with_previous = false;
-    blink_cursor.pause(cx);
+    // A composition's steps leave the caret's blink as it is; its commit holds the caret as
+    // typing does.
+    if (!composing_)
+        blink_cursor.pause(cx);
     scroll_to(cursor(), ScrollStep::wrapped, cx);
     (void)window;
     // A composition's steps are no change of the value yet: only its commit is told, and only
@@ -164,11 +167,14 @@ void InputState::replace_and_mark_text_in_range(std::optional<kui::Utf16Range> r
     if (disabled)
         return;
     // The first marked text starts its own group as any edit may; the later ones and the commit
-    // join it, so a composition undoes as one step without taking earlier typing with it.
+    // join it, so a composition undoes as one step without taking earlier typing with it. Were
+    // it to join the group before it, text written only through an input method would all be
+    // one group, and one undo would take all of it.
     std::optional<ByteRange> was_marked = marked_range;
     history.group_with_previous = was_marked.has_value();
-    ByteRange target = range ? ByteRange{offset_of_utf16(range->start), offset_of_utf16(range->end)}
-                             : was_marked.value_or(selected_range);
+    const ByteRange target = snap_range(
+        text_, range ? ByteRange{offset_of_utf16(range->start), offset_of_utf16(range->end)}
+                     : was_marked.value_or(selected_range));
     composing_ = true;
     bool made = replace_text_in_range(utf16_range_of(text_, target), new_text, window, cx);
     composing_ = false;
@@ -210,7 +216,10 @@ void InputState::undo(kui::Window& window, kui::Context<InputState>& cx) {
         auto group = history.undo();
         if (!group)
             return;
-        // The recorded texts passed the mask when they were typed.
+        // The recorded texts passed the mask when they were typed. They go back as recorded:
+        // each entry's range is in the text as the entry replayed before it left it, which a
+        // text checked or written again would no longer match (the mask never wrote a
+        // composition's steps).
         taking_value_ = true;
         for (const EditChange& c : *group)
             (void)replace_text_in_range(utf16_range_of(text_, c.new_range), c.old_text, window, cx);
@@ -223,7 +232,7 @@ void InputState::redo(kui::Window& window, kui::Context<InputState>& cx) {
         auto group = history.redo();
         if (!group)
             return;
-        // The recorded texts passed the mask when they were typed.
+        // Replayed as recorded, as in undo.
         taking_value_ = true;
         for (const EditChange& c : *group)
             (void)replace_text_in_range(utf16_range_of(text_, c.old_range), c.new_text, window, cx);
@@ -254,10 +263,8 @@ void InputState::set_value(std::string value, kui::Window& window, kui::Context<
 }
 
 void InputState::reset_syntax_state(kui::Context<InputState>& cx) {
-    if (highlighting) {
+    if (highlighting)
         highlighting->reset(text_);
-        refresh_foldable();
-    }
     cx.notify();
 }
 

@@ -32,8 +32,8 @@ void listen(kui::Div& row, Weak weak, Step step) {
     });
 }
 
-// Actions the text input takes without doing anything of its own yet (search, indentation and
-// the character palette belong to the code editor).
+// Actions the text input takes without anything to do for them here: this platform has no
+// character palette to show.
 template <class A>
 void swallow(kui::Div& row) {
     row.on_action<A>([](const A&, kui::Window&, kui::App&) {});

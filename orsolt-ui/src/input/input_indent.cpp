@@ -1,5 +1,6 @@
-// Indenting and outdenting a code editor by one unit (spaces, or a TAB with hard tabs): at
-// the cursor, or on every line the selection touches. Each change is an ordinary recorded edit.
+// Indenting and outdenting a text area or a code editor by one unit (spaces, or a TAB with hard
+// tabs): at the cursor, or on every line the selection touches. Each change is an ordinary
+// recorded edit.
 
 #include "orsolt-ui/input/input_state.hpp"
 
@@ -42,10 +43,11 @@ void select(InputState& s, std::size_t start, std::size_t end, kui::Context<Inpu
     cx.notify();
 }
 
-// Only a code editor of several lines indents; Tab in any other input (a growing notes field
-// among them) is left to the views around it, which move the focus on.
+// An input of several lines indents, unless it grows with its text; Tab in a single line or in
+// a growing notes field is left to the views around it, which move the focus on.
 bool indents(const InputState& s) {
-    return s.mode.kind == InputModeKind::code_editor && s.is_multi_line();
+    const bool grows = s.mode.kind == InputModeKind::multi_line && s.mode.max_rows >= 2;
+    return s.is_multi_line() && !grows;
 }
 
 }  // namespace
@@ -86,7 +88,8 @@ bool InputState::outdent(bool block, kui::Window& window, kui::Context<InputStat
         return text_in({at, at + unit.size()}) == unit;
     };
     // The cursor stays on its line: it moves back over the removed unit, never past the line's
-    // start into the line before.
+    // start into the line before, where the next outdent would take a unit off that line
+    // instead of this one.
     const auto moved_back = [&](std::size_t offset, std::size_t by) {
         return std::max(line_start, offset >= by ? offset - by : 0);
     };

@@ -49,10 +49,10 @@ void InputState::collapse_to(std::size_t offset, ScrollStep step, kui::Window&,
     cx.notify();
 }
 
+// The selection's direction and a double-clicked word stay: Shift and an arrow go on from the
+// end they went on from before.
 void InputState::select_all(kui::Context<InputState>& cx) {
     selected_range = {0, text_.len()};
-    selection_reversed = false;
-    selected_word_range.reset();
     cx.notify();
 }
 

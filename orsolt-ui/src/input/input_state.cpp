@@ -69,19 +69,18 @@ void InputState::replace_whole_text(std::string value) {
 
 InputState InputState::default_value(std::string value) && {
     replace_whole_text(std::move(value));
-    if (highlighting) {
+    if (highlighting)
         highlighting->reset(text_);
-        refresh_foldable();
-    }
     return std::move(*this);
 }
 
 InputState InputState::prepared_value(PreparedCodeDocument document) && {
+    const std::string& language = document.highlighter.language();
+    if (mode.kind != InputModeKind::code_editor || mode.language != language)
+        make_code_editor(language);
     replace_whole_text(std::move(document.text));
-    if (highlighting) {
-        highlighting->adopt(std::move(document.highlighter));
-        refresh_foldable();
-    }
+    highlighting->adopt(std::move(document.highlighter));
+    refresh_foldable();
     return std::move(*this);
 }
 
@@ -109,7 +108,7 @@ InputState InputState::multi_line(std::size_t rows, std::size_t min_rows, std::s
     return std::move(*this);
 }
 
-InputState InputState::code_editor(std::string language) && {
+void InputState::make_code_editor(std::string language) {
     mode = InputMode{.kind = InputModeKind::code_editor,
                      .rows = 2,
                      .multi_line = true,
@@ -118,6 +117,10 @@ InputState InputState::code_editor(std::string language) && {
                      .language = std::move(language),
                      .tab_size = TabSize{}};
     highlighting = std::make_shared<CodeHighlighting>(mode.language);
+}
+
+InputState InputState::code_editor(std::string language) && {
+    make_code_editor(std::move(language));
     highlighting->reset(text_);
     return std::move(*this);
 }
@@ -365,13 +368,14 @@ std::size_t InputState::next_word_end() const {
 }
 
 std::size_t InputState::index_for_mouse_position(kui::Point position) const {
-    if (!last_layout || last_layout->lines.empty() || last_layout->line_height <= 0)
-        return cursor();
+    // A placeholder is drawn where the empty text is, so every offset there is 0; before the
+    // first paint nothing is drawn yet to point at.
+    if (text_.empty() || !last_layout)
+        return 0;
+    if (last_layout->lines.empty() || last_layout->line_height <= 0)
+        return text_.len();
     const InputLayoutSummary& l = *last_layout;
     float row = (position.y - l.text_origin.y) / l.line_height;
-    // A placeholder is drawn where the empty text is, so every offset there is 0.
-    if (text_.empty())
-        return 0;
     if (row < 0)
         return l.lines.front().start;
     auto index = static_cast<std::size_t>(row);

@@ -82,9 +82,9 @@ class InputStateHandler final : public kui::InputHandler {
         (void)app.update(state_,
                          [&](InputState& s, kui::Context<InputState>& cx) { s.unmark_text(cx); });
     }
-    // One line tall on the start's row, from the start's x to the end's x (on whichever row the
-    // end lies): where the input method places its candidate window. An end not shown ends at the
-    // start.
+    // One line tall on the start's row, spanning from the start's x to the end's x (on whichever
+    // row the end lies): where the input method places its candidate window. A start that is not
+    // laid out stands at the text's top-left corner, an end not laid out at its left edge.
     std::optional<kui::Bounds> bounds_for_range(kui::Utf16Range r, kui::Window&,
                                                 kui::App& app) override {
         auto s = state_.upgrade();
@@ -94,26 +94,26 @@ class InputStateHandler final : public kui::InputHandler {
         if (!st.last_layout)
             return std::nullopt;
         const InputLayoutSummary& l = *st.last_layout;
-        const auto shown_x = [&](std::size_t at) -> std::optional<std::pair<std::size_t, float>> {
+        // Where an offset is drawn, from the first laid-out row's top-left corner.
+        const auto laid_out_at = [&](std::size_t at) -> std::optional<kui::Point> {
             const std::size_t row = st.display_row_of_offset(at);
             if (row < l.first_row || row - l.first_row >= l.lines.size())
                 return std::nullopt;
             const LaidOutLine& laid = l.lines[row - l.first_row];
             const std::size_t column = std::min(st.shown_column(laid.start, at), laid.shape.len());
-            return std::pair{row, laid.shape.x_for_index(column)};
+            return kui::Point{laid.shape.x_for_index(column),
+                              static_cast<float>(row - l.first_row) * l.line_height};
         };
-        const auto start = shown_x(st.offset_of_utf16(r.start));
-        if (!start)
-            return std::nullopt;
-        float end_x = start->second;
-        if (const auto end = shown_x(st.offset_of_utf16(std::max(r.start, r.end))))
-            end_x = end->second;
-        const float y =
-            l.text_origin.y + static_cast<float>(start->first - l.first_row) * l.line_height;
-        const float left = l.text_origin.x + std::min(start->second, end_x);
-        return kui::Bounds{{left, y}, {std::abs(end_x - start->second), l.line_height}};
+        const kui::Point text_top_left{0, -static_cast<float>(l.first_row) * l.line_height};
+        const kui::Point start = laid_out_at(st.offset_of_utf16(r.start)).value_or(text_top_left);
+        const auto end = laid_out_at(st.offset_of_utf16(std::max(r.start, r.end)));
+        const float end_x = end ? end->x : 0;
+        const float left = l.text_origin.x + std::min(start.x, end_x);
+        return kui::Bounds{{left, l.text_origin.y + start.y},
+                           {std::abs(end_x - start.x), l.line_height}};
     }
-    // None for a point outside the text's last bounds; else the nearest character there.
+    // None for a point outside the text's last bounds or on no laid-out row (below the text);
+    // else the nearest character on its row.
     std::optional<std::size_t> character_index_for_point(kui::Point point, kui::Window&,
                                                          kui::App& app) override {
         auto s = state_.upgrade();
@@ -122,9 +122,13 @@ class InputStateHandler final : public kui::InputHandler {
         const InputState& st = app.read(*s);
         if (!st.last_layout)
             return std::nullopt;
-        const kui::Bounds& b = st.last_layout->bounds;
+        const InputLayoutSummary& l = *st.last_layout;
+        const kui::Bounds& b = l.bounds;
         if (point.x < b.left() || point.x >= b.right() || point.y < b.top() ||
             point.y >= b.bottom())
+            return std::nullopt;
+        const float rows_down = (point.y - l.text_origin.y) / l.line_height;
+        if (!(rows_down >= 0) || rows_down >= static_cast<float>(l.lines.size()))
             return std::nullopt;
         return st.rope().utf16_of_offset(st.index_for_mouse_position(point));
     }

@@ -550,8 +550,8 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
         rows.push_back(visible_row(state, d));
     std::vector<StyledRun> visible_runs;
     if (highlighted && !state.highlighting->highlighter().parse_complete()) {
-        // A long script opened with its first lines parsed, or an edit left to the background:
-        // the rest is parsed meanwhile, and its tree gives the folds as an edit's parse does.
+        // A new document not parsed yet, or an edit left to the background: it is parsed now
+        // or meanwhile, and its tree gives the folds as an edit's parse does.
         state.highlighting->parse_rest(app, [weak = state_.downgrade(), &app] {
             (void)app.update(weak, [](InputState& s, kui::Context<InputState>& c) {
                 s.refresh_foldable();

@@ -1,6 +1,6 @@
 // A code editor's highlighting over long texts: parses that do not fit the edit budget run in
 // the background one at a time, a finished parse is installed shifted by the edits made while
-// it ran, and a long text opens with only its first lines parsed.
+// it ran, and a new document is parsed from its first frame on.
 
 #include <gtest/gtest.h>
 
@@ -94,12 +94,26 @@ TEST(SyntaxHighlighter, AnOlderParseIsInstalledShiftedByTheEditsSinceIt) {
     EXPECT_TRUE(h.parse_complete());
 }
 
-TEST(CodeHighlighting, ALongTextOpensWithItsFirstLinesParsedAndTheRestInTheBackground) {
+// A new document is parsed when it is first drawn: nothing before, within the edit budget on
+// its first frame, and what does not fit that in the background. A parse of the text it replaced
+// is never installed over it.
+TEST(CodeHighlighting, ANewDocumentIsParsedFromItsFirstFrameAndNoParseOfTheOldTextIsInstalled) {
     kui::TestApp t;
-    const std::string text = long_script(4000);
-    ASSERT_GT(text.size(), opening_parse_bytes);
+    std::string old_text = long_script(4000);
     CodeHighlighting highlighting("lua");
+    highlighting.reset(old_text);
+    highlighting.parse_rest(t.app(), nullptr);
+    t.run_until_parked();
+    ASSERT_TRUE(highlighting.highlighter().parse_complete());
+    // An edit of the old text too long for the budget starts a background parse of it.
+    const SyntaxEdit edit = insert(old_text, 10, "x");
+    highlighting.edited(edit, Rope(old_text), t.app(), nullptr);
+    ASSERT_FALSE(highlighting.highlighter().parse_complete());
+
+    const std::string text = long_script(3000) + "local last = 'end'\n";
     highlighting.reset(text);
+    EXPECT_TRUE(highlighting.highlighter().pieces().empty()) << "nothing parsed before a frame";
+    EXPECT_EQ(highlighting.highlighter().text().to_string(), text);
     const auto theme = registry_highlight_theme();
     const auto coloured = [&](std::size_t offset) {
         for (const auto& run :
@@ -110,13 +124,14 @@ TEST(CodeHighlighting, ALongTextOpensWithItsFirstLinesParsedAndTheRestInTheBackg
         }
         return false;
     };
-    EXPECT_TRUE(highlighting.highlighter().partial());
-    EXPECT_TRUE(coloured(0));
-    EXPECT_FALSE(coloured(text.size() - 300));
+    EXPECT_FALSE(coloured(0));
 
-    highlighting.parse_rest(t.app(), nullptr);
+    int installs = 0;
+    highlighting.parse_rest(t.app(), [&] { ++installs; });
     t.run_until_parked();
     EXPECT_TRUE(highlighting.highlighter().parse_complete());
+    EXPECT_EQ(installs, 1);
+    EXPECT_TRUE(coloured(0));
     EXPECT_TRUE(coloured(text.size() - 300));
     EXPECT_EQ(tree_text(first_tree(highlighting.highlighter())), fresh_tree(text));
 }

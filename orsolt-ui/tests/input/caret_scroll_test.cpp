@@ -57,6 +57,22 @@ TEST(CaretScroll, TypingPastTheRightEdgeKeepsTheCaretShortOfItByTheAlignmentsMar
     }
 }
 
+// A paste that takes the caret past the right edge shows it inside the field: the scroll the
+// paste asks for is measured on the line before the paste, and the line as pasted, once shaped,
+// brings the caret back into the view.
+TEST(CaretScroll, APastePastTheRightEdgeShowsTheCaret) {
+    InputWindow w;
+    w.open();
+    w.window().set_rem_size(14);
+    w.focus();
+    w.app.write_to_clipboard({"throttle brake steering speed gear rpm lap sector split delta"});
+    EXPECT_TRUE(w.key("secondary-v"));
+    w.draw();
+    const float width = w.s().last_layout->bounds.size.width;
+    ASSERT_LT(w.s().scroll_offset.x, 0.f);
+    EXPECT_NEAR(caret_x_in_box(w), width - 10, 0.5f);
+}
+
 // A code editor scrolls on past its last line by the rows it is told, else by three lines or
 // half its view, the larger; a text area stops at its last line.
 TEST(CaretScroll, ACodeEditorScrollsItsLastLineUpIntoTheView) {
@@ -230,11 +246,12 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
             (void)w.key("down");
             w.draw();
         }
-        const float caret_bottom =
-            static_cast<float>(w.s().line_of(w.s().cursor()) + 1) * h + w.s().scroll_offset.y;
-        // The view moves a row at a time: the caret's row ends within a row of the band.
-        EXPECT_LE(caret_bottom, view_h - c.margin_rows * h + 0.5f);
-        EXPECT_GT(caret_bottom, view_h - (c.margin_rows + 1) * h);
+        // The view moves a row at a time: the caret's row starts the margin above the bottom
+        // edge, or less than a row higher (with a margin of one row its bottom is on the edge).
+        const float caret_top_down =
+            static_cast<float>(w.s().line_of(w.s().cursor())) * h + w.s().scroll_offset.y;
+        EXPECT_LE(caret_top_down, view_h - c.margin_rows * h + 0.5f);
+        EXPECT_GT(caret_top_down, view_h - (c.margin_rows + 1) * h);
         for (int i = 0; i < 30; ++i) {
             (void)w.key("up");
             w.draw();
@@ -243,14 +260,19 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
             static_cast<float>(w.s().line_of(w.s().cursor())) * h + w.s().scroll_offset.y;
         EXPECT_GE(caret_top, c.margin_rows * h - 0.5f);
         EXPECT_LT(caret_top, (c.margin_rows + 1) * h);
-        // A caret put into the bottom band at once (a press there) moves the view one row.
+        // A caret put on the last row shown whole at once (a press there) leaves the view where
+        // it is; one put on the row below it brings that row's bottom to the edge.
         const float before = w.s().scroll_offset.y;
         const std::size_t first_shown = static_cast<std::size_t>(std::lround(-before / h));
         const std::size_t last_row = first_shown + static_cast<std::size_t>(view_h / h) - 1;
-        w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
-            s.collapse_to(s.line_start(last_row), ScrollStep::wrapped, win, cx);
-        });
-        EXPECT_NEAR(w.s().scroll_offset.y, before - h, 0.5f);
+        const auto press_on = [&](std::size_t row) {
+            w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+                s.collapse_to(s.line_start(row), ScrollStep::wrapped, win, cx);
+            });
+            return w.s().scroll_offset.y;
+        };
+        EXPECT_NEAR(press_on(last_row), before, 0.5f);
+        EXPECT_NEAR(static_cast<float>(last_row + 2) * h + press_on(last_row + 1), view_h, 0.5f);
     }
 }
 

@@ -95,6 +95,31 @@ TEST(CursorMotion, ShiftDownSelectsAcrossTheLineBreakIntoTheNextRow) {
     EXPECT_EQ(w.s().selected_range, (ByteRange{2, 6}));
 }
 
+// Selecting everything keeps the selection's direction and a double-clicked word: Shift and an
+// arrow then go on from the end they went on from before, and never leave the word.
+TEST(CursorMotion, SelectAllKeepsTheSelectionsDirectionAndItsWord) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("one two three"); });
+    w.focus();
+    w.update([](InputState& s, kui::Window&, Ctx&) { s.selected_range = {5, 5}; });
+    (void)w.key("shift-left");
+    ASSERT_TRUE(w.s().selection_reversed);
+    EXPECT_TRUE(w.key("secondary-a"));
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 13}));
+    (void)w.key("shift-right");
+    EXPECT_EQ(w.s().selected_range, (ByteRange{1, 13})) << "the start moves, as before";
+
+    kui::MouseDownEvent double_click;
+    double_click.position = w.point_at(5);
+    double_click.click_count = 2;
+    w.press(double_click);
+    ASSERT_EQ(w.s().selected_range, (ByteRange{4, 7}));
+    EXPECT_TRUE(w.key("secondary-a"));
+    for (int i = 0; i < 10; ++i)
+        (void)w.key("shift-left");
+    EXPECT_EQ(w.s().selected_range, (ByteRange{0, 7})) << "the word stays selected";
+}
+
 TEST(CursorMotion, LineDeletionsTakeTheRestOfTheLineOrJoinLinesAtItsEdge) {
     struct Case {
         const char* what;

@@ -276,6 +276,36 @@ TEST(InputEditing, TheCursorPositionCountsLinesAndCharacters) {
     EXPECT_EQ(at(10), (CharPosition{1, 4}));
 }
 
+// A selection whose ends fall inside a character (stale, or set from outside) is edited as the
+// whole characters it touches; the edit undoes to the text as it was.
+TEST(InputEditing, AnEditInsideACharacterReplacesTheWholeCharacter) {
+    struct Case {
+        const char* name;
+        ByteRange selection;
+        const char* expected;
+    };
+    // "a", U+00E9 (two bytes), "b".
+    const std::string text =
+        "a\xC3\xA9"
+        "b";
+    const Case cases[] = {
+        {"an empty selection inside it", {2, 2}, "axb"},
+        {"a selection ending inside it", {0, 2}, "xb"},
+        {"a selection starting inside it", {2, 4}, "ax"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputWindow w;
+        w.open([&](InputState s) { return std::move(s).default_value(text); });
+        w.focus();
+        w.update([&](InputState& s, kui::Window&, Ctx&) { s.selected_range = c.selection; });
+        w.type("x");
+        EXPECT_EQ(w.s().text(), c.expected);
+        w.key("ctrl-z");
+        EXPECT_EQ(w.s().text(), text);
+    }
+}
+
 // A text area given a value shows it from its first line with the cursor before it; a field
 // keeps the cursor after the value.
 TEST(InputEditing, AValueSetFromOutsideIsShownFromItsStart) {
@@ -327,6 +357,30 @@ TEST(InputEditing, ACompositionAndItsCommitUndoTogether) {
     EXPECT_FALSE(w.s().marked_range);
     w.key("ctrl-z");
     EXPECT_EQ(w.s().text(), "a");
+}
+
+// Text written only through an input method (every word a composition) undoes a word at a time
+// once the words come a pause apart, as typed text does.
+TEST(InputEditing, CompositionsAPauseApartUndoOneAtATime) {
+    InputWindow w;
+    w.open();
+    w.focus();
+    const auto compose = [&](const char* step, const char* committed) {
+        (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+            kui::InputHandler* h = win.input_handler();
+            h->replace_and_mark_text_in_range(std::nullopt, step, std::nullopt, win, a);
+            h->replace_text_in_range(std::nullopt, committed, win, a);
+        });
+        w.draw();
+    };
+    compose("ni", "\xE4\xBD\xA0");
+    w.t.advance_clock(std::chrono::seconds(5));
+    compose("hao", "\xE5\xA5\xBD");
+    ASSERT_EQ(w.s().text(), "\xE4\xBD\xA0\xE5\xA5\xBD");
+    w.key("ctrl-z");
+    EXPECT_EQ(w.s().text(), "\xE4\xBD\xA0");
+    w.key("ctrl-z");
+    EXPECT_EQ(w.s().text(), "");
 }
 
 TEST(InputEditing, MasksRefuseEditsAndNumberMasksTakeFullWidthDigits) {
@@ -387,6 +441,31 @@ TEST(InputEditing, AFormattedEditKeepsTheCursorAfterTheTypedTextAndUndoesInOneSt
     EXPECT_EQ(w.s().text(), "12,934");
     EXPECT_EQ(w.s().cursor(), 4u);
     w.key("ctrl-z");
+    EXPECT_EQ(w.s().text(), "1,234");
+}
+
+// Undo and redo replay the texts as they were recorded: a composition's steps, which the mask
+// checked but did not write, are put back as they stood, so the steps after them still find
+// their places and the digits come back unchanged.
+TEST(InputEditing, AComposedEditOfAMaskedNumberUndoesAndRedoesToItsOwnTexts) {
+    InputWindow w;
+    w.open([](InputState s) {
+        s.input_mask = InputMask::number(U',');
+        return s;
+    });
+    w.focus();
+    w.type("123");
+    w.t.advance_clock(std::chrono::seconds(2));
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+        kui::InputHandler* h = win.input_handler();
+        h->replace_and_mark_text_in_range(std::nullopt, "4", std::nullopt, win, a);
+        h->replace_text_in_range(std::nullopt, "4", win, a);
+    });
+    w.draw();
+    ASSERT_EQ(w.s().text(), "1,234");
+    w.key("ctrl-z");
+    EXPECT_EQ(w.s().text(), "123");
+    w.key("ctrl-shift-z");
     EXPECT_EQ(w.s().text(), "1,234");
 }
 
@@ -676,6 +755,29 @@ TEST(InputEditing, TheLineIndexAndTheHighlighterFollowEveryEdit) {
         EXPECT_EQ(tree_text(first_tree(s.highlighting->highlighter())),
                   tree_text(first_tree(fresh)));
     }
+}
+
+// A value set in a code editor drops the old tree and is parsed afresh when it is next drawn,
+// its folds found then; setting it parses nothing.
+TEST(InputEditing, AValueSetInACodeEditorIsParsedWhenNextDrawn) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).code_editor("lua").default_value("a = 1"); });
+    ASSERT_TRUE(w.s().highlighting->highlighter().parse_complete());
+    const std::string value = "local b = 2\nfunction f()\n  return b\nend\n";
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+        a.update(*w.state, [&](InputState& s, Ctx& cx) {
+            s.set_value(value, win, cx);
+            EXPECT_TRUE(s.highlighting->highlighter().pieces().empty());
+        });
+    });
+    w.draw();
+    w.t.run_until_parked();
+    const SyntaxHighlighter& h = w.s().highlighting->highlighter();
+    ASSERT_TRUE(h.parse_complete());
+    auto fresh = SyntaxHighlighter::make("lua");
+    ASSERT_TRUE(fresh.update(std::nullopt, value, std::nullopt));
+    EXPECT_EQ(tree_text(first_tree(h)), tree_text(first_tree(fresh)));
+    EXPECT_EQ(w.s().folds.foldable().size(), 1U);
 }
 
 }  // namespace

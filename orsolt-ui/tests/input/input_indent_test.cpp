@@ -1,5 +1,6 @@
-// Indentation by keys in a code editor: tab, shift-tab, secondary-] and secondary-[ at the
-// cursor and over selected lines, with spaces or hard tabs, and what the other inputs do.
+// Indentation by keys in a code editor and a text area: tab, shift-tab, secondary-] and
+// secondary-[ at the cursor and over selected lines, with spaces or hard tabs, and what the
+// other inputs do.
 
 #include "input/input_fixture.hpp"
 
@@ -93,9 +94,49 @@ TEST(InputIndent, KeysIndentAndOutdentTheCursorOrTheSelectedLines) {
     }
 }
 
+// The caret stays on the line it outdents, so a second shift-tab outdents the same line again,
+// never the indented line above it.
+TEST(InputIndent, ShiftTabAgainOutdentsTheSameLineAgain) {
+    InputWindow w;
+    w.open([](InputState s) {
+        s = std::move(s).code_editor("lua").default_value("  a\n    b");
+        s.selected_range = {5, 5};
+        return s;
+    });
+    w.focus();
+    EXPECT_TRUE(w.key("shift-tab"));
+    EXPECT_EQ(w.s().text(), "  a\n  b");
+    EXPECT_EQ(w.s().selected_range, (ByteRange{4, 4}));
+    EXPECT_TRUE(w.key("shift-tab"));
+    EXPECT_EQ(w.s().text(), "  a\nb");
+    EXPECT_EQ(w.s().selected_range, (ByteRange{4, 4}));
+}
+
+// A text area that does not grow with its text indents and outdents as a code editor does.
+TEST(InputIndent, ATextAreaOfFixedRowsIndentsAsACodeEditorDoes) {
+    InputWindow w;
+    w.open([](InputState s) {
+        s = std::move(s).default_value("one\ntwo");
+        s.mode.multi_line = true;
+        s.mode.rows = 4;
+        s.selected_range = {5, 5};
+        return s;
+    });
+    w.focus();
+    EXPECT_TRUE(w.key("tab"));
+    EXPECT_EQ(w.s().text(), "one\nt  wo");
+    EXPECT_TRUE(w.key("secondary-["));
+    EXPECT_EQ(w.s().text(), "one\nt  wo") << "the line does not start with a unit";
+    EXPECT_TRUE(w.key("secondary-]"));
+    EXPECT_EQ(w.s().text(), "one\n  t  wo");
+    EXPECT_TRUE(w.key("shift-tab"));
+    EXPECT_EQ(w.s().text(), "one\nt  wo");
+    EXPECT_EQ(w.keys_past_input, 0);
+}
+
 // A single-line input and a growing notes field leave the indent keys to the views around
 // them, where tab moves the focus on.
-TEST(InputIndent, OnlyACodeEditorIndentsOtherInputsLeaveTheKeysToTheWindow) {
+TEST(InputIndent, ASingleLineAndAGrowingFieldLeaveTheIndentKeysToTheWindow) {
     struct Case {
         const char* name;
         InputWindow::Shape shape;

@@ -81,6 +81,78 @@ TEST(InputMethod, ARangeOverTwoLinesIsBoxedOnItsFirstLine) {
     EXPECT_FLOAT_EQ((*b)->size.width, std::abs(end_x - start_x));
 }
 
+// In a text area scrolled past its first lines, a range whose start is not laid out is boxed at
+// the text's top-left corner; one whose end is not laid out spans from the left edge to its start.
+TEST(InputMethod, ARangeEndOutOfTheLaidOutRowsStandsAtTheTextsEdge) {
+    InputWindow w;
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "lap " + std::to_string(i) + "\n";
+    w.open([&](InputState s) { return std::move(s).multi_line(3, 3, 3).default_value(text); });
+    w.focus();
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>& cx) {
+        s.update_scroll_offset(kui::Point{0, -200}, cx);
+    });
+    const InputLayoutSummary& l = *w.s().last_layout;
+    ASSERT_GT(l.first_row, 0u);
+    const auto bounds_of = [&](kui::Utf16Range r) {
+        return *w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+            return win.input_handler()->bounds_for_range(r, win, a);
+        });
+    };
+    const auto hidden_start = bounds_of({0, 2});
+    ASSERT_TRUE(hidden_start);
+    EXPECT_FLOAT_EQ(hidden_start->origin.x, l.text_origin.x);
+    EXPECT_FLOAT_EQ(hidden_start->origin.y,
+                    l.text_origin.y - static_cast<float>(l.first_row) * l.line_height);
+    EXPECT_FLOAT_EQ(hidden_start->size.height, l.line_height);
+
+    const std::size_t shown = l.lines.front().start + 2;
+    const auto hidden_end = bounds_of({shown, text.size()});
+    ASSERT_TRUE(hidden_end);
+    const float start_x = l.lines.front().shape.x_for_index(2);
+    EXPECT_FLOAT_EQ(hidden_end->origin.x, l.text_origin.x);
+    EXPECT_FLOAT_EQ(hidden_end->origin.y, l.text_origin.y);
+    EXPECT_FLOAT_EQ(hidden_end->size.width, start_x);
+}
+
+// A point below a text area's last line, inside its box, names no character.
+TEST(InputMethod, APointBelowTheLastLineNamesNoCharacter) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).multi_line(3, 3, 3).default_value("ab\ncd"); });
+    w.focus();
+    const InputLayoutSummary& l = *w.s().last_layout;
+    ASSERT_EQ(l.lines.size(), 2u);
+    const auto index_at = [&](float rows_down) {
+        const kui::Point at{l.text_origin.x + 1, l.text_origin.y + rows_down * l.line_height};
+        return *w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+            return win.input_handler()->character_index_for_point(at, win, a);
+        });
+    };
+    EXPECT_EQ(index_at(1.5f), std::optional<std::size_t>(3));
+    ASSERT_LT(l.text_origin.y + 2.5f * l.line_height, l.bounds.bottom());
+    EXPECT_EQ(index_at(2.5f), std::nullopt);
+}
+
+// The steps of a composition leave the caret's blink alone; its commit holds the caret shown.
+TEST(InputMethod, ACompositionLeavesTheBlinkAndItsCommitHoldsTheCaret) {
+    InputMethod w;
+    const BlinkCursor before = w.s().blink_cursor;
+    ASSERT_FALSE(before.paused);
+    w.ask([](kui::InputHandler& h, kui::Window& win, kui::App& a) {
+        h.replace_and_mark_text_in_range(std::nullopt, "n", std::nullopt, win, a);
+        h.replace_and_mark_text_in_range(std::nullopt, "ni", std::nullopt, win, a);
+        return true;
+    });
+    EXPECT_FALSE(w.s().blink_cursor.paused);
+    EXPECT_EQ(w.s().blink_cursor.epoch, before.epoch);
+    w.ask([](kui::InputHandler& h, kui::Window& win, kui::App& a) {
+        h.replace_text_in_range(std::nullopt, "\xE4\xBD\xA0", win, a);
+        return true;
+    });
+    EXPECT_TRUE(w.s().blink_cursor.paused);
+}
+
 TEST(InputMethod, APointOutsideTheTextNamesNoCharacter) {
     InputMethod w;
     const kui::Bounds text = w.s().last_layout->bounds;

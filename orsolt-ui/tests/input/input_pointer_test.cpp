@@ -145,6 +145,23 @@ TEST(InputPointer, ATripleClickSelectsTheLineWithItsCarriageReturn) {
     EXPECT_EQ(w.s().selected_range, (ByteRange{0, 6}));
 }
 
+// Without a drawn text to point at, a point names the text's start; with a layout of no lines,
+// its end. The cursor has no say in either.
+TEST(InputPointer, APointBeforeAnyLineIsDrawnNamesTheStartOrTheEnd) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("lap 1"); });
+    const kui::Point inside = w.point_at(3);
+    // Asked within one update: the paint after it lays the text out again.
+    w.update([&](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.selected_range = {2, 2};
+        s.last_layout.reset();
+        EXPECT_EQ(s.index_for_mouse_position(inside), 0u) << "no layout";
+        s.last_layout = InputLayoutSummary{};
+        s.last_layout->line_height = 20;
+        EXPECT_EQ(s.index_for_mouse_position(inside), 5u) << "no laid-out lines";
+    });
+}
+
 TEST(InputPointer, ARightClickShowsTheDefaultMenuAtThePointer) {
     PointerInput w;
     w.open_text();

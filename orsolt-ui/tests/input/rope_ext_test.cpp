@@ -65,6 +65,48 @@ TEST(RopeExt, SnappingAndCharacterIndices) {
     EXPECT_EQ(ui::offset_of_char_index(mixed, 9), 4u);
 }
 
+TEST(RopeExt, RangesGrowOutwardToWholeCharacters) {
+    // "a", U+00E9 (two bytes), "b".
+    const Rope text(
+        "a\xC3\xA9"
+        "b");
+    EXPECT_EQ(ui::snap_range(text, {2, 2}), (ui::ByteRange{1, 3}));
+    EXPECT_EQ(ui::snap_range(text, {0, 2}), (ui::ByteRange{0, 3}));
+    EXPECT_EQ(ui::snap_range(text, {2, 9}), (ui::ByteRange{1, 4}));
+    EXPECT_EQ(ui::snap_range(text, {3, 1}), (ui::ByteRange{3, 3})) << "an end before the start";
+}
+
+// A row and a character column back to an offset: never past the row's end, the text's end
+// for a row past the last.
+TEST(RopeExt, PositionsBecomeOffsets) {
+    struct Case {
+        std::string text;
+        ui::CharPosition position;
+        std::size_t offset;
+    };
+    const std::vector<Case> cases = {
+        {"", {3, 7}, 0},
+        {"ab\ncd", {0, 99}, 2},
+        {"ab\ncd", {5, 0}, 5},
+        {"ab\ncd", {1, 1}, 4},
+        {"ab\r\ncd", {0, 3}, 3},
+        {"x\n\xC3\xA9\xE2\x82\xAC"
+         "z",
+         {1, 2},
+         7},
+        {"\xF0\x9F\x98\x80"
+         "a",
+         {0, 1},
+         4},
+    };
+    for (const Case& c : cases) {
+        const Rope rope(c.text);
+        SCOPED_TRACE(c.text + " at " + std::to_string(c.position.row) + ":" +
+                     std::to_string(c.position.column));
+        EXPECT_EQ(ui::offset_of_position(rope, c.position), c.offset);
+    }
+}
+
 TEST(RopeQueries, DoubleClicksSelectWordsBlankRunsOrOneMark) {
     struct Case {
         std::string text;

@@ -153,12 +153,13 @@ class SyntaxHighlighter {
     // Counts the changes of the text.
     std::uint64_t version() const { return version_; }
     // True when the tree describes the text as it is (no edit waits for a parse).
-    bool parse_complete() const { return pending_edits_.empty() && !pieces_.empty() && !partial_; }
-    // Takes a new text and parses only its first `prefix_bytes` (to the end of that line): the
-    // tree colours the start of the text until a parse of all of it is installed.
-    void open_partially(const Rope& text, std::size_t prefix_bytes);
-    // True while the tree describes only the start of the text.
-    bool partial() const { return partial_; }
+    bool parse_complete() const { return pending_edits_.empty() && !pieces_.empty(); }
+    // Takes a new text and drops the tree, parsing nothing: a parse of an earlier text is not
+    // installed after it.
+    void open(const Rope& text);
+    // Parses the text afresh within `limit`, as `update` does; false when the parse is left to
+    // the background.
+    bool parse_afresh(std::optional<std::chrono::nanoseconds> limit);
 
     // Gap-free runs covering start..end exactly.
     std::vector<StyledRun> styles(std::uint32_t start, std::uint32_t end,
@@ -209,7 +210,6 @@ class SyntaxHighlighter {
     // The version the tree last described completely, and the edits it was shifted by since.
     std::uint64_t complete_version_ = 0;
     std::vector<std::pair<std::uint64_t, SyntaxEdit>> pending_edits_;
-    bool partial_ = false;
     // The last frame's statements: drawing is const, the captures kept for the next frame are not.
     mutable std::unique_ptr<StatementCaptures> statement_captures_;
 };

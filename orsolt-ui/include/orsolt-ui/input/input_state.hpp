@@ -8,6 +8,7 @@
 #include "orsolt-ui/input/fold_map.hpp"
 #include "orsolt-ui/input/input_mask.hpp"
 #include "orsolt-ui/input/rope.hpp"
+#include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/text_wrapper.hpp"
 #include "orsolt-ui/scroll/auto_scroll.hpp"
 #include "orsolt-ui/styled/size_step.hpp"
@@ -92,13 +93,6 @@ struct InputAutoScroll {
     ~InputAutoScroll() = default;
 };
 
-// Where a caret is, counted from 0: its line, and its column in characters on that line.
-struct CharPosition {
-    std::uint32_t row = 0;
-    std::uint32_t column = 0;
-    friend bool operator==(const CharPosition&, const CharPosition&) = default;
-};
-
 // How a scroll towards an offset moves: pointer placement uses `wrapped`.
 enum class ScrollStep : std::uint8_t { backward = 0, forward = 1, wrapped = 2 };
 
@@ -164,7 +158,8 @@ class InputState {
     InputState placeholder(std::string text) &&;
     InputState default_value(std::string text) &&;
     // A code editor's text with the highlighter already made for it (see prepare_code_document):
-    // the text is not parsed again on this thread. Call after `code_editor`.
+    // the text is not parsed again on this thread. The input becomes a code editor of the
+    // document's language (as `code_editor` makes one) unless it is one already.
     InputState prepared_value(PreparedCodeDocument document) &&;
     InputState multi_line(std::size_t rows, std::size_t min_rows, std::size_t max_rows) &&;
     InputState code_editor(std::string language) &&;
@@ -449,8 +444,11 @@ class InputState {
     // The snapshot `text_snapshot()` hands out; none until asked for after an edit.
     mutable std::shared_ptr<const Rope> text_snapshot_;
     std::vector<std::size_t> line_starts_{0};
-    // A code editor's new document: parsed afresh rather than as an edit of the old one.
+    // A code editor's new document: its old tree is dropped, and the text is parsed afresh
+    // (rather than as an edit of the old one) when it is next drawn.
     void reset_syntax_state(kui::Context<InputState>& cx);
+    // The code editor mode for `language`, with a highlighter that has parsed nothing yet.
+    void make_code_editor(std::string language);
     bool taking_value_ = false;
     bool replacing_document_ = false;
     // While text is being composed the mask checks it but does not write it yet.

@@ -26,6 +26,13 @@ struct RowColumn {
     friend bool operator==(const RowColumn&, const RowColumn&) = default;
 };
 
+// Where a caret is, counted from 0: its line, and its column in characters on that line.
+struct CharPosition {
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+    friend bool operator==(const CharPosition&, const CharPosition&) = default;
+};
+
 // Which way an offset inside a character moves.
 enum class SnapSide { before, after };
 
@@ -33,7 +40,13 @@ std::size_t row_count(const Rope& rope);
 std::size_t row_start(const Rope& rope, std::size_t row);
 std::size_t row_end(const Rope& rope, std::size_t row);
 std::size_t snap_offset(const Rope& rope, std::size_t offset, SnapSide side);
+// `range` grown outward to whole characters, its end never before its start: what an edit of
+// it replaces, so that no edit splits a character.
+ByteRange snap_range(const Rope& rope, ByteRange range);
 RowColumn point_of_offset(const Rope& rope, std::size_t offset);
+// The offset `position.column` characters into its row, never past the row's end (before its
+// LF); the text's end for a row past the last.
+std::size_t offset_of_position(const Rope& rope, const CharPosition& position);
 // Characters before `offset`; an offset inside a character counts that character.
 std::size_t char_index_of_offset(const Rope& rope, std::size_t offset);
 std::size_t offset_of_char_index(const Rope& rope, std::size_t index);

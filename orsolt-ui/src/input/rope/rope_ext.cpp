@@ -61,11 +61,23 @@ std::size_t snap_offset(const Rope& rope, std::size_t offset, SnapSide side) {
     return chunk.start + at;
 }
 
+ByteRange snap_range(const Rope& rope, ByteRange range) {
+    const std::size_t start = snap_offset(rope, range.start, SnapSide::before);
+    return {start, snap_offset(rope, std::max(range.end, start), SnapSide::after)};
+}
+
 RowColumn point_of_offset(const Rope& rope, std::size_t offset) {
     const std::size_t at = snap_offset(rope, offset, SnapSide::before);
     const std::size_t row = rope.row_of_offset(at);
     const std::size_t start = row_start(rope, row);
     return {row, at > start ? at - start : 0};
+}
+
+std::size_t offset_of_position(const Rope& rope, const CharPosition& position) {
+    const std::size_t start = row_start(rope, position.row);
+    std::string scratch;
+    return start +
+           bytes_of_chars(rope.view(start, row_end(rope, position.row), scratch), position.column);
 }
 
 std::size_t char_index_of_offset(const Rope& rope, std::size_t offset) {
