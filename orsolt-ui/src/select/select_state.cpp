@@ -361,7 +361,9 @@ void SelectState::sync_disabled(bool now_disabled, kui::Window& window,
         return;
     if (open) {
         restore_list_selection(cx);
-        set_open(false, cx);
+        // Closed without a redraw: the element draws the field after this sync, already closed.
+        open = false;
+        GlobalState::global_mut(cx.app()).close_popup(focus_handle);
     }
     auto focused = window.focused();
     if ((focused && *focused == focus_handle) ||

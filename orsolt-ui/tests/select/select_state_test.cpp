@@ -8,6 +8,7 @@
 
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -226,6 +227,31 @@ TEST_F(SelectTest, ADisabledSelectIgnoresClicksAndSelectionAndClosesWhenDisabled
         s.set_selected_index(0, window(), cx);
     });
     EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 2"});
+}
+
+// The element hands its settings over while the frame is drawn: the sync closes the popup there,
+// drawn closed by that same frame, and asks for no other.
+TEST_F(SelectTest, TheSettingsThatDisableAnOpenSelectCloseItWithoutARedraw) {
+    settle();
+    focus(first().focus_handle);
+    key("enter");
+    key("down");  // the highlight leaves the committed "Lap 2"
+    ASSERT_TRUE(first().open);
+    ASSERT_NE(first_list().selected_index, (IndexPath{.row = 1}));
+    const kui::Entity<SelectState> select = v().first;
+    const std::uint64_t before = kui::entity_revision(app, select);
+    std::uint64_t after_sync = 0;
+    SelectProps disabled;
+    disabled.disabled = true;
+    app.update(select, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        s.sync_props(std::move(disabled), window(), cx);
+        after_sync = kui::entity_revision(app, select);
+    });
+    EXPECT_EQ(after_sync, before) << "no redraw asked for";
+    EXPECT_FALSE(first().open);
+    EXPECT_EQ(open_popups(), 0u);
+    EXPECT_EQ(first_list().selected_index, (IndexPath{.row = 1})) << "back on the choice";
+    EXPECT_FALSE(window().focused().has_value());
 }
 
 TEST_F(SelectTest, ClearingEmptiesTheSelectionUnlessDisabled) {
