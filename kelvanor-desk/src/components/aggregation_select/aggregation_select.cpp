@@ -10,12 +10,15 @@
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace kelvanor::desk {
 
 namespace {
 
 using orsolt::ui::SelectState;
+using telemetry::scripting::ScriptedAggregation;
+using telemetry::scripting::SharedScriptedAggregation;
 
 // A value as the trigger shows it when no row holds it: a built-in by its name, a script by its
 // name followed by its arguments in parentheses when it has any.
@@ -31,9 +34,44 @@ std::vector<AggregationValue> flattened(const std::vector<AggregationSection>& s
     return values;
 }
 
+// The same shared value, or two of the same content.
+template <class T>
+bool same_value(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
+    return a == b || (a && b && *a == *b);
+}
+
+bool same_modules(const script_modules::ScriptModules& a, const script_modules::ScriptModules& b) {
+    return same_value(a.main(), b.main()) &&
+           std::ranges::equal(a.sources(), b.sources(), [](const auto& x, const auto& y) {
+               return x.first == y.first && same_value(x.second, y.second);
+           });
+}
+
+// Records equal in every field; the runtime prepared for one of them is no field.
+bool same_record(const ScriptedAggregation& a, const ScriptedAggregation& b) {
+    const bool same_file = a.file_name.has_value() == b.file_name.has_value() &&
+                           (!a.file_name || same_value(*a.file_name, *b.file_name));
+    return same_value(a.name, b.name) && same_value(a.description, b.description) &&
+           a.unit == b.unit && same_value(a.source, b.source) && same_file &&
+           same_value(a.args, b.args) && same_value(a.channels, b.channels) &&
+           same_modules(a.modules, b.modules) && same_value(a.settings, b.settings);
+}
+
+// The same built-in kind, or the same shared record or records equal field by field. A script
+// rebuilt from its file (a new name, description or arguments) is still the same aggregation,
+// but not the same item: its row must show and hand on the new record.
+bool equal_items(const AggregationValue& a, const AggregationValue& b) {
+    const auto* script_a = std::get_if<SharedScriptedAggregation>(&a.value);
+    const auto* script_b = std::get_if<SharedScriptedAggregation>(&b.value);
+    if (!script_a || !script_b)
+        return !script_a && !script_b && a == b;
+    return *script_a == *script_b ||
+           (*script_a && *script_b && same_record(**script_a, **script_b));
+}
+
 // Equal item lists keep the popup's items, its filter and its scroll position.
 bool same_items(const std::vector<AggregationValue>& a, const std::vector<AggregationValue>& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    return std::ranges::equal(a, b, equal_items);
 }
 
 // What a row says beneath a script aggregation's title: the script's description.
