@@ -194,6 +194,36 @@ AggregationValue library_script(const char* name, const char* description, const
         std::make_shared<const telemetry::scripting::ScriptedAggregation>(std::move(script))};
 }
 
+// Two library scripts of one name from two files are two choices: only the chosen one's row
+// carries the check mark.
+TEST(AggregationSelect, OnlyTheChosenOfTwoScriptsOfOneNameIsChecked) {
+    EditorWindow w;
+    const AggregationValue first = library_script("peak", "from the first file", "a/peak.luau");
+    const AggregationValue second = library_script("peak", "from the second file", "b/peak.luau");
+    w.update([&](Editor& e) {
+        e.sections = {{kui::SharedString("Scripts"), {first, second}}};
+        e.value = second;
+    });
+    w.click({30, 25});
+    std::vector<const kui::SvgPrimitive*> checks;
+    for (const kui::SvgPrimitive* icon : w.window().scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/check.svg")
+            checks.push_back(icon);
+    std::optional<float> first_row;
+    std::optional<float> second_row;
+    for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>()) {
+        if (line->line.text() == "from the first file")
+            first_row = line->origin.y;
+        if (line->line.text() == "from the second file")
+            second_row = line->origin.y;
+    }
+    ASSERT_TRUE(first_row && second_row);
+    ASSERT_EQ(checks.size(), 1u) << "one mark, though both rows read the same title";
+    const float mark = checks[0]->bounds.center().y;
+    EXPECT_LT(std::abs(mark - *second_row), std::abs(mark - *first_row))
+        << "on the second file's row";
+}
+
 // A library script read again from its file, with a new name and description, is the same
 // aggregation but a new item: the popup shows it as it now reads and hands on the new record.
 TEST(AggregationSelect, AScriptReadAgainFromItsFileShowsAndHandsOnItsNewRecord) {

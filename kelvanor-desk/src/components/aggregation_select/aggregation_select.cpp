@@ -93,21 +93,40 @@ std::shared_ptr<const orsolt::ui::ItemTitleRenderer> aggregation_rows(
         });
 }
 
+// What tells one aggregation from another, as `same_aggregation` does: a built-in by its kind, a
+// script by its file, else by its source. The check mark goes by it, not by the title, so two
+// scripts of one name from two files are two choices.
+std::string aggregation_identity(const AggregationValue& value) {
+    const auto* script = std::get_if<SharedScriptedAggregation>(&value.value);
+    if (script == nullptr)
+        return "kind:" +
+               std::to_string(static_cast<int>(std::get<telemetry::Aggregation>(value.value)));
+    if (!*script)
+        return "none";
+    if ((*script)->file_name && *(*script)->file_name)
+        return "file:" + **(*script)->file_name;
+    return "source:" + std::to_string((*script)->source_hash());
+}
+
 void push_items(SelectState& s, const std::vector<AggregationSection>& sections,
                 kui::Context<SelectState>& cx) {
     std::vector<kui::SharedString> titles;
+    auto identities = std::make_shared<std::vector<std::string>>();
     std::vector<orsolt::ui::ItemSection> runs;
     for (const AggregationSection& section : sections) {
         if (section.values.empty())
             continue;  // an empty section shows neither rows nor its title
         runs.push_back({section.title, section.values.size()});
-        for (const AggregationValue& v : section.values)
+        for (const AggregationValue& v : section.values) {
             titles.emplace_back(aggregation_title(v));
+            identities->push_back(aggregation_identity(v));
+        }
     }
     s.set_items(std::move(titles), cx);
     s.set_sections(std::move(runs), cx);
     cx.app().update(s.list, [&](orsolt::ui::SelectList& list, auto&) {
         list.delegate.row_element = aggregation_rows(flattened(sections));
+        list.delegate.check_values = std::move(identities);
     });
 }
 
