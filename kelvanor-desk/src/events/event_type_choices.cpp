@@ -5,7 +5,8 @@
 #include "ui-framework/app.hpp"
 
 #include <algorithm>
-#include <thread>
+#include <coroutine>
+#include <functional>
 #include <utility>
 
 namespace kelvanor::desk {
@@ -18,27 +19,82 @@ using orsolt::ui::SearchMatches;
 // The scan looks at its flag and gives way to other background work this often.
 constexpr std::size_t check_every = 128;
 
-// Nothing when the flag was set on the way; no matches (every entry) for an empty query.
-std::optional<SearchMatches> scan_names(const std::string& query, const Names& first,
-                                        const Names& second, const std::atomic<bool>& cancel) {
-    if (query.empty() || cancel.load())
-        return SearchMatches{};
-    const std::string lowered = orsolt::ui::lower_text(query);
-    const std::size_t first_count = first->size();
-    const std::size_t total = first_count + second->size();
-    std::vector<std::size_t> kept;
-    for (std::size_t entry = 0; entry < total; ++entry) {
-        if (entry % check_every == 0) {
-            if (cancel.load())
-                return std::nullopt;
-            std::this_thread::yield();
-        }
-        const std::string& name =
-            entry < first_count ? (*first)[entry] : (*second)[entry - first_count];
-        if (orsolt::ui::contains_lowered(name, lowered))
-            kept.push_back(entry);
+// One search's scan, run on the background executor as a chain of jobs of `check_every` choices
+// each: every job first looks at the flag, and queues the next one behind the work queued
+// meanwhile, so a long scan holds up no other background work.
+struct ChoiceScan {
+    std::string lowered_query;
+    Names first;
+    Names second;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::vector<std::size_t> kept = {};
+    std::size_t next = 0;
+    // Told the result on the pool thread that ends the scan: the matches, none (every entry) for
+    // an empty query, nothing when the flag was set on the way.
+    std::function<void(std::optional<SearchMatches>)> done = nullptr;
+};
+
+void scan_step(const std::shared_ptr<ChoiceScan>& scan, kui::BackgroundExecutor& pool) {
+    if (scan->cancel->load()) {
+        scan->done(std::nullopt);
+        return;
     }
-    return std::make_shared<const std::vector<std::size_t>>(std::move(kept));
+    const std::size_t first_count = scan->first->size();
+    const std::size_t total = first_count + scan->second->size();
+    const std::size_t end = std::min(total, scan->next + check_every);
+    for (std::size_t entry = scan->next; entry < end; ++entry) {
+        const std::string& name =
+            entry < first_count ? (*scan->first)[entry] : (*scan->second)[entry - first_count];
+        if (orsolt::ui::contains_lowered(name, scan->lowered_query))
+            scan->kept.push_back(entry);
+    }
+    scan->next = end;
+    if (end == total) {
+        scan->done(std::make_shared<const std::vector<std::size_t>>(std::move(scan->kept)));
+        return;
+    }
+    pool.run([scan, &pool] { scan_step(scan, pool); });
+}
+
+// Awaits a scan's chain of jobs, resuming the awaiting task on the UI thread with its result.
+struct ScanAwaiter {
+    kui::App* app;
+    std::shared_ptr<ChoiceScan> scan;
+    std::shared_ptr<std::optional<std::optional<SearchMatches>>> out =
+        std::make_shared<std::optional<std::optional<SearchMatches>>>();
+
+    bool await_ready() const { return false; }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h) {
+        auto life = kui::life_of(h);
+        kui::ForegroundExecutor& foreground = app->foreground();
+        scan->done = [out = out, h, life, &foreground](std::optional<SearchMatches> result) {
+            out->emplace(std::move(result));
+            foreground.post([h, life] {
+                if (life->alive)
+                    h.resume();
+            });
+        };
+        kui::BackgroundExecutor& pool = app->background();
+        pool.run([scan = scan, &pool] { scan_step(scan, pool); });
+    }
+    std::optional<SearchMatches> await_resume() { return std::move(**out); }
+};
+
+// No matches (every entry) for an empty query, or when the flag is set before the scan starts.
+kui::Task<std::optional<SearchMatches>> scan_names(std::string query, Names first, Names second,
+                                                   std::shared_ptr<std::atomic<bool>> cancel,
+                                                   kui::App& app) {
+    if (query.empty() || cancel->load())
+        co_return SearchMatches{};
+    ScanAwaiter awaiter{.app = &app,
+                        .scan = std::make_shared<ChoiceScan>(
+                            ChoiceScan{.lowered_query = orsolt::ui::lower_text(query),
+                                       .first = std::move(first),
+                                       .second = std::move(second),
+                                       .cancel = std::move(cancel)})};
+    std::optional<SearchMatches> found = co_await awaiter;
+    co_return found;
 }
 
 // A search stopped while its result was on the way hands back nothing; its result is freed on
@@ -86,9 +142,9 @@ kui::Task<std::optional<SearchMatches>> search_type_choices(EventTypeChoices& ch
                                                             std::string query, kui::App& app) {
     choices.cancel->store(true);
     choices.cancel = std::make_shared<std::atomic<bool>>(false);
-    auto scanning = app.background().spawn(
-        [query = std::move(query), chosen = choices.chosen, remaining = choices.remaining,
-         cancel = choices.cancel] { return scan_names(query, chosen, remaining, *cancel); });
+    auto scanning =
+        scan_names(std::move(query), choices.chosen, choices.remaining, choices.cancel, app);
+    scanning.start();
     return finish_search(std::move(scanning), choices.cancel, app);
 }
 

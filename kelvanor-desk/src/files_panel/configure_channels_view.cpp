@@ -176,67 +176,99 @@ void edited(ConfigureChannelsDialog& dialog, kui::Context<ConfigureChannelsDialo
     cx.notify();
 }
 
-std::shared_ptr<const kit::SelectChangeCallback> on_channel_change(
-    kui::WeakEntity<ConfigureChannelsDialog> weak, LabeledChannel channel) {
-    return std::make_shared<kit::SelectChangeCallback>(
-        [weak, channel](const std::vector<kui::SharedString>& values, kui::Window& window,
-                        kui::App& app) {
-            (void)app.update(
-                weak, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>& cx) {
-                    std::optional<telemetry::ChannelName> choice;
-                    if (!values.empty() && values.front().view() != configure_channels_none_entry)
-                        for (const auto& entry : channel_entries(d, row_of(channel)))
-                            if (entry.name == values.front().view())
-                                choice = entry;
-                    d.choices.select_channel(channel, choice, *d.file);
-                    d.columns.reset();  // the channel column holds the assigned channels
-                    // The unit select follows the unit the choice settled on.
-                    if (auto unit = d.unit_selects.find(channel); unit != d.unit_selects.end()) {
-                        std::vector<kui::SharedString> units;
-                        for (ConcreteUnit u : telemetry::allowed_units_for_kind(channel))
-                            units.emplace_back(unit_select_title(u));
-                        std::optional<std::size_t> index;
-                        if (auto s = d.choices.source_units.find(channel);
-                            s != d.choices.source_units.end())
-                            index = index_of(units, unit_select_title(s->second));
-                        unit->second = make_select(units, index, window, app);
-                    }
-                    edited(d, cx);
-                });
-        });
+using DialogCx = kui::Context<ConfigureChannelsDialog>;
+using ConfirmedTexts = std::vector<kui::SharedString>;
+using ConfirmHandler =
+    std::function<void(ConfigureChannelsDialog&, const ConfirmedTexts&, kui::Window&, DialogCx&)>;
+
+// The dialog hears what a select confirms (a text, or none when cleared) for as long as it holds
+// that select.
+void listen_to(ConfigureChannelsDialog& dialog, const kui::Entity<kit::SelectState>& select,
+               ConfirmHandler handler, kui::Window& window, DialogCx& cx) {
+    dialog.select_confirmations.insert_or_assign(
+        select.id(), cx.subscribe_in<kit::SelectEvent>(
+                         select, window,
+                         [handler = std::move(handler)](
+                             ConfigureChannelsDialog& d, const kui::Entity<kit::SelectState>&,
+                             const kit::SelectEvent& event, kui::Window& w,
+                             DialogCx& c) { handler(d, event.values, w, c); }));
 }
 
-std::shared_ptr<const kit::SelectChangeCallback> on_unit_change(
-    kui::WeakEntity<ConfigureChannelsDialog> weak, LabeledChannel channel) {
-    return std::make_shared<kit::SelectChangeCallback>(
-        [weak, channel](const std::vector<kui::SharedString>& values, kui::Window&, kui::App& app) {
-            (void)app.update(
-                weak, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>& cx) {
-                    std::optional<ConcreteUnit> unit;
-                    if (!values.empty())
-                        for (ConcreteUnit u : telemetry::allowed_units_for_kind(channel))
-                            if (unit_select_title(u) == values.front().view())
-                                unit = u;
-                    d.choices.select_source_unit(channel, unit);
-                    edited(d, cx);
-                });
-        });
+void select_source_unit(ConfigureChannelsDialog& d, LabeledChannel channel,
+                        const ConfirmedTexts& values, DialogCx& cx) {
+    std::optional<ConcreteUnit> unit;
+    if (!values.empty())
+        for (ConcreteUnit u : telemetry::allowed_units_for_kind(channel))
+            if (unit_select_title(u) == values.front().view())
+                unit = u;
+    d.choices.select_source_unit(channel, unit);
+    edited(d, cx);
 }
 
-std::shared_ptr<const kit::SelectChangeCallback> on_time_change(
-    kui::WeakEntity<ConfigureChannelsDialog> weak) {
-    return std::make_shared<kit::SelectChangeCallback>(
-        [weak](const std::vector<kui::SharedString>& values, kui::Window&, kui::App& app) {
-            (void)app.update(
-                weak, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>& cx) {
-                    std::optional<telemetry::TimeUnit> unit;
-                    for (std::size_t i = 0; !values.empty() && i < std::size(time_units); ++i)
-                        if (values.front().view() == time_unit_names[i])
-                            unit = time_units[i];
-                    d.choices.select_time_unit(unit);
-                    edited(d, cx);
-                });
-        });
+void listen_to_unit(ConfigureChannelsDialog& dialog, LabeledChannel channel, kui::Window& window,
+                    DialogCx& cx) {
+    listen_to(
+        dialog, dialog.unit_selects.at(channel),
+        [channel](ConfigureChannelsDialog& d, const ConfirmedTexts& values, kui::Window&,
+                  DialogCx& c) { select_source_unit(d, channel, values, c); },
+        window, cx);
+}
+
+// The unit select follows the unit a channel choice settled on.
+void replace_unit_select(ConfigureChannelsDialog& d, LabeledChannel channel, kui::Window& window,
+                         DialogCx& cx) {
+    auto unit = d.unit_selects.find(channel);
+    if (unit == d.unit_selects.end())
+        return;
+    std::vector<kui::SharedString> units;
+    for (ConcreteUnit u : telemetry::allowed_units_for_kind(channel))
+        units.emplace_back(unit_select_title(u));
+    std::optional<std::size_t> index;
+    if (auto s = d.choices.source_units.find(channel); s != d.choices.source_units.end())
+        index = index_of(units, unit_select_title(s->second));
+    d.select_confirmations.erase(unit->second.id());
+    unit->second = make_select(units, index, window, cx.app());
+    listen_to_unit(d, channel, window, cx);
+}
+
+void select_channel(ConfigureChannelsDialog& d, LabeledChannel channel,
+                    const ConfirmedTexts& values, kui::Window& window, DialogCx& cx) {
+    std::optional<telemetry::ChannelName> choice;
+    if (!values.empty() && values.front().view() != configure_channels_none_entry)
+        for (const auto& entry : channel_entries(d, row_of(channel)))
+            if (entry.name == values.front().view())
+                choice = entry;
+    d.choices.select_channel(channel, choice, *d.file);
+    d.columns.reset();  // the channel column holds the assigned channels
+    replace_unit_select(d, channel, window, cx);
+    edited(d, cx);
+}
+
+void select_time_unit(ConfigureChannelsDialog& d, const ConfirmedTexts& values, DialogCx& cx) {
+    std::optional<telemetry::TimeUnit> unit;
+    for (std::size_t i = 0; !values.empty() && i < std::size(time_units); ++i)
+        if (values.front().view() == time_unit_names[i])
+            unit = time_units[i];
+    d.choices.select_time_unit(unit);
+    edited(d, cx);
+}
+
+// Once the dialog exists: it hears every select it was built with.
+void listen_to_selects(ConfigureChannelsDialog& dialog, kui::Window& window, DialogCx& cx) {
+    for (const auto& [channel, select] : dialog.channel_selects)
+        listen_to(
+            dialog, select,
+            [channel](ConfigureChannelsDialog& d, const ConfirmedTexts& values, kui::Window& w,
+                      DialogCx& c) { select_channel(d, channel, values, w, c); },
+            window, cx);
+    for (const auto& entry : dialog.unit_selects)
+        listen_to_unit(dialog, entry.first, window, cx);
+    if (dialog.time_select)
+        listen_to(
+            dialog, *dialog.time_select,
+            [](ConfigureChannelsDialog& d, const ConfirmedTexts& values, kui::Window&,
+               DialogCx& c) { select_time_unit(d, values, c); },
+            window, cx);
 }
 
 // A row: its label, the select, and the unit select beside it when there is one.
@@ -452,7 +484,6 @@ void finish_closed(const kui::Entity<ConfigureChannelsDialog>& dialog, kui::App&
 kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
                                                 kui::Context<ConfigureChannelsDialog>& cx) {
     kui::App& app = cx.app();
-    const auto weak = cx.weak_entity();
     columns = columns_at(*this, window, app);
     auto page = kui::div();
     page.id("configure-channels-page")
@@ -478,8 +509,7 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
             "Source unit",
             kit::SelectElement{.state = *time_select,
                                .id = "configure-time-unit",
-                               .placeholder = kui::SharedString(source_unit_placeholder),
-                               .on_change = on_time_change(weak)}
+                               .placeholder = kui::SharedString(source_unit_placeholder)}
                 .render(window, app),
             std::nullopt, *columns));
         page.child(std::move(time));
@@ -491,7 +521,6 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
                                          .id = kui::ElementId(kui::SharedString(
                                              std::string("configure-channel-") + row.slug)),
                                          .placeholder = kui::SharedString(channel_placeholder),
-                                         .on_change = on_channel_change(weak, row.channel),
                                          .search_placeholder = kui::SharedString(channel_search)}
                           .render(window, app);
         std::optional<kui::AnyElement> unit;
@@ -500,8 +529,7 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
                 unit = kit::SelectElement{.state = unit_selects.at(row.channel),
                                           .id = kui::ElementId(kui::SharedString(
                                               std::string("configure-channel-unit-") + row.slug)),
-                                          .placeholder = kui::SharedString(source_unit_placeholder),
-                                          .on_change = on_unit_change(weak, row.channel)}
+                                          .placeholder = kui::SharedString(source_unit_placeholder)}
                            .render(window, app);
             else
                 unit = kui::into_any(kui::div());
@@ -587,6 +615,7 @@ kui::Entity<ConfigureChannelsDialog> open_configure_channels(
                 return std::pair(std::exchange(d.file, {}),
                                  std::exchange(d.configured_file, std::nullopt));
             });
+            listen_to_selects(state, window, cx);
             return std::move(state);
         });
     kit::Root::update(

@@ -202,6 +202,7 @@ kui::AnyElement render_cloud_choice_field(const OrsoltCloudEntity& cloud, CloudC
     const CloudFilterLook& look = spec.look;
     const std::string box_id = spec.id;
     const float width_px = spec.width_px;
+    const bool tokens = spec.tokens;
     if (!field) {
         field = make_field(cloud, std::move(spec), window, app);
     } else if (field->options != spec.options || field->chosen != spec.chosen) {
@@ -211,7 +212,7 @@ kui::AnyElement render_cloud_choice_field(const OrsoltCloudEntity& cloud, CloudC
                                       window, app);
     }
     auto combobox = cloud_filter_combobox(field->combo, look);
-    if (field->combo.read(app).multiple) {
+    if (tokens) {
         combobox = with_filter_tokens(std::move(combobox), field->options);
     }
     return kui::into_any(kui::div()
@@ -263,6 +264,7 @@ void add_outing_filter_fields(std::vector<kui::AnyElement>& fields, const Orsolt
         {.id = field_id("driver", kind),
          .look = drivers_filter_look,
          .multiple = false,
+         .tokens = true,
          .options = state.driver_choice.options,
          .chosen = state.driver_chosen.value_or(std::vector<std::string>{}),
          .change = [](OrsoltCloud& s, std::vector<std::string> values,
@@ -298,6 +300,7 @@ std::vector<kui::AnyElement> render_collection_filter_fields(const OrsoltCloudEn
             {.id = field_id("tags", kind),
              .look = tags_filter_look,
              .multiple = true,
+             .tokens = true,
              .options = browse.extra_filter->state.options,
              .chosen = browse.extra_filter->chosen,
              .change = [kind](OrsoltCloud& s, std::vector<std::string> values,

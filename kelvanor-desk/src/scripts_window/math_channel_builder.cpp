@@ -12,6 +12,8 @@
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/select/select_element.hpp"
+#include "orsolt-ui/select/select_state.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/task.hpp"
@@ -66,25 +68,59 @@ kui::ClickHandler on_builder(BuilderWeak weak, std::function<void(BuilderState&)
     };
 }
 
-// A dropdown of labelled choices; `chosen` is the index shown.
+// A select of labelled choices, the row `chosen` chosen at the start.
 template <std::size_t N>
-kui::AnyElement choice_dropdown(std::string id, const std::array<std::string_view, N>& labels,
-                                std::size_t chosen, BuilderWeak weak,
-                                std::function<void(BuilderState&, std::size_t)> choose,
-                                kui::Window& window, kui::App& app) {
-    auto button = kit::Button(id).label(std::string(labels[chosen])).accessible_label(id);
-    return kui::into_any(
-        std::move(button)
-            .dropdown_menu(
-                kui::Corner::top_left,
-                [labels, chosen, weak, choose](kit::PopupMenu menu, kui::Window&, kui::App&) {
-                    for (std::size_t i = 0; i < N; ++i)
-                        menu = std::move(menu).item(
-                            kui::SharedString(std::string(labels[i])), i == chosen, false,
-                            on_builder(weak, [choose, i](BuilderState& s) { choose(s, i); }));
-                    return menu;
-                })
-            .render(window, app));
+kui::Entity<kit::SelectState> choice_select(const std::array<std::string_view, N>& labels,
+                                            std::size_t chosen, kui::Window& window,
+                                            kui::App& app) {
+    std::vector<kui::SharedString> items;
+    for (std::string_view label : labels)
+        items.emplace_back(std::string(label));
+    return app.new_entity<kit::SelectState>([&](kui::Context<kit::SelectState>& cx) {
+        return kit::SelectState::make(std::move(items), kit::IndexPath{.row = chosen}, window, cx);
+    });
+}
+
+// The place of the confirmed label among the labels; none for a cleared choice.
+template <std::size_t N>
+std::optional<std::size_t> confirmed_place(const std::array<std::string_view, N>& labels,
+                                           const kit::SelectEvent& event) {
+    if (event.values.empty())
+        return std::nullopt;
+    for (std::size_t i = 0; i < N; ++i)
+        if (labels[i] == event.values.front().view())
+            return i;
+    return std::nullopt;
+}
+
+// Stores each choice confirmed in `select` as the value its place among `labels` stands for.
+template <class Value, std::size_t N>
+kui::Subscription store_confirmed(const kui::Entity<kit::SelectState>& select,
+                                  const std::array<std::string_view, N>& labels,
+                                  Value BuilderState::*field, kui::Context<BuilderState>& cx) {
+    return cx.subscribe<kit::SelectEvent>(
+        select, [&labels, field](BuilderState& s, const kui::Entity<kit::SelectState>&,
+                                 const kit::SelectEvent& event, kui::Context<BuilderState>& c) {
+            if (const auto place = confirmed_place(labels, event)) {
+                s.*field = static_cast<Value>(*place);
+                c.notify();
+            }
+        });
+}
+
+// The select as the form shows it, in a box that assistive technology finds by the name `id`
+// and reads the shown choice from.
+kui::AnyElement choice_field(const kui::Entity<kit::SelectState>& select, const char* id,
+                             kui::Window& window, kui::App& app) {
+    kit::SelectElement element{select, kui::ElementId(id)};
+    element.style.w_full();
+    const std::optional<kui::SharedString> shown = app.read(select).highlighted_title(app);
+    auto box = kui::div();
+    box.role(kui::AccessRole::combo_box).aria_label(kui::SharedString(id));
+    if (shown)
+        box.aria_text_value(*shown);
+    box.child(std::move(element).render(window, app));
+    return kui::into_any(std::move(box));
 }
 
 std::string channel_label(const std::optional<BuilderChannel>& channel) {
@@ -169,10 +205,30 @@ kui::Entity<BuilderState> BuilderState::make(kui::Window& window, kui::App& app)
             return kit::InputState::make(window, cx).placeholder(placeholder);
         });
     };
-    return app.new_entity_with(BuilderState{
+    // The selects start on the form's first values.
+    const BuilderForm first;
+    const auto place = [](auto value) { return static_cast<std::size_t>(value); };
+    BuilderState state{
         .name_input = input("New Math Channel"),
         .file_path_input = input("e.g. braking/release.luau (optional)"),
         .output_unit_input = input("e.g. m/s, bar, % (optional)"),
+        .operation_select =
+            choice_select(builder_operation_labels, place(first.operation), window, app),
+        .axis_select = choice_select(builder_axis_labels, place(first.axis), window, app),
+        .accumulation_select =
+            choice_select(integral_scope_labels, place(first.scope), window, app),
+        .operation = first.operation,
+        .axis = first.axis,
+        .scope = first.scope,
+    };
+    return app.new_entity<BuilderState>([&](kui::Context<BuilderState>& cx) {
+        state.choices_confirmed.push_back(store_confirmed(
+            state.operation_select, builder_operation_labels, &BuilderState::operation, cx));
+        state.choices_confirmed.push_back(
+            store_confirmed(state.axis_select, builder_axis_labels, &BuilderState::axis, cx));
+        state.choices_confirmed.push_back(store_confirmed(
+            state.accumulation_select, integral_scope_labels, &BuilderState::scope, cx));
+        return std::move(state);
     });
 }
 
@@ -205,30 +261,15 @@ kui::AnyElement render_builder_form(const kui::Entity<BuilderState>& entity, kui
     form.child(field("Name", kui::into_any(kit::Input(s.name_input).render(window, app))));
     form.child(
         field("File path", kui::into_any(kit::Input(s.file_path_input).render(window, app))));
-    form.child(field("Operation", choice_dropdown(
-                                      "builder-operation", builder_operation_labels,
-                                      static_cast<std::size_t>(s.operation), weak,
-                                      [](BuilderState& b, std::size_t i) {
-                                          b.operation = static_cast<BuilderOperation>(i);
-                                      },
-                                      window, app)));
+    form.child(
+        field("Operation", choice_field(s.operation_select, "builder-operation", window, app)));
     const bool calculus = s.operation == BuilderOperation::differentiate ||
                           s.operation == BuilderOperation::integrate;
     if (calculus)
-        form.child(
-            field("Over",
-                  choice_dropdown(
-                      "builder-axis", builder_axis_labels, static_cast<std::size_t>(s.axis), weak,
-                      [](BuilderState& b, std::size_t i) { b.axis = static_cast<BuilderAxis>(i); },
-                      window, app)));
+        form.child(field("Over", choice_field(s.axis_select, "builder-axis", window, app)));
     if (s.operation == BuilderOperation::integrate)
-        form.child(field("Accumulation", choice_dropdown(
-                                             "builder-accumulation", integral_scope_labels,
-                                             static_cast<std::size_t>(s.scope), weak,
-                                             [](BuilderState& b, std::size_t i) {
-                                                 b.scope = static_cast<IntegralScope>(i);
-                                             },
-                                             window, app)));
+        form.child(field("Accumulation",
+                         choice_field(s.accumulation_select, "builder-accumulation", window, app)));
     const bool two = takes_two_operands(s.operation);
     form.child(field(two ? "Channel a" : "Channel",
                      channel_dropdown("builder-operand-a", s.operand_a, weak, false, window, app)));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -181,6 +183,68 @@ TEST(AggregationSelect, TheSearchFindsAScriptByItsDescriptionOrFileName) {
     EXPECT_TRUE(w.e().changes.back().starts_with("Max@")) << "the row found is the one chosen";
     w.update([&](Editor& e) { e.value = scripted; });
     EXPECT_EQ(w.lines().size(), 1u) << "the closed field shows one line, without the description";
+}
+
+AggregationValue library_script(const char* name, const char* description, const char* file) {
+    telemetry::scripting::ScriptedAggregation script;
+    script.name = std::make_shared<const std::string>(name);
+    script.description = std::make_shared<const std::string>(description);
+    script.file_name = std::make_shared<const std::string>(file);
+    return AggregationValue{
+        std::make_shared<const telemetry::scripting::ScriptedAggregation>(std::move(script))};
+}
+
+// Two library scripts of one name from two files are two choices: only the chosen one's row
+// carries the check mark.
+TEST(AggregationSelect, OnlyTheChosenOfTwoScriptsOfOneNameIsChecked) {
+    EditorWindow w;
+    const AggregationValue first = library_script("peak", "from the first file", "a/peak.luau");
+    const AggregationValue second = library_script("peak", "from the second file", "b/peak.luau");
+    w.update([&](Editor& e) {
+        e.sections = {{kui::SharedString("Scripts"), {first, second}}};
+        e.value = second;
+    });
+    w.click({30, 25});
+    std::vector<const kui::SvgPrimitive*> checks;
+    for (const kui::SvgPrimitive* icon : w.window().scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/check.svg")
+            checks.push_back(icon);
+    std::optional<float> first_row;
+    std::optional<float> second_row;
+    for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>()) {
+        if (line->line.text() == "from the first file")
+            first_row = line->origin.y;
+        if (line->line.text() == "from the second file")
+            second_row = line->origin.y;
+    }
+    ASSERT_TRUE(first_row && second_row);
+    ASSERT_EQ(checks.size(), 1u) << "one mark, though both rows read the same title";
+    const float mark = checks[0]->bounds.center().y;
+    EXPECT_LT(std::abs(mark - *second_row), std::abs(mark - *first_row))
+        << "on the second file's row";
+}
+
+// A library script read again from its file, with a new name and description, is the same
+// aggregation but a new item: the popup shows it as it now reads and hands on the new record.
+TEST(AggregationSelect, AScriptReadAgainFromItsFileShowsAndHandsOnItsNewRecord) {
+    EditorWindow w;
+    const AggregationValue before = library_script("peak", "Highest value", "aggregations/p.luau");
+    w.update([&](Editor& e) {
+        e.sections = {{std::nullopt, {{Aggregation::Mean}}},
+                      {kui::SharedString("Scripts"), {before}}};
+        e.value = AggregationValue{Aggregation::Mean};
+    });
+    const AggregationValue after = library_script("crest", "Top of the lap", "aggregations/p.luau");
+    ASSERT_TRUE(same_aggregation(before, after)) << "one script, by its file";
+    w.update([&](Editor& e) { e.sections[1].values = {after}; });
+    w.click({30, 25});
+    const std::vector<std::string> shown = w.lines();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Top of the lap"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "Highest value"), shown.end());
+    w.key("down");  // from the chosen Mean to the script
+    w.key("enter");
+    ASSERT_EQ(w.e().changes.size(), 1u);
+    EXPECT_TRUE(w.e().changes[0].starts_with("crest@")) << w.e().changes[0];
 }
 
 }  // namespace

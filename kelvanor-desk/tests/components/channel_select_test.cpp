@@ -19,6 +19,7 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace kelvanor::desk {
@@ -268,6 +269,31 @@ TEST_F(ChannelSelectConfirmation, MathChannelRowsShownAlikeEachGiveTheirOwnEntry
     ASSERT_TRUE(chosen && chosen->math() && chosen->math()->scripted_channel());
     EXPECT_EQ(chosen->math()->scripted_channel()->file_name, std::optional<std::string>("c.luau"));
     EXPECT_EQ(chosen->math()->scripted_channel()->description, "front share c");
+
+    // Held as the owner's value, c's row alone carries the check mark, though b's reads the same.
+    const Channel held = *chosen;
+    (void)app.update(*view, [&](ChoiceView& v, kui::Context<ChoiceView>& cx) {
+        v.value = held;
+        cx.notify();
+    });
+    settle();
+    search({});  // the menu opens on the search typed before
+    const auto alike = lines(shown);
+    ASSERT_GE(alike.size(), 2U) << "the two rows, below the field";
+    const kui::TextPrimitive* row_b = alike[alike.size() - 2];
+    const kui::TextPrimitive* row_c = alike.back();
+    std::vector<float> marks;
+    for (const kui::SvgPrimitive* icon : test_app.window(handle).scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/check.svg")
+            marks.push_back(icon->bounds.center().y);
+    const auto middle = [](const kui::TextPrimitive* line) {
+        return line->origin.y + line->line_height / 2;
+    };
+    ASSERT_EQ(marks.size(), 1U);
+    EXPECT_LT(std::abs(marks[0] - middle(row_c)), std::abs(marks[0] - middle(row_b)))
+        << "on c's row, the lower one";
+    test_app.simulate_keystroke(handle, "escape");
+    settle();
 
     search({"backspace", "backspace", "backspace", "backspace", "c", ".", "l", "u", "a", "u"});
     // The rows show their descriptions (the field shows the chosen title alone).

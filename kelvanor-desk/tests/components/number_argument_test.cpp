@@ -6,6 +6,10 @@
 
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
+#include "orsolt-ui/init.hpp"
+#include "support/test_app.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -65,6 +69,97 @@ TEST(NumberArgument, TheRememberedUnitCountsOnlyForItsOwnKind) {
               ConcreteUnit(telemetry::SpeedUnit::MilesPerHour));
     EXPECT_EQ(argument_display_unit(units, "other", CanonicalUnit::Speed, UnitSet::Metric),
               ConcreteUnit(telemetry::SpeedUnit::KilometersPerHour));
+}
+
+// One number field of a speed input, its unit remembered under `key`.
+struct SpeedField {
+    std::string key;
+    kui::AnyElement render(kui::Window& window, kui::Context<SpeedField>& cx) {
+        const NumberArgumentSpec spec{.unit = UnitSpec::convertible(key, CanonicalUnit::Speed),
+                                      .value = 10,
+                                      .default_value = 10};
+        return kui::into_any(
+            kui::div()
+                .size_full()
+                .p(kui::px(10))
+                .child(render_number_argument("threshold", "Threshold", std::nullopt, spec, false,
+                                              nullptr, window, cx.app())));
+    }
+};
+
+// The unit is the kit's select: the field follows the arrow keys through the open list, Enter
+// remembers the unit under the field's key, and a field drawn under the same id for another key
+// remembers its choice under that key.
+TEST(NumberArgument, TheUnitIsASelectThatRemembersItsChoiceUnderTheFieldsKey) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    orsolt::ui::init(app);
+    install_script_argument_units(app, {});
+    std::optional<kui::Entity<SpeedField>> host;
+    const kui::WindowHandle handle = test_app.open_window<SpeedField>(
+        {600, 200}, [&](kui::Window&, kui::Context<SpeedField>& cx) {
+            host = cx.entity();
+            return SpeedField{"speed.luau\x1fthreshold"};
+        });
+    const auto settle = [&] {
+        for (int i = 0; i < 2; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    };
+    const auto unit_field = [&]() -> std::optional<kui::Bounds> {
+        for (const auto& node : test_app.window(handle).access_nodes())
+            if (node.info.label.view() == "Unit")
+                return node.bounds;
+        return std::nullopt;
+    };
+    const auto field_shows = [&](std::string_view title) {
+        const auto field = unit_field();
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (field && text->line.text() == title && field->contains(text->origin))
+                return true;
+        return false;
+    };
+    const auto choose = [&](int steps) {
+        const auto field = unit_field();
+        ASSERT_TRUE(field);
+        test_app.simulate_mouse_down(handle, field->center());
+        test_app.simulate_mouse_up(handle, field->center());
+        settle();
+        for (int i = 0; i < steps; ++i) {
+            test_app.simulate_keystroke(handle, "down");
+            settle();
+        }
+    };
+    const auto remembered = [&](const std::string& key) {
+        const ArgumentUnits units = script_argument_units(app);
+        const auto found = units.units.find(key);
+        return found == units.units.end() ? std::nullopt : std::optional(found->second);
+    };
+    settle();
+    EXPECT_TRUE(field_shows("km/h")) << "the metric default";
+    choose(1);
+    EXPECT_TRUE(field_shows("mph")) << "the field follows the list";
+    EXPECT_FALSE(remembered("speed.luau\x1fthreshold")) << "nothing is chosen before Enter";
+    test_app.simulate_keystroke(handle, "enter");
+    settle();
+    EXPECT_EQ(remembered("speed.luau\x1fthreshold"),
+              ConcreteUnit(telemetry::SpeedUnit::MilesPerHour));
+    EXPECT_TRUE(field_shows("mph"));
+
+    app.update(*host, [](SpeedField& f, kui::Context<SpeedField>& cx) {
+        f.key = "other.luau\x1fthreshold";
+        cx.notify();
+    });
+    settle();
+    EXPECT_TRUE(field_shows("km/h")) << "the other key's unit";
+    choose(2);
+    test_app.simulate_keystroke(handle, "enter");
+    settle();
+    EXPECT_EQ(remembered("other.luau\x1fthreshold"), ConcreteUnit(telemetry::SpeedUnit::Knots));
+    EXPECT_EQ(remembered("speed.luau\x1fthreshold"),
+              ConcreteUnit(telemetry::SpeedUnit::MilesPerHour));
 }
 
 }  // namespace

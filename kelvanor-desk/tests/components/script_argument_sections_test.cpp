@@ -390,23 +390,28 @@ return {
 }
 
 // A number's unit column is as wide as the widest unit it offers: choosing a wider unit moves
-// neither the unit's text nor "Reset" beside it.
+// neither the start of the unit's text in its select nor "Reset" beside it.
 TEST(ScriptArgumentSections, ANumbersUnitColumnKeepsItsWidthWhateverUnitIsChosen) {
     const ts::ScriptedMathChannel definition = math_channel(math_script(next_serial()));
     SectionWindow w(math_section(definition));
     install_script_argument_units(w.app);  // where the chosen display unit is remembered
     w.settle();
+    auto left_of = [&](std::string_view text) {
+        const auto found = w.lines(text);
+        EXPECT_EQ(found.size(), 1U) << text;
+        return found.empty() ? -1.0F : found.front()->origin.x;
+    };
     auto centre_of = [&](std::string_view text) {
         const auto found = w.lines(text);
         EXPECT_EQ(found.size(), 1U) << text;
         return found.empty() ? -1.0F : found.front()->origin.x + found.front()->line.width() / 2;
     };
-    const float unit_before = centre_of("s");
+    const float unit_before = left_of("s");
     const float reset_before = centre_of("Reset");
     ASSERT_TRUE(w.click_text("s"));
     ASSERT_TRUE(w.click_text("min"));
     EXPECT_TRUE(w.shown("min"));
-    EXPECT_FLOAT_EQ(centre_of("min"), unit_before);
+    EXPECT_FLOAT_EQ(left_of("min"), unit_before);
     EXPECT_FLOAT_EQ(centre_of("Reset"), reset_before);
 
     // The measure folds over the units with the body type's widths: the widest wins, and no

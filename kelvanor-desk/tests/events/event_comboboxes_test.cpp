@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,72 @@ TEST(EventTypeChoices, ANewSearchStopsTheRunningOneWhichHandsBackNothing) {
     test_app.run_until_parked();
     ASSERT_TRUE(cleared.is_ready() && cleared.result());
     EXPECT_EQ(*cleared.result(), nullptr) << "an empty query filters nothing";
+}
+
+// A gate that pool jobs wait at until it opens; it opens at the latest when it goes, so that a
+// failing test never leaves the pool waiting.
+class Gate {
+  public:
+    ~Gate() { open(); }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return open_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+// A pool job that says when it has started and then waits at its gate.
+void hold_a_pool_thread(kui::App& app, Gate& started, Gate& release) {
+    app.background().run([&started, &release] {
+        started.open();
+        release.wait();
+    });
+    started.wait();
+}
+
+// A long search gives way to the background work queued behind it every 128 choices: with one
+// pool thread free, a job queued after the search runs before the search has ended.
+TEST(EventTypeChoices, ALongSearchLetsTheBackgroundWorkQueuedAfterItRunFirst) {
+    // The gates outlive the pool, whose jobs wait at them.
+    Gate first_held, first_free, second_held, second_free, probe_started, probe_free;
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::vector<std::string> many;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string number = std::to_string(i);
+        many.push_back("Type " + std::string(4 - number.size(), '0') + number);
+    }
+    auto choices = make_event_type_choices(
+        std::make_shared<const std::vector<std::string>>(std::move(many)), {});
+    hold_a_pool_thread(app, first_held, first_free);    // for the whole test
+    hold_a_pool_thread(app, second_held, second_free);  // until the queue is set
+    auto search = search_type_choices(*choices, "type 4999", app);
+    search.start();
+    app.background().run([&] {
+        probe_started.open();
+        probe_free.wait();
+    });
+    second_free.open();  // the one free thread takes the search, then the probe
+    probe_started.wait();
+    (void)app.foreground().run_ready();
+    EXPECT_FALSE(search.is_ready()) << "the search gave the probe its turn before it ended";
+    probe_free.open();
+    first_free.open();
+    test_app.run_until_parked();
+    ASSERT_TRUE(search.is_ready());
+    ASSERT_TRUE(search.result() && *search.result());
+    EXPECT_EQ(**search.result(), std::vector<std::size_t>{4999});
 }
 
 TEST(DetectorScriptCombobox, SearchingAndConfirmingChoosesOneScriptAndTellsTheOwner) {

@@ -253,6 +253,31 @@ TEST(ConfigureChannels, TheUnitFractionIsOfferedByNameAndChoosingItSetsTheUnit) 
     EXPECT_GE(d.w.app.read(select).bounds.size.width, title + chrome);
 }
 
+// The dialog takes a choice the way its selects tell it, by their confirmation: of a channel, of
+// the unit select made anew for the channel chosen, and of the time column's unit.
+TEST(ConfigureChannels, EachSelectsConfirmationIsTheChoiceTheDialogTakes) {
+    DialogWindow d({}, /*as_outing=*/false, /*units_asked=*/true);
+    const auto confirm = [&](kui::Entity<orsolt::ui::SelectState> select, const char* text) {
+        d.w.app.update(select,
+                       [&](orsolt::ui::SelectState&, kui::Context<orsolt::ui::SelectState>& cx) {
+                           cx.emit(orsolt::ui::SelectEvent{{kui::SharedString(text)}});
+                       });
+        d.w.settle();
+    };
+    confirm(d.state().channel_selects.at(LabeledChannel::Throttle), "Pedal");
+    const auto chosen = d.state().choices.assignments.at(LabeledChannel::Throttle).channel_name();
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->name, "Pedal");
+    confirm(d.state().unit_selects.at(LabeledChannel::Throttle), "Unit fraction");
+    const auto& units = d.state().choices.source_units;
+    ASSERT_TRUE(units.contains(LabeledChannel::Throttle));
+    EXPECT_EQ(units.at(LabeledChannel::Throttle),
+              telemetry::ConcreteUnit(telemetry::PercentageUnit::UnitFraction));
+    ASSERT_TRUE(d.state().time_select.has_value());
+    confirm(*d.state().time_select, "Milliseconds");
+    EXPECT_EQ(d.state().choices.time_unit, telemetry::TimeUnit::Milliseconds);
+}
+
 TEST(ConfigureChannels, ACsvIsConfiguredWithQtEventsAndTheChoicesAreRememberedForTheNextFile) {
     DialogWindow d;
     ASSERT_EQ(d.w.dialog_count(), 1u);

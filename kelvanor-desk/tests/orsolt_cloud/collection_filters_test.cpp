@@ -665,6 +665,37 @@ TEST_F(CollectionFilters, ATrackPickedInTheDrawnRowReloadsWithIt) {
     EXPECT_FALSE(state().last_queries[2]->track_id);
 }
 
+// The Outings tab's driver filter takes one driver and shows it as the tags filter shows its
+// tags: a token with the driver's name and a close mark, a click on which drops the driver
+// without opening the menu.
+TEST_F(CollectionFilters, TheChosenDriverShowsAsATokenThatAClickDrops) {
+    change([](OrsoltCloud& c) {
+        c.tab = CloudTab::outings;
+        c.take_filter_choices(CollectionKind::outings, offered_choices("team-1"));
+    });
+    run([](OrsoltCloud& c, auto& cx) { c.choose_outing_driver({"d1"}, cx); });
+    open_panel(*this);
+    w.settle();
+    const kui::TextPrimitive* name = nullptr;
+    for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Ann")
+            name = line;
+    ASSERT_NE(name, nullptr) << "the chosen driver's name";
+    const kui::Point on_name{name->origin.x + 2, name->origin.y + name->line_height / 2};
+    bool close_mark = false;
+    for (const kui::SvgPrimitive* icon : w.window.scene().all<kui::SvgPrimitive>())
+        close_mark =
+            close_mark ||
+            (icon->path.view() == "icons/figma-close.svg" && icon->bounds.left() > on_name.x &&
+             icon->bounds.top() <= on_name.y && icon->bounds.bottom() >= on_name.y);
+    EXPECT_TRUE(close_mark) << "the token's close mark after the name";
+    w.click_at(on_name);
+    w.settle();
+    EXPECT_TRUE(!state().driver_chosen || state().driver_chosen->empty()) << "the driver dropped";
+    EXPECT_EQ(orsolt::ui::GlobalState::global(w.app).open_popups.size(), 0U)
+        << "the menu stays closed";
+}
+
 // The tags filter takes several choices: choosing one, and new options arriving from the cloud,
 // leave its menu open on the same list, so the person goes on choosing.
 TEST_F(CollectionFilters, TheTagsMenuStaysOpenWhileChoosingAndWhenNewOptionsArrive) {

@@ -7,6 +7,7 @@
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/updates/updater.hpp"
 #include "root/root_fixture.hpp"
 #include "telemetry-lib/track/track_file.hpp"
@@ -158,6 +159,24 @@ TEST(RootActions, TheVideoTransportActionsAreBuiltByTheirNames) {
         auto built = f.app.actions().build(name, nlohmann::json::object());
         ASSERT_TRUE(built) << name;
         EXPECT_EQ((*built)->name(), name);
+    }
+}
+
+// The math channel editor's commands are built by their names from any data, each equal to its
+// plain action.
+TEST(RootActions, TheMathEditorsActionsAreBuiltByTheirNames) {
+    RootFixture f;
+    const std::pair<const char*, std::unique_ptr<kui::Action>> actions[] = {
+        {"math_channel_editor::SaveScript", std::make_unique<math_channel_editor::SaveScript>()},
+        {"math_channel_editor::RunPreview", std::make_unique<math_channel_editor::RunPreview>()},
+        {"math_channel_editor::CancelPreview",
+         std::make_unique<math_channel_editor::CancelPreview>()},
+    };
+    for (const auto& [name, plain] : actions) {
+        auto built = f.app.actions().build(name, nlohmann::json{{"any", 1}});
+        ASSERT_TRUE(built) << name;
+        EXPECT_EQ((*built)->name(), name);
+        EXPECT_TRUE((*built)->equals(*plain)) << name;
     }
 }
 

@@ -684,6 +684,48 @@ TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader)
         << "the new script opens in the editor";
 }
 
+// The operation, the axis and the accumulation are the kit's selects: the field follows the
+// arrow keys through the open list and Enter takes the row; the accumulation chosen so is the one
+// the script integrates over.
+TEST(ScriptLibraryWindow, TheBuildersOperationAxisAndAccumulationAreSelects) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click_text("New"));
+    ASSERT_TRUE(w.shown("New Math Channel"));
+    const auto field_shows = [&](std::string_view id, std::string_view title) {
+        w.draw();
+        std::optional<kui::Bounds> field;
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.label.view() == id)
+                field = node.bounds;
+        if (!field)
+            return false;
+        for (const kui::TextPrimitive* text : w.window().scene().all<kui::TextPrimitive>())
+            if (text->line.text() == title && field->contains(text->origin))
+                return true;
+        return false;
+    };
+    const auto key = [&](const char* keystroke) {
+        w.test_app.simulate_keystroke(w.handle, keystroke);
+        w.draw();
+    };
+    EXPECT_TRUE(field_shows("builder-operation", "Differentiate"));
+    ASSERT_TRUE(w.click("builder-operation"));
+    key("down");  // from the chosen Differentiate to Integrate
+    EXPECT_TRUE(field_shows("builder-operation", "Integrate")) << "the field follows the list";
+    EXPECT_FALSE(w.shown("Accumulation")) << "nothing is chosen before Enter";
+    key("enter");
+    EXPECT_TRUE(w.shown("Accumulation"));
+    EXPECT_TRUE(field_shows("builder-axis", "Time (s)"));
+    ASSERT_TRUE(w.click("builder-accumulation"));
+    ASSERT_TRUE(w.click_text("Entire outing", /*last=*/true));
+    EXPECT_TRUE(field_shows("builder-accumulation", "Entire outing"));
+    ASSERT_TRUE(w.click_text("Create"));
+    ASSERT_TRUE(w.noted("Created new-math-channel.luau"));
+    EXPECT_NE(read_file(w.library / "new-math-channel.luau")
+                  .find("calculus=calculus.integral(\"time\",\"outing\")"),
+              std::string::npos);
+}
+
 // A division is guarded only against a missing operand: a zero divisor's value is not finite,
 // which the script host keeps as no value.
 TEST(ScriptLibraryWindow, TheBuilderWritesADivisionGuardedOnlyAgainstMissingOperands) {

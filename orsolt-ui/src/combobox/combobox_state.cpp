@@ -282,7 +282,9 @@ void ComboboxState::sync_options(ComboboxOptions next, kui::Window& window, Cx& 
     if (!options.disabled)
         return;
     if (open) {
-        close_menu(cx);
+        // Closed without a redraw: the element draws the field after this sync, already closed.
+        open = false;
+        GlobalState::global_mut(cx.app()).close_popup(focus_handle);
         cx.app().update(list, [&](ComboboxList& l, ComboboxList::Cx&) {
             l.set_selected_index(selected.empty()
                                      ? std::nullopt

@@ -170,7 +170,7 @@ void VirtualList::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& ap
     scroll.offset.x = std::clamp(scroll.offset.x, -sideways, 0.f);
     VisibleRows range = visible_rows(*layout_, inner, offset, insets.top);
     built_ = range;
-    rows_ = build_ ? build_(range.first, range.last, window, app) : std::vector<kui::AnyElement>{};
+    rows_ = build_ ? build_(range.first, range.last, window, app) : ElementRows{};
     window.push_content_mask(bounds);
     kui::Pixels width = std::max(0.f, bounds.size.width - insets.left - insets.right);
     for (std::size_t i = 0; i < rows_.size() && range.first + i < range.last; ++i) {
@@ -190,7 +190,7 @@ void VirtualList::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& ap
 kui::Pixels VirtualList::first_row_min_width(kui::Window& window, kui::App& app) const {
     if (!build_ || layout_->origins.empty())
         return 0;
-    std::vector<kui::AnyElement> first = build_(0, 1, window, app);
+    ElementRows first = build_(0, 1, window, app);
     if (first.empty())
         return 0;
     return window

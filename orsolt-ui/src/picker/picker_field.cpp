@@ -81,11 +81,11 @@ kui::Div render_field_box(FieldBoxOptions o, kui::AnyElement content) {
     box.child(std::move(content));
     if (o.record_bounds) {
         // Written after layout and without a redraw, so recording costs no extra frame. The
-        // canvas fills the box inside its border; the box's own bounds take the border back.
-        bool outlined = o.outline_visible && !own_border;
-        auto record = [record = std::move(o.record_bounds), outlined, border](
-                          kui::Bounds b, kui::Window& w, kui::App& app) {
-            float e = outlined ? border * w.rem_size() : 1;
+        // canvas fills the box inside its border, which is as wide outlined or not (only its
+        // colour changes); the box's own bounds take the border back at the window's rem size.
+        auto record = [record = std::move(o.record_bounds), border](kui::Bounds b, kui::Window& w,
+                                                                    kui::App& app) {
+            float e = border * w.rem_size();
             record(
                 {{b.origin.x - e, b.origin.y - e}, {b.size.width + 2 * e, b.size.height + 2 * e}},
                 app);

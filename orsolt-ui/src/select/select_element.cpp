@@ -136,7 +136,6 @@ kui::AnyElement SelectElement::render(kui::Window& window, kui::App& app) && {
         s.sync_props({.style = std::move(style),
                       .placeholder = std::move(placeholder),
                       .disabled = disabled,
-                      .on_change = std::move(on_change),
                       .size = size,
                       .search_placeholder = std::move(search_placeholder),
                       .menu_width = menu_width,

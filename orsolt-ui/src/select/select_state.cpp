@@ -236,15 +236,7 @@ void SelectState::on_focus_out(kui::Window& window, kui::Context<SelectState>& c
     set_open(false, cx);
 }
 
-void SelectState::call_on_change(kui::Window& window, kui::Context<SelectState>& cx) {
-    if (on_change) {
-        std::shared_ptr<const SelectChangeCallback> callback = on_change;
-        (*callback)(selected_texts(), window, cx.app());
-    }
-}
-
-void SelectState::set_selected_index(std::size_t row, kui::Window& window,
-                                     kui::Context<SelectState>& cx) {
+void SelectState::set_selected_index(std::size_t row, kui::Context<SelectState>& cx) {
     if (disabled)
         return;
     std::vector<SelectedEntry> values;
@@ -256,14 +248,13 @@ void SelectState::set_selected_index(std::size_t row, kui::Window& window,
     selected_values = std::move(values);
     cx.app().update(list,
                     [&](SelectList& l, SelectList::Cx&) { l.delegate.selected = selected_values; });
-    call_on_change(window, cx);
     cx.notify();
 }
 
 void SelectState::confirm_row(std::size_t row, kui::Window& window, kui::Context<SelectState>& cx) {
     if (disabled || !open)
         return;
-    set_selected_index(row, window, cx);
+    set_selected_index(row, cx);
     cx.emit(SelectEvent{selected_texts()});
     (void)on_cancel(window, cx);
 }
@@ -306,7 +297,7 @@ SelectState::Propagation SelectState::on_cancel(kui::Window& window,
     return Propagation::stop;
 }
 
-SelectState::Propagation SelectState::clear(kui::Window& window, kui::Context<SelectState>& cx) {
+SelectState::Propagation SelectState::clear(kui::Window&, kui::Context<SelectState>& cx) {
     if (disabled)
         return Propagation::stop;
     selected_values.clear();
@@ -314,7 +305,6 @@ SelectState::Propagation SelectState::clear(kui::Window& window, kui::Context<Se
         l.set_selected_index(std::nullopt);
         l.delegate.selected.clear();
     });
-    call_on_change(window, cx);
     cx.emit(SelectEvent{});
     cx.notify();
     return Propagation::stop;
@@ -350,8 +340,6 @@ void SelectState::sync_props(SelectProps props, kui::Window& window,
         empty_renderer = std::move(props.empty);
     // Every frame while disabled: the popup stays closed and the focus stays out.
     sync_disabled(props.disabled, window, cx);
-    if (props.on_change)
-        on_change = std::move(props.on_change);
 }
 
 void SelectState::sync_disabled(bool now_disabled, kui::Window& window,
@@ -361,7 +349,9 @@ void SelectState::sync_disabled(bool now_disabled, kui::Window& window,
         return;
     if (open) {
         restore_list_selection(cx);
-        set_open(false, cx);
+        // Closed without a redraw: the element draws the field after this sync, already closed.
+        open = false;
+        GlobalState::global_mut(cx.app()).close_popup(focus_handle);
     }
     auto focused = window.focused();
     if ((focused && *focused == focus_handle) ||

@@ -8,6 +8,7 @@
 
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/scene.hpp"
 
 #include "orsolt-ui/input/text_case.hpp"
@@ -379,6 +380,27 @@ TEST(Combobox, DisablingAnOpenComboboxClosesItSilentlyAndReleasesTheFocus) {
     EXPECT_TRUE(w.v().events.empty());
     w.click_field();
     EXPECT_FALSE(w.state().open);
+}
+
+// The element hands its options over while the frame is drawn: the sync closes the menu there,
+// drawn closed by that same frame, and asks for no other.
+TEST(Combobox, TheOptionsThatDisableAnOpenComboboxCloseItWithoutARedraw) {
+    ComboWindow w(false, {IndexPath{.row = 2}});
+    w.click_field();
+    w.key("down");
+    ASSERT_TRUE(w.state().open);
+    const kui::Entity<ComboboxState> combo = w.v().combo;
+    const std::uint64_t before = kui::entity_revision(w.app, combo);
+    std::uint64_t after_sync = 0;
+    w.app.update(combo, [&](ComboboxState& s, ComboboxState::Cx& cx) {
+        s.sync_options({.disabled = true}, w.window(), cx);
+        after_sync = kui::entity_revision(w.app, combo);
+    });
+    EXPECT_EQ(after_sync, before) << "no redraw asked for";
+    EXPECT_FALSE(w.state().open);
+    EXPECT_EQ(w.open_popups(), 0u);
+    EXPECT_EQ(w.list().selected_index, (IndexPath{.row = 2})) << "back on the choice";
+    EXPECT_FALSE(w.window().focused().has_value());
 }
 
 TEST(Combobox, ChosenRowsCarryTheOwnersMarkOrTheKitsCheck) {

@@ -14,6 +14,24 @@ float offset_y(ListWindow& w) {
     return w.state().scroll_handle.base.offset().y;
 }
 
+// The rows of a range come one per entry: a range in view, up to 64 rows, inside the vector
+// itself, so drawing the list allocates no vector storage for them; a longer one on the heap.
+TEST(ListRender, TheRowsOfARangeAreKeptInlineUpToSixtyFour) {
+    ListWindow w(numbered(100));
+    struct Case {
+        std::size_t first, last;
+        bool kept_inline;
+    };
+    for (const Case c : {Case{0, 8, true}, Case{10, 74, true}, Case{0, 65, false},
+                         Case{0, 100, false}, Case{5, 5, true}}) {
+        w.app.update(*w.list, [&](TextList& s, TextList::Cx& cx) {
+            const ElementRows rows = s.build_rows(c.first, c.last, s.rows_cache, w.window(), cx);
+            EXPECT_EQ(rows.size(), c.last - c.first) << c.first << ".." << c.last;
+            EXPECT_EQ(rows.is_inline(), c.kept_inline) << c.first << ".." << c.last;
+        });
+    }
+}
+
 TEST(ListRender, PaddingAndMaximumHeightGoToTheRowsNotTheOuterBox) {
     ListWindow w(numbered(3));
     w.app.update(*w.host, [](ListHost& h, kui::Context<ListHost>&) {

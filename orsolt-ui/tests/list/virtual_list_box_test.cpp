@@ -28,7 +28,7 @@ std::vector<float> row_tops(const RowsBox& box) {
             auto list = vertical_virtual_list(
                 "rows", box.sizes,
                 [](std::size_t first, std::size_t last, kui::Window&, kui::App&) {
-                    std::vector<kui::AnyElement> rows;
+                    ElementRows rows;
                     for (std::size_t i = first; i < last; ++i)
                         rows.push_back(kui::into_any(kui::div().size_full().bg(row_colour)));
                     return rows;
@@ -82,6 +82,18 @@ TEST(VirtualListBox, TheRowsBuiltStopAtTheBoxLessItsBottomInsets) {
     EXPECT_EQ(tops.size(), 150U / 20 + 2);
 }
 
+// A range in view of more than the 64 rows a range keeps inline is built whole, in order: 150
+// rows of 1 px in the 200 px box.
+TEST(VirtualListBox, ARangeOfMoreThanSixtyFourRowsIsBuiltWholeAndInOrder) {
+    const auto tops =
+        row_tops({.count = 150,
+                  .style = [](VirtualList&) {},
+                  .sizes = std::make_shared<const std::vector<kui::Size>>(150, kui::Size{100, 1})});
+    ASSERT_EQ(tops.size(), 150U);
+    for (std::size_t i = 1; i < tops.size(); ++i)
+        EXPECT_FLOAT_EQ(tops[i] - tops[0], static_cast<float>(i)) << "row " << i;
+}
+
 // The content is as wide as the first row at its narrowest: a first row that cannot be
 // narrower than 300 px lets the 200 px box scroll sideways by 100 px and no further, the rows
 // moving with it; rows that fit do not move sideways.
@@ -96,7 +108,7 @@ TEST(VirtualListBox, AFirstRowWiderThanTheBoxScrollsSideways) {
                 auto list = vertical_virtual_list(
                     "rows", sizes,
                     [least](std::size_t first, std::size_t last, kui::Window&, kui::App&) {
-                        std::vector<kui::AnyElement> rows;
+                        ElementRows rows;
                         for (std::size_t i = first; i < last; ++i)
                             rows.push_back(kui::into_any(
                                 kui::div().h(kui::px(20)).min_w(kui::px(least)).bg(row_colour)));

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 namespace orsolt::ui {
 namespace {
@@ -105,6 +106,28 @@ TEST(PickerBox, WithoutItsAppearanceTheFieldKeepsTheFieldBorderColour) {
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->border_color, design::design_color("border"));
     EXPECT_FALSE(plain->background.has_value() && plain->background->a > 0) << "no fill of its own";
+}
+
+// The recorded bounds are the field box's own, border included, at any root size: the popup's
+// automatic width is taken from them. Closed and unfocused, the border is drawn in its quiet
+// colour but is as wide as the focus ring.
+TEST(PickerBox, TheRecordedBoundsAreTheFieldBoxAtAnyRootSize) {
+    for (const float rem : {10.F, 14.F, 18.F}) {
+        PickerWindow w;
+        w.window().set_rem_size(rem);
+        w.window().refresh();
+        w.settle();
+        const float height = 32.F / 14 * rem;  // the "control" height
+        const kui::Bounds select = w.app.read(w.v().select).bounds;
+        const kui::Bounds combo = w.app.read(w.v().combo).bounds;
+        for (const auto& [name, recorded, left] :
+             {std::tuple{"select", select, 10.F}, std::tuple{"combobox", combo, 230.F}}) {
+            EXPECT_NEAR(recorded.left(), left, 0.01) << name << " at " << rem;
+            EXPECT_NEAR(recorded.top(), 10, 0.01) << name << " at " << rem;
+            EXPECT_NEAR(recorded.size.width, 200, 0.01) << name << " at " << rem;
+            EXPECT_NEAR(recorded.size.height, height, 0.01) << name << " at " << rem;
+        }
+    }
 }
 
 TEST(PickerBox, TheFooterIsPaddedAboveAndBelowOnly) {

@@ -8,6 +8,7 @@
 
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -222,10 +223,34 @@ TEST_F(SelectTest, ADisabledSelectIgnoresClicksAndSelectionAndClosesWhenDisabled
     EXPECT_EQ(v().parent_clicks, 0);
     click({500, 250});  // beside the selects the parent does get clicks
     EXPECT_EQ(v().parent_clicks, 1);
-    app.update(v().first, [&](SelectState& s, kui::Context<SelectState>& cx) {
-        s.set_selected_index(0, window(), cx);
-    });
+    app.update(v().first,
+               [&](SelectState& s, kui::Context<SelectState>& cx) { s.set_selected_index(0, cx); });
     EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 2"});
+}
+
+// The element hands its settings over while the frame is drawn: the sync closes the popup there,
+// drawn closed by that same frame, and asks for no other.
+TEST_F(SelectTest, TheSettingsThatDisableAnOpenSelectCloseItWithoutARedraw) {
+    settle();
+    focus(first().focus_handle);
+    key("enter");
+    key("down");  // the highlight leaves the committed "Lap 2"
+    ASSERT_TRUE(first().open);
+    ASSERT_NE(first_list().selected_index, (IndexPath{.row = 1}));
+    const kui::Entity<SelectState> select = v().first;
+    const std::uint64_t before = kui::entity_revision(app, select);
+    std::uint64_t after_sync = 0;
+    SelectProps disabled;
+    disabled.disabled = true;
+    app.update(select, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        s.sync_props(std::move(disabled), window(), cx);
+        after_sync = kui::entity_revision(app, select);
+    });
+    EXPECT_EQ(after_sync, before) << "no redraw asked for";
+    EXPECT_FALSE(first().open);
+    EXPECT_EQ(open_popups(), 0u);
+    EXPECT_EQ(first_list().selected_index, (IndexPath{.row = 1})) << "back on the choice";
+    EXPECT_FALSE(window().focused().has_value());
 }
 
 TEST_F(SelectTest, ClearingEmptiesTheSelectionUnlessDisabled) {
@@ -257,7 +282,7 @@ TEST_F(SelectTest, SelectingByIndexTakesTheRowOrNothingPastTheEnd) {
     for (Case c : {Case{3, {"Lap 4"}}, Case{4, {}}, Case{0, {"Lap 1"}}}) {
         std::size_t events_before = v().events.size();
         app.update(v().first, [&](SelectState& s, kui::Context<SelectState>& cx) {
-            s.set_selected_index(c.row, window(), cx);
+            s.set_selected_index(c.row, cx);
         });
         EXPECT_EQ(first().selected_texts(), c.texts) << c.row;
         EXPECT_EQ(v().events.size(), events_before) << "selecting by index confirms nothing";
@@ -352,11 +377,9 @@ TEST_F(SelectTest, TypingInAnOwnersSearchHighlightsTheFirstRowFoundAndEnterTakes
 struct LoneSelect {
     kui::Entity<SelectState> select;
     kui::StyleRefinement style;
-    std::shared_ptr<const SelectChangeCallback> on_change;
     kui::AnyElement render(kui::Window&, kui::Context<LoneSelect>&) {
         SelectElement element{select, "lone"};
         element.style = style;
-        element.on_change = on_change;
         return kui::into_any(kui::div()
                                  .size_full()
                                  .p(kui::px(10))
@@ -364,49 +387,25 @@ struct LoneSelect {
     }
 };
 
-TEST(SelectPopup, TheStateTakesTheElementsStyleAndKeepsItsLastChangeCallback) {
+TEST(SelectPopup, TheStateTakesTheElementsStyle) {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     init(app);
-    std::optional<kui::Entity<SelectState>> select;
     std::optional<kui::Entity<LoneSelect>> view;
     auto handle = test_app.open_window<LoneSelect>(
         {300, 200}, [&](kui::Window& w, kui::Context<LoneSelect>& cx) {
             view = cx.entity();
-            select = cx.app().new_entity<SelectState>([&](kui::Context<SelectState>& c) {
+            auto select = cx.app().new_entity<SelectState>([&](kui::Context<SelectState>& c) {
                 return SelectState::make(lap_choices(), std::nullopt, w, c);
             });
-            return LoneSelect{*select, {}, {}};
+            return LoneSelect{select, {}};
         });
     kui::Window& window = test_app.window(handle);
-    std::vector<std::string> calls;
-    auto callback = [&](const char* name) {
-        return std::make_shared<const SelectChangeCallback>(
-            [&calls, name](const std::vector<kui::SharedString>& values, kui::Window&, kui::App&) {
-                calls.push_back(std::string(name) + ":" +
-                                (values.empty() ? std::string("-") : values[0].str()));
-            });
-    };
-    auto redraw_with = [&](std::shared_ptr<const SelectChangeCallback> on_change) {
-        app.update(*view, [&](LoneSelect& v, kui::Context<LoneSelect>& cx) {
-            v.on_change = std::move(on_change);
-            v.style = std::move(kui::StyleRefinement().bg(kui::rgb(0x123456)));
-            cx.notify();
-        });
-        test_app.draw(handle);
-    };
-    auto pick = [&](std::size_t row) {
-        app.update(*select, [&](SelectState& s, kui::Context<SelectState>& cx) {
-            s.set_selected_index(row, window, cx);
-        });
-    };
-    redraw_with(callback("a"));
-    pick(2);
-    redraw_with(nullptr);  // an element without a callback leaves the stored one
-    pick(0);
-    redraw_with(callback("b"));
-    pick(9);
-    EXPECT_EQ(calls, (std::vector<std::string>{"a:Lap 3", "a:Lap 1", "b:-"}));
+    app.update(*view, [&](LoneSelect& v, kui::Context<LoneSelect>& cx) {
+        v.style = std::move(kui::StyleRefinement().bg(kui::rgb(0x123456)));
+        cx.notify();
+    });
+    test_app.draw(handle);
     bool styled = false;
     for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
         styled = styled || quad->background == kui::rgb(0x123456);
@@ -424,7 +423,7 @@ TEST(SelectPopup, AnEmptyListShowsTheOwnersContentOrElseThePlaceholder) {
                 select = cx.app().new_entity<SelectState>([&](kui::Context<SelectState>& c) {
                     return SelectState::make({}, std::nullopt, w, c);
                 });
-                return LoneSelect{*select, {}, {}};
+                return LoneSelect{*select, {}};
             });
         kui::Window& window = test_app.window(handle);
         app.update(*select, [&](SelectState& s, kui::Context<SelectState>& cx) {

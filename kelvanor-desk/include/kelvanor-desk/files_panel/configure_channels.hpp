@@ -18,6 +18,7 @@
 #include "orsolt-ui/select/select_state.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "ui-framework/subscription.hpp"
 
 namespace kelvanor::desk {
 
@@ -97,6 +98,8 @@ struct ConfigureChannelsDialog {
     std::map<telemetry::LabeledChannel, kui::Entity<orsolt::ui::SelectState>> channel_selects{};
     std::map<telemetry::LabeledChannel, kui::Entity<orsolt::ui::SelectState>> unit_selects{};
     std::optional<kui::Entity<orsolt::ui::SelectState>> time_select{};
+    // What each of those selects confirms reaches the dialog, by the select's entity id.
+    std::map<kui::EntityId, kui::Subscription> select_confirmations{};
     // The rows' column widths, measured again when the window's rem size changes.
     std::optional<ChannelMappingColumns> columns{};
 

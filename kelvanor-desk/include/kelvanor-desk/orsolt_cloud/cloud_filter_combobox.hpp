@@ -44,10 +44,11 @@ std::vector<std::string> chosen_cloud_filter_values(const orsolt::ui::ComboboxSt
 orsolt::ui::Combobox cloud_filter_combobox(kui::Entity<orsolt::ui::ComboboxState> state,
                                            const CloudFilterLook& look);
 
-// A filter where several options can be chosen shows them as tokens: the first two chosen
-// options (avatar, label cut with "…", a close mark), a click on one taking it out of the choice
-// as a change of the combobox; "+n" for the n others; the placeholder while nothing is chosen;
-// the chevron after them. `options` are those the combobox was made with.
+// The drivers and tags filters show their chosen options as tokens, whether one or several may
+// be chosen: the first two chosen options (avatar, label cut with "…", a close mark), a click
+// on one taking it out of the choice as a change of the combobox; "+n" for the n others; the
+// placeholder while nothing is chosen; the chevron after them. `options` are those the
+// combobox was made with.
 orsolt::ui::Combobox with_filter_tokens(orsolt::ui::Combobox combobox,
                                         std::vector<CloudSelectOption> options);
 

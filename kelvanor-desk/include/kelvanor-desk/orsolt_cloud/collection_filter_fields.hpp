@@ -20,11 +20,13 @@ using CloudChoiceChange =
     std::function<void(OrsoltCloud&, std::vector<std::string>, kui::Context<OrsoltCloud>&)>;
 
 // One filter select of the browser: its element id, look and width, whether several options
-// may be chosen, its options and chosen values, and what a new choice does.
+// may be chosen, whether the field shows the chosen options as tokens, its options and chosen
+// values, and what a new choice does.
 struct CloudChoiceField {
     std::string id;
     const CloudFilterLook& look;
     bool multiple = false;
+    bool tokens = false;
     std::vector<CloudSelectOption> options;
     std::vector<std::string> chosen;
     CloudChoiceChange change;

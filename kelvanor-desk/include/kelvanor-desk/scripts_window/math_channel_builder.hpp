@@ -5,12 +5,18 @@
 // opens it in the editor.
 
 #include <optional>
+#include <vector>
 
 #include "kelvanor-desk-model/math_channels/builder_script.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/subscription.hpp"
 #include "ui-framework/window.hpp"
+
+namespace orsolt::ui {
+class SelectState;
+}
 
 namespace kelvanor::desk {
 
@@ -24,11 +30,17 @@ struct BuilderState {
     kui::Entity<orsolt::ui::InputState> name_input;
     kui::Entity<orsolt::ui::InputState> file_path_input;
     kui::Entity<orsolt::ui::InputState> output_unit_input;
+    // The selects of the operation, its axis and its accumulation; each choice confirmed in one
+    // becomes the value below it.
+    kui::Entity<orsolt::ui::SelectState> operation_select;
+    kui::Entity<orsolt::ui::SelectState> axis_select;
+    kui::Entity<orsolt::ui::SelectState> accumulation_select;
     BuilderOperation operation = BuilderOperation::differentiate;
     BuilderAxis axis = BuilderAxis::time;
     IntegralScope scope = IntegralScope::lap;
     std::optional<BuilderChannel> operand_a{};
     std::optional<BuilderChannel> operand_b{};
+    std::vector<kui::Subscription> choices_confirmed{};
 
     static kui::Entity<BuilderState> make(kui::Window& window, kui::App& app);
     BuilderForm form(const kui::App& app) const;

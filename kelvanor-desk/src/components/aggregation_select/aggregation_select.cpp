@@ -10,12 +10,15 @@
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace kelvanor::desk {
 
 namespace {
 
 using orsolt::ui::SelectState;
+using telemetry::scripting::ScriptedAggregation;
+using telemetry::scripting::SharedScriptedAggregation;
 
 // A value as the trigger shows it when no row holds it: a built-in by its name, a script by its
 // name followed by its arguments in parentheses when it has any.
@@ -31,9 +34,44 @@ std::vector<AggregationValue> flattened(const std::vector<AggregationSection>& s
     return values;
 }
 
+// The same shared value, or two of the same content.
+template <class T>
+bool same_value(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
+    return a == b || (a && b && *a == *b);
+}
+
+bool same_modules(const script_modules::ScriptModules& a, const script_modules::ScriptModules& b) {
+    return same_value(a.main(), b.main()) &&
+           std::ranges::equal(a.sources(), b.sources(), [](const auto& x, const auto& y) {
+               return x.first == y.first && same_value(x.second, y.second);
+           });
+}
+
+// Records equal in every field; the runtime prepared for one of them is no field.
+bool same_record(const ScriptedAggregation& a, const ScriptedAggregation& b) {
+    const bool same_file = a.file_name.has_value() == b.file_name.has_value() &&
+                           (!a.file_name || same_value(*a.file_name, *b.file_name));
+    return same_value(a.name, b.name) && same_value(a.description, b.description) &&
+           a.unit == b.unit && same_value(a.source, b.source) && same_file &&
+           same_value(a.args, b.args) && same_value(a.channels, b.channels) &&
+           same_modules(a.modules, b.modules) && same_value(a.settings, b.settings);
+}
+
+// The same built-in kind, or the same shared record or records equal field by field. A script
+// rebuilt from its file (a new name, description or arguments) is still the same aggregation,
+// but not the same item: its row must show and hand on the new record.
+bool equal_items(const AggregationValue& a, const AggregationValue& b) {
+    const auto* script_a = std::get_if<SharedScriptedAggregation>(&a.value);
+    const auto* script_b = std::get_if<SharedScriptedAggregation>(&b.value);
+    if (!script_a || !script_b)
+        return !script_a && !script_b && a == b;
+    return *script_a == *script_b ||
+           (*script_a && *script_b && same_record(**script_a, **script_b));
+}
+
 // Equal item lists keep the popup's items, its filter and its scroll position.
 bool same_items(const std::vector<AggregationValue>& a, const std::vector<AggregationValue>& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    return std::ranges::equal(a, b, equal_items);
 }
 
 // What a row says beneath a script aggregation's title: the script's description.
@@ -55,21 +93,40 @@ std::shared_ptr<const orsolt::ui::ItemTitleRenderer> aggregation_rows(
         });
 }
 
+// What tells one aggregation from another, as `same_aggregation` does: a built-in by its kind, a
+// script by its file, else by its source. The check mark goes by it, not by the title, so two
+// scripts of one name from two files are two choices.
+std::string aggregation_identity(const AggregationValue& value) {
+    const auto* script = std::get_if<SharedScriptedAggregation>(&value.value);
+    if (script == nullptr)
+        return "kind:" +
+               std::to_string(static_cast<int>(std::get<telemetry::Aggregation>(value.value)));
+    if (!*script)
+        return "none";
+    if ((*script)->file_name && *(*script)->file_name)
+        return "file:" + **(*script)->file_name;
+    return "source:" + std::to_string((*script)->source_hash());
+}
+
 void push_items(SelectState& s, const std::vector<AggregationSection>& sections,
                 kui::Context<SelectState>& cx) {
     std::vector<kui::SharedString> titles;
+    auto identities = std::make_shared<std::vector<std::string>>();
     std::vector<orsolt::ui::ItemSection> runs;
     for (const AggregationSection& section : sections) {
         if (section.values.empty())
             continue;  // an empty section shows neither rows nor its title
         runs.push_back({section.title, section.values.size()});
-        for (const AggregationValue& v : section.values)
+        for (const AggregationValue& v : section.values) {
             titles.emplace_back(aggregation_title(v));
+            identities->push_back(aggregation_identity(v));
+        }
     }
     s.set_items(std::move(titles), cx);
     s.set_sections(std::move(runs), cx);
     cx.app().update(s.list, [&](orsolt::ui::SelectList& list, auto&) {
         list.delegate.row_element = aggregation_rows(flattened(sections));
+        list.delegate.check_values = std::move(identities);
     });
 }
 

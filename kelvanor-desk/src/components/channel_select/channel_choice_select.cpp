@@ -195,12 +195,28 @@ SharedState make_state(ChannelChange on_change, kui::Window& window, kui::App& a
     return state;
 }
 
+// What tells one listed channel from another: the check mark goes by it, not by the title, so
+// two math channels of one name from two library files are two choices.
+std::string item_identity(const ChannelPickerItem& item) {
+    if (const auto* general = std::get_if<GeneralChannelItem>(&item))
+        return "general\x1f" + std::to_string(general->index);
+    if (const auto* predefined = std::get_if<PredefinedChannelItem>(&item))
+        return "predefined\x1f" + std::to_string(predefined->index);
+    if (const auto* derived = std::get_if<DerivedChannelItem>(&item))
+        return "derived\x1f" + std::to_string(derived->index);
+    if (const auto* recorded = std::get_if<RecordedChannelItem>(&item))
+        return "recorded\x1f" + recorded->system + "\x1f" + recorded->channel;
+    const auto& math = std::get<MathChannelItem>(item);
+    return "math\x1f" + math.entry_name + "\x1f" + math.name;
+}
+
 void push_sections(SelectState& s, ChannelChoiceState& state,
                    const std::vector<ChannelPickerSection>& sections,
                    kui::Context<SelectState>& cx) {
     std::vector<kui::SharedString> titles;
     std::vector<ChannelRow> rows;
     auto ids = std::make_shared<std::vector<std::string>>();
+    auto identities = std::make_shared<std::vector<std::string>>();
     std::vector<orsolt::ui::ItemSection> runs;
     state.items.clear();
     const std::string lowered = orsolt::ui::lower_text(state.query);
@@ -212,6 +228,7 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
             titles.emplace_back(shown_title(item));
             rows.push_back({shown_title(item), channel_description(item, cx.app())});
             ids->push_back(channel_option_id(state.picker_id, item));
+            identities->push_back(item_identity(item));
             state.items.push_back(item);
             found += 1;
         }
@@ -226,6 +243,7 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
     cx.app().update(s.list, [&](orsolt::ui::SelectList& list, auto&) {
         list.delegate.row_element = channel_rows(std::move(rows));
         list.delegate.row_ids = std::move(ids);
+        list.delegate.check_values = std::move(identities);
     });
 }
 

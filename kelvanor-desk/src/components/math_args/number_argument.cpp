@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -16,7 +17,6 @@
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
-#include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/slider/slider.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "telemetry-lib/units/canonical_unit.hpp"
@@ -35,6 +35,8 @@ using telemetry::CanonicalUnit;
 using telemetry::ConcreteUnit;
 
 constexpr std::uint8_t unit_kind_count = 13;  // Speed .. Percentage
+// The gap between a select's title and its chevron.
+constexpr float select_title_gap_rems = 4.F / 14;
 
 // The callback of a field, replaced on every render so that a kept subscription reports to the
 // owner as it is now; `syncing` is set while the field itself moves its control.
@@ -85,40 +87,70 @@ kui::AnyElement unitless_value(const std::string& id) {
     return kui::into_any(std::move(line));
 }
 
+// What a unit select offers and under which key its choice is remembered, as the latest frame
+// gives them: the select keeps the handler of its first frame, which reads them here, so a field
+// drawn for another script or another kind under the same id stores the choice where it belongs.
+struct UnitChoices {
+    std::string key;
+    std::vector<ConcreteUnit> units;
+};
+
+// The unit select: every unit of the kind in table order, the display unit chosen. A choice is
+// remembered under the field's key, and every window is drawn again with it.
+kui::AnyElement unit_select(const std::string& id, const UnitSpec& unit,
+                            std::vector<ConcreteUnit> units, ConcreteUnit display,
+                            kui::Window& window, kui::App& app) {
+    auto& offered = window.element_state<std::shared_ptr<UnitChoices>>(
+        kui::ElementId(kui::SharedString(id + "-unit-choices")),
+        [] { return std::make_shared<UnitChoices>(); });
+    offered->key = unit.key;
+    offered->units = units;
+    // The unit column is as wide as the widest unit it offers beside the field's padding, the
+    // gap before its chevron and the chevron, so choosing another unit moves nothing beside it.
+    float widest = 0.0F;
+    std::vector<kui::SharedString> titles;
+    std::optional<std::size_t> chosen;
+    for (const ConcreteUnit choice : units) {
+        widest = widest_unit_label(widest, choice, window, app);
+        if (choice == display)
+            chosen = titles.size();
+        titles.emplace_back(unit_select_title(choice));
+    }
+    const float chrome = design::design_geometry("input_padding") +
+                         design::design_geometry("field_action_inset") + select_title_gap_rems +
+                         design::design_geometry("icon_tile");
+    const kui::SharedString shown(unit_select_title(display));
+    auto box = kui::div();
+    box.flex_none()
+        .w(kui::px(std::ceil(widest + chrome * window.rem_size())))
+        .role(kui::AccessRole::combo_box)
+        .aria_label(kui::SharedString("Unit"))
+        .aria_text_value(shown)
+        .child(ChoiceField{.choices = std::move(titles),
+                           .id = kui::ElementId(kui::SharedString(id + "-unit")),
+                           .value = shown,
+                           .on_change = nullptr,
+                           .value_position = chosen,
+                           .on_pick =
+                               [offered = offered](std::size_t place, kui::App& a) {
+                                   if (place < offered->units.size())
+                                       set_script_argument_unit(a, offered->key,
+                                                                offered->units[place]);
+                               },
+                           .full_width = true}
+                   .render(window, app));
+    return kui::into_any(std::move(box));
+}
+
 kui::AnyElement unit_element(const std::string& id, const UnitSpec& unit,
                              std::optional<ConcreteUnit> display, kui::Window& window,
                              kui::App& app) {
     if (unit.kind == UnitSpec::Kind::Unitless)
         return unitless_value(id);
-    const auto units = argument_units_of(unit.unit_kind);
+    auto units = argument_units_of(unit.unit_kind);
     if (units.size() < 2 || !display)
         return muted_text(display ? std::string(display->symbol()) : std::string());
-    // The unit column is as wide as the widest unit it offers, so choosing another unit moves
-    // nothing beside it.
-    float widest = 0.0F;
-    for (const ConcreteUnit choice : units)
-        widest = widest_unit_label(widest, choice, window, app);
-    const float padding = design::design_geometry("button_padding") * window.rem_size();
-    auto button = kit::Button(id + "-unit")
-                      .label(unit_select_title(*display))
-                      .accessible_label("Unit")
-                      .variant({design::ButtonKind::secondary, {}})
-                      .style(kui::StyleRefinement().min_w(kui::px(widest + 2 * padding)));
-    return kui::into_any(
-        std::move(button)
-            .dropdown_menu(
-                kui::Corner::top_left,
-                [key = unit.key, units, chosen = *display](kit::PopupMenu menu, kui::Window&,
-                                                           kui::App&) {
-                    for (const ConcreteUnit choice : units)
-                        menu = std::move(menu).item(
-                            kui::SharedString(unit_select_title(choice)), choice == chosen, false,
-                            [key, choice](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                                set_script_argument_unit(a, key, choice);
-                            });
-                    return menu;
-                })
-            .render(window, app));
+    return unit_select(id, unit, std::move(units), *display, window, app);
 }
 
 kui::Div controls_row() {

@@ -53,10 +53,9 @@ void ListState<D>::attach_row_pointer_handlers(kui::Div& row, IndexPath index, C
 }
 
 template <class D>
-std::vector<kui::AnyElement> ListState<D>::build_rows(std::size_t first, std::size_t last,
-                                                      const RowsCache& rows, kui::Window& window,
-                                                      Cx& cx) {
-    std::vector<kui::AnyElement> out;
+ElementRows ListState<D>::build_rows(std::size_t first, std::size_t last, const RowsCache& rows,
+                                     kui::Window& window, Cx& cx) {
+    ElementRows out;
     out.reserve(last - first);
     const auto& lines = *rows.rows;
     for (std::size_t p = first; p < last; ++p) {
@@ -189,7 +188,7 @@ kui::AnyElement ListState<D>::render(kui::Window& window, Cx& cx) {
                                     kui::App& a) {
             auto built = a.update(
                 weak, [&](ListState& s, Cx& c) { return s.build_rows(first, last, rows, w, c); });
-            return built ? std::move(*built) : std::vector<kui::AnyElement>{};
+            return built ? std::move(*built) : ElementRows{};
         };
         auto list = vertical_virtual_list("virtual-list", rows_cache.row_sizes, builder);
         list.pt(list_detail::padding_or_zero(options.paddings.top))

@@ -202,8 +202,10 @@ class ListState {
     // The rendering of the state (list_render.hpp).
     kui::AnyElement render(kui::Window& window, Cx& cx);
     kui::AnyElement render_list_item(IndexPath index, kui::Window& window, Cx& cx);
-    std::vector<kui::AnyElement> build_rows(std::size_t first, std::size_t last,
-                                            const RowsCache& rows, kui::Window& window, Cx& cx);
+    // The rows of entries [first, last), one per entry in order: headers and footers, and
+    // entries past the rows, as empty boxes.
+    ElementRows build_rows(std::size_t first, std::size_t last, const RowsCache& rows,
+                           kui::Window& window, Cx& cx);
 
   private:
     void attach_row_pointer_handlers(kui::Div& row, IndexPath index, Cx& cx);

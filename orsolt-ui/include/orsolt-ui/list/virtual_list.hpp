@@ -7,6 +7,7 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/hitbox.hpp"
 #include "ui-framework/scroll_handle.hpp"
+#include "ui-framework/small_vector.hpp"
 #include "ui-framework/style.hpp"
 
 #include <cstddef>
@@ -71,8 +72,13 @@ double scroll_offset_for_row(const ItemSizeLayout& layout, std::size_t row, std:
 
 enum class VirtualListSizing { automatic, infer };
 
-using RowBuilder = std::function<std::vector<kui::AnyElement>(std::size_t first, std::size_t last,
-                                                              kui::Window&, kui::App&)>;
+// The rows built for a range, one per index in order. A typical range in view fits inside the
+// list itself, so building the rows allocates no vector storage; a longer one moves to the heap.
+inline constexpr std::size_t rows_kept_inline = 64;
+using ElementRows = kui::SmallVector<kui::AnyElement, rows_kept_inline>;
+
+using RowBuilder =
+    std::function<ElementRows(std::size_t first, std::size_t last, kui::Window&, kui::App&)>;
 
 class VirtualList final : public kui::Element, public kui::Styled<VirtualList> {
   public:
@@ -109,7 +115,7 @@ class VirtualList final : public kui::Element, public kui::Styled<VirtualList> {
     VirtualListSizing sizing_ = VirtualListSizing::automatic;
     std::shared_ptr<const ItemSizeLayout> layout_ = std::make_shared<const ItemSizeLayout>();
     kui::Edges<kui::Pixels> padding_;
-    std::vector<kui::AnyElement> rows_;
+    ElementRows rows_;
     VisibleRows built_;
     std::optional<kui::Hitbox> hitbox_;
 };

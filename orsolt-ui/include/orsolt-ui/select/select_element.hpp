@@ -16,8 +16,7 @@ struct SelectElement {
     kui::ElementId id;
     std::optional<kui::SharedString> placeholder = std::nullopt;  // none: "Please select"
     bool disabled = false;
-    kui::StyleRefinement style = {};                                  // over the field's own
-    std::shared_ptr<const SelectChangeCallback> on_change = nullptr;  // replaces the stored one
+    kui::StyleRefinement style = {};  // over the field's own
     SizeStep size = {};
     std::optional<kui::SharedString> search_placeholder = std::nullopt;
     std::optional<kui::Length> menu_width = std::nullopt;

@@ -31,21 +31,16 @@ const kui::FocusHandle& list_focus_target(const SelectList& list, const kui::App
 bool list_contains_focus(const SelectList& list, const kui::Window& window, const kui::App& app);
 
 // A choice confirmed in the popup, or the clear button pressed: the chosen item's text, or no
-// value when the choice was cleared.
+// value when the choice was cleared. It is the one way a choice reaches the select's owner.
 struct SelectEvent {
     std::vector<kui::SharedString> values;
 };
-
-// Told the selected values after each change of the selection.
-using SelectChangeCallback =
-    std::function<void(const std::vector<kui::SharedString>& values, kui::Window&, kui::App&)>;
 
 // The settings of the select's element that its state takes over at every render.
 struct SelectProps {
     kui::StyleRefinement style;
     std::optional<kui::SharedString> placeholder;  // none: the kit's "Select.placeholder"
     bool disabled = false;
-    std::shared_ptr<const SelectChangeCallback> on_change;  // none: the stored one stays
     SizeStep size;
     std::optional<kui::SharedString> search_placeholder;
     std::optional<kui::Length> menu_width;  // none: the field's width plus 2/14 of the root
@@ -70,7 +65,6 @@ class SelectState {
     // Taken from the element (sync_props).
     kui::StyleRefinement style;
     std::optional<kui::SharedString> placeholder;
-    std::shared_ptr<const SelectChangeCallback> on_change;
     SizeStep size;
     std::optional<kui::SharedString> search_placeholder;
     std::optional<kui::Length> menu_width;
@@ -102,8 +96,8 @@ class SelectState {
     // Focus left the trigger, the list or its search field.
     void on_focus_out(kui::Window& window, kui::Context<SelectState>& cx);
     // Selects one row; a row past the end leaves no selected value. Does nothing when disabled.
-    // Only the change callback hears of it: no event is emitted.
-    void set_selected_index(std::size_t row, kui::Window& window, kui::Context<SelectState>& cx);
+    // No event is emitted: the owner hears only of choices confirmed in the popup or cleared.
+    void set_selected_index(std::size_t row, kui::Context<SelectState>& cx);
 
     // Handlers of the trigger: each says whether the event or action goes on to outer elements.
     enum class Propagation { stop, go_on };
@@ -137,7 +131,6 @@ class SelectState {
     explicit SelectState(kui::Entity<SelectList> popup_list) : list(std::move(popup_list)) {}
     void set_open(bool now_open, kui::Context<SelectState>& cx);
     void sync_disabled(bool now_disabled, kui::Window& window, kui::Context<SelectState>& cx);
-    void call_on_change(kui::Window& window, kui::Context<SelectState>& cx);
     std::optional<IndexPath> committed_position() const;
     // The committed choice becomes the item at `row` (none past the items), check mark included.
     void keep_committed(std::optional<std::size_t> row, kui::Context<SelectState>& cx);
