@@ -368,6 +368,13 @@ std::size_t InputState::index_for_mouse_position(kui::Point position) const {
     if (!last_layout || last_layout->lines.empty() || last_layout->line_height <= 0)
         return cursor();
     const InputLayoutSummary& l = *last_layout;
+    // A field's one row stands for the whole height of its box: a press in the room above or
+    // below the text places the caret by its x alone.
+    if (!is_multi_line()) {
+        const LaidOutLine& line = l.lines.front();
+        const std::size_t column = line.shape.index_for_x(position.x - l.text_origin.x);
+        return std::min(text_.len(), offset_of_shown_column(line.start, column));
+    }
     float row = (position.y - l.text_origin.y) / l.line_height;
     // A placeholder is drawn where the empty text is, so every offset there is 0.
     if (text_.empty())

@@ -111,6 +111,25 @@ TEST(InputPointer, PressesPlaceTheCursorAndSelectWordsAndLines) {
     }
 }
 
+// The field is taller than its one row of text: a press in the room above or below the row
+// places the caret by x, as a press on the row does.
+TEST(InputPointer, APressAboveOrBelowAFieldsTextPlacesTheCaretByX) {
+    PointerInput w;
+    w.open_text();
+    const InputLayoutSummary& l = *w.s().last_layout;
+    const float row_top = l.text_origin.y;
+    const float row_bottom = row_top + l.line_height;
+    for (const float y : {row_top - 4, row_bottom + 4}) {
+        SCOPED_TRACE(y);
+        kui::MouseDownEvent e{.button = MouseButton::left,
+                              .position = {w.point_at(5).x, y},
+                              .modifiers = {},
+                              .click_count = 1};
+        w.press(e);
+        EXPECT_EQ(w.s().selected_range, (ByteRange{5, 5}));
+    }
+}
+
 // A line that ends in CR LF is selected with its CR; the last line runs to the text's end.
 // The left and right buttons take the focus to the field; the others pass it by.
 TEST(InputPointer, OnlyTheLeftAndRightButtonsFocusTheField) {
