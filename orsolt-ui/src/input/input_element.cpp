@@ -210,22 +210,40 @@ float field_height_rems(SizeStep size) {
                                                : design::design_geometry("control");
 }
 
+// The alignment a style sets for its text, as the state counts it; left when it sets none.
+std::uint8_t text_align_of(const kui::StyleRefinement& style) {
+    if (!style.text.align)
+        return 0;
+    return *style.text.align == kui::TextAlign::center  ? 1
+           : *style.text.align == kui::TextAlign::right ? 2
+                                                        : 0;
+}
+
 }  // namespace
 
-kui::Div Input::render(kui::Window& window, kui::App& app) && {
+void Input::push_settings(kui::App& app) const {
     const InputState& state = app.read(state_);
-    if (text_align_ && !state.is_multi_line() && state.text_align != *text_align_)
-        (void)app.update(
-            state_, [&](InputState& s, kui::Context<InputState>&) { s.text_align = *text_align_; });
-    if (state.size != size_)
-        (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) { s.size = size_; });
-    if (disabled_ && *disabled_ != state.disabled)
-        (void)app.update(
-            state_, [&](InputState& s, kui::Context<InputState>&) { s.disabled = *disabled_; });
+    const std::uint8_t align = text_align_.value_or(text_align_of(style_));
+    const bool aligns = !state.is_multi_line() && state.text_align != align;
+    if (!aligns && state.size == size_ && state.disabled == disabled_ &&
+        state.context_menu_builder == context_menu_)
+        return;
+    (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
+        if (aligns)
+            s.text_align = align;
+        s.size = size_;
+        s.disabled = disabled_;
+        s.context_menu_builder = context_menu_;
+    });
+}
+
+kui::Div Input::render(kui::Window& window, kui::App& app) && {
+    push_settings(app);
+    const InputState& state = app.read(state_);
     bool focused = state.focus_handle.is_focused(window);
-    // Tab reaches every field that takes typing, at the owner's place in the order; a disabled
-    // one is passed over.
-    state.focus_handle.tab_stop(!state.disabled).tab_index(tab_index_);
+    // Tab reaches every field at the owner's place in the order, a disabled one too: its text
+    // can still be selected and copied.
+    state.focus_handle.tab_stop(true).tab_index(tab_index_);
     Weak weak = state_.downgrade();
     kui::FocusHandle focus = state.focus_handle;
 

@@ -210,9 +210,9 @@ TEST(InputPointer, MenuEntriesAreDisabledBySelectionStateAndClipboard) {
             w.app.write_to_clipboard({c.clipboard});
         else
             w.app.write_to_clipboard({""});
+        w.disabled = c.disabled;
         w.update([&](InputState& s, kui::Window&, kui::Context<InputState>&) {
             s.selected_range = c.selection;
-            s.disabled = c.disabled;
         });
         w.click(1, MouseButton::right);
         ASSERT_EQ(w.shown.size(), 1u) << c.name;
@@ -249,18 +249,28 @@ TEST(InputPointer, NoMenuWhileAPopupIsOpenOrWhenTheMenuIsOff) {
 TEST(InputPointer, AMenuBuilderReplacesTheDefaultMenu) {
     PointerInput w;
     w.open_text();
+    w.context_menu = std::make_shared<const InputContextMenuBuilder>(
+        [](NativeContextMenu m, kui::Window&, kui::App&) {
+            return std::move(m).action("Only", false, true, std::nullopt,
+                                       std::make_unique<input::Undo>());
+        });
     w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
         s.context_menu_enabled = false;
-        s.context_menu_builder = std::make_shared<const InputContextMenuBuilder>(
-            [](NativeContextMenu m, kui::Window&, kui::App&) {
-                return std::move(m).action("Only", false, true, std::nullopt,
-                                           std::make_unique<input::Undo>());
-            });
     });
     w.click(5, MouseButton::right);
     ASSERT_EQ(w.shown.size(), 1u);
     ASSERT_EQ(w.shown[0].entries.size(), 1u);
     EXPECT_EQ(w.shown[0].entries[0].label.view(), "Only");
+
+    // The builder is the field's for as long as it is given: rendered without one, the field
+    // shows the default menu again.
+    w.context_menu.reset();
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.context_menu_enabled = true;
+    });
+    w.click(5, MouseButton::right);
+    ASSERT_EQ(w.shown.size(), 2u);
+    EXPECT_EQ(w.shown[1].entries.size(), 5u) << "Cut, Copy, Paste, a separator and Select All";
 }
 
 TEST(InputPointer, MenuLabelsFollowTheLocaleAndFallBackToEnglish) {

@@ -615,10 +615,9 @@ TEST(CodeEditorRuns, DisabledDimsEverySyntaxColourAndCompositionIsUnderlined) {
     }
     EXPECT_TRUE(underlined);
 
-    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
-        s.marked_range.reset();
-        s.disabled = true;
-    });
+    w.disabled = true;
+    w.update(
+        [](InputState& s, kui::Window&, kui::Context<InputState>&) { s.marked_range.reset(); });
     for (const kui::TextRun& run : runs())
         EXPECT_EQ(run.color, design::design_color("muted"));
 }
