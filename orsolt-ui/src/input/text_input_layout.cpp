@@ -715,6 +715,9 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
     }
     if (folding)
         add_fold_markers(layout, state, bounds, h, rem);
+    // The hover area that shows the fold markers is the gutter as drawn, the element's full
+    // height. Laid from the first laid-out line's top instead, it would rise above the element
+    // by the row kept above the view and leave the gutter's bottom rows without markers.
     if (editor)
         layout.gutter_hitbox = window.insert_hitbox(
             kui::Bounds{bounds.origin, {layout.gutter_width, bounds.size.height}});
