@@ -440,6 +440,23 @@ std::vector<StyledRun> visible_code_runs(const InputState& state,
     return runs;
 }
 
+// Where the scrollbar goes: over the text and its paddings to the box's right and bottom edges,
+// from the text's left edge (in an editor with line numbers, from the gutter's end, on by the
+// left padding and back by the gap after the numbers). The content it scrolls is measured from
+// the same left edge, with the gap after the text added.
+InputState::ScrollbarPlacement scrollbar_placement(const InputState& s, kui::Bounds bounds,
+                                                   kui::Pixels gutter, kui::Pixels gap) {
+    const kui::Edges<float>& pad = s.text_paddings;
+    const kui::Pixels left = gutter > 0 ? gutter + pad.left - gap : 0;
+    return {
+        .origin = {bounds.origin.x + left, bounds.origin.y - pad.top},
+        .size = {bounds.size.width - left + pad.right, bounds.size.height + pad.top + pad.bottom},
+        .content_size = {s.last_content_size.width - left + pad.right + gap,
+                         s.last_content_size.height},
+        .offset = s.scroll_offset,
+        .vertical_only = s.mode.soft_wrap};
+}
+
 void keep_wrapped(const kui::Entity<InputState>& entity, const kui::TextStyle& style,
                   kui::Pixels text_width, kui::Window& window, kui::App& app) {
     const InputState& state = app.read(entity);
@@ -740,6 +757,8 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
         s.last_content_size = {
             content_width, std::max(bounds.size.height,
                                     h * static_cast<float>(s.display_row_count()) + below_last)};
+        s.scrollbar_placement =
+            scrollbar_placement(s, bounds, layout.gutter_width, gutter_gap_rems * rem);
     });
     layout_ = std::move(layout);
 }
