@@ -140,7 +140,7 @@ InputState InputState::searchable(bool on) && {
 void InputState::refresh_foldable() {
     if (!highlighting || !highlighting->highlighter().parse_complete())
         return;
-    folds.set_foldable(syntax_fold_ranges(highlighting->highlighter().pieces()));
+    folds.set_foldable(highlighting->fold_ranges());
     // The shown rows follow at once: a fold the tree dropped must not go on hiding its lines.
     folds.rebuild(wrapper.row_count(), wrapper.row_starts());
 }
