@@ -21,6 +21,12 @@ struct CodeHighlighting::Lane {
     Rope spare_text;
     // The version whose parse gave no tree: not tried again until the text changes.
     std::optional<std::uint64_t> failed_version;
+    // The fold ranges the last installed background parse found, and the version it parsed.
+    struct ParsedFolds {
+        std::uint64_t version = 0;
+        std::vector<FoldRange> ranges;
+    };
+    std::optional<ParsedFolds> parsed_folds;
 };
 
 namespace {
@@ -35,6 +41,7 @@ struct BackgroundParse {
     std::optional<InjectionSnapshot> snapshot;
     std::vector<SyntaxPiece> pieces;
     std::vector<InjectionLayer> layers;
+    std::vector<FoldRange> folds;
 };
 
 // Runs away from the UI thread with its own parser; shares only copies and the immutable
@@ -50,6 +57,8 @@ void parse_in_background(BackgroundParse& job) {
             job.pieces = std::move(*pieces);
             if (job.snapshot)
                 job.layers = compute_injection_layers(*job.snapshot, job.pieces, job.text);
+            // Walking a long script's tree takes a while: done here, not on the UI thread.
+            job.folds = syntax_fold_ranges(job.pieces);
         }
     }
     ts_parser_delete(parser);
@@ -83,6 +92,8 @@ void finish_background_parse(const std::weak_ptr<CodeHighlighting::Lane>& weak,
         lane->failed_version = job.version;
     const bool installed =
         lane->highlighter.install_parse(job.version, job.pieces, std::move(job.layers));
+    if (installed)
+        lane->parsed_folds = CodeHighlighting::Lane::ParsedFolds{job.version, std::move(job.folds)};
     lane->spare_text = std::move(job.text);
     app.background().run([released = std::move(job.pieces)] {});
     if (installed && lane->installed)
@@ -126,6 +137,8 @@ void CodeHighlighting::reset(const Rope& text) {
 }
 
 void CodeHighlighting::adopt(SyntaxHighlighter parsed) {
+    // Its versions are counted apart from the old document's.
+    lane_->parsed_folds.reset();
     lane_->highlighter = std::move(parsed);
     lane_->failed_version.reset();
     opened_ = false;
@@ -159,6 +172,14 @@ std::vector<StyledRun> CodeHighlighting::styles(std::uint32_t start, std::uint32
 
 const SyntaxHighlighter& CodeHighlighting::highlighter() const {
     return lane_->highlighter;
+}
+
+std::vector<FoldRange> CodeHighlighting::fold_ranges() const {
+    const auto& parsed = lane_->parsed_folds;
+    // An edit since moves the version on: the tree, shifted or reparsed, is read instead.
+    if (parsed && parsed->version == lane_->highlighter.version())
+        return parsed->ranges;
+    return syntax_fold_ranges(lane_->highlighter.pieces());
 }
 
 }  // namespace orsolt::ui

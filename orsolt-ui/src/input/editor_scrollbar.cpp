@@ -1,18 +1,19 @@
 #include "input/editor_scrollbar.hpp"
 
-#include <memory>
+#include "orsolt-ui/scroll/scrollbar.hpp"
 
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
+
+#include <memory>
 
 namespace orsolt::ui {
 
 namespace {
 
-// How far a code editor's scrollbar reaches back over the paddings beside its line numbers.
-constexpr float gutter_overlap_rems = 10.F / 14;
-
-// The input state as a scroll source. The app outlives every frame's elements, which alone
-// hold the source.
+// The input state as a scroll source, over the content size its text element placed. The app
+// outlives every frame's elements, which alone hold the source.
 class InputScrollSource final : public ScrollbarHandle {
   public:
     InputScrollSource(kui::WeakEntity<InputState> state, kui::App& app)
@@ -31,7 +32,8 @@ class InputScrollSource final : public ScrollbarHandle {
     kui::Size content_size() const override {
         kui::Size out;
         if (auto s = state_.upgrade())
-            out = app_.read(*s).last_content_size;
+            if (const auto& placement = app_.read(*s).scrollbar_placement)
+                out = placement->content_size;
         return out;
     }
 
@@ -42,29 +44,47 @@ class InputScrollSource final : public ScrollbarHandle {
 
 }  // namespace
 
-kui::Div editor_scrollbar(const kui::Entity<InputState>& state, const kui::Window& window,
-                          kui::App& app) {
-    const InputState& s = app.read(state);
-    const bool wraps = s.mode.soft_wrap;
+std::optional<kui::ElementId> EditorScrollbarElement::element_id() const {
+    return kui::ElementId("editor-scrollbar");
+}
+
+kui::LayoutId EditorScrollbarElement::request_layout(kui::Window& window, kui::App&) {
+    kui::Style style;
+    style.position = kui::Position::absolute;
+    style.size = {kui::Length(kui::relative(1)), kui::Length(kui::relative(1))};
+    return window.request_layout(style, {});
+}
+
+void EditorScrollbarElement::prepaint(kui::Bounds, kui::Window& window, kui::App& app) {
+    bar_ = {};
+    const std::optional<InputState::ScrollbarPlacement> placement =
+        app.read(state_).scrollbar_placement;
+    if (!placement)
+        return;
+    if (app.read(state_).scroll_offset != placement->offset)
+        (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
+            s.scroll_offset = placement->offset;
+        });
     // Each axis choice has its own id, so turning wrapping on or off starts a fresh scrollbar.
-    auto bar =
-        Scrollbar(std::make_shared<InputScrollSource>(state.downgrade(), app),
-                  kui::ElementId(wraps ? "editor-scrollbar" : "editor-scrollbar-both", state.id()))
-            .axis(wraps ? ScrollbarAxis::Vertical : ScrollbarAxis::Both);
-    // The area starts where the text does, past the line numbers' column when it shows, and
-    // runs through the paddings to the edges of the box.
-    const float padding = s.text_paddings.left;
-    const float gutter = s.last_layout ? s.last_layout->gutter_width : 0.F;
-    const float past_gutter =
-        gutter > 0 ? gutter + padding - gutter_overlap_rems * window.rem_size() : 0.F;
+    auto scrollbar =
+        Scrollbar(std::make_shared<InputScrollSource>(state_.downgrade(), app),
+                  kui::ElementId(placement->vertical_only ? "vertical" : "both"))
+            .axis(placement->vertical_only ? ScrollbarAxis::Vertical : ScrollbarAxis::Both);
     auto area = kui::div();
-    area.absolute()
-        .top(kui::px(0))
-        .right(kui::px(0))
-        .bottom(kui::px(0))
-        .left(kui::px(padding + past_gutter))
-        .child(std::move(bar));
-    return area;
+    area.relative_position()
+        .w(kui::px(placement->size.width))
+        .h(kui::px(placement->size.height))
+        .child(std::move(scrollbar));
+    bar_ = kui::into_any(std::move(area));
+    (void)bar_.layout_as_root({kui::AvailableSpace::definite(placement->size.width),
+                               kui::AvailableSpace::definite(placement->size.height)},
+                              window, app);
+    bar_.prepaint_at(placement->origin, window, app);
+}
+
+void EditorScrollbarElement::paint(kui::Bounds, kui::Window& window, kui::App& app) {
+    if (!bar_.empty())
+        bar_.paint(window, app);
 }
 
 }  // namespace orsolt::ui

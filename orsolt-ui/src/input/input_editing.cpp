@@ -27,7 +27,7 @@ void InputState::follow_search(kui::Context<InputState>& cx) {
     if (!search_panel)
         return;
     cx.app().update(*search_panel, [&](SearchPanel& panel, kui::Context<SearchPanel>& pcx) {
-        panel.matcher.update(text());
+        panel.matcher.update(text_snapshot());
         pcx.notify();
     });
 }

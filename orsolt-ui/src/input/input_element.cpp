@@ -196,13 +196,31 @@ kui::Edges<float> resolved_paddings(const kui::StyleRefinement& style, const kui
     return {resolve(p.top), resolve(p.right), resolve(p.bottom), resolve(p.left)};
 }
 
-// Kept without a redraw: the scrollbar drawn in the same frame reads them.
+// Kept without a redraw: the text element laid out in the same frame places the scrollbar over
+// them, and until it does there is no placement.
 void keep_text_paddings(const kui::Entity<InputState>& state, kui::Edges<float> paddings,
                         kui::App& app) {
-    if (app.read(state).text_paddings == paddings)
+    const InputState& s = app.read(state);
+    if (s.text_paddings == paddings && !s.scrollbar_placement)
         return;
-    (void)app.update(state,
-                     [&](InputState& s, kui::Context<InputState>&) { s.text_paddings = paddings; });
+    (void)app.update(state, [&](InputState& st, kui::Context<InputState>&) {
+        st.text_paddings = paddings;
+        st.scrollbar_placement.reset();
+    });
+}
+
+// The box of a multi-line input's text: it takes the room left beside the prefix and suffix (and
+// below the search bar), and holds the text and the scrollbar over it.
+kui::Div text_box(const kui::Entity<InputState>& state, std::size_t rows) {
+    auto box = kui::div();
+    box.relative_position()
+        .flex()
+        .flex_grow(1)
+        .flex_shrink(1)
+        .flex_basis(kui::relative(0))
+        .child(input_state_view(state, true, rows))
+        .child(EditorScrollbarElement(state));
+    return box;
 }
 
 float field_height_rems(SizeStep size) {
@@ -210,22 +228,40 @@ float field_height_rems(SizeStep size) {
                                                : design::design_geometry("control");
 }
 
+// The alignment a style sets for its text, as the state counts it; left when it sets none.
+std::uint8_t text_align_of(const kui::StyleRefinement& style) {
+    if (!style.text.align)
+        return 0;
+    return *style.text.align == kui::TextAlign::center  ? 1
+           : *style.text.align == kui::TextAlign::right ? 2
+                                                        : 0;
+}
+
 }  // namespace
 
-kui::Div Input::render(kui::Window& window, kui::App& app) && {
+void Input::push_settings(kui::App& app) const {
     const InputState& state = app.read(state_);
-    if (text_align_ && !state.is_multi_line() && state.text_align != *text_align_)
-        (void)app.update(
-            state_, [&](InputState& s, kui::Context<InputState>&) { s.text_align = *text_align_; });
-    if (state.size != size_)
-        (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) { s.size = size_; });
-    if (disabled_ && *disabled_ != state.disabled)
-        (void)app.update(
-            state_, [&](InputState& s, kui::Context<InputState>&) { s.disabled = *disabled_; });
+    const std::uint8_t align = text_align_.value_or(text_align_of(style_));
+    const bool aligns = !state.is_multi_line() && state.text_align != align;
+    if (!aligns && state.size == size_ && state.disabled == disabled_ &&
+        state.context_menu_builder == context_menu_)
+        return;
+    (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
+        if (aligns)
+            s.text_align = align;
+        s.size = size_;
+        s.disabled = disabled_;
+        s.context_menu_builder = context_menu_;
+    });
+}
+
+kui::Div Input::render(kui::Window& window, kui::App& app) && {
+    push_settings(app);
+    const InputState& state = app.read(state_);
     bool focused = state.focus_handle.is_focused(window);
-    // Tab reaches every field that takes typing, at the owner's place in the order; a disabled
-    // one is passed over.
-    state.focus_handle.tab_stop(!state.disabled).tab_index(tab_index_);
+    // Tab reaches every field at the owner's place in the order, a disabled one too: its text
+    // can still be selected and copied.
+    state.focus_handle.tab_stop(true).tab_index(tab_index_);
     Weak weak = state_.downgrade();
     kui::FocusHandle focus = state.focus_handle;
 
@@ -333,27 +369,17 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     const std::size_t rows = shown_rows(state);
     if (state.search_panel && state.is_multi_line()) {
         // The find-and-replace bar sits above the text, which takes the rest of the height.
-        auto text_box = kui::div();
-        text_box.relative_position()
-            .flex()
-            .flex_grow(1)
-            .flex_shrink(1)
-            .flex_basis(kui::relative(0))
-            .w_full()
-            .child(input_state_view(state_, true, rows));
         row.child(kui::div()
                       .flex()
                       .flex_col()
                       .w_full()
                       .h_full()
                       .child(*state.search_panel)
-                      .child(std::move(text_box)));
+                      .child(text_box(state_, rows).w_full()));
+    } else if (state.is_multi_line()) {
+        row.child(text_box(state_, rows).h_full());
     } else {
-        row.child(input_state_view(state_, state.is_multi_line(), rows));
-    }
-    if (state.is_multi_line()) {
-        // Over the box; drawn only where the lines overflow.
-        row.relative_position().child(editor_scrollbar(state_, window, app));
+        row.child(input_state_view(state_, false, rows));
     }
     if (auto suffix = suffix_row(state, window, app)) {
         row.child(std::move(*suffix));

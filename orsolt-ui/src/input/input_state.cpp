@@ -143,7 +143,7 @@ InputState InputState::searchable(bool on) && {
 void InputState::refresh_foldable() {
     if (!highlighting || !highlighting->highlighter().parse_complete())
         return;
-    folds.set_foldable(syntax_fold_ranges(highlighting->highlighter().pieces()));
+    folds.set_foldable(highlighting->fold_ranges());
     // The shown rows follow at once: a fold the tree dropped must not go on hiding its lines.
     folds.rebuild(wrapper.row_count(), wrapper.row_starts());
 }
@@ -375,6 +375,13 @@ std::size_t InputState::index_for_mouse_position(kui::Point position) const {
     if (last_layout->lines.empty() || last_layout->line_height <= 0)
         return text_.len();
     const InputLayoutSummary& l = *last_layout;
+    // A field's one row stands for the whole height of its box: a press in the room above or
+    // below the text places the caret by its x alone.
+    if (!is_multi_line()) {
+        const LaidOutLine& line = l.lines.front();
+        const std::size_t column = line.shape.index_for_x(position.x - l.text_origin.x);
+        return std::min(text_.len(), offset_of_shown_column(line.start, column));
+    }
     float row = (position.y - l.text_origin.y) / l.line_height;
     if (row < 0)
         return l.lines.front().start;

@@ -1,5 +1,7 @@
 #include "orsolt-ui/input/number_format.hpp"
 
+#include "orsolt-ui/input/utf_text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -13,10 +15,6 @@ namespace {
 
 // The most decimals a stepped text carries (the count is kept in 16 bits).
 constexpr std::size_t max_decimals = 65535;
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 std::size_t decimals_of(std::string_view text) {
     std::size_t dot = text.find('.');
@@ -60,11 +58,7 @@ std::optional<double> parse_number(std::string_view text) {
 }
 
 std::optional<double> parse_trimmed_number(std::string_view text) {
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return parse_number(text);
+    return parse_number(trim_white_space(text));
 }
 
 std::string format_shortest(double value) {

@@ -194,21 +194,43 @@ std::vector<std::vector<kui::Pixels>> indent_guide_xs(const TextInputLayout& lay
     return guides;
 }
 
+// For each laid-out row, the width of the widest laid-out row of its line.
+std::vector<kui::Pixels> widest_row_of_line(const std::vector<ShapedInputLine>& lines) {
+    std::vector<kui::Pixels> widest(lines.size());
+    for (std::size_t first = 0; first < lines.size();) {
+        std::size_t past = first;
+        kui::Pixels w = 0;
+        for (; past < lines.size() && lines[past].row == lines[first].row; ++past)
+            w = std::max(w, lines[past].shape.width());
+        std::fill(widest.begin() + static_cast<std::ptrdiff_t>(first),
+                  widest.begin() + static_cast<std::ptrdiff_t>(past), w);
+        first = past;
+    }
+    return widest;
+}
+
 // The rectangles of `range` over the visible lines, moved right by the lines' alignment shift.
 // A row's rectangle is at least `min_width` wide, so a selected line break or a thin character
-// still shows.
+// still shows. A row the range runs on past, to a later row of the same wrapped line, is filled
+// to the line's widest row, so the range's right edge is straight down the line.
 TextInputShape range_shape(const TextInputLayout& layout, ByteRange range, kui::Pixels h,
                            kui::Pixels align_shift, const InputState& state,
                            kui::Pixels min_width) {
     TextInputShape shape;
     kui::Pixels y = layout.first_line_top;
-    for (const ShapedInputLine& line : layout.lines) {
+    const std::vector<kui::Pixels> widest = widest_row_of_line(layout.lines);
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const ShapedInputLine& line = layout.lines[i];
         const std::size_t end_of_line = line.end;
         if (range.end >= line.start && range.start <= end_of_line && !range.empty()) {
             const std::size_t a = state.shown_column(line.start, range.start);
             const std::size_t b = state.shown_column(line.start, std::min(range.end, end_of_line));
             kui::Pixels x0 = line.shape.x_for_index(a);
             kui::Pixels x1 = line.shape.x_for_index(b);
+            // An offset at a soft break is the start of the line's next row: a range ending
+            // there runs on past this row, one starting there lies wholly below it.
+            if (!line.last_row && range.end >= end_of_line && range.start < end_of_line)
+                x1 = std::max(x1, widest[i]);
             // A selection running on past the line shows its line break as room after it.
             const bool takes_break =
                 range.end > end_of_line && line.last_row && line.row + 1 < state.line_count();
@@ -322,6 +344,21 @@ struct VisibleRow {
     std::size_t end = 0;
 };
 
+// The rows a placeholder is shown in: one per line of it in an input of several lines, else
+// the whole text in one.
+std::vector<std::string_view> placeholder_rows(std::string_view placeholder, bool multi_line) {
+    if (!multi_line)
+        return {placeholder};
+    std::vector<std::string_view> rows;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = placeholder.find('\n', start);
+        rows.push_back(placeholder.substr(start, end - start));
+        if (end == std::string_view::npos)
+            return rows;
+        start = end + 1;
+    }
+}
+
 VisibleRow visible_row(const InputState& state, std::size_t display_row) {
     const std::size_t wrapped = state.wrapped_row_of_display(display_row);
     const std::size_t line = state.wrapper.line_of_row(wrapped);
@@ -403,6 +440,23 @@ std::vector<StyledRun> visible_code_runs(const InputState& state,
     return runs;
 }
 
+// Where the scrollbar goes: over the text and its paddings to the box's right and bottom edges,
+// from the text's left edge (in an editor with line numbers, from the gutter's end, on by the
+// left padding and back by the gap after the numbers). The content it scrolls is measured from
+// the same left edge, with the gap after the text added.
+InputState::ScrollbarPlacement scrollbar_placement(const InputState& s, kui::Bounds bounds,
+                                                   kui::Pixels gutter, kui::Pixels gap) {
+    const kui::Edges<float>& pad = s.text_paddings;
+    const kui::Pixels left = gutter > 0 ? gutter + pad.left - gap : 0;
+    return {
+        .origin = {bounds.origin.x + left, bounds.origin.y - pad.top},
+        .size = {bounds.size.width - left + pad.right, bounds.size.height + pad.top + pad.bottom},
+        .content_size = {s.last_content_size.width - left + pad.right + gap,
+                         s.last_content_size.height},
+        .offset = s.scroll_offset,
+        .vertical_only = s.mode.soft_wrap};
+}
+
 void keep_wrapped(const kui::Entity<InputState>& entity, const kui::TextStyle& style,
                   kui::Pixels text_width, kui::Window& window, kui::App& app) {
     const InputState& state = app.read(entity);
@@ -424,12 +478,15 @@ kui::LayoutId TextInputElement::request_layout(kui::Window& window, kui::App& ap
     line_height_ = window.line_height();
     kui::StyleRefinement style;
     style.w_full().flex_grow(1).min_w(kui::px(0));
-    // A text area that does not grow with its text fills what holds it.
-    if (state.mode.kind != InputModeKind::multi_line && state.is_multi_line())
-        style.h_full();
+    const auto rows_high = [&](std::size_t rows) {
+        return kui::px(window.line_height() * static_cast<float>(std::max<std::size_t>(rows, 1)));
+    };
+    // An input of several lines fills what holds it: a text area is never shorter than its rows
+    // (those its text takes, for one that grows with it), a code editor than one line.
+    if (state.is_multi_line())
+        style.h_full().min_h(rows_high(state.mode.kind == InputModeKind::multi_line ? rows_ : 1));
     else
-        style.h(
-            kui::px(window.line_height() * static_cast<float>(std::max<std::size_t>(rows_, 1))));
+        style.h(rows_high(rows_));
     return window.request_layout(kui::refined(kui::Style{}, style), {});
 }
 
@@ -567,11 +624,20 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
     kui::Pixels widest = 0;
     std::string scratch;
     std::string bullets;
-    for (const VisibleRow& row : rows) {
+    // An empty input of several lines shows each line of its placeholder on a row of its own.
+    std::vector<std::string_view> placeholder_lines;
+    if (show_placeholder) {
+        placeholder_lines = placeholder_rows(state.placeholder_text, state.is_multi_line());
+        rows.assign(placeholder_lines.size(), VisibleRow{});
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i] = {.line = 0, .line_row = i, .last_row = i + 1 == rows.size()};
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const VisibleRow& row = rows[i];
         std::string_view text = state.rope().view(row.start, row.end, scratch);
         kui::Hsla color = text_style_.color;
         if (show_placeholder) {
-            text = state.placeholder_text;
+            text = placeholder_lines[i];
             color = theme.colors.values[theme_entry::muted_text];
         } else if (state.is_masked) {
             text = masked_text(text, bullets);
@@ -666,6 +732,9 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
     }
     if (folding)
         add_fold_markers(layout, state, bounds, h, rem);
+    // The hover area that shows the fold markers is the gutter as drawn, the element's full
+    // height. Laid from the first laid-out line's top instead, it would rise above the element
+    // by the row kept above the view and leave the gutter's bottom rows without markers.
     if (editor)
         layout.gutter_hitbox = window.insert_hitbox(
             kui::Bounds{bounds.origin, {layout.gutter_width, bounds.size.height}});
@@ -688,6 +757,8 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
         s.last_content_size = {
             content_width, std::max(bounds.size.height,
                                     h * static_cast<float>(s.display_row_count()) + below_last)};
+        s.scrollbar_placement =
+            scrollbar_placement(s, bounds, layout.gutter_width, gutter_gap_rems * rem);
     });
     layout_ = std::move(layout);
 }

@@ -201,8 +201,9 @@ TEST_F(GalleryStateTest, TheFieldsTakeTypingAndTheNumberInputSteps) {
     testing::shoot(test_app, handle, "gallery_text_fields_typed.png");
 }
 
-// Tab goes from field to field, passing over the disabled one, and the focused field shows it;
-// each field tells its subscribers when it takes the focus and when it loses it.
+// Tab goes from field to field, the disabled one too (its text can be selected and copied), and
+// the focused field shows it; each field tells its subscribers when it takes the focus and when
+// it loses it.
 TEST_F(GalleryStateTest, TabMovesThroughTheFieldsWhichShowTheFocusAndTellOfIt) {
     std::optional<kui::Entity<Gallery>> gallery;
     kui::WindowHandle handle = open_in_root(gallery, GallerySection::fields, {1100, 500});
@@ -221,8 +222,11 @@ TEST_F(GalleryStateTest, TabMovesThroughTheFieldsWhichShowTheFocusAndTellOfIt) {
     EXPECT_GT(ring_on_name, 20);
 
     key(handle, "tab");
+    EXPECT_TRUE(app.read(g.unavailable_input).focus_handle.is_focused(window))
+        << "from the text field to the disabled one";
+    key(handle, "tab");
     EXPECT_TRUE(app.read(g.number_input).focus_handle.is_focused(window))
-        << "from the text field to the number field, past the disabled one";
+        << "and on to the number field";
     kui::FrameImage on_number = testing::shoot(test_app, handle, "gallery_fields_tabbed.png");
     EXPECT_GT(count_color(on_number, focus_border), 20) << "the number field shows its focus";
     // Its cursor stands where the starting text left it, before the value.

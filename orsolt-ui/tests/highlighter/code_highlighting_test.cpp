@@ -71,6 +71,34 @@ TEST(CodeHighlighting, EditsDuringABackgroundParseWaitForItAndAreParsedNext) {
     EXPECT_EQ(tree_text(first_tree(highlighting.highlighter())), fresh_tree(text));
 }
 
+// A background parse finds the fold ranges of its tree itself, away from the UI thread, and
+// hands them over with the tree; the next parse hands over its own.
+TEST(CodeHighlighting, ABackgroundParseHandsOverTheFoldRangesOfItsTree) {
+    kui::TestApp t;
+    std::string text;
+    for (int i = 0; i < 1500; ++i)
+        text += "function f" + std::to_string(i) + "()\n  local x = " + std::to_string(i) +
+                "\n  return x\nend\n";
+    CodeHighlighting highlighting("lua");
+    highlighting.reset(text);
+    const auto parse_after = [&](const SyntaxEdit& edit) {
+        highlighting.edited(edit, Rope(text), t.app(), nullptr);
+        ASSERT_FALSE(highlighting.highlighter().parse_complete()) << "left to the background";
+        t.run_until_parked();
+        ASSERT_TRUE(highlighting.highlighter().parse_complete());
+    };
+    parse_after(insert(text, 10, "x"));
+    std::vector<FoldRange> ranges = highlighting.fold_ranges();
+    EXPECT_EQ(ranges.size(), 1500u);
+    EXPECT_EQ(ranges, syntax_fold_ranges(highlighting.highlighter().pieces()));
+
+    parse_after(insert(text, 0, "function g()\n  return 1\nend\n"));
+    ranges = highlighting.fold_ranges();
+    ASSERT_EQ(ranges.size(), 1501u);
+    EXPECT_EQ(ranges.front(), (FoldRange{0, 2}));
+    EXPECT_EQ(ranges, syntax_fold_ranges(highlighting.highlighter().pieces()));
+}
+
 TEST(SyntaxHighlighter, AnOlderParseIsInstalledShiftedByTheEditsSinceIt) {
     std::string text = long_script(2000);
     auto h = SyntaxHighlighter::make("lua");

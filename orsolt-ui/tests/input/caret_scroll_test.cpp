@@ -34,10 +34,8 @@ TEST(CaretScroll, TypingPastTheRightEdgeKeepsTheCaretShortOfItByTheAlignmentsMar
     for (const Case c : {Case{"left", 0, 10}, Case{"centred", 1, 2}, Case{"right", 2, 0}}) {
         SCOPED_TRACE(c.name);
         InputWindow w;
-        w.open([&](InputState s) {
-            s.text_align = c.align;
-            return s;
-        });
+        w.text_align = c.align;
+        w.open();
         w.window().set_rem_size(14);
         w.focus();
         for (int i = 0; i < 8; ++i)

@@ -5,11 +5,14 @@
 
 #include "orsolt-ui/highlighter/code_highlighting.hpp"
 #include "orsolt-ui/highlighter/syntax_highlighter.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
 
 #include "ui-framework/scene.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -240,6 +243,87 @@ TEST(DisplayRows, AnAutoGrowingAreaIsAsTallAsItsRowsWithinItsLimits) {
     w.key("ctrl-a");
     w.key("backspace");
     EXPECT_EQ(shown_rows(), 3);
+}
+
+// The owner's height is the area's when it is more than its rows: the text fills it.
+TEST(DisplayRows, AnAreaFillsTheHeightItsOwnerGives) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).multi_line(3, 3, 6).default_value("a\nb"); },
+           [](kui::Entity<InputState> s) {
+               return kui::into_any(kui::div()
+                                        .p(kui::px(10))
+                                        .child(Input(std::move(s))
+                                                   .style(kui::StyleRefinement().w(kui::px(300)))
+                                                   .height(kui::px(160))));
+           });
+    w.draw();
+    const InputLayoutSummary& l = *w.s().last_layout;
+    EXPECT_GT(l.bounds.size.height, 150.f) << "not the three rows of " << l.line_height << " px";
+    EXPECT_LE(l.bounds.size.height, 160.f);
+}
+
+// An empty area shows each line of its placeholder on a row of its own; a field shows its
+// placeholder on its one row.
+TEST(DisplayRows, APlaceholderOfSeveralLinesTakesARowForEach) {
+    struct Case {
+        const char* name;
+        InputWindow::Shape shape;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"an area",
+         [](InputState s) { return std::move(s).multi_line(3, 3, 6).placeholder("Lap\nnotes"); },
+         {"Lap", "notes"}},
+        {"a field",
+         [](InputState s) { return std::move(s).placeholder("Lap notes"); },
+         {"Lap notes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputWindow w;
+        w.open(c.shape);
+        std::vector<std::string> shown;
+        for (const LaidOutLine& line : w.s().last_layout->lines)
+            shown.push_back(line.shape.text());
+        EXPECT_EQ(shown, c.rows);
+    }
+}
+
+// A selection over three rows of one wrapped line fills the first two to the line's widest row,
+// so its right edge runs straight down, and ends the last at the selection's end.
+TEST(DisplayRows, ASelectionOverWrappedRowsRunsToTheLinesWidestRow) {
+    InputWindow w;
+    w.open([](InputState s) {
+        InputState area = std::move(s).multi_line(8, 1, 8).default_value(
+            "a bb ccc dddd eeeee ffffff ggggggg hhhhhhhh iiiiiiiii jjjjjjjjjj kkkkkkkkkkk "
+            "llllllllllll mm nnn oooo ppppp qqqqqq rrrrrrr ssssssss ttttttttt uuuuuuuuuu");
+        area.mode.soft_wrap = true;
+        return area;
+    });
+    w.focus();
+    const auto& lines = w.s().last_layout->lines;
+    ASSERT_GE(lines.size(), 3u);
+    ASSERT_NE(lines[0].shape.width(), lines[1].shape.width()) << "rows of different widths";
+    kui::Pixels widest = 0;
+    for (const LaidOutLine& line : lines)
+        widest = std::max(widest, line.shape.width());
+    const std::size_t end = lines[2].start + 2;
+    w.update([&](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.selected_range = {1, end};
+    });
+    const InputLayoutSummary& l = *w.s().last_layout;
+    const kui::Hsla selection = Theme::global(w.app).colors.values[theme_entry::selection];
+    std::vector<kui::Point> outline;
+    for (const kui::PathPrimitive* path : w.window().scene().all<kui::PathPrimitive>())
+        if (path->color == selection && !path->stroke)
+            for (const kui::PathCommand& c : path->path.commands())
+                outline.push_back(c.p);
+    // Down the right edges: each row's top-right, bottom-right and bottom-left corners.
+    ASSERT_GE(outline.size(), 9u);
+    EXPECT_FLOAT_EQ(outline[0].x, l.text_origin.x + widest) << "the first row";
+    EXPECT_FLOAT_EQ(outline[3].x, l.text_origin.x + widest) << "the middle row";
+    EXPECT_FLOAT_EQ(outline[6].x, l.text_origin.x + lines[2].shape.x_for_index(2))
+        << "the last row ends where the selection does";
 }
 
 TEST(DisplayRows, FoldedLinesAreLeftOutAndSteppedOver) {

@@ -162,17 +162,15 @@ TEST(EditCommands, ADisabledInputLeavesItsEditKeysToTheViewsAroundIt) {
                                         .on_action<input::Undo>(note("input::Undo"))
                                         .on_action<input::Enter>(note("input::Enter"))
                                         .on_action<input::Copy>(note("input::Copy"))
-                                        .child(Input(std::move(s))));
+                                        .child(Input(std::move(s)).disabled(w.disabled)));
            });
     int enters = 0;
     kui::Subscription told = w.app.subscribe<InputEvent>(
         *w.state, [&](const kui::Entity<InputState>&, const InputEvent& e, kui::App&) {
             enters += e.kind == InputEvent::Kind::press_enter ? 1 : 0;
         });
-    w.update([](InputState& s, kui::Window&, Ctx& cx) {
-        s.disabled = true;
-        cx.notify();
-    });
+    w.disabled = true;
+    w.draw();
     w.focus();
     w.key("end");
     for (const char* key : {"backspace", "secondary-v", "secondary-z", "enter", "secondary-c"})

@@ -3,10 +3,12 @@
 
 #include "input/input_fixture.hpp"
 
+#include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/scroll/scrollbar.hpp"
 
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -109,6 +112,79 @@ TEST(EditorScrollbar, TheBarOfAFieldOfSeveralLinesKeepsInsideItsBox) {
     ASSERT_TRUE(thumb) << "the bar shows once the text has scrolled";
     EXPECT_LE(thumb->origin.x + thumb->size.width, field_right);
     EXPECT_GT(thumb->origin.x, field_right - 20) << "at the box's right edge";
+}
+
+// A code editor scrolled to the end of its longest line shows the thumb at the end of its
+// track, short of it by no more than the gap kept after the text: the bar measures the content
+// from where the bar starts, right of the line numbers, as it measures itself.
+TEST(EditorScrollbar, ScrolledToTheLineEndTheThumbEndsAtItsTrack) {
+    testing::InputWindow w;
+    w.open(
+        [](InputState s) {
+            s = std::move(s).code_editor("lua").default_value(
+                "local lap_times_of_the_whole_race = {}\nx = 1\n");
+            s.mode.soft_wrap = false;
+            return s;
+        },
+        [](kui::Entity<InputState> s) {
+            return kui::into_any(
+                kui::div()
+                    .p(kui::px(10))
+                    .child(Input(std::move(s))
+                               .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(150)))));
+        });
+    w.window().set_rem_size(14);
+    w.draw();
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>& cx) {
+        s.update_scroll_offset(kui::Point{-10000, 0}, cx);
+    });
+    ASSERT_LT(w.s().scroll_offset.x, -20.F) << "the line is wider than the editor";
+    const float field_right = 10 + 300 - design::design_geometry("border") * 14;
+    const float field_bottom = 10 + 150 - design::design_geometry("border") * 14;
+    std::optional<kui::Bounds> thumb;
+    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+        if (quad->bounds.size.height < 10 && quad->bounds.size.width > 20 &&
+            quad->bounds.bottom() > field_bottom - 16)
+            thumb = quad->bounds;
+    ASSERT_TRUE(thumb) << "the horizontal bar shows while the text scrolls";
+    // The track stops short of the corner where the vertical bar runs, and the thumb as drawn
+    // stops an inset short of the track's end.
+    const float track_end = field_right - scrollbar_thickness_px - scrollbar_edge_inset_px;
+    const float gap = 10.F;
+    EXPECT_NEAR(thumb->right(), track_end - gap / 2, gap / 2);
+}
+
+// With the find-and-replace bar open above the text, the scrollbar runs beside the text only.
+TEST(EditorScrollbar, TheBarLiesBesideTheTextBelowTheSearchBar) {
+    testing::InputWindow w;
+    w.app.set_asset_source(std::make_shared<KitAssetSource>());
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    w.open(
+        [&](InputState s) {
+            return std::move(s).multi_line(6, 6, 6).searchable(true).default_value(text);
+        },
+        [](kui::Entity<InputState> s) {
+            return kui::into_any(
+                kui::div()
+                    .p(kui::px(10))
+                    .child(Input(std::move(s)).style(kui::StyleRefinement().w(kui::px(300)))));
+        });
+    w.focus();
+    w.key("secondary-f");
+    ASSERT_TRUE(w.s().search_panel);
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>& cx) {
+        s.update_scroll_offset(kui::Point{0, -10}, cx);
+    });
+    const InputLayoutSummary& l = *w.s().last_layout;
+    ASSERT_GT(l.bounds.origin.y, 30.F) << "the text lies below the bar";
+    std::optional<kui::Bounds> thumb;
+    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+        if (quad->bounds.size.width < 10 && quad->bounds.size.height > 20)
+            thumb = quad->bounds;
+    ASSERT_TRUE(thumb) << "the bar shows once the text has scrolled";
+    EXPECT_GE(thumb->origin.y, l.bounds.origin.y - w.s().text_paddings.top);
 }
 
 // The paddings the bar runs over are those of the box in pixels; a fraction counts against the

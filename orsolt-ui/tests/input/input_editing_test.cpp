@@ -245,11 +245,11 @@ TEST(InputEditing, AValueSetFromOutsideIsCheckedAndWrittenAsTyping) {
     };
     for (const Case& c : cases) {
         InputWindow w;
+        w.disabled = c.disabled;
         w.open([&](InputState s) {
             s = std::move(s).default_value("ab");
             s.validate = [](std::string_view t) { return t.find('x') == std::string_view::npos; };
             s.input_mask = c.mask;
-            s.disabled = c.disabled;
             return s;
         });
         w.update([&](InputState& s, kui::Window& win, Ctx& cx) { s.set_value(c.value, win, cx); });

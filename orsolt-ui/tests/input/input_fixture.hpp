@@ -11,7 +11,9 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,6 +33,10 @@ struct InputWindow {
     std::optional<kui::Entity<InputHost>> host;
     // The keys that went on past the input to the host of the default window.
     int keys_past_input = 0;
+    // What the default window's input is rendered with.
+    bool disabled = false;
+    std::uint8_t text_align = 0;
+    std::shared_ptr<const InputContextMenuBuilder> context_menu;
 
     using Shape = std::function<InputState(InputState)>;
 
@@ -42,14 +48,16 @@ struct InputWindow {
         if (!build)
             build = [this](kui::Entity<InputState> s) {
                 // The host is the window's outermost key context, as the kit's root is.
-                return kui::into_any(
-                    kui::div()
-                        .key_context("Host")
-                        .on_key_down([this](const kui::KeyDownEvent&, kui::Window&, kui::App&) {
-                            ++keys_past_input;
-                        })
-                        .p(kui::px(10))
-                        .child(Input(std::move(s)).style(kui::StyleRefinement().w(kui::px(300)))));
+                return kui::into_any(kui::div()
+                                         .key_context("Host")
+                                         .on_key_down([this](const kui::KeyDownEvent&, kui::Window&,
+                                                             kui::App&) { ++keys_past_input; })
+                                         .p(kui::px(10))
+                                         .child(Input(std::move(s))
+                                                    .style(kui::StyleRefinement().w(kui::px(300)))
+                                                    .disabled(disabled)
+                                                    .text_align(text_align)
+                                                    .context_menu(context_menu)));
             };
         handle =
             t.open_window<InputHost>({400, 200}, [&](kui::Window& w, kui::Context<InputHost>&) {

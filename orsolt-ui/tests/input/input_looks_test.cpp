@@ -50,15 +50,11 @@ TEST(InputLooks, TheHoverBorderShowsOnlyOnAnEnabledFieldWithoutAFocusOrOwnerBord
             auto style = kui::StyleRefinement().w(kui::px(300));
             if (c.owner_border)
                 style.border_color(red);
-            return kui::into_any(
-                kui::div().p(kui::px(looks_field_left)).child(Input(std::move(s)).style(style)));
+            return kui::into_any(kui::div()
+                                     .p(kui::px(looks_field_left))
+                                     .child(Input(std::move(s)).style(style).disabled(c.disabled)));
         };
-        w.open(
-            [&](InputState s) {
-                s.disabled = c.disabled;
-                return s;
-            },
-            build);
+        w.open([](InputState s) { return s; }, build);
         if (c.focused)
             w.focus();
         w.t.simulate_mouse_move(w.handle, {150, looks_field_top + 10});

@@ -111,6 +111,25 @@ TEST(InputPointer, PressesPlaceTheCursorAndSelectWordsAndLines) {
     }
 }
 
+// The field is taller than its one row of text: a press in the room above or below the row
+// places the caret by x, as a press on the row does.
+TEST(InputPointer, APressAboveOrBelowAFieldsTextPlacesTheCaretByX) {
+    PointerInput w;
+    w.open_text();
+    const InputLayoutSummary& l = *w.s().last_layout;
+    const float row_top = l.text_origin.y;
+    const float row_bottom = row_top + l.line_height;
+    for (const float y : {row_top - 4, row_bottom + 4}) {
+        SCOPED_TRACE(y);
+        kui::MouseDownEvent e{.button = MouseButton::left,
+                              .position = {w.point_at(5).x, y},
+                              .modifiers = {},
+                              .click_count = 1};
+        w.press(e);
+        EXPECT_EQ(w.s().selected_range, (ByteRange{5, 5}));
+    }
+}
+
 // A line that ends in CR LF is selected with its CR; the last line runs to the text's end.
 // The left and right buttons take the focus to the field; the others pass it by.
 TEST(InputPointer, OnlyTheLeftAndRightButtonsFocusTheField) {
@@ -208,9 +227,9 @@ TEST(InputPointer, MenuEntriesAreDisabledBySelectionStateAndClipboard) {
             w.app.write_to_clipboard({c.clipboard});
         else
             w.app.write_to_clipboard({""});
+        w.disabled = c.disabled;
         w.update([&](InputState& s, kui::Window&, kui::Context<InputState>&) {
             s.selected_range = c.selection;
-            s.disabled = c.disabled;
         });
         w.click(1, MouseButton::right);
         ASSERT_EQ(w.shown.size(), 1u) << c.name;
@@ -247,18 +266,28 @@ TEST(InputPointer, NoMenuWhileAPopupIsOpenOrWhenTheMenuIsOff) {
 TEST(InputPointer, AMenuBuilderReplacesTheDefaultMenu) {
     PointerInput w;
     w.open_text();
+    w.context_menu = std::make_shared<const InputContextMenuBuilder>(
+        [](NativeContextMenu m, kui::Window&, kui::App&) {
+            return std::move(m).action("Only", false, true, std::nullopt,
+                                       std::make_unique<input::Undo>());
+        });
     w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
         s.context_menu_enabled = false;
-        s.context_menu_builder = std::make_shared<const InputContextMenuBuilder>(
-            [](NativeContextMenu m, kui::Window&, kui::App&) {
-                return std::move(m).action("Only", false, true, std::nullopt,
-                                           std::make_unique<input::Undo>());
-            });
     });
     w.click(5, MouseButton::right);
     ASSERT_EQ(w.shown.size(), 1u);
     ASSERT_EQ(w.shown[0].entries.size(), 1u);
     EXPECT_EQ(w.shown[0].entries[0].label.view(), "Only");
+
+    // The builder is the field's for as long as it is given: rendered without one, the field
+    // shows the default menu again.
+    w.context_menu.reset();
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
+        s.context_menu_enabled = true;
+    });
+    w.click(5, MouseButton::right);
+    ASSERT_EQ(w.shown.size(), 2u);
+    EXPECT_EQ(w.shown[1].entries.size(), 5u) << "Cut, Copy, Paste, a separator and Select All";
 }
 
 TEST(InputPointer, MenuLabelsFollowTheLocaleAndFallBackToEnglish) {

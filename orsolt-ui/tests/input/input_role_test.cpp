@@ -69,36 +69,71 @@ TEST(InputRole, AnOwnersRoleIsAnnouncedInPlaceOfTheFieldsOwn) {
 struct TwoFields {
     std::optional<kui::Entity<InputState>> upper;
     std::optional<kui::Entity<InputState>> lower;
+    bool upper_disabled = false;
     kui::AnyElement render(kui::Window&, kui::Context<TwoFields>&) {
         return kui::into_any(kui::div()
                                  .flex()
                                  .flex_col()
-                                 .child(Input(*upper).tab_index(2))
+                                 .child(Input(*upper).tab_index(2).disabled(upper_disabled))
                                  .child(Input(*lower).tab_index(1)));
     }
 };
 
-TEST(InputRole, TabReachesFieldsInTheOrderTheirOwnersGive) {
-    kui::TestApp t;
-    kui::App& app = t.app();
-    init(app);
-    const kui::WindowHandle handle =
-        t.open_window<TwoFields>({300, 200}, [&](kui::Window& w, kui::Context<TwoFields>&) {
-            const auto make = [&] {
-                return app.new_entity<InputState>(
-                    [&](kui::Context<InputState>& cx) { return InputState::make(w, cx); });
-            };
-            return TwoFields{.upper = make(), .lower = make()};
-        });
-    t.draw(handle);
-    const TwoFields held = app.read(*t.window(handle).root().downcast<TwoFields>());
-    kui::Window& window = t.window(handle);
-    window.focus_next();
-    t.draw(handle);
-    EXPECT_TRUE(app.read(*held.lower).focus_handle.is_focused(window)) << "the lower field first";
-    window.focus_next();
-    t.draw(handle);
-    EXPECT_TRUE(app.read(*held.upper).focus_handle.is_focused(window));
+// A disabled field is reached too: its text can still be selected and copied.
+TEST(InputRole, TabReachesFieldsInTheOrderTheirOwnersGiveDisabledOnesToo) {
+    for (const bool upper_disabled : {false, true}) {
+        SCOPED_TRACE(upper_disabled);
+        kui::TestApp t;
+        kui::App& app = t.app();
+        init(app);
+        const kui::WindowHandle handle =
+            t.open_window<TwoFields>({300, 200}, [&](kui::Window& w, kui::Context<TwoFields>&) {
+                const auto make = [&] {
+                    return app.new_entity<InputState>(
+                        [&](kui::Context<InputState>& cx) { return InputState::make(w, cx); });
+                };
+                return TwoFields{
+                    .upper = make(), .lower = make(), .upper_disabled = upper_disabled};
+            });
+        t.draw(handle);
+        const TwoFields held = app.read(*t.window(handle).root().downcast<TwoFields>());
+        kui::Window& window = t.window(handle);
+        window.focus_next();
+        t.draw(handle);
+        EXPECT_TRUE(app.read(*held.lower).focus_handle.is_focused(window))
+            << "the lower field first";
+        window.focus_next();
+        t.draw(handle);
+        EXPECT_TRUE(app.read(*held.upper).focus_handle.is_focused(window));
+        EXPECT_EQ(app.read(*held.upper).disabled, upper_disabled);
+    }
+}
+
+// Each render hands the state its own settings: one that no longer sets `disabled` or an
+// alignment leaves the field enabled and left-aligned, and the alignment may come from the
+// owner's style.
+TEST(InputRole, EachRenderHandsTheStateItsOwnSettings) {
+    struct Look {
+        bool disabled = false;
+        kui::StyleRefinement style;
+    };
+    Look look;
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("12.5"); },
+           [&look](kui::Entity<InputState> s) {
+               return kui::into_any(
+                   kui::div().child(Input(std::move(s)).style(look.style).disabled(look.disabled)));
+           });
+    EXPECT_FALSE(w.s().disabled);
+    EXPECT_EQ(w.s().text_align, 0);
+    look = {.disabled = true, .style = kui::StyleRefinement().text_right()};
+    w.draw();
+    EXPECT_TRUE(w.s().disabled);
+    EXPECT_EQ(w.s().text_align, 2);
+    look = {};
+    w.draw();
+    EXPECT_FALSE(w.s().disabled);
+    EXPECT_EQ(w.s().text_align, 0);
 }
 
 }  // namespace

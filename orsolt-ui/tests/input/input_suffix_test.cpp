@@ -33,12 +33,13 @@ struct SuffixInput : InputWindow {
                     s = std::move(s).multi_line(3, 1, 3);
                 return std::move(s).default_value(text);
             },
-            [cleanable, search](kui::Entity<InputState> s) {
+            [this, cleanable, search](kui::Entity<InputState> s) {
                 return kui::into_any(kui::div()
                                          .p(kui::px(10))
                                          .child(Input(std::move(s))
                                                     .cleanable(cleanable)
                                                     .search_icon(search)
+                                                    .disabled(disabled)
                                                     .min_w(kui::px(300))));
             });
     }
@@ -76,8 +77,8 @@ TEST(InputSuffix, TheFieldStateChoosesSpinnerMagnifierOrClearButton) {
     for (const Case& c : cases) {
         SuffixInput w;
         w.open_with(c.cleanable, c.search, c.text, c.multi_line);
+        w.disabled = c.disabled;
         w.update([&](InputState& s, kui::Window&, kui::Context<InputState>& cx) {
-            s.disabled = c.disabled;
             s.set_loading(c.loading, cx);
         });
         EXPECT_EQ(w.glyphs(), c.shown) << c.name;

@@ -128,6 +128,15 @@ TEST(NumberInput, UpAndDownStepTheFocusedField) {
     EXPECT_EQ(w.s().text(), "40");
 }
 
+// A value pasted with a no-break space around it steps from its number, not from 0.
+TEST(NumberInput, StepsReadTheValueInsideUnicodeWhiteSpace) {
+    NumberWindow w;
+    w.open_number("\u00A041\u3000");
+    w.focus();
+    EXPECT_TRUE(w.key("up"));
+    EXPECT_EQ(w.s().text(), "42");
+}
+
 TEST(NumberInput, TheButtonsFocusTheFieldAndStepButNeverHoldFocus) {
     NumberWindow w;
     w.open_number("5");
@@ -321,10 +330,17 @@ TEST(NumberFormat, StepsKeepTheirPrecisionAndStopAtTheBounds) {
         std::optional<std::string> result;
     };
     const Case cases[] = {
-        {"1.25", true, 0.1, {}, {}, "1.35"},   {"7", false, 0.5, {}, {}, "6.5"},
-        {"5", true, 1, {}, 5.0, std::nullopt}, {"4.9", true, 1, {}, 5.0, "5.0"},
-        {"", false, 1, 0.0, {}, "0"},          {" 3 ", true, 1, {}, {}, "4"},
-        {"2.", true, 1, {}, {}, "3"},          {"abc", true, 1, {}, {}, "1"},
+        {"1.25", true, 0.1, {}, {}, "1.35"},
+        {"7", false, 0.5, {}, {}, "6.5"},
+        {"5", true, 1, {}, 5.0, std::nullopt},
+        {"4.9", true, 1, {}, 5.0, "5.0"},
+        {"", false, 1, 0.0, {}, "0"},
+        {" 3 ", true, 1, {}, {}, "4"},
+        {"2.", true, 1, {}, {}, "3"},
+        {"abc", true, 1, {}, {}, "1"},
+        // No-break, ideographic and narrow no-break spaces are white space too.
+        {"\u00A03\u3000", true, 1, {}, {}, "4"},
+        {"\u202F2.5", false, 1, {}, {}, "1.5"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(format_step(c.text, c.increment, c.step, c.min, c.max), c.result) << c.text;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,24 +42,65 @@ TEST(SearchMatcher, FindsEveryNonOverlappingOccurrenceLeftmostFirst) {
     };
     for (const Case& c : cases) {
         SearchQuery q{.pattern = c.pattern, .case_insensitive = c.case_insensitive};
-        EXPECT_EQ(find_matches(c.text, q), c.expected) << c.name;
+        EXPECT_EQ(find_matches(Rope(c.text), q), c.expected) << c.name;
+    }
+}
+
+// Every leftmost non-overlapping occurrence, found in one flat string, the reference the chunked
+// search must agree with.
+std::vector<ByteRange> flat_matches(std::string_view text, std::string_view pattern) {
+    std::vector<ByteRange> found;
+    for (std::size_t at = text.find(pattern); at != std::string_view::npos;
+         at = text.find(pattern, at + pattern.size()))
+        found.push_back({at, at + pattern.size()});
+    return found;
+}
+
+// A long text is searched in the rope's chunks: a match that runs across a join is found
+// once, as are matches that follow one that does, whatever the pattern's length, even one
+// longer than a chunk.
+TEST(SearchMatcher, MatchesRunningAcrossTheJoinsOfALongTextsChunksAreFound) {
+    for (const std::string pattern :
+         {std::string("ab"), std::string("abcab"), std::string("aa"), std::string(2500, 'q')}) {
+        SCOPED_TRACE(pattern.size());
+        std::string text(12000, '.');
+        const Rope plain(text);
+        // Put the pattern just before, across and just after every join of the chunks.
+        std::vector<std::size_t> joins;
+        for (std::size_t at = plain.chunk_at(0).text.size(); at < plain.len();
+             at = plain.chunk_at(at).start + plain.chunk_at(at).text.size())
+            joins.push_back(at);
+        ASSERT_GE(joins.size(), 3u) << "a text of several chunks";
+        for (const std::size_t join : joins)
+            for (const std::size_t before : {pattern.size(), pattern.size() / 2, std::size_t{1}})
+                if (join >= before + pattern.size() && join - before + pattern.size() < text.size())
+                    text.replace(join - before, pattern.size(), pattern);
+        const Rope rope(text);
+        const auto found = find_matches(rope, SearchQuery{.pattern = pattern});
+        EXPECT_EQ(found, flat_matches(text, pattern));
+        EXPECT_FALSE(found.empty());
+        std::string upper = pattern;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(find_matches(rope, SearchQuery{.pattern = upper}), found) << "case ignored";
     }
 }
 
 TEST(SearchMatcher, KeepsTheCurrentMatchOnlyWhenAskedAndClampsIt) {
+    const auto text = [](const char* t) { return std::make_shared<const Rope>(t); };
     SearchMatcher m;
-    m.update("a a a");
+    m.update(text("a a a"));
     m.set_query(SearchQuery{.pattern = "a"});
     ASSERT_EQ(m.count(), 3u);
     m.current_match_ix = 2;
     m.keep_current = true;
-    m.update("a a");
+    m.update(text("a a"));
     EXPECT_EQ(m.current_match_ix, 1u) << "kept, clamped to the new count";
     EXPECT_FALSE(m.keep_current);
-    m.update("a");
+    m.update(text("a"));
     EXPECT_EQ(m.current_match_ix, 0u) << "reset without the flag";
     const auto before = m.matches();
-    m.update("a");
+    m.update(text("a"));
     EXPECT_EQ(m.matches(), before) << "the same text is not searched again";
     m.set_query(std::nullopt);
     EXPECT_EQ(m.count(), 0u);
@@ -296,6 +339,8 @@ TEST(SearchPanel, MatchesFollowEveryEditOfTheEditor) {
     EXPECT_EQ(w.matches(), (std::vector<ByteRange>{{0, 3}, {4, 7}}));
     w.key("ctrl-z");
     EXPECT_EQ(w.matches().size(), 1u) << "undo reaches the matcher too";
+    // The matches refer to the editor's own snapshot of its text, not a copy of it.
+    EXPECT_EQ(w.p().matcher.text(), w.s().text_snapshot());
 }
 
 TEST(SearchPanel, TabHandsTheKeysBackAndTheToggleButtonsWork) {

@@ -386,6 +386,41 @@ TEST(TextInputPaint, FoldButtonsShowOnTheCaretRowWhenFoldedOrWithTheGutterHovere
         << "the caret's row and the folded line";
 }
 
+// Scrolled part way into a line, the editor still shows every fold marker while the pointer is
+// over the gutter's last rows: the hover area is the gutter as drawn.
+TEST(TextInputPaint, TheGuttersHoverAreaIsTheGutterAsDrawnWhenScrolled) {
+    std::string text;
+    for (int i = 0; i < 10; ++i)
+        text += "for i = 1, 3 do\n  x = i\nend\n";
+    InputWindow w;
+    w.open(
+        [&](InputState s) {
+            s = std::move(s).code_editor("lua").default_value(text);
+            s.mode.line_numbers = false;
+            s.selected_range = {0, 0};
+            return s;
+        },
+        [](kui::Entity<InputState> s) {
+            return kui::into_any(
+                kui::div()
+                    .key_context("Host")
+                    .p(kui::px(10))
+                    .child(Input(std::move(s))
+                               .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(160)))));
+        });
+    w.update([](InputState& s, kui::Window&, kui::Context<InputState>& cx) {
+        s.update_scroll_offset(kui::Point{0, -1.5f * s.last_layout->line_height}, cx);
+    });
+    const InputLayoutSummary& l = *w.s().last_layout;
+    w.t.simulate_mouse_move(w.handle,
+                            {l.bounds.origin.x + 5, l.bounds.origin.y + l.bounds.size.height - 4});
+    w.draw();
+    std::size_t chevrons = 0;
+    for (const kui::SvgPrimitive* svg : w.window().scene().all<kui::SvgPrimitive>())
+        chevrons += svg->path.view().starts_with("icons/figma-chevron-") ? 1 : 0;
+    EXPECT_GE(chevrons, 3u) << "the markers of the lines in view, not the caret's alone";
+}
+
 // A selected line break shows as room 6 px wide (at the 14 px root size) after its line's text.
 TEST(TextInputPaint, ASelectedLineBreakShowsAsRoomAfterTheLine) {
     InputWindow w;
@@ -615,10 +650,9 @@ TEST(CodeEditorRuns, DisabledDimsEverySyntaxColourAndCompositionIsUnderlined) {
     }
     EXPECT_TRUE(underlined);
 
-    w.update([](InputState& s, kui::Window&, kui::Context<InputState>&) {
-        s.marked_range.reset();
-        s.disabled = true;
-    });
+    w.disabled = true;
+    w.update(
+        [](InputState& s, kui::Window&, kui::Context<InputState>&) { s.marked_range.reset(); });
     for (const kui::TextRun& run : runs())
         EXPECT_EQ(run.color, design::design_color("muted"));
 }

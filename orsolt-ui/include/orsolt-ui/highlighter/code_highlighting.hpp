@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orsolt-ui/highlighter/fold_ranges.hpp"
 #include "orsolt-ui/highlighter/syntax_highlighter.hpp"
 #include "orsolt-ui/input/rope.hpp"
 
@@ -54,6 +55,10 @@ class CodeHighlighting {
     std::vector<StyledRun> styles(std::uint32_t start, std::uint32_t end,
                                   const HighlightTheme& theme) const;
     const SyntaxHighlighter& highlighter() const;
+    // The fold ranges of the tree: those a background parse found with it while the text is
+    // still the one it parsed, so that a long script's tree is not walked again on this thread;
+    // else read from the tree now.
+    std::vector<FoldRange> fold_ranges() const;
 
     struct Lane;
 

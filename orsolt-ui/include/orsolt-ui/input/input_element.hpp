@@ -28,6 +28,7 @@ class Input {
         style_ = std::move(s);
         return std::move(*this);
     }
+    // The alignment of a field's text (0 left, 1 centre, 2 right), over the one `style` sets.
     Input&& text_align(std::uint8_t align) && {
         text_align_ = align;
         return std::move(*this);
@@ -48,8 +49,15 @@ class Input {
         size_ = s;
         return std::move(*this);
     }
+    // Handed to the state on every render, as are the size and the alignment: the state keeps
+    // what its last render gave it.
     Input&& disabled(bool d) && {
         disabled_ = d;
+        return std::move(*this);
+    }
+    // Builds the right-click menu in place of the default one; without one the default menu.
+    Input&& context_menu(std::shared_ptr<const InputContextMenuBuilder> builder) && {
+        context_menu_ = std::move(builder);
         return std::move(*this);
     }
     Input&& appearance(bool on) && {
@@ -109,7 +117,8 @@ class Input {
     std::optional<kui::Length> min_w_;
     std::optional<kui::Length> height_;
     SizeStep size_;
-    std::optional<bool> disabled_;
+    bool disabled_ = false;
+    std::shared_ptr<const InputContextMenuBuilder> context_menu_;
     bool appearance_ = true;
     bool bordered_ = true;
     bool focus_bordered_ = true;
@@ -121,6 +130,9 @@ class Input {
     std::optional<kui::AccessRole> role_;
     int tab_index_ = 0;
 
+    // Hands the state this render's settings (alignment, size, disabled, menu builder) before
+    // anything reads them, in one update and only when one differs.
+    void push_settings(kui::App& app) const;
     bool shows_clear(const InputState& state) const;
     // Whether a field action (the mask toggle, the magnifier or the clear button) is shown.
     bool shows_field_action(const InputState& state) const;

@@ -246,6 +246,17 @@ class InputState {
     // A multi-line input's own paddings in pixels, as its last render resolved them; its
     // scrollbar runs over them to the box's edges.
     kui::Edges<float> text_paddings;
+    // Where a multi-line input's scrollbar lies and what it scrolls over, as the text element
+    // placed them this frame (over the paddings to the box's edges, right of the line numbers);
+    // none until the text is laid out, and every render of the field clears it.
+    struct ScrollbarPlacement {
+        kui::Point origin;
+        kui::Size size;
+        kui::Size content_size;
+        kui::Point offset;
+        bool vertical_only = false;  // lines wrap, so nothing scrolls sideways
+    };
+    std::optional<ScrollbarPlacement> scrollbar_placement;
     InputMode mode;
     EditHistory history;
     // A code editor's folds; empty elsewhere.

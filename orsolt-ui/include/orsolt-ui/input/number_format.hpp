@@ -11,7 +11,8 @@ namespace orsolt::ui {
 
 // The whole text as a number; nothing when any of it is not part of one.
 std::optional<double> parse_number(std::string_view text);
-// The text without white space at its ends, as a number.
+// The text without white space at its ends (any Unicode white space: a no-break space pasted
+// around a number is no part of it), as a number.
 std::optional<double> parse_trimmed_number(std::string_view text);
 // Plain decimals, no exponent, the fewest digits that read back to `value` (5, 0.25).
 std::string format_shortest(double value);

@@ -1,10 +1,13 @@
 #pragma once
 // The matches of a search panel's query in an editor's text: every non-overlapping occurrence of
 // the query, leftmost first, matched byte for byte (optionally ignoring the case of ASCII
-// letters). The list is shared and never changed after it is made, only replaced, so the text
-// element and a pending replace-all can hold it while the panel moves on.
+// letters). The text is the editor's own snapshot, searched chunk by chunk where it lies: a long
+// script is never copied into one string to be searched. The list is shared and never changed
+// after it is made, only replaced, so the text element and a pending replace-all can hold it
+// while the panel moves on.
 
 #include "orsolt-ui/history/edit_history.hpp"
+#include "orsolt-ui/input/rope.hpp"
 
 #include <cstddef>
 #include <memory>
@@ -23,13 +26,14 @@ struct SearchQuery {
     bool case_insensitive = true;
 };
 
-// Every non-overlapping occurrence of `query` in `text`, in ascending order.
-SearchMatches find_matches(std::string_view text, const SearchQuery& query);
+// Every non-overlapping occurrence of `query` in `text`, in ascending order, matches that run
+// across the joins of the text's chunks included.
+SearchMatches find_matches(const Rope& text, const SearchQuery& query);
 
 class SearchMatcher {
   public:
     // Snapshot of the text the matches refer to.
-    const std::string& text() const { return text_; }
+    const std::shared_ptr<const Rope>& text() const { return text_; }
     const std::optional<SearchQuery>& query() const { return query_; }
     const std::shared_ptr<const SearchMatches>& matches() const { return matches_; }
     std::size_t count() const { return matches_->size(); }
@@ -39,15 +43,15 @@ class SearchMatcher {
     // it; every recomputation clears it.
     bool keep_current = false;
 
-    // Stores `text` and recomputes, unless it equals the stored text.
-    void update(std::string_view text);
+    // Stores `text` and recomputes, unless it is the stored text or has the same bytes.
+    void update(std::shared_ptr<const Rope> text);
     // Replaces the query (none for an empty one) and recomputes.
     void set_query(std::optional<SearchQuery> query);
 
   private:
     void recompute();
 
-    std::string text_;
+    std::shared_ptr<const Rope> text_ = std::make_shared<const Rope>();
     std::optional<SearchQuery> query_;
     std::shared_ptr<const SearchMatches> matches_ = std::make_shared<const SearchMatches>();
 };

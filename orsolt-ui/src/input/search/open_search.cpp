@@ -35,7 +35,7 @@ void InputState::open_search(kui::Window& window, kui::Context<InputState>& cx) 
     const std::string selected = text_in({start, end});
     app.update(*search_panel, [&](SearchPanel& panel, kui::Context<SearchPanel>& pcx) {
         panel.editor = cx.weak_entity();
-        panel.matcher.update(text());
+        panel.matcher.update(text_snapshot());
         panel.show(selected, window, pcx);
     });
     cx.notify();
