@@ -105,11 +105,13 @@ void PopupMenu::bind_actions() {
                                                                 kui::Window& w, kui::App& a) {
                 if (context)
                     w.focus(*context);
-                // After the menu closed: the action goes to what holds the focus then.
+                // Sent after the menu closed, to what holds the focus now (the action context, or
+                // the menu itself, whose views around it hear it): closing gives the focus back
+                // to whatever held it before the menu opened, which may be anywhere.
                 std::shared_ptr<const kui::Action> queued(action->boxed_clone());
-                a.defer([queued, handle = w.handle()](kui::App& app) {
+                a.defer([queued, target = w.focused(), handle = w.handle()](kui::App& app) {
                     (void)app.update_window(handle, [&](kui::Window& window, kui::App&) {
-                        (void)window.dispatch_action(*queued);
+                        (void)window.dispatch_action_to(*queued, target);
                     });
                 });
             });
