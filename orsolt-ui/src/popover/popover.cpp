@@ -267,7 +267,8 @@ void Popover::listen_for_trigger_presses(kui::Div& anchor, const kui::Entity<Pop
         });
         w.refresh();
     });
-    // A trigger activated from the keyboard clicks without a press.
+    // A focused trigger button takes Enter or Space as a click, without a press: the keyboard
+    // opens and closes the popover too.
     if (mouse_button_ == kui::MouseButton::left)
         anchor.on_click([state](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
             if (!e.is_keyboard())
