@@ -40,7 +40,10 @@ struct DialogPage {
         return found;
     }
     bool shows(std::string_view text) { return !texts(text).empty(); }
+    // The pointer comes to rest where it presses, as a user's does: a menu's submenu row shows
+    // its submenu under it.
     void click(kui::Point at) {
+        w.test_app.simulate_mouse_move(w.handle, at);
         w.test_app.simulate_mouse_down(w.handle, at);
         w.test_app.simulate_mouse_up(w.handle, at);
         settle();

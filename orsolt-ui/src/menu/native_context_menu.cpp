@@ -7,6 +7,14 @@
 
 namespace orsolt::ui {
 
+namespace {
+
+// The kit-drawn menu keeps this far inside the window's edges, in rems (8 px at the 14 px root
+// size), as every menu does.
+constexpr float drawn_menu_margin_rems = 8.f / 14;
+
+}  // namespace
+
 NativeContextMenu NativeContextMenu::action(kui::SharedString label, bool disabled, bool checked,
                                             std::optional<kui::SharedString> icon_path,
                                             std::unique_ptr<kui::Action> action) && {
@@ -69,8 +77,11 @@ kui::AnyElement render_kit_drawn_menu(const kui::Entity<PopupMenu>& menu, kui::P
         if (dismiss)
             dismiss(w, a);
     });
-    return kui::into_any(
-        kui::deferred(kui::anchored().position(position).child(std::move(surface))).priority(1));
+    return kui::into_any(kui::deferred(kui::anchored()
+                                           .position(position)
+                                           .margin(window.rem_size() * drawn_menu_margin_rems)
+                                           .child(std::move(surface)))
+                             .priority(1));
 }
 
 void show_native_context_menu(NativeContextMenu menu, kui::Point position, kui::Window& window,

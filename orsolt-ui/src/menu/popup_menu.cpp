@@ -1,22 +1,17 @@
 #include "orsolt-ui/menu/popup_menu.hpp"
+#include "menu/popup_menu_rows.hpp"
 #include "menu/popup_menu_state.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/kbd/kbd.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/scroll/scrollable.hpp"
-#include "orsolt-ui/theme/theme.hpp"
-#include "orsolt-ui/theme/theme_entries.hpp"
 #include "window_chrome/chrome_metrics.hpp"
 
-#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/overlay.hpp"
-#include "ui-framework/svg.hpp"
-#include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
@@ -105,11 +100,13 @@ void PopupMenu::bind_actions() {
                                                                 kui::Window& w, kui::App& a) {
                 if (context)
                     w.focus(*context);
-                // After the menu closed: the action goes to what holds the focus then.
+                // Sent after the menu closed, to what holds the focus now (the action context, or
+                // the menu itself, whose views around it hear it): closing gives the focus back
+                // to whatever held it before the menu opened, which may be anywhere.
                 std::shared_ptr<const kui::Action> queued(action->boxed_clone());
-                a.defer([queued, handle = w.handle()](kui::App& app) {
+                a.defer([queued, target = w.focused(), handle = w.handle()](kui::App& app) {
                     (void)app.update_window(handle, [&](kui::Window& window, kui::App&) {
-                        (void)window.dispatch_action(*queued);
+                        (void)window.dispatch_action_to(*queued, target);
                     });
                 });
             });
@@ -126,45 +123,6 @@ MenuItemElement PopupMenu::row(std::size_t index) const {
 }
 
 namespace {
-
-// Whether the rows keep a leading icon cell: when any entry shows an icon, or a check there,
-// every row gets one (empty where it has none), so the labels line up.
-bool has_icon_column(const std::vector<PopupMenuItem>& items, bool check_on_right) {
-    for (const PopupMenuItem& item : items) {
-        if (item.icon || (!check_on_right && item.checked && item.is_clickable()))
-            return true;
-    }
-    return false;
-}
-
-constexpr IconName::Value check_icon = IconName::check;
-constexpr IconName::Value external_link_icon = IconName::external_link;
-constexpr IconName::Value submenu_icon = IconName::figma_chevron_right;
-
-kui::AnyElement muted_icon(kui::SharedString path, kui::Window& window, kui::App& app) {
-    const kui::Hsla muted = Theme::global(app).colors.values[theme_entry::muted_text];
-    return kui::into_any(Icon(path).with_color(muted).render(window, app));
-}
-
-// The shortcut of an entry's action: in the action context's key context when it has one
-// there, else in the window's focus path.
-std::optional<Kbd> action_hint(const kui::Action& action,
-                               const std::optional<kui::FocusHandle>& context, kui::Window& window,
-                               kui::App& app) {
-    std::optional<Kbd> hint;
-    if (context)
-        hint = Kbd::binding_for_action_in(action.name(), *context, window, app);
-    if (!hint)
-        hint = Kbd::binding_for_action(action.name(), std::nullopt, window, app);
-    return hint;
-}
-
-// An empty cell of an icon's size.
-kui::AnyElement icon_placeholder() {
-    auto cell = kui::div();
-    cell.flex_shrink_0().size(kui::rems(design::design_geometry("compact_glyph")));
-    return kui::into_any(std::move(cell));
-}
 
 bool is_selectable(const PopupMenuItem& item) {
     bool reachable = item.is_clickable() || item.kind == PopupMenuItem::Kind::submenu;
@@ -311,6 +269,30 @@ void listen_for_keys(kui::Div& surface, const WeakMenu& menu, const kui::FocusHa
         [menu](const ui::Cancel&, kui::Window& w, kui::App& a) { dismiss(menu, w, a); });
 }
 
+// The open submenu of a selected row, beside it on the side and at the offset this frame's
+// placement gives. It is drawn above the menu (outside its scrolled box), level with its row's
+// top, or with its bottom when it opens upwards; pushed inside the window, it keeps the list's
+// padding from the edges.
+kui::AnyElement submenu_layer(const PopupMenu& menu, const kui::Entity<PopupMenu>& submenu,
+                              kui::Window& window, kui::App& app) {
+    const PopupMenu::SubmenuPlacement placement = menu.submenu_placement;
+    auto holder = kui::div();
+    holder.id("submenu").absolute().left(kui::px(menu.submenu_offset));
+    if (placement.opens_up)
+        holder.bottom(kui::px(0));
+    else
+        holder.top(kui::rems(submenu_shift_rems));
+    const kui::Corner corner =
+        placement.opens_up
+            ? (placement.opens_left ? kui::Corner::bottom_right : kui::Corner::bottom_left)
+            : (placement.opens_left ? kui::Corner::top_right : kui::Corner::top_left);
+    auto placed = kui::anchored().anchor(corner).margin(window.rem_size() *
+                                                        design::design_geometry("menu_padding"));
+    return kui::into_any(std::move(holder).child(
+        kui::deferred(std::move(placed).child(PopupMenu::render_open(submenu, window, app)))
+            .priority(submenu_draw_priority)));
+}
+
 }  // namespace
 
 kui::Div PopupMenu::render(kui::Window& window, kui::App& app) && {
@@ -375,25 +357,18 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         .overflow_y_scroll()
         .track_scroll(scroll);
     bind_actions();
-    const bool icon_column = has_icon_column(items_, check_on_right);
+    const MenuRowLook look{.icon_column = has_icon_column(items_, check_on_right),
+                           .check_on_right = check_on_right,
+                           .link_icons = link_icons,
+                           .action_context = action_context};
     for (std::size_t i = 0; i < items_.size(); ++i) {
         PopupMenuItem& entry = items_[i];
-        if (entry.kind == PopupMenuItem::Kind::separator) {
-            // A line across the list, as wide as the rows' lit backgrounds.
-            list.child(kui::div()
-                           .h(kui::rems(design::design_geometry("border")))
-                           .my(kui::rems(2.f / 14))
-                           .bg(Theme::global(app).colors.values[theme_entry::border]));
-            continue;
-        }
-        bool is_submenu = entry.kind == PopupMenuItem::Kind::submenu;
         MenuItemElement r = row(i);
         r.group = r.group_name;
-        r.disabled = entry.disabled || entry.kind == PopupMenuItem::Kind::label;
-        // A heading is a line of muted text without a row's height, so a disabled command
-        // below it still reads as a row of the menu.
-        if (entry.kind == PopupMenuItem::Kind::label)
-            r.style = kui::div().py(kui::px(0)).style();
+        r.style = menu_row_style();
+        const bool is_submenu = entry.kind == PopupMenuItem::Kind::submenu;
+        // Headings and separators are never chosen; they still take the pointer's selection.
+        r.disabled = entry.disabled || !(entry.is_clickable() || is_submenu);
         r.selected = open && selected_index == i;
         r.danger = entry.danger && entry.is_clickable();
         if (entry.handler && !open) {
@@ -403,79 +378,25 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
             };
         }
         if (open) {
-            const bool submenu_row = is_submenu && !r.disabled;
-            r.on_hover = [weak, i, submenu_row](bool over, kui::Window& w, kui::App& a) {
-                hover_row(weak, i, submenu_row, over, w, a);
+            r.on_hover = [weak, i, is_submenu](bool over, kui::Window& w, kui::App& a) {
+                hover_row(weak, i, is_submenu, over, w, a);
             };
         }
-        if (open && !r.disabled) {
-            if (is_submenu)
-                r.on_click = [weak, i](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                    (void)open_submenu_at(weak, i, false, w, a);
-                };
-            else if (entry.is_clickable())
-                r.on_click = [weak, i](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                    (void)a.update(weak, [i](PopupMenu& m, kui::Context<PopupMenu>&) {
-                        m.selected_index = i;
-                    });
-                    confirm_selected(weak, w, a);
-                };
+        // A submenu row takes no click: the pointer resting on it shows its submenu.
+        if (open && !r.disabled && entry.is_clickable()) {
+            r.on_click = [weak, i](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                (void)a.update(
+                    weak, [i](PopupMenu& m, kui::Context<PopupMenu>&) { m.selected_index = i; });
+                confirm_selected(weak, w, a);
+            };
         }
-        const bool leading_check = entry.checked && entry.is_clickable() && !check_on_right;
-        if (entry.icon && icon_column)
-            r.children.push_back(kui::into_any(std::move(*entry.icon).render(window, app)));
-        else if (leading_check)
-            r.children.push_back(
-                kui::into_any(Icon(IconName::path(check_icon)).render(window, app)));
-        else if (icon_column)
-            r.children.push_back(icon_placeholder());
-        // The label takes the row's free room, so it stays beside the icon and what follows it
-        // (the shortcut, the check, the submenu arrow) sits at the row's end.
-        auto label = kui::div();
-        // A label keeps to one line, so the menu is as wide as its longest row wherever it hangs
-        // (a menu hung from a zero-width box is laid out at its narrowest).
-        label.flex_grow().flex().flex_row().items_center().gap(kui::rems(6.f / 14));
-        label.whitespace_nowrap();
-        if (entry.kind == PopupMenuItem::Kind::element_item && entry.render)
-            label.child((*entry.render)(window, app));
-        else
-            label.child(kui::text(entry.text));
-        if (entry.kind == PopupMenuItem::Kind::item && entry.external_link && link_icons)
-            label.child(muted_icon(IconName::path(external_link_icon), window, app));
-        r.children.push_back(kui::into_any(std::move(label)));
-        if (entry.kind == PopupMenuItem::Kind::item && entry.action) {
-            if (auto hint = action_hint(*entry.action, action_context, window, app))
-                r.children.push_back(std::move(*hint).render(window, app));
-        }
-        if (entry.checked && entry.is_clickable() && check_on_right)
-            r.children.push_back(
-                kui::into_any(Icon(IconName::path(check_icon)).render(window, app)));
-        if (is_submenu)
-            r.children.push_back(muted_icon(IconName::path(submenu_icon), window, app));
+        fill_menu_row(r, entry, look, window, app);
         kui::Div drawn = std::move(r).render(window, app);
-        if (open && selected_index == i && !entry.disabled && entry.submenu_menu) {
-            // A submenu opens beside its row, on the side and at the offset this frame's
-            // placement gives; it is drawn above the menu (outside its scrolled box), level with
-            // its row's top, or with its bottom when it opens upwards.
-            const SubmenuPlacement placement = submenu_placement;
-            auto holder = kui::div();
-            holder.id("submenu").absolute().left(kui::px(submenu_offset));
-            if (placement.opens_up)
-                holder.bottom(kui::px(0));
-            else
-                holder.top(kui::rems(submenu_shift_rems));
-            const kui::Corner corner =
-                placement.opens_up
-                    ? (placement.opens_left ? kui::Corner::bottom_right : kui::Corner::bottom_left)
-                    : (placement.opens_left ? kui::Corner::top_right : kui::Corner::top_left);
-            // Pushed inside the window, it keeps the list's padding from the edges.
-            auto placed = kui::anchored().anchor(corner).margin(
-                rem * design::design_geometry("menu_padding"));
-            drawn.child(std::move(holder).child(
-                kui::deferred(
-                    std::move(placed).child(render_open(*entry.submenu_menu, window, app)))
-                    .priority(submenu_draw_priority)));
-        }
+        // A separator is no entry to the assistive technology that reads the menu out.
+        if (entry.kind == PopupMenuItem::Kind::separator)
+            drawn.role(kui::AccessRole::none);
+        if (open && selected_index == i && entry.submenu_menu)
+            drawn.child(submenu_layer(*this, *entry.submenu_menu, window, app));
         list.child(std::move(drawn));
     }
     surface.child(std::move(list));

@@ -70,10 +70,7 @@ void select_row(const MenuEntity& menu, std::optional<std::size_t> index, kui::W
 std::optional<MenuEntity> shown_submenu(const PopupMenu& menu) {
     if (!is_submenu_row(menu, menu.selected_index))
         return std::nullopt;
-    const PopupMenuItem& row = menu.items()[*menu.selected_index];
-    if (row.disabled)
-        return std::nullopt;
-    return row.submenu_menu;
+    return menu.items()[*menu.selected_index].submenu_menu;
 }
 
 void place_submenus(PopupMenu& menu, const kui::Window& window) {
@@ -114,7 +111,7 @@ bool open_submenu_at(const WeakMenu& weak, std::size_t index, bool with_keys, ku
     if (index >= m.items().size())
         return false;
     const PopupMenuItem& row = m.items()[index];
-    if (row.kind != PopupMenuItem::Kind::submenu || row.disabled || !row.submenu_menu)
+    if (row.kind != PopupMenuItem::Kind::submenu || !row.submenu_menu)
         return false;
     const MenuEntity sub = *row.submenu_menu;
     select_row(*menu, index, window, app);
@@ -137,9 +134,11 @@ void move_sideways(const WeakMenu& weak, bool rightwards, kui::Window& window, k
         return;
     const bool towards_submenus = opens_left(menu->read(app)) != rightwards;
     const std::optional<std::size_t> selected = menu->read(app).selected_index;
-    if (towards_submenus && selected && open_submenu_at(weak, *selected, true, window, app))
-        return;
-    const bool handled = !towards_submenus && clear_selected_submenu(weak, app);
+    const bool handled = towards_submenus
+                             ? selected && open_submenu_at(weak, *selected, true, window, app)
+                             : clear_selected_submenu(weak, app);
+    // Pointing back at the parent, the arrow returns there whatever it did here: where this menu
+    // and its parent open their submenus to opposite sides, it opens a submenu and leaves it.
     if (std::optional<MenuEntity> parent = menu->read(app).parent_menu.upgrade()) {
         if (opens_left(parent->read(app)) == rightwards)
             return_to_parent(weak, window, app);

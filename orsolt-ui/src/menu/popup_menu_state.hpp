@@ -13,7 +13,8 @@ namespace orsolt::ui {
 using MenuEntity = kui::Entity<PopupMenu>;
 using WeakMenu = kui::WeakEntity<PopupMenu>;
 
-// The submenu shown beside a row of `menu`: the one whose row is selected, if it can open.
+// The submenu shown beside a row of `menu`: the one whose row is selected, a disabled row's too
+// (the pointer selects every row; only the keys pass disabled ones by).
 std::optional<MenuEntity> shown_submenu(const PopupMenu& menu);
 // Where `menu` opens its submenus this frame, from its box of the frame before: to the left when
 // a menu of its widest size would leave the window on the right, upwards when its own height
@@ -25,8 +26,10 @@ bool opens_left(const PopupMenu& menu);
 // its submenu, and another row hides the one shown before.
 void move_selection(const WeakMenu& menu, bool down, kui::Window& window, kui::App& app);
 // "left" and "right": towards the side the menu opens its submenus on, the selected submenu
-// takes the keys with its first row selected; back towards a parent the keys return there. A
-// menu without parent leaves an arrow it has no use for to the views around it.
+// takes the keys with its first row selected; away from it, the selected submenu forgets its
+// selection. An arrow pointing back at the parent (away from the side the parent opens its
+// submenus on) then returns the keys to it, whatever it did here. A menu without parent leaves
+// an arrow it had no use for to the views around it.
 void move_sideways(const WeakMenu& menu, bool rightwards, kui::Window& window, kui::App& app);
 // Selects row `index`, showing its submenu if it holds one; `with_keys` also selects the
 // submenu's first row and moves the keys into it. False when the row holds no submenu that can

@@ -112,6 +112,10 @@ Popover&& Popover::content(PopoverContentBuilder builder) && {
     content_ = std::make_shared<const PopoverContentBuilder>(std::move(builder));
     return std::move(*this);
 }
+Popover&& Popover::child(kui::AnyElement element) && {
+    children_.push_back(std::move(element));
+    return std::move(*this);
+}
 Popover&& Popover::track_focus(const kui::FocusHandle& handle) && {
     focus_target_ = handle;
     return std::move(*this);
@@ -185,8 +189,8 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
         return kui::into_any(kui::div().id("empty"));
     kui::Entity<PopoverState> state = Popover::state(id_, window, app, default_open_);
     app.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
-        if (on_open_change_)
-            s.on_open_change = on_open_change_;
+        // The callback of this frame's popover: one drawn without any leaves none behind.
+        s.on_open_change = on_open_change_;
         if (forced_open_ && s.open != *forced_open_) {
             s.open = *forced_open_;
             if (s.open)
@@ -212,7 +216,7 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
     }
     anchor.child(std::move(*trigger_));
     anchor.child(trigger_measure(state));
-    listen_for_trigger_presses(anchor, state);
+    listen_for_trigger_presses(anchor, state, open);
     const PopoverState& s = app.read(state);
     if (s.open && s.bounds_measured && content_)
         anchor.child(placed_surface(state, s.trigger_bounds, window, app));
@@ -244,34 +248,34 @@ kui::AnyElement Popover::placed_surface(const kui::Entity<PopoverState>& state,
             .priority(1));
 }
 
-void Popover::listen_for_trigger_presses(kui::Div& anchor, const kui::Entity<PopoverState>& state) {
-    // The press that began on an open popover closes it, as any press outside the surface does;
-    // its click must not open it again.
-    anchor.capture_any_mouse_down([state](const kui::MouseDownEvent&, kui::Window&, kui::App& a) {
-        a.update(state,
-                 [](PopoverState& s, kui::Context<PopoverState>&) { s.open_at_press = s.open; });
-    });
-    const auto toggle = [state](bool keyboard, kui::Window& w, kui::App& a) {
+void Popover::listen_for_trigger_presses(kui::Div& anchor, const kui::Entity<PopoverState>& state,
+                                         bool shown_open) {
+    // A press toggles what this frame shows: the state is set back to that and then toggled.
+    // So the press itself opens the panel while the button is still down, and a press on the
+    // trigger of an open popover closes it, though its press outside the panel closed it a moment
+    // before (the owner then hears "closed" twice).
+    anchor.on_mouse_down(mouse_button_, [state, shown_open](const kui::MouseDownEvent&,
+                                                            kui::Window& w, kui::App& a) {
+        w.stop_propagation();
         a.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
-            const bool was_open = keyboard ? s.open : s.open_at_press;
-            if (was_open)
-                s.dismiss(w, cx);
-            else if (!s.open)
-                s.toggle_open(w, cx);
+            s.open = shown_open;
+            if (shown_open)
+                GlobalState::global_mut(cx.app()).open_popup(s.focus_handle);
+            else
+                GlobalState::global_mut(cx.app()).close_popup(s.focus_handle);
+            s.toggle_open(w, cx);
         });
-    };
-    // The press itself toggles, so the panel shows while the button is still down and a press
-    // dragged off the trigger has opened it all the same.
-    anchor.on_mouse_down(mouse_button_,
-                         [toggle](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) {
-                             toggle(false, w, a);
-                             w.stop_propagation();
-                         });
-    // A trigger activated from the keyboard clicks without a press.
+        w.refresh();
+    });
+    // A focused trigger button takes Enter or Space as a click, without a press: the keyboard
+    // opens and closes the popover too.
     if (mouse_button_ == kui::MouseButton::left)
-        anchor.on_click([toggle](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
-            if (e.is_keyboard())
-                toggle(true, w, a);
+        anchor.on_click([state](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
+            if (!e.is_keyboard())
+                return;
+            a.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
+                s.toggle_open(w, cx);
+            });
         });
 }
 
@@ -281,7 +285,10 @@ kui::Div Popover::surface(const kui::Entity<PopoverState>& state, kui::Window& w
     auto surface = kui::div();
     if (appearance_)
         surface = floating_surface(std::move(surface), app).p(kui::rems(surface_padding_rems));
+    // The content view, then the popover's own children below it.
     surface.id("content")
+        .flex()
+        .flex_col()
         .key_context("Popover")
         .track_focus(app.read(state).focus_handle)
         .block_mouse();
@@ -299,6 +306,8 @@ kui::Div Popover::surface(const kui::Entity<PopoverState>& state, kui::Window& w
                      [&](PopoverState& st, kui::Context<PopoverState>& cx) { st.dismiss(w, cx); });
         });
     surface.child(view);
+    for (kui::AnyElement& extra : children_)
+        surface.child(std::move(extra));
     return surface;
 }
 

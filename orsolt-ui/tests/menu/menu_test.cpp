@@ -152,9 +152,9 @@ std::vector<RowLayout> row_layouts(kui::Window& window, const std::vector<std::s
     return found;
 }
 
-// Each row reads from its left: the icon, then the label right beside it; the submenu arrow sits
-// at the row's far end. Rows without an icon keep its room when other rows have one, so every
-// label starts at the same place.
+// Each row reads from its left: the icon, then the label beside it, 12 px off in a command row
+// and 4 px in a submenu row; the submenu arrow sits at the row's far end. A row without an icon
+// keeps its room when other rows have one, so its label starts where theirs do.
 TEST(PopupMenuItems, LabelsFollowTheirIconsAndTheArrowSitsAtTheRowsEnd) {
     MenuWindow w;
     w.open([](kui::Window& win, kui::App& a) {
@@ -165,21 +165,22 @@ TEST(PopupMenuItems, LabelsFollowTheirIconsAndTheArrowSitsAtTheRowsEnd) {
                 .submenu("Preconfigured pages", [](PopupMenu sub, kui::Window&, kui::App&) {
                     return std::move(sub).item("Basic Telemetry", false, false);
                 });
-        for (std::size_t i = 0; i < 2; ++i)
-            menu.items()[i] = PopupMenuItem::icon_of(std::move(menu.items()[i]),
-                                                     Icon("icons/chart-line-plus.svg"));
+        menu.items()[0] =
+            PopupMenuItem::icon_of(std::move(menu.items()[0]), Icon("icons/chart-line-plus.svg"));
         return kui::into_any(std::move(menu).render(win, a));
     });
-    // The row's padding and gap are 8 px and 4 px at 14 px per rem.
+    // The row's side padding is 8 px at 14 px per rem.
     const float rem = w.window().rem_size();
     const float padding = 8.F / 14 * rem;
-    const float gap = 4.F / 14 * rem;
+    const float command_gap = 12.F / 14 * rem;
+    const float submenu_gap = 4.F / 14 * rem;
     const float glyph = design::design_geometry("compact_glyph") * rem;
     std::vector<RowLayout> rows =
         row_layouts(w.window(), {"Empty Page", "Import Page", "Preconfigured pages"});
     ASSERT_EQ(rows.size(), 3u);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_NEAR(rows[i].label_left, padding + glyph + gap, 0.5F) << "row " << i;
+    EXPECT_NEAR(rows[0].label_left, padding + glyph + command_gap, 0.5F) << "beside its icon";
+    EXPECT_NEAR(rows[1].label_left, rows[0].label_left, 0.5F) << "a command without an icon";
+    EXPECT_NEAR(rows[2].label_left, padding + glyph + submenu_gap, 0.5F) << "the submenu row";
     EXPECT_NEAR(rows[2].trailing_gap, padding, 0.5F) << "the arrow ends at the row's padding";
     EXPECT_TRUE(rows[2].arrow_muted) << "the submenu's chevron is drawn muted";
     testing::save_screenshot(w.window(), w.app, "menu_row_layout.png");
@@ -824,6 +825,187 @@ TEST(PopupMenuSubmenus, EnterOnASubmenuEntryDoesNothingAndEscapeInTheSubmenuKeep
         w.t.simulate_keystroke(w.handle, key);
     EXPECT_EQ(w.chosen, (std::vector<std::string>{"Show lap times"}));
     EXPECT_EQ(drawn_entries(), 0u);
+}
+
+// A context menu that `fill` fills, opened by a right click at `at` over a target covering the
+// window, with the means to find its rows' labels and count its drawn entries.
+struct FilledMenu : MenuWindow {
+    void open_at(PopupMenuBuilder fill, kui::Point at, kui::Size size = {600, 300}) {
+        open(
+            [fill, size](kui::Window&, kui::App&) {
+                auto target = kui::div();
+                target.id("target").w(kui::px(size.width)).h(kui::px(size.height));
+                return kui::into_any(context_menu(kui::into_any(std::move(target)), fill));
+            },
+            size);
+        (void)app.update_window(handle, [at](kui::Window& win, kui::App&) {
+            win.dispatch_mouse_down({kui::MouseButton::right, at, {}, 1});
+        });
+        t.draw(handle);
+        t.draw(handle);
+    }
+    std::size_t drawn_entries() {
+        t.draw(handle);
+        std::size_t n = 0;
+        for (const auto& node : window().access_nodes())
+            n += node.info.role == kui::AccessRole::menu_item;
+        return n;
+    }
+    // A point on the label's line, a little inside its start.
+    std::optional<kui::Point> label(std::string_view text) {
+        t.draw(handle);
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                return kui::Point{line->origin.x + 4, line->origin.y + line->line_height / 2};
+        return std::nullopt;
+    }
+    void move_to(kui::Point at) {
+        t.simulate_mouse_move(handle, at);
+        t.draw(handle);
+    }
+    void keys(std::initializer_list<const char*> keys) {
+        for (const char* key : keys)
+            t.simulate_keystroke(handle, key);
+        t.draw(handle);
+    }
+};
+
+PopupMenu submenu_of(PopupMenu sub, kui::Window&, kui::App&) {
+    return std::move(sub).item("Speed", false, false).item("Throttle", false, false);
+}
+
+// A disabled submenu entry is passed by the keys, but the pointer selects it like any row: its
+// submenu shows, and it stays selected as the pointer leaves it for the submenu.
+TEST(PopupMenuSubmenus, ThePointerShowsADisabledEntrysSubmenu) {
+    FilledMenu w;
+    w.open_at(
+        [](PopupMenu m, kui::Window&, kui::App&) {
+            m = std::move(m).item("Show lap times", false, false).submenu("Channel", submenu_of);
+            m.items()[1].disabled = true;
+            return m;
+        },
+        {10, 10});
+    w.keys({"down", "down"});
+    EXPECT_EQ(w.drawn_entries(), 2u) << "the keys pass the disabled entry by";
+    const std::optional<kui::Point> channel = w.label("Channel");
+    ASSERT_TRUE(channel);
+    w.move_to(*channel);
+    EXPECT_EQ(w.drawn_entries(), 4u) << "resting on the entry shows its submenu";
+    const std::optional<kui::Point> speed = w.label("Speed");
+    ASSERT_TRUE(speed);
+    w.move_to(*speed);
+    EXPECT_EQ(w.drawn_entries(), 4u) << "the entry stays selected on the way into the submenu";
+}
+
+// A click on a submenu row does nothing of its own: once the keys moved the selection away from
+// it, the click leaves its submenu hidden.
+TEST(PopupMenuSubmenus, AClickOnASubmenuRowIsNoChoice) {
+    MenuWithSubmenu w;
+    w.open_menu();
+    w.t.simulate_mouse_move(w.handle, {60, 56});  // "Channel"
+    ASSERT_EQ(w.drawn_entries(), 4u);
+    w.t.simulate_keystroke(w.handle, "up");  // "Show lap times"
+    ASSERT_EQ(w.drawn_entries(), 2u);
+    w.t.simulate_mouse_down(w.handle, {60, 56});
+    w.t.simulate_mouse_up(w.handle, {60, 56});
+    EXPECT_EQ(w.drawn_entries(), 2u) << "the pointer did not move: nothing selects the row again";
+    EXPECT_TRUE(w.chosen.empty());
+}
+
+// The lit fill of a selected row has the chip's round corners, over a row of the menu row's
+// height.
+TEST(PopupMenuItems, ALitRowHasTheChipsCorners) {
+    MenuWithSubmenu w;
+    w.open_menu();
+    w.t.simulate_keystroke(w.handle, "down");  // "Show lap times"
+    w.t.draw(w.handle);
+    const kui::Hsla lit = Theme::global(w.app).fills[theme_entry::hover].color;
+    std::optional<kui::QuadPrimitive> fill;
+    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+        if (quad->background == lit)
+            fill = *quad;
+    ASSERT_TRUE(fill) << "the selected row is lit";
+    const float rem = w.window().rem_size();
+    const float chip = design::design_geometry("chip_radius") * rem;
+    EXPECT_EQ(fill->radii, kui::Corners<kui::Pixels>::all(chip));
+    EXPECT_NEAR(fill->bounds.size.height, design::design_geometry("menu_row") * rem, 0.5F);
+}
+
+// A separator is a row of its own: its line stops 4 px inside the rows' edges, and the pointer
+// crossing it selects it, which hides a submenu shown above it.
+TEST(PopupMenuItems, ASeparatorIsARowThePointerSelects) {
+    FilledMenu w;
+    w.open_at(
+        [](PopupMenu m, kui::Window&, kui::App&) {
+            return std::move(m)
+                .submenu("Channel", submenu_of)
+                .separator()
+                .item("Show lap times", false, false);
+        },
+        {10, 10});
+    const std::optional<kui::Point> channel = w.label("Channel");
+    const std::optional<kui::Point> show = w.label("Show lap times");
+    ASSERT_TRUE(channel && show);
+    std::vector<kui::Bounds> rows;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::menu_item)
+            rows.push_back(node.bounds);
+    ASSERT_EQ(rows.size(), 2u) << "a separator is no entry to assistive technology";
+    const kui::Hsla border = Theme::global(w.app).colors.values[theme_entry::border];
+    const float rem = w.window().rem_size();
+    std::optional<kui::Bounds> line;
+    for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+        if (quad->background == border && quad->bounds.top() > rows[0].bottom() &&
+            quad->bounds.bottom() < rows[1].top())
+            line = quad->bounds;
+    ASSERT_TRUE(line) << "the line between the two rows";
+    EXPECT_NEAR(line->left(), rows[0].left() + 4.F / 14 * rem, 0.5F);
+    EXPECT_NEAR(line->right(), rows[0].right() - 4.F / 14 * rem, 0.5F);
+
+    w.move_to(*channel);
+    ASSERT_EQ(w.drawn_entries(), 4u) << "the submenu shows";
+    w.move_to({channel->x, (rows[0].bottom() + rows[1].top()) / 2});
+    EXPECT_EQ(w.drawn_entries(), 2u) << "the separator took the selection";
+}
+
+// Where a submenu opens its own submenus to the other side than its parent does, the arrow
+// pointing back at the parent returns the keys there, even from a row with a submenu.
+TEST(PopupMenuSubmenus, TheArrowBackToTheParentReturnsThereFromASubmenuRow) {
+    FilledMenu w;
+    // Far enough right that the menu opens its submenus to the left, and its submenu, drawn
+    // left of it, has room to open its own to the right.
+    w.open_at(
+        [](PopupMenu m, kui::Window&, kui::App&) {
+            return std::move(m)
+                .item("Show lap times", false, false)
+                .submenu("Channel", [](PopupMenu sub, kui::Window&, kui::App&) {
+                    return std::move(sub)
+                        .item("Speed", false, false)
+                        .submenu("More", [](PopupMenu more, kui::Window&, kui::App&) {
+                            return std::move(more).item("Steering", false, false);
+                        });
+                });
+        },
+        {500, 10}, {1000, 300});
+    // The sides, as the pointer shows them.
+    const std::optional<kui::Point> channel = w.label("Channel");
+    ASSERT_TRUE(channel);
+    w.move_to(*channel);
+    const std::optional<kui::Point> more = w.label("More");
+    ASSERT_TRUE(more);
+    EXPECT_LT(more->x, channel->x) << "the submenu opens to the left";
+    w.move_to(*more);
+    const std::optional<kui::Point> steering = w.label("Steering");
+    ASSERT_TRUE(steering);
+    ASSERT_GT(steering->x, more->x) << "its own submenu opens to the right";
+    ASSERT_EQ(w.drawn_entries(), 5u);
+
+    w.keys({"left", "down"});  // the keys into "Channel"'s submenu, on "More"
+    ASSERT_EQ(w.drawn_entries(), 5u);
+    w.keys({"right"});  // towards "More"'s submenu, and back at the parent
+    EXPECT_EQ(w.drawn_entries(), 4u) << "the keys left the submenu for the parent";
+    w.keys({"up"});
+    EXPECT_EQ(w.drawn_entries(), 2u) << "the parent's selection moved";
 }
 
 TEST(PopupMenuSubmenus, ThePointerOpensASubmenuAndAClickInItChooses) {

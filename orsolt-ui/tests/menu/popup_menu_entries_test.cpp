@@ -227,5 +227,52 @@ TEST(PopupMenuEntries, AnActionEntryShowsItsShortcutAndGoesToTheActionContext) {
     EXPECT_TRUE(editor.is_focused(t.window(handle)));
 }
 
+// Without an action context, a chosen action goes to what held the focus as it was chosen, the
+// menu, and so to the views around the menu; not to the element that held the focus before the
+// menu opened, which gets it back when the menu closes.
+TEST(PopupMenuEntries, AnActionGoesWhereTheFocusWasWhenItWasChosen) {
+    kui::TestApp t;
+    kui::App& app = t.app();
+    init(app);
+    kui::FocusHandle elsewhere;
+    std::vector<std::string> heard;
+    const auto hear = [&heard](std::string who) {
+        return [&heard, who](const SaveLap&, kui::Window&, kui::App&) { heard.push_back(who); };
+    };
+    const kui::WindowHandle handle =
+        t.open_window<EntriesHost>({400, 300}, [&](kui::Window&, kui::Context<EntriesHost>&) {
+            return EntriesHost{[&](kui::Window&, kui::App&) {
+                auto field = kui::div();
+                field.id("field").size(kui::px(40)).track_focus(elsewhere);
+                field.on_action<SaveLap>(hear("field"));
+                auto panel = kui::div();
+                panel.key_context("Panel").on_action<SaveLap>(hear("panel"));
+                panel.child(context_menu(kui::into_any(kui::div().id("target").size(kui::px(60))),
+                                         [](PopupMenu m, kui::Window&, kui::App&) {
+                                             m = std::move(m).item("Save Lap", false, false);
+                                             m.items()[0].action =
+                                                 std::make_shared<const SaveLap>();
+                                             return m;
+                                         }));
+                return kui::into_any(
+                    kui::div().flex().child(std::move(field)).child(std::move(panel)));
+            }};
+        });
+    t.draw(handle);
+    elsewhere.focus(t.window(handle));
+    t.draw(handle);
+    (void)app.update_window(handle, [](kui::Window& win, kui::App&) {
+        win.dispatch_mouse_down({kui::MouseButton::right, {60, 10}, {}, 1});
+    });
+    t.draw(handle);
+    t.draw(handle);
+    t.simulate_keystroke(handle, "down");
+    t.simulate_keystroke(handle, "enter");
+    t.run_until_parked();
+    t.draw(handle);
+    EXPECT_EQ(heard, (std::vector<std::string>{"panel"}));
+    EXPECT_TRUE(elsewhere.is_focused(t.window(handle))) << "the focus came back";
+}
+
 }  // namespace
 }  // namespace orsolt::ui

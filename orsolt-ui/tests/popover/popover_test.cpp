@@ -568,6 +568,66 @@ TEST(PopoverElement, ItsButtonAndItsOutsidePressesAreTheOwnersChoice) {
     EXPECT_FALSE(drawn_surface(w.window()));
 }
 
+// The owner hears every toggle: a press on the trigger of an open popover closes it twice, once
+// as a press outside the surface and once as the trigger's own press, and it stays closed. A
+// popover drawn without a callback leaves none behind for a later toggle.
+TEST(PopoverElement, TheOwnerHearsEachToggleOfTheFrameItDrewTheCallbackIn) {
+    std::vector<bool> told;
+    bool with_callback = true;
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            Popover popover("laps");
+            (void)std::move(popover)
+                .trigger(kui::into_any(kui::div().w(kui::px(60)).h(kui::px(24))))
+                .content(laps_content);
+            if (with_callback)
+                (void)std::move(popover).on_open_change(
+                    [&told](bool open, kui::Window&, kui::App&) { told.push_back(open); });
+            view.child(kui::div().p(kui::px(20)).child(std::move(popover)));
+        }};
+    w.click({40, 30});
+    ASSERT_TRUE(drawn_surface(w.window()));
+    w.click({40, 30});
+    EXPECT_FALSE(drawn_surface(w.window())) << "the second press closed it";
+    EXPECT_EQ(told, (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(GlobalState::global(w.app).has_open_popup());
+
+    with_callback = false;
+    w.settle();
+    const std::size_t before = told.size();
+    w.click({40, 30});
+    ASSERT_TRUE(drawn_surface(w.window()));
+    EXPECT_EQ(told.size(), before) << "the popover of this frame has no callback";
+}
+
+// Elements given to the popover are drawn in the surface after the content view.
+TEST(PopoverElement, ItsChildrenFollowTheContentInTheSurface) {
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(
+                kui::div()
+                    .p(kui::px(20))
+                    .child(Popover("laps")
+                               .trigger(kui::into_any(kui::div().w(kui::px(60)).h(kui::px(24))))
+                               .content(laps_content)
+                               .child(kui::into_any(kui::text("Fastest lap")))));
+        }};
+    w.click({40, 30});
+    const std::optional<kui::Bounds> surface = drawn_surface(w.window());
+    ASSERT_TRUE(surface);
+    std::optional<kui::Point> laps;
+    std::optional<kui::Point> fastest;
+    for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>()) {
+        if (line->line.text() == "Laps")
+            laps = line->origin;
+        if (line->line.text() == "Fastest lap")
+            fastest = line->origin;
+    }
+    ASSERT_TRUE(laps && fastest);
+    EXPECT_GT(fastest->y, laps->y + 50) << "below the 60 px content";
+    EXPECT_TRUE(surface->contains(*fastest)) << "inside the surface";
+}
+
 TEST(FloatingSurface, HasTheFloatingLook) {
     ChromeWindow w;
     kui::Div surface = floating_surface(kui::div(), w.app);

@@ -322,6 +322,10 @@ class Window {
     // Sends the action to the focused element and its ancestors, then to the app-wide handler of
     // its type; returns whether one handled it (a bubble listener that calls propagate() has not).
     bool dispatch_action(const Action& action);
+    // The same, sent to the element that tracked `focus` in the last frame instead (the focus of
+    // an earlier moment); without one, or when no element tracked it, to the outermost element
+    // that listens, as for a window without focus.
+    bool dispatch_action_to(const Action& action, const std::optional<FocusHandle>& focus);
     // The key contexts from the root to the focused element, as of the last frame.
     std::vector<SharedString> context_stack() const;
     // The same to the element that tracked `handle` in the last frame; empty when none did.

@@ -220,13 +220,17 @@ const std::vector<PaintedTextInput>& Window::text_inputs() const {
 
 namespace {
 
-std::vector<int> focus_path_nodes(const detail::WindowInput& input) {
-    const detail::DispatchTree& tree = *input.rendered;
+std::vector<int> focus_path_nodes(const detail::DispatchTree& tree,
+                                  const std::optional<FocusHandle>& focus) {
     // Without focus, keys go to the outermost element that listens for them (the window's root).
     int node = tree.nodes.size() > 1 && tree.nodes[1].parent == 0 ? 1 : 0;
-    if (auto f = input.focused.upgrade(); f && tree.node_of(f->id()) >= 0)
-        node = tree.node_of(f->id());
+    if (focus && tree.node_of(focus->id()) >= 0)
+        node = tree.node_of(focus->id());
     return tree.path_to(node);
+}
+
+std::vector<int> focus_path_nodes(const detail::WindowInput& input) {
+    return focus_path_nodes(*input.rendered, input.focused.upgrade());
 }
 
 }  // namespace
@@ -256,6 +260,11 @@ std::vector<SharedString> Window::context_stack_of(const FocusHandle& handle) co
 bool Window::dispatch_action(const Action& action) {
     std::shared_ptr<const detail::DispatchTree> held = m_->input_->rendered;
     return dispatch_action_along(action, *held, focus_path_nodes(*m_->input_));
+}
+
+bool Window::dispatch_action_to(const Action& action, const std::optional<FocusHandle>& focus) {
+    std::shared_ptr<const detail::DispatchTree> held = m_->input_->rendered;
+    return dispatch_action_along(action, *held, focus_path_nodes(*held, focus));
 }
 
 bool Window::dispatch_action_along(const Action& action, const detail::DispatchTree& tree,

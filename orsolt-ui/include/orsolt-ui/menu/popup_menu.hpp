@@ -145,8 +145,8 @@ class PopupMenu {
                                 kui::App& app);
 
     // Gives each labelled entry that has an action but no handler the handler that dispatches
-    // the action (to `action_context` when set, else to the focus of the moment) after the
-    // current update.
+    // the action after the current update, to what held the focus when it was chosen
+    // (`action_context` when set, which takes the focus then).
     void bind_actions();
 
     PopupMenu label(kui::SharedString text) &&;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orsolt::ui {
 
@@ -48,9 +49,6 @@ class PopoverState {
     std::optional<kui::Subscription> open_subscription;
     std::shared_ptr<const PopoverOpenChange> on_open_change;
     std::optional<kui::AnyView> content_view;
-    // Whether the popover was open when the press on its trigger began: that press closes it as
-    // any press outside the surface does, and its click must not open it again.
-    bool open_at_press = false;
     // Where the trigger's box lay in the last frame, moved down by its own height (the surface
     // hangs from its bottom edge); the surface is placed from it, so it shows from the frame after
     // the first measurement.
@@ -78,6 +76,8 @@ class Popover {
     // the button itself is.
     Popover&& trigger(Button button) &&;
     Popover&& content(PopoverContentBuilder builder) &&;
+    // An element the surface shows after the content view, in the order given.
+    Popover&& child(kui::AnyElement element) &&;
     Popover&& track_focus(const kui::FocusHandle& handle) &&;
     Popover&& style(kui::StyleRefinement refinement) &&;
     Popover&& on_open_change(PopoverOpenChange callback) &&;
@@ -113,7 +113,9 @@ class Popover {
 
   private:
     void drop_trigger();
-    void listen_for_trigger_presses(kui::Div& anchor, const kui::Entity<PopoverState>& state);
+    // `shown_open`: whether the frame drawing the trigger shows the popover open.
+    void listen_for_trigger_presses(kui::Div& anchor, const kui::Entity<PopoverState>& state,
+                                    bool shown_open);
     kui::AnyElement placed_surface(const kui::Entity<PopoverState>& state, kui::Bounds measured,
                                    kui::Window& window, kui::App& app);
     kui::Div surface(const kui::Entity<PopoverState>& state, kui::Window& window, kui::App& app);
@@ -130,6 +132,7 @@ class Popover {
     bool appearance_ = true;
     bool close_on_outside_press_ = true;
     std::shared_ptr<const PopoverContentBuilder> content_;
+    std::vector<kui::AnyElement> children_;
     std::optional<kui::FocusHandle> focus_target_;
     std::optional<kui::StyleRefinement> style_;
     std::shared_ptr<const PopoverOpenChange> on_open_change_;
