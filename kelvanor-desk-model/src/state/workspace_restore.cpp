@@ -232,6 +232,41 @@ void mark_cloud_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing,
     });
 }
 
+// The file an outing loads from: its local file while that exists, or the downloaded copy of
+// its cloud resource; none when there is neither.
+std::optional<std::filesystem::path> outing_file(const kui::App& app, const WorkspaceHooks& hooks,
+                                                 const doc::OutingSource& source) {
+    if (const auto* local = std::get_if<doc::LocalSource>(&source.value)) {
+        std::error_code error;
+        if (std::filesystem::exists(local->path, error))
+            return std::filesystem::path(local->path);
+        return std::nullopt;
+    }
+    if (!hooks.find_cloud_copy)
+        return std::nullopt;
+    return hooks.find_cloud_copy(app, std::get<doc::CloudRef>(source.value));
+}
+
+// The files of the saved extensions, in their saved order: a local file as saved (one that
+// cannot be read is skipped, and logged, as it is appended), a cloud resource by its downloaded
+// copy. A cloud resource without a copy is skipped here, and the log says so.
+std::vector<std::filesystem::path> extension_files(const kui::App& app, const WorkspaceHooks& hooks,
+                                                   const doc::WorkspaceOuting& saved) {
+    std::vector<std::filesystem::path> files;
+    for (const doc::OutingSource& source : saved.extended_by) {
+        if (const auto* local = std::get_if<doc::LocalSource>(&source.value))
+            files.emplace_back(local->path);
+        else if (auto copy = outing_file(app, hooks, source))
+            files.push_back(std::move(*copy));
+        else
+            log().warn(
+                "The recording {} that extended the outing {} has not been downloaded; it "
+                "was skipped",
+                source_text(source), source_text(saved.source));
+    }
+    return files;
+}
+
 // The saved extensions of the outing, appended again before its laps are bound: the saved laps
 // are counted on the extended outing. A file that cannot be appended is skipped with a warning;
 // an outing that changed or closed meanwhile is logged and arrives as it is.
@@ -244,12 +279,12 @@ void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::si
             std::get_if<doc::CloudRef>(&restore->outings[position].saved.source.value);
         result && cloud)
         mark_cloud_outing(app, *result, cloud->name);
-    std::vector<std::filesystem::path> extensions;
-    for (const doc::OutingSource& source : restore->outings[position].saved.extended_by)
-        if (const auto* local = std::get_if<doc::LocalSource>(&source.value))
-            extensions.emplace_back(local->path);
     const auto* hooks = app.try_global<WorkspaceHooks>();
-    if (!result || extensions.empty() || !hooks || !hooks->extend_outing)
+    if (!result || !hooks || !hooks->extend_outing)
+        return arrive(app, weak, position, std::move(result));
+    std::vector<std::filesystem::path> extensions =
+        extension_files(app, *hooks, restore->outings[position].saved);
+    if (extensions.empty())
         return arrive(app, weak, position, std::move(result));
     const kui::Entity<LoadedOuting> outing = *result;
     hooks->extend_outing(app, outing, std::move(extensions),
@@ -318,21 +353,6 @@ void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::siz
 
 bool same_source(const doc::WorkspaceOuting& a, const doc::WorkspaceOuting& b) {
     return a.source == b.source;
-}
-
-// The file an outing loads from: its local file while that exists, or the downloaded copy of
-// its cloud resource; none when there is neither.
-std::optional<std::filesystem::path> outing_file(const kui::App& app, const WorkspaceHooks& hooks,
-                                                 const doc::OutingSource& source) {
-    if (const auto* local = std::get_if<doc::LocalSource>(&source.value)) {
-        std::error_code error;
-        if (std::filesystem::exists(local->path, error))
-            return std::filesystem::path(local->path);
-        return std::nullopt;
-    }
-    if (!hooks.find_cloud_copy)
-        return std::nullopt;
-    return hooks.find_cloud_copy(app, std::get<doc::CloudRef>(source.value));
 }
 
 void load_pending(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore,

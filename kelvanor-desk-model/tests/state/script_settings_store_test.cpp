@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "support/test_app.hpp"
@@ -90,6 +94,26 @@ TEST(ScriptSettingsDocuments, ImportFormsAndTheirRefusals) {
     EXPECT_EQ(parse_script_settings_document(script_settings_document(*bare)), *bare);
     EXPECT_EQ(script_settings_document({}).dump(),
               R"({"format":"kelvanor_script_settings","version":1,"settings":{}})");
+}
+
+// A unit made of white space alone, of any kind Unicode counts (a no-break space, an
+// ideographic one), is no unit and the setting reads; a unit with text keeps its spaces.
+TEST(ScriptSettingsDocuments, AUnitOfWhiteSpaceAloneIsNoUnit) {
+    // The units as JSON writes them.
+    const std::pair<const char*, std::optional<std::string>> units[] = {
+        {"", std::nullopt},
+        {R"( \t)", std::nullopt},
+        {R"(\u00a0)", std::nullopt},
+        {R"(\u3000\u2009)", std::nullopt},
+        {" kg ", " kg "},
+    };
+    for (const auto& [unit, kept] : units) {
+        const std::string document =
+            std::string(R"({"mass":{"value":720,"unit":")") + unit + R"("}})";
+        const auto parsed = parse_script_settings_document(*telemetry::json::read_json(document));
+        ASSERT_TRUE(parsed) << document << ": " << parsed.error();
+        EXPECT_EQ(parsed->at("mass").unit, kept) << document;
+    }
 }
 
 struct ScriptSettingsStoreTest : ::testing::Test {

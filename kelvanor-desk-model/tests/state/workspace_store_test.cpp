@@ -561,6 +561,35 @@ TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
     EXPECT_EQ(run.panel.loads, 2);
 }
 
+// An outing's saved extensions come back in their saved order: a local file as saved (its
+// appending tells whether it can be read), a cloud resource as its downloaded copy. A cloud
+// resource not downloaded is left out, and the log says so.
+TEST(WorkspaceStore, ARestoredOutingIsExtendedByItsLocalAndDownloadedRecordingsInTheirOrder) {
+    const CloudHome home;
+    const fs::path first = touch(home.folder.path() / "first.ibt");
+    const fs::path second = touch(home.folder.path() / "second.ibt");
+    const fs::path missing = home.folder.path() / "missing.ibt";
+    const auto local = [](const fs::path& path) {
+        return R"({"local":{"path":")" + path.string() + R"("}})";
+    };
+    const auto cloud = [](const std::string& id, const std::string& name) {
+        return R"({"cloud":{"environment":"prod","kind":"outing","resource_id":")" + id +
+               R"(","name":")" + name + R"("}})";
+    };
+    put_stored_workspace(home.persistence,
+                         cloud_workspace({R"({"source":)" + local(first) + R"(,"extended_by":[)" +
+                                          cloud("here", "Here") + "," + local(missing) + "," +
+                                          cloud("gone", "Gone") + "," + local(second) + "]}"}));
+    const testing::LogCapture log;
+    StateRun run(home.persistence);
+    ASSERT_EQ(run.panel.extended.size(), 1u);
+    EXPECT_EQ(run.panel.extended[0].first, "first.ibt");
+    EXPECT_EQ(run.panel.extended[0].second,
+              (std::vector<fs::path>{home.cloud / "here", missing, second}));
+    EXPECT_TRUE(log.contains("warning: The recording Gone that extended the outing " +
+                             first.string() + " has not been downloaded; it was skipped"));
+}
+
 // A cloud outing whose copy is not there is downloaded again: asked for at the restore, and
 // again on each later change only until the cloud took the ask.
 TEST(WorkspaceStore, ACloudOutingWithoutItsCopyIsAskedForOnceTheCloudCanTakeTheAsk) {

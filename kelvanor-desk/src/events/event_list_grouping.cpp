@@ -115,7 +115,8 @@ void group_outing_laps(std::span<const ListedEvent> events, std::uint64_t outing
 
 OutingLaps outing_lap_spans(std::optional<std::string> name, std::span<const OutingCatalogLap> laps,
                             std::span<const CatalogSelectedLap> selected) {
-    const bool named = name && name->find_first_not_of(" \t\r\n") != std::string::npos;
+    // A name is shown as it stands, blanks and all; only an outing without one is unnamed.
+    const bool named = name && !name->empty();
     OutingLaps outing{.laps = {},
                       .label = std::make_shared<const std::string>(
                           named ? std::move(*name) : std::string("Unnamed outing"))};

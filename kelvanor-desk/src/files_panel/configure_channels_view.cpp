@@ -8,13 +8,13 @@
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
-#include "kelvanor-desk/components/measure_text_width.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/channel_mapping_columns.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/configure_channels_frame.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/standard_channel_name_width.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -107,10 +107,9 @@ float select_field_rems() {
 // with every unit title when units are chosen.
 ChannelMappingTexts widest_mapping_texts(const ConfigureChannelsDialog& dialog,
                                          const kui::Window& window, kui::App& app) {
-    ChannelMappingTexts texts{.field_rems = select_field_rems()};
+    ChannelMappingTexts texts{.label = widest_standard_channel_name(window, app),
+                              .field_rems = select_field_rems()};
     for (const auto& row : predefined_channel_rows()) {
-        texts.label =
-            std::max(texts.label, measure_text_width(row.label, design::TypeRole::L2, window, app));
         for (const auto& text : entry_texts(channel_entries(dialog, row), !row.required))
             texts.channel = widest_label_width(texts.channel, text.view(), window, app);
     }

@@ -1,5 +1,5 @@
 // The browser's open state and its once-a-second ticker: the Live Devices list is looked for
-// again every few seconds while it is shown, and time-dependent texts are drawn anew.
+// again every few seconds while it is shown, and the cloud state is redrawn every second.
 
 #include "kelvanor-desk/orsolt_cloud/live_discovery_ticker.hpp"
 
@@ -38,9 +38,9 @@ bool OrsoltCloud::live_discovery_due(std::chrono::steady_clock::time_point now) 
 void OrsoltCloud::tick_live_discovery(kui::Context<OrsoltCloud>& cx) {
     if (live_discovery_due(std::chrono::steady_clock::now()))
         start_live_device_discovery(cx);
-    // The open browser's countdowns and ages move on; a closed one has nothing to draw.
-    if (panel_open)
-        cx.notify();
+    // Every tick is a change of the cloud state: the open browser's countdowns and ages move
+    // on, and those who watch the state (a restore waiting for a download) look again.
+    cx.notify();
 }
 
 kui::Task<void> live_discovery_ticker(kui::WeakEntity<OrsoltCloud> cloud, kui::App& app) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -34,7 +36,8 @@ std::vector<Shown> shown(const EventGrouping& grouping) {
 }
 
 // An outing's laps as the events list groups them: named by their kind, coloured only while
-// selected, in start order, under the outing's name or "Unnamed outing".
+// selected, in start order, under the outing's name as it stands or, without one, "Unnamed
+// outing".
 TEST(OutingLapSpans, LapsAreNamedByKindColouredWhenSelectedAndInStartOrder) {
     using telemetry::LapKind;
     using telemetry::LapType;
@@ -56,9 +59,13 @@ TEST(OutingLapSpans, LapsAreNamedByKindColouredWhenSelectedAndInStartOrder) {
     EXPECT_FALSE(outing.laps[1].color);
     ASSERT_TRUE(outing.laps[2].color);
     EXPECT_EQ(*outing.laps[2].color, lap_catalog_row(laps[0], selected).color);
-    for (const std::optional<std::string>& name :
-         {std::optional<std::string>(), std::optional<std::string>("  ")})
-        EXPECT_EQ(*outing_lap_spans(name, laps, selected).label, "Unnamed outing");
+    const std::pair<std::optional<std::string>, std::string> names[] = {
+        {std::nullopt, "Unnamed outing"},
+        {"", "Unnamed outing"},
+        {"  ", "  "},
+    };
+    for (const auto& [name, shown] : names)
+        EXPECT_EQ(*outing_lap_spans(name, laps, selected).label, shown) << '"' << shown << '"';
 }
 
 // Outing 1 with laps [10, 20] and [30, 40], the second without events, and outing 2 unknown to

@@ -144,6 +144,22 @@ TEST_F(BrowserActionsTest, TheTickerSearchesForLiveDevicesEveryFiveSecondsOnThei
     }
 }
 
+// Each tick redraws the cloud state, the browser open or closed, searching or not.
+TEST_F(BrowserActionsTest, EveryTickRedrawsTheCloudStateWhetherTheBrowserIsOpenOrNot) {
+    int redrawn = 0;
+    auto watched = w.app.observe(cloud, [&](const auto&, kui::App&) { ++redrawn; });
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        change([&](OrsoltCloud& c) {
+            c.panel_open = open;
+            c.tab = CloudTab::downloaded_content;
+        });
+        redrawn = 0;
+        run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.tick_live_discovery(cx); });
+        EXPECT_EQ(redrawn, 1);
+    }
+}
+
 // Closing the browser while a search runs ends it for the browser: its result is stale.
 TEST_F(BrowserActionsTest, ClosingTheBrowserDropsTheRunningLiveDeviceSearch) {
     run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.set_panel_open(true, cx); });

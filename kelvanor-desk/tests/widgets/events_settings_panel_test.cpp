@@ -5,12 +5,13 @@
 namespace kelvanor::desk {
 namespace {
 
-namespace widgets = application::records::widgets;
+// Named apart from the views' own namespace, which tests built beside this one use.
+namespace widget_records = application::records::widgets;
 
 TEST(EventsSettingsPanel, TheSelectsShowTheCurrentLabelsAndEveryChoice) {
     EXPECT_FALSE(events_settings_panel(nullptr).has_value()) << "a closed widget shows nothing";
     SavedEventsWidget widget;
-    widget.filter.scope = widgets::EventScope::VisibleRange;
+    widget.filter.scope = widget_records::EventScope::VisibleRange;
     widget.filter.source = 7;
     auto panel = events_settings_panel(&widget);
     ASSERT_TRUE(panel.has_value());
@@ -18,8 +19,8 @@ TEST(EventsSettingsPanel, TheSelectsShowTheCurrentLabelsAndEveryChoice) {
     EXPECT_EQ(panel->scope.current, "Visible range");
     EXPECT_EQ(panel->scope.items.size(), 4u);
     EXPECT_EQ(panel->source.current, "Scripts") << "a source past the third";
-    EXPECT_EQ(with_event_scope(widget, 3).filter.scope, widgets::EventScope::All);
-    EXPECT_EQ(with_event_scope(widget, 4).filter.scope, widgets::EventScope::VisibleRange);
+    EXPECT_EQ(with_event_scope(widget, 3).filter.scope, widget_records::EventScope::All);
+    EXPECT_EQ(with_event_scope(widget, 4).filter.scope, widget_records::EventScope::VisibleRange);
     EXPECT_EQ(with_event_source(widget, 1).filter.source, 1);
 }
 

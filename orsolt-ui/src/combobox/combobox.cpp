@@ -116,8 +116,8 @@ kui::Div field(const kui::Entity<ComboboxState>& state, kui::Window& window, kui
         .outline_visible = s.open || (focused && !o.disabled),
         .field_shadow = Theme::global(app).small_shadow,
     };
-    // The press that closed the popup does not open it again on its release.
-    if (!o.disabled && !s.open && !s.absorbing_press)
+    // The press that closed the popup was used up, so its release does not open it again.
+    if (!o.disabled && !s.open)
         box.on_click = state_handler(state.downgrade(), &ComboboxState::toggle_menu);
     box.record_bounds = [weak = state.downgrade()](kui::Bounds b, kui::App& a) {
         (void)a.update(weak, [&](ComboboxState& st, ComboboxState::Cx&) { st.bounds = b; });
@@ -135,7 +135,6 @@ kui::AnyElement popup(const kui::Entity<ComboboxState>& state, kui::Window& wind
     // A press outside closes the popup and stops there: what lies beneath it, the clear button
     // among them, is not pressed.
     panel.on_outside_press = state_handler(state.downgrade(), &ComboboxState::dismiss_press);
-    panel.on_release = state_handler(state.downgrade(), &ComboboxState::end_press);
     return render_popup_panel(kui::into_any(std::move(list)), std::move(panel), window);
 }
 
@@ -189,12 +188,8 @@ kui::AnyElement Combobox::render(kui::Window& window, kui::App& app) && {
         .on_action<ui::Confirm>(state_handler(weak, &ComboboxState::open_on_confirm))
         .on_action<ui::Cancel>(state_handler(weak, &ComboboxState::dismiss))
         .child(std::move(trigger));
-    // The press that closed the popup is kept from what lies beneath until it is released.
     if (s.open)
         container.child(popup(state, window, app));
-    else if (s.absorbing_press)
-        container.child(
-            render_press_shield(window, nullptr, state_handler(weak, &ComboboxState::end_press)));
     return kui::into_any(std::move(container));
 }
 

@@ -191,13 +191,6 @@ ComboboxState::Propagation ComboboxState::dismiss_press(kui::Window& window, Cx&
     if (!open)
         return Propagation::go_on;
     (void)dismiss(window, cx);
-    absorbing_press = true;
-    return Propagation::stop;
-}
-
-ComboboxState::Propagation ComboboxState::end_press(kui::Window&, Cx& cx) {
-    absorbing_press = false;
-    cx.notify();
     return Propagation::stop;
 }
 

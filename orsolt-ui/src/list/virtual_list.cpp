@@ -43,11 +43,21 @@ kui::Edges<kui::Pixels> box_insets(const kui::Style& style, kui::Edges<kui::Pixe
             padding.left + border.left.to_pixels(rem)};
 }
 
+// A list sized from its content, along either axis: the size the layout fixes, else all the room
+// it offers, else (asked for its least or its most) the content's own extent.
+kui::Pixels sized_from_content(std::optional<kui::Pixels> known, kui::AvailableSpace available,
+                               kui::Pixels content) {
+    if (known)
+        return *known;
+    return available.is_definite() ? available.value : content;
+}
+
 }  // namespace
 
 ItemSizeLayout ItemSizeLayout::measure(const ItemSizeLayout& previous,
                                        const std::shared_ptr<const std::vector<kui::Size>>& sizes,
-                                       kui::Pixels gap) {
+                                       kui::Pixels gap,
+                                       const std::function<kui::Pixels()>& first_row_width) {
     if (previous.sizes && (previous.sizes == sizes || same_items(*previous.sizes, *sizes)))
         return previous;
     ItemSizeLayout layout;
@@ -64,6 +74,7 @@ ItemSizeLayout ItemSizeLayout::measure(const ItemSizeLayout& previous,
         top += extent;
     }
     layout.content_height = top;
+    layout.content_width = n > 0 && first_row_width ? first_row_width() : 0.f;
     return layout;
 }
 
@@ -110,7 +121,7 @@ VirtualList::VirtualList(kui::ElementId id, std::shared_ptr<const std::vector<ku
                          RowBuilder build)
     : id_(std::move(id)), sizes_(std::move(sizes)), build_(std::move(build)) {}
 
-kui::LayoutId VirtualList::request_layout(kui::Window& window, kui::App&) {
+kui::LayoutId VirtualList::request_layout(kui::Window& window, kui::App& app) {
     const kui::Style style = kui::refined(kui::Style{}, style_);
     const kui::Pixels rem = window.rem_size();
     // Shared, not copied: a long list's extents are megabytes, and most frames reuse them.
@@ -118,25 +129,29 @@ kui::LayoutId VirtualList::request_layout(kui::Window& window, kui::App&) {
         kui::ElementId("item-sizes"), [] { return std::make_shared<const ItemSizeLayout>(); });
     if (kept->sizes != sizes_) {
         ItemSizeLayout next =
-            ItemSizeLayout::measure(*kept, sizes_, row_gap(style, window.text_style(), rem));
+            ItemSizeLayout::measure(*kept, sizes_, row_gap(style, window.text_style(), rem),
+                                    [&] { return first_row_min_width(window, app); });
         next.sizes = sizes_;  // equal sizes under a new list are not compared again
         kept = std::make_shared<const ItemSizeLayout>(std::move(next));
     }
     layout_ = kept;
     padding_ = box_padding(style, rem);
     const kui::Edges<kui::Pixels> insets = box_insets(style, padding_, rem);
-    double content = layout_->content_height + insets.top + insets.bottom;
-    bool infer = sizing_ == VirtualListSizing::infer;
+    const kui::Size content{
+        layout_->content_width + insets.left + insets.right,
+        static_cast<kui::Pixels>(layout_->content_height + insets.top + insets.bottom)};
+    if (sizing_ == VirtualListSizing::infer)
+        return window.request_measured_layout(style, [content](auto known, auto available) {
+            return kui::Size{sized_from_content(known.width, available.width, content.width),
+                             sized_from_content(known.height, available.height, content.height)};
+        });
     return window.request_measured_layout(
-        style, [content, infer](kui::SizeOf<std::optional<kui::Pixels>> known,
-                                kui::SizeOf<kui::AvailableSpace> available) {
+        style, [content](kui::SizeOf<std::optional<kui::Pixels>> known,
+                         kui::SizeOf<kui::AvailableSpace> available) {
             kui::Pixels w =
                 known.width.value_or(available.width.is_definite() ? available.width.value : 0.f);
-            kui::Pixels h = known.height.value_or(static_cast<kui::Pixels>(content));
-            if (!known.height && available.height.is_definite() && !infer)
-                h = available.height.value;
-            else if (!known.height && available.height.is_definite())
-                h = std::min(h, available.height.value);
+            kui::Pixels h = known.height.value_or(
+                available.height.is_definite() ? available.height.value : content.height);
             return kui::Size{w, h};
         });
 }
@@ -153,7 +168,7 @@ void VirtualList::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& ap
     scroll.bounds = bounds;
     // Across the axis the content is as wide as the first row at its narrowest: a row that
     // cannot be narrower than the view lets the list scroll sideways by the difference.
-    const kui::Pixels content_width = first_row_min_width(window, app) + insets.left + insets.right;
+    const kui::Pixels content_width = layout_->content_width + insets.left + insets.right;
     const kui::Pixels sideways = std::max(0.f, content_width - bounds.size.width);
     scroll.max_offset = {sideways, static_cast<kui::Pixels>(std::max(0.0, content - viewport))};
     double offset = scroll.offset.y;
@@ -188,7 +203,7 @@ void VirtualList::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& ap
 }
 
 kui::Pixels VirtualList::first_row_min_width(kui::Window& window, kui::App& app) const {
-    if (!build_ || layout_->origins.empty())
+    if (!build_)
         return 0;
     ElementRows first = build_(0, 1, window, app);
     if (first.empty())

@@ -128,24 +128,19 @@ kui::AnyElement render_popup_panel(kui::AnyElement list, PopupPanelOptions o, ku
                         .child(std::move(*o.footer)));
     auto layers = kui::div();
     if (o.on_outside_press)
-        layers.child(
-            render_press_shield(window, std::move(o.on_outside_press), std::move(o.on_release)));
+        layers.child(render_press_shield(window, std::move(o.on_outside_press)));
     layers.child(kui::deferred(kui::anchored().margin(8.f / 14 * root).child(std::move(panel)))
                      .priority(popup_panel_priority));
     return kui::into_any(std::move(layers));
 }
 
-kui::AnyElement render_press_shield(kui::Window& window, PickerPressHandler on_press,
-                                    PickerReleaseHandler on_release) {
+kui::AnyElement render_press_shield(kui::Window& window, PickerPressHandler on_press) {
     auto shield = kui::div();
     shield.id("popup-press-shield")
         .w(kui::px(window.viewport_size().width))
         .h(kui::px(window.viewport_size().height))
-        .block_mouse();
-    if (on_press)
-        shield.capture_any_mouse_down(std::move(on_press));
-    if (on_release)
-        shield.on_mouse_up(kui::MouseButton::left, std::move(on_release));
+        .block_press()
+        .capture_any_mouse_down(std::move(on_press));
     return kui::into_any(kui::deferred(kui::anchored().position({0, 0}).child(std::move(shield)))
                              .priority(popup_backdrop_priority));
 }

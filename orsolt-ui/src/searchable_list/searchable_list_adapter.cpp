@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <numeric>
 
 namespace orsolt::ui {
 
@@ -93,6 +94,15 @@ bool holds_value(const std::vector<SelectedEntry>& entries, const kui::SharedStr
                        [&](const SelectedEntry& e) { return e.value == value; });
 }
 
+// Where `item` shows among the rows of a shown section, or nothing when it is not one of them.
+std::optional<IndexPath> row_among(const std::vector<std::size_t>& rows, std::size_t section,
+                                   std::size_t item) {
+    auto found = std::find(rows.begin(), rows.end(), item);
+    if (found == rows.end())
+        return std::nullopt;
+    return IndexPath{.section = section, .row = static_cast<std::uint64_t>(found - rows.begin())};
+}
+
 }  // namespace
 
 SearchableListAdapter SearchableListAdapter::make(std::vector<kui::SharedString> items,
@@ -163,12 +173,21 @@ const std::vector<std::size_t>* SearchableListAdapter::shown_items(std::size_t s
     if (background_search)
         return background_matches_.get();
     if (matches_ && section < matches_->size())
-        return &(*matches_)[section];
+        return &(*matches_)[section].items;
     return nullptr;
 }
 
+std::size_t SearchableListAdapter::sections_count(kui::App&) const {
+    return matches_ ? matches_->size() : section_runs().size();
+}
+
+std::size_t SearchableListAdapter::section_of(std::size_t shown_section) const {
+    return matches_ && shown_section < matches_->size() ? (*matches_)[shown_section].section
+                                                        : shown_section;
+}
+
 std::optional<std::size_t> SearchableListAdapter::item_row(const IndexPath& position) const {
-    std::size_t sections = sections_.empty() ? 1 : sections_.size();
+    std::size_t sections = matches_ ? matches_->size() : section_runs().size();
     if (position.section >= sections)
         return std::nullopt;
     std::size_t section = static_cast<std::size_t>(position.section);
@@ -186,19 +205,19 @@ std::optional<std::size_t> SearchableListAdapter::item_row(const IndexPath& posi
 std::optional<IndexPath> SearchableListAdapter::list_position(std::size_t item) const {
     if (item >= items.size())
         return std::nullopt;
+    if (background_search && background_matches_)
+        return row_among(*background_matches_, 0, item);
+    if (matches_) {
+        for (std::size_t shown = 0; shown < matches_->size(); ++shown)
+            if (auto position = row_among((*matches_)[shown].items, shown, item))
+                return position;
+        return std::nullopt;
+    }
     std::vector<ItemSection> runs = section_runs();
     std::size_t start = 0;
     for (std::size_t s = 0; s < runs.size(); ++s) {
-        if (item < start + runs[s].count) {
-            const std::vector<std::size_t>* shown = shown_items(s);
-            if (!shown)
-                return IndexPath{.section = s, .row = item - start};
-            auto found = std::find(shown->begin(), shown->end(), item);
-            if (found == shown->end())
-                return std::nullopt;
-            return IndexPath{.section = s,
-                             .row = static_cast<std::uint64_t>(found - shown->begin())};
-        }
+        if (item < start + runs[s].count)
+            return IndexPath{.section = s, .row = item - start};
         start += runs[s].count;
     }
     return std::nullopt;
@@ -286,26 +305,38 @@ kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window
     // A query that holds the last one can only match what the last one matched.
     bool narrows = matches_ && last_query_.size() <= query.size() &&
                    query.find(last_query_) != std::string::npos;
-    std::vector<std::vector<std::size_t>> shown;
-    std::size_t start = 0;
-    std::vector<ItemSection> runs = section_runs();
-    for (std::size_t s = 0; s < runs.size(); ++s) {
-        std::vector<std::size_t> rows;
-        if (narrows) {
-            for (std::size_t i : (*matches_)[s])
-                if (item_holds(i, query))
-                    rows.push_back(i);
-        } else {
-            for (std::size_t i = start; i < start + runs[s].count; ++i)
-                if (item_holds(i, query))
-                    rows.push_back(i);
+    std::vector<SectionMatches> shown;
+    if (narrows) {
+        for (const SectionMatches& earlier : *matches_)
+            keep_section(shown, earlier.section, earlier.items, query);
+    } else {
+        std::vector<std::size_t> every;
+        std::size_t start = 0;
+        std::vector<ItemSection> runs = section_runs();
+        for (std::size_t s = 0; s < runs.size(); ++s) {
+            every.resize(runs[s].count);
+            std::iota(every.begin(), every.end(), start);
+            keep_section(shown, s, every, query);
+            start += runs[s].count;
         }
-        shown.push_back(std::move(rows));
-        start += runs[s].count;
     }
     matches_ = std::move(shown);
     last_query_ = std::move(query);
     return search_done();
+}
+
+// A section the search leaves without an item drops out of the list, so that the rows the list
+// numbers are all shown (its first highlighted row among them); a list of one section keeps it,
+// empty, as its only section.
+void SearchableListAdapter::keep_section(std::vector<SectionMatches>& shown, std::size_t section,
+                                         const std::vector<std::size_t>& candidates,
+                                         std::string_view lowered_query) const {
+    SectionMatches kept{.section = section, .items = {}};
+    for (std::size_t i : candidates)
+        if (item_holds(i, lowered_query))
+            kept.items.push_back(i);
+    if (!kept.items.empty() || sections_.empty())
+        shown.push_back(std::move(kept));
 }
 
 void SearchableListAdapter::confirm(bool, kui::Window& window, kui::App& app) {
@@ -335,7 +366,7 @@ std::size_t SearchableListAdapter::items_count(std::size_t section, kui::App&) c
     if (background_search && background_matches_)
         return section == 0 ? background_matches_->size() : 0;
     if (matches_)
-        return section < matches_->size() ? (*matches_)[section].size() : 0;
+        return section < matches_->size() ? (*matches_)[section].items.size() : 0;
     std::vector<ItemSection> runs = section_runs();
     return section < runs.size() ? runs[section].count : 0;
 }
@@ -343,6 +374,7 @@ std::size_t SearchableListAdapter::items_count(std::size_t section, kui::App&) c
 std::optional<kui::AnyElement> SearchableListAdapter::render_section_header(std::size_t section,
                                                                             kui::Window& window,
                                                                             kui::App& app) const {
+    section = section_of(section);
     if (section >= sections_.size() || !sections_[section].header)
         return std::nullopt;
     auto header = kui::div();

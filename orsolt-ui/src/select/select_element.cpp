@@ -125,7 +125,6 @@ kui::AnyElement popup(const kui::Entity<SelectState>& state, kui::Window& window
     auto list = popup_list(s.list, s.search_placeholder, s.size, s.menu_max_height, window);
     PopupPanelOptions options{.menu_width = s.menu_width, .field_bounds = s.bounds};
     options.on_outside_press = state_handler(state.downgrade(), &SelectState::on_outside_press);
-    options.on_release = state_handler(state.downgrade(), &SelectState::end_press);
     return render_popup_panel(kui::into_any(std::move(list)), std::move(options), window);
 }
 
@@ -169,9 +168,6 @@ kui::AnyElement SelectElement::render(kui::Window& window, kui::App& app) && {
     // The popup follows the field in the box, so it hangs below it and takes the box's keys.
     if (s.open)
         container.child(popup(state, window, app));
-    else if (s.absorbing_press)
-        container.child(
-            render_press_shield(window, nullptr, state_handler(weak, &SelectState::end_press)));
     return kui::into_any(std::move(container));
 }
 

@@ -315,13 +315,6 @@ SelectState::Propagation SelectState::on_outside_press(kui::Window& window,
     if (disabled || !open)
         return Propagation::stop;
     (void)on_cancel(window, cx);
-    absorbing_press = true;
-    return Propagation::stop;
-}
-
-SelectState::Propagation SelectState::end_press(kui::Window&, kui::Context<SelectState>& cx) {
-    absorbing_press = false;
-    cx.notify();
     return Propagation::stop;
 }
 

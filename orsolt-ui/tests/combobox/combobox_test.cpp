@@ -34,6 +34,7 @@ struct ComboView {
     ComboboxOptions options;
     int parent_cancels = 0;
     int presses_elsewhere = 0;
+    int releases_elsewhere = 0;
     std::vector<ComboboxEvent> events;
     kui::Subscription sub;
 
@@ -60,6 +61,12 @@ struct ComboView {
                                [weak](const kui::MouseDownEvent&, kui::Window&, kui::App& app) {
                                    (void)app.update(
                                        weak, [](ComboView& v, auto&) { ++v.presses_elsewhere; });
+                               })
+                           .on_mouse_up(
+                               kui::MouseButton::left,
+                               [weak](const kui::MouseUpEvent&, kui::Window&, kui::App& app) {
+                                   (void)app.update(
+                                       weak, [](ComboView& v, auto&) { ++v.releases_elsewhere; });
                                })));
     }
 };
@@ -83,7 +90,7 @@ struct ComboWindow {
                 s.searchable = searchable;
                 return s;
             });
-            view = a.new_entity_with(ComboView{combo, {}, {}, 0, 0, {}, {}});
+            view = a.new_entity_with(ComboView{combo, {}, {}, 0, 0, 0, {}, {}});
             a.update(*view, [&](ComboView& v, kui::Context<ComboView>& cx) {
                 v.sub = cx.subscribe<ComboboxEvent>(
                     combo,
@@ -303,13 +310,15 @@ TEST(Combobox, APressOutsideOrFocusLeavingCloses) {
     EXPECT_FALSE(w.state().open);
     ASSERT_EQ(w.v().events.size(), 1u);
     EXPECT_EQ(w.v().events[0].kind, Kind::close);
-    // The press that closes the popup stops there: the box it lands on is not pressed.
+    // The press that closes the popup stops there: the box it lands on is not pressed, though
+    // it hears the release.
     w.click_field();
     ASSERT_TRUE(w.state().open);
     const kui::Point on_elsewhere{260, 30};
     w.click(on_elsewhere);
     EXPECT_FALSE(w.state().open);
     EXPECT_EQ(w.v().presses_elsewhere, 0);
+    EXPECT_EQ(w.v().releases_elsewhere, 1);
     w.click(on_elsewhere);
     EXPECT_EQ(w.v().presses_elsewhere, 1) << "with the popup closed the box takes its press";
     // A press on the open field closes it and does not open it again.

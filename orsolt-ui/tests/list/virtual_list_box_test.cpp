@@ -137,5 +137,98 @@ TEST(VirtualListBox, AFirstRowWiderThanTheBoxScrollsSideways) {
     }
 }
 
+// The first row's narrowest width is measured with the row sizes and kept with them: a first
+// row that narrows while the sizes stay equal (a new list of the same sizes) keeps the sideways
+// scroll range, and new sizes measure it again.
+TEST(VirtualListBox, TheSidewaysRangeIsMeasuredAgainOnlyWithNewRowSizes) {
+    float least = 300;
+    auto sizes = std::make_shared<const std::vector<kui::Size>>(3, kui::Size{100, 20});
+    const VirtualListScrollHandle scroll = virtual_list_scroll_handle_new();
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            auto list = vertical_virtual_list(
+                "rows", sizes,
+                [&least](std::size_t first, std::size_t last, kui::Window&, kui::App&) {
+                    std::vector<kui::AnyElement> rows;
+                    for (std::size_t i = first; i < last; ++i)
+                        rows.push_back(kui::into_any(
+                            kui::div().h(kui::px(20)).min_w(kui::px(least)).bg(row_colour)));
+                    return rows;
+                });
+            list.track_scroll(scroll);
+            view.child(kui::div().w(kui::px(200)).h(kui::px(200)).child(std::move(list)));
+        }};
+    w.settle();
+    const auto first_left = [&] {
+        for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+            if (quad->background == row_colour)
+                return quad->bounds.origin.x;
+        return -1.F;
+    };
+    const float start = first_left();
+    const kui::Point at{start + 50, 10};
+    kui::MouseMoveEvent over;
+    over.position = at;
+    w.window().dispatch_mouse_move(over);
+    w.window().dispatch_scroll_wheel({at, kui::ScrollDelta::pixels({-500, 0}), {}});
+    w.settle();
+    ASSERT_FLOAT_EQ(first_left(), start - 100);
+
+    least = 150;
+    sizes = std::make_shared<const std::vector<kui::Size>>(3, kui::Size{100, 20});
+    w.window().refresh();
+    w.settle();
+    EXPECT_FLOAT_EQ(first_left(), start - 100) << "equal sizes keep the width measured";
+
+    sizes = std::make_shared<const std::vector<kui::Size>>(4, kui::Size{100, 20});
+    w.window().refresh();
+    w.settle();
+    EXPECT_FLOAT_EQ(first_left(), start) << "new sizes measure the first row again";
+}
+
+// A list sized from its content answers each dimension on its own: the room offered when it is
+// definite, else the content's extent, its width being the first row's at its narrowest.
+TEST(VirtualListBox, AListSizedFromItsContentTakesTheRoomOfferedElseItsContent) {
+    using Space = kui::AvailableSpace;
+    struct Case {
+        const char* what;
+        kui::SizeOf<Space> available;
+        kui::Size expected;
+    };
+    const Case cases[] = {
+        {"least room on both axes", {Space::min_content(), Space::min_content()}, {120, 600}},
+        {"most room on both axes", {Space::max_content(), Space::max_content()}, {120, 600}},
+        {"a definite width", {Space::definite(300), Space::max_content()}, {300, 600}},
+        {"less height than the rows", {Space::definite(300), Space::definite(200)}, {300, 200}},
+        {"more height than the rows", {Space::definite(300), Space::definite(700)}, {300, 700}},
+    };
+    auto sizes = std::make_shared<const std::vector<kui::Size>>(30, kui::Size{100, 20});
+    std::vector<kui::Size> measured;
+    ChromeWindow w{{400, 300}, [&](kui::Div&, kui::Window& window, kui::App& app) {
+                       if (!measured.empty())
+                           return;
+                       for (const Case& c : cases) {
+                           VirtualList list(
+                               "rows", sizes,
+                               [](std::size_t first, std::size_t last, kui::Window&, kui::App&) {
+                                   std::vector<kui::AnyElement> rows;
+                                   for (std::size_t i = first; i < last; ++i)
+                                       rows.push_back(kui::into_any(
+                                           kui::div().h(kui::px(20)).min_w(kui::px(120))));
+                                   return rows;
+                               });
+                           list.sizing(VirtualListSizing::infer);
+                           kui::AnyElement element = kui::into_any(std::move(list));
+                           measured.push_back(window.measure_element(element, c.available, app));
+                       }
+                   }};
+    w.settle();
+    ASSERT_EQ(measured.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_FLOAT_EQ(measured[i].width, cases[i].expected.width) << cases[i].what;
+        EXPECT_FLOAT_EQ(measured[i].height, cases[i].expected.height) << cases[i].what;
+    }
+}
+
 }  // namespace
 }  // namespace orsolt::ui::testing

@@ -141,6 +141,23 @@ TEST(SearchableListAdapter, SectionsAddressTheirRowsAndASearchKeepsEachSectionsM
     EXPECT_EQ(adapter.item_row(at(0, 1)), 4u);
     EXPECT_EQ(adapter.list_position(4), at(0, 1));
     EXPECT_EQ(adapter.list_position(0), std::nullopt) << "hidden by the search";
+    // A section the search empties drops out; the others keep their order and headers.
+    (void)adapter.perform_search("delta", window, app);
+    EXPECT_EQ(adapter.sections_count(app), 1u);
+    EXPECT_EQ(adapter.items_count(0, app), 2u);
+    EXPECT_TRUE(adapter.render_section_header(0, window, app).has_value()) << "the scripts'";
+    EXPECT_EQ(adapter.item_row(at(0, 0)), 3u);
+    EXPECT_EQ(adapter.item_row(at(0, 1)), std::nullopt) << "past the sections shown";
+    EXPECT_EQ(adapter.list_position(4), at(1, 0));
+    (void)adapter.perform_search("delta x", window, app);  // narrows what "delta" kept
+    EXPECT_EQ(adapter.sections_count(app), 0u);
+    (void)adapter.perform_search("", window, app);
+    EXPECT_EQ(adapter.sections_count(app), 2u);
+    // A list of one section keeps it when nothing matches.
+    SearchableListAdapter flat = adapter_over({"Mean", "Min"});
+    (void)flat.perform_search("x", window, app);
+    EXPECT_EQ(flat.sections_count(app), 1u);
+    EXPECT_EQ(flat.items_count(0, app), 0u);
     // Counts that do not add up leave one section of every item.
     adapter.set_sections({{"Too few", 2}});
     EXPECT_EQ(adapter.sections_count(app), 1u);

@@ -27,6 +27,8 @@ struct FieldView {
     bool in_tall_box = false;
     std::optional<kui::SharedString> placeholder = std::nullopt;
     int parent_clicks = 0;
+    // What reached the box beside the select, in turn.
+    std::vector<std::string> beside = {};
     std::vector<SelectEvent> events = {};
     kui::Subscription sub = {};
 
@@ -47,7 +49,34 @@ struct FieldView {
                 .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& app) {
                     (void)app.update(weak, [](FieldView& v, auto&) { ++v.parent_clicks; });
                 })
-                .child(std::move(holder).child(std::move(element))));
+                .child(std::move(holder).child(std::move(element)))
+                .child(beside_box(weak)));
+    }
+
+    // A box right of the popup's place that notes each pointer event it hears.
+    static kui::Div beside_box(kui::WeakEntity<FieldView> weak) {
+        auto note = [weak](const char* what) {
+            return [weak, what](const auto&, kui::Window&, kui::App& app) {
+                (void)app.update(weak, [&](FieldView& v, auto&) { v.beside.push_back(what); });
+            };
+        };
+        return kui::div()
+            .id("beside")
+            .absolute()
+            .left(kui::px(300))
+            .top(kui::px(100))
+            .w(kui::px(80))
+            .h(kui::px(80))
+            .on_hover([weak](bool over, kui::Window&, kui::App& app) {
+                (void)app.update(weak, [&](FieldView& v, auto&) {
+                    v.beside.push_back(over ? "hovered" : "left");
+                });
+            })
+            .on_scroll_wheel(note("wheel"))
+            .capture_any_mouse_down(note("press seen"))
+            .on_mouse_down(kui::MouseButton::left, note("pressed"))
+            .on_mouse_up(kui::MouseButton::left, note("released"))
+            .on_click(note("clicked"));
     }
 };
 
@@ -167,6 +196,28 @@ TEST(SelectField, APressOutsideClosesThePopupAndIsUsedUp) {
     w.click_field();
     EXPECT_FALSE(w.state().open);
     EXPECT_EQ(w.field_text(), "Square");
+}
+
+// Beside the open popup the page still takes the hover, the wheel and the release; a press
+// there only closes the popup, and neither it nor its release reach the page as a press or a
+// click.
+TEST(SelectField, BesideAnOpenPopupOnlyThePressIsThePopups) {
+    FieldWindow w(IndexPath{.row = 1});
+    w.click_field();
+    ASSERT_TRUE(w.state().open);
+    const kui::Point beside{340, 140};
+    w.test_app.simulate_mouse_move(w.handle, beside);
+    w.window().dispatch_scroll_wheel({beside, kui::ScrollDelta::pixels({0, -20}), {}});
+    w.settle();
+    EXPECT_EQ(w.v().beside, (std::vector<std::string>{"hovered", "wheel"}));
+    w.test_app.simulate_mouse_down(w.handle, beside);
+    w.settle();
+    EXPECT_FALSE(w.state().open);
+    w.test_app.simulate_mouse_up(w.handle, beside);
+    w.settle();
+    EXPECT_EQ(w.v().beside, (std::vector<std::string>{"hovered", "wheel", "released"}));
+    EXPECT_EQ(w.v().parent_clicks, 0);
+    EXPECT_FALSE(w.state().open);
 }
 
 // A click on an option of the open popup chooses it, as Enter on the highlighted row does.

@@ -373,6 +373,26 @@ TEST_F(SelectTest, TypingInAnOwnersSearchHighlightsTheFirstRowFoundAndEnterTakes
     }
 }
 
+// A search in a select of sections leaves out the sections it empties: the first row found is
+// highlighted, shown in the field, and taken by Enter, though it lies in a later section.
+TEST_F(SelectTest, ASearchInSectionsHighlightsTheFirstRowOfTheSectionsLeft) {
+    app.update(v().first, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        s.searchable = true;
+        s.set_sections({{kui::SharedString("First laps"), 2}, {kui::SharedString("Last laps"), 2}},
+                       cx);
+    });
+    settle();
+    focus(first().focus_handle);
+    key("enter");
+    ASSERT_TRUE(first().open);
+    key("4");
+    EXPECT_EQ(first_list().delegate.sections_count(app), 1u);
+    EXPECT_EQ(first().highlighted_title(app), kui::SharedString("Lap 4"));
+    key("enter");
+    EXPECT_FALSE(first().open);
+    EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 4"});
+}
+
 // One select inside a window of its own, drawn with the settings the test gives.
 struct LoneSelect {
     kui::Entity<SelectState> select;

@@ -82,6 +82,12 @@ class Div : public Element, public Styled<Div> {
         block_mouse_ = true;
         return std::move(*this);
     }
+    // Keeps a press over the element from what lies beneath it, and nothing else: the hover, the
+    // wheel and the release pass through to what lies beneath.
+    Div&& block_press() {
+        block_press_ = true;
+        return std::move(*this);
+    }
     // While a drag with a payload of type T is over the element.
     template <class T>
     Div&& drag_over(StyleModifier f) {
@@ -411,6 +417,7 @@ class Div : public Element, public Styled<Div> {
     };
     std::vector<GroupLook> group_hover_;
     bool block_mouse_ = false;
+    bool block_press_ = false;
     std::unique_ptr<Interactivity> io_;
 
     // What prepaint and paint need of the laid-out look; the resolved style itself is handed to

@@ -12,6 +12,10 @@ enum class HitboxBehavior {
     normal,
     // Hitboxes painted below this one are not hovered while the mouse is over it.
     block_mouse,
+    // Hitboxes painted below this one take no part in a press while the mouse is over it; the
+    // hover, the wheel and the release still reach them, and this one itself is hovered by
+    // nothing but the press.
+    block_press,
 };
 
 // A region that takes part in hit-testing this frame. Hitboxes inserted later lie on top.

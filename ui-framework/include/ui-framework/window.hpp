@@ -432,6 +432,8 @@ class Window {
     template <class E>
     void run_mouse_listeners(std::vector<MouseListener<E>>& listeners, const E& event);
     std::vector<std::uint64_t> hovered_at(Point position) const;
+    // What a press at `position` lies on: as hovered_at, with the hitboxes that block a press.
+    std::vector<std::uint64_t> pressed_at(Point position) const;
     void render_scene_into_image(App& app);
     bool dispatch_action_along(const Action& action, const detail::DispatchTree& tree,
                                const std::vector<int>& path);

@@ -109,8 +109,8 @@ const Interactivity& Div::io() const {
 }
 
 bool Div::needs_hitbox() const {
-    return hover_ || active_ || group_ || block_mouse_ || own_.has_cursor || own_.scrolls_x ||
-           own_.scrolls_y || io().listens_to_mouse();
+    return hover_ || active_ || group_ || block_mouse_ || block_press_ || own_.has_cursor ||
+           own_.scrolls_x || own_.scrolls_y || io().listens_to_mouse();
 }
 
 Div::OwnLook Div::own_look_of(const StyleRefinement& style) {
@@ -254,8 +254,9 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
         return;
     hitbox_.reset();
     if (needs_hitbox())
-        hitbox_ = window.insert_hitbox(
-            bounds, block_mouse_ ? HitboxBehavior::block_mouse : HitboxBehavior::normal);
+        hitbox_ = window.insert_hitbox(bounds, block_mouse_   ? HitboxBehavior::block_mouse
+                                               : block_press_ ? HitboxBehavior::block_press
+                                                              : HitboxBehavior::normal);
     if (io().control_area && hitbox_)
         window.insert_window_control_area(*io().control_area, *hitbox_);
     const std::unique_ptr<const StyleRefinement> state_look =

@@ -483,10 +483,22 @@ Hitbox Window::insert_hitbox(Bounds b, HitboxBehavior behavior) {
 std::vector<std::uint64_t> Window::hovered_at(Point p) const {
     std::vector<std::uint64_t> out;
     for (auto it = m_->hitboxes_.rbegin(); it != m_->hitboxes_.rend(); ++it) {
-        if (!it->bounds.contains(p))
+        if (!it->bounds.contains(p) || it->behavior == HitboxBehavior::block_press)
             continue;
         out.push_back(it->id);
         if (it->behavior == HitboxBehavior::block_mouse)
+            break;
+    }
+    return out;
+}
+
+std::vector<std::uint64_t> Window::pressed_at(Point p) const {
+    std::vector<std::uint64_t> out;
+    for (auto it = m_->hitboxes_.rbegin(); it != m_->hitboxes_.rend(); ++it) {
+        if (!it->bounds.contains(p))
+            continue;
+        out.push_back(it->id);
+        if (it->behavior != HitboxBehavior::normal)
             break;
     }
     return out;
@@ -497,7 +509,7 @@ void Window::update_hover() {
     m_->hovered_before_ = m_->hovered_;
     m_->pressed_hitboxes_.clear();
     if (m_->mouse_down_ && !m_->input_->press_taken)
-        m_->pressed_hitboxes_ = hovered_at(m_->press_position_);
+        m_->pressed_hitboxes_ = pressed_at(m_->press_position_);
 }
 
 bool Window::is_hovered(const Hitbox& h) const {

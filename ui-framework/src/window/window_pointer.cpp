@@ -135,13 +135,16 @@ void Window::dispatch_mouse_down(const MouseDownEvent& e) {
     m_->input_->last_input_was_keyboard = false;
     m_->hovered_before_ = m_->hovered_;
     m_->mouse_ = e.position;
-    m_->hovered_ = hovered_at(e.position);
+    // The press's listeners see the hover of the press: what a press-blocking layer covers is
+    // not under it. The hover itself goes on beneath such a layer once they have run.
+    m_->hovered_ = pressed_at(e.position);
     m_->mouse_down_ = true;
     m_->press_position_ = e.position;
     m_->pressed_hitboxes_ = m_->hovered_;
     m_->input_->armed_drag.reset();
     m_->input_->press_taken = false;
     run_mouse_listeners(m_->input_->mouse_down, e);
+    m_->hovered_ = hovered_at(e.position);
     m_->input_->press_taken = m_->input_->press_taken || m_->input_->stopped_in_capture;
     if (m_->input_->press_taken) {
         m_->pressed_hitboxes_.clear();

@@ -276,6 +276,41 @@ TEST(PointerDispatch, PressOutsideReachesOnlyTheElementsNotUnderTheMouse) {
     EXPECT_EQ(outside, 1);
 }
 
+// A layer that blocks presses keeps a press from what lies beneath it, in both phases and for
+// the click, while the hover, the wheel and the release still reach it.
+TEST(PointerDispatch, APressBlockingLayerTakesThePressAloneAndLetsTheRestThrough) {
+    QtWindowTest f;
+    std::vector<std::string> log;
+    auto note = [&](const char* what) {
+        return [&log, what](const auto&, Window&, App&) { log.push_back(what); };
+    };
+    f.open({200, 200}, [&](Window&, App&) {
+        auto beneath = div()
+                           .id("beneath")
+                           .size(px(200))
+                           .capture_any_mouse_down(note("beneath capture"))
+                           .on_mouse_down(MouseButton::left, note("beneath press"))
+                           .on_mouse_up(MouseButton::left, note("beneath release"))
+                           .on_click(note("beneath click"))
+                           .on_scroll_wheel(note("beneath wheel"))
+                           .on_hover([&log](bool over, Window&, App&) {
+                               log.push_back(over ? "beneath hovered" : "beneath left");
+                           });
+        auto layer = div().id("layer").absolute().inset(px(0)).block_press().capture_any_mouse_down(
+            note("layer capture"));
+        return into_any(div().size(px(200)).child(std::move(beneath)).child(std::move(layer)));
+    });
+    f.move({50, 50});
+    f.click({50, 50});
+    f.move({60, 60});
+    QPointF at(60, 60);
+    QWheelEvent notch(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(f.qwindow(), &notch);
+    EXPECT_EQ(log, (std::vector<std::string>{"beneath hovered", "layer capture", "beneath release",
+                                             "beneath wheel"}));
+}
+
 TEST(PointerDispatch, AReleaseOutsideTheElementOrTheWindowReachesItsOutsideHandler) {
     struct Case {
         const char* name;

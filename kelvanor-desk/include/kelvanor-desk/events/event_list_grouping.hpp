@@ -66,10 +66,10 @@ struct EventGrouping {
     std::size_t row_count = 0;
 };
 
-// One outing's entry of the map: its display name ("Unnamed outing" when it has none), and per
-// lap its label by kind, its start and end, and the colour the selection shows it in when it is
-// selected; the spans by start time (a stable sort, so laps that start together keep their
-// order).
+// One outing's entry of the map: its display name as it stands ("Unnamed outing" when it has
+// none, or an empty one), and per lap its label by kind, its start and end, and the colour the
+// selection shows it in when it is selected; the spans by start time (a stable sort, so laps
+// that start together keep their order).
 OutingLaps outing_lap_spans(std::optional<std::string> name, std::span<const OutingCatalogLap> laps,
                             std::span<const CatalogSelectedLap> selected);
 

@@ -76,8 +76,7 @@ class ComboboxState {
     // kit's check mark.
     std::shared_ptr<const Icon> check_icon;
     ComboboxOptions options;
-    kui::Bounds bounds{};          // where the field was last laid out
-    bool absorbing_press = false;  // the popup closed on a press not released yet
+    kui::Bounds bounds{};  // where the field was last laid out
 
     // `initial` rows (item rows) within the items are chosen in the given order; the first
     // given row is highlighted even when it lies past the items.
@@ -89,9 +88,9 @@ class ComboboxState {
     Propagation open_for_keys(kui::Window& window, Cx& cx);
     Propagation open_on_confirm(kui::Window& window, Cx& cx);
     Propagation dismiss(kui::Window& window, Cx& cx);
-    // A press outside the open popup dismisses it and is used up, its release included.
+    // A press outside the open popup dismisses it and is used up, so that its release clicks
+    // nothing.
     Propagation dismiss_press(kui::Window& window, Cx& cx);
-    Propagation end_press(kui::Window& window, Cx& cx);
     Propagation clear(kui::Window& window, Cx& cx);
     // The list confirmed its highlighted row; run after the list's update.
     void confirm_row(kui::Window& window, Cx& cx);

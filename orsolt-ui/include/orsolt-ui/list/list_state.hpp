@@ -9,7 +9,7 @@
 //   kui::Task<> perform_search(std::string query, kui::Window&, kui::App&);
 //   void confirm(bool secondary, kui::Window&, kui::App&);
 //   void cancel(kui::Window&, kui::App&);
-//   std::size_t sections_count(kui::App&);            // at least 1
+//   std::size_t sections_count(kui::App&);            // none once a search empties them all
 //   std::size_t items_count(std::size_t section, kui::App&);
 //   kui::AnyElement render_item(IndexPath, bool selected, kui::Window&, kui::App&);
 //   std::optional<kui::AnyElement> render_section_header(std::size_t, kui::Window&, kui::App&);

@@ -46,16 +46,22 @@ void virtual_list_scroll_to_item(const VirtualListScrollHandle& handle, std::siz
                                  std::uint8_t strategy);
 
 // The rows' vertical extents: each row's height (with the gap after every row but the last),
-// its top, and the content height; reused while the sizes list stays the same.
+// its top, and the content height; and the content's width, the first row's at its narrowest.
+// All of it is reused while the sizes list stays the same, the width too: it is measured again
+// only with new sizes.
 struct ItemSizeLayout {
     std::vector<double> extents;
     std::vector<double> origins;
     std::shared_ptr<const std::vector<kui::Size>> sizes;
     double content_height = 0;
+    kui::Pixels content_width = 0;
 
+    // `first_row_width` is asked only when the sizes differ from the previous ones and hold a
+    // row.
     static ItemSizeLayout measure(const ItemSizeLayout& previous,
                                   const std::shared_ptr<const std::vector<kui::Size>>& sizes,
-                                  kui::Pixels gap);
+                                  kui::Pixels gap,
+                                  const std::function<kui::Pixels()>& first_row_width = {});
 };
 
 // The rows [first, last) in view for a scroll offset (zero or negative).
@@ -104,7 +110,7 @@ class VirtualList final : public kui::Element, public kui::Styled<VirtualList> {
     const VirtualListScrollHandle& handle() const { return handle_; }
 
   private:
-    // The first row's width laid out at its narrowest; 0 without rows.
+    // The first row's width laid out at its narrowest; 0 when it builds nothing.
     kui::Pixels first_row_min_width(kui::Window& window, kui::App& app) const;
 
     kui::ElementId id_;

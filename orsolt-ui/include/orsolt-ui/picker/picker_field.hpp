@@ -21,7 +21,6 @@ inline constexpr float picker_menu_max_height_rems = 20;
 
 using PickerClickHandler = std::function<void(const kui::ClickEvent&, kui::Window&, kui::App&)>;
 using PickerPressHandler = std::function<void(const kui::MouseDownEvent&, kui::Window&, kui::App&)>;
-using PickerReleaseHandler = std::function<void(const kui::MouseUpEvent&, kui::Window&, kui::App&)>;
 // Told the field box's bounds after every layout; it must not ask for a redraw.
 using BoundsRecorder = std::function<void(kui::Bounds, kui::App&)>;
 
@@ -50,15 +49,13 @@ struct PopupPanelOptions {
     kui::Bounds field_bounds = {};
     std::optional<kui::AnyElement> footer = std::nullopt;
     PickerPressHandler on_outside_press = nullptr;
-    PickerReleaseHandler on_release = nullptr;  // the release of a press outside
 };
 
 // A layer over the whole window, drawn above the regular content and beneath a popup panel.
-// It takes every press outside the panel and, once the popup has closed on a press, is kept by
-// its owner until that press is released, so neither the press nor its click reaches what lies
-// beneath.
-kui::AnyElement render_press_shield(kui::Window& window, PickerPressHandler on_press,
-                                    PickerReleaseHandler on_release);
+// It takes every press outside the panel, so that the press reaches nothing beneath, not even
+// as a click on its release. The hover, the wheel and the release itself pass through to what
+// lies beneath.
+kui::AnyElement render_press_shield(kui::Window& window, PickerPressHandler on_press);
 
 // The panel around an already built list element, anchored below the field and drawn above the
 // regular content, kept 8/14 of the root size inside the window.

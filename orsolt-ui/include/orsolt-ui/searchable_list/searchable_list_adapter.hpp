@@ -131,7 +131,8 @@ struct SearchableListAdapter : UnsectionedRows {
     std::optional<std::size_t> item_row(const IndexPath& list_position) const;
     // The list position that shows item `item`, or nothing when the search hides it.
     std::optional<IndexPath> list_position(std::size_t item) const;
-    std::size_t sections_count(kui::App&) const { return section_runs().size(); }
+    // The sections shown: after a search in sections, only those it left items in.
+    std::size_t sections_count(kui::App&) const;
     std::optional<kui::AnyElement> render_section_header(std::size_t section, kui::Window&,
                                                          kui::App&) const;
     const std::optional<IndexPath>& highlighted() const { return highlighted_; }
@@ -170,9 +171,20 @@ struct SearchableListAdapter : UnsectionedRows {
     // The rows of `section` that the last search kept; null: every row of it.
     const std::vector<std::size_t>* shown_items(std::size_t section) const;
     kui::Task<> search_in_background(std::string query, kui::App& app);
+    // The items of one section (its place among the set sections) that match the last search.
+    struct SectionMatches {
+        std::size_t section = 0;
+        std::vector<std::size_t> items;
+    };
+    void keep_section(std::vector<SectionMatches>& shown, std::size_t section,
+                      const std::vector<std::size_t>& candidates,
+                      std::string_view lowered_query) const;
+    // The set section that a shown section stands for.
+    std::size_t section_of(std::size_t shown_section) const;
     std::vector<ItemSection> sections_;
-    // Per section, the items that match the last search; none: every item is shown.
-    std::optional<std::vector<std::vector<std::size_t>>> matches_;
+    // The sections that hold items matching the last search, in order; none: every item is
+    // shown.
+    std::optional<std::vector<SectionMatches>> matches_;
     std::string last_query_;            // folded; what `matches_` holds the matches of
     SearchMatches background_matches_;  // the newest background result shown
     std::optional<IndexPath> highlighted_;

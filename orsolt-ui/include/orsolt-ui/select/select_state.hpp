@@ -73,8 +73,6 @@ class SelectState {
     bool appearance = true;
     // Where the field was last laid out; the popup takes its width from it.
     kui::Bounds bounds{};
-    // The popup closed on a press that is not released yet.
-    bool absorbing_press = false;
 
     // Builds the state inside its entity; `selected` is the row chosen at start, if any.
     static SelectState make(std::vector<kui::SharedString> items, std::optional<IndexPath> selected,
@@ -108,9 +106,9 @@ class SelectState {
     // A row confirmed in the open popup: chosen, told to the owner, and the popup closed.
     void confirm_row(std::size_t row, kui::Window& window, kui::Context<SelectState>& cx);
     Propagation clear(kui::Window& window, kui::Context<SelectState>& cx);
-    // A press outside the open popup: closes it and uses the press up, its release included.
+    // A press outside the open popup: closes it and uses the press up, so that its release
+    // clicks nothing.
     Propagation on_outside_press(kui::Window& window, kui::Context<SelectState>& cx);
-    Propagation end_press(kui::Window& window, kui::Context<SelectState>& cx);
     // The element's settings, taken at each render. Disabling closes an open popup and takes
     // focus from the trigger and the list.
     void sync_props(SelectProps props, kui::Window& window, kui::Context<SelectState>& cx);

@@ -7,16 +7,13 @@
 #include "telemetry-lib/scripting/aggregation/declared_input_lookups.hpp"
 #include "telemetry-lib/scripting/channels/script_support_values.hpp"
 #include "telemetry-lib/scripting/session/predefined_names.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
 
 // Relative tolerance under which an old-form number argument equals its default.
 constexpr double kDefaultTolerance = 1e-12;
-
-bool is_blank(std::string_view text) {
-    return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
-}
 
 bool default_needs_reference(const ChannelInputDecl& decl) {
     if (!decl.default_channel)
@@ -53,7 +50,9 @@ std::shared_ptr<ScriptedMathChannel::PredefinedScan> ScriptedMathChannel::new_sc
 }
 
 SettingValue SettingValue::make(double value, std::optional<std::string> unit) {
-    if (unit && is_blank(*unit))
+    // Blank by any of Unicode's white space (a no-break space typed with the unit, say); a unit
+    // with text keeps its spaces around it.
+    if (unit && utf8::is_blank(*unit))
         unit.reset();
     return {value, std::move(unit)};
 }

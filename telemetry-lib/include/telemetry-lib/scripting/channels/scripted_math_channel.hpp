@@ -13,7 +13,8 @@
 
 namespace kelvanor::telemetry::scripting {
 
-// A script setting as the user typed it. An empty or blank unit is no unit.
+// A script setting as the user typed it. An empty unit, or one of white space alone (any of
+// Unicode's), is no unit.
 struct SettingValue {
     double value = 0.0;
     std::optional<std::string> unit;
