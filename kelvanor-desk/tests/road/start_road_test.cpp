@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include <QGuiApplication>
+
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -24,6 +26,7 @@
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "kelvanor-platform/file_associations.hpp"
 #include "orsolt-ui/init.hpp"
 #include "road/road_program.hpp"
 #include "road/road_views.hpp"
@@ -119,6 +122,16 @@ TEST(TheProgramsStart, BindsTheShortcutsRightAfterTheWidgetKitsOwnBindings) {
     EXPECT_EQ(range.start, kit.size());
     ASSERT_GE(all.size(), kit.size());
     EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + kit.size()), kit);
+}
+
+// The main window names the program to the desktop by the identifier its other windows use, the
+// one its registered desktop entry gives for them.
+TEST(TheProgramsStart, NamesTheProgramToTheDesktopByItsIdentifier) {
+    ProgramHome home;
+    RoadProgram program(home);
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), "com.orsolt-telemetry.kelvanor");
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(),
+              platform::desktop_window_identifier);
 }
 
 // The views fetch through the program's HTTP client from its start: it names the product and
