@@ -283,12 +283,27 @@ kui::ClickHandler option_handler(const SharedChoice& state, const std::string& i
     };
 }
 
+// The dialog's content opens with its own title, drawn larger and heavier, and a description in
+// the smaller label size; the dialog keeps the title its opener gave it.
+kui::Div titled_body(const std::string& title, const std::string& description) {
+    auto body = kui::div();
+    body.flex().flex_col().gap(kui::rems(0.5F));
+    auto heading = kui::div();
+    heading.font_weight(500).child(kui::text(kui::SharedString(title)));
+    body.child(std::move(heading));
+    auto text = kui::div();
+    text.child(kui::text(kui::SharedString(description)));
+    design::apply_type_spec(std::move(text), design::TypeRole::T2);  // in place
+    body.child(std::move(text));
+    return body;
+}
+
 DialogForm basis_form(const SharedChoice& state) {
     DialogForm form;
-    form.title = "Create a new track";
-    form.description =
-        "Choose which file to use as the basis for the new track. All files will be imported "
-        "afterwards.";
+    form.title = track_choice_content(state->mismatch, state->files).dialog_title;
+    auto body = titled_body("Create a new track",
+                            "Choose which file to use as the basis for the new track. All files "
+                            "will be imported afterwards.");
     auto list = kui::div();
     list.id(kui::SharedString(track_basis_list_id)).flex().flex_col().gap(kui::rems(0.25F));
     // Each file is one row labelled by its file label alone.
@@ -301,7 +316,8 @@ DialogForm basis_form(const SharedChoice& state) {
                 create_track_from(state, index, window, app);
             }));
     }
-    form.children.push_back(kui::into_any(std::move(list)));
+    body.child(std::move(list));
+    form.children.push_back(kui::into_any(std::move(body)));
     return form;
 }
 
@@ -337,15 +353,7 @@ DialogForm step_form(const SharedChoice& state) {
     TrackChoiceContent content = track_choice_content(state->mismatch, state->files);
     DialogForm form;
     form.title = content.dialog_title;
-    auto body = kui::div();
-    body.flex().flex_col().gap(kui::rems(0.5F));
-    auto title = kui::div();
-    title.font_weight(500).child(kui::text(kui::SharedString(content.title)));
-    body.child(std::move(title));
-    auto description = kui::div();
-    description.child(kui::text(kui::SharedString(content.description)));
-    design::apply_type_spec(std::move(description), design::TypeRole::T2);  // in place
-    body.child(std::move(description));
+    auto body = titled_body(content.title, content.description);
     for (const std::string& line : content.file_lines) {
         body.child(kui::text(kui::SharedString(line)));
     }

@@ -25,6 +25,7 @@
 #include "kelvanor-desk/main/design_gallery.hpp"
 #include "kelvanor-desk/main/desktop_ui.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
+#include "kelvanor-desk/main/log_files.hpp"
 #include "kelvanor-desk/main/program_logging.hpp"
 #include "kelvanor-desk/main/quit_signals.hpp"
 #include "kelvanor-desk/main/startup_timing.hpp"
@@ -177,7 +178,8 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
 
 int run_desktop_program(std::span<const std::string> arguments) {
     StartupTiming timing;
-    start_program_logging(std::chrono::system_clock::now(), log_folder_candidates());
+    const std::optional<std::filesystem::path> log =
+        start_program_logging(std::chrono::system_clock::now(), log_folder_candidates());
     auto cli = parse_command_line(arguments);
     if (!cli) {
         std::FILE* stream = cli.error().to_standard_output() ? stdout : stderr;
@@ -206,6 +208,11 @@ int run_desktop_program(std::span<const std::string> arguments) {
             spdlog::warn("Instance already running, forwarding and quitting");
         }
         return 0;
+    }
+    // Only the instance that runs keeps the log folder small: a start that hands its launch over
+    // touches nothing but its own log.
+    if (log) {
+        prune_log_files(log->parent_path(), kept_log_files);
     }
     DesktopLaunch launch{.timing = timing,
                          .instance = std::move(std::get<PrimaryInstance>(*claimed)),

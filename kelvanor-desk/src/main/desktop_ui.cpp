@@ -157,13 +157,16 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
                                                               const GlobalMapsConfig& maps) {
     // Before the widget kit and the views, whose pictures come through it.
     install_http_client(app);
+    app.set_asset_source(std::make_shared<DesktopAssetSource>());
+    // The kit's key bindings come before the shortcuts, which the app-wide state binds first:
+    // where a shortcut and a kit binding hold at the same depth, the shortcut is the later and
+    // wins.
+    orsolt::ui::init_widget_kit(app);
     init_app_globals(app, std::move(storage), desktop_launch_steps(maps));
     install_current_channel_definitions(app);
     install_plot_rows(app);
     install_video_panel(app);
     install_page_add_dialogs(app);
-    app.set_asset_source(std::make_shared<DesktopAssetSource>());
-    orsolt::ui::init_widget_kit(app);
     install_lap_highlight_actions(app);
     install_pointer_held(app);
     apply_appearance_settings(app);

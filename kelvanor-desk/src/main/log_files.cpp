@@ -1,6 +1,7 @@
 #include "kelvanor-desk/main/log_files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +61,22 @@ std::optional<RunLogName> run_log_name(const std::filesystem::path& path) {
     return RunLogName{*start, number, path};
 }
 
+// Removes a run log unless a running program still holds it (its own log, or that of a start
+// that has not ended yet); the lock taken here keeps it from being taken meanwhile.
+bool remove_unless_held(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    bool removed = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        std::error_code error;
+        removed = std::filesystem::remove(path, error);
+    }
+    ::close(fd);
+    return removed;
+}
+
 }  // namespace
 
 std::string log_file_stem(std::chrono::system_clock::time_point start) {
@@ -83,6 +100,8 @@ std::optional<OpenLogFile> open_log_file(const std::filesystem::path& folder,
             ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                    platform::new_file_mode);
         if (fd >= 0) {
+            // Held for as long as the run writes it: pruning leaves a held log alone.
+            (void)::flock(fd, LOCK_SH | LOCK_NB);  // a file system without locks prunes as before
             return OpenLogFile{path, fd};
         }
         if (errno != EEXIST) {
@@ -111,7 +130,7 @@ std::size_t prune_log_files(const std::filesystem::path& folder, std::size_t kee
     });
     std::size_t removed = 0;
     for (std::size_t i = keep; i < logs.size(); ++i) {
-        if (std::filesystem::remove(logs[i].path, error)) {
+        if (remove_unless_held(logs[i].path)) {
             ++removed;
         }
     }

@@ -151,7 +151,6 @@ std::optional<std::filesystem::path> start_program_logging(
         return std::nullopt;
     }
     spdlog::info("Logging to {}", file->path.string());
-    prune_log_files(file->path.parent_path(), kept_log_files);
     return file->path;
 }
 

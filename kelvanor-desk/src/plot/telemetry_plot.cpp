@@ -14,6 +14,7 @@
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk-model/traces/lap_change_notice.hpp"
+#include "kelvanor-desk-model/traces/saved_trace_form.hpp"
 #include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/components/font_preload.hpp"
 #include "kelvanor-desk/components/library_redraw.hpp"
@@ -53,10 +54,6 @@ traces::LineStyle trace_line_style(saved_plot::LineStyle style) {
     return static_cast<traces::LineStyle>(static_cast<std::uint8_t>(style));
 }
 
-saved_plot::LineStyle saved_line_style(traces::LineStyle style) {
-    return static_cast<saved_plot::LineStyle>(static_cast<std::uint8_t>(style));
-}
-
 traces::PersistedTelemetryPlotChannel trace_record(
     const saved_plot::PersistedTelemetryPlotChannel& saved) {
     return {.id = saved.id.bytes,
@@ -67,20 +64,6 @@ traces::PersistedTelemetryPlotChannel trace_record(
             .line_style = trace_line_style(saved.line_style),
             .point_radius = saved.point_radius,
             .show_value = saved.show_value};
-}
-
-saved_plot::PersistedTelemetryPlotChannel saved_channel(const ChannelTrace& trace) {
-    const traces::PersistedTelemetryPlotChannel record = trace.style_snapshot();
-    saved_plot::PersistedTelemetryPlotChannel saved;
-    saved.id.bytes = record.id;
-    saved.channel = record.channel;
-    saved.display_unit_override = record.display_unit_override;
-    saved.fill_opacity = record.fill_opacity;
-    saved.smoothness = record.smoothness;
-    saved.line_style = saved_line_style(record.line_style);
-    saved.point_radius = record.point_radius;
-    saved.show_value = record.show_value;
-    return saved;
 }
 
 // A layer id stable for one trace and lap across frames, so its raster masks are found again.
@@ -448,7 +431,7 @@ PersistedTelemetryPlot TelemetryPlot::to_persisted() const {
         saved_plot::PersistedTelemetryPlotAxis saved_axis = axis.axis.to_persisted();
         saved_axis.channels.clear();
         for (const ChannelTrace& trace : axis.traces)
-            saved_axis.channels.push_back(saved_channel(trace));
+            saved_axis.channels.push_back(traces::saved_trace_form(trace.style_snapshot()));
         saved.axes.push_back(std::move(saved_axis));
     }
     saved.laps = laps_ == traces::DrawnLaps::All

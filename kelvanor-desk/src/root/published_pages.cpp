@@ -123,13 +123,16 @@ std::optional<PublishedPageEntry> Root::published_page(kui::EntityId page,
     return published;
 }
 
-void Root::install_page_upgrade(kui::EntityId page, kui::Window& window, kui::Context<Root>& cx) {
-    const bool listed = std::any_of(pages_.begin(), pages_.end(), [&](const PageEntry& entry) {
-        return entry.view.entity_id() == page;
-    });
-    if (!listed)
+void Root::install_page_upgrade(kui::EntityId page, std::shared_ptr<const PageForm> configuration,
+                                kui::Window& window, kui::Context<Root>& cx) {
+    PageEntry* entry = entry_of_page(page);
+    if (entry == nullptr)
         return;
+    auto old_snapshot = std::exchange(entry->page_snapshot, read_page_snapshot(*entry, cx.app()));
+    auto old_data = std::exchange(entry->gated_data, std::move(configuration));
+    release_off_ui_thread(cx.app(), std::move(old_snapshot), std::move(old_data));
     (void)published_page(page, cx.app());
+    ++layout_revision_;
     cx.notify();
     window.refresh();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
@@ -58,6 +59,9 @@ kui::WindowOptions main_window_options(const std::optional<WindowPositionTracker
     options.size = main_window_default_size;
     options.decorations = kui::WindowDecorations::client;
     options.transparent_titlebar = true;
+    // The same identifier as every other window of the program: the desktop groups them under
+    // the program's entry.
+    options.app_id = std::string(application_identifier);
     options.maximized = true;
     if (!saved || !saved->bounds) {
         if (primary && primary->bounds.size.width > 0 && primary->bounds.size.height > 0) {

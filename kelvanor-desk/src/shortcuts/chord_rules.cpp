@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "orsolt-ui/input/utf_text.hpp"
 #include "ui-framework/key_context_predicate.hpp"
 
 namespace kelvanor::desk {
@@ -24,6 +25,12 @@ constexpr std::string_view input_context = "Input";
 
 bool command_modifier(const kui::Modifiers& m) {
     return m.control || m.alt || m.platform;
+}
+
+// A key that types one character: counted in characters, so that a letter such as "ä", two bytes
+// long, is one as much as "a" is.
+bool is_one_character(std::string_view key) {
+    return orsolt::ui::decode_utf8(key).size() == 1;
 }
 
 bool is_reserved(const kui::Keystroke& keystroke, ShortcutPlatform platform) {
@@ -67,7 +74,7 @@ std::optional<ChordRefused> text_field_refusal(const kui::Keystroke& keystroke,
     if (!can_fire_in_text_field(definition))
         return std::nullopt;
     const bool plain_character = !command_modifier(keystroke.modifiers) &&
-                                 (keystroke.key.size() == 1 || keystroke.key == "space");
+                                 (is_one_character(keystroke.key) || keystroke.key == "space");
     if (plain_character || text_field_takes(keystroke, definition, others))
         return ChordRefused{std::string(text_fields_use_key)};
     return std::nullopt;

@@ -1,11 +1,11 @@
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "orsolt-ui/kbd/kbd.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -18,36 +18,9 @@ struct RawJsonForm {
     static Json encode(const Json& value) { return value; }
 };
 
-struct KeyName {
-    std::string_view key;
-    std::string_view other;
-    std::string_view mac;
-};
-constexpr std::array<KeyName, 14> named_keys = {{
-    {"escape", "Esc", "⎋"},
-    {"enter", "Enter", "↩"},
-    {"tab", "Tab", "⇥"},
-    {"backspace", "Backspace", "⌫"},
-    {"delete", "Delete", "⌦"},
-    {"space", "Space", "Space"},
-    {"up", "Up", "↑"},
-    {"down", "Down", "↓"},
-    {"left", "Left", "←"},
-    {"right", "Right", "→"},
-    {"pageup", "Page Up", "⇞"},
-    {"pagedown", "Page Down", "⇟"},
-    {"home", "Home", "↖"},
-    {"end", "End", "↘"},
-}};
-
-std::string key_cap(const std::string& key, ShortcutPlatform platform) {
-    for (const KeyName& name : named_keys)
-        if (name.key == key)
-            return std::string(platform == ShortcutPlatform::mac ? name.mac : name.other);
-    std::string cap = key;
-    for (char& c : cap)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return cap;
+// The kit's formatter writes words joined by "+" for `other` and runs symbols together for `mac`.
+bool text_names(ShortcutPlatform platform) {
+    return platform == ShortcutPlatform::other;
 }
 
 }  // namespace
@@ -67,7 +40,8 @@ std::vector<std::string> chord_caps(std::string_view chord, ShortcutPlatform pla
         caps.emplace_back(mac ? "⇧" : "Shift");
     if (m.platform)
         caps.emplace_back(mac ? "⌘" : "Win");
-    caps.push_back(key_cap(keystroke->key, platform));
+    const kui::Keystroke key_alone{.modifiers = {}, .key = keystroke->key, .key_char = {}};
+    caps.push_back(orsolt::ui::Kbd::format_keystroke(key_alone, text_names(platform)));
     return caps;
 }
 
@@ -151,13 +125,9 @@ std::vector<kui::KeyBinding> non_shortcut_key_bindings(const kui::App& app) {
 }
 
 std::string format_chord(std::string_view chord, ShortcutPlatform platform) {
-    std::string text;
-    for (const std::string& cap : chord_caps(chord, platform)) {
-        if (!text.empty() && platform == ShortcutPlatform::other)
-            text += "+";
-        text += cap;
-    }
-    return text;
+    const auto keystroke = kui::Keystroke::parse(chord);
+    return keystroke ? orsolt::ui::Kbd::format_keystroke(*keystroke, text_names(platform))
+                     : std::string();
 }
 
 std::string label_with_shortcut(std::string_view text, ShortcutId id, ShortcutPlatform platform) {

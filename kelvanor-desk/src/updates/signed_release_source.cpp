@@ -113,17 +113,20 @@ std::string lower_case(std::string text) {
 }  // namespace
 
 std::optional<std::string> update_feed_address(const char* environment_value,
-                                               std::optional<std::string_view> configured) {
+                                               std::optional<std::string_view> installed,
+                                               std::string_view built_in) {
     std::string base;
     if (environment_value != nullptr && telemetry::utf8::is_valid(environment_value)) {
         base = environment_value;
-    } else if (configured) {
-        base = std::string(*configured);
+    } else if (installed) {
+        base = std::string(*installed);  // copies installed with their feed's address keep it
+    } else if (!built_in.empty()) {
+        base = std::string(built_in);
     } else {
         return std::nullopt;
     }
     // A value set on purpose is used as it stands, an empty one too: it never
-    // falls back to the configured address.
+    // falls back to another address.
     while (!base.empty() && base.back() == '/') {
         base.pop_back();
     }

@@ -17,6 +17,9 @@
 #ifndef KELVANOR_RELEASE_PUBLIC_KEY
 #define KELVANOR_RELEASE_PUBLIC_KEY ""
 #endif
+#ifndef KELVANOR_UPDATE_FEED_URL
+#define KELVANOR_UPDATE_FEED_URL ""
+#endif
 
 namespace kelvanor::desk {
 namespace {
@@ -140,6 +143,7 @@ UpdateClientConfig process_update_client_config() {
     UpdateClientConfig config{.public_key_text = KELVANOR_RELEASE_PUBLIC_KEY,
                               .manifest = {},
                               .environment_address = std::getenv("KELVANOR_UPDATE_URL"),
+                              .built_in_address = KELVANOR_UPDATE_FEED_URL,
                               .download_folder = application_data_folder() / "updates"};
     if (auto executable = platform::running_executable_path())
         config.manifest = executable->parent_path() / installed_copy_manifest_name;
@@ -155,11 +159,12 @@ std::expected<std::shared_ptr<const UpdateClient>, std::string> make_update_clie
         return std::unexpected(std::string(update_key_invalid));
     }
     // The feed's base address is the environment's override, else the one the installed copy's
-    // manifest names; a copy the installer did not install is refused for that, not for a
-    // missing address.
+    // manifest names, else the build's; a copy the installer did not install is refused for
+    // that, not for a missing address.
     auto copy = read_installed_copy(config.manifest);
     const auto address = update_feed_address(
-        config.environment_address, copy ? copy->feed_address : std::optional<std::string>());
+        config.environment_address, copy ? copy->feed_address : std::optional<std::string>(),
+        config.built_in_address);
     if (!address && copy) {
         log().error("Update client: no release feed address is configured");
         return std::unexpected(std::string(update_client_failed));

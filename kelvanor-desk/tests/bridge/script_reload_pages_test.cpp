@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "desk_bridge_window.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
@@ -14,6 +15,26 @@ namespace kelvanor::desk {
 namespace {
 
 using testing::DeskBridgeWindow;
+using SavedTrace = application::records::plot::PersistedTelemetryPlotChannel;
+
+// The first trace the saved page holds, as its trace records it.
+std::optional<traces::PersistedTelemetryPlotChannel> first_trace(const application::Json& value) {
+    if (value.is_object()) {
+        const auto channels = value.find("channels");
+        if (channels != value.end() && channels->is_array() && !channels->empty()) {
+            auto saved = application::read_value<application::Record<SavedTrace>>(
+                application::Json(channels->front()));
+            if (saved)
+                return traces::PersistedTelemetryPlotChannel{.id = saved->id.bytes,
+                                                             .channel = saved->channel};
+        }
+    }
+    if (value.is_structured())
+        for (const auto& member : value)
+            if (auto found = first_trace(member))
+                return found;
+    return std::nullopt;
+}
 
 TEST(ScriptReloadPages, AnUpgradeFitsThePageAsTheRootViewPublishesItAndIsInstalledThere) {
     DeskBridgeWindow w;
@@ -33,7 +54,9 @@ TEST(ScriptReloadPages, AnUpgradeFitsThePageAsTheRootViewPublishesItAndIsInstall
         << "an unchanged page keeps its handles";
     EXPECT_FALSE(script_reloads(w.app).published_page(kui::EntityId{page + 1'000'000}, w.app));
 
-    std::optional<BackgroundUpgrade> upgrade = BackgroundUpgrade::for_page(page, w.app);
+    const auto trace = first_trace(listed->configuration->whole());
+    ASSERT_TRUE(trace);
+    std::optional<BackgroundUpgrade> upgrade = BackgroundUpgrade::for_page(page, *trace, w.app);
     ASSERT_TRUE(upgrade);
     std::any result = upgrade->work();
     EXPECT_TRUE(upgrade->still_valid(result, w.app));
@@ -43,14 +66,21 @@ TEST(ScriptReloadPages, AnUpgradeFitsThePageAsTheRootViewPublishesItAndIsInstall
     });
     EXPECT_FALSE(upgrade->still_valid(result, w.app)) << "the page was published anew";
 
-    std::optional<BackgroundUpgrade> fresh = BackgroundUpgrade::for_page(page, w.app);
+    std::optional<BackgroundUpgrade> fresh = BackgroundUpgrade::for_page(page, *trace, w.app);
     ASSERT_TRUE(fresh);
     std::any fresh_result = fresh->work();
     ASSERT_TRUE(fresh->still_valid(fresh_result, w.app));
+    const auto* patched = std::any_cast<std::shared_ptr<const PageForm>>(&fresh_result);
+    ASSERT_TRUE(patched && *patched) << "the page's saved form, patched with the trace";
+    const std::shared_ptr<const PageForm> installed = *patched;
     const auto root = *root::root_of_window(w.handle, w.app);
     const std::uint64_t before = kui::entity_revision(w.app, root);
+    const std::uint64_t revision = w.root().layout_revision();
     fresh->install(std::move(fresh_result), w.app);
     EXPECT_GT(kui::entity_revision(w.app, root), before) << "the root view took the result";
+    EXPECT_GT(w.root().layout_revision(), revision);
+    EXPECT_EQ(w.root().snapshot_for_publication().pages.front(), installed)
+        << "the page is published with the patched form";
     EXPECT_EQ(script_reloads(w.app).published_page(page, w.app)->summary->name, "Renamed");
 }
 

@@ -53,5 +53,25 @@ TEST(LogFiles, PruningKeepsTheNewestRunsAndEverythingElse) {
     EXPECT_EQ(prune_log_files(logs, kept_log_files), 0u);
 }
 
+// A program that still runs holds its log, also through the standard error made from it: pruning
+// leaves that log alone until the program has let it go.
+TEST(LogFiles, PruningLeavesTheLogOfARunningProgramAlone) {
+    testing::TemporaryFolder folder;
+    const auto logs = folder.path();
+    auto running = open_log_file(logs, "kelvanor-1000");
+    ASSERT_TRUE(running.has_value());
+    const int standard_error = ::dup(running->fd);
+    ::close(running->fd);
+    std::ofstream(logs / "kelvanor-1001.log") << "ended";
+
+    EXPECT_EQ(prune_log_files(logs, 0), 1u);
+    EXPECT_TRUE(std::filesystem::exists(running->path));
+    EXPECT_FALSE(std::filesystem::exists(logs / "kelvanor-1001.log"));
+
+    ::close(standard_error);
+    EXPECT_EQ(prune_log_files(logs, 0), 1u);
+    EXPECT_FALSE(std::filesystem::exists(running->path));
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

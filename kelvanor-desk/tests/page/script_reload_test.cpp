@@ -9,8 +9,11 @@
 #include <chrono>
 #include <thread>
 
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/bridge/capture_executor.hpp"
+#include "kelvanor-desk/page/script_reload/page_trace_patch.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
 #include "state/state_fixture.hpp"
@@ -47,6 +50,34 @@ const std::string& source_of(const ChannelTrace& trace) {
     return *trace.channel()->math()->scripted_channel()->source;
 }
 
+namespace saved_plot = application::records::plot;
+using PageRecord = application::Record<application::records::pages::PersistedTelemetryPage>;
+
+// The page every owner of a test is shown on, saved with a trace of each identity the owners'
+// traces have (their first byte 1 or 2), and a name of `name_length` letters.
+std::shared_ptr<const PageForm> saved_page(std::size_t name_length = 4) {
+    std::vector<saved_plot::PersistedTelemetryPlotChannel> channels(2);
+    for (std::uint8_t k = 0; k < channels.size(); ++k)
+        channels[k].id = application::Uuid{.bytes = {static_cast<std::uint8_t>(k + 1)}};
+    application::records::pages::PersistedTelemetryPage page;
+    page.name = std::string(name_length, 'p');
+    application::records::workspace_document::PersistedTelemetryPlot row;
+    row.axes.push_back(saved_plot::persisted_axis({}, std::move(channels)));
+    page.plots.push_back(std::move(row));
+    return std::make_shared<const PageForm>(application::write_value<PageRecord>(page));
+}
+
+// The channel the saved page holds for the trace of identity `first`.
+std::optional<Channel> saved_channel(const PageForm& form, std::uint8_t first) {
+    auto page = application::read_value<PageRecord>(application::Json(form.whole()));
+    if (!page)
+        return std::nullopt;
+    for (const auto& channel : page->plots.at(0).axes.at(0).channels)
+        if (channel.id.bytes[0] == first)
+            return channel.channel;
+    return std::nullopt;
+}
+
 struct ScriptReloadFixture : ::testing::Test {
     kui::TestApp app;
     traces::test::FakeEnvironment environment;
@@ -59,9 +90,10 @@ struct ScriptReloadFixture : ::testing::Test {
     static constexpr kui::EntityId page = 900'001;
     root::PublishedPageEntry listed{
         .page = page,
-        .configuration = std::make_shared<const PageForm>(application::Json::object()),
+        .configuration = saved_page(),
         .summary = std::make_shared<const application::records::workspace::PublishedPage>()};
     std::vector<kui::EntityId> installs;
+    std::vector<std::shared_ptr<const PageForm>> installed_forms;
 
     ScriptReloadFixture() {
         app.app().set_global(MathChannelRegistryEntity{.entity = registry});
@@ -74,9 +106,11 @@ struct ScriptReloadFixture : ::testing::Test {
         script_reloads(app).published_page = [this](kui::EntityId asked, kui::App&) {
             return asked == page ? std::optional(listed) : std::nullopt;
         };
-        script_reloads(app).install_page_upgrade = [this](kui::EntityId installed, kui::App&) {
-            installs.push_back(installed);
-        };
+        script_reloads(app).install_page_upgrade =
+            [this](kui::EntityId installed, std::shared_ptr<const PageForm> form, kui::App&) {
+                installs.push_back(installed);
+                installed_forms.push_back(std::move(form));
+            };
     }
     ~ScriptReloadFixture() override { page_gate_unregister(page); }
 
@@ -195,6 +229,10 @@ TEST_F(ScriptReloadFixture, AnEditedScriptIsRecomputedOnTheLaneAndAdoptedWhole) 
     EXPECT_EQ(scripted.computations_started(), computations) << "the adopted laps are current";
     EXPECT_EQ(tracker->script_reload_channels_updated.load(), 1u);
     EXPECT_EQ(installs, std::vector<kui::EntityId>{page}) << "the root view got the result";
+    ASSERT_EQ(installed_forms.size(), 1U);
+    EXPECT_EQ(saved_channel(*installed_forms[0], 2), scripted.channel())
+        << "the page's saved form holds the trace's new channel";
+    EXPECT_EQ(saved_channel(*installed_forms[0], 1), std::nullopt) << "the other trace stays";
     EXPECT_FALSE(script_reloads(app).pending);
 
     // Nothing changed since: a second scan asks no trace for anything.
@@ -245,7 +283,7 @@ TEST_F(ScriptReloadFixture, TheUpgradeFitsOnlyThePageAsTheRootViewPublishedIt) {
         ASSERT_NE(step.kind, ReloadStepKind::Idle);
         if (step.kind == ReloadStepKind::Upgrade) {
             receive_reload_reply(slot, answer(std::move(*step.job)), app);
-            listed.configuration = std::make_shared<const PageForm>(application::Json::object());
+            listed.configuration = saved_page();
             republished = true;
         } else if (step.job) {
             receive_reload_reply(slot, answer(std::move(*step.job)), app);
@@ -348,6 +386,27 @@ TEST_F(ScriptReloadFixture, AFailedJobSkipsItsTraceAndIsCounted) {
                                     "error: Script reload page exceeds preparation limits or no "
                                     "longer contains the channel");
     }
+}
+
+// A page whose saved form is larger than 2 MiB is not patched: its trace keeps what it draws, and
+// the failure is logged and counted.
+TEST_F(ScriptReloadFixture, ATraceOnAPageTooLargeToPatchKeepsItsChannel) {
+    listed.configuration = saved_page(page_patch_limit_bytes);
+    publish_library(saved);
+    auto plot = owner(4, {MathChannel::scripted(saved)});
+    app.run_until_parked();  // the trace has its laps: the slot is let go as soon as it fails
+    publish_library(edited);
+    testing::LogCapture log;
+    request_script_reload(app);
+    ReloadSlot slot;
+    EXPECT_LT(drive(slot), 500);
+    EXPECT_NE(source_of(plot->traces[0]), *edited.source);
+    EXPECT_TRUE(installs.empty());
+    EXPECT_EQ(tracker->script_reload_failures.load(), 1u);
+    EXPECT_EQ(log.records(), std::vector<std::string>{"error: Script reload page exceeds "
+                                                      "preparation limits or no longer contains "
+                                                      "the channel"});
+    app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{4});
 }
 
 // A job that could not run to its end (the lane answered it without a result) is a failed

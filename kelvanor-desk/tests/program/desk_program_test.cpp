@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -187,6 +188,37 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
         std::filesystem::exists(home.instance_persistence(endpoint) / "main_window_position.json"));
     EXPECT_EQ(endpoint_files(), std::vector<std::string>{});
     EXPECT_TRUE(std::filesystem::is_empty(home.temporary() / "kelvanor-device-outings"));
+}
+
+// The run log names in the folder, sorted.
+std::vector<std::string> log_names(const testing::DeskHome& home) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home.logs()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The instance that runs keeps the newest 20 run logs; a start that hands its launch over to it
+// removes none, so however many files are opened from the desktop, the running instance's log
+// and the earlier ones stay.
+TEST_F(DeskProgram, OnlyTheRunningInstancePrunesTheRunLogs) {
+    std::filesystem::create_directories(home.logs());
+    for (int run = 1000; run < 1025; ++run)
+        std::ofstream(home.logs() / ("kelvanor-" + std::to_string(run) + ".log")) << run;
+    testing::DeskProcess desk(home, {});
+    ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error;
+    std::vector<std::string> kept = log_names(home);
+    ASSERT_EQ(kept.size(), 20U) << "its own and the 19 newest before it";
+    EXPECT_EQ(kept.front(), "kelvanor-1006.log");
+
+    testing::DeskProcess second(home, {"second.ibt"});
+    EXPECT_EQ(second.wait(10s), 0);
+    const std::vector<std::string> after = log_names(home);
+    EXPECT_EQ(after.size(), 21U) << "the handed-over start added its own and removed none";
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), kept.begin(), kept.end()));
+    desk.signal(SIGTERM);
+    EXPECT_EQ(desk.wait(10s), 0);
 }
 
 TEST_F(DeskProgram, AFreshStartRunsUntilAskedToQuitAndLogsWhatAsked) {

@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include <QGuiApplication>
+
 #include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -24,9 +26,12 @@
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "kelvanor-platform/file_associations.hpp"
+#include "orsolt-ui/init.hpp"
 #include "road/road_program.hpp"
 #include "road/road_views.hpp"
 #include "support/cloud_test_server.hpp"
+#include "support/test_app.hpp"
 #include "ui-framework/http_client.hpp"
 
 namespace kelvanor::desk {
@@ -88,6 +93,45 @@ TEST(TheProgramsStart, SetsUpEveryAppWideStateWithTheSavedShortcutsBeforeTheWind
     }
     // The overrides are the process's; the next program in this process starts from none.
     replace_shortcut_overrides({});
+}
+
+std::vector<std::string> described(const std::vector<kui::KeyBinding>& bindings) {
+    std::vector<std::string> out;
+    for (const kui::KeyBinding& binding : bindings)
+        out.push_back(binding.keystroke.unparse() + " " +
+                      std::string(binding.action ? binding.action->name() : "") + " " +
+                      (binding.context ? binding.context->str() : "") +
+                      (binding.predicate ? binding.predicate->text() : ""));
+    return out;
+}
+
+// The shortcuts are bound right after the widget kit's own bindings: where a shortcut and one of
+// the kit's hold at the same depth, the shortcut, registered later, is the one that runs.
+TEST(TheProgramsStart, BindsTheShortcutsRightAfterTheWidgetKitsOwnBindings) {
+    std::vector<std::string> kit;
+    {
+        kui::TestApp bare;
+        orsolt::ui::init_widget_kit(bare.app());
+        kit = described(bare.app().keymap().bindings());
+    }
+    ASSERT_FALSE(kit.empty());
+    ProgramHome home;
+    RoadProgram program(home);
+    const std::vector<std::string> all = described(program.app().keymap().bindings());
+    const auto range = program.app().global<ShortcutBindingRange>();
+    EXPECT_EQ(range.start, kit.size());
+    ASSERT_GE(all.size(), kit.size());
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + kit.size()), kit);
+}
+
+// The main window names the program to the desktop by the identifier its other windows use, the
+// one its registered desktop entry gives for them.
+TEST(TheProgramsStart, NamesTheProgramToTheDesktopByItsIdentifier) {
+    ProgramHome home;
+    RoadProgram program(home);
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), "com.orsolt-telemetry.kelvanor");
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(),
+              platform::desktop_window_identifier);
 }
 
 // The views fetch through the program's HTTP client from its start: it names the product and

@@ -31,7 +31,7 @@ TEST(TrackChoiceFooter, BackLeadsToTheFirstStepAndCancelDismissesTheDialogFromEi
         ASSERT_NE(w.button("Cancel"), nullptr);
         ASSERT_TRUE(w.click("Create a new track"));
         w.settle();
-        EXPECT_EQ(w.dialog_title(), "Create a new track");
+        EXPECT_EQ(w.dialog_title(), "No track loaded") << "the dialog keeps its title";
         ASSERT_NE(w.button("Back"), nullptr);
         ASSERT_NE(w.button("Cancel"), nullptr);
         if (!from_second_step) {
@@ -50,6 +50,40 @@ TEST(TrackChoiceFooter, BackLeadsToTheFirstStepAndCancelDismissesTheDialogFromEi
         ASSERT_TRUE(w.click("Cancel"));
         w.settle();
         EXPECT_EQ(w.dialog_count(), 0U) << from_second_step;
+    }
+}
+
+std::vector<std::string> drawn_texts(testing::RootWindow& w) {
+    std::vector<std::string> drawn;
+    for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+        drawn.push_back(line->line.text());
+    return drawn;
+}
+
+// The basis page keeps the dialog's title and opens its content with a title of its own, then
+// the explanation, then the files.
+TEST(TrackChoiceFooter, TheBasisPageTitlesItsContentUnderTheDialogsTitle) {
+    for (bool mismatch : {false, true}) {
+        testing::RootWindow w;
+        open_track_choice(mismatch, two_files(), {}, w.window, w.app);
+        w.settle();
+        ASSERT_TRUE(w.click("Create a new track"));
+        w.settle();
+        EXPECT_EQ(w.dialog_title(), mismatch ? "Data doesn't match track" : "No track loaded");
+        const std::vector<std::string> drawn = drawn_texts(w);
+        // A long text may be drawn as several lines: each is found by its start.
+        const auto at = [&](std::string_view start) {
+            return std::find_if(drawn.begin(), drawn.end(),
+                                [&](const std::string& line) { return line.starts_with(start); }) -
+                   drawn.begin();
+        };
+        const auto title = at("Create a new track");
+        const auto explanation = at("Choose which file to use as the basis");
+        const auto first_file = at(track_choice_file_label(two_files()[0], 0));
+        ASSERT_LT(title, static_cast<std::ptrdiff_t>(drawn.size())) << mismatch;
+        EXPECT_LT(title, explanation);
+        EXPECT_LT(explanation, first_file);
+        EXPECT_LT(first_file, static_cast<std::ptrdiff_t>(drawn.size()));
     }
 }
 

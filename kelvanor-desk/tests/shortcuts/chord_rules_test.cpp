@@ -41,6 +41,9 @@ TEST(ChordRules, RefuseOrAcceptTypedChords) {
         {I::PagesAdd, "f", P::other, text_fields_use_key},
         {I::PagesAdd, "shift-f", P::other, text_fields_use_key},
         {I::PagesAdd, "space", P::other, text_fields_use_key},
+        {I::GeneralUndo, "\u00e4", P::other, text_fields_use_key},  // one letter, two bytes
+        {I::PagesAdd, "shift-\u00e9", P::other, text_fields_use_key},
+        {I::PagesAdd, "ctrl-\u00e4", P::other, "assigned"},
         {I::ViewsExpand, "f", P::other, text_fields_use_key},  // its own chord, refused first
         {I::ViewsAddPlot, "f5", P::other, "assigned"},
         {I::PagesAdd, "f5", P::other, "conflict math_editor.run_preview"},

@@ -101,6 +101,33 @@ TEST_F(ShortcutApp, SavedOverridesAreReadAtLaunchAndWrittenOnEveryChange) {
     EXPECT_EQ(range().end - range().start, 24U);
 }
 
+// Tooltips and the editor's key caps name a key as the widget kit's key caps do: a longer key
+// with its first character in capitals, a single letter in capitals whatever its alphabet.
+TEST_F(ShortcutApp, LabelsAndKeyCapsNameKeysAsTheKitDoes) {
+    struct Case {
+        std::string_view chord;
+        std::string_view label;
+        std::vector<std::string> caps;
+    };
+    const std::vector<Case> cases = {
+        {"ctrl-insert", "Add a page (Ctrl+Insert)", {"Ctrl", "Insert"}},
+        {"alt-menu", "Add a page (Alt+Menu)", {"Alt", "Menu"}},
+        {"ctrl-\u00e4", "Add a page (Ctrl+\u00c4)", {"Ctrl", "\u00c4"}},
+        {"ctrl-shift-pagedown",
+         "Add a page (Ctrl+Shift+Page Down)",
+         {"Ctrl", "Shift", "Page Down"}},
+        {"alt-f12", "Add a page (Alt+F12)", {"Alt", "F12"}},
+    };
+    for (const Case& c : cases) {
+        ShortcutOverrides overrides;
+        set_shortcut_override(overrides, P::other, shortcut_definition(ShortcutId::PagesAdd),
+                              std::string(c.chord));
+        replace_shortcut_overrides(overrides);
+        EXPECT_EQ(label_with_shortcut("Add a page", ShortcutId::PagesAdd, P::other), c.label);
+        EXPECT_EQ(chord_caps(c.chord, P::other), c.caps) << c.chord;
+    }
+}
+
 TEST_F(ShortcutApp, TheMenuKeepsItsItemsAndShowsTheCurrentChords) {
     EXPECT_EQ(build_application_menu(), build_application_menu());
     const auto menus = build_application_menu();

@@ -128,7 +128,9 @@ void list_hosted_page(const kui::Entity<TelemetryPage>& page, const kui::Entity<
         return root::PublishedPageEntry{
             .page = asked, .configuration = forms->form_of(*shown, a), .summary = summary};
     };
-    reloads.install_page_upgrade = [weak = host.downgrade()](kui::EntityId, kui::App& a) {
+    reloads.install_page_upgrade = [weak = host.downgrade()](kui::EntityId,
+                                                             std::shared_ptr<const PageForm>,
+                                                             kui::App& a) {
         if (const auto shown = weak.upgrade())
             a.update(*shown, [](PlotPageHost&, kui::Context<PlotPageHost>& cx) { cx.notify(); });
     };

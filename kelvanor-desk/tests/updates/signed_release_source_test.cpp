@@ -37,22 +37,35 @@ struct ServedRelease {
 
     SignedReleaseSource source() const {
         return SignedReleaseSource(
-            *update_feed_address(server.base_address().c_str(), std::nullopt), signer.public_key(),
-            quick_limits);
+            *update_feed_address(server.base_address().c_str(), std::nullopt, ""),
+            signer.public_key(), quick_limits);
     }
 };
 
-TEST(UpdateFeedAddress, TheVariableWinsAndTrailingSlashesGo) {
-    EXPECT_EQ(update_feed_address("https://dl.example///", "https://configured"),
-              "https://dl.example/kelvanor/linux");
-    EXPECT_EQ(update_feed_address(nullptr, "https://configured/"),
-              "https://configured/kelvanor/linux");
-    EXPECT_EQ(update_feed_address("bad\xff", "https://configured"),
-              "https://configured/kelvanor/linux");
-    EXPECT_EQ(update_feed_address(nullptr, std::nullopt), std::nullopt);
-    // Set but empty, the variable is still the base: the configured address is not used.
-    EXPECT_EQ(update_feed_address("", "https://configured"), "/kelvanor/linux");
-    EXPECT_EQ(update_feed_address("///", std::nullopt), "/kelvanor/linux");
+// The variable wins, then the installed copy's address, then the build's own; trailing slashes go.
+TEST(UpdateFeedAddress, TheVariableWinsThenTheInstalledCopysThenTheBuilds) {
+    struct Case {
+        const char* variable;
+        std::optional<std::string_view> installed;
+        std::string_view built_in;
+        std::optional<std::string> address;
+    };
+    const std::vector<Case> cases = {
+        {"https://dl.example///", "https://installed", "https://built",
+         "https://dl.example/kelvanor/linux"},
+        {nullptr, "https://installed/", "https://built", "https://installed/kelvanor/linux"},
+        {"bad\xff", "https://installed", "https://built", "https://installed/kelvanor/linux"},
+        {nullptr, std::nullopt, "https://built//", "https://built/kelvanor/linux"},
+        {"bad\xff", std::nullopt, "https://built", "https://built/kelvanor/linux"},
+        {nullptr, std::nullopt, "", std::nullopt},
+        // Set but empty, the variable is still the base: no other address is used.
+        {"", "https://installed", "https://built", "/kelvanor/linux"},
+        {"///", std::nullopt, "https://built", "/kelvanor/linux"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(update_feed_address(c.variable, c.installed, c.built_in), c.address)
+            << (c.variable ? c.variable : "(unset)") << " " << c.installed.value_or("(none)") << " "
+            << c.built_in;
 }
 
 TEST(SignedReleaseSource, DownloadsAVerifiedReleaseWithItsProgress) {

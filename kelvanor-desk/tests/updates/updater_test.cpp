@@ -121,6 +121,7 @@ struct InstalledProgram {
         return {.public_key_text = key.empty() ? signer.public_key_text() : key,
                 .manifest = folder.path() / "kelvanor-install.json",
                 .environment_address = nullptr,
+                .built_in_address = "",
                 .download_folder = folder.path() / "updates"};
     }
     const Updater& updater() { return t.app().global<Updater>(); }
@@ -188,8 +189,9 @@ TEST(Updater, StaysUnavailableWithoutAnInstalledCopyOrAUsableKey) {
     EXPECT_FALSE(program.updater().checking) << "no client, no check";
 }
 
-// A build without a release key has an invalid one; an installed copy whose feed address is
-// named neither by its manifest nor by the environment cannot start its client. Both are errors.
+// A build without a release key has an invalid one; an installed copy of a build made without a
+// feed address, whose address neither its manifest nor the environment names, cannot start its
+// client. Both are errors.
 TEST(Updater, ABuildWithoutAKeyOrAFeedIsUnavailableWithItsReason) {
     testing::LogCapture log;
     InstalledProgram program;
@@ -211,6 +213,24 @@ TEST(Updater, ABuildWithoutAKeyOrAFeedIsUnavailableWithItsReason) {
             return record.find(logged) != std::string::npos;
         })) << logged;
     }
+}
+
+// An installed copy whose manifest names no feed, with no address in the environment, checks the
+// build's own feed.
+TEST(Updater, ACopyWhoseManifestNamesNoFeedChecksTheBuildsFeed) {
+    InstalledProgram program;
+    std::ofstream(program.folder.path() / "no-feed.json")
+        << R"({"application_id":")" << testing::app_id
+        << R"(","version":"0.2.0","channel":"stable"})";
+    UpdateClientConfig config = program.config();
+    config.manifest = program.folder.path() / "no-feed.json";
+    config.built_in_address = program.server.base_address() + "/";
+    Updater::install(program.window, config, program.t.app());
+    ASSERT_EQ(program.updater().status, UpdateStatus(s::Idle{}));
+    program.check(true);
+    EXPECT_EQ(program.updater().status, UpdateStatus(s::Ready{"0.3.0"}));
+    EXPECT_FALSE(process_update_client_config().built_in_address.empty())
+        << "the program is built with a feed of its own";
 }
 
 TEST(Updater, AManualCheckDownloadsTheNewerReleaseAndOffersARestart) {

@@ -13,8 +13,10 @@
 // form, in the user's XDG folders:
 // - a shared MIME-info package, <data home>/mime/packages/kelvanor.xml, naming every type;
 // - two desktop entries in <data home>/applications: kelvanor.desktop opens files of the
-//   program's own types (`Exec=<program> %F`), kelvanor-link.desktop, hidden from menus, opens
-//   kelvanor:// links (`Exec=<program> --open-url %u`);
+//   program's own types (`Exec=<program> %F`) and names the identifier of the program's windows
+//   (`StartupWMClass`), so that the desktop finds the entry and its icon from a window;
+//   kelvanor-link.desktop, hidden from menus, opens kelvanor:// links
+//   (`Exec=<program> --open-url %u`);
 // - the program's icon as <data home>/icons/hicolor/scalable/apps/kelvanor.svg;
 // - in <config home>/mimeapps.list, our entries as the default for our own types and the link
 //   scheme, only where no other program is the default, and the foreign formats offered (Added
@@ -32,7 +34,11 @@ std::vector<FileAssociation> file_association_table();
 // The MIME type a registered extension gets: application/x-kelvanor-<extension>.
 std::string association_mime_type(std::string_view extension);
 
+// The files entry keeps the name earlier registrations gave it: the defaults a user kept, and the
+// launchers pinned to a panel, name it.
 inline constexpr std::string_view desktop_entry_name = "kelvanor.desktop";
+// The identifier the program's windows give the desktop (its application identifier).
+inline constexpr std::string_view desktop_window_identifier = "com.orsolt-telemetry.kelvanor";
 inline constexpr std::string_view link_entry_name = "kelvanor-link.desktop";
 inline constexpr std::string_view url_scheme_mime_type = "x-scheme-handler/kelvanor";
 

@@ -78,7 +78,8 @@ std::string files_entry_text(const std::string& exec_program) {
         }
     }
     return entry_header("Analyse motorsport telemetry") + "Exec=" + exec_program +
-           " %F\nMimeType=" + types + "\nCategories=Utility;\n";
+           " %F\nMimeType=" + types +
+           "\nCategories=Utility;\nStartupWMClass=" + std::string(desktop_window_identifier) + "\n";
 }
 
 std::string link_entry_text(const std::string& exec_program) {

@@ -17,7 +17,7 @@ std::expected<std::string, OsError> exec_program_word(const std::filesystem::pat
 
 std::string mime_package_text();
 
-// kelvanor.desktop: opens files of the program's own types.
+// kelvanor.desktop: opens files of the program's own types; its windows are the program's.
 std::string files_entry_text(const std::string& exec_program);
 // kelvanor-link.desktop: opens kelvanor:// links with --open-url; hidden from menus.
 std::string link_entry_text(const std::string& exec_program);

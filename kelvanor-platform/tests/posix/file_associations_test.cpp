@@ -70,6 +70,8 @@ TEST(FileAssociations, OwnTypesAndLinksTakeTheDefaultAndForeignTypesAreOnlyOffer
     EXPECT_TRUE(contains(files, "Exec=\"" + program.string() + "\" %F\n"));
     EXPECT_TRUE(contains(files, "application/x-kelvanor-kws;"));
     EXPECT_FALSE(contains(files, "application/x-kelvanor-vbo"));
+    // The desktop finds the entry, and its icon, from the program's windows.
+    EXPECT_TRUE(contains(files, "\nStartupWMClass=com.orsolt-telemetry.kelvanor\n"));
     const std::string links = read(applications / "kelvanor-link.desktop");
     EXPECT_TRUE(contains(links, "\" --open-url %u\nMimeType=x-scheme-handler/kelvanor;\n"));
     EXPECT_EQ(read(user.folders.data_home / "icons/hicolor/scalable/apps/kelvanor.svg"), "<svg/>");

@@ -18,9 +18,10 @@ inline constexpr std::string_view desk_log_target = "kelvanor_desk";
 std::vector<std::filesystem::path> log_folder_candidates();
 
 // Opens the run's file in the first folder that takes it, installs the process-wide logger at
-// level debug, keeps only the newest runs' files in that folder, makes an unhandled exception log
-// "Unhandled panic: {what}" before the process ends, and writes the first record ("Logging to
-// {path}", or "Could not open a bundled log file" without a file). Returns the file's path.
+// level debug, makes an unhandled exception log "Unhandled panic: {what}" before the process ends,
+// and writes the first record ("Logging to {path}", or "Could not open a bundled log file"
+// without a file). Returns the file's path. Earlier runs' files are left as they are: the
+// instance that goes on to run prunes them once it knows it is the one (log_files.hpp).
 std::optional<std::filesystem::path> start_program_logging(
     std::chrono::system_clock::time_point start, const std::vector<std::filesystem::path>& folders);
 

@@ -115,10 +115,12 @@ class Root {
     // The listed page of entity `page` with its published handles; none when it is not listed.
     // Its summary handle stays the same while the page's summary reads the same.
     std::optional<PublishedPageEntry> published_page(kui::EntityId page, const kui::App& app) const;
-    // A page's channels were recomputed in the background and adopted: the page's summary is
-    // read afresh and the window shows the page as it now stands. A page no longer listed is
-    // left alone.
-    void install_page_upgrade(kui::EntityId page, kui::Window& window, kui::Context<Root>& cx);
+    // A page's channel was recomputed in the background and adopted: its entry takes the saved
+    // form patched with the new channel and reads the page's summary afresh, the layout revision
+    // rises and the window shows the page as it now stands. A page no longer listed is left
+    // alone.
+    void install_page_upgrade(kui::EntityId page, std::shared_ptr<const PageForm> configuration,
+                              kui::Window& window, kui::Context<Root>& cx);
     // A listed page changed: its entry reads only the page's summary again when the page singled
     // out another plot or widget (or none), else its summary and its saved form; either way the
     // layout revision rises. False, and the root view left unnotified, when the page is not

@@ -55,7 +55,8 @@ std::vector<kui::KeyBinding> non_shortcut_key_bindings(const kui::App& app);
 std::string label_with_shortcut(std::string_view text, ShortcutId id, ShortcutPlatform platform);
 // The key caps of a chord in order, modifiers first; none when it does not parse.
 std::vector<std::string> chord_caps(std::string_view chord, ShortcutPlatform platform);
-// A chord as the platform writes it: "Ctrl+Shift+Z" on `other`, "⌘⇧Z" on `mac`.
+// A chord as the widget kit writes it for the platform: "Ctrl+Shift+Z" on `other`, "⇧⌘Z" on
+// `mac`.
 std::string format_chord(std::string_view chord, ShortcutPlatform platform);
 
 }  // namespace kelvanor::desk

@@ -4,11 +4,12 @@
 // operations the settings page, the automatic checks and the notifications call.
 //
 // Only a copy its installer installed updates: the installer leaves a manifest beside the
-// program ("kelvanor-install.json": application id, version, channel, feed address), without
-// which the updater stays Unavailable for the run. The feed address is that setting (or the
-// KELVANOR_UPDATE_URL variable); none is built in. Every feed is trusted only once its
-// signature verifies with the release public key of the build, and a package only once its size
-// and SHA-256 match the trusted feed; packages land in a folder only this user may enter.
+// program ("kelvanor-install.json": application id, version, channel, optionally a feed
+// address), without which the updater stays Unavailable for the run. The feed address is the
+// KELVANOR_UPDATE_URL variable, else the manifest's, else the one built in. Every feed is trusted
+// only once its signature verifies with the release public key of the build, and a package only
+// once its size and SHA-256 match the trusted feed; packages land in a folder only this user may
+// enter.
 
 #include <atomic>
 #include <chrono>
@@ -68,10 +69,11 @@ struct UpdateClientConfig {
     std::string public_key_text;                // the build's release public key, base64
     std::filesystem::path manifest;             // the installed copy's manifest
     const char* environment_address = nullptr;  // KELVANOR_UPDATE_URL
+    std::string built_in_address;               // the build's feed base; empty: none
     std::filesystem::path download_folder;      // made owner-only before use
 };
-// The configuration of this process: the build's key, the manifest beside the program, the
-// environment and the user's state folder.
+// The configuration of this process: the build's key and feed, the manifest beside the
+// program, the environment and the user's state folder.
 UpdateClientConfig process_update_client_config();
 
 // The client, or the reason there is none (one of the four texts above).

@@ -105,11 +105,13 @@ void list_pages_of(kui::WindowHandle main_window, ScriptReloads& reloads) {
             return std::nullopt;
         return shown->read(app).published_page(page, app);
     };
-    reloads.install_page_upgrade = [main_window](kui::EntityId page, kui::App& app) {
-        (void)app.update_window(main_window, [page](kui::Window& window, kui::App& a) {
+    reloads.install_page_upgrade = [main_window](kui::EntityId page,
+                                                 std::shared_ptr<const PageForm> configuration,
+                                                 kui::App& app) {
+        (void)app.update_window(main_window, [&](kui::Window& window, kui::App& a) {
             if (const auto shown = root::root_of_window(window, a))
                 a.update(*shown, [&](root::Root& view, kui::Context<root::Root>& cx) {
-                    view.install_page_upgrade(page, window, cx);
+                    view.install_page_upgrade(page, std::move(configuration), window, cx);
                 });
         });
     };

@@ -7,9 +7,11 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/traces/saved_trace_form.hpp"
 #include "kelvanor-desk/bridge/capture_executor.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/script_reload/current_channel_definitions.hpp"
+#include "kelvanor-desk/page/script_reload/page_trace_patch.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_log.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "ui-framework/fatal.hpp"
@@ -45,13 +47,14 @@ bool runs_a_script(const Channel& channel) {
 // The request of a trace whose record was rebuilt: its compared parts, the new channel and a
 // request per drawn lap.
 ScriptReloadRequest request_from(const ChannelTrace& trace, traces::TraceSnapshot rebased) {
-    Channel channel = std::move(*rebased.record.channel);
+    Channel channel = *rebased.record.channel;
     return ScriptReloadRequest{
         .trace_id = rebased.record.id,
         .trace_generation = trace.generation(),
         .cells = trace.shared_cells(),
         .source = *trace.channel(),
         .channel = channel,
+        .record = std::move(rebased.record),
         .laps = trace.reload_requests(channel),
     };
 }
@@ -92,7 +95,8 @@ bool page_entry_still_published(const root::PublishedPageEntry& built, kui::App&
 
 }  // namespace
 
-std::optional<BackgroundUpgrade> BackgroundUpgrade::for_page(kui::EntityId page, kui::App& app) {
+std::optional<BackgroundUpgrade> BackgroundUpgrade::for_page(
+    kui::EntityId page, const traces::PersistedTelemetryPlotChannel& record, kui::App& app) {
     const ScriptReloads& reloads = script_reloads(app);
     if (!reloads.published_page)
         return std::nullopt;
@@ -100,16 +104,21 @@ std::optional<BackgroundUpgrade> BackgroundUpgrade::for_page(kui::EntityId page,
     if (!entry)
         return std::nullopt;
     return BackgroundUpgrade{
-        .work = [page] { return std::any(page); },
+        .work = [configuration = entry->configuration,
+                 edited = traces::saved_trace_form(record)]() -> std::any {
+            auto patched =
+                configuration ? patch_page_plot_channel(*configuration, edited) : nullptr;
+            return patched ? std::any(std::move(patched)) : std::any();
+        },
         .still_valid = [built = std::move(*entry)](
                            const std::any&,
                            kui::App& a) { return page_entry_still_published(built, a); },
         .install =
-            [](std::any result, kui::App& a) {
-                const auto* page_id = std::any_cast<kui::EntityId>(&result);
+            [page](std::any result, kui::App& a) {
+                auto* patched = std::any_cast<std::shared_ptr<const PageForm>>(&result);
                 const auto& install = script_reloads(a).install_page_upgrade;
-                if (page_id && install)
-                    install(*page_id, a);
+                if (patched && install)
+                    install(page, std::move(*patched), a);
             },
     };
 }
@@ -306,7 +315,8 @@ ReloadStep release_step(ReloadSlot& slot, kui::App& app) {
 ReloadStep upgrade_step(ReloadSlot& slot, kui::App& app) {
     std::optional<kui::EntityId> page = reload_owner_page(slot.owner->entity(), app);
     std::optional<BackgroundUpgrade> upgrade =
-        page ? BackgroundUpgrade::for_page(*page, app) : std::nullopt;
+        page && slot.result ? BackgroundUpgrade::for_page(*page, slot.result->request.record, app)
+                            : std::nullopt;
     if (!upgrade) {
         slot.finished = true;
         advance_reload_cursor(app, false);

@@ -33,6 +33,8 @@ struct ScriptReloadRequest {
     std::shared_ptr<traces::TraceSharedCells> cells;  // compared by identity
     telemetry::scripting::Channel source;             // the trace's channel when it was asked
     telemetry::scripting::Channel channel;            // the channel it is recomputed with
+    // The trace's saved record with that channel, which its page's saved form takes.
+    traces::PersistedTelemetryPlotChannel record;
     std::vector<std::pair<traces::TraceLap, traces::LapCacheRequest>> laps;
 
     // The trace is still the one asked: not suspended, same id, generation, cells and channel.
@@ -58,16 +60,19 @@ std::optional<ScriptReloadRequest> collect_reload_request(
     const traces::DeclarationLookup& declaration_of);
 
 // Work for the lane thread once a result is applied, with the checks and the install that run
-// on the UI thread afterwards.
+// on the UI thread afterwards. A `work` that gives an empty value has failed.
 struct BackgroundUpgrade {
     std::function<std::any()> work;
     std::function<bool(const std::any&, kui::App&)> still_valid;
     std::function<void(std::any, kui::App&)> install;
 
-    // The upgrade of the owner's page, built from the root view's entry of it: valid while the
-    // root view lists the page with the very same published handles; its install is an update
-    // of the root view with the result. Nothing for a page the root view does not list.
-    static std::optional<BackgroundUpgrade> for_page(kui::EntityId page, kui::App& app);
+    // The upgrade of the owner's page, built from the root view's entry of it: its work patches
+    // the page's saved form with the trace's new record (page_trace_patch.hpp), and fails when
+    // the page cannot be patched; valid while the root view lists the page with the very same
+    // published handles; its install is an update of the root view with the patched form.
+    // Nothing for a page the root view does not list.
+    static std::optional<BackgroundUpgrade> for_page(
+        kui::EntityId page, const traces::PersistedTelemetryPlotChannel& record, kui::App& app);
 };
 
 // The result being put into place: pieces moved over one per step, adopted by the trace at

@@ -68,11 +68,13 @@ struct ScriptReloads {
     // Which page shows an owner's view (owner_page below; views outside the pages may differ).
     std::function<std::optional<kui::EntityId>(kui::EntityId, const kui::App&)> find_page;
     // The root view's entry of a page (none when it lists no such page), and the update of the
-    // root view, in the main window, that installs a page's upgrade; both set when the lane
-    // starts. Without them no page is listed.
+    // root view, in the main window, that installs a page's upgrade (its saved form patched with
+    // the reloaded channel); both set when the lane starts. Without them no page is listed.
     std::function<std::optional<root::PublishedPageEntry>(kui::EntityId page, kui::App&)>
         published_page;
-    std::function<void(kui::EntityId page, kui::App&)> install_page_upgrade;
+    std::function<void(kui::EntityId page, std::shared_ptr<const PageForm> configuration,
+                       kui::App&)>
+        install_page_upgrade;
     // Declarations the lane read for traces whose rebuild missed them in the cache.
     ReloadDeclarations declarations;
     // Where traces' records are rebuilt, once the application bridge has its capture thread;
