@@ -330,7 +330,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/orsolt_cloud/upload_file_pick_test.cpp
   kelvanor-desk/tests/orsolt_cloud/upload_selector_test.cpp
   kelvanor-desk/tests/page/add_widget_dialogs_test.cpp
-  kelvanor-desk/tests/page/page_trace_patch_test.cpp
   kelvanor-desk/tests/page/row_drag_test.cpp
   kelvanor-desk/tests/page/script_reload_test.cpp
   kelvanor-desk/tests/page/side_column_view_test.cpp

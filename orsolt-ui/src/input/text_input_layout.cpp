@@ -278,7 +278,7 @@ void add_search_matches(TextInputLayout& layout, const InputState& state, kui::P
     const SearchPanel& panel = state.search_panel->read(app);
     if (!panel.open)
         return;
-    const SearchMatches& matches = *panel.matcher.matches();
+    const TextMatches& matches = *panel.matcher.matches();
     const kui::Pixels font_size = Theme::global(app).font_size;
     const std::size_t top = layout.lines.front().start;
     const std::size_t bottom = layout.lines.back().end;

@@ -149,7 +149,7 @@ TEST(VirtualListBox, TheSidewaysRangeIsMeasuredAgainOnlyWithNewRowSizes) {
             auto list = vertical_virtual_list(
                 "rows", sizes,
                 [&least](std::size_t first, std::size_t last, kui::Window&, kui::App&) {
-                    std::vector<kui::AnyElement> rows;
+                    ElementRows rows;
                     for (std::size_t i = first; i < last; ++i)
                         rows.push_back(kui::into_any(
                             kui::div().h(kui::px(20)).min_w(kui::px(least)).bg(row_colour)));
@@ -211,7 +211,7 @@ TEST(VirtualListBox, AListSizedFromItsContentTakesTheRoomOfferedElseItsContent) 
                            VirtualList list(
                                "rows", sizes,
                                [](std::size_t first, std::size_t last, kui::Window&, kui::App&) {
-                                   std::vector<kui::AnyElement> rows;
+                                   ElementRows rows;
                                    for (std::size_t i = first; i < last; ++i)
                                        rows.push_back(kui::into_any(
                                            kui::div().h(kui::px(20)).min_w(kui::px(120))));

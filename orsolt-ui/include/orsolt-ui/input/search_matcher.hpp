@@ -18,7 +18,8 @@
 
 namespace orsolt::ui {
 
-using SearchMatches = std::vector<ByteRange>;
+// The byte ranges of a text that a query matches, in order.
+using TextMatches = std::vector<ByteRange>;
 
 // One literal pattern; an empty query has none.
 struct SearchQuery {
@@ -28,14 +29,14 @@ struct SearchQuery {
 
 // Every non-overlapping occurrence of `query` in `text`, in ascending order, matches that run
 // across the joins of the text's chunks included.
-SearchMatches find_matches(const Rope& text, const SearchQuery& query);
+TextMatches find_matches(const Rope& text, const SearchQuery& query);
 
 class SearchMatcher {
   public:
     // Snapshot of the text the matches refer to.
     const std::shared_ptr<const Rope>& text() const { return text_; }
     const std::optional<SearchQuery>& query() const { return query_; }
-    const std::shared_ptr<const SearchMatches>& matches() const { return matches_; }
+    const std::shared_ptr<const TextMatches>& matches() const { return matches_; }
     std::size_t count() const { return matches_->size(); }
 
     std::size_t current_match_ix = 0;
@@ -53,7 +54,7 @@ class SearchMatcher {
 
     std::shared_ptr<const Rope> text_ = std::make_shared<const Rope>();
     std::optional<SearchQuery> query_;
-    std::shared_ptr<const SearchMatches> matches_ = std::make_shared<const SearchMatches>();
+    std::shared_ptr<const TextMatches> matches_ = std::make_shared<const TextMatches>();
 };
 
 }  // namespace orsolt::ui

@@ -68,7 +68,7 @@ class MatchStream {
         carry(piece);
         at_ += piece.size();
     }
-    SearchMatches take() { return std::move(found_); }
+    TextMatches take() { return std::move(found_); }
 
   private:
     // Matches that start in the carried bytes and end in `piece`. When the piece is shorter than
@@ -108,7 +108,7 @@ class MatchStream {
     std::size_t next_ = 0;  // matches do not overlap: the next starts here at the earliest
     std::string carried_;
     std::string joint_;
-    SearchMatches found_;
+    TextMatches found_;
 };
 
 // Whether the two texts hold the same bytes, compared chunk by chunk where they lie.
@@ -132,7 +132,7 @@ bool same_text(const Rope& a, const Rope& b) {
 
 }  // namespace
 
-SearchMatches find_matches(const Rope& text, const SearchQuery& query) {
+TextMatches find_matches(const Rope& text, const SearchQuery& query) {
     if (query.pattern.empty() || query.pattern.size() > text.len())
         return {};
     MatchStream stream(query);
@@ -153,8 +153,8 @@ void SearchMatcher::set_query(std::optional<SearchQuery> query) {
 }
 
 void SearchMatcher::recompute() {
-    matches_ = std::make_shared<const SearchMatches>(query_ ? find_matches(*text_, *query_)
-                                                            : SearchMatches{});
+    matches_ =
+        std::make_shared<const TextMatches>(query_ ? find_matches(*text_, *query_) : TextMatches{});
     if (keep_current && !matches_->empty())
         current_match_ix = std::min(current_match_ix, matches_->size() - 1);
     else

@@ -33,7 +33,7 @@ std::size_t next_index(std::size_t current, std::size_t count) {
 
 // `text` with every match replaced, from the last to the first so earlier offsets hold; ranges
 // a later edit made stale are clipped to the text and to its character boundaries.
-std::string replaced_everywhere(std::string text, const SearchMatches& matches,
+std::string replaced_everywhere(std::string text, const TextMatches& matches,
                                 std::string_view replacement) {
     for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
         const std::size_t start = floor_char_boundary(text, std::min(it->start, text.size()));
@@ -90,7 +90,7 @@ void SearchPanel::update_search(kui::Window&, kui::Context<SearchPanel>& cx) {
     // The current match is the first one that is not above the editor's visible text.
     if (auto ed = editor.upgrade()) {
         const auto& layout = ed->read(cx.app()).last_layout;
-        const SearchMatches& found = *matcher.matches();
+        const TextMatches& found = *matcher.matches();
         if (layout && !layout->lines.empty() && !found.empty()) {
             const std::size_t top = layout->lines.front().start;
             std::size_t ix = found.size() - 1;
@@ -108,7 +108,7 @@ void SearchPanel::update_search(kui::Window&, kui::Context<SearchPanel>& cx) {
 
 void SearchPanel::select_adjacent_match(bool backward, kui::Window& window,
                                         kui::Context<SearchPanel>& cx) {
-    const SearchMatches& found = *matcher.matches();
+    const TextMatches& found = *matcher.matches();
     const std::size_t n = found.size();
     if (n == 0)
         return;
@@ -149,7 +149,7 @@ void SearchPanel::replace_one(kui::Window& window, kui::Context<SearchPanel>& cx
     }
     std::string replacement = replace_input.read(cx.app()).text();
     matcher.keep_current = true;
-    const SearchMatches& found = *matcher.matches();
+    const TextMatches& found = *matcher.matches();
     const std::size_t c = matcher.current_match_ix;
     if (c >= found.size())
         return;
@@ -181,7 +181,7 @@ void SearchPanel::replace_all(kui::Window& window, kui::Context<SearchPanel>& cx
     }
     std::string replacement = replace_input.read(cx.app()).text();
     matcher.keep_current = true;
-    std::shared_ptr<const SearchMatches> found = matcher.matches();
+    std::shared_ptr<const TextMatches> found = matcher.matches();
     if (found->empty())
         return;
     defer_editor_update(editor, window, cx.app(),
