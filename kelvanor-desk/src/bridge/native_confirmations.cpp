@@ -48,7 +48,7 @@ void finish(const std::shared_ptr<PendingPrompt>& pending, bool confirmed, kui::
     app.foreground().post([window, &app] { show_next(window, app); });
 }
 
-// The detail under the question beside the warning sign: a deletion cannot be undone from here.
+// The detail under the question, beside the warning sign that marks what is asked as a deletion.
 kui::AnyElement warning_detail(const std::string& detail) {
     return kui::into_any(
         kui::div()

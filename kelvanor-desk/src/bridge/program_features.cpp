@@ -97,8 +97,7 @@ std::expected<void, std::string> register_program_features(
                 .tracker = tracker,
                 .request_library_refresh = links.refresh_library,
                 .request_redraw = links.request_redraw,
-                // Validation runs in the worker: without it
-                // the library offers no `validate`.
+                // Validation runs in the worker: without it the library offers no `validate`.
                 .analysis = runtime.worker_present ? std::optional(runtime.service) : std::nullopt,
                 .history = links.history,
                 .usages = links.script_usages,
