@@ -31,13 +31,15 @@ Arguments install_arguments(PluginClient client) {
     return {"plugin", "add", std::string(plugin_id), "--json"};
 }
 
+// The client's output read as JSON; output that is not JSON is told with the JSON reader's own
+// account of where it failed, after the prefix.
 std::expected<Json, ApplicationError> parsed(const std::string& output, std::string_view prefix) {
-    Json value = Json::parse(output, nullptr, false);
-    if (value.is_discarded()) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::unavailable, std::string(prefix) + "the output is not JSON."));
+    try {
+        return Json::parse(output);
+    } catch (const Json::parse_error& error) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::unavailable, std::string(prefix) + error.what()));
     }
-    return value;
 }
 
 std::string without_trailing_slashes(std::string text) {

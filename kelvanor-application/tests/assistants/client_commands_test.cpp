@@ -152,6 +152,28 @@ TEST(ClientCommands, TheFirstCandidateThatAnswersIsTheClientHoweverFarDownThePat
     }
 }
 
+// A listing that is not JSON is told with the JSON reader's own account of where it failed:
+// alone for the plugins, after its prefix for the marketplaces.
+TEST(ClientCommands, AListingThatIsNotJsonIsToldWithTheReadersAccount) {
+    const ClientsOnThePath path({0});  // a client that answers "usage" to every command
+    std::string reader;
+    try {
+        const Json never = Json::parse("usage\n");
+        FAIL() << never.dump();
+    } catch (const Json::parse_error& error) {
+        reader = error.what();
+    }
+    const auto plugins = list_client_plugins(path.program(0));
+    ASSERT_FALSE(plugins);
+    EXPECT_EQ(plugins.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(plugins.error().message, reader);
+    const auto installed =
+        install_client_plugin(PluginClient::Claude, path.program(0), "/nonexistent/kelvanor", {});
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(installed.error().message, "Cannot inspect client marketplaces: " + reader);
+}
+
 TEST(ClientCommands, ListingsAreReadAsTheClientsWriteThem) {
     struct Case {
         const char* name;

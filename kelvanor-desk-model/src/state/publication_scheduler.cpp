@@ -88,7 +88,10 @@ PublicationScheduler::PumpResult PublicationScheduler::run_pump() {
     const auto started = std::chrono::steady_clock::now();
     const std::string area = std::move(pending_.front());
     pending_.pop_front();
+    // Stamped before the area is read, so that a reader's freshness includes the read.
+    const application::CaptureStamp stamp = application::CaptureStamp::now();
     PreparedPublication job = recipes_.at(area)(*app_);
+    job.stamp = stamp;
     // A job that finds the queue filled or closed in between is dropped; the area publishes
     // again at its next change.
     if (jobs_->try_push(job) != application::PushResult::pushed)

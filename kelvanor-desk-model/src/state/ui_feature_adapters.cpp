@@ -47,6 +47,15 @@ std::shared_ptr<const UiFeatureAdapter> find_ui_feature_adapter(const kui::App& 
     return found == table->by_feature.end() ? nullptr : found->second;
 }
 
+std::string_view feature_registration_stop(const UiFeatureAdapters* adapters,
+                                           std::string_view feature) {
+    if (adapters != nullptr)
+        if (const auto found = adapters->by_feature.find(feature);
+            found != adapters->by_feature.end() && found->second->staged)
+            return "register staged application feature";
+    return "register application feature";
+}
+
 const UiModalGuard* find_ui_modal_guard(const kui::App& app, std::string_view feature) {
     const auto* table = app.try_global<UiModalGuards>();
     if (table == nullptr)

@@ -74,6 +74,24 @@ ProgramFeatureLinks program_feature_links(kui::App& app) {
     return links;
 }
 
+// The UI side's commit adapters, one per feature that commits on the UI thread.
+void add_commit_adapters(kui::App& app) {
+    add_state_commit_adapters(app);
+    add_cursor_commit_adapter(app);
+    add_page_change_adapter(app);
+    add_plot_commit_adapter(app);
+    add_workspace_commit_adapters(app);
+    add_layout_commit_adapter(app);
+    add_lap_presentation_commit_adapter(app);
+    add_playback_commit_adapter(app);
+    live_telemetry::add_live_commit_adapter(app);
+    add_settings_navigation_commit_adapter(app);
+    add_scripts_window_commit_adapter(app);
+    add_object_settings_commit_adapters(app);
+    add_load_file_adapter(app);
+    add_track_command_adapters(app);
+}
+
 }  // namespace
 
 std::expected<std::shared_ptr<OperationRegistry>, std::string> build_operation_registry(
@@ -113,6 +131,8 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
                                                           kui::WindowHandle main_window,
                                                           BridgeStart start) {
     install_ui_feature_tables(app);
+    // The adapters come first: a refused registration names its feature by its adapter's kind.
+    add_commit_adapters(app);
     auto tracker = application::Responsiveness::create();
     tracker->set_assistant_access(start.assistant_access);
     install_responsiveness_hooks(app, tracker, main_window);
@@ -129,14 +149,15 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     if (auto registered = register_optimal_catalog_operations(**registry, app); !registered) {
         return std::unexpected(registered.error());
     }
-    if (auto registered = register_or_explain(
-            **registry, make_desk_tracks_feature(app, publication), "register the tracks area");
+    if (auto registered =
+            register_or_explain(**registry, make_desk_tracks_feature(app, publication),
+                                "register staged application feature");
         !registered) {
         return std::unexpected(registered.error());
     }
     if (auto registered =
             register_or_explain(**registry, std::make_shared<SourceConfigurationFeature>(),
-                                "register the source configuration");
+                                "register staged application feature");
         !registered) {
         return std::unexpected(registered.error());
     }
@@ -150,6 +171,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
     context->commit_runner = std::make_shared<application::UiCommitRunner>();
     ProgramFeatureLinks feature_links = program_feature_links(app);
+    feature_links.adapters = &app.global<UiFeatureAdapters>();
     feature_links.history = context->mutations->history;
     // An assistant undo or redo of a script edit rescans the library as the edit itself did.
     context->mutations->library_refresh = feature_links.refresh_library;
@@ -171,7 +193,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     live_telemetry::install_live_health(app, live_observations);
     if (auto registered = register_or_explain(
             **registry, std::make_shared<live_telemetry::LiveFeature>(live_observations),
-            "register the live feature");
+            "register staged application feature");
         !registered) {
         return std::unexpected(registered.error());
     }
@@ -190,20 +212,6 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         !registered) {
         return std::unexpected(registered.error());
     }
-    add_state_commit_adapters(app);
-    add_cursor_commit_adapter(app);
-    add_page_change_adapter(app);
-    add_plot_commit_adapter(app);
-    add_workspace_commit_adapters(app);
-    add_layout_commit_adapter(app);
-    add_lap_presentation_commit_adapter(app);
-    add_playback_commit_adapter(app);
-    live_telemetry::add_live_commit_adapter(app);
-    add_settings_navigation_commit_adapter(app);
-    add_scripts_window_commit_adapter(app);
-    add_object_settings_commit_adapters(app);
-    add_load_file_adapter(app);
-    add_track_command_adapters(app);
     // The assistant's history reaches the changes through the service that records them.
     if (auto registered =
             register_or_explain(**registry, std::make_shared<application::HistoryFeature>(context),

@@ -102,18 +102,9 @@ kui::Task<void> run_assistant_setup(SetupRun run, kui::App& app) {
         co_return;
     }
     // Each background task is made before it is awaited: a lambda that is a temporary of the
-    // awaited expression is destroyed twice by this compiler's coroutines.
-    const CliClient client = run.request.client;
-    auto finding = app.background().spawn([client] { return find_cli_program(client); });
-    run.request.program = co_await finding;
-    if (!run.request.program) {
-        show(run.window,
-             setup_outcome_notification(missing_cli_outcome(client, run.remove), name, run.family,
-                                        run.remove),
-             app);
-        set_running(app, run.family, false);
-        co_return;
-    }
+    // awaited expression is destroyed twice by this compiler's coroutines. An install looks for
+    // the client only once it has checked the installation and written the plugin, so that a
+    // broken installation is told as such and the plugin is ready when the client comes.
     auto running = app.background().spawn([request = run.request, remove = run.remove] {
         if (remove)
             return remove_cli_plugin(request);

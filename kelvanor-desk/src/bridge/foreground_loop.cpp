@@ -98,10 +98,12 @@ void ForegroundCommitLoop::attempt() {
     // A preparation's step is filed under where it stood when the step began.
     const auto progress =
         current.preparation && !current.ready ? current.preparation->step_progress() : std::nullopt;
+    std::chrono::nanoseconds work{};
     const auto started = Clock::now();
-    auto step = app_->update_window(main_window_, [this](kui::Window& window, kui::App& app) {
-        return attempt_in_window(window, app);
-    });
+    auto step =
+        app_->update_window(main_window_, [this, &work](kui::Window& window, kui::App& app) {
+            return attempt_in_window(window, app, work);
+        });
     if (!step)
         return reply(failure(ErrorCode::cancelled, "Window closed"));
     const auto total = Clock::now() - started;
@@ -111,9 +113,9 @@ void ForegroundCommitLoop::attempt() {
     record_ui_phase(!resolved ? application::UiStepPhase::factory
                     : counted ? std::optional<application::UiStepPhase>{}
                               : application::UiStepPhase::commit,
-                    total);
+                    work, total);
     if (progress)
-        tracker_->ui_steps.record(progress->phase, progress->counter, total, total);
+        tracker_->ui_steps.record(progress->phase, progress->counter, work, total);
     if (!step->is_final())
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
     if (step->revision_after)
@@ -122,12 +124,14 @@ void ForegroundCommitLoop::attempt() {
         // Asking the changed page areas to be published again is the commit's invalidation.
         const auto invalidating = Clock::now();
         add_page_area_revisions(step->receipt, *app_);
-        record_ui_phase(application::UiStepPhase::commit_invalidation, Clock::now() - invalidating);
+        const auto invalidation = Clock::now() - invalidating;
+        record_ui_phase(application::UiStepPhase::commit_invalidation, invalidation, invalidation);
     }
     reply(std::move(*step));
 }
 
-UiCommitStep ForegroundCommitLoop::attempt_in_window(kui::Window& window, kui::App& app) {
+UiCommitStep ForegroundCommitLoop::attempt_in_window(kui::Window& window, kui::App& app,
+                                                     std::chrono::nanoseconds& work) {
     const auto& request = current_->request;
     if (const UiModalGuard* guard = find_ui_modal_guard(app, request.feature)) {
         const bool blocked = !(*guard)(window, app);
@@ -135,8 +139,10 @@ UiCommitStep ForegroundCommitLoop::attempt_in_window(kui::Window& window, kui::A
         if (blocked)
             return UiCommitStep::retry();
     }
+    const auto started = Clock::now();
     UiCommitStep step = execute(window, app);
     window.refresh();
+    work = Clock::now() - started;
     return step;
 }
 
@@ -197,18 +203,26 @@ void ForegroundCommitLoop::follow_up() {
     if (tracker_->assistant_access_enabled.load() && publication_waiting(*app_))
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::follow_up);
     const std::uint16_t location = preparation->retirement_location();
+    std::chrono::nanoseconds work{};
     const auto started = Clock::now();
-    auto ran = app_->update_window(main_window_, [preparation](kui::Window& window, kui::App& app) {
-        preparation->run_step(app);
-        window.refresh();
-    });
+    auto ran =
+        app_->update_window(main_window_, [preparation, &work](kui::Window& window, kui::App& app) {
+            const auto step_started = Clock::now();
+            preparation->run_step(app);
+            window.refresh();
+            work = Clock::now() - step_started;
+        });
     if (!ran) {
-        // The main window has gone: the step runs all the same, without it.
+        // The main window has gone: the step runs all the same, without it, and the windows
+        // still open (video, scripts) draw what it changed.
+        const auto step_started = Clock::now();
         preparation->run_step(*app_);
+        app_->refresh_windows();
+        work = Clock::now() - step_started;
     }
     const auto total = Clock::now() - started;
     tracker_->record_step_cost(application::StepKind::retirement, total);
-    tracker_->ui_steps.record(application::UiStepPhase::retirement, location, total, total);
+    tracker_->ui_steps.record(application::UiStepPhase::retirement, location, work, total);
     after(ui_commit_retry_pause, &ForegroundCommitLoop::follow_up);
 }
 
@@ -216,9 +230,10 @@ void ForegroundCommitLoop::follow_up() {
 // the follow-up steps after the reply. A preparation's steps are filed under the progress it
 // reports.
 void ForegroundCommitLoop::record_ui_phase(std::optional<application::UiStepPhase> phase,
+                                           std::chrono::nanoseconds work,
                                            std::chrono::nanoseconds total) {
     if (phase)
-        tracker_->ui_steps.record(*phase, 0, total, total);
+        tracker_->ui_steps.record(*phase, 0, work, total);
 }
 
 void ForegroundCommitLoop::finish() {

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -46,11 +48,25 @@ void finish(const std::shared_ptr<PendingPrompt>& pending, bool confirmed, kui::
     app.foreground().post([window, &app] { show_next(window, app); });
 }
 
+// The detail under the question, beside the warning sign that marks what is asked as a deletion.
+kui::AnyElement warning_detail(const std::string& detail) {
+    return kui::into_any(
+        kui::div()
+            .flex()
+            .flex_row()
+            .items_start()
+            .gap(kui::rems(0.5F))
+            .child(orsolt::ui::Icon(kui::SharedString(orsolt::ui::IconName::path(
+                                        orsolt::ui::IconName::triangle_alert)))
+                       .with_color(orsolt::ui::design::design_color("warning")))
+            .child(orsolt::ui::DialogDescription().child(kui::text(kui::SharedString(detail)))));
+}
+
 DialogForm confirmation_form(const std::shared_ptr<PendingPrompt>& pending,
                              kui::WindowHandle window) {
     DialogForm form;
     form.title = std::string(script_deletion_question);
-    form.description = pending->prompt.prompt;
+    form.children.push_back(warning_detail(pending->prompt.prompt));
     form.close_on_backdrop_click = false;
     form.buttons.confirm_label = "Delete";
     form.buttons.cancel_label = "Cancel";

@@ -222,11 +222,14 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_chang
     const application::UiCommitRequest& request) {
     if (request.prepared && request.prepared->attached.as<structural::StagedPageEdit>())
         return begin_page_construction(request);
-    // A page change, or a command carrying no preparation, which its commit refuses.
+    // A command that carries neither preparation was never read from a published page list:
+    // it is refused before any page is touched.
+    const auto change =
+        request.prepared ? request.prepared->attached.as<pg::PageChange>() : nullptr;
+    if (!change)
+        return std::unexpected(structural::page_configuration_unpublished_error());
     std::optional<Json> staged;
-    if (const auto change =
-            request.prepared ? request.prepared->attached.as<pg::PageChange>() : nullptr;
-        change && change->insert)
+    if (change->insert)
         staged = empty_page_record(change->page);
     return std::make_unique<PageChangeCommit>(std::move(staged));
 }
@@ -360,13 +363,19 @@ void show_recorded_expanded(
     }
 }
 
+// A row made for a page before the commit; the page's new form takes it by its identity.
+struct StagedRow {
+    Uuid page;
+    PageRow row;
+};
+
 // Rows and widgets moved between pages land in one step, while no moved page is being edited
 // and every one is still as the move read it.
 UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
                                 const std::vector<structural::Version>& before,
                                 const std::vector<structural::Version>& after, kui::Window& window,
                                 kui::App& app, EditedPages edited = EditedPages::refuse,
-                                bool transfer = false) {
+                                bool transfer = false, std::optional<StagedRow> staged = {}) {
     auto root = root::root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
@@ -397,6 +406,9 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
     // and what the user set on them (zoom, selection).
     auto arriving = take_moving_rows(*pages, app);
     for (std::size_t k = 0; k < pages->size(); ++k)
+        if (staged && (*pages)[k].second.id == staged->page)
+            arriving[k].push_back(std::move(staged->row));
+    for (std::size_t k = 0; k < pages->size(); ++k)
         app.update((*pages)[k].first, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
             view.apply_persisted_page((*pages)[k].second, cx, std::move(arriving[k]));
         });
@@ -417,6 +429,86 @@ UiCommitStep commit_staged_versions(const application::UiCommitRequest& request,
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     return commit_moved_pages(request, change->before, change->after, window, app,
                               EditedPages::refuse, true);
+}
+
+// The saved form's widget row of this identity, in the page's main stack or its side column.
+const saved::PersistedTelemetryWidgetRow* saved_widget_row(const PersistedTelemetryPage& record,
+                                                           const Uuid& id) {
+    for (const auto* list : {&record.rows, &record.column.rows})
+        for (const auto& row : *list)
+            if (const auto* widgets = std::get_if<saved::PersistedTelemetryWidgetRow>(&row.value);
+                widgets && widgets->id == id)
+                return widgets;
+    return nullptr;
+}
+
+bool holds_row(const TelemetryPage& page, const Uuid& id) {
+    for (const auto* rows : {&page.rows, &page.column_rows})
+        if (std::any_of(rows->begin(), rows->end(),
+                        [&](const PageRow& row) { return row.id == id; }))
+            return true;
+    return false;
+}
+
+// A widget move. A move into a new row has that row made in a step of its own before the
+// commit, so that the commit only moves the widget into it.
+class WidgetTransferCommit final : public UiPreparation {
+  public:
+    explicit WidgetTransferCommit(std::shared_ptr<const structural::WidgetMove> move)
+        : move_(std::move(move)) {}
+
+    Advance advance(kui::Window& window, kui::App& app) override {
+        auto root = root::root_of_window(window, app);
+        if (!root)
+            return {.final =
+                        UiCommitStep::failed(structural::page_configuration_unpublished_error())};
+        stage_new_row(root->read(app), app);
+        return {.ready = true};
+    }
+
+    UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
+                        kui::App& app) override {
+        return commit_moved_pages(request, move_->before, move_->after, window, app,
+                                  EditedPages::refuse, true, std::move(staged_));
+    }
+
+  private:
+    // The destination row as the move's new form of its page has it, empty and of its prepared
+    // height. A destination the page holds already, or a page that went away, makes nothing:
+    // the commit finds what changed.
+    void stage_new_row(const root::Root& view, kui::App& app) {
+        const auto page = find_telemetry_page(view, move_->to.page);
+        if (!page || holds_row(page->read(app), move_->to.row))
+            return;
+        for (const structural::Version& version : move_->after) {
+            if (record_id(version.model) != move_->to.page)
+                continue;
+            const auto record = structural::decode_persisted_telemetry_page(version.model);
+            const auto* row = record ? saved_widget_row(*record, move_->to.row) : nullptr;
+            if (row == nullptr)
+                return;
+            staged_ =
+                StagedRow{.page = move_->to.page,
+                          .row = PageRow{.kind = RowKind::Widgets,
+                                         .id = row->id,
+                                         .height = row->height,
+                                         .plot = {},
+                                         .widgets = app.new_entity_with(TelemetryWidgetRow{})}};
+            return;
+        }
+    }
+
+    std::shared_ptr<const structural::WidgetMove> move_;
+    std::optional<StagedRow> staged_;
+};
+
+std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_transfer(
+    const application::UiCommitRequest& request) {
+    auto move =
+        request.prepared ? request.prepared->attached.as<structural::WidgetMove>() : nullptr;
+    if (!move)
+        return std::unexpected(structural::page_configuration_unpublished_error());
+    return std::make_unique<WidgetTransferCommit>(std::move(move));
 }
 
 UiCommitStep commit_setting_overrides(const application::UiCommitRequest& request,
@@ -466,8 +558,7 @@ void add_page_change_adapter(kui::App& app) {
     add_ui_feature_adapter(app, "pages", {.staged = begin_page_change});
     add_ui_feature_adapter(app, "layout_transfer",
                            {.native = commit_staged_versions<structural::RowTransfer>});
-    add_ui_feature_adapter(app, "widget_transfer",
-                           {.native = commit_staged_versions<structural::WidgetMove>});
+    add_ui_feature_adapter(app, "widget_transfer", {.staged = begin_widget_transfer});
     add_ui_feature_adapter(app, "widgets", {.staged = begin_widget_change_construction});
     add_ui_feature_adapter(app, "setting_overrides", {.native = commit_setting_overrides});
     add_ui_feature_adapter(app, "page_events", {.native = commit_page_events});

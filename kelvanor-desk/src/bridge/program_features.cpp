@@ -21,6 +21,7 @@
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/scripts/scripts_feature.hpp"
 #include "kelvanor-desk-model/state/lap_presentation_context.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/scripts_window_area.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
@@ -62,7 +63,7 @@ AnalysisRuntime start_analysis_runtime(asio::any_io_executor executor,
 namespace {
 
 // What start-up stops with when a feature cannot be registered.
-std::string registration_failure(std::string_view id) {
+std::string registration_failure(std::string_view id, const UiFeatureAdapters* adapters) {
     static constexpr std::pair<std::string_view, std::string_view> named[] = {
         {"cloud_catalog", "register cloud catalog"},
         {"device", "register device exports"},
@@ -77,7 +78,7 @@ std::string registration_failure(std::string_view id) {
     for (const auto& [feature, text] : named)
         if (feature == id)
             return std::string(text);
-    return "register application feature " + std::string(id);
+    return std::string(feature_registration_stop(adapters, id));
 }
 
 }  // namespace
@@ -90,16 +91,18 @@ std::expected<void, std::string> register_program_features(
     std::vector<std::shared_ptr<FeatureHandler>> worker_handlers;
     worker_handlers.push_back(std::make_shared<application::AnalysisFeature>(runtime.service));
     if (links.library_root) {
-        handlers.push_back(std::make_shared<application::ScriptsFeature>(
-            application::ScriptsFeatureContext{.library_root = *links.library_root,
-                                               .tracker = tracker,
-                                               .request_library_refresh = links.refresh_library,
-                                               .request_redraw = links.request_redraw,
-                                               .analysis = runtime.service,
-                                               .history = links.history,
-                                               .usages = links.script_usages,
-                                               .lane = links.lane,
-                                               .library_gate = links.library_gate}));
+        handlers.push_back(
+            std::make_shared<application::ScriptsFeature>(application::ScriptsFeatureContext{
+                .library_root = *links.library_root,
+                .tracker = tracker,
+                .request_library_refresh = links.refresh_library,
+                .request_redraw = links.request_redraw,
+                // Validation runs in the worker: without it the library offers no `validate`.
+                .analysis = runtime.worker_present ? std::optional(runtime.service) : std::nullopt,
+                .history = links.history,
+                .usages = links.script_usages,
+                .lane = links.lane,
+                .library_gate = links.library_gate}));
     }
     auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
     worker_handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(
@@ -149,7 +152,7 @@ std::expected<void, std::string> register_program_features(
     for (auto& handler : handlers) {
         const std::string id = handler->descriptor().id;
         if (auto registered = registry.register_feature(std::move(handler)); !registered)
-            return std::unexpected(registration_failure(id) + ": " +
+            return std::unexpected(registration_failure(id, links.adapters) + ": " +
                                    application::debug_text(registered.error()));
     }
     return {};

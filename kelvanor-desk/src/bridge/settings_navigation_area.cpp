@@ -1,11 +1,9 @@
 #include "kelvanor-desk/bridge/settings_navigation_area.hpp"
 
-#include "bridge/content_revision.hpp"
+#include "bridge/settings_navigation_state.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
-#include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/settings/event_settings_preparation.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/telemetry/navigation_release.hpp"
@@ -19,32 +17,6 @@ using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
 namespace sn = application::records::settings_navigation;
-
-struct SettingsNavigationPublication {
-    RecordRevision<sn::View> revision;
-    application::SharedLatestRevision latest;
-    kui::WindowHandle window;
-    application::Uuid window_id = application::Uuid::random_v4();
-    // A fresh identity for every opening of the dialog.
-    std::uint64_t kit_dialog = 0;
-    application::Uuid dialog_id = application::Uuid::random_v4();
-};
-
-sn::Tab tab_of(SettingsTab tab) {
-    switch (tab) {
-        case SettingsTab::general:
-            return sn::Tab::general;
-        case SettingsTab::satellite_view:
-            return sn::Tab::satellite_view;
-        case SettingsTab::assistants:
-            return sn::Tab::assistants;
-        case SettingsTab::script_settings:
-            return sn::Tab::script_settings;
-        case SettingsTab::page:
-            return sn::Tab::page;
-    }
-    return sn::Tab::general;
-}
 
 SettingsTab settings_tab_of(sn::Tab tab) {
     switch (tab) {
@@ -69,57 +41,6 @@ bool holds_page_controls(kui::Window& window, kui::App& app) {
     return shown && page && shown->page_controls && shown->page_controls->page.id() == page->id();
 }
 
-sn::View navigation_view(kui::App& app) {
-    auto& publication = app.global_mut<SettingsNavigationPublication>();
-    // The window as the window catalog names it, wherever the assistant meets it.
-    sn::View view{.window =
-                      window_identity(app, publication.window).value_or(publication.window_id)};
-    kui::Window* window = app.find_window(publication.window);
-    if (window == nullptr || window->root().empty())
-        return view;
-    const auto open = open_settings_of(*window, app);
-    const auto& dialogs = orsolt::ui::Root::read(*window, app).dialogs();
-    if (open) {
-        if (publication.kit_dialog != open->kit_dialog) {
-            publication.kit_dialog = open->kit_dialog;
-            publication.dialog_id = application::Uuid::random_v4();
-        }
-        // The dialog as the windows area names it, so both areas speak of one Settings dialog;
-        // a fresh identity of this opening without the window catalog.
-        view.dialog = top_dialog_identity(app, publication.window, open->kit_dialog)
-                          .value_or(publication.dialog_id);
-        view.tab = tab_of(open->tab);
-        if (const auto page = settings_target_page(*window, app)) {
-            view.page = page->read(app).id;
-            view.page_controls_prepared = holds_page_controls(*window, app);
-        }
-    }
-    // Any dialog but the Settings dialog itself, or a sheet over it, keeps the assistant from
-    // navigating.
-    view.blocked_by_other_modal =
-        orsolt::ui::Root::read(*window, app).sheet_open() ||
-        std::any_of(dialogs.begin(), dialogs.end(), [&](const orsolt::ui::ActiveDialog& d) {
-            return !open || d.id != open->kit_dialog;
-        });
-    return view;
-}
-
-sn::View current_navigation(kui::App& app) {
-    sn::View view = navigation_view(app);
-    sn::View content = view;
-    content.revision = 0;
-    const auto& publication = app.global<SettingsNavigationPublication>();
-    view.revision = publication.revision.of(content);
-    publication.latest->raise_to(view.revision);
-    return view;
-}
-
-// Counted now, so reads know a newer state is on its way; an unchanged dialog keeps its revision.
-void republish_navigation(kui::App& app) {
-    current_navigation(app);
-    request_area_publication(app, settings_navigation_area);
-}
-
 Json write_navigation(const sn::View& view) {
     return application::write_value<application::Record<sn::View>>(view);
 }
@@ -127,19 +48,13 @@ Json write_navigation(const sn::View& view) {
 // The UI thread copies the view; the service thread writes it.
 PreparedPublication prepare_navigation(kui::App& app) {
     return {.feature = std::string(settings_navigation_area),
-            .write = [view = current_navigation(app)] {
+            .write = [view = settings_navigation_view(app)] {
                 return std::expected<Json, std::string>(write_navigation(view));
             }};
 }
 
-std::uint64_t navigation_revision_now(kui::App& app) {
-    return current_navigation(app).revision;
-}
-
-sn::View navigation_now(kui::App& app) {
-    sn::View view = navigation_view(app);
-    view.revision = navigation_revision_now(app);
-    return view;
+std::uint64_t navigation_revision_now(const kui::App& app) {
+    return settings_navigation_view(app).revision;
 }
 
 // Admission again on the UI thread, as the area stands now (a dialog may have opened
@@ -147,8 +62,8 @@ sn::View navigation_now(kui::App& app) {
 std::optional<ApplicationError> check_navigation_now(std::optional<sn::Tab> tab,
                                                      std::uint64_t expected_revision,
                                                      kui::Window& window, kui::App& app) {
-    if (auto admitted = application::check_settings_navigation_admission(navigation_now(app),
-                                                                         expected_revision);
+    if (auto admitted = application::check_settings_navigation_admission(
+            settings_navigation_view(app), expected_revision);
         !admitted)
         return std::move(admitted.error());
     if (!tab && !settings_controls_within_cleanup_bounds(window, app))
@@ -161,11 +76,11 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
     auto target = request.prepared
                       ? request.prepared->attached.as<application::SettingsNavigationTarget>()
                       : nullptr;
-    if (!target || !app.has_global<SettingsNavigationPublication>()) {
+    if (!target || !settings_navigation_installed(app)) {
         return UiCommitStep::failed(ApplicationError::make(
             ErrorCode::invalid_arguments, "Missing Settings navigation preparation."));
     }
-    const sn::View now = navigation_now(app);
+    const sn::View now = settings_navigation_view(app);
     if (auto refused = check_navigation_now(target->tab, request.expected_revision, window, app))
         return UiCommitStep::failed(std::move(*refused));
     bool changed = false;
@@ -175,10 +90,8 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
         changed = !now.tab || *now.tab != *target->tab;
         open_settings_window(settings_tab_of(*target->tab), window, app);
     }
-    request_area_publication(app, settings_navigation_area);
-    // The dialog opened or closed above, so the revision after the commit is the one of now.
-    return UiCommitStep::committed(
-        changed, [after = navigation_revision_now(app)](const kui::App&) { return after; });
+    // Read once the commit's effects have run: a dialog that opened is registered by then.
+    return UiCommitStep::committed(changed, navigation_revision_now);
 }
 
 // Opening the Page tab prepares the page's event settings first, a piece per step, and hands
@@ -226,7 +139,7 @@ class SettingsNavigationStage final : public UiPreparation {
 
     Advance advance(kui::Window& window, kui::App& app) override {
         // Every poll first checks that what it prepares for still holds.
-        if (app.has_global<SettingsNavigationPublication>())
+        if (settings_navigation_installed(app))
             if (auto refused = check_navigation_now(tab_, expected_revision_, window, app))
                 return {.final = UiCommitStep::failed(std::move(*refused))};
         if (auto refused = check_prepared(window, app))
@@ -265,12 +178,11 @@ class SettingsNavigationStage final : public UiPreparation {
             retired_ = take_settings_page_controls(app);
         if (!events_ || step.kind != UiCommitStep::Kind::committed)
             return step;
+        // The prepared controls are part of what the area shows, counted before the commit's
+        // revision is read.
         hand_over_controls(events_->finish(), window, app);
         committed_ = true;
-        // The prepared controls are part of what the area shows.
-        return UiCommitStep::committed(
-            step.receipt.changed,
-            [after = navigation_revision_now(app)](const kui::App&) { return after; });
+        return step;
     }
 
   private:
@@ -280,6 +192,7 @@ class SettingsNavigationStage final : public UiPreparation {
         const SettingsViewRef view = settings_view_of(window, app);
         if (view && !view->page_controls && view->workspace_page == captured_) {
             view->page_controls = std::move(controls);
+            note_settings_page(*view, window, app);
             return;
         }
         retired_.push_back(std::move(controls));
@@ -328,38 +241,9 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> prepare_navigati
 void add_settings_navigation_publication(kui::App& app, PublicationScheduler& scheduler,
                                          kui::WindowHandle main_window,
                                          application::SharedLatestRevision latest) {
-    SettingsNavigationPublication publication;
-    publication.latest =
-        latest ? std::move(latest) : std::make_shared<application::LatestRevision>();
-    publication.window = main_window;
-    app.set_global(std::move(publication));
     scheduler.add_recipe(settings_navigation_area, prepare_navigation);
-    // A page switch may come while the window's kit root is busy with the click that made it,
-    // so the dialog is read once that is over.
-    app.set_global(SettingsPageListener{.page_changed = [](kui::App& a) {
-        a.defer([](kui::App& later) { republish_navigation(later); });
-    }});
-    // The dialogs come and go with the window's kit root, which tells its observers.
-    if (kui::Window* window = app.find_window(main_window); window && !window->root().empty()) {
-        if (auto root = window->root().downcast<orsolt::ui::Root>()) {
-            app.observe(*root, [](const auto&, kui::App& a) { republish_navigation(a); }).detach();
-        }
-    }
+    install_settings_navigation_state(app, main_window, std::move(latest));
     scheduler.schedule(settings_navigation_area);
-}
-
-bool settings_dialog_is_sole_modal(kui::Window& window, kui::App& app) {
-    if (window.root().empty())
-        return false;
-    const orsolt::ui::Root& root = orsolt::ui::Root::read(window, app);
-    const auto& dialogs = root.dialogs();
-    const auto* publication = app.try_global<SettingsNavigationPublication>();
-    if (publication == nullptr || window.handle() != publication->window || root.sheet_open() ||
-        dialogs.size() != 1)
-        return false;
-    const auto open = open_settings_of(window, app);
-    return open && dialogs.front().id == open->kit_dialog &&
-           publication->kit_dialog == open->kit_dialog;
 }
 
 namespace {

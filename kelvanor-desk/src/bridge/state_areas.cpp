@@ -145,10 +145,10 @@ PreparedPublication prepare_scripts(kui::App& app) {
 }
 
 // What start-up stops with when a state feature cannot be registered.
-std::string state_registration_failure(const std::string& id) {
+std::string state_registration_failure(const std::string& id, const kui::App& app) {
     if (id == selection_area)
         return "register published selection";
-    return "register staged application feature " + id;
+    return std::string(feature_registration_stop(app.try_global<UiFeatureAdapters>(), id));
 }
 
 void bump(const std::shared_ptr<std::atomic<std::uint64_t>>& counter) {
@@ -178,7 +178,7 @@ std::expected<void, std::string> register_state_features(application::OperationR
     for (auto& handler : handlers) {
         const std::string id = handler->descriptor().id;
         if (auto registered = registry.register_feature(std::move(handler)); !registered)
-            return std::unexpected(state_registration_failure(id) + ": " +
+            return std::unexpected(state_registration_failure(id, app) + ": " +
                                    application::debug_text(registered.error()));
     }
     return {};

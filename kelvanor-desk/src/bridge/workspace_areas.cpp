@@ -105,6 +105,10 @@ void follow_published_revision(std::uint64_t revision, kui::App& app) {
 PreparedPublication prepare_workspace(kui::App& app) {
     WorkspaceCapture workspace = capture_workspace_now(app);
     follow_published_revision(workspace.revision, app);
+    // With the root view gone there is no workspace: the area publishes null, with no native
+    // configurations and no index.
+    if (!workspace.snapshot)
+        return {.feature = std::string(workspace_area)};
     return {
         .feature = std::string(workspace_area),
         .write =

@@ -400,8 +400,9 @@ PageEventsEntry& page_controls_of(SettingsView& view, const kui::Entity<Telemetr
                                   kui::Window& window, kui::App& app) {
     if (!view.page_controls || view.page_controls->page.id() != page.id()) {
         view.page_controls = create_page_events_entry(page, window, app);
-        if (const auto* listener = app.try_global<SettingsPageListener>())
-            listener->page_changed(app);
+        if (const auto* listener = app.try_global<SettingsPageListener>();
+            listener && listener->page_changed)
+            listener->page_changed(view, window, app);
     }
     return *view.page_controls;
 }

@@ -31,8 +31,5 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
 // The telemetry page of the window's root with this view id, while the root still lists it.
 std::optional<kui::Entity<TelemetryPage>> workspace_telemetry_page(
     std::optional<kui::EntityId> page, kui::Window& window, kui::App& app);
-// The telemetry page whose own settings the view shows, while the window's root still lists it.
-std::optional<kui::Entity<TelemetryPage>> shown_telemetry_page(const SettingsView& view,
-                                                               kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

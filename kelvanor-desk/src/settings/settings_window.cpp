@@ -92,6 +92,12 @@ void configure_workspace_page(SettingsView& view, kui::EntityId page) {
     view.workspace_page = page;
 }
 
+void tell_page_changed(const SettingsView& view, kui::Window& window, kui::App& app) {
+    if (const auto* listener = app.try_global<SettingsPageListener>();
+        listener && listener->page_changed)
+        listener->page_changed(view, window, app);
+}
+
 void open_settings_dialog(SettingsViewRef view, kui::Window& window, kui::App& app) {
     kit::Root::update(window, app,
                       [view](kit::Root& root, kui::Window& w, kui::Context<kit::Root>& cx) {
@@ -102,7 +108,9 @@ void open_settings_dialog(SettingsViewRef view, kui::Window& window, kui::App& a
                               w, cx);
                       });
     view->kit_dialog = kit::Root::read(window, app).top_dialog_id().value_or(0);
-    app.set_global(SettingsDialogSlot{.view = std::move(view)});
+    app.set_global(SettingsDialogSlot{.view = view});
+    if (const auto* listener = app.try_global<SettingsPageListener>(); listener && listener->opened)
+        listener->opened(view, window, app);
 }
 
 }  // namespace
@@ -135,8 +143,7 @@ void set_settings_page(SettingsView& view, SettingsPage page, kui::Window& windo
     if (!settings_search_text(view, app).empty())
         set_search_text(view, std::string(), window, app);
     window.refresh();
-    if (const auto* listener = app.try_global<SettingsPageListener>())
-        listener->page_changed(app);
+    tell_page_changed(view, window, app);
 }
 
 void show_settings_workspace_page(SettingsView& view, kui::EntityId page, kui::Window& window,
@@ -292,6 +299,8 @@ void open_settings_window(SettingsTab tab, kui::Window& window, kui::App& app,
         if (workspace_page)
             configure_workspace_page(*open, *workspace_page);
         show_settings_tab(tab, window, app);
+        // The tab may have stayed while the page it configures changed.
+        tell_page_changed(*open, window, app);
         return;  // one Settings dialog at a time
     }
     if (!workspace_page)

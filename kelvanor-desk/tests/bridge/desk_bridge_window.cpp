@@ -17,6 +17,7 @@
 #include "kelvanor-desk/bridge/settings_navigation_area.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
+#include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
@@ -58,6 +59,9 @@ DeskBridgeWindow::DeskBridgeWindow() {
     scheduler->install_as_publication_requests(app);
     add_workspace_publication(app, *scheduler, handle, script_usages);
     add_playback_publication(app, *scheduler);
+    // As the program's start does: the Settings navigation names the main window as the catalog
+    // does.
+    install_windows_catalog(app, handle);
     add_settings_navigation_publication(app, *scheduler, handle);
     add_scripts_window_publication(app, *scheduler, scripts_latest);
     loop = ForegroundCommitLoop::create(app, requests, tracker, handle);

@@ -115,6 +115,30 @@ TEST(ForegroundCommitLoop, CommitsOnTheUiThreadAndAnswersOnce) {
     EXPECT_EQ(phases, (std::vector<std::string>{"commit", "commit_invalidation", "factory"}));
 }
 
+// A step's work is the adapter's call and the redraw it asks for; its total also holds the
+// window's update around it, here a deferred effect of the commit that takes 3 ms.
+TEST(ForegroundCommitLoop, AStepsWorkIsTimedApartFromTheWindowUpdateAroundIt) {
+    LoopFixture f;
+    add_ui_feature_adapter(f.app, "deferring",
+                           {.native = [](const UiCommitRequest&, kui::Window&, kui::App& app) {
+                               app.defer([](kui::App&) { std::this_thread::sleep_for(3ms); });
+                               return UiCommitStep::committed({.revision = 1, .changed = false});
+                           }});
+    auto reply = f.send("deferring");
+    ASSERT_EQ(message_of(f.answer(*reply)), "committed");
+    const application::Json summary = f.tracker->ui_steps.summary();
+    bool found = false;
+    for (const auto& step : summary["largest_steps"]) {
+        if (step["phase"] != "commit")
+            continue;
+        found = true;
+        EXPECT_GE(step["total_us"].get<std::uint64_t>(),
+                  step["body_us"].get<std::uint64_t>() + 3000)
+            << step.dump();
+    }
+    EXPECT_TRUE(found) << summary.dump();
+}
+
 TEST(ForegroundCommitLoop, RefusalsAreAnsweredWithoutCommitting) {
     struct Case {
         const char* name;
@@ -267,6 +291,62 @@ TEST(ForegroundCommitLoop, AStagedPreparationWaitsAdvancesCommitsAndThenRunsItsS
             released.push_back(step["location"].get<std::uint64_t>());
     std::sort(released.begin(), released.end());
     EXPECT_EQ(released, (std::vector<std::uint64_t>{101, 102}));
+}
+
+// Follow-up steps left once the main window has gone run without it, and every window still
+// open is asked for a frame after each step.
+TEST(ForegroundCommitLoop, AFollowUpStepWithoutTheMainWindowRedrawsTheOtherWindows) {
+    // Closes the main window with its commit and leaves two steps, each of which first draws the
+    // other window, so that only a redraw asked for after the step leaves it wanting a frame.
+    struct ClosingPreparation final : UiPreparation {
+        kui::TestApp* test_app;
+        kui::WindowHandle main;
+        kui::WindowHandle other;
+        int* steps_left;
+        ClosingPreparation(kui::TestApp* app, kui::WindowHandle main_window,
+                           kui::WindowHandle other_window, int* steps)
+            : test_app(app), main(main_window), other(other_window), steps_left(steps) {}
+        bool has_steps() const override { return *steps_left > 0; }
+        void run_step(kui::App&) override {
+            --*steps_left;
+            test_app->draw(other);
+        }
+        UiCommitStep commit(const UiCommitRequest&, kui::Window&, kui::App& app) override {
+            app.defer([main = main](kui::App& a) { a.close_window(main); });
+            return UiCommitStep::committed({.revision = 1, .changed = false});
+        }
+    };
+    LoopFixture f;
+    const kui::WindowHandle other =
+        f.test_app.open_window<Blank>({100, 100}, [](kui::Window&, auto&) { return Blank{}; });
+    int steps_left = 2;
+    add_ui_feature_adapter(
+        f.app, "closing", {.staged = [&](const UiCommitRequest&) {
+            return std::expected<std::unique_ptr<UiPreparation>, ApplicationError>(
+                std::make_unique<ClosingPreparation>(&f.test_app, f.window, other, &steps_left));
+        }});
+    // Whether the other window wants a frame after each step, looked at once the step has run.
+    std::vector<bool> asked_for_a_frame;
+    int seen = steps_left;
+    const auto look = [&] {
+        if (steps_left != seen)
+            asked_for_a_frame.push_back(f.test_app.window(other).needs_draw());
+        seen = steps_left;
+    };
+    auto reply = f.send("closing");
+    ASSERT_EQ(message_of(f.answer(*reply)), "committed");
+    look();  // the first step may run with the reply
+    const auto real_deadline = std::chrono::steady_clock::now() + 2s;
+    for (auto waited = 0ms;
+         (waited <= 2s || std::chrono::steady_clock::now() < real_deadline) && steps_left > 0;
+         waited += 5ms) {
+        f.test_app.advance_clock(5ms);
+        f.test_app.run_until_parked();
+        look();
+        std::this_thread::sleep_for(100us);
+    }
+    EXPECT_EQ(f.app.find_window(f.window), nullptr);
+    EXPECT_EQ(asked_for_a_frame, (std::vector<bool>{true, true}));
 }
 
 // A preparation whose step refuses is told to stop its background work before the reply; one

@@ -9,7 +9,12 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
+#include <algorithm>
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "support/root_window.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -52,6 +57,29 @@ TEST(NativeConfirmations, DeleteAnswersYesAndCancelNoOnePromptAtATime) {
     w.settle();
     EXPECT_EQ(answer_of(second), std::optional<bool>(false));
     EXPECT_EQ(w.dialog_count(), 0U);
+}
+
+// The prompt asks for a deletion: it is shown as a warning, its sign in the warning colour beside
+// the detail.
+TEST(NativeConfirmations, ThePromptIsShownAsAWarning) {
+    testing::RootWindow w;
+    auto answer = std::make_shared<NativeAnswer>();
+    receive_native_confirmation({"Delete lib/old.luau", NativeAnswerSender(answer)}, w.handle,
+                                w.app);
+    w.settle();
+    ASSERT_EQ(w.dialog_count(), 1U);
+    const auto& scene = w.window.scene();
+    const auto icons = scene.all<kui::SvgPrimitive>();
+    const bool warned = std::any_of(icons.begin(), icons.end(), [](const kui::SvgPrimitive* icon) {
+        return icon->path == kui::SharedString(orsolt::ui::IconName::path(
+                                 orsolt::ui::IconName::triangle_alert)) &&
+               icon->color == orsolt::ui::design::design_color("warning");
+    });
+    EXPECT_TRUE(warned);
+    const auto texts = scene.all<kui::TextPrimitive>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const kui::TextPrimitive* text) {
+        return text->line.text() == "Delete lib/old.luau";
+    }));
 }
 
 TEST(NativeConfirmations, ClosingThePromptOrAWindowThatCannotShowItAnswersNo) {

@@ -93,6 +93,37 @@ TEST(PreparedPublication, TheServiceWritesTheAreaAsItWasPrepared) {
     }
 }
 
+// Once the root view has gone there is no workspace to publish: the area is null, without the
+// pages' native configurations.
+TEST(PreparedPublication, AWorkspaceWithoutItsRootViewPublishesNull) {
+    DeskBridgeWindow w;
+    w.app.close_window(w.handle);
+    w.test_app.run_until_parked();
+    auto job = prepared(w, "workspace");
+    ASSERT_TRUE(job);
+    const application::PublicationUpdate finished = finish_publication(std::move(*job));
+    EXPECT_EQ(finished.name, "workspace");
+    EXPECT_TRUE(finished.document.is_null()) << finished.document.dump();
+    EXPECT_FALSE(finished.payload.has_value());
+}
+
+// The capture time is taken before the area is read, so that a reader's freshness includes the
+// read itself.
+TEST(PreparedPublication, TheCaptureTimeIsTakenBeforeTheAreaIsRead) {
+    DeskBridgeWindow w;
+    std::optional<application::MonotonicInstant> read_at;
+    w.scheduler->add_recipe("probe", [&](kui::App&) {
+        read_at = application::CaptureStamp::now().captured_at;
+        // A read that takes a while.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return PreparedPublication{.feature = "probe"};
+    });
+    auto job = prepared(w, "probe");
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(read_at);
+    EXPECT_LE(job->stamp.captured_at, *read_at);
+}
+
 // The selection is captured on the UI thread with only what its laps' identities are worked out
 // from: the digests are taken where the service writes the publication, and give the identity
 // the lap is known by.

@@ -1,6 +1,6 @@
 // The page structure's commits check what their preparation handed over: a request that carries
 // no prepared change of the feature's kind is told that no coherent page configuration is
-// published (a page command, that its preparation is missing), and changes nothing.
+// published, and changes nothing.
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ TEST(RootFeaturePayloads, ACommitWithoutItsPreparedChangeFindsNoCoherentPageConf
     add_page_change_adapter(w.app);
     const auto names = w.page_names();
     for (const char* feature :
-         {"setting_overrides", "page_events", "layout_transfer", "widget_transfer", "widgets",
-          "plot_channels", "plot_axes", "widget_channels"}) {
+         {"pages", "setting_overrides", "page_events", "layout_transfer", "widget_transfer",
+          "widgets", "plot_channels", "plot_axes", "widget_channels"}) {
         SCOPED_TRACE(feature);
         const auto answer = w.commit({.feature = feature,
                                       .operation = "set",
@@ -30,12 +30,6 @@ TEST(RootFeaturePayloads, ACommitWithoutItsPreparedChangeFindsNoCoherentPageConf
         EXPECT_EQ(answer.error().code, application::ErrorCode::unavailable);
         EXPECT_EQ(answer.error().message, structural::unpublished_text);
     }
-    const auto page = w.commit({.feature = "pages",
-                                .operation = "create",
-                                .expected_revision = w.document("workspace")["revision"]});
-    ASSERT_FALSE(page.has_value());
-    EXPECT_EQ(page.error().code, application::ErrorCode::invalid_arguments);
-    EXPECT_EQ(page.error().message, "Missing page preparation.");
     EXPECT_EQ(w.page_names(), names);
 }
 

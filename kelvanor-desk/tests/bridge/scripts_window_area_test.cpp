@@ -10,6 +10,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/scripts_window_feature.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/scripts_window/scripts_navigation.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -327,27 +328,31 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     w.library = w.app.global<MathChannelRegistryEntity>().entity.read(w.app).scripts;
 
     // The window that was to receive the editor gone at the hand-over: the prepared editor is
-    // let go, so a second commit of the same preparation has nothing left to open.
-    auto orphaned = feature.prepare_commit(
-        w.published(),
-        {.feature = "scripts_window", .operation = "open_editor", .arguments = arguments});
-    ASSERT_TRUE(orphaned) << orphaned.error().message;
-    const auto hand_over = [&] {
-        return application::UiCommitRequest{
-            .feature = "scripts_window",
-            .operation = "open_editor",
-            .arguments = arguments,
-            .expected_revision = arguments["expected_revision"].get<std::uint64_t>(),
-            .prepared = *orphaned};
-    };
+    // let go, so a second commit of the same preparation has nothing left to open. The window
+    // catalog no longer names the window, so the area moves on with it first.
     const kui::WindowHandle scripts = *w.app.global<MathChannelManagerWindow>().window;
     w.app.global_mut<MathChannelManagerWindow>().window = kui::WindowHandle{scripts.id + 1000};
-    const auto lost = w.commit(hand_over());
-    w.app.global_mut<MathChannelManagerWindow>().window = scripts;
+    refresh_scripts_navigation(w.app);
+    Json without_window = arguments;
+    without_window["expected_revision"] = w.document("scripts_window")["revision"];
+    auto orphaned = feature.prepare_commit(
+        w.published(),
+        {.feature = "scripts_window", .operation = "open_editor", .arguments = without_window});
+    ASSERT_TRUE(orphaned) << orphaned.error().message;
+    const auto hand_over = [&](std::uint64_t revision) {
+        return application::UiCommitRequest{.feature = "scripts_window",
+                                            .operation = "open_editor",
+                                            .arguments = without_window,
+                                            .expected_revision = revision,
+                                            .prepared = *orphaned};
+    };
+    const auto lost = w.commit(hand_over(without_window["expected_revision"]));
     ASSERT_FALSE(lost.has_value());
     EXPECT_EQ(lost.error().code, application::ErrorCode::internal);
     EXPECT_EQ(lost.error().message, "Cannot stage the prepared editor.");
-    const auto again = w.commit(hand_over());
+    w.app.global_mut<MathChannelManagerWindow>().window = scripts;
+    refresh_scripts_navigation(w.app);
+    const auto again = w.commit(hand_over(w.document("scripts_window")["revision"]));
     ASSERT_FALSE(again.has_value());
     EXPECT_EQ(again.error().message,
               "This prepared editor was already consumed. Inspect Scripts and retry.");

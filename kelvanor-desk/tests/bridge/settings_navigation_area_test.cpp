@@ -16,6 +16,7 @@
 #include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/workspace_history_window.hpp"
+#include "orsolt-ui/root/modal_state.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/workspace_probes.hpp"
 #include "ui-framework/scene.hpp"
@@ -484,12 +485,106 @@ TEST(SettingsNavigationCommit, ADialogOpenedAfterAdmissionHoldsTheCommitUntilItC
     EXPECT_FALSE(open_tab(w));
 }
 
+void open_plain_dialog(orsolt::ui::Root& root, kui::Window& window,
+                       kui::Context<orsolt::ui::Root>& cx) {
+    root.open_dialog([](orsolt::ui::Dialog dialog, kui::Window&, kui::App&) { return dialog; },
+                     window, cx);
+}
+
+// Every change of what the area keeps takes a revision of its own, however many come between two
+// publications, while the area is queued once and published under the last: a dialog opened and
+// closed again counts twice, another dialog over dialogs that block already counts, and only a
+// report or a page that changes nothing counts nothing.
+TEST(SettingsNavigationRevision, EveryChangeTakesARevisionOfItsOwn) {
+    using Step = std::function<void(DeskBridgeWindow&, kui::Window&)>;
+    const auto in_one_update =
+        [](std::function<void(orsolt::ui::Root&, kui::Window&, kui::Context<orsolt::ui::Root>&)>
+               change) {
+            return [change](DeskBridgeWindow& w, kui::Window& window) {
+                orsolt::ui::Root::update(window, w.app, change);
+            };
+        };
+    const Step settings_and_a_confirmation = [](DeskBridgeWindow& w, kui::Window& window) {
+        open_settings_window(SettingsTab::general, window, w.app);
+        w.settle();
+        orsolt::ui::Root::update(window, w.app, open_plain_dialog);
+    };
+    const auto set_page = [](SettingsPage page) {
+        return [page](DeskBridgeWindow& w, kui::Window& window) {
+            set_settings_page(*settings_view_of(window, w.app), page, window, w.app);
+        };
+    };
+    struct Case {
+        const char* name;
+        Step setup;
+        Step change;
+        std::uint64_t counted;
+    };
+    const std::vector<Case> cases = {
+        {"two dialogs opened and one closed in one update", [](auto&, auto&) {},
+         in_one_update([](orsolt::ui::Root& root, kui::Window& window, auto& cx) {
+             open_plain_dialog(root, window, cx);
+             open_plain_dialog(root, window, cx);
+             root.close_dialog(window, cx);
+         }),
+         3},
+        {"a dialog opened and closed again in one update", [](auto&, auto&) {},
+         in_one_update([](orsolt::ui::Root& root, kui::Window& window, auto& cx) {
+             open_plain_dialog(root, window, cx);
+             root.close_dialog(window, cx);
+         }),
+         2},
+        {"a third dialog over the Settings and a confirmation", settings_and_a_confirmation,
+         in_one_update(open_plain_dialog), 1},
+        {"a close with no dialog open", [](auto&, auto&) {},
+         in_one_update([](orsolt::ui::Root& root, kui::Window& window, auto& cx) {
+             root.close_dialog(window, cx);
+         }),
+         0},
+        {"Keyboard shortcuts to Units, both General",
+         [&](DeskBridgeWindow& w, kui::Window& window) {
+             open_settings_window(SettingsTab::general, window, w.app);
+             w.settle();
+             set_page(SettingsPage::Shortcuts)(w, window);
+         },
+         set_page(SettingsPage::Units), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeskBridgeWindow w;
+        install_settings_window(w.app);
+        kui::Window& window = w.test_app.window(w.handle);
+        c.setup(w, window);
+        w.settle();
+        const Json before = w.document("settings_navigation");
+        c.change(w, window);
+        EXPECT_EQ(w.scheduler->is_pending("settings_navigation"), c.counted > 0);
+        const Json after = w.document("settings_navigation");
+        EXPECT_EQ(after["revision"].get<std::uint64_t>(),
+                  before["revision"].get<std::uint64_t>() + c.counted);
+    }
+}
+
+// Starting without the main window in the window catalog is a broken start-up order: the
+// Settings navigation could not name the window, and the program stops.
+TEST(SettingsNavigationRevision, StartingWithoutTheMainWindowInTheCatalogStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            kui::TestApp test_app;
+            auto scheduler = PublicationScheduler::create(
+                test_app.app(), std::make_shared<PublicationJobs>(8),
+                application::Responsiveness::create(), kui::WindowHandle{});
+            add_settings_navigation_publication(test_app.app(), *scheduler, kui::WindowHandle{});
+        },
+        "registered main window");
+}
+
 // The Settings dialog is published under the identity the windows area gives the main window's
 // top dialog; a sheet opened over it keeps the assistant from navigating.
 TEST(SettingsNavigationCommit, TheDialogIsNamedAsTheWindowsAreaNamesItAndASheetBlocks) {
     DeskBridgeWindow w;
     install_settings_window(w.app);
-    install_windows_catalog(w.app, w.handle);  // as the program's start does
     kui::Window& window = w.test_app.window(w.handle);
     open_settings_window(SettingsTab::general, window, w.app);
     w.settle();

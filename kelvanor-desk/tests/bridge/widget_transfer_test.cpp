@@ -2,8 +2,10 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/widget_transfer.hpp"
 
 namespace kelvanor::desk {
@@ -96,6 +98,56 @@ TEST(WidgetTransfer, MovesAWidgetIntoANewRowOnAnotherPageAndUndoRestoresBoth) {
     ASSERT_TRUE(undone.ok()) << undone.message();
     EXPECT_EQ(w.record(0), source);
     EXPECT_EQ(w.record(1), destination);
+}
+
+// A move is staged: without its prepared move it is refused before any page is touched, and a
+// move into a new row has that row made in a step of its own, before the commit moves the
+// widget into it.
+TEST(WidgetTransfer, AMoveIntoANewRowMakesTheRowInAStepBeforeItsCommit) {
+    TwoPages w;
+    const auto adapter = find_ui_feature_adapter(w.app, "widget_transfer");
+    ASSERT_TRUE(adapter && adapter->staged);
+    const auto unprepared = adapter->staged({.feature = "widget_transfer", .operation = "move"});
+    ASSERT_FALSE(unprepared);
+    EXPECT_EQ(unprepared.error().code, application::ErrorCode::unavailable);
+    EXPECT_EQ(unprepared.error().message, structural::unpublished_text);
+
+    const Json source = w.record(0);
+    const Json* row = w.widget_row(source);
+    ASSERT_NE(row, nullptr);
+    const Json widget_id = (*row)["row"]["widgets"][0]["widget"]["id"];
+    const auto view = w.widget_view(0, widget_id);
+    const Json arguments = {{"target", widget_id},
+                            {"page", w.id(1)},
+                            {"index", 0},
+                            {"expected_revision", w.document("workspace")["revision"]}};
+    auto staged = w.transfer.prepare_commit(
+        w.published(), {.feature = "widget_transfer", .operation = "move", .arguments = arguments});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const application::UiCommitRequest request{.feature = "widget_transfer",
+                                               .operation = "move",
+                                               .arguments = arguments,
+                                               .expected_revision = arguments["expected_revision"],
+                                               .prepared = std::move(*staged)};
+    auto preparation = adapter->staged(request);
+    ASSERT_TRUE(preparation) << preparation.error().message;
+    const std::size_t rows_before = w.page(1).read(w.app).rows.size();
+    UiCommitStep step;
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& app) {
+        const auto advanced = (*preparation)->advance(window, app);
+        ASSERT_FALSE(advanced.final);
+        EXPECT_TRUE(advanced.ready);
+    });
+    EXPECT_EQ(w.page(1).read(w.app).rows.size(), rows_before) << "the page waits for the commit";
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& app) {
+        step = (*preparation)->commit(request, window, app);
+    });
+    ASSERT_EQ(step.kind, UiCommitStep::Kind::committed) << step.error->message;
+    w.settle();
+    const auto& arrived = w.page(1).read(w.app).rows;
+    ASSERT_EQ(arrived.size(), rows_before + 1);
+    ASSERT_TRUE(arrived.front().widgets);
+    EXPECT_EQ(w.widget_view(1, widget_id), view) << "the widget moved into the new row";
 }
 
 // The destination keeps the plot it shows expanded; the source, whose expanded widget left,

@@ -125,6 +125,38 @@ TEST(AssistantSetupRoad, TheClaudeRowWithoutAnyClaudeProgramTellsTheUserWhatToDo
                                     "Could not remove Kelvanor for Claude Desktop"})
             EXPECT_FALSE(program.shows_text(desktop)) << c.action;
     }
+    EXPECT_TRUE(fs::is_regular_file(home.root.path() /
+                                    "data/Kelvanor/assistants/claude/plugins/kelvanor/.mcp.json"))
+        << "the plugin is written before the client is looked for";
+}
+
+// An installation without its MCP server or worker is told as such, client or none, and no
+// plugin is written for it.
+TEST(AssistantSetupRoad, ABrokenInstallationIsToldBeforeTheClientIsLookedFor) {
+    testing::ProgramHome home;
+    const SearchPath system_only("/usr/bin:/bin");
+    testing::RoadProgram program(home);
+    const fs::path empty = home.root.path() / "installation";
+    fs::create_directories(empty);
+    program.app().set_global(
+        AssistantSetupInstallation{.folder = empty, .application = empty / "kelvanor_desk"});
+    open_settings_window(SettingsTab::assistants, program.window(), program.app());
+    program.settle();
+    ASSERT_TRUE(open_install_menu(program));
+    ASSERT_TRUE(program.click_text("Repair or update"));
+    ASSERT_TRUE(program.settle_until(
+        [&] { return !assistant_setup_running(program.app(), AssistantFamily::claude); }));
+    std::vector<std::pair<std::string, std::string>> notices;
+    const auto list = orsolt::ui::Root::read(program.window(), program.app()).notification_list();
+    for (const auto& note : program.app().read(list).notifications()) {
+        const auto& card = program.app().read(note);
+        notices.emplace_back(card.title ? std::string(card.title->view()) : std::string(),
+                             card.message ? std::string(card.message->view()) : std::string());
+    }
+    EXPECT_EQ(notices, (std::vector<std::pair<std::string, std::string>>{
+                           {"Could not install Kelvanor for Claude Code",
+                            std::string(missing_companions_message)}}));
+    EXPECT_FALSE(fs::exists(home.root.path() / "data/Kelvanor/assistants/claude/plugins"));
 }
 
 // A client program that is found but refuses every change: the one notice of the setup is its

@@ -25,6 +25,8 @@ inline constexpr const char* publication_too_large_message =
 
 struct PreparedPublication {
     std::string feature;
+    // The pump stamps the job before it runs the recipe; a job made elsewhere is stamped when it
+    // is made.
     application::CaptureStamp stamp = application::CaptureStamp::now();
     // Writes the owned snapshot; an error text becomes an internal error. Absent: null.
     std::move_only_function<std::expected<application::Json, std::string>()> write{};

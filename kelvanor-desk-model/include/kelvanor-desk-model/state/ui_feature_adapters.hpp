@@ -125,6 +125,11 @@ void add_ui_modal_guard(kui::App& app, std::string_view feature, UiModalGuard gu
 
 std::shared_ptr<const UiFeatureAdapter> find_ui_feature_adapter(const kui::App& app,
                                                                 std::string_view feature);
+// What start-up stops with, before the registry's error, when the registry refuses a feature: a
+// feature committed through a staged adapter is a staged application feature, any other one
+// (a native adapter, none, no tables) an application feature.
+std::string_view feature_registration_stop(const UiFeatureAdapters* adapters,
+                                           std::string_view feature);
 const UiModalGuard* find_ui_modal_guard(const kui::App& app, std::string_view feature);
 
 }  // namespace kelvanor::desk

@@ -50,13 +50,16 @@ class ForegroundCommitLoop : public std::enable_shared_from_this<ForegroundCommi
     struct Current;
     void take_next();
     void attempt();
-    UiCommitStep attempt_in_window(kui::Window& window, kui::App& app);
+    // `work` is what the adapter's call and the redraw it asks for took, without the window's
+    // update around them.
+    UiCommitStep attempt_in_window(kui::Window& window, kui::App& app,
+                                   std::chrono::nanoseconds& work);
     UiCommitStep execute(kui::Window& window, kui::App& app);
     void reply(UiCommitStep step);
     void follow_up();
     void finish();
     void record_ui_phase(std::optional<application::UiStepPhase> phase,
-                         std::chrono::nanoseconds total);
+                         std::chrono::nanoseconds work, std::chrono::nanoseconds total);
     void after(std::chrono::milliseconds pause, void (ForegroundCommitLoop::*next)());
 
     kui::App* app_ = nullptr;

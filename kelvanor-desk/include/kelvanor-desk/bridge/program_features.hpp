@@ -28,6 +28,8 @@ class RecoveryHistory;
 
 namespace kelvanor::desk {
 
+struct UiFeatureAdapters;
+
 // What lives on the application service's loop for the analysis side.
 struct AnalysisRuntime {
     application::AnalysisService service;
@@ -63,6 +65,9 @@ struct ProgramFeatureLinks {
     application::SharedLatestRevision scripts_window_latest{};
     // The index of the library scripts the open workspace uses, which its publication walks.
     std::shared_ptr<application::ScriptUsageCell> script_usages{};
+    // The UI side's commit adapters, which name what start-up stops with when the registry
+    // refuses one of their features; none names every feature an application feature.
+    const UiFeatureAdapters* adapters = nullptr;
     // The script library's job permit, closed when the bridge stops.
     std::shared_ptr<application::LibraryJobGate> library_gate =
         std::make_shared<application::LibraryJobGate>();

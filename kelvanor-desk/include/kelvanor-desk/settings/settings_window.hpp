@@ -75,10 +75,12 @@ struct SettingsView {
 };
 using SettingsViewRef = std::shared_ptr<SettingsView>;
 
-// Told of every page switch of the Settings window, so that what the dialog shows reaches the
+// Told when the Settings dialog opens in a window and of every change of what it shows (its page,
+// the workspace page it configures, the Page section's controls made), so that it reaches the
 // assistant; the bridge installs it, and before that nobody is told.
 struct SettingsPageListener {
-    std::function<void(kui::App&)> page_changed;
+    std::function<void(const SettingsView&, kui::Window&, kui::App&)> page_changed;
+    std::function<void(const SettingsViewRef&, kui::Window&, kui::App&)> opened;
 };
 
 // The dialog while it is open in a window: its tab and the kit's id of its dialog.
@@ -108,6 +110,9 @@ std::vector<SharedPageEventsEntry> take_settings_page_controls(kui::App& app);
 // The telemetry page a Page tab navigated to now shows: the open dialog's page, else the
 // window's active page; none when that is not a telemetry page.
 std::optional<kui::Entity<TelemetryPage>> settings_target_page(kui::Window& window, kui::App& app);
+// The telemetry page whose own settings the view shows, while the window's root still lists it.
+std::optional<kui::Entity<TelemetryPage>> shown_telemetry_page(const SettingsView& view,
+                                                               kui::Window& window, kui::App& app);
 // Makes "open the settings" (the menu, the shortcut, a page's menu) open this dialog on General.
 void install_settings_window(kui::App& app);
 
