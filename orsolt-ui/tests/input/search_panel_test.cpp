@@ -60,7 +60,7 @@ std::vector<ByteRange> flat_matches(std::string_view text, std::string_view patt
 // once, as are matches that follow one that does, whatever the pattern's length, even one
 // longer than a chunk.
 TEST(SearchMatcher, MatchesRunningAcrossTheJoinsOfALongTextsChunksAreFound) {
-    for (const std::string pattern :
+    for (const std::string& pattern :
          {std::string("ab"), std::string("abcab"), std::string("aa"), std::string(2500, 'q')}) {
         SCOPED_TRACE(pattern.size());
         std::string text(12000, '.');
