@@ -1,17 +1,11 @@
-// The pixel transfer of a capture: the frame's pixels become the worker's input file
-// "pixels.bgra" (straight BGRA, row after row) in a folder of their own, hashed while written.
+// The pixel transfer of a capture: the frame's pixels become the worker's input file, slice
+// after slice, on the capture thread, which other transfers share meanwhile.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
 
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-#include <thread>
-
-#include "kelvanor-application/capture/capture_preparation.hpp"
-#include "telemetry-lib/util/sha256.hpp"
+#include "capture_pixel_file.hpp"
+#include "kelvanor-application/async/runtime.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -19,122 +13,48 @@ namespace {
 constexpr auto gated_wait = std::chrono::milliseconds(25);
 constexpr std::uint64_t retry_after_ms = 250;
 
-ApplicationError cannot_prepare(std::string_view reason) {
-    return ApplicationError::make(ErrorCode::unavailable,
-                                  "Cannot prepare capture export: " + std::string(reason));
-}
-
-std::string errno_text(int code) {
-    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
-
-// One premultiplied RGBA pixel as straight BGRA.
-void write_straight_bgra(const std::uint8_t* rgba, std::uint8_t* bgra) {
-    const unsigned alpha = rgba[3];
-    if (alpha == 255 || alpha == 0) {
-        bgra[0] = rgba[2];
-        bgra[1] = rgba[1];
-        bgra[2] = rgba[0];
-        bgra[3] = static_cast<std::uint8_t>(alpha);
-        return;
-    }
-    for (int c = 0; c < 3; ++c) {
-        const unsigned straight = (rgba[2 - c] * 255u + alpha / 2) / alpha;
-        bgra[c] = static_cast<std::uint8_t>(straight > 255 ? 255 : straight);
-    }
-    bgra[3] = static_cast<std::uint8_t>(alpha);
-}
-
-struct OpenFile {
-    int fd = -1;
-    ~OpenFile() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-std::expected<void, std::string> write_all(int fd, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return std::unexpected(errno_text(errno));
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return {};
-}
-
-std::expected<std::shared_ptr<CaptureFiles>, ApplicationError> make_capture_folder() {
-    std::error_code error;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error)
-        return std::unexpected(cannot_prepare(error.message()));
-    const std::filesystem::path folder =
-        temporary / ("kelvanor-capture-" + Uuid::random_v4().to_string());
-    if (::mkdir(folder.c_str(), 0700) != 0)
-        return std::unexpected(cannot_prepare(errno_text(errno)));
-    return std::make_shared<CaptureFiles>(folder);
-}
-
-// Before a slice: the job goes on, the deadline has not passed, and access is on (waited for).
-std::expected<void, ApplicationError> wait_for_slice(CaptureClock::time_point deadline,
-                                                     const JobToken& token,
-                                                     const CaptureGuard& guard) {
+// Before a slice: the job goes on, the deadline has not passed, and access is on. While access
+// is off the transfer waits on the capture thread's timer, which leaves the thread to others.
+Task<std::expected<void, ApplicationError>> wait_for_slice(CaptureClock::time_point deadline,
+                                                           const JobToken& token,
+                                                           const CaptureGuard& guard) {
     while (true) {
         if (token.cancel_state())
-            return std::unexpected(job_cancelled_error());
+            co_return std::unexpected(job_cancelled_error());
         if (CaptureClock::now() >= deadline)
-            return std::unexpected(ApplicationError::retry_later(
+            co_return std::unexpected(ApplicationError::retry_later(
                 ErrorCode::busy, "Pixel transfer deferred beyond the capture deadline.",
                 retry_after_ms));
         if (guard.query(0))
-            return {};
-        std::this_thread::sleep_for(gated_wait);
+            co_return std::expected<void, ApplicationError>{};
+        (void)co_await sleep_for(gated_wait);  // a cancelled wait is checked for above
     }
+}
+
+// Lets the other work of the capture thread run before the next slice.
+Task<void> yield_to_runtime() {
+    co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
 }
 
 }  // namespace
 
-CaptureFiles::~CaptureFiles() {
-    std::error_code ignored;
-    std::filesystem::remove(pixels(), ignored);
-    std::filesystem::remove(folder_, ignored);
-}
-
-std::expected<TransferredPixels, ApplicationError> transfer_capture_pixels(
-    const CapturedFrame& frame, CaptureClock::time_point deadline, const JobToken& token,
-    const CaptureGuard& guard) {
+Task<std::expected<TransferredPixels, ApplicationError>> transfer_capture_pixels(
+    std::shared_ptr<const CapturedFrame> frame, CaptureClock::time_point deadline, JobToken token,
+    std::shared_ptr<const CaptureGuard> guard) {
     if (token.cancel_state())
-        return std::unexpected(job_cancelled_error());
-    auto files = make_capture_folder();
-    if (!files)
-        return std::unexpected(std::move(files.error()));
-    OpenFile file{
-        ::open((*files)->pixels().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-    if (file.fd < 0)
-        return std::unexpected(cannot_prepare(errno_text(errno)));
-    telemetry::Sha256 hasher;
-    std::vector<std::uint8_t> slice(capture_pixel_slice_bytes);
-    const std::size_t total = frame.pixels.size();
-    for (std::size_t offset = 0; offset < total; offset += capture_pixel_slice_bytes) {
-        if (auto ready = wait_for_slice(deadline, token, guard); !ready)
-            return std::unexpected(std::move(ready.error()));
-        const std::size_t count = std::min(capture_pixel_slice_bytes, total - offset);
-        for (std::size_t i = 0; i + 4 <= count; i += 4)
-            write_straight_bgra(&frame.pixels[offset + i], &slice[i]);
-        if (auto written = write_all(file.fd, slice.data(), count); !written)
-            return std::unexpected(cannot_prepare(written.error()));
-        hasher.update(std::span<const std::uint8_t>(slice.data(), count));
+        co_return std::unexpected(job_cancelled_error());
+    CapturePixelFile file;
+    if (auto opened = file.open(); !opened)
+        co_return std::unexpected(std::move(opened.error()));
+    const std::span<const std::uint8_t> pixels(frame->pixels);
+    for (std::size_t offset = 0; offset < pixels.size(); offset += capture_pixel_slice_bytes) {
+        if (auto ready = co_await wait_for_slice(deadline, token, *guard); !ready)
+            co_return std::unexpected(std::move(ready.error()));
+        if (auto written = file.write(pixels.subspan(offset)); !written)
+            co_return std::unexpected(std::move(written.error()));
+        co_await yield_to_runtime();
     }
-    if (::close(file.fd) != 0) {
-        file.fd = -1;
-        return std::unexpected(cannot_prepare(errno_text(errno)));
-    }
-    file.fd = -1;
-    return TransferredPixels{.files = std::move(*files),
-                             .sha256 = telemetry::to_hex(hasher.digest())};
+    co_return file.finish();
 }
 
 }  // namespace kelvanor::application

@@ -75,17 +75,34 @@ Json crop_of(const CapturedFrame& frame) {
     return Json::array({crop.x, crop.y, crop.width, crop.height});
 }
 
+using TransferResult = std::expected<TransferredPixels, ApplicationError>;
+
+// Closes the queue however the task holding it ends, also when the capture thread drops it
+// unfinished, so the attempt waiting on the queue is answered.
+struct ClosedAtEnd {
+    std::shared_ptr<AsyncQueue<TransferResult>> queue;
+    ~ClosedAtEnd() { queue->close(); }
+};
+
+Task<void> transfer_into(std::shared_ptr<const CapturedFrame> frame,
+                         CaptureClock::time_point deadline, JobToken token,
+                         std::shared_ptr<const CaptureGuard> guard,
+                         std::shared_ptr<AsyncQueue<TransferResult>> done) {
+    const ClosedAtEnd closing{done};
+    TransferResult result = co_await transfer_capture_pixels(std::move(frame), deadline,
+                                                             std::move(token), std::move(guard));
+    (void)done->try_push(result);  // room for exactly this one result
+}
+
 // The pixel transfer on the capture thread, awaited here.
-Task<std::expected<TransferredPixels, ApplicationError>> run_transfer(
-    const CapturePreparation& preparation, std::shared_ptr<const CapturedFrame> frame,
-    CaptureClock::time_point deadline, JobToken token, std::shared_ptr<const CaptureGuard> guard) {
-    using Result = std::expected<TransferredPixels, ApplicationError>;
-    auto done = std::make_shared<AsyncQueue<Result>>(1);
-    const bool spawned = preparation.runtime && preparation.runtime->spawn([=] {
-        Result result = transfer_capture_pixels(*frame, deadline, token, *guard);
-        (void)done->try_push(result);  // room for exactly this one result
-        done->close();
-    });
+Task<TransferResult> run_transfer(const CapturePreparation& preparation,
+                                  std::shared_ptr<const CapturedFrame> frame,
+                                  CaptureClock::time_point deadline, JobToken token,
+                                  std::shared_ptr<const CaptureGuard> guard) {
+    auto done = std::make_shared<AsyncQueue<TransferResult>>(1);
+    const bool spawned = preparation.runtime &&
+                         preparation.runtime->spawn(transfer_into(
+                             std::move(frame), deadline, std::move(token), std::move(guard), done));
     if (!spawned)
         co_return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, "Capture service is starting.", retry_after_ms));

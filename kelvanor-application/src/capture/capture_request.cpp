@@ -65,6 +65,21 @@ bool is_new_zip_path(const std::string& destination) {
     return lower == "zip";
 }
 
+// The destination as its components, each with its length so no name can pass for two. Repeated
+// separators and "." name nothing; ".." stays, since "x/.." is not the folder holding x when x
+// is a symbolic link. Two spellings of one file only make two jobs: an export never replaces a
+// file, so the later one is refused.
+std::string destination_key(const std::string& destination) {
+    std::string key;
+    for (const std::filesystem::path& component : std::filesystem::path(destination)) {
+        const std::string name = component.string();
+        if (name.empty() || name == ".")
+            continue;
+        key += std::to_string(name.size()) + ':' + name;
+    }
+    return key;
+}
+
 std::expected<CheckedCapture, ApplicationError> check_target(Capture arguments,
                                                              const PublishedSnapshot& snapshot,
                                                              const Uuid& main_window) {
@@ -145,7 +160,7 @@ std::string capture_key(const CheckedCapture& request, const Uuid& snapshot_id) 
     const Capture& a = request.arguments;
     std::string key = snapshot_id.to_string() + '\n' + a.window.to_string() + '\n' +
                       (a.target ? a.target->to_string() : std::string("-")) + '\n' +
-                      std::filesystem::path(a.destination).lexically_normal().string() + '\n';
+                      destination_key(a.destination) + '\n';
     for (const std::uint64_t revision : request.revisions)
         key += std::to_string(revision) + ',';
     key += '\n';

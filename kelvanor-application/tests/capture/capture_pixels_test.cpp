@@ -1,12 +1,18 @@
 // The pixel transfer writes the frame as straight BGRA with the digest of exactly those bytes,
 // and leaves no temporary folder behind, whether it finishes, is cancelled or runs out of time.
+// Transfers share the one capture thread: one waiting for access leaves it to the others.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
 
 #include "kelvanor-application/capture/capture_preparation.hpp"
 #include "support/temporary_folder.hpp"
@@ -33,8 +39,37 @@ std::shared_ptr<Responsiveness> tracker_with_access(bool enabled) {
     return tracker;
 }
 
-CaptureGuard guard_of(std::shared_ptr<Responsiveness> tracker) {
-    return CaptureGuard(std::move(tracker), [](std::size_t) { return 1; }, {1, 1, 1, 1});
+std::shared_ptr<const CaptureGuard> guard_of(std::shared_ptr<Responsiveness> tracker) {
+    return std::make_shared<const CaptureGuard>(
+        std::move(tracker), [](std::size_t) { return 1; },
+        std::array<std::uint64_t, 4>{1, 1, 1, 1});
+}
+
+using Transferred = std::expected<TransferredPixels, ApplicationError>;
+
+// Starts a transfer on `io`, the capture thread's stand-in; its result lands in `into`, and
+// `then` runs once it has.
+void start_transfer(
+    asio::io_context& io, const CapturedFrame& frame, CaptureClock::time_point deadline,
+    JobToken token, std::shared_ptr<const CaptureGuard> guard, std::optional<Transferred>& into,
+    std::function<void()> then = [] {}) {
+    asio::co_spawn(io,
+                   transfer_capture_pixels(std::make_shared<const CapturedFrame>(frame), deadline,
+                                           std::move(token), std::move(guard)),
+                   [&into, then = std::move(then)](std::exception_ptr, Transferred result) {
+                       into = std::move(result);
+                       then();
+                   });
+}
+
+// One transfer run to its end.
+Transferred transfer(const CapturedFrame& frame, CaptureClock::time_point deadline, JobToken token,
+                     std::shared_ptr<const CaptureGuard> guard) {
+    asio::io_context io;
+    std::optional<Transferred> result;
+    start_transfer(io, frame, deadline, std::move(token), std::move(guard), result);
+    io.run();
+    return std::move(*result);
 }
 
 TEST(CapturePixels, TheFileHoldsStraightBgraAndItsDigestAndGoesWithItsLastShare) {
@@ -51,8 +86,8 @@ TEST(CapturePixels, TheFileHoldsStraightBgraAndItsDigestAndGoesWithItsLastShare)
     for (const Case& c : cases) {
         // Larger than one slice, so the slices join up.
         const CapturedFrame frame = frame_of(200, 120, c.premultiplied_rgba);
-        auto transferred = transfer_capture_pixels(frame, CaptureClock::now() + 10s, JobToken(),
-                                                   guard_of(tracker_with_access(true)));
+        auto transferred = transfer(frame, CaptureClock::now() + 10s, JobToken(),
+                                    guard_of(tracker_with_access(true)));
         ASSERT_TRUE(transferred) << c.name << ": " << transferred.error().message;
         const auto folder = transferred->files->folder();
         EXPECT_EQ(folder.parent_path(), std::filesystem::temp_directory_path());
@@ -96,19 +131,41 @@ TEST(CapturePixels, CancellationAndTheDeadlineEndTheTransferWithoutLeavingFiles)
 
     JobToken cancelled;
     cancelled.cancel();
-    auto stopped = transfer_capture_pixels(frame, CaptureClock::now() + 10s, cancelled,
-                                           guard_of(tracker_with_access(true)));
+    auto stopped =
+        transfer(frame, CaptureClock::now() + 10s, cancelled, guard_of(tracker_with_access(true)));
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error().message, "The job was cancelled.");
 
     // With assistant access off the transfer waits for it, until the deadline.
-    auto late = transfer_capture_pixels(frame, CaptureClock::now() + 100ms, JobToken(),
-                                        guard_of(tracker_with_access(false)));
+    auto late = transfer(frame, CaptureClock::now() + 100ms, JobToken(),
+                         guard_of(tracker_with_access(false)));
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error().code, ErrorCode::busy);
     EXPECT_EQ(late.error().retry_after_ms, 250u);
     EXPECT_EQ(late.error().message, "Pixel transfer deferred beyond the capture deadline.");
     EXPECT_LE(before(), folders) << "no capture folder is left behind";
+}
+
+// On one thread, a transfer waiting for assistant access to come back leaves the thread to
+// another transfer, which finishes meanwhile; the waiting one ends when its job is cancelled.
+TEST(CapturePixels, ATransferWaitingForAccessLeavesTheThreadToAnother) {
+    const CapturedFrame frame = frame_of(200, 120, {1, 2, 3, 255});
+    asio::io_context io;
+    const JobToken gated_job;
+    std::optional<Transferred> gated;
+    std::optional<Transferred> open;
+    start_transfer(io, frame, CaptureClock::now() + 10s, gated_job,
+                   guard_of(tracker_with_access(false)), gated);
+    start_transfer(io, frame, CaptureClock::now() + 10s, JobToken(),
+                   guard_of(tracker_with_access(true)), open, [&] {
+                       EXPECT_FALSE(gated) << "the gated transfer still waits";
+                       gated_job.cancel();
+                   });
+    io.run();
+    ASSERT_TRUE(open && *open) << (open ? open->error().message : "no result");
+    ASSERT_TRUE(gated);
+    ASSERT_FALSE(*gated);
+    EXPECT_EQ(gated->error().message, "The job was cancelled.");
 }
 
 TEST(CapturePixels, CaptureErrorsBecomeTheirApplicationErrors) {

@@ -167,5 +167,25 @@ TEST(CaptureRequest, ItsRecordNeedsEveryPositionOfTheArrayForm) {
     }
 }
 
+// Destinations are compared by their components: spellings of one path share a key, but a ".."
+// is a component of its own, since the folder it leaves may be a symbolic link.
+TEST(CaptureRequest, DestinationsShareAKeyOnlyWhenTheirComponentsAgree) {
+    const PublishedSnapshot snapshot = published();
+    const auto key_of = [&](std::string destination) {
+        auto checked = check_capture_request(request(main_window, std::nullopt, destination),
+                                             snapshot, main_window, published_revision);
+        EXPECT_TRUE(checked) << destination;
+        return checked ? capture_key(*checked, snapshot.snapshot_id) : std::string();
+    };
+    const std::string key = key_of("/tmp/out/view.zip");
+    struct Case {
+        const char* destination;
+        bool same;
+    };
+    for (const Case& c : {Case{"/tmp//out/view.zip", true}, Case{"/tmp/./out/view.zip", true},
+                          Case{"/tmp/out/x/../view.zip", false}, Case{"/tmp/out/View.zip", false}})
+        EXPECT_EQ(key_of(c.destination) == key, c.same) << c.destination;
+}
+
 }  // namespace
 }  // namespace kelvanor::application

@@ -3,6 +3,7 @@
 #include "kelvanor-application/records/publication/feature_freshness.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include "kelvanor-application/records/record_codec.hpp"
@@ -38,9 +39,13 @@ struct Chosen {
     const Json* json = nullptr;
 };
 
-std::uint64_t whole_ms_since_unix(std::uint64_t then_ms) {
-    const std::uint64_t now = application::unix_now_ms();
-    return now > then_ms ? now - then_ms : 0;
+// Ages are counted on the monotonic clock from the capture, so a wall clock set back or forward
+// meanwhile does not change them.
+std::uint64_t whole_ms_since(application::MonotonicInstant then) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - then)
+                             .count();
+    return elapsed > 0 ? static_cast<std::uint64_t>(elapsed) : 0;
 }
 
 Json envelope(const Chosen& chosen, std::uint64_t latest, Json result) {
@@ -53,14 +58,13 @@ Json envelope(const Chosen& chosen, std::uint64_t latest, Json result) {
     out["is_latest"] = chosen.publication->revision == latest;
     out["published_at_unix_ms"] =
         fresh ? Json(freshness->second.published_at_unix_ms) : Json(nullptr);
-    out["age_ms"] =
-        fresh ? Json(whole_ms_since_unix(freshness->second.published_at_unix_ms)) : Json(nullptr);
+    out["age_ms"] = fresh ? Json(whole_ms_since(freshness->second.captured_at)) : Json(nullptr);
     if (fresh) {
         const auto& entry = freshness->second;
         out["freshness"] = application::records::publication::write_feature_freshness(
             {.captured_at_unix_ms = entry.captured_at_unix_ms,
              .published_at_unix_ms = entry.published_at_unix_ms,
-             .age_ms = whole_ms_since_unix(entry.published_at_unix_ms),
+             .age_ms = whole_ms_since(entry.captured_at),
              .publication_delay_ms = entry.publication_delay_ms});
     } else {
         out["freshness"] = nullptr;

@@ -174,11 +174,11 @@ struct TracksRig {
                                true, false, app);
     }
     // Publishes the area as the scheduler would and waits until the snapshot holds it.
-    void publish() {
+    void publish(application::CaptureStamp stamp = application::CaptureStamp::now()) {
         const auto before = service.publication->load_current()->current->revision;
         auto captured = capture_tracks_publication(app);
         auto update = application::PublicationUpdate::publish_captured(
-            std::string(tracks_area), application::CaptureStamp::now(), tracks_document(*captured),
+            std::string(tracks_area), stamp, tracks_document(*captured),
             application::Payload::of(captured));
         ASSERT_EQ(service.publication->updates().try_push(update), application::PushResult::pushed);
         for (int i = 0;
@@ -270,6 +270,21 @@ TEST(TracksArea, InspectAndGeometryPagesComeFromThePublishedTrack) {
     ASSERT_TRUE(kept) << kept.error().message;
     EXPECT_EQ((*kept)["result"]["original_count"], 1000);
     EXPECT_EQ((*kept)["is_latest"], false);
+}
+
+// The age of a read is counted on the monotonic clock from the capture: a capture made 5 s ago
+// is 5 s old however little the wall clock says has passed since it was published.
+TEST(TracksArea, TheAgeOfAReadCountsFromTheCaptureOnTheMonotonicClock) {
+    TracksRig rig;
+    rig.set_track(circle_track(10, 1));
+    application::CaptureStamp stamp = application::CaptureStamp::now();
+    stamp.captured_at -= 5s;
+    rig.publish(stamp);
+    auto inspected = rig.read("inspect", Json::object());
+    ASSERT_TRUE(inspected) << inspected.error().message;
+    EXPECT_GE((*inspected)["age_ms"].get<std::uint64_t>(), 5000U);
+    EXPECT_GE((*inspected)["freshness"]["age_ms"].get<std::uint64_t>(), 5000U);
+    EXPECT_GE((*inspected)["freshness"]["publication_delay_ms"].get<std::uint64_t>(), 5000U);
 }
 
 TEST(TracksArea, AnUnavailableTrackIsPublishedWithItsReasonAndTheCommandsCheckTheRevision) {

@@ -58,8 +58,8 @@ CaptureExecutor::~CaptureExecutor() {
         thread_.join();
 }
 
-void CaptureExecutor::spawn(std::function<void()> job) {
-    asio::post(io_, std::move(job));
+void CaptureExecutor::spawn(asio::awaitable<void> task) {
+    asio::co_spawn(io_, std::move(task), asio::detached);
 }
 
 CaptureTimer CaptureExecutor::timer(std::chrono::nanoseconds delay) {

@@ -152,7 +152,7 @@ CaptureStatus CapturePump::arm(const CaptureTicket& ticket) {
                                .drawn = std::move(drawn),
                                .armed_at = now,
                                .next_redraw = now + capture_redraw_interval});
-        window.refresh();
+        // No redraw yet: a frame the window draws anyway within the first interval is taken.
         return {};
     });
     if (!armed)

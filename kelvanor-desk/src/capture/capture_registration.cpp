@@ -13,11 +13,11 @@ class SlotRuntime final : public application::CaptureRuntime {
   public:
     explicit SlotRuntime(std::shared_ptr<CaptureExecutorSlot> slot) : slot_(std::move(slot)) {}
     bool running() const override { return slot_ && slot_->get() != nullptr; }
-    bool spawn(std::function<void()> job) const override {
+    bool spawn(application::Task<void> task) const override {
         auto executor = slot_ ? slot_->get() : nullptr;
         if (!executor)
             return false;
-        executor->spawn(std::move(job));
+        executor->spawn(std::move(task));
         return true;
     }
 

@@ -332,9 +332,10 @@ std::optional<wd::PersistedTelemetryWidget> track_map_widget_from_dialog(
     const AddTrackMapDialogState& state, const kui::App&) {
     if (!state.is_ready())
         return std::nullopt;
-    // A channel chosen before another colour mode was picked is not the map's.
+    // The map keeps a channel chosen before another colour mode was picked: it names the map and
+    // is there when the map is switched to the channel mode.
     std::optional<plot_records::PersistedTelemetryPlotChannel> channel;
-    if (state.color_mode == wr::TrackMapColorMode::channel)
+    if (state.channel)
         channel = trace_of(*state.channel);
     return wd::PersistedTelemetryWidget{widgets::track_map_from_dialog_choices(
         state.color_mode, state.layout, state.palette, state.palette_inverted, std::move(channel))};

@@ -38,13 +38,12 @@ kui::AnyElement AddPlotDialogState::render(kui::Window& window,
                                            kui::Context<AddPlotDialogState>& cx) {
     kui::App& app = cx.app();
     const DialogRef dialog = cx.weak_entity();
+    // The plot's one field needs no label: the picker says what it is for.
     auto form = form_column();
-    form.child(labelled_row("Channel", channel_picker(
-                                           prefix, channel,
-                                           [dialog](ChannelChoice chosen, kui::App& a) {
-                                               choose(dialog, std::move(chosen), a);
-                                           },
-                                           window, app)));
+    form.child(channel_picker(
+        prefix, channel,
+        [dialog](ChannelChoice chosen, kui::App& a) { choose(dialog, std::move(chosen), a); },
+        window, app));
     auto fields = channel_argument_fields(
         prefix, channel,
         [dialog](const std::string& input,

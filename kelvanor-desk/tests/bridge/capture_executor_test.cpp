@@ -12,6 +12,17 @@
 namespace kelvanor::desk {
 namespace {
 
+asio::awaitable<void> hand_over(std::promise<int>* to, int value) {
+    to->set_value(value);
+    co_return;
+}
+
+// Holds the capture thread until the gate opens.
+asio::awaitable<void> hold_until(std::shared_future<void> opened) {
+    opened.wait();
+    co_return;
+}
+
 TEST(CaptureExecutor, JobsRunOnTheCaptureThreadAndHandBackTheirResult) {
     auto executor = CaptureExecutor::start();
     ASSERT_TRUE(executor);
@@ -24,7 +35,7 @@ TEST(CaptureExecutor, JobsRunOnTheCaptureThreadAndHandBackTheirResult) {
     // The system keeps the first 15 bytes of a thread's name.
     EXPECT_EQ(name.get(), std::string(capture_thread_name).substr(0, 15));
     std::promise<int> ran;
-    executor->spawn([&ran] { ran.set_value(7); });
+    executor->spawn(hand_over(&ran, 7));
     EXPECT_EQ(ran.get_future().get(), 7);
 }
 
@@ -34,7 +45,7 @@ TEST(CaptureExecutor, ADelayCompletesOnTheCaptureThreadAfterWhatWasQueuedBeforeI
     auto executor = CaptureExecutor::start();
     ASSERT_TRUE(executor);
     std::promise<void> gate;
-    executor->spawn([opened = gate.get_future().share()] { opened.wait(); });
+    executor->spawn(hold_until(gate.get_future().share()));
     const CaptureTimer yielded = executor->timer(std::chrono::nanoseconds::zero());
     EXPECT_FALSE(yielded.ready()) << "the job before it still holds the thread";
     gate.set_value();

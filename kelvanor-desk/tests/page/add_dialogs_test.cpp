@@ -51,6 +51,10 @@ struct TablePage {
         click(found->bounds.center());
         return true;
     }
+    bool shows(std::string_view text) {
+        return std::ranges::any_of(w.window.scene().all<kui::TextPrimitive>(),
+                                   [&](const auto* line) { return line->line.text() == text; });
+    }
     void click_text(std::string_view text) {
         for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
             if (line->line.text() == text) {
@@ -119,13 +123,15 @@ TEST(PageAddDialogs, CancellingTheDialogAddsNothingAndFreesThePage) {
     EXPECT_NE(t.node(kui::AccessRole::button, "Add Metric"), nullptr) << "it opens again";
 }
 
-// "Plot row" opens "Add Plot": with nothing chosen the plot starts empty, with a channel it draws
-// that channel on an axis named after it.
+// "Plot row" opens "Add Plot", whose one field is its unlabelled channel picker: with nothing
+// chosen the plot starts empty, with a channel it draws that channel on an axis named after it.
 TEST(PageAddDialogs, ThePlotRowEntryOpensTheAddPlotDialogAndAddPlacesAPlotRow) {
     TablePage t;
     const std::size_t before = t.plots().size();
     t.open_plot_entry();
     EXPECT_TRUE(t.w.read().add_dialog_open) << "the dialog is open";
+    EXPECT_TRUE(t.shows("Select a channel"));
+    EXPECT_FALSE(t.shows("Channel")) << "the picker has no label";
     ASSERT_TRUE(t.click_node(kui::AccessRole::button, "Add"));
     EXPECT_FALSE(t.w.read().add_dialog_open) << "nothing chosen is allowed";
     ASSERT_EQ(t.plots().size(), before + 1);

@@ -292,6 +292,26 @@ TEST(AddWidgetDialogs, ATrackMapNeedsAChannelOnlyInTheChannelColourMode) {
     ASSERT_TRUE(map.channel && map.channel->channel);
 }
 
+// A channel chosen in the channel mode stays the map's when another colour mode is chosen after
+// it: the map is named for it and saves it.
+TEST(AddWidgetDialogs, AChannelChosenBeforeAnotherColourModeStaysTheMaps) {
+    DialogPage p;
+    p.open_entry("Track map");
+    ASSERT_TRUE(p.click_text("Lap colors"));
+    ASSERT_TRUE(p.click_text("Channel", true));
+    ASSERT_TRUE(p.choose_channel("Speed"));
+    ASSERT_TRUE(p.click_text("Channel")) << "the colour mode's field";
+    ASSERT_TRUE(p.click_text("Best sectors", true));
+    EXPECT_FALSE(p.shows("Lap Layout")) << "the channel's rows are gone";
+    ASSERT_TRUE(p.click_button("Add"));
+    const auto map = only_widget<wr::PersistedTrackMapWidget>(p);
+    EXPECT_EQ(map.color_mode, wr::TrackMapColorMode::best_sectors);
+    EXPECT_EQ(map.name, "Speed Track Map");
+    ASSERT_TRUE(map.channel && map.channel->channel);
+    EXPECT_EQ(*map.channel->channel,
+              telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed));
+}
+
 // The palette chosen in its select stays chosen when the palette is inverted (the inverted
 // palettes are a select of their own), and both reach the added map.
 TEST(AddWidgetDialogs, AChosenPaletteStaysChosenWhenThePaletteIsInverted) {

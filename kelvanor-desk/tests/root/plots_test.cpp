@@ -458,7 +458,81 @@ TEST(PlotsCreate, ResolvesChannelChoicesAndKeepsTheLibraryOfALibraryChannel) {
     const auto schema = PlotsFeature{}.descriptor().operations.at(0).input_schema;
     ASSERT_TRUE(schema["$defs"].contains("ChannelChoice"));
     EXPECT_EQ(schema["$defs"]["ChannelChoice"]["anyOf"].size(), 3U);  // the three choice forms
+    // An argument is a number, a predefined or a recorded channel, with nothing said around them.
+    EXPECT_EQ(schema["$defs"]["ArgumentChoice"],
+              Json::parse(R"({"anyOf":[{"type":"number","format":"double"},
+                {"type":"object","properties":{"predefined":{"type":"string"}},
+                 "additionalProperties":false,"required":["predefined"]},
+                {"type":"object","properties":{"system":{"type":"string"},
+                 "channel":{"type":"string"}},
+                 "additionalProperties":false,"required":["system","channel"]}]})"));
     expect_refs_resolve(schema, schema["$defs"]);
+}
+
+// The fixture's one library script, declaring the given inputs instead of its own.
+LibraryScripts library_declaring(const LibraryScripts& library,
+                                 std::vector<telemetry::scripting::ScriptInputDecl> inputs) {
+    auto script = std::make_shared<LibraryScript>(*library->front());
+    auto meta = std::make_shared<telemetry::scripting::ScriptMeta>(*script->meta);
+    meta->inputs = std::move(inputs);
+    script->meta = std::move(meta);
+    return std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+        std::vector<std::shared_ptr<const LibraryScript>>{std::move(script)});
+}
+
+// A library channel needs a binding for every required channel input; a number input that waits
+// for its script setting needs none, as the script takes the setting when it runs.
+TEST(PlotsCreate, ALibraryChannelNeedsItsChannelInputsButNotANumberLeftToItsSetting) {
+    namespace ts = telemetry::scripting;
+    const auto page = published({0.5F, 0.5F});
+    const std::string source = "return { name = \"Doubled\" }";
+    const LibraryScripts fixture =
+        testing::one_script_library("doubled.luau", source, ts::ScriptKind::Math);
+    ts::NumberInputDecl from_setting;
+    from_setting.setting = "boost_gain";
+    from_setting.required = true;
+    const LibraryScripts library = library_declaring(
+        fixture, {{.name = "gain", .description = std::nullopt, .kind = from_setting},
+                  {.name = "v", .description = std::nullopt, .kind = ts::ChannelInputDecl{}}});
+    const auto create_with = [&](Json arguments) {
+        application::PublishedSnapshot snapshot;
+        snapshot.documents["workspace"] = std::make_shared<const Json>(page.document);
+        snapshot.payloads["scripts"] = application::Payload::of(library);
+        const Json channel = {{"script", "doubled.luau"},
+                              {"script_revision", testing::source_revision(source)},
+                              {"arguments", std::move(arguments)}};
+        return PlotsFeature{}.mutate(
+            snapshot,
+            MutationRequest{
+                .feature = "plots",
+                .operation = "create",
+                .arguments = create_arguments(
+                    page, {{"axes", Json::array({{{"name", "Axis"}, {"channels", {channel}}}})}})});
+    };
+    struct Case {
+        const char* name;
+        Json arguments;
+        std::string refusal;  // empty: staged
+    };
+    const std::vector<Case> cases = {
+        {"the channel bound, the number left to its setting",
+         {{"v", {{"predefined", "speed"}}}},
+         ""},
+        {"both bound", {{"v", {{"predefined", "speed"}}}, {"gain", 3}}, ""},
+        {"the channel unbound",
+         {{"gain", 3}},
+         "Required script input 'v' has no binding or default."},
+    };
+    for (const Case& c : cases) {
+        const auto staged = create_with(c.arguments);
+        if (!c.refusal.empty()) {
+            ASSERT_FALSE(staged) << c.name;
+            EXPECT_EQ(staged.error().code, ErrorCode::invalid_arguments) << c.name;
+            EXPECT_EQ(staged.error().message, c.refusal) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(staged) << c.name << ": " << staged.error().message;
+    }
 }
 
 }  // namespace

@@ -52,12 +52,13 @@ struct TransferredPixels {
     std::string sha256;
 };
 
-// The pixel transfer itself (blocking; the capture thread runs it): straight BGRA in 64 KiB
-// slices, checking before each slice the job's cancellation, the deadline and the access switch
-// (waiting in 25 ms steps while it is off). Every failure removes the files.
-std::expected<TransferredPixels, ApplicationError> transfer_capture_pixels(
-    const CapturedFrame& frame, CaptureClock::time_point deadline, const JobToken& token,
-    const CaptureGuard& guard);
+// The pixel transfer itself, run on the capture thread: straight BGRA in 64 KiB slices,
+// checking before each slice the job's cancellation, the deadline and the access switch (waiting
+// in 25 ms steps while it is off). It yields after every slice and waits on the thread's timer,
+// so several transfers share the thread. Every failure removes the files.
+Task<std::expected<TransferredPixels, ApplicationError>> transfer_capture_pixels(
+    std::shared_ptr<const CapturedFrame> frame, CaptureClock::time_point deadline, JobToken token,
+    std::shared_ptr<const CaptureGuard> guard);
 
 // The manifest of one accepted frame, keys in their published order.
 Json capture_manifest(const CapturePreparation& preparation, const CapturedFrame& frame,

@@ -17,6 +17,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/async/async_queue.hpp"
+#include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-application/uuid.hpp"
 
@@ -117,8 +118,9 @@ class CaptureRuntime {
   public:
     virtual ~CaptureRuntime() = default;
     virtual bool running() const = 0;
-    // Runs the job on the capture thread; false when it is not running.
-    virtual bool spawn(std::function<void()> job) const = 0;
+    // Runs the task on the capture thread, where it may wait and yield to other tasks; false
+    // when the thread is not running. A task still unfinished when the thread ends is dropped.
+    virtual bool spawn(Task<void> task) const = 0;
 };
 
 }  // namespace kelvanor::application

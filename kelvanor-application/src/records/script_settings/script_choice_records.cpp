@@ -47,10 +47,7 @@ const UntaggedEnumSpec<ArgumentChoice::Alternatives>& ArgumentChoice::spec() {
         .name = "ArgumentChoice",
         .identity = "kelvanor_application::channels::ArgumentChoice",
         .variants = {untagged_value<Alternatives, 0, kinds::F64>(),
-                     untagged_struct<Alternatives, 1>(), untagged_struct<Alternatives, 2>()},
-        .description =
-            "a number in the input's canonical unit, a predefined channel or a "
-            "recorded channel"};
+                     untagged_struct<Alternatives, 1>(), untagged_struct<Alternatives, 2>()}};
     return spec;
 }
 

@@ -4,13 +4,13 @@
 // handed around through a set-once slot; an empty slot means captures cannot run.
 
 #include <chrono>
-#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include <asio/awaitable.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
@@ -44,8 +44,9 @@ class CaptureExecutor {
     CaptureExecutor(const CaptureExecutor&) = delete;
     CaptureExecutor& operator=(const CaptureExecutor&) = delete;
 
-    // Runs the job on the capture thread and forgets it.
-    void spawn(std::function<void()> job);
+    // Runs the task on the capture thread and forgets it; while it waits there (on a timer of
+    // that thread, or yielding), other work runs. Unfinished when the runtime ends, it is dropped.
+    void spawn(asio::awaitable<void> task);
     // Runs the job there and hands its one result back; dropping the future abandons it.
     template <class F>
     auto spawn_with_result(F job) -> std::future<decltype(job())> {

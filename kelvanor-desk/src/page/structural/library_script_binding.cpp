@@ -81,10 +81,13 @@ std::expected<ts::ScriptArgBinding, ApplicationError> bind_argument(
     return ts::ScriptArgBinding{std::move(*channel)};
 }
 
-bool has_default(const ts::ScriptInputDecl& input) {
+// Whether an unbound input is filled without a binding. A channel or detector script's number
+// input always is: one that waits for its script setting takes it when the script runs, which
+// says so itself when the setting is missing.
+bool has_default(const ts::ScriptInputDecl& input, ts::ScriptKind kind) {
     if (const ts::ChannelInputDecl* channel = input.channel())
         return channel->optional || channel->default_channel.has_value();
-    return !input.number()->required;
+    return kind != ts::ScriptKind::Aggregation || !input.number()->required;
 }
 
 }  // namespace
@@ -111,7 +114,7 @@ std::expected<LibraryBinding, ApplicationError> bind_library_script(
         binding.arguments.emplace(name, std::move(*bound));
     }
     for (const ts::ScriptInputDecl& input : script->meta->inputs) {
-        if (!binding.arguments.contains(input.name) && !has_default(input))
+        if (!binding.arguments.contains(input.name) && !has_default(input, kind))
             return invalid("Required script input '" + input.name + "' has no binding or default.");
     }
     return binding;
