@@ -27,14 +27,14 @@ TEST(LabelDeclutter, LabelsAreKeptInOrderWhenInsideAndClearOfTheKeptOnes) {
          0,
          {1}},
         {"no candidates", {}, 0, {}},
-        // -0 sorts below +0: a label starting at -0 lies outside bounds starting at +0, and one
-        // starting at -0 overlaps a label that ends at +0.
+        // -0 sorts below +0.
         {"a label at -0 is outside bounds at +0", {box(-0.0F, 0, 10, 10)}, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(declutter_labels(c.candidates, bounds, c.margin), c.kept);
     }
+    // A label starting at -0 overlaps one that ends at +0.
     const std::vector<kui::Bounds> meeting_at_zero = {box(-10, 0, 10, 10), box(-0.0F, 0, 10, 10)};
     EXPECT_EQ(declutter_labels(meeting_at_zero, box(-20, 0, 120, 20), 0),
               std::vector<std::size_t>{0});
