@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <tuple>
@@ -228,11 +229,16 @@ void watch_math_channel_library(kui::App& app) {
     if (global.watcher)
         return;
     const fs::path root = registry_entity(app).read(app).root;
-    // The quiet-period timer lives on the UI thread; the watcher's thread only posts.
+    // The quiet-period timer lives on the UI thread; the watcher's thread only posts, and only
+    // when no signal is waiting there already, so a burst of file events queues one task.
     auto timer = std::make_shared<std::optional<std::uint64_t>>();
+    auto waiting = std::make_shared<std::atomic<bool>>(false);
     kui::ForegroundExecutor* ui = &app.foreground();
-    auto started = LibraryWatcher::start(root, [ui, &app, timer] {
-        ui->post([ui, &app, timer] {
+    auto started = LibraryWatcher::start(root, [ui, &app, timer, waiting] {
+        if (waiting->exchange(true))
+            return;
+        ui->post([ui, &app, timer, waiting] {
+            waiting->store(false);
             if (*timer)
                 ui->cancel_timer(**timer);
             *timer = ui->post_after(library_quiet_period, [&app, timer] {

@@ -1,19 +1,37 @@
 #include "kelvanor-desk-model/state/label_declutter.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 
 namespace kelvanor::desk {
 namespace {
 
+// The total order of 32-bit floats: -0 sorts below +0 and NaNs sort past the infinities by
+// their sign, so a label's fate at those edges does not depend on how its position was computed.
+std::int32_t order_key(float value) {
+    const auto bits = std::bit_cast<std::int32_t>(value);
+    return bits < 0 ? bits ^ std::numeric_limits<std::int32_t>::max() : bits;
+}
+
+bool below(float a, float b) {
+    return order_key(a) < order_key(b);
+}
+
+bool at_most(float a, float b) {
+    return order_key(a) <= order_key(b);
+}
+
 bool inside(const kui::Bounds& label, const kui::Bounds& bounds) {
-    return label.left() >= bounds.left() && label.right() <= bounds.right() &&
-           label.top() >= bounds.top() && label.bottom() <= bounds.bottom();
+    return at_most(bounds.left(), label.left()) && at_most(label.right(), bounds.right()) &&
+           at_most(bounds.top(), label.top()) && at_most(label.bottom(), bounds.bottom());
 }
 
 // Strict on every side, so rectangles that share an edge do not overlap.
 bool overlaps(const kui::Bounds& a, const kui::Bounds& b) {
-    return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() &&
-           b.top() < a.bottom();
+    return below(a.left(), b.right()) && below(b.left(), a.right()) && below(a.top(), b.bottom()) &&
+           below(b.top(), a.bottom());
 }
 
 kui::Bounds grown(const kui::Bounds& label, float margin) {

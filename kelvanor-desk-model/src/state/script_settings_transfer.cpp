@@ -90,15 +90,19 @@ void import_script_settings(kui::WindowHandle window, kui::App& app, TransferNot
             *owner, [path] { return read_script_settings_file(path); },
             [window, path, notices](std::expected<ScriptSettings, std::string> read,
                                     kui::App& app) {
-                std::expected<std::size_t, std::string> merged =
-                    read ? merge_imported(*read, app)
-                         : std::expected<std::size_t, std::string>(std::unexpected(read.error()));
+                if (!read) {
+                    notices.error(window, app, "Could not import script settings: " + read.error());
+                    return;
+                }
+                // A file that was read is remembered even when the store refuses the merge: the
+                // user goes back to that folder to pick a smaller file.
+                LastUsedFolders::remember(app, LastUsedFolderKind::Settings, path);
+                std::expected<std::size_t, std::string> merged = merge_imported(*read, app);
                 if (!merged) {
                     notices.error(window, app,
                                   "Could not import script settings: " + merged.error());
                     return;
                 }
-                LastUsedFolders::remember(app, LastUsedFolderKind::Settings, path);
                 notices.success(window, app,
                                 "Imported " + std::to_string(*merged) + " script settings.");
             });

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 
+#include "kelvanor-desk-model/math_channels/library_watcher.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
@@ -107,6 +109,46 @@ TEST(MathChannelRegistry, AScriptSavedByAnotherEditorAppearsWithinASecondAndIsKe
         << "the channel is offered before the folder is read again";
     EXPECT_TRUE(second.run_until(
         [&] { return second.labels() == std::vector<std::string>{"Speed delta"}; }, 5s));
+}
+
+// However many file events a burst brings, at most one of them waits on the UI thread; once it
+// ran, the next burst is signalled again.
+TEST(MathChannelRegistry, ABurstOfFileEventsLeavesOneSignalWaiting) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    const fs::path library = folder.path() / "library";
+    fs::create_directories(persistence);
+    store_current_kit_stamp(persistence);
+    ProgramRun run(persistence, library);
+    ASSERT_TRUE(run.run_until([&] { return run.registry().loaded; }, 5s));
+    run.run_until([] { return false; }, 500ms);  // the scan of the first watch has settled
+
+    // A second watcher of the same folder tells when the burst's events have been delivered.
+    std::atomic<int> delivered = 0;
+    auto witness = LibraryWatcher::start(library, [&delivered] { ++delivered; });
+    ASSERT_TRUE(witness) << witness.error().text;
+    std::atomic<int> posted = 0;
+    run.app.foreground().set_waker([&posted] { ++posted; });
+    constexpr int files = 20;
+    for (int i = 0; i < files; ++i)
+        write_script(library / ("burst" + std::to_string(i) + ".luau"), "Burst");
+    for (int waited = 0; delivered < files && waited < 500; ++waited)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(100ms);  // the registry's watcher reads the same events
+    EXPECT_GE(delivered.load(), files);
+    EXPECT_EQ(posted.load(), 1);
+
+    // The waiting signal runs (and starts the quiet period); the next file event is signalled.
+    run.app.foreground().set_waker(nullptr);
+    ASSERT_TRUE(run.app.foreground().run_ready());
+    posted = 0;
+    run.app.foreground().set_waker([&posted] { ++posted; });
+    write_script(library / "after.luau", "After");
+    for (int waited = 0; posted == 0 && waited < 500; ++waited)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(posted.load(), 1);
+    run.app.foreground().set_waker(nullptr);
 }
 
 TEST(MathChannelRegistry, TheScriptKitIsWrittenOnceAndItsStampKeptForTheNextRun) {

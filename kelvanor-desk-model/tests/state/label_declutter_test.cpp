@@ -27,11 +27,17 @@ TEST(LabelDeclutter, LabelsAreKeptInOrderWhenInsideAndClearOfTheKeptOnes) {
          0,
          {1}},
         {"no candidates", {}, 0, {}},
+        // -0 sorts below +0.
+        {"a label at -0 is outside bounds at +0", {box(-0.0F, 0, 10, 10)}, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(declutter_labels(c.candidates, bounds, c.margin), c.kept);
     }
+    // A label starting at -0 overlaps one that ends at +0.
+    const std::vector<kui::Bounds> meeting_at_zero = {box(-10, 0, 10, 10), box(-0.0F, 0, 10, 10)};
+    EXPECT_EQ(declutter_labels(meeting_at_zero, box(-20, 0, 120, 20), 0),
+              std::vector<std::size_t>{0});
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "kelvanor-desk-model/traces/reload/trace_record_rebase.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 
@@ -152,6 +155,35 @@ TEST(TraceRecordRebase, SmoothingAndBoundMathChannelsAreResolvedInside) {
     const auto argument = rebound->math()->scripted_channel()->argument("v");
     ASSERT_TRUE(argument && argument->channel() && argument->channel()->math());
     EXPECT_EQ(*argument->channel()->math()->scripted_channel()->source, *edited.source);
+}
+
+// A refreshed smoothing keeps its factor as a fraction of 1: a factor of 1 stays 1, one stored
+// with more precision than a fraction holds comes back as that fraction stored again.
+TEST(TraceRecordRebase, ARefreshedSmoothingKeepsItsFactorAsAFraction) {
+    const ScriptedMathChannel saved = definition(script("boost", "1"), "boost.luau");
+    const ScriptedMathChannel edited = definition(script("boost", "2"), "boost.luau");
+    constexpr std::uint64_t half = std::uint64_t{1} << 63;
+    constexpr std::uint64_t one = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        const char* name;
+        std::uint64_t stored;
+        std::uint64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"none", 0, 0},
+        {"a half", half, half},
+        {"one", one, one},
+        {"just below one reads as one", one - 1, one},
+        {"past the precision of a fraction", half + 1, half},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Channel smoothed(MathChannel{telemetry::scripting::SmoothedMathChannel{
+            std::make_shared<const Channel>(MathChannel::scripted(saved)), c.stored}});
+        const auto resolved = resolve_channel(smoothed, {edited});
+        ASSERT_TRUE(resolved);
+        EXPECT_EQ(resolved->math()->smoothed_channel()->parameter, c.expected);
+    }
 }
 
 TEST(TraceRecordRebase, TheScriptReadsTheSettingsItsInputsName) {

@@ -722,8 +722,15 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
         });
     }
     if (const auto* store = app.try_global<ScriptSettingsEntity>()) {
-        auto changes =
-            app.observe(store->entity, [weak = table.downgrade()](const auto&, kui::App& a) {
+        // The lap details belong to no page: a change of one page's overrides, which notifies
+        // the store too, leaves the global values they read as they were.
+        auto changes = app.observe(
+            store->entity, [weak = table.downgrade(), seen = script_settings_snapshot(app)](
+                               const auto&, kui::App& a) mutable {
+                auto global = script_settings_snapshot(a);
+                if (global == seen)
+                    return;
+                seen = std::move(global);
                 const auto& metrics = lap_details_preferences(a).metrics;
                 if (!LapDetailsScriptValues::has_script_metric(metrics) &&
                     std::ranges::none_of(metrics, metric_runs_a_script))

@@ -29,6 +29,7 @@
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
+#include "kelvanor-desk/widgets/widget_library_scripts.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/design_color.hpp"
@@ -170,6 +171,21 @@ void keep_saved_changes_of(const kui::Entity<View>& view, kui::Context<Telemetry
     });
 }
 
+// A widget whose view is built after the library last changed (a page opened, imported or
+// duplicated since) starts with the library's current scripts, as an open one would have taken
+// them; the saved form and the workspace history follow, as they do for an open one.
+template <class Saved, class Follow>
+const Saved* following_library(TelemetryWidget& widget, const Saved& saved, Follow follow,
+                               kui::Context<TelemetryWidget>& cx) {
+    auto followed = follow(saved, cx.app());
+    if (!followed)
+        return &saved;
+    widget_follows_library_in_history(followed->id, cx.app());
+    widget.saved.value = std::move(*followed);
+    widget.report_change(cx);
+    return std::get_if<Saved>(&widget.saved.value);
+}
+
 // The view of a kind that draws itself, kept in step with the saved form; none for the others.
 std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<TelemetryWidget>& cx) {
     kui::App& app = cx.app();
@@ -192,6 +208,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
         auto view =
             widget.content ? widget.content->downcast<widgets::ValueWidgetView>() : std::nullopt;
         if (!view) {
+            value = following_library(widget, *value, value_widget_following_library, cx);
             view = widgets::ValueWidgetView::create(app, *value);
             // A library script edit the view took is the widget's own saved form.
             app.update(*view, [weak = cx.weak_entity()](widgets::ValueWidgetView& v, auto&) {
@@ -262,6 +279,7 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
     if (const auto* table = std::get_if<saved::PersistedTableWidget>(&widget.saved.value)) {
         auto view = widget.content ? widget.content->downcast<widgets::TableView>() : std::nullopt;
         if (!view) {
+            table = following_library(widget, *table, table_widget_following_library, cx);
             view = widgets::TableView::create(app, *table);
             // A sort chosen in the table is the widget's own saved sort.
             app.update(*view, [weak = cx.weak_entity()](widgets::TableView& v, auto&) {

@@ -755,7 +755,8 @@ TEST(LapDetailsTable, ALibraryScriptsMetricShowsWhatTheScriptMakesOfEachLap) {
     (void)outing;
 }
 
-// A script metric reads the global script settings and runs again when they change.
+// A script metric reads the global script settings and runs again when they change, and only
+// then.
 TEST(LapDetailsTable, AScriptMetricReadsTheGlobalScriptSettings) {
     namespace ss = application::records::script_settings;
     namespace wr = application::records::widgets;
@@ -812,6 +813,22 @@ TEST(LapDetailsTable, AScriptMetricReadsTheGlobalScriptSettings) {
                             .has_value());
         });
     EXPECT_TRUE(scaled_by(2.0)) << "the global value";
+
+    // The lap details belong to no page: one page's overrides neither change nor rebuild them.
+    const std::uint64_t version = w.app.read(table).script_values_version;
+    const auto model = w.app.read(table).model;
+    w.app.update(w.app.global<ScriptSettingsEntity>().entity,
+                 [&](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+                     store.set_page_overrides(w.panel.id(),
+                                              std::make_shared<const ScriptSettings>(ScriptSettings{
+                                                  {"Gain", {.value = 5.0, .unit = std::nullopt}}}),
+                                              cx);
+                 });
+    w.settle();
+    w.test_app.draw(w.handle);
+    EXPECT_EQ(w.app.read(table).script_values_version, version);
+    EXPECT_EQ(w.app.read(table).model.get(), model.get()) << "the model is not rebuilt";
+    EXPECT_TRUE(scaled_by(2.0));
     (void)outing;
 }
 

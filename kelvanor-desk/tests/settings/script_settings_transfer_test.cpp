@@ -116,6 +116,23 @@ TEST(ScriptSettingsTransfer, AFailedImportSaysWhyAndChangesNothing) {
     ASSERT_TRUE(w.click_text("Export…"));
     EXPECT_TRUE(w.notified().starts_with("Could not export script settings: "));
     EXPECT_FALSE(std::filesystem::exists(missing));
+
+    // A file that was read but makes too many settings with the current ones is refused; the
+    // next dialog still starts in its folder.
+    const auto crowded = w.folder.path() / "crowded" / "script-settings.json";
+    std::filesystem::create_directories(crowded.parent_path());
+    {
+        std::ofstream out(crowded);
+        out << "{";
+        for (int i = 0; i < 255; ++i)
+            out << (i ? ", " : "") << "\"Extra " << i << "\": " << i;
+        out << "}";
+    }
+    w.answer_with = crowded;
+    ASSERT_TRUE(w.click_text("Import…"));
+    ASSERT_EQ(w.notified(), "Could not import script settings: Use at most 256 settings.");
+    EXPECT_EQ(*script_settings_snapshot(w.app), before);
+    EXPECT_EQ(LastUsedFolders::get(w.app, LastUsedFolderKind::Settings), crowded.parent_path());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A library aggregation script edited on disk reaches the lap table columns, the stint lap values
 // and the value widgets that use it, each reported once to the widget that owns the view, and the
-// lap details metrics; a lap details metric saved with Current opens as Max.
+// lap details metrics; a lap details metric saved with Current opens as Max. Value and table
+// widgets of a page opened after the edit start with the edited script.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "kelvanor-desk-model/math_channels/library_scan.hpp"
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
@@ -138,6 +140,64 @@ TEST(WidgetScriptRefresh, AnEditedLibraryScriptReachesTheValueWidgetOnce) {
     rescan();
     EXPECT_EQ(reported, 1);
     EXPECT_EQ(source_of(view.read(app).saved().aggregation), peak_script(" -- edited"));
+}
+
+TEST(WidgetScriptRefresh, WidgetsOfAPageOpenedAfterAnEditStartWithTheLibrarysScript) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    Library library;
+    library.write(peak_script());
+    const MathChannelRegistry first = library.registry();
+    ASSERT_EQ(first.aggregations.size(), 1U);
+    const ss::SavedAggregation used =
+        saved_aggregation_of(AggregationValue{first.aggregations[0].aggregation});
+    // The library changed after the page was saved and before it is opened: no view saw it.
+    library.write(peak_script(" -- edited"));
+    app.set_global(MathChannelRegistryEntity{.entity = app.new_entity_with(library.registry())});
+
+    wr::PersistedValueWidget value;
+    value.aggregation = used;
+    wr::PersistedTableWidget table;
+    table.metrics.emplace_back().aggregations = {used};
+    application::records::workspace_document::PersistedTelemetryWidgetRow row;
+    row.height = 1.0F;
+    for (auto widget :
+         {application::records::workspace_document::PersistedTelemetryWidget{value},
+          application::records::workspace_document::PersistedTelemetryWidget{table}}) {
+        TelemetryWidget sized{widget};
+        sized.set_width(0.5F);
+        row.widgets.push_back(sized.saved);
+    }
+    PersistedTelemetryPage record;
+    record.name = "Widgets";
+    record.rows.push_back({std::move(row)});
+    const auto page = TelemetryPage::from_persisted(record, app);
+    const auto handle = testing::open_plot_page_window(app, page, {1200, 800});
+    test.draw(handle);
+    test.run_until_parked();
+
+    const auto& rows = page.read(app).rows;
+    ASSERT_EQ(rows.size(), 1U);
+    ASSERT_TRUE(rows[0].widgets);
+    const auto& widgets = rows[0].widgets->read(app).widgets;
+    ASSERT_EQ(widgets.size(), 2U);
+    const auto& shown_value = widgets[0].read(app);
+    const auto& shown_table = widgets[1].read(app);
+    EXPECT_EQ(source_of(std::get<wr::PersistedValueWidget>(shown_value.saved.value).aggregation),
+              peak_script(" -- edited"));
+    EXPECT_EQ(
+        source_of(
+            std::get<wr::PersistedTableWidget>(shown_table.saved.value).metrics[0].aggregations[0]),
+        peak_script(" -- edited"));
+    // The views draw what the widgets save.
+    ASSERT_TRUE(shown_value.content && shown_table.content);
+    const auto value_view = shown_value.content->downcast<widgets::ValueWidgetView>();
+    const auto table_view = shown_table.content->downcast<widgets::TableView>();
+    ASSERT_TRUE(value_view && table_view);
+    EXPECT_EQ(source_of(value_view->read(app).saved().aggregation), peak_script(" -- edited"));
+    EXPECT_EQ(source_of(table_view->read(app).saved().metrics[0].aggregations[0]),
+              peak_script(" -- edited"));
 }
 
 TEST(WidgetScriptRefresh, AnEditedLibraryScriptReachesTheLapDetailsMetricsWhenTheTableOpens) {

@@ -15,9 +15,11 @@ using telemetry::scripting::ScriptedMathChannel;
 using telemetry::scripting::ScriptMeta;
 using telemetry::scripting::SmoothedMathChannel;
 
+// The factor goes through its fraction, as every factor the program makes does: one held with
+// more precision than a fraction carries, or at 1 and above, comes back as that fraction would
+// be stored.
 Channel smoothed_again(const SmoothedMathChannel& smoothed, Channel inner) {
-    return Channel(MathChannel{SmoothedMathChannel{
-        std::make_shared<const Channel>(std::move(inner)), smoothed.parameter}});
+    return MathChannel::smoothed(std::move(inner), smoothed.amount());
 }
 
 // The definition of the same name, else of the same script file.
