@@ -242,6 +242,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/shell/workspace_hooks.cpp
   kelvanor-desk/src/telemetry/view_settings.cpp
   kelvanor-desk/src/track_editor/finish_point_view.cpp
+  kelvanor-desk/src/track_editor/sector_list_view.cpp
   kelvanor-desk/src/track_editor/satellite_tile_cache.cpp
   kelvanor-desk/src/track_editor/satellite_tile_fetch.cpp
   kelvanor-desk/src/track_editor/satellite_viewport_fetch.cpp
