@@ -72,8 +72,10 @@ std::optional<std::filesystem::path> ManagedDownloads::local_path(
     std::filesystem::path relative(download.relative_path);
     if (download.relative_path.empty() || relative.is_absolute() || relative.has_root_name())
         return std::nullopt;
-    for (const auto& part : relative.lexically_normal())
-        if (part == "..")
+    // Each part is judged as stored, not normalised: "a/.." or "." names the downloads folder
+    // itself, which a deletion would then remove.
+    for (const auto& part : relative)
+        if (part == "." || part == "..")
             return std::nullopt;
     return root / relative;
 }

@@ -286,6 +286,9 @@ void TelemetryPage::move_widget_to_new_row(const DraggedWidget& dragged, std::si
     if (!take_widget_out(dragged, app))
         return;
     if (alone) {
+        // Only a row that goes away moves the gaps below it up by one. A row that keeps its
+        // other widgets stays, so lowering the gap then would land the widget one row above
+        // where it was dropped.
         if (source_at && *source_at < target)
             --target;
         if (here) {

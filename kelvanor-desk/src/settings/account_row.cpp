@@ -37,6 +37,8 @@ bool account_row_shown(const kui::App& app) {
 
 RowControl account_control(const kui::App& app) {
     const OrsoltCloud& cloud = orsolt_cloud_entity(app)->read(app);
+    // Signed in, the row is the one place where the person can sign out (the cloud browser
+    // leaves signing in and out to the Settings): without it a session could never be ended.
     if (cloud.account) {
         return {kui::into_any(kui::div()
                                   .flex()

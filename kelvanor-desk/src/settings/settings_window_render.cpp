@@ -65,14 +65,10 @@ kui::Div text_line(std::string text, design::TypeRole role, std::string_view col
 
 kui::AnyElement chip(std::string label, std::optional<kui::Hsla> color = std::nullopt) {
     auto tile = kui::div();
-    // A key cap at least one compact tile square, wider for longer key names.
-    const float tile_rems = design::design_geometry("compact_tile");
     tile.flex()
         .items_center()
         .justify_center()
-        .min_w(kui::rems(tile_rems))
-        .h(kui::rems(tile_rems))
-        .px(kui::rems(0.25F))
+        .p(kui::rems(design::design_geometry("compact_tile")))
         .rounded(kui::rems(design::design_geometry("chip_radius")))
         .border_1()
         .border_color(design::design_color("transparent"))

@@ -265,31 +265,28 @@ void watch_cloud_session(kui::App& app,
     app.observe(cloud->entity, tell_when_account_came).detach();
 }
 
-// The restore waits for every outing it loads: one the dialog did not configure is reported
-// as not added, so that its saved laps stop waiting for it.
-void report_unconfigured(const LoadFileDone& done, std::string why) {
-    if (done)
-        done(std::unexpected(std::move(why)));
-}
-
 // The dialog's completion: the configured file is added as any configured file and the load
-// hears of the outing; a file that did not configure is told to the person.
+// hears of the outing; a file that did not configure is told to the person and the load hears
+// why. A dialog closed with nothing is no failure of the file: the load hears nothing of it.
 ConfigureChannelsCompletion add_when_configured(kui::WindowHandle main_window,
                                                 std::filesystem::path path, LoadFileDone done) {
     return [main_window, path = std::move(path), done = std::move(done)](
                std::expected<telemetry::FileHandle, std::string> configured, kui::App& app) {
         if (configured)
             return add_telemetry_outing(app, std::move(*configured), path, done);
-        if (!configured.error().empty())
-            root::show_error_notification(main_window, app, configured.error());
-        report_unconfigured(done, std::move(configured.error()));
+        if (configured.error().empty())
+            return;
+        root::show_error_notification(main_window, app, configured.error());
+        if (done)
+            done(std::unexpected(std::move(configured.error())));
     };
 }
 
 // A restored outing whose channels must be configured, and that nothing saved configures, is
 // offered in the main window's Configure Channels dialog, with the channels the remembered
 // choices name once the channel service found them; once saved there it is added as any
-// configured file and the restore goes on with it. Without the window it is not added.
+// configured file and the restore goes on with it. Without the window it is not added, and the
+// restore hears nothing of it: the file itself did not fail to open.
 OfferChannelConfiguration offer_in_window(kui::WindowHandle main_window) {
     return [main_window](telemetry::FileHandle file, std::filesystem::path path, LoadFileDone done,
                          kui::App& app) {
@@ -304,10 +301,8 @@ OfferChannelConfiguration offer_in_window(kui::WindowHandle main_window) {
                             file, std::nullopt, remembered_channel_choices(*file, slots.get(), a),
                             add_when_configured(main_window, path, done), window, a);
                     });
-                if (shown)
-                    return;
-                log_error_text("window not found");
-                report_unconfigured(done, "window not found");
+                if (!shown)
+                    log_error_text("window not found");
             });
     };
 }

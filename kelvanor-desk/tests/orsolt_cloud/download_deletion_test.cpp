@@ -110,5 +110,39 @@ TEST_F(DownloadDeletionTest, ACopyOutsideTheDownloadsFolderIsNeverDeleted) {
                   "The managed download path is invalid."}));
 }
 
+// A stored path is judged part by part as stored: stepping back through a folder link inside the
+// downloads folder lands outside it, and "." names a file only by way of the folder itself.
+TEST_F(DownloadDeletionTest, ACopyWhosePathHoldsADotPartIsNeverDeleted) {
+    const std::filesystem::path outside =
+        folder.parent_path() / (folder.filename().string() + "-outside");
+    std::filesystem::create_directories(outside / "inner");
+    std::ofstream(outside / "victim.kln") << "keep";
+    std::ofstream(folder / "inside.kln") << "keep";
+    std::filesystem::create_directory_symlink(outside / "inner", folder / "link");
+    change([&](OrsoltCloud& c) { c.notification_window = w.handle; });
+    struct Case {
+        const char* relative;
+        std::filesystem::path kept;
+    };
+    const std::vector<Case> cases = {
+        {"link/../victim.kln", outside / "victim.kln"},
+        {"./inside.kln", folder / "inside.kln"},
+    };
+    for (const Case& c : cases) {
+        ManagedDownload item = add(key(Kind::Lap, c.relative), {}, false);
+        item.relative_path = c.relative;
+        w.app.update(store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {
+            s.downloads.back().relative_path = item.relative_path;
+        });
+        run([&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& cx) {
+            cloud.delete_downloads({item}, false, cx);
+        });
+        EXPECT_TRUE(std::filesystem::exists(c.kept)) << c.relative;
+        EXPECT_TRUE(store.read(w.app).find(item.key)) << c.relative;
+        EXPECT_EQ(last_message(), "The managed download path is invalid.") << c.relative;
+    }
+    std::filesystem::remove_all(outside);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

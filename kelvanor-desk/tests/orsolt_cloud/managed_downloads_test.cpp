@@ -102,7 +102,11 @@ TEST(ManagedDownloads, LocalPathsStayInsideTheFolder) {
     };
     const std::vector<Case> cases = {
         {"team/lap.kln", "/data/downloads/team/lap.kln"},
-        {"a/../lap.kln", "/data/downloads/a/../lap.kln"},
+        {"a/../lap.kln", std::nullopt},
+        {"./lap.kln", std::nullopt},
+        {"team/./lap.kln", std::nullopt},
+        {".", std::nullopt},
+        {"team/..", std::nullopt},
         {"../elsewhere.kln", std::nullopt},
         {"a/../../elsewhere.kln", std::nullopt},
         {"/etc/passwd", std::nullopt},

@@ -590,6 +590,47 @@ TEST(RowDrag, AWidgetDroppedOnTheLeftHalfOfAnotherRowsCellLandsBeforeIt) {
     EXPECT_FLOAT_EQ(TelemetryWidget{row.widgets[0]}.width(), 0.5F);
 }
 
+// A widget taken from a row that keeps another widget lands in the gap it was dropped in: the
+// row it left stays above, so the gaps below it do not move.
+TEST(RowDrag, AWidgetDroppedBelowARowFromARowThatStaysAboveLandsThere) {
+    PersistedTelemetryPage record = speed_page(2, 1);
+    std::rotate(record.rows.begin(), record.rows.end() - 1, record.rows.end());
+    auto& row = std::get<saved::PersistedTelemetryWidgetRow>(record.rows[0].value);
+    std::get<saved::PersistedValueWidget>(row.widgets.front().value).width = 0.5F;
+    saved::PersistedValueWidget second;
+    second.name = "Value 2";
+    second.width = 0.5F;
+    row.widgets.push_back({second});
+    DragWindow w(record);
+    const auto handle = widget_handle(w, "Value 2");
+    ASSERT_TRUE(handle);
+    const kui::Bounds first_plot = w.plot(w.read().rows, 1).read(w.app).measured_bounds().value();
+    const QPoint below_first_plot(static_cast<int>(first_plot.center().x),
+                                  static_cast<int>(first_plot.bottom() - 12.0F));
+    w.carry(*handle, below_first_plot);
+    ASSERT_TRUE(w.window().has_active_drag());
+    const kui::QuadPrimitive* mark = w.drop_mark_at(below_first_plot);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->border_widths.bottom, 2.0F) << "the gap below the first plot is marked";
+    w.release(below_first_plot);
+
+    const auto saved = w.read().to_persisted(w.app);
+    ASSERT_EQ(saved.rows.size(), 4U);
+    const auto widget_names = [&](std::size_t at) {
+        std::vector<std::string> names;
+        if (const auto* widgets =
+                std::get_if<saved::PersistedTelemetryWidgetRow>(&saved.rows[at].value))
+            for (const auto& widget : widgets->widgets)
+                names.push_back(TelemetryWidget{widget}.name());
+        return names;
+    };
+    EXPECT_EQ(widget_names(0), (std::vector<std::string>{"Value 1"}));
+    EXPECT_EQ(w.saved_axis_names(), (std::vector<std::string>{"Axis 1", "Axis 2"}));
+    EXPECT_TRUE(std::holds_alternative<saved::PersistedTelemetryPlot>(saved.rows[1].value));
+    EXPECT_EQ(widget_names(2), (std::vector<std::string>{"Value 2"})) << "between the plots";
+    EXPECT_TRUE(std::holds_alternative<saved::PersistedTelemetryPlot>(saved.rows[3].value));
+}
+
 TEST(RowDrag, TheAddColumnGoesWhenTheFifthWidgetArrivesAndComesBackWhenOneLeaves) {
     PersistedTelemetryPage record = speed_page(1, 2);
     auto& full = std::get<saved::PersistedTelemetryWidgetRow>(record.rows[1].value);

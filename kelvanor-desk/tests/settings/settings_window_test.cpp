@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -947,6 +948,42 @@ TEST(SettingsWindow, AddingADetectorIsAnActionOfTheDetectorsSectionHeader) {
     EXPECT_LT(add->bounds.top(), caption->origin.y + caption->line_height);
     EXPECT_GT(add->bounds.bottom(), caption->origin.y) << "on the caption's line";
     EXPECT_GT(add->bounds.left(), caption->origin.x) << "at its right";
+}
+
+// A key cap is its key's name padded by a compact tile on every side, inside its border.
+TEST(ShortcutEditor, AKeyCapPadsItsKeyNameByACompactTileOnEverySide) {
+    SettingsWindowFixture f;
+    f.open();
+    ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
+    namespace design = orsolt::ui::design;
+    const float rem = f.window().rem_size();
+    const float inset =
+        (design::design_geometry("border") + design::design_geometry("compact_tile")) * rem;
+    const float radius = design::design_geometry("chip_radius") * rem;
+    const auto is_cap = [&](const kui::QuadPrimitive& quad) {
+        return quad.background == design::design_color("selected") &&
+               quad.border_color == design::design_color("transparent") &&
+               std::abs(quad.radii.top_left - radius) < 0.01F;
+    };
+    const auto texts = f.window().scene().all<kui::TextPrimitive>();
+    std::size_t caps = 0;
+    for (const kui::QuadPrimitive* quad : f.window().scene().all<kui::QuadPrimitive>()) {
+        if (!is_cap(*quad))
+            continue;
+        for (const kui::TextPrimitive* text : texts) {
+            if (!quad->bounds.contains(text->origin))
+                continue;
+            ++caps;
+            const std::string name = text->line.text();
+            EXPECT_NEAR(text->origin.x - quad->bounds.left(), inset, 0.5F) << name;
+            EXPECT_NEAR(text->origin.y - quad->bounds.top(), inset, 0.5F) << name;
+            EXPECT_NEAR(quad->bounds.right() - (text->origin.x + text->line.width()), inset, 0.5F)
+                << name;
+            EXPECT_NEAR(quad->bounds.bottom() - (text->origin.y + text->line_height), inset, 0.5F)
+                << name;
+        }
+    }
+    EXPECT_GT(caps, 0U) << "the shortcuts show their keys";
 }
 
 TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {

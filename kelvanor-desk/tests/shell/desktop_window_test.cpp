@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_history.hpp"
+#include "kelvanor-desk-model/state/workspace_restore.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "kelvanor-desk/components/pointer_held.hpp"
@@ -938,6 +939,28 @@ TEST(DesktopWindow, ARestoredOutingWithoutItsChannelConfigurationIsOfferedForCon
         texts, [](const kui::TextPrimitive* t) { return t->line.text() == "Configure Channels"; }));
     EXPECT_TRUE(files_panel(second.app)->read(second.app).outings.empty())
         << "nothing is added before its channels are chosen";
+}
+
+// A restored outing due to be offered for channel configuration once the main window is gone
+// is not added, and that is all: the log tells of the window, and the outing neither failed nor
+// is said to have been unopenable.
+TEST(DesktopWindow, ARestoredOutingLeftUnconfiguredForWantOfTheMainWindowIsNoFailedLoad) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    namespace doc = application::records::workspace_document;
+    const auto vbo =
+        std::filesystem::path(KELVANOR_TESTDATA_DIR) / "vbo/25IR05_RdAm_FP1_Run01_KO.vbo";
+    auto restore = std::make_shared<WorkspaceRestore>();
+    restore->outings.push_back({.saved = {.source = {doc::LocalSource{.path = vbo.string()}}}});
+    w.app.close_window(w.handle);
+    testing::LogCapture log;
+    start_outing_restore(w.app, restore);
+    for (int turn = 0; turn < 200 && !log.contains("error: window not found"); ++turn)
+        w.test_app.run_until_parked();
+    EXPECT_TRUE(log.contains("error: window not found"));
+    EXPECT_FALSE(log.contains("Could not open"));
+    EXPECT_FALSE(restore->outings[0].failed);
+    EXPECT_FALSE(restore->outings[0].arrived);
 }
 
 // A workspace saved by a later version (or edited by hand) may carry layout keys this one does

@@ -171,8 +171,9 @@ struct ManagedDownloads {
     std::vector<std::string> in_progress_status;  // beside in_progress
 
     // Where the download's file lies: the downloads folder of its cache instance joined with its
-    // relative path. Nothing when the path would leave the folder (absolute, or climbing out with
-    // "..") or is empty, or when the cache instance is no safe folder name.
+    // relative path. Nothing when the path is empty, absolute or holds a "." or ".." part (so it
+    // can neither leave the folder nor name the folder itself), or when the cache instance is no
+    // safe folder name.
     std::optional<std::filesystem::path> local_path(const ManagedDownload& download) const;
     const ManagedDownload* find(const ManagedResourceKey& key) const;
     bool download_in_progress(const ManagedResourceKey& key) const;
