@@ -3,11 +3,13 @@
 #include <fstream>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
@@ -1118,6 +1120,28 @@ TEST(DesktopWindow, TheLapKeysMoveTheHighlightSwapTheLapAndNudgeIt) {
     w.key("ctrl-left");
     EXPECT_DOUBLE_EQ(offset(), step);
     EXPECT_DOUBLE_EQ(w.laps().find(run.lap(0))->time_offset_seconds, 0.0);
+}
+
+// Playback started by its key is the user's own change, told as one (the live link publishes such
+// a change at once); the pause is not.
+TEST(DesktopWindow, PlaybackStartedByItsKeyIsToldAsTheUsersChange) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path(), true);
+    std::vector<ChangeOrigin> origins;
+    auto heard =
+        w.app.subscribe<InteractionChange>(w.app.global<InteractionChangesEntity>().entity,
+                                           [&](const auto&, const InteractionChange& change,
+                                               kui::App&) { origins.push_back(change.origin); });
+    const auto playing = [&] {
+        return w.app.global<PlaybackControlsEntity>().entity.read(w.app).playing;
+    };
+    w.key("space");
+    ASSERT_TRUE(playing());
+    EXPECT_EQ(origins, std::vector<ChangeOrigin>{0});
+    origins.clear();
+    w.key("space");
+    ASSERT_FALSE(playing());
+    EXPECT_EQ(origins, std::vector<ChangeOrigin>{});
 }
 
 // Laps keep no offset along the track: there the nudge keys move neither offset, where on the
