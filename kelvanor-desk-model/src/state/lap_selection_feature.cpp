@@ -624,6 +624,15 @@ std::expected<PlannedSelectionEntries, ApplicationError> planned_selection(
     return planned;
 }
 
+namespace {
+
+std::uint64_t selection_revision_now(const kui::App& app) {
+    const auto* counter = app.try_global<SelectionRevision>();
+    return counter ? counter->counter->load() : std::uint64_t{0};
+}
+
+}  // namespace
+
 UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, kui::Window&,
                                    kui::App& app) {
     auto plan = request.prepared ? request.prepared->attached.as<SelectionPlan>() : nullptr;
@@ -646,17 +655,22 @@ UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, 
         app, reference ? ProvenanceCheck::now : ProvenanceCheck::confirmed_elsewhere);
     if (!planned)
         return UiCommitStep::failed(std::move(planned.error()));
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    // A new reference is told as one, so what reads the reference lap (event detectors among
+    // them) takes it up; the laps and their order stay as they are.
+    if (reference && planned->reference) {
+        const bool changed = app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+            return set_reference(laps, cx, *planned->reference, 0);
+        });
+        return UiCommitStep::committed(changed, selection_revision_now);
+    }
     const bool changed = plan->before != plan->after;
     if (changed)
-        app.update(app.global<SelectedLapsEntity>().entity,
-                   [&](SelectedLaps& laps, SelectionContext& cx) {
-                       replace_selection(laps, cx, std::move(planned->entries), planned->reference,
-                                         planned->highlight, planned->fullscreen, 0);
-                   });
-    return UiCommitStep::committed(changed, [](const kui::App& a) {
-        const auto* counter = a.try_global<SelectionRevision>();
-        return counter ? counter->counter->load() : std::uint64_t{0};
-    });
+        app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+            replace_selection(laps, cx, std::move(planned->entries), planned->reference,
+                              planned->highlight, planned->fullscreen, 0);
+        });
+    return UiCommitStep::committed(changed, selection_revision_now);
 }
 
 }  // namespace kelvanor::desk

@@ -587,6 +587,60 @@ TEST(LapSelectionCommit, AnUndoAndARedoReplayTheRecordedChangeOnlyWhileNothingMo
     EXPECT_EQ(stale.error().message, selection_moved_message);
 }
 
+// An assistant's reference change, and its undo, are told as reference changes, so whatever reads
+// the reference lap (the event detectors among them) takes the new one up; the laps stay in their
+// order.
+TEST(LapSelectionCommit, AReferenceChangeAndItsUndoAreToldAsReferenceChanges) {
+    CommitFixture f;
+    Json published = f.published_now();
+    ASSERT_EQ(f.commit(plan_lap_selection(published,
+                                          Json{{"expected_revision", published["revision"]},
+                                               {"laps", {f.lap_choice(0), f.lap_choice(1)}}},
+                                          9))
+                  .kind,
+              UiCommitStep::Kind::committed);
+    std::vector<SelectedLapsEvent> events;
+    auto heard = f.app.subscribe<SelectedLapsEvent>(
+        f.app.global<SelectedLapsEntity>().entity,
+        [&](const auto&, const SelectedLapsEvent& event, kui::App&) { events.push_back(event); });
+    const Json first = f.lap_choice(0)["id"];
+    const Json second = f.lap_choice(1)["id"];
+    const Json edit{{"before", first}, {"after", second}, {"selected", {first, second}}};
+    const Json undo{{"before", second}, {"after", first}, {"selected", {first, second}}};
+    struct Step {
+        const char* name;
+        std::function<std::expected<SelectionPlan, application::ApplicationError>(const Json&)>
+            plan;
+        kui::EntityId reference;
+    };
+    const Step steps[] = {
+        {"the change",
+         [&](const Json& now) {
+             return plan_reference(now,
+                                   Json{{"expected_revision", now["revision"]}, {"lap", second}});
+         },
+         f.lap_id(1)},
+        {"its undo", [&](const Json& now) { return plan_reference_recovery(now, undo); },
+         f.lap_id(0)},
+        {"its redo", [&](const Json& now) { return plan_reference_recovery(now, edit); },
+         f.lap_id(1)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const Json now = f.published_now();
+        events.clear();
+        const UiCommitStep committed = f.commit(step.plan(now), "reference");
+        ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed) << committed.error->message;
+        EXPECT_TRUE(committed.receipt.changed);
+        f.test_app.run_until_parked();
+        EXPECT_EQ(events, std::vector<SelectedLapsEvent>{SelectedLapsEvent::ReferenceChanged});
+        const SelectedLaps& laps = f.app.global<SelectedLapsEntity>().entity.read(f.app);
+        EXPECT_EQ(laps.reference->id(), step.reference);
+        ASSERT_EQ(laps.entries.size(), 2u);
+        EXPECT_EQ(laps.entries[0].lap.id(), f.lap_id(0));
+    }
+}
+
 // Only an undoable operation leaves its edit record in the assistant's history: without it an
 // undo of everything the assistant did leaves its laps selected, its reference and its axis
 // changed.

@@ -46,8 +46,18 @@ std::optional<LapHandle> cycled_lap(const SelectedLaps& laps, const LapHandle& c
     return std::nullopt;
 }
 
+// Laps have no offset along the track: a nudge there would move a distance offset that only
+// shows once the axis changes.
 OffsetAxis offset_axis_of(CursorAxis axis) {
-    return axis == CursorAxis::time ? OffsetAxis::time : OffsetAxis::distance;
+    switch (axis) {
+        case CursorAxis::time:
+            return OffsetAxis::time;
+        case CursorAxis::distance:
+            return OffsetAxis::distance;
+        case CursorAxis::track_distance:
+            return OffsetAxis::none;
+    }
+    return OffsetAxis::none;
 }
 
 }  // namespace

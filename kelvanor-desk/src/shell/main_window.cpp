@@ -21,13 +21,27 @@ kui::Size at_least_minimum(kui::Size size, kui::Size minimum) {
     return {std::max(size.width, minimum.width), std::max(size.height, minimum.height)};
 }
 
-std::optional<WindowPositionTracker> saved_position(kui::App& app) {
-    if (!app.has_global<PersistentStorage>()) {
+struct MainWindowPlaceEntity {
+    kui::Entity<WindowPositionTracker> entity;
+};
+
+// Where the main window was left ("main_window_position"), bound when the window first opens and
+// kept app-wide, so every later change of it is written. None without the persistent storage.
+// A missing or undecodable stored value gives no place: the first-run options follow.
+std::optional<kui::Entity<WindowPositionTracker>> main_window_place(kui::App& app) {
+    if (const auto* held = app.try_global<MainWindowPlaceEntity>())
+        return held->entity;
+    if (!app.has_global<PersistentStorage>())
         return std::nullopt;
-    }
-    auto* storage = &app.global_mut<PersistentStorage>();
-    // An undecodable value is logged and set aside by the storage; the first-run options follow.
-    return storage->read_value<WindowPositionTracker>(main_window_position_key);
+    auto entity = app.global_mut<PersistentStorage>().register_entity<WindowPositionTracker>(
+        main_window_position_key, app);
+    app.set_global(MainWindowPlaceEntity{entity});
+    return entity;
+}
+
+std::optional<WindowPositionTracker> saved_position(kui::App& app) {
+    const auto place = main_window_place(app);
+    return place ? std::optional(place->read(app)) : std::nullopt;
 }
 
 kui::Bounds to_bounds(const WindowRestoreBounds& saved) {
@@ -112,11 +126,17 @@ WindowPositionTracker main_window_position(const kui::Window& window) {
 }
 
 void remember_main_window_position(const kui::Window& window, kui::App& app) {
-    const WindowPositionTracker tracker = main_window_position(window);
+    WindowPositionTracker tracker = main_window_position(window);
     // A headless window has no place to remember.
-    if (tracker.bounds && app.has_global<PersistentStorage>()) {
-        app.global_mut<PersistentStorage>().write_value(main_window_position_key, tracker);
-    }
+    if (!tracker.bounds)
+        return;
+    // The binding writes the place on every notice, changed or not.
+    if (const auto place = main_window_place(app))
+        app.update(*place,
+                   [&](WindowPositionTracker& state, kui::Context<WindowPositionTracker>& cx) {
+                       state = std::move(tracker);
+                       cx.notify();
+                   });
 }
 
 std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,

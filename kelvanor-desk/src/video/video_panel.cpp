@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
@@ -698,6 +699,10 @@ void VideoPanel::seek_to_x(float x, float track_x, float track_width, kui::App& 
 void VideoPanel::play_pause(kui::App& app) {
     PlaybackControls controls = app.global<PlaybackControlsEntity>().entity.read(app);
     controls.playing = !controls.playing;
+    // Starting is the user's own change (the key, the button or a tile), told to the live link;
+    // a pause is not.
+    if (controls.playing && app.has_global<InteractionChangesEntity>())
+        record_interaction_change(user_origin, std::nullopt, app);
     set_playback_controls(app, controls);
 }
 

@@ -343,7 +343,8 @@ TEST(VideoPanel, StepsBeyondTheNavigationQueueAreToldAsBusyAndEveryQueuedOneIsAn
     EXPECT_GT(r.cursor(), later) << "a step after the busy ones is answered";
 }
 
-// A frame step moves the cursor as the user's own move does; a play tick moves it as playback.
+// A frame step moves the cursor as the user's own move does; a play tick moves it as playback,
+// after the start, which is the user's.
 TEST(VideoPanel, AFrameStepIsTheUsersMoveOfTheCursorAndAPlayTickIsPlaybacks) {
     constexpr ChangeOrigin user = 0;
     constexpr ChangeOrigin playback = 4;
@@ -374,8 +375,10 @@ TEST(VideoPanel, AFrameStepIsTheUsersMoveOfTheCursorAndAPlayTickIsPlaybacks) {
     r.run_for(3s, [&] { return r.cursor() > before + 0.3; });
     r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
                    [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
-    ASSERT_FALSE(origins.empty());
-    EXPECT_TRUE(std::ranges::all_of(origins, [](ChangeOrigin o) { return o == playback; }));
+    ASSERT_GE(origins.size(), 2u);
+    EXPECT_EQ(origins.front(), user);
+    EXPECT_TRUE(std::all_of(origins.begin() + 1, origins.end(),
+                            [](ChangeOrigin o) { return o == playback; }));
 }
 
 // The highlighted lap's tile comes first, wherever the lap stands in the selection.

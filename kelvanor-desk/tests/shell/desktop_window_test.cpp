@@ -3,12 +3,15 @@
 #include <fstream>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "kelvanor-desk-model/state/workspace_restore.hpp"
@@ -40,6 +43,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
+#include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -1139,6 +1143,56 @@ TEST(DesktopWindow, TheLapKeysMoveTheHighlightSwapTheLapAndNudgeIt) {
     w.key("ctrl-left");
     EXPECT_DOUBLE_EQ(offset(), step);
     EXPECT_DOUBLE_EQ(w.laps().find(run.lap(0))->time_offset_seconds, 0.0);
+}
+
+// Playback started by its key is the user's own change, told as one (the live link publishes such
+// a change at once); the pause is not.
+TEST(DesktopWindow, PlaybackStartedByItsKeyIsToldAsTheUsersChange) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path(), true);
+    std::vector<ChangeOrigin> origins;
+    auto heard =
+        w.app.subscribe<InteractionChange>(w.app.global<InteractionChangesEntity>().entity,
+                                           [&](const auto&, const InteractionChange& change,
+                                               kui::App&) { origins.push_back(change.origin); });
+    const auto playing = [&] {
+        return w.app.global<PlaybackControlsEntity>().entity.read(w.app).playing;
+    };
+    w.key("space");
+    ASSERT_TRUE(playing());
+    EXPECT_EQ(origins, std::vector<ChangeOrigin>{0});
+    origins.clear();
+    w.key("space");
+    ASSERT_FALSE(playing());
+    EXPECT_EQ(origins, std::vector<ChangeOrigin>{});
+}
+
+// Laps keep no offset along the track: there the nudge keys move neither offset, where on the
+// distance axis they move the distance offset alone.
+TEST(DesktopWindow, TheNudgeKeysMoveNoOffsetAlongTheTrack) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    w.app.set_global(
+        GlobalTrack{.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                          .source_path = std::nullopt}});
+    SelectedOuting run(w);
+    struct Case {
+        CursorAxis axis;
+        bool distance_moves;
+    };
+    for (const Case c :
+         {Case{CursorAxis::distance, true}, Case{CursorAxis::track_distance, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.axis));
+        const auto& cursor = w.app.global<CursorEntity>().entity;
+        w.app.update(cursor,
+                     [&](CursorState& state, CursorContext& cx) { set_axis(state, cx, c.axis); });
+        ASSERT_TRUE(cursor_extent(cursor.read(w.app), w.app).has_value()) << "a range to nudge";
+        const SelectedLapEntry before = *w.laps().find(run.lap(0));
+        w.key("ctrl-right");
+        const SelectedLapEntry& after = *w.laps().find(run.lap(0));
+        EXPECT_EQ(after.time_offset_seconds, before.time_offset_seconds);
+        EXPECT_EQ(after.distance_offset_meters != before.distance_offset_meters, c.distance_moves);
+    }
 }
 
 TEST(DesktopWindow, TheExpandKeyTogglesThePlotUnderThePointerAndEscapeRestoresIt) {

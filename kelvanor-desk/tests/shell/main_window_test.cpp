@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
+#include "state/state_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
@@ -142,6 +144,41 @@ TEST(MainWindow, SaysThatNoOutingIsLoadedAndIsSavedAsAPicture) {
     app.close_window(*handle);
     EXPECT_TRUE(writer.flush_with_deadline(std::chrono::seconds(30)));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "main_window_position.json"));
+}
+
+// The window's place is the persisted entity of "main_window_position": a place stored by an
+// earlier run opens the window there, and the place it is left at goes back through the entity.
+TEST(MainWindow, ItsPlaceIsThePersistedEntityOfItsKey) {
+    testing::LogCapture log;
+    kui::TestApp test_app(kui::TestAppOptions{.platform_windows = true});
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    testing::TemporaryFolder folder;
+    const auto stored = folder.path() / "main_window_position.json";
+    testing::write_text(stored, R"({"bounds":{"Windowed":{"origin":{"x":40.0,"y":30.0},)"
+                                R"("size":{"width":1000.0,"height":700.0}}},"display":null})");
+    PreferencesWriter writer([path = folder.path()] { return path; });
+    app.set_global(PersistentStorage::load_from({.own = folder.path()}, writer));
+    auto handle = open_main_window(app);
+    ASSERT_TRUE(handle.has_value()) << handle.error().message;
+    test_app.draw(*handle);
+    EXPECT_TRUE(app.global<PersistentStorage>().registered_keys().contains(
+        std::string(main_window_position_key)));
+    EXPECT_FALSE(log.contains("No persistent value found for entity main_window_position"));
+    const WindowPositionTracker opened = main_window_position(test_app.window(*handle));
+    ASSERT_TRUE(opened.bounds.has_value());
+    EXPECT_EQ(opened.bounds->state, WindowState::Windowed);
+    EXPECT_EQ(opened.bounds->bounds.size, (WindowSize{1000, 700}));
+
+    (void)app.update_window(*handle, remember_main_window_position);
+    ASSERT_TRUE(writer.flush_with_deadline(std::chrono::seconds(30)));
+    EXPECT_TRUE(log.contains("Saving value for entity main_window_position"));
+    const auto written = PersistedForm<WindowPositionTracker>::decode(
+        application::Json::parse(std::ifstream(stored)));
+    ASSERT_TRUE(written.has_value()) << written.error();
+    EXPECT_EQ(*written, opened);
+    app.close_window(*handle);
 }
 
 struct Blank {

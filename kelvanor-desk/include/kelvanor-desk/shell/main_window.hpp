@@ -44,13 +44,15 @@ kui::WindowOptions profiling_window_options(kui::WindowOptions options);
 // Where the window is now, as it is stored.
 WindowPositionTracker main_window_position(const kui::Window& window);
 
-// Opens the main window where the persistent storage says it was left (its launch value under
-// "main_window_position"), and stores its position again when it closes. Without the storage
-// global nothing is remembered. The files panel and the pages go into the root view.
+// Opens the main window where the persistent storage says it was left (the persisted entity of
+// "main_window_position", bound at the first opening), and stores its position again when it
+// closes. Without the storage global nothing is remembered. The files panel and the pages go into
+// the root view.
 std::expected<kui::WindowHandle, kui::UiError> open_main_window(
     kui::App& app, root::RootNeighbours neighbours = {});
 
-// Stores where the window is now (nothing for a headless window or without the storage).
+// Takes where the window is now into the "main_window_position" entity, whose binding writes it
+// (nothing for a headless window or without the storage).
 void remember_main_window_position(const kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk
