@@ -326,6 +326,33 @@ TEST(SettingsWindow, MovingThroughManyResultsKeepsTheSelectedOneInView) {
     EXPECT_GE(view->results_scroll.offset().y, -60.0F);
 }
 
+// A result far down a page opens with its row in view, and the page lets the user scroll away.
+TEST(SettingsWindow, OpeningAResultBelowThePagesFoldScrollsItsRowIntoViewOnce) {
+    SettingsWindowFixture f(true);
+    f.window().resize({1400, 500});
+    const SettingsViewRef view = f.open();
+    f.type("timeline");
+    f.key("enter");
+    ASSERT_EQ(view->page, SettingsPage::Page);
+    const auto row_text = [&]() -> const kui::TextPrimitive* {
+        f.test_app.draw(f.handle);
+        for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>())
+            if (text->line.text() == "Show timeline events")
+                return text;
+        return nullptr;
+    };
+    const kui::TextPrimitive* row = row_text();
+    ASSERT_NE(row, nullptr);
+    const kui::Bounds page = view->page_scroll.bounds();
+    EXPECT_LT(view->page_scroll.offset().y, 0.0F) << "the page scrolled down to the row";
+    EXPECT_GE(row->origin.y, page.top());
+    EXPECT_LE(row->origin.y + row->line_height, page.bottom()) << "the row is in view";
+
+    ASSERT_TRUE(f.scroll_at_text("Show timeline events", -2000));
+    f.settle();
+    EXPECT_EQ(view->page_scroll.offset().y, 0.0F) << "the user scrolls back to the top";
+}
+
 TEST(SettingsWindow, AQueryWithoutMatchesSaysSoAndEscapeClearsTheSearchBeforeClosing) {
     SettingsWindowFixture f;
     const SettingsViewRef view = f.open();
