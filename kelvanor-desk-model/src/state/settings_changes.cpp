@@ -124,7 +124,7 @@ std::expected<std::uint64_t, ApplicationError> published_workspace_revision(
     if (!workspace.contains("revision") || !workspace["revision"].is_number_integer() ||
         workspace["revision"].get<std::int64_t>() < 0)
         return std::unexpected(ApplicationError::retry_later(
-            ErrorCode::busy, settings_units::unit_system_mutation_refusal, retry_after_ms));
+            ErrorCode::busy, workspace_pending_message, context_capacity_retry_after_ms));
     return workspace["revision"].get<std::uint64_t>();
 }
 
