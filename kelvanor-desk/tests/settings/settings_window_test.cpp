@@ -1013,9 +1013,14 @@ TEST(ShortcutEditor, AKeyCapPadsItsKeyNameByACompactTileOnEverySide) {
     EXPECT_GT(caps, 0U) << "the shortcuts show their keys";
 }
 
+// Every stored change of the overrides is a new settings revision, so that the assistant sees the
+// new shortcut table as the latest and a change prepared before it is refused.
 TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {
     SettingsWindowFixture f;
     const SettingsViewRef view = f.open();
+    const auto revisions = [&, start = f.app.global<AppSettingsRevision>().counter->load()] {
+        return f.app.global<AppSettingsRevision>().counter->load() - start;
+    };
     ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
     start_shortcut_recording(*view, ShortcutId::GeneralUndo, f.window());
     f.settle();
@@ -1027,10 +1032,12 @@ TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {
     EXPECT_TRUE(std::holds_alternative<shortcut_editor::Idle>(view->editor));
     EXPECT_EQ(undo_override(), "ctrl-shift-u");
     EXPECT_TRUE(f.shown("Reset"));
+    EXPECT_EQ(revisions(), 1u);
 
     ASSERT_TRUE(f.click_text("Reset"));
     EXPECT_EQ(undo_override(), std::nullopt);
     EXPECT_FALSE(f.shown("Reset"));
+    EXPECT_EQ(revisions(), 2u);
 
     start_shortcut_recording(*view, ShortcutId::GeneralUndo, f.window());
     f.settle();
@@ -1038,6 +1045,7 @@ TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {
     EXPECT_TRUE(std::holds_alternative<shortcut_editor::Idle>(view->editor));
     EXPECT_EQ(f.dialog_count(), 1u) << "Escape while recording only stops the recording";
     EXPECT_EQ(undo_override(), std::nullopt);
+    EXPECT_EQ(revisions(), 2u) << "nothing stored";
 
     start_shortcut_recording(*view, ShortcutId::GeneralUndo, f.window());
     f.settle();
@@ -1045,6 +1053,7 @@ TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {
     EXPECT_EQ(undo_override(), "unbound");
     ASSERT_TRUE(f.click_text("Restore defaults"));
     EXPECT_EQ(undo_override(), std::nullopt);
+    EXPECT_EQ(revisions(), 4u);
 }
 
 TEST(ShortcutEditor, AKeystrokeOfAnotherShortcutAsksBeforeTakingIt) {
