@@ -162,10 +162,14 @@ std::expected<bool, ApplicationError> commit_font_size_change(const FontSizeChan
     if (read_app_settings(app).font_size != change.before)
         return std::unexpected(ApplicationError::make(
             ErrorCode::conflict, "Font size changed while preparing this command."));
-    return app.update(app.global<AppSettingsEntity>().entity,
-                      [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
-                          return set_font_size(settings, cx, change.font_size);
-                      });
+    const bool changed = app.update(app.global<AppSettingsEntity>().entity,
+                                    [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                                        return set_font_size(settings, cx, change.font_size);
+                                    });
+    // Counted at once: the entity's observers run only when the commit's update ends.
+    if (changed)
+        note_app_settings_changed(app);
+    return changed;
 }
 
 namespace {

@@ -202,10 +202,14 @@ std::expected<bool, ApplicationError> commit_unit_change(const UnitChangePrepara
     if (auto checked = check_unit_preparation(preparation, window, app); !checked)
         return std::unexpected(std::move(checked.error()));
     // The plots and widgets rebuild their values on the settings' unit change event.
-    return app.update(app.global<AppSettingsEntity>().entity,
-                      [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
-                          return set_unit_set(settings, cx, preparation.after);
-                      });
+    const bool changed = app.update(app.global<AppSettingsEntity>().entity,
+                                    [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                                        return set_unit_set(settings, cx, preparation.after);
+                                    });
+    // Counted at once: the entity's observers run only when the commit's update ends.
+    if (changed)
+        note_app_settings_changed(app);
+    return changed;
 }
 
 // ---- vehicle geometry ----
@@ -309,6 +313,9 @@ std::expected<std::pair<std::uint64_t, bool>, ApplicationError> commit_geometry_
     auto changed = set_vehicle_geometry(app, preparation.after);
     if (!changed)
         return std::unexpected(std::move(changed.error()));
+    // Counted at once: the entity's observers run only when the commit's update ends.
+    if (*changed)
+        note_app_settings_changed(app);
     return std::pair{settings_revision_now(app), *changed};
 }
 
