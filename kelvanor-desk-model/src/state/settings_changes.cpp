@@ -191,16 +191,22 @@ std::expected<bool, ApplicationError> check_unit_preparation(
         return std::unexpected(conflict(display_units_changed_message));
     if (layout_revision_now(window, app) != preparation.workspace_revision)
         return std::unexpected(conflict(unit_workspace_changed_message));
+    return true;
+}
+
+std::expected<void, ApplicationError> check_unit_change_guard(const kui::App& app) {
     if (assistant_context_blocked(app))
         return std::unexpected(
             ApplicationError::retry_later(ErrorCode::busy, units_blocked_message, retry_after_ms));
-    return true;
+    return {};
 }
 
 std::expected<bool, ApplicationError> commit_unit_change(const UnitChangePreparation& preparation,
                                                          kui::Window& window, kui::App& app) {
     if (auto checked = check_unit_preparation(preparation, window, app); !checked)
         return std::unexpected(std::move(checked.error()));
+    if (auto free = check_unit_change_guard(app); !free)
+        return std::unexpected(std::move(free.error()));
     // The plots and widgets rebuild their values on the settings' unit change event.
     const bool changed = app.update(app.global<AppSettingsEntity>().entity,
                                     [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
