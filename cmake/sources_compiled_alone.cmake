@@ -282,6 +282,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/bridge/widget_channels_test.cpp
   kelvanor-desk/tests/bridge/widget_construction_steps_test.cpp
   kelvanor-desk/tests/bridge/widget_creation_test.cpp
+  kelvanor-desk/tests/bridge/widget_transfer_test.cpp
   kelvanor-desk/tests/capture/windows_catalog_test.cpp
   kelvanor-desk/tests/components/channel_select_test.cpp
   kelvanor-desk/tests/components/choice_field_test.cpp

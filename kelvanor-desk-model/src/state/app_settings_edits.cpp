@@ -42,9 +42,7 @@ const application::RecordSpec<VehicleGeometryArguments>& VehicleGeometryArgument
     using A = VehicleGeometryArguments;
     static const auto spec = application::declare_record<A>(
         {.name = "Arguments", .identity = "kelvanor_desk::globals::settings::VehicleGeometry"},
-        {field<&A::expected_revision, application::kinds::U64>(
-             "expected_revision",
-             {.description = "the settings revision the change was prepared against"}),
+        {field<&A::expected_revision, application::kinds::U64>("expected_revision"),
          field<&A::settings, Geometry>("settings",
                                        {.description = "vehicle width and GPS sensor offsets"})});
     return spec;

@@ -162,22 +162,23 @@ std::expected<bool, ApplicationError> commit_font_size_change(const FontSizeChan
     if (read_app_settings(app).font_size != change.before)
         return std::unexpected(ApplicationError::make(
             ErrorCode::conflict, "Font size changed while preparing this command."));
-    return app.update(app.global<AppSettingsEntity>().entity,
-                      [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
-                          return set_font_size(settings, cx, change.font_size);
-                      });
+    const bool changed = app.update(app.global<AppSettingsEntity>().entity,
+                                    [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                                        return set_font_size(settings, cx, change.font_size);
+                                    });
+    // Counted at once: the entity's observers run only when the commit's update ends.
+    if (changed)
+        note_app_settings_changed(app);
+    return changed;
 }
 
-application::ChangeOutcome AppSettingsFeature::prepare_commit(
-    const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
-    if (request.operation != "set_font_size")
-        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
-                                                      app_settings_unknown_operation_message));
-    auto change =
-        prepare_font_size_change(std::move(request.arguments), snapshot.document(app_settings_area),
-                                 request.expected_revision);
-    // The commit also checks that the pages it re-lays out are the ones published now, and
-    // there are no more of them than a context change lays out.
+namespace {
+
+// The commit also checks that the pages it re-lays out are the ones published now, and there
+// are no more of them than a context change lays out.
+application::ChangeOutcome staged_with_workspace(
+    std::expected<FontSizeChange, ApplicationError> change,
+    const application::PublishedSnapshot& snapshot) {
     if (change) {
         auto workspace = published_workspace_revision(snapshot);
         if (!workspace)
@@ -187,9 +188,25 @@ application::ChangeOutcome AppSettingsFeature::prepare_commit(
     return staged(std::move(change));
 }
 
-application::ChangeOutcome AppSettingsFeature::recover_publication(
-    const Json& document, application::RecoveryRecord record) const {
-    return staged(prepare_font_size_recovery(std::move(record.recorded), document));
+}  // namespace
+
+application::ChangeOutcome AppSettingsFeature::prepare_commit(
+    const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
+    if (request.operation != "set_font_size")
+        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                      app_settings_unknown_operation_message));
+    return staged_with_workspace(
+        prepare_font_size_change(std::move(request.arguments), snapshot.document(app_settings_area),
+                                 request.expected_revision),
+        snapshot);
+}
+
+// An undo or redo re-lays out every page as the change did, so it keeps to the same bound.
+application::ChangeOutcome AppSettingsFeature::recover_from_snapshot(
+    const application::PublishedSnapshot& snapshot, application::RecoveryRecord record) const {
+    return staged_with_workspace(prepare_font_size_recovery(std::move(record.recorded),
+                                                            snapshot.document(app_settings_area)),
+                                 snapshot);
 }
 
 namespace {

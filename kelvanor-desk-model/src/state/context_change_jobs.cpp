@@ -72,6 +72,7 @@ TraceReloadChange unit_change(std::shared_ptr<const UnitChangePreparation> prepa
         .limit_message = unit_change_limit_message,
         .kind = PreparationKind::unit,
         .context_changed_message = unit_context_changed_message,
+        .guard = check_unit_change_guard,
         .replacement_setup = every_owner(traces::unit_replacement_setup(preparation->after))};
 }
 
@@ -613,13 +614,13 @@ std::expected<traces::JobBuilder, ApplicationError> TraceReloadJob::builder_of(s
 std::expected<void, ApplicationError> TraceReloadJob::check(kui::Window& window, kui::App& app) {
     if (auto checked = change_.check(window, app); !checked)
         return checked;
-    if (change_.context_changed_message == nullptr)
-        return {};
-    if (ContextFingerprint::changed(fingerprint_, app))
-        return std::unexpected(conflict(change_.context_changed_message));
-    if (fingerprint_.unit_system == ContextFingerprint{}.unit_system)
-        fingerprint_ = ContextFingerprint::capture(app);
-    return {};
+    if (change_.context_changed_message != nullptr) {
+        if (ContextFingerprint::changed(fingerprint_, app))
+            return std::unexpected(conflict(change_.context_changed_message));
+        if (fingerprint_.unit_system == ContextFingerprint{}.unit_system)
+            fingerprint_ = ContextFingerprint::capture(app);
+    }
+    return change_.guard ? change_.guard(app) : std::expected<void, ApplicationError>{};
 }
 
 // A trace that was suspended when it was collected has nothing to prepare from; one edited since

@@ -124,7 +124,7 @@ std::expected<std::uint64_t, ApplicationError> published_workspace_revision(
     if (!workspace.contains("revision") || !workspace["revision"].is_number_integer() ||
         workspace["revision"].get<std::int64_t>() < 0)
         return std::unexpected(ApplicationError::retry_later(
-            ErrorCode::busy, settings_units::unit_system_mutation_refusal, retry_after_ms));
+            ErrorCode::busy, workspace_pending_message, context_capacity_retry_after_ms));
     return workspace["revision"].get<std::uint64_t>();
 }
 
@@ -191,21 +191,31 @@ std::expected<bool, ApplicationError> check_unit_preparation(
         return std::unexpected(conflict(display_units_changed_message));
     if (layout_revision_now(window, app) != preparation.workspace_revision)
         return std::unexpected(conflict(unit_workspace_changed_message));
+    return true;
+}
+
+std::expected<void, ApplicationError> check_unit_change_guard(const kui::App& app) {
     if (assistant_context_blocked(app))
         return std::unexpected(
             ApplicationError::retry_later(ErrorCode::busy, units_blocked_message, retry_after_ms));
-    return true;
+    return {};
 }
 
 std::expected<bool, ApplicationError> commit_unit_change(const UnitChangePreparation& preparation,
                                                          kui::Window& window, kui::App& app) {
     if (auto checked = check_unit_preparation(preparation, window, app); !checked)
         return std::unexpected(std::move(checked.error()));
+    if (auto free = check_unit_change_guard(app); !free)
+        return std::unexpected(std::move(free.error()));
     // The plots and widgets rebuild their values on the settings' unit change event.
-    return app.update(app.global<AppSettingsEntity>().entity,
-                      [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
-                          return set_unit_set(settings, cx, preparation.after);
-                      });
+    const bool changed = app.update(app.global<AppSettingsEntity>().entity,
+                                    [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                                        return set_unit_set(settings, cx, preparation.after);
+                                    });
+    // Counted at once: the entity's observers run only when the commit's update ends.
+    if (changed)
+        note_app_settings_changed(app);
+    return changed;
 }
 
 // ---- vehicle geometry ----
@@ -309,6 +319,9 @@ std::expected<std::pair<std::uint64_t, bool>, ApplicationError> commit_geometry_
     auto changed = set_vehicle_geometry(app, preparation.after);
     if (!changed)
         return std::unexpected(std::move(changed.error()));
+    // Counted at once: the entity's observers run only when the commit's update ends.
+    if (*changed)
+        note_app_settings_changed(app);
     return std::pair{settings_revision_now(app), *changed};
 }
 

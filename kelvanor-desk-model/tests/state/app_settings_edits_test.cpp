@@ -81,5 +81,15 @@ TEST(AppSettingsEdits, SchemasAgreeWithTheReaders) {
     });
 }
 
+// The assistant reads the revision's meaning from the operation's own description; only the
+// geometry is described in the schema.
+TEST(AppSettingsEdits, TheGeometryArgumentsDescribeOnlyTheirSettings) {
+    const auto schema = application::root_schema_document<Record<VehicleGeometryArguments>>();
+    const auto& properties = schema.at("properties");
+    EXPECT_FALSE(properties.at("expected_revision").contains("description"));
+    EXPECT_EQ(properties.at("settings").value("description", ""),
+              "vehicle width and GPS sensor offsets");
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

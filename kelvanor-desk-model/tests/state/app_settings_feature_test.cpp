@@ -187,13 +187,21 @@ TEST(AppSettingsFontSize, StagesTheChangeWithTheEditsThatUndoAndRedoIt) {
 TEST(AppSettingsFontSize, RecoveryAppliesOnlyWhileTheSizeIsStillTheEditsBefore) {
     const PublishedSettings p;
     const auto& f = p.feature;
-    auto recover = [&](Json recorded, bool published = true) {
+    auto recover_in = [&](application::PublishedSnapshot snapshot, Json recorded) {
         return f.recover(
-            p.snapshot(published),
-            {.feature = "app_settings", .recorded = std::move(recorded), .attached = {}});
+            snapshot, {.feature = "app_settings", .recorded = std::move(recorded), .attached = {}});
+    };
+    auto recover = [&](Json recorded, bool published = true) {
+        return recover_in(p.snapshot(published), std::move(recorded));
     };
     const Json undo = {{"before", "Medium"}, {"after", "Small"}};
+    auto crowded = p.snapshot();
+    crowded.documents["workspace"] = std::make_shared<const Json>(
+        Json{{"revision", std::uint64_t{9}},
+             {"pages", Json::array({Json{{"items", Json::array()}}, Json{{"items", 1}}})}});
     expect_refusals({
+        {"layout not published", recover_in(crowded, undo), ErrorCode::busy,
+         "Complete layout metadata is required for context changes."},
         {"moved on", recover({{"before", "Large"}, {"after", "Medium"}}), ErrorCode::conflict,
          "Font size changed after this action; recovery was not applied."},
         {"no after", recover({{"before", "Medium"}}), ErrorCode::invalid_arguments,
@@ -208,6 +216,7 @@ TEST(AppSettingsFontSize, RecoveryAppliesOnlyWhileTheSizeIsStillTheEditsBefore) 
     ASSERT_TRUE(change);
     EXPECT_EQ(change->revision, 3u);
     EXPECT_EQ(change->font_size, FontSizeVariant::Small);
+    EXPECT_EQ(change->workspace_revision, 0u) << "the commit checks the pages it re-lays out";
     EXPECT_EQ(staged->summary["inverse"], (Json{{"before", "Small"}, {"after", "Medium"}}));
 }
 

@@ -94,6 +94,38 @@ TEST(ContextCapacity, SettingsChangesPastTheBoundAreRefused) {
     EXPECT_EQ(unit_change.error().message, context_limits_message);
 }
 
+// A workspace published without its revision is still on its way: the change waits for it.
+TEST(ContextCapacity, SettingsChangesWaitForTheWorkspacesRevision) {
+    const AppSettingsFeature fonts{std::make_shared<std::atomic<std::uint64_t>>(3)};
+    const std::pair<const char*, std::optional<Json>> revisions[] = {{"missing", std::nullopt},
+                                                                     {"negative", Json(-1)},
+                                                                     {"a text", Json("5")},
+                                                                     {"a fraction", Json(1.5)}};
+    for (const auto& [name, revision] : revisions) {
+        Json published = workspace(1, 0, 0);
+        published.erase("revision");
+        if (revision)
+            published["revision"] = *revision;
+        const auto snapshot = snapshot_of(published);
+        const auto font = fonts.prepare_commit(
+            snapshot, {.feature = "app_settings",
+                       .operation = "set_font_size",
+                       .arguments = Json{{"expected_revision", 3}, {"font_size", "Large"}},
+                       .expected_revision = std::nullopt});
+        const auto unit = stage_unit_change(
+            snapshot, {.feature = "unit_system",
+                       .operation = "set",
+                       .arguments = Json{{"expected_revision", 3}, {"unit_set", "Imperial"}},
+                       .expected_revision = std::nullopt});
+        for (const auto* refused : {&font, &unit}) {
+            ASSERT_FALSE(*refused) << name;
+            EXPECT_EQ(refused->error().code, ErrorCode::busy) << name;
+            EXPECT_EQ(refused->error().retry_after_ms, 250u) << name;
+            EXPECT_EQ(refused->error().message, workspace_pending_message) << name;
+        }
+    }
+}
+
 // A lap's presentation change is checked against the selection first, then against the bound,
 // and never reaches the UI thread past it.
 TEST(ContextCapacity, ALapPresentationChangePastTheBoundIsRefused) {

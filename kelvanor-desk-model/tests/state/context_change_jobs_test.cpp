@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/state/context_change.hpp"
 #include "kelvanor-desk-model/state/context_change_jobs.hpp"
 #include "kelvanor-desk-model/state/lap_selection_feature.hpp"
 #include "kelvanor-desk-model/state/page_facts.hpp"
@@ -217,6 +218,44 @@ TEST(ContextChangeJobs, AContextThatMovesAfterTheFirstStepRefusesAUnitChange) {
         EXPECT_EQ(answer->error->message, unit_context_changed_message);
         EXPECT_EQ(rig.writes, 0);
         EXPECT_EQ(owner->traces[0].unit_system(), UnitSet::Metric);
+    }
+}
+
+// With a second window open, a unit change waits; but a context that moved since its first step
+// is told first, as the change can never commit then.
+TEST(ContextChangeJobs, AUnitChangeTellsAMovedContextBeforeItWaitsForOtherWindows) {
+    struct Case {
+        const char* name;
+        bool context_moved;
+        ErrorCode code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"context moved", true, ErrorCode::conflict, unit_context_changed_message},
+        {"context kept", false, ErrorCode::busy, units_blocked_message},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRig rig;
+        auto owner = rig.owner(2);
+        TraceReloadChange change = rig.change();
+        change.context_changed_message = unit_context_changed_message;
+        change.guard = check_unit_change_guard;
+        TraceReloadJob job({owner}, std::move(change));
+        auto first = *rig.app.update_window(
+            rig.window, [&](kui::Window& w, kui::App& a) { return job.advance(w, a); });
+        ASSERT_FALSE(first.final);
+        rig.test.open_window<Blank>({100, 100}, [](kui::Window&, auto&) { return Blank{}; });
+        if (c.context_moved)
+            ++selection_generation(rig.app);
+        auto [steps, final] = rig.run(job);
+        std::optional<UiCommitStep> answer = std::move(final);
+        if (!answer)
+            answer = rig.commit(job);
+        ASSERT_EQ(answer->kind, UiCommitStep::Kind::failed);
+        EXPECT_EQ(answer->error->code, c.code);
+        EXPECT_EQ(answer->error->message, c.message);
+        EXPECT_EQ(rig.writes, 0);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/bridge/settings_navigation_area.hpp"
 
+#include <limits>
+
 #include "bridge/settings_navigation_state.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -137,12 +139,15 @@ class SettingsNavigationStage final : public UiPreparation {
         retired_.pop_back();  // one page's controls let go of per step
     }
 
+    // The Page tab's preparation steps taken so far, under which the loop times the next one.
+    std::optional<StepProgress> step_progress() const override {
+        return StepProgress{.phase = application::UiStepPhase::settings_control,
+                            .counter = steps_taken_};
+    }
+
     Advance advance(kui::Window& window, kui::App& app) override {
         // Every poll first checks that what it prepares for still holds.
-        if (settings_navigation_installed(app))
-            if (auto refused = check_navigation_now(tab_, expected_revision_, window, app))
-                return {.final = UiCommitStep::failed(std::move(*refused))};
-        if (auto refused = check_prepared(window, app))
+        if (auto refused = validate(window, app))
             return {.final = UiCommitStep::failed(std::move(*refused))};
         if (!started_) {
             started_ = true;
@@ -162,6 +167,8 @@ class SettingsNavigationStage final : public UiPreparation {
         }
         if (!events_)
             return {.ready = true};
+        if (steps_taken_ < std::numeric_limits<std::uint16_t>::max())
+            ++steps_taken_;
         auto stepped = events_->step(window, app);
         if (!stepped)
             return {.final = UiCommitStep::failed(std::move(stepped.error()))};
@@ -170,7 +177,7 @@ class SettingsNavigationStage final : public UiPreparation {
 
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override {
-        if (auto refused = check_prepared(window, app))
+        if (auto refused = validate(window, app))
             return UiCommitStep::failed(std::move(*refused));
         UiCommitStep step = commit_navigation(request, window, app);
         // A closed dialog's Page controls are retired by the follow-up steps, a piece per step.
@@ -198,6 +205,15 @@ class SettingsNavigationStage final : public UiPreparation {
         retired_.push_back(std::move(controls));
     }
 
+    // Before every poll and the commit: the area as the request saw it first, then what was
+    // prepared for it.
+    std::optional<ApplicationError> validate(kui::Window& window, kui::App& app) {
+        if (settings_navigation_installed(app))
+            if (auto refused = check_navigation_now(tab_, expected_revision_, window, app))
+                return refused;
+        return check_prepared(window, app);
+    }
+
     // The controls were prepared for one page: a Settings dialog now showing another, or a
     // workspace whose page went away, would receive controls of the wrong page.
     std::optional<ApplicationError> check_prepared(kui::Window& window, kui::App& app) {
@@ -217,6 +233,7 @@ class SettingsNavigationStage final : public UiPreparation {
     std::optional<sn::Tab> tab_;
     std::uint64_t expected_revision_ = 0;
     bool started_ = false;
+    std::uint16_t steps_taken_ = 0;
     // The page the Page tab's controls are prepared for.
     std::optional<kui::EntityId> captured_;
     std::optional<EventSettingsPreparation> events_;

@@ -77,7 +77,8 @@ UiCommitStep commit_geometry(const application::UiCommitRequest& request, kui::W
     auto committed = commit_geometry_change(*change, window, app);
     if (!committed)
         return UiCommitStep::failed(std::move(committed.error()));
-    return UiCommitStep::committed({.revision = committed->first, .changed = committed->second});
+    // The revision is read once the commit's effects have run, which count the change as well.
+    return UiCommitStep::committed(committed->second, app_settings_revision);
 }
 
 UiCommitStep commit_script_settings(const application::UiCommitRequest& request, kui::Window&,

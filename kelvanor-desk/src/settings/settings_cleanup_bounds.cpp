@@ -1,6 +1,9 @@
 #include "settings/settings_cleanup_bounds.hpp"
 
-#include "settings/settings_row_controls.hpp"
+#include <algorithm>
+
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/settings/settings_window.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -29,12 +32,27 @@ bool event_settings_within_cleanup_bounds(
     return true;
 }
 
+namespace {
+
+// Controls of a page that is gone hold nothing the page's settings could add to.
+bool controls_within_cleanup_bounds(const SharedPageEventsEntry& controls, const kui::App& app) {
+    const auto page = controls ? controls->page.upgrade() : std::nullopt;
+    return !page || event_settings_within_cleanup_bounds(page->read(app).events);
+}
+
+}  // namespace
+
 bool settings_controls_within_cleanup_bounds(kui::Window& window, kui::App& app) {
     const SettingsViewRef view = settings_view_of(window, app);
-    if (!view || view->page != SettingsPage::Page)
+    if (!view)
         return true;
-    const auto page = shown_telemetry_page(*view, window, app);
-    return !page || event_settings_within_cleanup_bounds(page->read(app).events);
+    // The close retires the controls of every page the dialog has shown, whichever tab is shown
+    // now.
+    if (!controls_within_cleanup_bounds(view->page_controls, app))
+        return false;
+    return std::ranges::all_of(view->page_controls_cache, [&](const auto& cached) {
+        return controls_within_cleanup_bounds(cached.second, app);
+    });
 }
 
 }  // namespace kelvanor::desk

@@ -19,7 +19,8 @@ inline constexpr const char* cleanup_capacity_text =
 bool event_settings_within_cleanup_bounds(
     const application::records::workspace_document::PageEventConfig& events);
 
-// True unless the window's open Settings shows a page whose event settings exceed the bounds.
+// True unless the window's open Settings holds the controls of a page (shown now or earlier)
+// whose event settings exceed the bounds.
 bool settings_controls_within_cleanup_bounds(kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

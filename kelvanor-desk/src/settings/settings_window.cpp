@@ -137,6 +137,7 @@ void set_settings_page(SettingsView& view, SettingsPage page, kui::Window& windo
     view.page = page;
     end_editing(view);
     view.reveal.reset();
+    view.scroll_to_reveal = false;
     view.highlight.reset();
     view.selected_result = 0;
     view.page_scroll.set_offset({});
@@ -229,6 +230,7 @@ void open_settings_result(SettingsView& view, const SettingsCandidate& result, k
                           result.page == SettingsPage::Page ? SettingsPage::General : result.page,
                           window, app);
     view.reveal = result.key;
+    view.scroll_to_reveal = true;
     view.highlight = result.key;
     if (view.highlight_timer)
         app.foreground().cancel_timer(*view.highlight_timer);

@@ -97,12 +97,39 @@ kui::AnyElement alternatives_row(const std::vector<std::vector<std::string>>& bi
     return kui::into_any(std::move(row));
 }
 
+// Once the row has been painted, scrolls `scroll` by the least that brings it into view, and
+// lowers `pending`: one render brings the row in, after which the user may scroll away from it.
+kui::AnyElement scroll_into_view_probe(const SettingsViewRef& view, bool SettingsView::*pending,
+                                       kui::ScrollHandle SettingsView::*scroll) {
+    auto probe =
+        kui::canvas([view, pending, scroll](kui::Bounds row, kui::Window& window, kui::App&) {
+            if (!((*view).*pending))
+                return;
+            (*view).*pending = false;
+            kui::ScrollHandle& handle = (*view).*scroll;
+            const kui::Point offset = handle.offset();
+            if (auto moved = keep_row_visible(handle.bounds(), row, offset.y)) {
+                handle.set_offset({offset.x, *moved});
+                window.refresh();
+            }
+        });
+    probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+    return kui::into_any(std::move(probe));
+}
+
+// The row a search result opened is brought into the page once it is laid out.
+void reveal_when_opened(kui::Div& row, const SettingsViewRef& view, const SettingsItemKey& key) {
+    if (view->scroll_to_reveal && view->reveal && *view->reveal == key)
+        row.relative_position().child(scroll_into_view_probe(view, &SettingsView::scroll_to_reveal,
+                                                             &SettingsView::page_scroll));
+}
+
 bool is_highlighted(const SettingsView& view, const SettingsItemKey& key) {
     return view.highlight && *view.highlight == key;
 }
 
 // A settings form row: label and subtitle on the left (or above), the control beside (or below).
-kui::AnyElement standard_row(const SettingsView& view, const SettingsItemKey& key,
+kui::AnyElement standard_row(const SettingsViewRef& view, const SettingsItemKey& key,
                              std::string label, std::optional<std::string> subtitle,
                              kui::AnyElement control, RowLayout layout) {
     std::optional<kui::SharedString> support;
@@ -115,8 +142,9 @@ kui::AnyElement standard_row(const SettingsView& view, const SettingsItemKey& ke
             : settings_form::field_row(kui::SharedString(std::move(label)), std::move(support),
                                        std::move(control));
     row.id(kui::ElementId(kui::SharedString(settings_row_element_id(key))));
-    if (is_highlighted(view, key))
+    if (is_highlighted(*view, key))
         row.bg(design::design_color("hover"));
+    reveal_when_opened(row, view, key);
     return kui::into_any(std::move(row));
 }
 
@@ -148,7 +176,7 @@ kui::AnyElement section_element(PageSection page) {
 
 // ---- a page's rows ----
 
-kui::AnyElement render_row(const SettingsView& view, const SettingRowSpec& spec,
+kui::AnyElement render_row(const SettingsViewRef& view, const SettingRowSpec& spec,
                            RowControl control) {
     std::optional<std::string> subtitle;
     if (spec.description && control.hint)
@@ -162,6 +190,7 @@ kui::AnyElement render_row(const SettingsView& view, const SettingRowSpec& spec,
         panel.id(kui::ElementId(kui::SharedString(settings_row_element_id(spec.row))))
             .w_full()
             .child(std::move(control.control));
+        reveal_when_opened(panel, view, spec.row);
         return kui::into_any(std::move(panel));
     }
     return standard_row(view, spec.row, std::string(spec.label), std::move(subtitle),
@@ -187,9 +216,9 @@ std::vector<kui::AnyElement> page_sections(const SettingsViewRef& view, kui::Win
         if (spec.layout == RowLayout::Panel) {
             for (auto& action : control->header_actions)
                 section.header_actions.push_back(std::move(action));
-            section.panels.push_back(render_row(*view, spec, std::move(*control)));
+            section.panels.push_back(render_row(view, spec, std::move(*control)));
         } else {
-            section.rows.push_back(render_row(*view, spec, std::move(*control)));
+            section.rows.push_back(render_row(view, spec, std::move(*control)));
         }
     }
     std::vector<kui::AnyElement> out;
@@ -285,7 +314,7 @@ std::optional<kui::AnyElement> render_shortcut_group(const SettingsViewRef& view
     for (const SettingRowSpec& spec : setting_row_table())
         if (spec.page == SettingsPage::Shortcuts && spec.section == section.caption)
             if (auto control = settings_row_control(spec.row, view, window, app))
-                section.rows.push_back(render_row(*view, spec, std::move(*control)));
+                section.rows.push_back(render_row(view, spec, std::move(*control)));
     for (const ShortcutDefinition& definition : shortcut_table()) {
         if (definition.group != group)
             continue;
@@ -298,7 +327,7 @@ std::optional<kui::AnyElement> render_shortcut_group(const SettingsViewRef& view
         } else {
             area = key_area(view, definition);
         }
-        section.rows.push_back(standard_row(*view, definition.id, definition.description,
+        section.rows.push_back(standard_row(view, definition.id, definition.description,
                                             definition.note, std::move(area), RowLayout::Inline));
     }
     if (group == ShortcutGroup::MouseInPlots) {
@@ -306,7 +335,7 @@ std::optional<kui::AnyElement> render_shortcut_group(const SettingsViewRef& view
             std::vector<std::vector<std::string>> inputs;
             for (const GestureInput& input : gesture.inputs)
                 inputs.push_back(gesture_input_caps(input));
-            section.rows.push_back(standard_row(*view, MouseGestureKey{gesture.id}, gesture.label,
+            section.rows.push_back(standard_row(view, MouseGestureKey{gesture.id}, gesture.label,
                                                 gesture.description, alternatives_row(inputs),
                                                 RowLayout::Inline));
         }
@@ -326,22 +355,6 @@ std::optional<kui::AnyElement> render_shortcut_group(const SettingsViewRef& view
 
 // ---- search results ----
 
-// Scrolls the results, once the selected row has been painted, so that it stays in view.
-kui::AnyElement selected_row_probe(const SettingsViewRef& view) {
-    auto probe = kui::canvas([view](kui::Bounds row, kui::Window& window, kui::App&) {
-        if (!view->scroll_to_selected)
-            return;
-        view->scroll_to_selected = false;
-        const kui::Point offset = view->results_scroll.offset();
-        if (auto moved = keep_row_visible(view->results_scroll.bounds(), row, offset.y)) {
-            view->results_scroll.set_offset({offset.x, *moved});
-            window.refresh();
-        }
-    });
-    probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
-    return kui::into_any(std::move(probe));
-}
-
 kui::AnyElement result_row(const SettingsViewRef& view, const SettingsCandidate& item,
                            std::size_t index) {
     auto row = kui::div();
@@ -360,7 +373,8 @@ kui::AnyElement result_row(const SettingsViewRef& view, const SettingsCandidate&
     if (index == view->selected_result) {
         row.bg(design::design_color("selected"));
         if (view->scroll_to_selected)
-            row.relative_position().child(selected_row_probe(view));
+            row.relative_position().child(scroll_into_view_probe(
+                view, &SettingsView::scroll_to_selected, &SettingsView::results_scroll));
     }
     row.child(text_line(item.entry.title, design::TypeRole::T1, "foreground"));
     if (!item.entry.category.empty())

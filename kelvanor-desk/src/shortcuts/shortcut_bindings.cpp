@@ -4,7 +4,6 @@
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
-#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "orsolt-ui/kbd/kbd.hpp"
 
 namespace kelvanor::desk {
@@ -109,7 +108,8 @@ void store_shortcut_overrides(ShortcutOverrides overrides, kui::App& app) {
                                                                            overrides.serialize());
     replace_shortcut_overrides(std::move(overrides));
     rebind_shortcuts(app);
-    request_area_publication(app, app_settings_area);
+    // The published settings carry the shortcut table: a new table is a new settings revision.
+    note_app_settings_changed(app);
 }
 
 std::vector<kui::KeyBinding> non_shortcut_key_bindings(const kui::App& app) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
@@ -196,6 +198,73 @@ TEST(SettingsNavigationCommit, ThePageTabOpensWithItsControlsPreparedAndShowsThe
     EXPECT_EQ(published["page_controls_prepared"], true);
     EXPECT_EQ(published["page"], w.page(0).read(w.app).id.to_string());
     EXPECT_EQ(published["revision"], revision) << "the drawing changed nothing the area shows";
+}
+
+// The loop times each step of the Page tab's preparation under the steps taken before it, from 0.
+TEST(SettingsNavigationCommit, ThePageTabsPreparationStepsAreTimedAsSettingsControlSteps) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    application::SettingsNavigationFeature feature;
+    const auto done = w.run(feature, "open", {{"tab", "page"}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    const auto phase = static_cast<std::size_t>(application::UiStepPhase::settings_control);
+    EXPECT_NE(w.tracker->ui_steps.phase_peaks.at(phase).load(), 0u);
+    std::vector<std::uint64_t> counts;
+    for (const auto& step : w.tracker->ui_steps.summary()["largest_steps"])
+        if (step["phase"] == "settings_control")
+            counts.push_back(step["location"].get<std::uint64_t>());
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(std::unique(counts.begin(), counts.end()), counts.end()) << "one count per step";
+}
+
+// When both the area and the page moved before the commit, the commit tells the moved area, as
+// every poll does: the assistant inspects again before anything else.
+TEST(SettingsNavigationCommit, ACommitTellsAMovedAreaBeforeAMovedPage) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    kui::Window& window = w.test_app.window(w.handle);
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+        a.update(*root::root_of_window(w.handle, a),
+                 [&](root::Root& view, kui::Context<root::Root>& cx) {
+                     view.add_basic_telemetry_page(win, cx);
+                     view.select_page(view.pages().at(0).sequence, win, cx);
+                 });
+    });
+    w.settle();
+    StagedNavigation navigation(w, {{"tab", "page"}});
+    bool ready = false;
+    for (int turn = 0; turn < 100 && !ready; ++turn) {
+        w.test_app.run_until_parked();
+        (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& app) {
+            if (navigation.preparation->waiting())
+                return;
+            auto advanced = navigation.preparation->advance(win, app);
+            ASSERT_FALSE(advanced.final) << advanced.final->error->message;
+            ready = advanced.ready;
+        });
+    }
+    ASSERT_TRUE(ready);
+
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+        a.update(*root::root_of_window(w.handle, a),
+                 [&](root::Root& view, kui::Context<root::Root>& cx) {
+                     view.select_page(view.pages().at(1).sequence, win, cx);
+                 });
+    });
+    orsolt::ui::Root::update(
+        window, w.app,
+        [](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            root.open_dialog(
+                [](orsolt::ui::Dialog dialog, kui::Window&, kui::App&) { return dialog; }, win, cx);
+        });
+    w.settle();
+    std::optional<UiCommitStep> step;
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& app) {
+        step = navigation.preparation->commit(navigation.request, win, app);
+    });
+    ASSERT_TRUE(step && step->error);
+    EXPECT_EQ(step->error->message, "The object changed; inspect it before retrying.");
+    EXPECT_FALSE(open_tab(w));
 }
 
 // Controls the dialog made itself, when the person showed the Page tab, are the page's controls

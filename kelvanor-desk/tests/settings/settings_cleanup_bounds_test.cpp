@@ -1,4 +1,4 @@
-// Whether the assistant may close a Settings window that shows a page's own settings: only while
+// Whether the assistant may close a Settings window that holds a page's own settings: only while
 // that page's event filters and detectors stay within what its cleanup can retire.
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST(SettingsCleanupBounds, FiltersAndDetectorsWithinTheirLimitsMayBeRetired) {
         EXPECT_EQ(event_settings_within_cleanup_bounds(c.events), c.within) << c.name;
 }
 
-TEST(SettingsCleanupBounds, OnlyAShownPageOverTheBoundsHoldsTheWindowOpen) {
+TEST(SettingsCleanupBounds, HeldPageControlsOverTheBoundsHoldTheWindowOpenWhicheverTabIsShown) {
     testing::SettingsWindowFixture f(true);
     const kui::EntityId page_id = f.add_page("Brakes");
     EXPECT_TRUE(settings_controls_within_cleanup_bounds(f.window(), f.app)) << "nothing open";
@@ -64,6 +64,10 @@ TEST(SettingsCleanupBounds, OnlyAShownPageOverTheBoundsHoldsTheWindowOpen) {
     open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
     f.settle();
     EXPECT_FALSE(settings_controls_within_cleanup_bounds(f.window(), f.app));
+    open_settings_window(SettingsTab::general, f.window(), f.app);
+    f.settle();
+    EXPECT_FALSE(settings_controls_within_cleanup_bounds(f.window(), f.app))
+        << "the page's controls are still held, and the close retires them";
     f.app.update(*page, [](TelemetryPage& p, auto&) { p.events.detectors.resize(16); });
     EXPECT_TRUE(settings_controls_within_cleanup_bounds(f.window(), f.app));
 }

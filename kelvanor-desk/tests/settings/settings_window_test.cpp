@@ -326,6 +326,33 @@ TEST(SettingsWindow, MovingThroughManyResultsKeepsTheSelectedOneInView) {
     EXPECT_GE(view->results_scroll.offset().y, -60.0F);
 }
 
+// A result far down a page opens with its row in view, and the page lets the user scroll away.
+TEST(SettingsWindow, OpeningAResultBelowThePagesFoldScrollsItsRowIntoViewOnce) {
+    SettingsWindowFixture f(true);
+    f.window().resize({1400, 500});
+    const SettingsViewRef view = f.open();
+    f.type("timeline");
+    f.key("enter");
+    ASSERT_EQ(view->page, SettingsPage::Page);
+    const auto row_text = [&]() -> const kui::TextPrimitive* {
+        f.test_app.draw(f.handle);
+        for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>())
+            if (text->line.text() == "Show timeline events")
+                return text;
+        return nullptr;
+    };
+    const kui::TextPrimitive* row = row_text();
+    ASSERT_NE(row, nullptr);
+    const kui::Bounds page = view->page_scroll.bounds();
+    EXPECT_LT(view->page_scroll.offset().y, 0.0F) << "the page scrolled down to the row";
+    EXPECT_GE(row->origin.y, page.top());
+    EXPECT_LE(row->origin.y + row->line_height, page.bottom()) << "the row is in view";
+
+    ASSERT_TRUE(f.scroll_at_text("Show timeline events", -2000));
+    f.settle();
+    EXPECT_EQ(view->page_scroll.offset().y, 0.0F) << "the user scrolls back to the top";
+}
+
 TEST(SettingsWindow, AQueryWithoutMatchesSaysSoAndEscapeClearsTheSearchBeforeClosing) {
     SettingsWindowFixture f;
     const SettingsViewRef view = f.open();
@@ -986,9 +1013,14 @@ TEST(ShortcutEditor, AKeyCapPadsItsKeyNameByACompactTileOnEverySide) {
     EXPECT_GT(caps, 0U) << "the shortcuts show their keys";
 }
 
+// Every stored change of the overrides is a new settings revision, so that the assistant sees the
+// new shortcut table as the latest and a change prepared before it is refused.
 TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {
     SettingsWindowFixture f;
     const SettingsViewRef view = f.open();
+    const auto revisions = [&, start = f.app.global<AppSettingsRevision>().counter->load()] {
+        return f.app.global<AppSettingsRevision>().counter->load() - start;
+    };
     ASSERT_TRUE(f.click_text("Keyboard shortcuts"));
     start_shortcut_recording(*view, ShortcutId::GeneralUndo, f.window());
     f.settle();
@@ -1000,10 +1032,12 @@ TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {
     EXPECT_TRUE(std::holds_alternative<shortcut_editor::Idle>(view->editor));
     EXPECT_EQ(undo_override(), "ctrl-shift-u");
     EXPECT_TRUE(f.shown("Reset"));
+    EXPECT_EQ(revisions(), 1u);
 
     ASSERT_TRUE(f.click_text("Reset"));
     EXPECT_EQ(undo_override(), std::nullopt);
     EXPECT_FALSE(f.shown("Reset"));
+    EXPECT_EQ(revisions(), 2u);
 
     start_shortcut_recording(*view, ShortcutId::GeneralUndo, f.window());
     f.settle();
@@ -1011,6 +1045,7 @@ TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {
     EXPECT_TRUE(std::holds_alternative<shortcut_editor::Idle>(view->editor));
     EXPECT_EQ(f.dialog_count(), 1u) << "Escape while recording only stops the recording";
     EXPECT_EQ(undo_override(), std::nullopt);
+    EXPECT_EQ(revisions(), 2u) << "nothing stored";
 
     start_shortcut_recording(*view, ShortcutId::GeneralUndo, f.window());
     f.settle();
@@ -1018,6 +1053,7 @@ TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {
     EXPECT_EQ(undo_override(), "unbound");
     ASSERT_TRUE(f.click_text("Restore defaults"));
     EXPECT_EQ(undo_override(), std::nullopt);
+    EXPECT_EQ(revisions(), 4u);
 }
 
 TEST(ShortcutEditor, AKeystrokeOfAnotherShortcutAsksBeforeTakingIt) {

@@ -44,8 +44,7 @@ struct FontSizeChange {
     std::uint64_t revision = 0;
     FontSizeVariant before = FontSizeVariant::Medium;  // the size current when it was prepared
     FontSizeVariant font_size = FontSizeVariant::Medium;
-    // The workspace's layout revision the change was prepared against; none for an undo or redo,
-    // which is prepared from the settings alone.
+    // The workspace's layout revision the change (or its undo or redo) was prepared against.
     std::optional<std::uint64_t> workspace_revision{};
 };
 
@@ -87,8 +86,10 @@ class AppSettingsFeature final : public application::FeatureHandler {
     // Stages "set_font_size": the change rides along as a FontSizeChange.
     application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
                                               application::MutationRequest request) const override;
-    application::ChangeOutcome recover_publication(
-        const application::Json& document, application::RecoveryRecord record) const override;
+    // Undo or redo of "set_font_size", within the same workspace bound as the change.
+    application::ChangeOutcome recover_from_snapshot(
+        const application::PublishedSnapshot& snapshot,
+        application::RecoveryRecord record) const override;
 
   private:
     std::shared_ptr<std::atomic<std::uint64_t>> revision_;

@@ -82,9 +82,12 @@ application::ChangeOutcome stage_unit_change(const application::PublishedSnapsho
 application::ChangeOutcome stage_unit_recovery(const application::PublishedSnapshot& snapshot,
                                                application::RecoveryRecord record);
 
-// UI thread. Whether the unit set changed.
+// UI thread: the settings revision, the unit set and the workspace are still the prepared ones.
 std::expected<bool, application::ApplicationError> check_unit_preparation(
     const UnitChangePreparation& preparation, kui::Window& window, kui::App& app);
+// UI thread: busy while other windows are open or live outings registered. A unit change checks
+// it after its recorded context, so that a context that moved is told first.
+std::expected<void, application::ApplicationError> check_unit_change_guard(const kui::App& app);
 std::expected<bool, application::ApplicationError> commit_unit_change(
     const UnitChangePreparation& preparation, kui::Window& window, kui::App& app);
 

@@ -53,6 +53,8 @@ struct SettingsView {
     // Takes the keys while a shortcut is recorded.
     kui::FocusHandle recording_focus;
     std::optional<SettingsItemKey> reveal;
+    // Set when a result is opened: the next render scrolls the revealed row into the page.
+    bool scroll_to_reveal = false;
     std::optional<SettingsItemKey> highlight;
     std::optional<std::uint64_t> highlight_timer;
     std::size_t selected_result = 0;
