@@ -155,7 +155,14 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
         },
         5s));
 
-    auto selection = execute("selection", "inspect");
+    // The unit change rebuilt the traces: the selection answers once its newer state is out.
+    application::Outcome selection;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            selection = execute("selection", "inspect");
+            return selection.has_value();
+        },
+        5s));
     ASSERT_TRUE(selection.has_value()) << selection.error().message;
     EXPECT_EQ(selection->at("state").at("total_selected"), 0);
 
