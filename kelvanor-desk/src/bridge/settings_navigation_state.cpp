@@ -33,7 +33,7 @@ struct SettingsNavigation {
     application::SharedLatestRevision latest;
     // As last reported for the main window.
     ModalState modal{};
-    std::optional<RegisteredSettings> registered;
+    std::optional<RegisteredSettings> registered{};
     sn::View view{};
 };
 
@@ -57,7 +57,7 @@ sn::Tab tab_of(SettingsTab tab) {
 // it holds that page's controls.
 struct PageShown {
     std::optional<sn::Tab> tab;
-    std::optional<application::Uuid> page;
+    std::optional<application::Uuid> page{};
     bool page_controls_prepared = false;
     friend bool operator==(const PageShown&, const PageShown&) = default;
 };
@@ -163,11 +163,10 @@ void install_settings_navigation_state(kui::App& app, kui::WindowHandle main_win
     const auto identity = window_identity(app, main_window);
     if (!identity)
         kui::fatal("registered main window");
-    SettingsNavigation navigation{
+    app.set_global(SettingsNavigation{
         .window = main_window,
-        .latest = latest ? std::move(latest) : std::make_shared<application::LatestRevision>()};
-    navigation.view.window = *identity;
-    app.set_global(std::move(navigation));
+        .latest = latest ? std::move(latest) : std::make_shared<application::LatestRevision>()});
+    app.global_mut<SettingsNavigation>().view.window = *identity;
     app.set_global(
         SettingsPageListener{.page_changed = note_settings_page, .opened = settings_dialog_opened});
     app.set_global(orsolt::ui::ModalStateObserver{

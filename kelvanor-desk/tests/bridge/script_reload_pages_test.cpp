@@ -25,8 +25,8 @@ std::optional<traces::PersistedTelemetryPlotChannel> first_trace(const applicati
             auto saved = application::read_value<application::Record<SavedTrace>>(
                 application::Json(channels->front()));
             if (saved)
-                return traces::PersistedTelemetryPlotChannel{.id = saved->id.bytes,
-                                                             .channel = saved->channel};
+                return traces::PersistedTelemetryPlotChannel{
+                    .id = saved->id.bytes, .channel = saved->channel, .display_unit_override = {}};
         }
     }
     if (value.is_structured())
