@@ -43,8 +43,7 @@ struct SetArguments {
                  "laps", {.description = "Ordered identities from telemetry.list_laps or "
                                          "optimal-lap queries. Empty clears selection."}),
              field<&SetArguments::reference, kinds::Optional<kinds::UuidText>>(
-                 "reference", {.defaulted = true,
-                               .description = "Keep the current reference if retained; "
+                 "reference", {.description = "Keep the current reference if retained; "
                                               "otherwise use the first lap."})});
         return spec;
     }

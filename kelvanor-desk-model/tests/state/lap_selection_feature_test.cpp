@@ -125,6 +125,9 @@ TEST(LapSelectionPlan, RefusalsNameWhatIsWrong) {
         {"a published video lap that does not read", unreadable_video, set_arguments({choice(1)}),
          ErrorCode::invalid_arguments,
          "invalid type: string \"" + id(1) + "\", expected struct PublishedMark"},
+        {"an array without its reference", published(), Json::array({7, Json::array({choice(1)})}),
+         ErrorCode::invalid_arguments,
+         "invalid length 2, expected struct ArgumentsLapChoice with 3 elements"},
     };
     for (const Case& c : cases) {
         auto plan = plan_lap_selection(c.published, c.arguments, 9);
@@ -132,6 +135,10 @@ TEST(LapSelectionPlan, RefusalsNameWhatIsWrong) {
         EXPECT_EQ(plan.error().code, c.code) << c.name;
         EXPECT_EQ(plan.error().message, c.message) << c.name;
     }
+    // The array form holds the reference, null for none; the object form may leave it off.
+    EXPECT_TRUE(
+        plan_lap_selection(published(), Json::array({7, Json::array({choice(1)}), nullptr}), 9)
+            .has_value());
     // An optimal lap may come without a source (the global optimal lap).
     EXPECT_TRUE(plan_lap_selection(published(),
                                    set_arguments({Json{{"id", id(6)}, {"kind", "optimal_lap"}}}), 9)

@@ -22,8 +22,7 @@ void OrsoltCloud::toggle_lap_candidate(std::uint32_t lap_index, kui::Context<Ors
 }
 
 void OrsoltCloud::import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx) {
-    if (!pending_lap_choice || pending_lap_choice->sent || lap_choice_selection.empty() ||
-        !runtime) {
+    if (!pending_lap_choice || pending_lap_choice->sent || lap_choice_selection.empty()) {
         return;
     }
     // An upload still queued whose cancel is under way takes no laps.
@@ -31,6 +30,11 @@ void OrsoltCloud::import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx) 
         return;
     }
     show_lap_import_progress("Importing selected laps...", cx);
+    // While uploads are blocked (connecting, offline, no team) the press sends nothing; the
+    // choice stays open for a press once the cloud is ready again.
+    if (!upload_ready()) {
+        return;
+    }
     const std::uint64_t upload_id = upload_queue.front();
     // The chosen laps go in the cloud's own order of them.
     std::vector<std::uint32_t> chosen;

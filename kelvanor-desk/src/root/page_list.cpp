@@ -190,11 +190,11 @@ bool Root::hand_page_focus_past_modal(const kui::FocusHandle& page, kui::Window&
 }
 
 void Root::record_edit(kui::Window& window, kui::Context<Root>& cx,
-                       const std::function<bool()>& change) {
+                       const std::function<bool()>& change, bool refocus) {
     const std::optional<kui::EntityId> shown = active_view_id();
     // A page shown anew takes the keyboard; a change that leaves the shown page leaves it.
     const auto follow_focus = [&] {
-        if (active_view_id() != shown)
+        if (refocus || active_view_id() != shown)
             focus_active_page(window, cx.app());
     };
     if (History::installed(cx.app())) {
@@ -229,21 +229,24 @@ void Root::select_page(std::uint64_t sequence, kui::Window& window, kui::Context
 }
 
 void Root::remove_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx) {
-    record_edit(window, cx, [&] {
-        const auto index = index_of_sequence(sequence);
-        if (pages_.size() < 2 || !index) {
-            return false;
-        }
-        const auto removed = pages_.begin() + static_cast<std::ptrdiff_t>(*index);
-        retire_entry(std::move(*removed), cx);
-        pages_.erase(removed);
-        if (*index < active_page_) {
-            --active_page_;
-        } else if (active_page_ >= pages_.size()) {
-            active_page_ = pages_.size() - 1;
-        }
-        return true;
-    });
+    record_edit(
+        window, cx,
+        [&] {
+            const auto index = index_of_sequence(sequence);
+            if (pages_.size() < 2 || !index) {
+                return false;
+            }
+            const auto removed = pages_.begin() + static_cast<std::ptrdiff_t>(*index);
+            retire_entry(std::move(*removed), cx);
+            pages_.erase(removed);
+            if (*index < active_page_) {
+                --active_page_;
+            } else if (active_page_ >= pages_.size()) {
+                active_page_ = pages_.size() - 1;
+            }
+            return true;
+        },
+        /*refocus=*/true);  // the keyboard goes back to the page, not to the menu that closed
 }
 
 void Root::duplicate_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx) {

@@ -105,6 +105,23 @@ TEST_F(LapChoice, TheDetectedLapsAreToggledAndTheChosenOnesSentInTheCloudsOrder)
     EXPECT_EQ(w.button("Import selected laps"), nullptr);
 }
 
+// While uploads are blocked the press still tells its message but sends nothing, and the
+// choice can be sent once the cloud is ready again.
+TEST_F(LapChoice, WhileUploadsAreBlockedTheImportShowsItsMessageAndSendsNothing) {
+    ASSERT_TRUE(w.click("Lap 8  1:39.001"));
+    change([](OrsoltCloud& c) { c.offline = true; });
+    run([](OrsoltCloud& c, auto& cx) { c.import_selected_lap_candidates(cx); });
+    EXPECT_TRUE(channel->of<ImportLapChoice>().empty());
+    const auto& progress =
+        std::get<CloudProgress>(state().operation_notifications.at(5).content.state);
+    EXPECT_EQ(progress.message, "Importing selected laps...");
+    EXPECT_FALSE(state().pending_lap_choice->sent);
+
+    change([](OrsoltCloud& c) { c.offline = false; });
+    run([](OrsoltCloud& c, auto& cx) { c.import_selected_lap_candidates(cx); });
+    EXPECT_EQ(channel->of<ImportLapChoice>().size(), 1U);
+}
+
 // Once the choice went, a cancel stops the import at its flag; there is no offer left to
 // withdraw.
 TEST_F(LapChoice, CancellingAfterTheChoiceWentStopsTheImportWithoutAWithdrawal) {

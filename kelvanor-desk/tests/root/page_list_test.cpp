@@ -200,6 +200,24 @@ TEST(PageList, RemovingAPageKeepsTheRightPageActiveAndNeverRemovesTheLast) {
     EXPECT_EQ(single.view().undo_depth(), 0U) << "a refused removal leaves nothing to undo";
 }
 
+// Removing a page hands the keyboard to the page shown afterwards, also when that page was
+// already shown.
+TEST(PageList, RemovingAPageGivesTheKeyboardToTheActivePage) {
+    for (const char* removed : {"A", "C"}) {
+        PageListFixture f({"A", "B", "C"}, 1);
+        const kui::FocusHandle elsewhere;
+        f.window().focus(elsewhere);
+        f.settle();
+        ASSERT_FALSE(f.view().page_has_focus(f.window(), f.app));
+        f.update_root([&](Root& view, kui::Window& w, kui::Context<Root>& cx) {
+            view.remove_page(f.sequence_of(removed), w, cx);
+        });
+        f.settle();
+        EXPECT_EQ(f.active_name(), "B") << removed;
+        EXPECT_TRUE(f.view().page_has_focus(f.window(), f.app)) << removed;
+    }
+}
+
 // A page that leaves the list inside a command is let go once the command has ended, and only
 // once: the root keeps the identities of the pages it let go, and nothing holds their views.
 TEST(PageList, PagesThatLeaveTheListAreLetGoOnceTheCommandHasEnded) {

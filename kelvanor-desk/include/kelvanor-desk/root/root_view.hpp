@@ -291,9 +291,10 @@ class Root {
     void retire_entry(PageEntry entry, kui::Context<Root>& cx);
     // Lets go of the pages that left the list since the last release.
     void release_retired_pages();
-    // Runs a page list change and keeps its undo record when it changed the list.
+    // Runs a page list change and keeps its undo record when it changed the list. A change that
+    // leaves the shown page in place leaves the keyboard too, unless `refocus` asks for it.
     void record_edit(kui::Window& window, kui::Context<Root>& cx,
-                     const std::function<bool()>& change);
+                     const std::function<bool()>& change, bool refocus = false);
     void record_frame(kui::Instant now);
     void on_paths_dropped(const std::vector<std::string>& paths, kui::Window& window,
                           kui::Context<Root>& cx);
