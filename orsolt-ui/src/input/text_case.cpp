@@ -1,11 +1,11 @@
 // Case mapping by the full Unicode mapping of the C library's UTF-8 character locale, with the
-// capitals that are several characters from Unicode's special casings. Where the system has no
-// such locale, code point ranges stand in: each pair of capital and small letter a fixed
-// distance apart (or adjacent, in Latin Extended-A).
+// capitals of several characters for the letters that have no one-character capital. Where the
+// system has no such locale, code point ranges stand in: each pair of capital and small letter a
+// fixed distance apart (or adjacent, in Latin Extended-A).
 
 #include "orsolt-ui/input/text_case.hpp"
 
-#include "input/special_upper_casing.hpp"
+#include "input/multi_character_capitals.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
 
 #include <locale.h>
@@ -120,7 +120,7 @@ std::string upper_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char32_t c : decode_utf8(text))
-        if (!append_special_upper(out, c))
+        if (!append_multi_character_capital(out, c))
             append_utf8(out, upper_char(c));
     return out;
 }

@@ -10,6 +10,6 @@ namespace orsolt::ui {
 
 // Appends the capital form of `c` to `out` and returns true when it is several characters;
 // returns false, and leaves `out`, for any other character.
-bool append_special_upper(std::string& out, char32_t c);
+bool append_multi_character_capital(std::string& out, char32_t c);
 
 }  // namespace orsolt::ui

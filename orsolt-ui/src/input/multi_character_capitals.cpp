@@ -1,6 +1,6 @@
-// Unicode's unconditional special upper-casings, which hold whatever the language.
+// The capitals of several characters that hold whatever the language.
 
-#include "input/special_upper_casing.hpp"
+#include "input/multi_character_capitals.hpp"
 
 #include "orsolt-ui/input/utf_text.hpp"
 
@@ -11,14 +11,14 @@ namespace orsolt::ui {
 
 namespace {
 
-struct SpecialUpper {
+struct MultiCharacterCapital {
     char32_t small;
     std::array<char32_t, 3> capital;  // ends early at a 0
 };
 
 // Sorted by the small letter. The Greek letters with an iota subscript from U+1F80 to U+1FAF
 // follow a rule of their own, below.
-constexpr SpecialUpper special_uppers[] = {
+constexpr MultiCharacterCapital multi_character_capitals[] = {
     {0x00DF, {0x0053, 0x0053}},         {0x0149, {0x02BC, 0x004E}},
     {0x01F0, {0x004A, 0x030C}},         {0x0390, {0x0399, 0x0308, 0x0301}},
     {0x03B0, {0x03A5, 0x0308, 0x0301}}, {0x0587, {0x0535, 0x0552}},
@@ -58,16 +58,16 @@ constexpr std::array<char32_t, 3> greek_iota_row_capitals{0x1F08, 0x1F28, 0x1F68
 
 }  // namespace
 
-bool append_special_upper(std::string& out, char32_t c) {
+bool append_multi_character_capital(std::string& out, char32_t c) {
     if (c >= greek_iota_first && c <= greek_iota_last) {
         append_utf8(out, greek_iota_row_capitals[(c - greek_iota_first) / 16] + (c & 7));
         append_utf8(out, greek_capital_iota);
         return true;
     }
-    const auto* found =
-        std::lower_bound(std::begin(special_uppers), std::end(special_uppers), c,
-                         [](const SpecialUpper& s, char32_t key) { return s.small < key; });
-    if (found == std::end(special_uppers) || found->small != c)
+    const auto* found = std::lower_bound(
+        std::begin(multi_character_capitals), std::end(multi_character_capitals), c,
+        [](const MultiCharacterCapital& s, char32_t key) { return s.small < key; });
+    if (found == std::end(multi_character_capitals) || found->small != c)
         return false;
     for (char32_t capital : found->capital)
         if (capital != 0)
