@@ -45,6 +45,7 @@ function scratchHome() {
 
 const home = scratchHome();
 let deskProcess;
+let deskErrors = '';
 let client;
 
 async function sleep(ms) {
@@ -128,7 +129,9 @@ before(async () => {
   const track = path.join(home.root, 'run.ktrck');
   execFileSync(process.env.KELVANOR_OUTING_TRACK, [outingFile, track]);
   // The window starts with the track and no file: the assistant loads the outings.
-  deskProcess = spawn(desk, ['--track', track], { env: home.env, stdio: 'ignore' });
+  deskProcess = spawn(desk, ['--track', track], { env: home.env, stdio: ['ignore', 'ignore', 'pipe'] });
+  // The window's last words, told only if it ends before the test ends it.
+  deskProcess.stderr.on('data', (chunk) => { deskErrors = (deskErrors + chunk).slice(-8000); });
   // The test starts the window itself; a window the server started would outlive the test.
   const transport = new StdioClientTransport({
     command: server, args: ['--no-start', '--application', desk], env: home.env, stderr: 'pipe' });
@@ -138,7 +141,9 @@ before(async () => {
 
 after(async () => {
   await client?.close().catch(() => {});
-  if (deskProcess && deskProcess.exitCode === null) {
+  if (deskProcess && (deskProcess.exitCode !== null || deskProcess.signalCode !== null)) {
+    console.error(`the window ended by itself (${deskProcess.exitCode ?? deskProcess.signalCode}):\n${deskErrors}`);
+  } else if (deskProcess) {
     const exited = new Promise((resolve) => deskProcess.on('exit', resolve));
     deskProcess.kill('SIGTERM');
     await exited;
