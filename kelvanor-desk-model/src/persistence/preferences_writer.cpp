@@ -12,7 +12,7 @@ namespace kelvanor::desk {
 namespace {
 
 // Looked up per record: the process's writer may still log while static objects end.
-std::shared_ptr<spdlog::logger> log() {
+std::shared_ptr<spdlog::logger> storage_log() {
     return telemetry::module_logger(persistent_storage_log_target);
 }
 
@@ -61,7 +61,7 @@ bool PreferencesWriter::send(Message message) {
             return true;
         }
     }
-    log()->error("The preferences writer stopped");
+    storage_log()->error("The preferences writer stopped");
     return false;
 }
 
@@ -120,7 +120,7 @@ void PreferencesWriter::write_out(std::deque<Write>& pending) {
         auto written = bytes ? write_file_atomically(path, *bytes)
                              : std::expected<void, std::string>(std::unexpect, bytes.error());
         if (!written)
-            log()->error("Error writing persistent data to file {}: {}", path.string(),
+            storage_log()->error("Error writing persistent data to file {}: {}", path.string(),
                          written.error());
     }
     pending.clear();
