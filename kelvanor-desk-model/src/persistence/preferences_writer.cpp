@@ -121,7 +121,7 @@ void PreferencesWriter::write_out(std::deque<Write>& pending) {
                              : std::expected<void, std::string>(std::unexpect, bytes.error());
         if (!written)
             storage_log()->error("Error writing persistent data to file {}: {}", path.string(),
-                         written.error());
+                                 written.error());
     }
     pending.clear();
 }
