@@ -214,10 +214,12 @@ TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation
             .replacement_setup = every_owner(traces::axis_replacement_setup(axis))};
 }
 
-// A lap a selection change was staged with: the lap, its outing, and the revision of its data.
+// A lap a selection change was staged with: the lap, its outing, the revision of its data and
+// that of the loaded outings' catalog.
 struct StagedLap {
     LapHandle lap;
     std::uint64_t revision = 0;
+    std::uint64_t catalog_revision = 0;
 };
 
 // None when the lap's data is gone.
@@ -230,13 +232,14 @@ std::optional<std::uint64_t> lap_data_revision(const LapHandle& lap, const kui::
     return optimal ? std::optional(optimal->read(app).version) : std::nullopt;
 }
 
-// The lap, its outing or its data changed since the change was staged: the staged caches no
-// longer draw what would be selected.
+// The lap, its outing or its data changed since the change was staged, or an outing was opened
+// or closed meanwhile: the staged caches no longer draw what would be selected.
 bool staged_lap_moved(const StagedLap& staged, const kui::App& app) {
     const bool gone = staged.lap.kind == SelectedLapKind::recorded_or_live_lap
                           ? staged.lap.recorded.is_released()
                           : staged.lap.optimal.is_released();
     return gone || (staged.lap.outing && staged.lap.outing->is_released()) ||
+           selection_catalog_revision(app) != staged.catalog_revision ||
            lap_data_revision(staged.lap, app) != staged.revision;
 }
 
@@ -364,7 +367,9 @@ std::expected<StagedChoice, ApplicationError> stage_lap_choice(const PlannedLap&
     const auto revision = lap_data_revision(*lap, app);
     if (!revision)
         return std::unexpected(conflict("The lap revision is unavailable."));
-    StagedChoice staged{.staged = StagedLap{.lap = *lap, .revision = *revision}};
+    StagedChoice staged{.staged = StagedLap{.lap = *lap,
+                                            .revision = *revision,
+                                            .catalog_revision = selection_catalog_revision(app)}};
     if (choice.optimal)
         staged.confirmation = confirm_provenance(*lap, choice.id, app);
     return staged;

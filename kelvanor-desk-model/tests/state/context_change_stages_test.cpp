@@ -14,7 +14,10 @@
 #include "kelvanor-desk-model/state/context_change_jobs.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/lap_selection_feature.hpp"
+#include "kelvanor-desk-model/state/page_facts.hpp"
+#include "kelvanor-desk-model/state/page_list_revision.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/selection_catalog_check.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
@@ -497,6 +500,16 @@ TEST(ContextChangeStages, ASelectionStagesItsLapsAChoicePerStep) {
         {"the selected lap's data changing once staged", 1,
          [](StageFixture& f) {
              f.app.update(f.fixtures[0].laps[0], [](RevisionedLap& lap, auto&) { ++lap.revision; });
+         },
+         ErrorCode::conflict, selection_lap_changed_message},
+        // The files panel's catalog moved on (an outing opened or closed) and has settled again.
+        {"an outing opened once the selected lap is staged", 1,
+         [](StageFixture& f) {
+             f.app.set_global(SelectionCatalogCheck{
+                 .check = [](const kui::App&) -> std::expected<void, ApplicationError> {
+                     return {};
+                 },
+                 .revision = [](const kui::App&) { return std::uint64_t{1}; }});
          },
          ErrorCode::conflict, selection_lap_changed_message},
     };
