@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/background_task.hpp"
 #include "kelvanor-desk-model/state/comparison_axis_command.hpp"
@@ -109,22 +110,25 @@ std::optional<LapHandle> drawn_lap_handle(std::uint64_t identity,
 }
 
 // The lap a planned entry names, ready to be read by the rebuilt traces. When it no longer
-// resolves: `missing` when given, else what moved.
+// resolves: `missing` when given, else what moved; when given, `unusable` refuses a lap that can
+// no longer be the reference before anything is computed from it.
 std::expected<traces::TraceLap, ApplicationError> planned_lap(
     const PlannedLap& planned, const std::vector<kui::Entity<LoadedOuting>>& outings,
-    const char* missing, ProvenanceCheck provenance, kui::App& app) {
+    const char* missing, const char* unusable, ProvenanceCheck provenance, kui::App& app) {
     auto lap = resolve_selection_lap(app, outings, planned.source, planned.id, planned.optimal,
                                      provenance);
     if (!lap)
         return std::unexpected(missing ? conflict(missing) : std::move(lap.error()));
+    if (unusable && !is_usable(app, *lap))
+        return std::unexpected(conflict(unusable));
     if (auto ready = prepare_context_lap(*lap, app); !ready)
         return std::unexpected(std::move(ready.error()));
     return traces::TraceLap{.kind = traces::TraceLapKind::Recorded, .identity = lap->id()};
 }
 
 std::expected<std::optional<traces::TraceLap>, ApplicationError> planned_reference_lap(
-    const PlannedSelection& selection, const char* missing, ProvenanceCheck provenance,
-    kui::App& app) {
+    const PlannedSelection& selection, const char* missing, const char* unusable,
+    ProvenanceCheck provenance, kui::App& app) {
     if (!selection.reference)
         return std::nullopt;
     const PlannedLap* target = nullptr;
@@ -133,7 +137,7 @@ std::expected<std::optional<traces::TraceLap>, ApplicationError> planned_referen
             target = &lap;
     if (target == nullptr)
         return std::unexpected(conflict("The target lap is no longer selected."));
-    return planned_lap(*target, live_outings(app), missing, provenance, app);
+    return planned_lap(*target, live_outings(app), missing, unusable, provenance, app);
 }
 
 std::expected<void, ApplicationError> check_selection_revision(const SelectionPlan& plan,
@@ -468,8 +472,8 @@ class SelectionStagingJob final : public UiPreparation {
     }
 
     std::expected<void, ApplicationError> start_traces(kui::App& app) {
-        auto reference =
-            planned_reference_lap(plan_->after, nullptr, ProvenanceCheck::confirmed_elsewhere, app);
+        auto reference = planned_reference_lap(plan_->after, nullptr, nullptr,
+                                               ProvenanceCheck::confirmed_elsewhere, app);
         if (!reference)
             return std::unexpected(std::move(reference.error()));
         auto live = owners(app);
@@ -759,9 +763,11 @@ PreparationJob start_reference_change(const application::Payload& prepared, kui:
     auto plan = prepared.as<SelectionPlan>();
     if (!plan || !is_reference_plan(*plan))
         return std::unexpected(conflict(missing_reference_preparation_message));
+    // A target that still resolves but can no longer be the reference (a lap whose data is being
+    // written again, the global optimal lap while an outing is live) is not one to wait for.
+    constexpr const char* ineligible = "The target lap is no longer eligible as a reference.";
     auto reference =
-        planned_reference_lap(plan->after, "The target lap is no longer eligible as a reference.",
-                              ProvenanceCheck::now, app);
+        planned_reference_lap(plan->after, ineligible, ineligible, ProvenanceCheck::now, app);
     if (!reference)
         return std::unexpected(std::move(reference.error()));
     auto live = owners(app);

@@ -132,6 +132,18 @@ struct StageFixture {
         EXPECT_TRUE(plan) << plan.error().message;
         return application::Payload::of(std::make_shared<const SelectionPlan>(*plan));
     }
+    // Both laps selected, the first the reference; the plan makes the second the reference.
+    application::Payload reference_plan() {
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& s, SelectionContext& cx) {
+                       select_lap(s, cx, fixtures[1].handle(0), 0);
+                   });
+        const Json selection = published().document(selection_area);
+        auto plan = plan_reference(
+            selection, Json{{"expected_revision", revision()}, {"lap", lap_choice(1)["id"]}});
+        EXPECT_TRUE(plan) << plan.error().message;
+        return application::Payload::of(std::make_shared<const SelectionPlan>(*plan));
+    }
     application::UiCommitRequest request(const application::Payload& attached) {
         application::UiCommitRequest made;
         made.feature = "lap_selection";
@@ -382,6 +394,21 @@ TEST(ContextChangeStages, RefusalsCommitNothing) {
             EXPECT_EQ(f.revision(), revision) << "the selection stays";
         }
     }
+}
+
+// A reference target that is still selected and still found, but whose data is being written
+// again (no longer complete), cannot be the reference: refused as such at once, not answered
+// with a wait.
+TEST(ContextChangeStages, AReferenceTargetThatCanNoLongerBeTheReferenceIsRefused) {
+    StageFixture f;
+    const auto plan = f.reference_plan();
+    f.app.update(f.fixtures[1].laps[0], [](RevisionedLap& lap, auto&) { lap.complete = false; });
+    auto job = start_reference_change(plan, f.app);
+    ASSERT_FALSE(job);
+    EXPECT_EQ(job.error().code, ErrorCode::conflict);
+    EXPECT_EQ(job.error().message, "The target lap is no longer eligible as a reference.");
+    EXPECT_EQ(job.error().retry_after_ms, std::nullopt);
+    EXPECT_EQ(f.selected().reference->id(), f.fixtures[0].laps[0].id());
 }
 
 // The rebuilt traces of one change prepare at most 256 lap caches together: two channels drawing
