@@ -158,6 +158,22 @@ bool workspace_moved(const std::optional<std::uint64_t>& planned, kui::Window& w
     return now && *now != *planned;
 }
 
+// What holds a reference change back for now, or bounds it: told only once the selection, the
+// workspace and the context are known to be the prepared ones.
+std::expected<void, ApplicationError> check_reference_guard(const SelectionPlan& plan,
+                                                            const kui::App& app) {
+    if (playback_running(app))
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, reference_playback_message, busy_retry_ms));
+    if (plan.after.entries.size() > context_change_channel_limit)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::limit_exceeded, reference_change_limit_message));
+    if (assistant_context_blocked(app))
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, reference_blocked_message, busy_retry_ms));
+    return {};
+}
+
 TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
                                    std::optional<traces::TraceLap> reference) {
     return {.builder = traces::reference_job_builder(reference),
@@ -167,15 +183,6 @@ TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
                     return same;
                 if (workspace_moved(plan->workspace_revision, window, app))
                     return std::unexpected(conflict(reference_workspace_changed_message));
-                if (playback_running(app))
-                    return std::unexpected(ApplicationError::retry_later(
-                        ErrorCode::busy, reference_playback_message, busy_retry_ms));
-                if (plan->after.entries.size() > context_change_channel_limit)
-                    return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded,
-                                                                  reference_change_limit_message));
-                if (assistant_context_blocked(app))
-                    return std::unexpected(ApplicationError::retry_later(
-                        ErrorCode::busy, reference_blocked_message, busy_retry_ms));
                 return {};
             },
             .write = commit_selection_plan,
@@ -185,6 +192,7 @@ TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
             .kind = PreparationKind::reference,
             .commit_channel_changed_message = reference_commit_channel_changed_message,
             .context_changed_message = reference_context_changed_message,
+            .guard = [plan](const kui::App& app) { return check_reference_guard(*plan, app); },
             .replacement_setup = every_owner(traces::reference_replacement_setup(reference))};
 }
 
@@ -215,6 +223,7 @@ TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation
             .kind = PreparationKind::axis,
             .commit_channel_changed_message = axis_commit_channel_changed_message,
             .context_changed_message = axis_preparation_context_changed_message,
+            .guard = check_axis_change_guard,
             .replacement_setup = every_owner(traces::axis_replacement_setup(axis))};
 }
 
@@ -619,7 +628,8 @@ std::expected<traces::JobBuilder, ApplicationError> TraceReloadJob::builder_of(s
     return std::move(*builder);
 }
 
-// The change's own checks, then whether the context moved since the first step.
+// The change's own checks, then whether the context moved since the first step, then what holds
+// the change back for now.
 std::expected<void, ApplicationError> TraceReloadJob::check(kui::Window& window, kui::App& app) {
     if (auto checked = change_.check(window, app); !checked)
         return checked;

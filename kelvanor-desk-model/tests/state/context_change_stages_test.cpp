@@ -396,6 +396,59 @@ TEST(ContextChangeStages, RefusalsCommitNothing) {
     }
 }
 
+// Playback running holds a reference or axis change back only while it could still commit: a
+// context or workspace that moved since the first step is told first, as no wait mends it.
+TEST(ContextChangeStages, AMovedContextIsToldBeforeRunningPlaybackHoldsTheChangeBack) {
+    enum class Moved { nothing, context, workspace };
+    struct Case {
+        const char* name;
+        bool axis;  // else a reference change
+        Moved moved;
+        ErrorCode code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"reference, nothing moved", false, Moved::nothing, ErrorCode::busy,
+         reference_playback_message},
+        {"reference, the context moved", false, Moved::context, ErrorCode::conflict,
+         reference_context_changed_message},
+        {"axis, nothing moved", true, Moved::nothing, ErrorCode::busy, axis_playback_message},
+        {"axis, the context moved", true, Moved::context, ErrorCode::conflict,
+         axis_preparation_context_changed_message},
+        {"axis, the workspace moved", true, Moved::workspace, ErrorCode::conflict,
+         axis_workspace_changed_message},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageFixture f;
+        // The program's page list, at the published workspace's revision (0) until it moves.
+        std::uint64_t workspace = 0;
+        f.app.set_global(PageListRevision{.of = [](kui::WindowHandle, const kui::App&) {
+            return std::optional<std::uint64_t>(0);
+        }});
+        page_facts(f.app).workspace_revision = [&](const kui::App&) { return workspace; };
+        const auto plan = c.axis ? f.axis_plan("distance") : f.reference_plan();
+        auto job = c.axis ? start_axis_change(plan, f.app) : start_reference_change(plan, f.app);
+        ASSERT_TRUE(job) << job.error().message;
+        auto first = *f.app.update_window(
+            f.window, [&](kui::Window& w, kui::App& a) { return (*job)->advance(w, a); });
+        ASSERT_FALSE(first.final) << first.final->error->message;
+        const kui::EntityId reference = f.selected().reference->id();
+        set_playback_controls(f.app, PlaybackControls{.playing = true});
+        if (c.moved == Moved::context)
+            ++selection_generation(f.app);
+        if (c.moved == Moved::workspace)
+            workspace = 5;
+        auto [steps, final] = f.run(**job);
+        ASSERT_TRUE(final && final->kind == UiCommitStep::Kind::failed);
+        EXPECT_EQ(steps, 1U) << "refused at the next step";
+        EXPECT_EQ(final->error->code, c.code);
+        EXPECT_EQ(final->error->message, c.message);
+        EXPECT_EQ(f.axis(), CursorAxis::time);
+        EXPECT_EQ(f.selected().reference->id(), reference);
+    }
+}
+
 // A reference target that is still selected and still found, but whose data is being written
 // again (no longer complete), cannot be the reference: refused as such at once, not answered
 // with a wait.
