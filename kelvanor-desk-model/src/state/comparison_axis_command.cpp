@@ -258,6 +258,10 @@ std::expected<void, ApplicationError> validate_axis_change(const AxisPreparation
     if (app.global<CursorEntity>().entity.read(app).coordinates() != preparation.before)
         return std::unexpected(
             ApplicationError::make(ErrorCode::conflict, coordinates_changed_message));
+    return {};
+}
+
+std::expected<void, ApplicationError> check_axis_change_guard(const kui::App& app) {
     if (playback_running(app))
         return std::unexpected(busy(axis_playback_message));
     if (app.global<SelectedLapsEntity>().entity.read(app).entries.size() >
@@ -273,6 +277,8 @@ std::expected<bool, ApplicationError> commit_axis_change(const AxisPreparation& 
                                                          kui::App& app) {
     if (auto valid = validate_axis_change(preparation, app); !valid)
         return std::unexpected(std::move(valid.error()));
+    if (auto free = check_axis_change_guard(app); !free)
+        return std::unexpected(std::move(free.error()));
     app.update(app.global<CursorEntity>().entity, [&](CursorState& cursor, CursorContext& cx) {
         apply_coordinates(cursor, cx, preparation.after, assistant_origin);
     });

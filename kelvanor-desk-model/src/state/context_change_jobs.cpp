@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/background_task.hpp"
 #include "kelvanor-desk-model/state/comparison_axis_command.hpp"
@@ -109,22 +110,25 @@ std::optional<LapHandle> drawn_lap_handle(std::uint64_t identity,
 }
 
 // The lap a planned entry names, ready to be read by the rebuilt traces. When it no longer
-// resolves: `missing` when given, else what moved.
+// resolves: `missing` when given, else what moved; when given, `unusable` refuses a lap that can
+// no longer be the reference before anything is computed from it.
 std::expected<traces::TraceLap, ApplicationError> planned_lap(
     const PlannedLap& planned, const std::vector<kui::Entity<LoadedOuting>>& outings,
-    const char* missing, ProvenanceCheck provenance, kui::App& app) {
+    const char* missing, const char* unusable, ProvenanceCheck provenance, kui::App& app) {
     auto lap = resolve_selection_lap(app, outings, planned.source, planned.id, planned.optimal,
                                      provenance);
     if (!lap)
         return std::unexpected(missing ? conflict(missing) : std::move(lap.error()));
+    if (unusable && !is_usable(app, *lap))
+        return std::unexpected(conflict(unusable));
     if (auto ready = prepare_context_lap(*lap, app); !ready)
         return std::unexpected(std::move(ready.error()));
     return traces::TraceLap{.kind = traces::TraceLapKind::Recorded, .identity = lap->id()};
 }
 
 std::expected<std::optional<traces::TraceLap>, ApplicationError> planned_reference_lap(
-    const PlannedSelection& selection, const char* missing, ProvenanceCheck provenance,
-    kui::App& app) {
+    const PlannedSelection& selection, const char* missing, const char* unusable,
+    ProvenanceCheck provenance, kui::App& app) {
     if (!selection.reference)
         return std::nullopt;
     const PlannedLap* target = nullptr;
@@ -133,7 +137,7 @@ std::expected<std::optional<traces::TraceLap>, ApplicationError> planned_referen
             target = &lap;
     if (target == nullptr)
         return std::unexpected(conflict("The target lap is no longer selected."));
-    return planned_lap(*target, live_outings(app), missing, provenance, app);
+    return planned_lap(*target, live_outings(app), missing, unusable, provenance, app);
 }
 
 std::expected<void, ApplicationError> check_selection_revision(const SelectionPlan& plan,
@@ -154,6 +158,22 @@ bool workspace_moved(const std::optional<std::uint64_t>& planned, kui::Window& w
     return now && *now != *planned;
 }
 
+// What holds a reference change back for now, or bounds it: told only once the selection, the
+// workspace and the context are known to be the prepared ones.
+std::expected<void, ApplicationError> check_reference_guard(const SelectionPlan& plan,
+                                                            const kui::App& app) {
+    if (playback_running(app))
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, reference_playback_message, busy_retry_ms));
+    if (plan.after.entries.size() > context_change_channel_limit)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::limit_exceeded, reference_change_limit_message));
+    if (assistant_context_blocked(app))
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, reference_blocked_message, busy_retry_ms));
+    return {};
+}
+
 TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
                                    std::optional<traces::TraceLap> reference) {
     return {.builder = traces::reference_job_builder(reference),
@@ -163,15 +183,6 @@ TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
                     return same;
                 if (workspace_moved(plan->workspace_revision, window, app))
                     return std::unexpected(conflict(reference_workspace_changed_message));
-                if (playback_running(app))
-                    return std::unexpected(ApplicationError::retry_later(
-                        ErrorCode::busy, reference_playback_message, busy_retry_ms));
-                if (plan->after.entries.size() > context_change_channel_limit)
-                    return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded,
-                                                                  reference_change_limit_message));
-                if (assistant_context_blocked(app))
-                    return std::unexpected(ApplicationError::retry_later(
-                        ErrorCode::busy, reference_blocked_message, busy_retry_ms));
                 return {};
             },
             .write = commit_selection_plan,
@@ -181,6 +192,7 @@ TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
             .kind = PreparationKind::reference,
             .commit_channel_changed_message = reference_commit_channel_changed_message,
             .context_changed_message = reference_context_changed_message,
+            .guard = [plan](const kui::App& app) { return check_reference_guard(*plan, app); },
             .replacement_setup = every_owner(traces::reference_replacement_setup(reference))};
 }
 
@@ -211,13 +223,16 @@ TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation
             .kind = PreparationKind::axis,
             .commit_channel_changed_message = axis_commit_channel_changed_message,
             .context_changed_message = axis_preparation_context_changed_message,
+            .guard = check_axis_change_guard,
             .replacement_setup = every_owner(traces::axis_replacement_setup(axis))};
 }
 
-// A lap a selection change was staged with: the lap, its outing, and the revision of its data.
+// A lap a selection change was staged with: the lap, its outing, the revision of its data and
+// that of the loaded outings' catalog.
 struct StagedLap {
     LapHandle lap;
     std::uint64_t revision = 0;
+    std::uint64_t catalog_revision = 0;
 };
 
 // None when the lap's data is gone.
@@ -230,13 +245,14 @@ std::optional<std::uint64_t> lap_data_revision(const LapHandle& lap, const kui::
     return optimal ? std::optional(optimal->read(app).version) : std::nullopt;
 }
 
-// The lap, its outing or its data changed since the change was staged: the staged caches no
-// longer draw what would be selected.
+// The lap, its outing or its data changed since the change was staged, or an outing was opened
+// or closed meanwhile: the staged caches no longer draw what would be selected.
 bool staged_lap_moved(const StagedLap& staged, const kui::App& app) {
     const bool gone = staged.lap.kind == SelectedLapKind::recorded_or_live_lap
                           ? staged.lap.recorded.is_released()
                           : staged.lap.optimal.is_released();
     return gone || (staged.lap.outing && staged.lap.outing->is_released()) ||
+           selection_catalog_revision(app) != staged.catalog_revision ||
            lap_data_revision(staged.lap, app) != staged.revision;
 }
 
@@ -364,7 +380,9 @@ std::expected<StagedChoice, ApplicationError> stage_lap_choice(const PlannedLap&
     const auto revision = lap_data_revision(*lap, app);
     if (!revision)
         return std::unexpected(conflict("The lap revision is unavailable."));
-    StagedChoice staged{.staged = StagedLap{.lap = *lap, .revision = *revision}};
+    StagedChoice staged{.staged = StagedLap{.lap = *lap,
+                                            .revision = *revision,
+                                            .catalog_revision = selection_catalog_revision(app)}};
     if (choice.optimal)
         staged.confirmation = confirm_provenance(*lap, choice.id, app);
     return staged;
@@ -463,8 +481,8 @@ class SelectionStagingJob final : public UiPreparation {
     }
 
     std::expected<void, ApplicationError> start_traces(kui::App& app) {
-        auto reference =
-            planned_reference_lap(plan_->after, nullptr, ProvenanceCheck::confirmed_elsewhere, app);
+        auto reference = planned_reference_lap(plan_->after, nullptr, nullptr,
+                                               ProvenanceCheck::confirmed_elsewhere, app);
         if (!reference)
             return std::unexpected(std::move(reference.error()));
         auto live = owners(app);
@@ -610,7 +628,8 @@ std::expected<traces::JobBuilder, ApplicationError> TraceReloadJob::builder_of(s
     return std::move(*builder);
 }
 
-// The change's own checks, then whether the context moved since the first step.
+// The change's own checks, then whether the context moved since the first step, then what holds
+// the change back for now.
 std::expected<void, ApplicationError> TraceReloadJob::check(kui::Window& window, kui::App& app) {
     if (auto checked = change_.check(window, app); !checked)
         return checked;
@@ -754,9 +773,11 @@ PreparationJob start_reference_change(const application::Payload& prepared, kui:
     auto plan = prepared.as<SelectionPlan>();
     if (!plan || !is_reference_plan(*plan))
         return std::unexpected(conflict(missing_reference_preparation_message));
+    // A target that still resolves but can no longer be the reference (a lap whose data is being
+    // written again, the global optimal lap while an outing is live) is not one to wait for.
+    constexpr const char* ineligible = "The target lap is no longer eligible as a reference.";
     auto reference =
-        planned_reference_lap(plan->after, "The target lap is no longer eligible as a reference.",
-                              ProvenanceCheck::now, app);
+        planned_reference_lap(plan->after, ineligible, ineligible, ProvenanceCheck::now, app);
     if (!reference)
         return std::unexpected(std::move(reference.error()));
     auto live = owners(app);

@@ -9,4 +9,9 @@ std::expected<void, application::ApplicationError> selection_catalog_ready(const
     return installed->check(app);
 }
 
+std::uint64_t selection_catalog_revision(const kui::App& app) {
+    const auto* installed = app.try_global<SelectionCatalogCheck>();
+    return installed != nullptr && installed->revision ? installed->revision(app) : 0;
+}
+
 }  // namespace kelvanor::desk

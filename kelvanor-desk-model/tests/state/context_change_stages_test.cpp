@@ -14,7 +14,10 @@
 #include "kelvanor-desk-model/state/context_change_jobs.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/lap_selection_feature.hpp"
+#include "kelvanor-desk-model/state/page_facts.hpp"
+#include "kelvanor-desk-model/state/page_list_revision.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/selection_catalog_check.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
@@ -126,6 +129,18 @@ struct StageFixture {
         auto plan = plan_lap_selection(
             published().document(selection_area),
             Json{{"expected_revision", revision()}, {"laps", std::move(laps)}}, 9);
+        EXPECT_TRUE(plan) << plan.error().message;
+        return application::Payload::of(std::make_shared<const SelectionPlan>(*plan));
+    }
+    // Both laps selected, the first the reference; the plan makes the second the reference.
+    application::Payload reference_plan() {
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& s, SelectionContext& cx) {
+                       select_lap(s, cx, fixtures[1].handle(0), 0);
+                   });
+        const Json selection = published().document(selection_area);
+        auto plan = plan_reference(
+            selection, Json{{"expected_revision", revision()}, {"lap", lap_choice(1)["id"]}});
         EXPECT_TRUE(plan) << plan.error().message;
         return application::Payload::of(std::make_shared<const SelectionPlan>(*plan));
     }
@@ -381,6 +396,74 @@ TEST(ContextChangeStages, RefusalsCommitNothing) {
     }
 }
 
+// Playback running holds a reference or axis change back only while it could still commit: a
+// context or workspace that moved since the first step is told first, as no wait mends it.
+TEST(ContextChangeStages, AMovedContextIsToldBeforeRunningPlaybackHoldsTheChangeBack) {
+    enum class Moved { nothing, context, workspace };
+    struct Case {
+        const char* name;
+        bool axis;  // else a reference change
+        Moved moved;
+        ErrorCode code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"reference, nothing moved", false, Moved::nothing, ErrorCode::busy,
+         reference_playback_message},
+        {"reference, the context moved", false, Moved::context, ErrorCode::conflict,
+         reference_context_changed_message},
+        {"axis, nothing moved", true, Moved::nothing, ErrorCode::busy, axis_playback_message},
+        {"axis, the context moved", true, Moved::context, ErrorCode::conflict,
+         axis_preparation_context_changed_message},
+        {"axis, the workspace moved", true, Moved::workspace, ErrorCode::conflict,
+         axis_workspace_changed_message},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageFixture f;
+        // The program's page list, at the published workspace's revision (0) until it moves.
+        std::uint64_t workspace = 0;
+        f.app.set_global(PageListRevision{.of = [](kui::WindowHandle, const kui::App&) {
+            return std::optional<std::uint64_t>(0);
+        }});
+        page_facts(f.app).workspace_revision = [&](const kui::App&) { return workspace; };
+        const auto plan = c.axis ? f.axis_plan("distance") : f.reference_plan();
+        auto job = c.axis ? start_axis_change(plan, f.app) : start_reference_change(plan, f.app);
+        ASSERT_TRUE(job) << job.error().message;
+        auto first = *f.app.update_window(
+            f.window, [&](kui::Window& w, kui::App& a) { return (*job)->advance(w, a); });
+        ASSERT_FALSE(first.final) << first.final->error->message;
+        const kui::EntityId reference = f.selected().reference->id();
+        set_playback_controls(f.app, PlaybackControls{.playing = true});
+        if (c.moved == Moved::context)
+            ++selection_generation(f.app);
+        if (c.moved == Moved::workspace)
+            workspace = 5;
+        auto [steps, final] = f.run(**job);
+        ASSERT_TRUE(final && final->kind == UiCommitStep::Kind::failed);
+        EXPECT_EQ(steps, 1U) << "refused at the next step";
+        EXPECT_EQ(final->error->code, c.code);
+        EXPECT_EQ(final->error->message, c.message);
+        EXPECT_EQ(f.axis(), CursorAxis::time);
+        EXPECT_EQ(f.selected().reference->id(), reference);
+    }
+}
+
+// A reference target that is still selected and still found, but whose data is being written
+// again (no longer complete), cannot be the reference: refused as such at once, not answered
+// with a wait.
+TEST(ContextChangeStages, AReferenceTargetThatCanNoLongerBeTheReferenceIsRefused) {
+    StageFixture f;
+    const auto plan = f.reference_plan();
+    f.app.update(f.fixtures[1].laps[0], [](RevisionedLap& lap, auto&) { lap.complete = false; });
+    auto job = start_reference_change(plan, f.app);
+    ASSERT_FALSE(job);
+    EXPECT_EQ(job.error().code, ErrorCode::conflict);
+    EXPECT_EQ(job.error().message, "The target lap is no longer eligible as a reference.");
+    EXPECT_EQ(job.error().retry_after_ms, std::nullopt);
+    EXPECT_EQ(f.selected().reference->id(), f.fixtures[0].laps[0].id());
+}
+
 // The rebuilt traces of one change prepare at most 256 lap caches together: two channels drawing
 // 256 laps between them are prepared, one lap more is refused with the change's limit text.
 TEST(ContextChangeStages, AChangeRefusesThe257thPreparedLapCache) {
@@ -497,6 +580,16 @@ TEST(ContextChangeStages, ASelectionStagesItsLapsAChoicePerStep) {
         {"the selected lap's data changing once staged", 1,
          [](StageFixture& f) {
              f.app.update(f.fixtures[0].laps[0], [](RevisionedLap& lap, auto&) { ++lap.revision; });
+         },
+         ErrorCode::conflict, selection_lap_changed_message},
+        // The files panel's catalog moved on (an outing opened or closed) and has settled again.
+        {"an outing opened once the selected lap is staged", 1,
+         [](StageFixture& f) {
+             f.app.set_global(SelectionCatalogCheck{
+                 .check = [](const kui::App&) -> std::expected<void, ApplicationError> {
+                     return {};
+                 },
+                 .revision = [](const kui::App&) { return std::uint64_t{1}; }});
          },
          ErrorCode::conflict, selection_lap_changed_message},
     };

@@ -116,11 +116,18 @@ kui::Entity<FilesPanel> create_files_panel(kui::App& app) {
     auto optimal = create_optimal_lap_entity(app);
     auto panel = app.new_entity<FilesPanel>([&](kui::Context<FilesPanel>& cx) {
         app.set_global(FilesPanelEntity{.entity = cx.weak_entity()});
-        app.set_global(SelectionCatalogCheck{.check = [](const kui::App& a) {
-            auto panel = files_panel(a);
-            return panel ? check_selection_catalog(a.read(*panel))
-                         : std::expected<void, application::ApplicationError>();
-        }});
+        app.set_global(SelectionCatalogCheck{
+            .check =
+                [](const kui::App& a) {
+                    auto panel = files_panel(a);
+                    return panel ? check_selection_catalog(a.read(*panel))
+                                 : std::expected<void, application::ApplicationError>();
+                },
+            .revision =
+                [](const kui::App& a) {
+                    auto panel = files_panel(a);
+                    return panel ? a.read(*panel).catalog_revision : std::uint64_t{0};
+                }});
         app.set_global(GlobalOptimalLapSource{
             .entity = [](const kui::App& a) -> std::optional<kui::Entity<OptimalLapEntity>> {
                 auto panel = files_panel(a);

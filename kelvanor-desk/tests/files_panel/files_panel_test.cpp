@@ -14,6 +14,7 @@
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/selection_catalog_check.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/files_panel/files_panel_link.hpp"
@@ -430,6 +431,22 @@ TEST(FilesPanel, ClosingAnOutingDropsItsSelectedLapsAndTheHoveredMark) {
     w.settle();
     EXPECT_FALSE(w.state().hovered_outing.has_value());
     EXPECT_TRUE(contains(w.texts(), files_panel_drop_hint));
+}
+
+// An assistant's lap selection notes the catalog's revision with each lap it stages: opening or
+// closing an outing moves what it reads, so a selection staged before either is refused.
+TEST(FilesPanel, OpeningOrClosingAnOutingMovesTheCatalogASelectionIsStagedWith) {
+    PanelWindow w;
+    const std::uint64_t empty = selection_catalog_revision(w.app);
+    auto outing = w.add(circuit_outing({60, 58}), "first");
+    w.settle();
+    const std::uint64_t opened = selection_catalog_revision(w.app);
+    EXPECT_NE(opened, empty);
+    w.app.update(w.panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+        close_outing(p, cx, outing.id());
+    });
+    w.settle();
+    EXPECT_NE(selection_catalog_revision(w.app), opened);
 }
 
 TEST(FilesPanel, TheAccordionFoldsTheLapTableAwayOver150Milliseconds) {

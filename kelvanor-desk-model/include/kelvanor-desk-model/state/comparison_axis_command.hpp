@@ -82,7 +82,12 @@ std::expected<AxisPreparation, application::ApplicationError> replay_axis(
 // UI thread: the live revision and coordinates must still be those planned against.
 std::expected<void, application::ApplicationError> validate_axis_change(
     const AxisPreparation& preparation, const kui::App& app);
-// Installs the prepared coordinates (origin: the assistant) and notes the change.
+// UI thread: busy while playback runs, other windows are open or live outings registered, and
+// refused past 16 selected laps. Checked after the workspace and the context, so that a change
+// that can never commit is told so before the assistant is asked to wait.
+std::expected<void, application::ApplicationError> check_axis_change_guard(const kui::App& app);
+// Both checks, then installs the prepared coordinates (origin: the assistant) and notes the
+// change.
 std::expected<bool, application::ApplicationError> commit_axis_change(
     const AxisPreparation& preparation, kui::App& app);
 

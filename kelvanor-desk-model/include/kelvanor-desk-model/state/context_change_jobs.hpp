@@ -81,8 +81,9 @@ struct TraceReloadChange {
     // When set, the job takes the context's fingerprint at its first step and refuses with this
     // text once the selection, track, comparison axis or units have moved since.
     const char* context_changed_message = nullptr;
-    // When set, checked after the fingerprint: what refuses the change for now (other windows,
-    // live outings), told only once the context is known to be the one prepared.
+    // When set, checked after the fingerprint: what refuses the change for now (playback, other
+    // windows, live outings) or bounds it, told only once the context is known to be the one
+    // prepared.
     std::function<std::expected<void, application::ApplicationError>(const kui::App&)> guard = {};
     // When set, the builder of each owner in place of `builder`; none when the owner's view is
     // gone, which refuses the change.
