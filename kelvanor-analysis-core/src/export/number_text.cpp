@@ -58,75 +58,13 @@ std::string plain_number_text(std::int64_t value) {
 }
 
 std::string json_number_text(double value) {
-    const double magnitude = std::abs(value);
-    if (value == 0.0 || (magnitude >= 1e-5 && magnitude < 1e16)) {
-        std::string text = chars(value, std::chars_format::fixed);
-        if (text.find('.') == std::string::npos) {
-            text += ".0";
-        }
-        return text;
-    }
-    // The exponent without a plus sign or leading zeros: 1e16, 1.5e-7.
-    std::string text = chars(value, std::chars_format::scientific);
-    std::size_t digits = text.find('e') + 1;
-    if (text[digits] == '+') {
-        text.erase(digits, 1);
-    } else if (text[digits] == '-') {
-        ++digits;
-    }
-    while (text.size() > digits + 1 && text[digits] == '0') {
-        text.erase(digits, 1);
-    }
+    std::string text;
+    telemetry::json::append_json_number(text, value);
     return text;
 }
 
-namespace {
-
-void append_export_json(std::string& out, const application::Json& value) {
-    switch (value.type()) {
-        case application::Json::value_t::number_float: {
-            const double number = value.get<double>();
-            out += std::isfinite(number) ? json_number_text(number) : "null";
-            return;
-        }
-        case application::Json::value_t::string:
-            telemetry::json::append_json_string(out, value.get_ref<const std::string&>());
-            return;
-        case application::Json::value_t::array: {
-            out += '[';
-            bool first = true;
-            for (const auto& element : value) {
-                out += first ? "" : ",";
-                first = false;
-                append_export_json(out, element);
-            }
-            out += ']';
-            return;
-        }
-        case application::Json::value_t::object: {
-            out += '{';
-            bool first = true;
-            for (const auto& [key, member] : value.items()) {
-                out += first ? "" : ",";
-                first = false;
-                telemetry::json::append_json_string(out, key);
-                out += ':';
-                append_export_json(out, member);
-            }
-            out += '}';
-            return;
-        }
-        default:
-            telemetry::json::append_json(out, value);
-    }
-}
-
-}  // namespace
-
 std::string export_json_text(const application::Json& value) {
-    std::string out;
-    append_export_json(out, value);
-    return out;
+    return telemetry::json::write_json(value);
 }
 
 std::string csv_header_cell(std::string_view text) {

@@ -246,9 +246,6 @@ std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_chan
             std::move(arguments));
     if (!decoded)
         return std::unexpected(std::move(decoded.error()));
-    auto workspace = published_workspace_revision(snapshot);
-    if (!workspace)
-        return std::unexpected(std::move(workspace.error()));
     const Json& published = snapshot.document(app_settings_area);
     if (published.is_null())
         return std::unexpected(ApplicationError::retry_later(
@@ -263,6 +260,11 @@ std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_chan
             current->first));
     if (!vehicle_geometry_in_range(decoded->settings))
         return std::unexpected(ApplicationError::invalid_arguments(vehicle_geometry_range_message));
+    // Staging looks at the workspace last: a stale or out of range request is answered as such
+    // whatever the layout holds.
+    auto workspace = published_workspace_revision(snapshot);
+    if (!workspace)
+        return std::unexpected(std::move(workspace.error()));
     return GeometryChangePreparation{.before = current->second.satellite_view,
                                      .after = decoded->settings,
                                      .expected_revision = current->first,
@@ -271,9 +273,6 @@ std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_chan
 
 std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_recovery(
     const application::PublishedSnapshot& snapshot, Json recorded) {
-    auto workspace = published_workspace_revision(snapshot);
-    if (!workspace)
-        return std::unexpected(std::move(workspace.error()));
     auto current = read_published_app_settings(snapshot.document(app_settings_area));
     if (!current)
         return std::unexpected(std::move(current.error()));
@@ -285,6 +284,9 @@ std::expected<GeometryChangePreparation, ApplicationError> prepare_geometry_reco
         return std::unexpected(conflict(vehicle_geometry_changed_message));
     if (!vehicle_geometry_in_range(edit->after))
         return std::unexpected(ApplicationError::invalid_arguments(vehicle_geometry_range_message));
+    auto workspace = published_workspace_revision(snapshot);
+    if (!workspace)
+        return std::unexpected(std::move(workspace.error()));
     return GeometryChangePreparation{.before = edit->before,
                                      .after = edit->after,
                                      .expected_revision = current->first,

@@ -907,6 +907,13 @@ TEST(WorkspaceFileCheck, TheFormatAndTheVersionComeFirstThenTheMembersInTheirSto
          "The workspace file is damaged: invalid type: integer `5`, expected string or map"},
         {R"({"format":"kelvanor_workspace","version":1,"name":"A","layout":{"pages":[]}})",
          nullptr},
+        // A lap reference's outing may be null but not left off its array form.
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","laps":{"reference":[]}})",
+         "The workspace file is damaged: invalid length 0, expected struct LapRef with 2 "
+         "elements"},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A",)"
+         R"("laps":{"reference":[null,"optimal"]}})",
+         nullptr},
     };
     for (const auto& c : cases) {
         const auto checked = accept_workspace_document(application::Json::parse(c.document));

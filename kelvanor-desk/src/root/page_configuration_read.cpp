@@ -8,7 +8,6 @@
 #include "kelvanor-desk/page/structural/library_script_binding.hpp"
 #include "kelvanor-desk/root/page_configuration_summary.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
-#include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk::root {
@@ -58,15 +57,15 @@ std::expected<const Json*, ApplicationError> published_configuration(const Json&
     return refuse(ErrorCode::not_found, "The page no longer exists.");
 }
 
-// The configuration's compact bytes under the form's bound. The configuration is already held
-// whole by the snapshot, so writing it out first costs no more than the page itself.
+// The configuration's compact bytes under the form's bound. The writer stops at the bound, so
+// a page far over it costs no more than the bound to refuse.
 std::expected<std::string, ApplicationError> configuration_bytes(const Json& configuration,
                                                                  rc::Detail detail) {
-    std::string bytes = telemetry::json::write_json(configuration);
-    if (detail == rc::Detail::full && bytes.size() > full_configuration_limit)
+    const bool full = detail == rc::Detail::full;
+    auto bytes = application::encode_result_within_limit(
+        configuration, full ? full_configuration_limit : summarized_configuration_limit);
+    if (!bytes && full && bytes.error().code == ErrorCode::limit_exceeded)
         return refuse(ErrorCode::limit_exceeded, oversized_full_text);
-    if (detail == rc::Detail::summary && bytes.size() > summarized_configuration_limit)
-        return refuse(ErrorCode::limit_exceeded, application::response_limit_message);
     return bytes;
 }
 

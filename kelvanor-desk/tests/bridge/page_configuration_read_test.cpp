@@ -1,6 +1,12 @@
 #include "kelvanor-desk/root/page_configuration_read.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <new>
 
 #include "desk_bridge_window.hpp"
 #include "script_library_fixture.hpp"
@@ -148,6 +154,54 @@ TEST(PageConfigurationRead, FullFormIsBoundedAtHalfAMebibyte) {
     ASSERT_TRUE(summary) << summary.error().message;
     EXPECT_EQ((*summary)["full_configuration_bytes"], root::full_configuration_limit + 1);
     EXPECT_EQ((*summary)["scripts"][0]["status"], "embedded_only");
+}
+
+std::size_t address_space_in_use() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// In a child process of its own (it limits its address space): a page of 64 MiB is refused in
+// the full form while the process has room for little more than the bound, so the page is never
+// written out whole. Answers 0 when it is refused with the full form's message.
+int refuse_a_huge_page_within_little_memory() {
+    const std::string page = application::Uuid::random_v4().to_string();
+    Json script = {{"name", "Huge"}, {"args", Json::object()}};
+    script["source"] = std::string(std::size_t{64} << 20, 'x');
+    Json workspace = {{"revision", 3}, {"pages", Json::array()}};
+    workspace["pages"].push_back({{"id", page}});
+    workspace["pages"][0]["configuration"] = Json::object();
+    workspace["pages"][0]["configuration"]["script"] = std::move(script);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0)
+        return 2;
+    limit.rlim_cur = address_space_in_use() + (std::size_t{16} << 20);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        return 3;
+    const application::PublishedSnapshot snapshot;
+    const auto full = root::read_page_configuration({{"page", page}}, workspace, snapshot);
+    if (full || full.error().code != ErrorCode::limit_exceeded)
+        return 4;
+    return full.error().message.starts_with("The page configuration exceeds 512 KiB") ? 0 : 5;
+}
+
+TEST(PageConfigurationRead, APageFarOverTheBoundIsRefusedWithoutWritingItWhole) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int answer = 6;  // out of memory: the page was written out whole
+        try {
+            answer = refuse_a_huge_page_within_little_memory();
+        } catch (const std::bad_alloc&) {
+        }
+        ::_exit(answer);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(PageConfigurationRead, FeatureHasOneReadOperation) {

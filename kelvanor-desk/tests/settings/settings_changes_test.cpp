@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/app_settings_feature.hpp"
+#include "kelvanor-desk-model/state/context_capacity.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
@@ -298,6 +301,97 @@ TEST(GeometryChange, AMissingMemberIsNamedBeforeTheValuesAreChecked) {
         EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
         EXPECT_EQ(refused.error().message, c.message);
     }
+}
+
+// The workspace's bounds are looked at only when the change is staged: a stale revision, a value
+// out of range or a geometry moved since the action is answered as such while the layout holds
+// more than a change may lay out again.
+TEST(GeometryChange, TheWorkspaceBoundsComeAfterTheRequestsOwnChecks) {
+    SettingsWindowFixture f;
+    const VehicleGeometryFeature feature;
+    application::PublishedSnapshot crowded = published_now(f);
+    Json workspace = crowded.document("workspace");
+    for (std::size_t i = workspace["pages"].size(); i <= context_page_limit; ++i)
+        workspace["pages"].push_back({{"items", Json::array()}});
+    crowded.documents["workspace"] = std::make_shared<const Json>(std::move(workspace));
+    const std::uint64_t revision = settings_revision(f);
+    const Json current = application::write_value<application::Record<SatelliteViewSettings>>(
+        read_app_settings(f.app).satellite_view);
+    const auto with_width = [&](double width) {
+        Json settings = current;
+        settings["car_width_m"] = width;
+        return settings;
+    };
+    const struct {
+        const char* name;
+        std::function<application::ChangeOutcome()> run;
+        ErrorCode code;
+        std::string message;
+    } cases[] = {
+        {"stale revision",
+         [&] {
+             return feature.prepare_commit(
+                 crowded,
+                 {.feature = "vehicle_geometry",
+                  .operation = "configure",
+                  .arguments = {{"expected_revision", revision + 1}, {"settings", with_width(1.9)}},
+                  .expected_revision = revision + 1});
+         },
+         ErrorCode::conflict, "The object changed; inspect it before retrying."},
+        {"width out of range",
+         [&] {
+             return feature.prepare_commit(crowded, {.feature = "vehicle_geometry",
+                                                     .operation = "configure",
+                                                     .arguments = {{"expected_revision", revision},
+                                                                   {"settings", with_width(25)}},
+                                                     .expected_revision = revision});
+         },
+         ErrorCode::invalid_arguments, vehicle_geometry_range_message},
+        {"in range",
+         [&] {
+             return feature.prepare_commit(crowded, {.feature = "vehicle_geometry",
+                                                     .operation = "configure",
+                                                     .arguments = {{"expected_revision", revision},
+                                                                   {"settings", with_width(1.9)}},
+                                                     .expected_revision = revision});
+         },
+         ErrorCode::limit_exceeded, context_limits_message},
+        {"undo of a geometry moved since",
+         [&] {
+             return feature.recover(crowded,
+                                    {.feature = "vehicle_geometry",
+                                     .recorded = {{"before", with_width(1.9)}, {"after", current}},
+                                     .attached = {}});
+         },
+         ErrorCode::conflict, "Vehicle geometry changed after this action."},
+        {"undo out of range",
+         [&] {
+             return feature.recover(crowded,
+                                    {.feature = "vehicle_geometry",
+                                     .recorded = {{"before", current}, {"after", with_width(25)}},
+                                     .attached = {}});
+         },
+         ErrorCode::invalid_arguments, vehicle_geometry_range_message},
+        {"undo in range",
+         [&] {
+             return feature.recover(crowded,
+                                    {.feature = "vehicle_geometry",
+                                     .recorded = {{"before", current}, {"after", with_width(1.9)}},
+                                     .attached = {}});
+         },
+         ErrorCode::limit_exceeded, context_limits_message},
+    };
+    for (const auto& c : cases) {
+        const auto refused = c.run();
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error().code, c.code) << c.name << ": " << refused.error().message;
+        EXPECT_EQ(refused.error().message, c.message) << c.name;
+    }
+    // The same undo is staged once the layout is within its bounds.
+    EXPECT_TRUE(feature.recover(published_now(f),
+                                {.feature = "vehicle_geometry",
+                                 .recorded = {{"before", current}, {"after", with_width(1.9)}},
+                                 .attached = {}}));
 }
 
 }  // namespace

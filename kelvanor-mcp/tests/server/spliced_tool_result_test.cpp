@@ -20,11 +20,11 @@ TEST(SplicedToolResultTest, GivesTheBytesThatDecodingAndRenderingGive) {
     const std::string documents[] = {
         R"({})",
         R"({"outings":[]})",
-        R"({"a":1,"b":-2,"c":1.5,"d":1e-07,"e":true,"f":null,"g":[1,[2,{}]]})",
+        R"({"a":1,"b":-2,"c":1.5,"d":1e-7,"e":true,"f":null,"g":[1,[2,{}]]})",
         R"({"quote":"say \"hi\"","slash":"a\\b","escapes":"\n\t\u0001","path":"C:\\x\\"})",
         R"({"utf8":"Nürburgring – 東京","emoji":"🏁","key with space":"a b"})",
         R"({"nested":{"deeper":{"text":"}\"{","list":["[",",","]"]}},"after":0})",
-        R"({"numbers":[0,-0.0,12,-3,0.25,1e+300,18446744073709551615]})",
+        R"({"numbers":[0,-0.0,12,-3,0.25,1e300,100000.0,18446744073709551615]})",
     };
     for (const auto& document : documents) {
         const auto spliced = splice_tool_result(document);

@@ -1,7 +1,5 @@
 #include "telemetry-lib/util/json_form.hpp"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -10,40 +8,14 @@
 namespace kelvanor::telemetry::json {
 namespace {
 
-// A float as messages name it: the shortest digits that read back to it,
-// positional from 1e-5 up to below 1e16 with ".0" when no decimal point
-// shows (2.0, 0.00001), and with an exponent beyond (18446744073709551616
-// gives "1.8446744073709552e19", 0.000000125 gives "1.25e-7").
+// A float as messages name it: in its JSON form (2.0, 0.00001, 1.25e-7), and
+// by name where JSON has no number for it.
 std::string float_text(double value) {
     if (!std::isfinite(value))
         return std::isnan(value) ? "NaN" : (value < 0 ? "-inf" : "inf");
-    std::array<char, 64> buffer{};
-    auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                 std::chars_format::scientific);
-    std::string_view text(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
-    std::string sign = text.starts_with('-') ? "-" : "";
-    text.remove_prefix(sign.size());
-    std::size_t e = text.find('e');
-    std::string digits(text.substr(0, e));
-    std::erase(digits, '.');
-    int exponent = std::stoi(std::string(text.substr(e + 1)));
-    std::string out;
-    if (exponent < -5 || exponent > 15) {
-        // Far from one, the digits stand before an exponent: 1e21, 1.25e-7.
-        out = digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        out += "e" + std::to_string(exponent);
-    } else if (exponent < 0) {
-        out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    } else if (static_cast<std::size_t>(exponent) + 1 >= digits.size()) {
-        out = digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
-        out += ".0";
-    } else {
-        out = digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." +
-              digits.substr(static_cast<std::size_t>(exponent) + 1);
-    }
-    return sign + out;
+    std::string text;
+    append_json_number(text, value);
+    return text;
 }
 
 // How a JSON value is named where it is not what was expected.

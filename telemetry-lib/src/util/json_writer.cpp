@@ -23,13 +23,47 @@ void append_json_number(std::string& out, double value) {
         out += "null";
         return;
     }
+    // The shortest digits that read back to the value, taken from the exponent
+    // form ("1.25e-07") and laid out again.
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    out += text;
-    // Keep the number floating when read back: "1" would read as an integer.
-    if (text.find_first_of(".e") == std::string_view::npos)
-        out += ".0";
+    const char* end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    if (text.starts_with('-')) {
+        out += '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t e = text.find('e');
+    const std::string_view mantissa = text.substr(0, e);
+    const std::string_view fraction = mantissa.size() > 2 ? mantissa.substr(2) : "";
+    const char* exponent_text = text.data() + e + (text[e + 1] == '+' ? 2 : 1);
+    int exponent = 0;
+    std::from_chars(exponent_text, end, exponent);
+    if (exponent < -5 || exponent > 15) {
+        // Far from one the digits keep their exponent, without a plus sign or
+        // leading zeros: 1e16, 1.25e-7.
+        out += mantissa;
+        out += 'e';
+        append_integer(out, exponent);
+    } else if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += mantissa.front();
+        out += fraction;
+    } else {
+        // A whole value keeps ".0", so that it reads back as floating: 100000.0.
+        const auto whole = static_cast<std::size_t>(exponent);
+        out += mantissa.front();
+        if (fraction.size() <= whole) {
+            out += fraction;
+            out.append(whole - fraction.size(), '0');
+            out += ".0";
+        } else {
+            out += fraction.substr(0, whole);
+            out += '.';
+            out += fraction.substr(whole);
+        }
+    }
 }
 
 void append_json_string_verbatim(std::string& out, std::string_view text) {

@@ -29,6 +29,18 @@ TEST(JsonReader, KeepsNumberKindsApart) {
     EXPECT_TRUE(a[7].is_number_integer());
 }
 
+// Files written before numbers took their present form keep reading: an
+// exponent with a plus sign or leading zeros names the same float.
+TEST(JsonReader, ExponentsReadWithOrWithoutSignAndLeadingZeros) {
+    const auto doc = read_json("[1e+05, 100000.0, 1e-07, 1e-7, 3.4028235e+38, 3.4028235e38]");
+    ASSERT_TRUE(doc) << doc.error().text();
+    for (std::size_t i = 0; i < doc->size(); i += 2) {
+        EXPECT_TRUE((*doc)[i].is_number_float()) << i;
+        EXPECT_EQ((*doc)[i].get<double>(), (*doc)[i + 1].get<double>()) << i;
+        EXPECT_EQ(write_json((*doc)[i]), write_json((*doc)[i + 1])) << i;
+    }
+}
+
 TEST(JsonReader, FloatsAreCorrectlyRoundedAndUnderflowToZero) {
     const auto doc = read_json("[0.1, 1e-400, -1e-400, 0.000e-999999999999999999999]");
     ASSERT_TRUE(doc) << doc.error().text();
@@ -216,9 +228,30 @@ TEST(JsonWriter, FloatingNumbersAreShortestAndStayFloating) {
         double value;
         std::string text;
     };
+    // Positional from 1e-5 up to below 1e16, a whole value keeping ".0"; beyond,
+    // an exponent without a plus sign or leading zeros.
     const Case cases[] = {
-        {1.0, "1.0"},    {0.1, "0.1"},           {-0.0, "-0.0"},     {1e21, "1e+21"},
-        {1e-7, "1e-07"}, {123456.5, "123456.5"}, {5e-324, "5e-324"},
+        {1.0, "1.0"},
+        {0.1, "0.1"},
+        {-0.0, "-0.0"},
+        {0.0, "0.0"},
+        {123456.5, "123456.5"},
+        {100000.0, "100000.0"},
+        {-3000000.0, "-3000000.0"},
+        {1e15, "1000000000000000.0"},
+        {9999999999999998.0, "9999999999999998.0"},
+        {1234.5e10, "12345000000000.0"},
+        {0.0001, "0.0001"},
+        {1e-5, "0.00001"},
+        {-2.5e-5, "-0.000025"},
+        {1e16, "1e16"},
+        {1e21, "1e21"},
+        {-1.25e17, "-1.25e17"},
+        {1e-7, "1e-7"},
+        {1.5e-7, "1.5e-7"},
+        {9.9e-6, "9.9e-6"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e308"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(write_json(Json(c.value)), c.text);
@@ -236,7 +269,7 @@ TEST(JsonWriter, FloatsAreHeldAsTheirExactValueWidened) {
     EXPECT_EQ(write_json(f32_number(0.1f)), "0.10000000149011612");
     EXPECT_EQ(write_json(f32_number(0.5f)), "0.5");
     EXPECT_EQ(write_json(f32_number(16777216.0f)), "16777216.0");
-    EXPECT_EQ(write_json(f32_number(3.4028235e38f)), "3.4028234663852886e+38");
+    EXPECT_EQ(write_json(f32_number(3.4028235e38f)), "3.4028234663852886e38");
     EXPECT_EQ(write_json(f32_number(std::numeric_limits<float>::quiet_NaN())), "null");
     const auto back = read_json(write_json(f32_number(1.1f)));
     EXPECT_EQ(static_cast<float>(back->get<double>()), 1.1f);
@@ -247,7 +280,7 @@ TEST(JsonWriter, FloatsWrittenAsTextTakeTheirOwnShortestDigits) {
     EXPECT_EQ(write_json(f32_text_number(0.12345679f)), "0.12345679");
     EXPECT_EQ(write_json(f32_text_number(800.1f)), "800.1");
     EXPECT_EQ(write_json(f32_text_number(16777216.0f)), "16777216.0");
-    EXPECT_EQ(write_json(f32_text_number(3.4028235e38f)), "3.4028235e+38");
+    EXPECT_EQ(write_json(f32_text_number(3.4028235e38f)), "3.4028235e38");
     EXPECT_EQ(write_json(f32_text_number(-std::numeric_limits<float>::infinity())), "null");
     for (const float value : {0.1f, 21.928572f, 1e-45f, -3.0f}) {
         const auto back = read_json(write_json(f32_text_number(value)));
@@ -269,7 +302,7 @@ TEST(JsonWriter, SingleValuesAppendInTheDocumentForm) {
     append_json_string(out, "bad\xFF\n");
     out += ',';
     append_json_string_verbatim(out, "bad\xFF\n");
-    EXPECT_EQ(out, "[1.0,1e-07,1e+21,-0.0,null,\"bad\xEF\xBF\xBD\\n\",\"bad\xFF\\n\"");
+    EXPECT_EQ(out, "[1.0,1e-7,1e21,-0.0,null,\"bad\xEF\xBF\xBD\\n\",\"bad\xFF\\n\"");
 }
 
 TEST(JsonWriter, RoundTripsThroughTheReader) {

@@ -39,7 +39,9 @@ const RecordSpec<PublishedPage>& PublishedPage::spec() {
          application::field<&P::expanded, kinds::Optional<kinds::UuidText>>(
              "expanded", {.description = "the expanded item, if any"}),
          application::field<&P::column, kinds::Optional<Record<layout::LayoutColumn>>>(
-             "column", {.omit = Omit::when_none, .description = "the side column of the page"})});
+             "column", {.defaulted = true,
+                        .omit = Omit::when_none,
+                        .description = "the side column of the page"})});
     return spec;
 }
 

@@ -376,6 +376,15 @@ const std::vector<RecordCase>& published_page_cases() {
                 R"(], "configurations": [], "empty_configuration": true, "expanded": $2, "column": {"video_fraction": 0.5, "items": []}})",
             head_written + R"(,"items":[)" + item_written +
                 R"(],"configurations":[],"empty_configuration":true,"expanded":$2,"column":{"video_fraction":0.5,"items":[]}})"),
+        // In the array form only the column may be left off; the items and the expanded
+        // item must stand, null for none.
+        reads(
+            R"([$1, "A", 2, )" + settings + R"(, null, [], false, null])",
+            head_written +
+                R"(,"items":null,"configurations":[],"empty_configuration":false,"expanded":null})",
+            positional_form),
+        fails(R"([$1, "A", 2, )" + settings + R"(, null, [], false])",
+              "invalid length 7, expected struct PublishedPage with 9 elements"),
         fails(head + R"(, "empty_configuration": true})", "missing field `configurations`"),
         fails(head + R"(, "configurations": []})", "missing field `empty_configuration`"),
         // The page settings inside refuse a key of their own.

@@ -70,8 +70,8 @@ const std::vector<RecordCase>& lap_ref_cases() {
         fails(R"({"lap":{"Optimal":null}})",
               "unknown variant `Optimal`, expected `regular` or `optimal`"),
         fails(R"({"lap":{}})", "invalid value: map, expected map with a single key"),
-        // The outing has a default, so a short array always lacks the lap, at position 1.
-        fails("[]", "invalid length 1, expected struct LapRef with 2 elements"),
+        // The outing has no default: an array must hold it, null for none.
+        fails("[]", "invalid length 0, expected struct LapRef with 2 elements"),
         fails("[2]", "invalid length 1, expected struct LapRef with 2 elements"),
         fails(R"(["optimal"])", "invalid type: string \"optimal\", expected usize"),
         fails(R"([3,"optimal",0])", "invalid length 3, expected fewer elements in array"),
@@ -104,7 +104,7 @@ const std::vector<RecordCase>& laps_cases() {
         fails(R"({"reference":{"lap":{"optimal":{}}}})", "invalid type: map, expected unit"),
         fails(R"({"selected":[{"color_index":-1,"lap":"optimal"}]})",
               "invalid value: integer `-1`, expected usize"),
-        fails(R"({"reference":[]})", "invalid length 1, expected struct LapRef with 2 elements"),
+        fails(R"({"reference":[]})", "invalid length 0, expected struct LapRef with 2 elements"),
         fails(R"([[],null,null,null])", "invalid length 4, expected fewer elements in array"),
         reads(R"([[], null, {"lap":"optimal"}])", R"({"highlighted":{"lap":"optimal"}})"),
         fails(R"({"selected":[{"lap":"optimal"}]})", "missing field `color_index`"),

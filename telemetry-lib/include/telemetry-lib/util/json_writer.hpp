@@ -24,9 +24,11 @@ struct WriteOptions {
     std::optional<std::size_t> stop_after_bytes = std::nullopt;
 };
 
-// Writes a document. Floating numbers use the shortest text that reads back to
-// the same double and always show a fraction or exponent ("1.0"), so they read
-// back as floating; non-finite numbers are written as null. Strings are written
+// Writes a document. Floating numbers use the shortest digits that read back to
+// the same double, positional from 1e-5 up to below 1e16 and always with a
+// fraction there ("2.0", "0.00001"), so that they read back as floating, and
+// beyond with an exponent that has no plus sign ("1e16", "1.5e-7");
+// non-finite numbers are written as null. Strings are written
 // as UTF-8 with only the escapes JSON requires; ill-formed UTF-8 inside a string
 // is written as U+FFFD.
 std::string write_json(const Json& value, const WriteOptions& options = {});
@@ -44,7 +46,7 @@ using JsonSink = std::function<bool(std::string_view)>;
 // at the first refused piece. True when the sink took the whole document.
 bool write_json_to(const JsonSink& sink, const Json& value, const WriteOptions& options = {});
 
-// Appends one floating number in the form write_json uses ("1.0", "1e-07").
+// Appends one floating number in the form write_json uses ("1.0", "1e-7").
 void append_json_number(std::string& out, double value);
 
 // Appends a string literal in the form write_json uses (ill-formed UTF-8 as U+FFFD).
