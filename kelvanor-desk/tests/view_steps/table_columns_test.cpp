@@ -1,7 +1,8 @@
 #include "kelvanor-desk/widgets/table_columns.hpp"
-#include "support/saved_script.hpp"
 
 #include <gtest/gtest.h>
+
+#include "support/saved_script.hpp"
 
 namespace kelvanor::desk {
 namespace {
