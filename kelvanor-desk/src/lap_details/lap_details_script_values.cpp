@@ -76,7 +76,8 @@ bool LapDetailsScriptValues::refresh(const std::vector<PersistedLapDetailsMetric
     std::map<std::pair<std::size_t, std::uint64_t>, KeptSamples> still_drawn;
     std::map<std::size_t, Script> scripts;
     for (std::size_t m = 0; m < metrics.size(); ++m) {
-        const auto* saved = std::get_if<ss::ScriptedAggregation>(&metrics[m].aggregation.value);
+        const auto* saved = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
+            &metrics[m].aggregation.value);
         if (saved == nullptr)
             continue;
         // The runnable script is kept while its definition stays, so the cache knows it again.
@@ -87,8 +88,7 @@ bool LapDetailsScriptValues::refresh(const std::vector<PersistedLapDetailsMetric
                     known->second.settings == settings
                 ? known->second
                 : Script{.saved = metrics[m].aggregation,
-                         .runnable = settings ? runnable_script(*saved, *settings)
-                                              : runnable_script(*saved),
+                         .runnable = runnable_script(*saved, settings.get()),
                          .settings = settings};
         for (const LapTableEntry& entry : laps) {
             const KeptSamples& kept = samples_of(m, metrics[m], entry, units, app);
@@ -130,7 +130,8 @@ bool LapDetailsScriptValues::refresh(const std::vector<PersistedLapDetailsMetric
 bool LapDetailsScriptValues::has_script_metric(
     const std::vector<PersistedLapDetailsMetric>& metrics) {
     for (const PersistedLapDetailsMetric& metric : metrics)
-        if (std::holds_alternative<ss::ScriptedAggregation>(metric.aggregation.value))
+        if (std::holds_alternative<telemetry::scripting::SharedScriptedAggregation>(
+                metric.aggregation.value))
             return true;
     return false;
 }

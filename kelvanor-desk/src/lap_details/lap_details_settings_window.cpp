@@ -122,13 +122,12 @@ ScriptArgumentChange argument_change(const application::Uuid& id) {
             const auto index = lap_details_metric_index(saved, id);
             if (!index)
                 return std::nullopt;
-            const auto* script =
-                std::get_if<application::records::script_settings::ScriptedAggregation>(
-                    &saved.metrics[*index].aggregation.value);
+            const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
+                &saved.metrics[*index].aggregation.value);
             if (script == nullptr)
                 return std::nullopt;  // a built-in takes no arguments
-            const auto edited = std::make_shared<const telemetry::scripting::ScriptedAggregation>(
-                edit(*runnable_script(*script)));
+            const auto edited =
+                std::make_shared<const telemetry::scripting::ScriptedAggregation>(edit(**script));
             return with_lap_details_metric_aggregation(
                 saved, id, saved_aggregation_of(AggregationValue{edited}));
         });

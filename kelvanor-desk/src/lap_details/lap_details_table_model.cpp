@@ -103,7 +103,7 @@ std::optional<double> sector_duration(const telemetry::LapView& lap, std::size_t
 DetailValue metric_value(const SavedLapDetailsMetric& metric, std::size_t index,
                          const LapTableEntry& entry, const telemetry::LapView& lap,
                          traces::UnitSet units, const ScriptMetricValues* script_values) {
-    if (std::holds_alternative<application::records::script_settings::ScriptedAggregation>(
+    if (std::holds_alternative<telemetry::scripting::SharedScriptedAggregation>(
             metric.aggregation.value)) {
         if (script_values == nullptr)
             return {};
@@ -141,9 +141,8 @@ std::string aggregated_unit_text(
         return unit.empty() ? std::string("s") : fmt::format("{} s", unit);
     }
     if (const auto* script =
-            std::get_if<application::records::script_settings::ScriptedAggregation>(
-                &aggregation.value))
-        return telemetry::scripting::result_unit_text(script->unit, unit);
+            std::get_if<telemetry::scripting::SharedScriptedAggregation>(&aggregation.value))
+        return telemetry::scripting::result_unit_text((*script)->unit, unit);
     return std::string(unit);
 }
 
@@ -161,10 +160,9 @@ std::string metric_column_label(const SavedLapDetailsMetric& metric, std::string
     label += ' ';
     if (const auto* kind = std::get_if<widgets::AggregationKind>(&metric.aggregation.value))
         label += builtin_aggregation_name(static_cast<BuiltinAggregation>(*kind));
-    else if (const auto* script =
-                 std::get_if<application::records::script_settings::ScriptedAggregation>(
-                     &metric.aggregation.value))
-        label += script->name;
+    else if (const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
+                 &metric.aggregation.value))
+        label += *(*script)->name;
     const std::string result = aggregated_unit_text(metric.aggregation, unit);
     return result.empty() ? label : fmt::format("{} ({})", label, result);
 }

@@ -19,10 +19,11 @@ std::optional<kui::Div> aggregation_argument_block(const ss::SavedAggregation& a
                                                    const std::string& id,
                                                    ScriptArgumentChange change, kui::Window& window,
                                                    kui::App& app) {
-    const auto* saved = std::get_if<ss::ScriptedAggregation>(&aggregation.value);
+    const auto* saved =
+        std::get_if<telemetry::scripting::SharedScriptedAggregation>(&aggregation.value);
     if (saved == nullptr)
         return std::nullopt;
-    const auto script = runnable_script(*saved);
+    const auto& script = *saved;
     const AggregationValue value{script};
     if (!shows_aggregation_arguments(value, app))
         return std::nullopt;
@@ -39,7 +40,7 @@ std::optional<kui::Div> aggregation_argument_block(const ss::SavedAggregation& a
         .w_full()
         .gap(kui::px(16))
         .child(settings_form::label_column(kui::SharedString("Aggregation arguments"),
-                                           kui::SharedString(saved->name)))
+                                           kui::SharedString(*script->name)))
         .child(std::move(fields));
     auto block = kui::div();
     block.id(kui::SharedString(id)).flex().w_full().child(std::move(row));

@@ -12,33 +12,19 @@ namespace {
 namespace ss = application::records::script_settings;
 namespace wr = application::records::widgets;
 
-ss::ScriptedAggregation saved_script(const telemetry::scripting::ScriptedAggregation& script) {
-    ss::ScriptedAggregation saved;
-    saved.name = *script.name;
-    saved.description = *script.description;
-    saved.unit = script.unit;
-    saved.source = *script.source;
-    if (script.file_name && *script.file_name)
-        saved.file_name = **script.file_name;
-    saved.args = {script.args->begin(), script.args->end()};
-    saved.channels = {script.channels->begin(), script.channels->end()};
-    saved.modules = script.modules;
-    saved.settings = *script.settings;
-    return saved;
-}
-
 }  // namespace
 
 ss::SavedAggregation saved_aggregation_of(const AggregationValue& value) {
     if (const auto* built_in = std::get_if<telemetry::Aggregation>(&value.value))
         return ss::SavedAggregation{static_cast<wr::AggregationKind>(*built_in)};
     return ss::SavedAggregation{
-        saved_script(*std::get<telemetry::scripting::SharedScriptedAggregation>(value.value))};
+        std::get<telemetry::scripting::SharedScriptedAggregation>(value.value)};
 }
 
 AggregationValue aggregation_value_of(const ss::SavedAggregation& saved) {
-    if (const auto* script = std::get_if<ss::ScriptedAggregation>(&saved.value))
-        return AggregationValue{runnable_script(*script)};
+    if (const auto* script =
+            std::get_if<telemetry::scripting::SharedScriptedAggregation>(&saved.value))
+        return AggregationValue{*script};
     return AggregationValue{
         static_cast<telemetry::Aggregation>(std::get<wr::AggregationKind>(saved.value))};
 }
@@ -53,12 +39,12 @@ std::optional<AggregationValue> offered_value_of(const ss::SavedAggregation& sav
 
 std::optional<ss::SavedAggregation> refreshed_aggregation(const ss::SavedAggregation& saved,
                                                           const kui::App& app) {
-    const auto* script = std::get_if<ss::ScriptedAggregation>(&saved.value);
+    const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&saved.value);
     const auto* registry = app.try_global<MathChannelRegistryEntity>();
     if (script == nullptr || registry == nullptr)
         return std::nullopt;
     const auto refreshed =
-        refresh_aggregation(registry->entity.read(app), AggregationValue{runnable_script(*script)});
+        refresh_aggregation(registry->entity.read(app), AggregationValue{*script});
     if (!refreshed)
         return std::nullopt;
     ss::SavedAggregation fresh = saved_aggregation_of(*refreshed);

@@ -169,13 +169,12 @@ ScriptArgumentChange lap_value_argument_change(const WeakStint& stint, std::size
         edit_stint(stint, app, true, [&](const StintSaved& s) -> EditedStint {
             if (a >= s.axes.size() || c >= s.axes[a].channels.size())
                 return std::nullopt;
-            const auto* script =
-                std::get_if<application::records::script_settings::ScriptedAggregation>(
-                    &s.axes[a].channels[c].value.value);
+            const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
+                &s.axes[a].channels[c].value.value);
             if (script == nullptr)
                 return std::nullopt;
-            const auto edited = std::make_shared<const telemetry::scripting::ScriptedAggregation>(
-                edit(*runnable_script(*script)));
+            const auto edited =
+                std::make_shared<const telemetry::scripting::ScriptedAggregation>(edit(**script));
             return with_stint_lap_value(s, a, c, saved_aggregation_of(AggregationValue{edited}));
         });
     };

@@ -483,16 +483,17 @@ std::optional<double> StintView::lap_value(std::size_t axis, std::size_t channel
         return std::nullopt;
     const traces::ChannelTrace& trace = *traces_[axis][channel];
     const auto& value = saved_.axes[axis].channels[channel].value.value;
-    if (const auto* script = std::get_if<ss::ScriptedAggregation>(&value))
+    if (const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&value))
         return script_lap_value(axis, channel, *script, lap, app);
     return trace.lap_aggregate(
         {traces::TraceLapKind::Recorded, lap.lap_key},
         static_cast<telemetry::Aggregation>(std::get<wr::AggregationKind>(value)));
 }
 
-std::optional<double> StintView::script_lap_value(std::size_t axis, std::size_t channel,
-                                                  const ss::ScriptedAggregation& script,
-                                                  const StintLapRef& lap, kui::App& app) {
+std::optional<double> StintView::script_lap_value(
+    std::size_t axis, std::size_t channel,
+    const telemetry::scripting::SharedScriptedAggregation& script, const StintLapRef& lap,
+    kui::App& app) {
     const std::uint64_t slot = flat_channel_index(saved_, axis, channel);
     LapValueScript& kept = lap_value_scripts_[slot];
     const ss::SavedAggregation saved{script};
@@ -502,7 +503,7 @@ std::optional<double> StintView::script_lap_value(std::size_t axis, std::size_t 
         settings = effective_script_settings(app, page_of_ ? page_of_(app) : std::nullopt);
     if (!kept.runnable || !same_saved_aggregation(kept.saved, saved) || kept.settings != settings)
         kept = {.saved = saved,
-                .runnable = settings ? runnable_script(script, *settings) : runnable_script(script),
+                .runnable = runnable_script(script, settings.get()),
                 .settings = settings};
     const traces::LapSeries* series =
         traces_[axis][channel]->lap_series({traces::TraceLapKind::Recorded, lap.lap_key});
@@ -540,7 +541,8 @@ std::optional<double> StintView::script_lap_value(std::size_t axis, std::size_t 
 bool StintView::has_script_lap_value() const {
     for (const auto& axis : saved_.axes)
         for (const auto& channel : axis.channels)
-            if (std::holds_alternative<ss::ScriptedAggregation>(channel.value.value))
+            if (std::holds_alternative<telemetry::scripting::SharedScriptedAggregation>(
+                    channel.value.value))
                 return true;
     return false;
 }

@@ -13,6 +13,10 @@ namespace ss = application::records::script_settings;
 bool same_saved_aggregation(const ss::SavedAggregation& a, const ss::SavedAggregation& b) {
     if (a.value.index() != b.value.index())
         return false;
+    const auto* first = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&a.value);
+    const auto* second = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&b.value);
+    if (first != nullptr && *first == *second)
+        return true;
     return ss::SavedAggregationKind::write(a) == ss::SavedAggregationKind::write(b);
 }
 
@@ -20,15 +24,16 @@ ss::AggregationSetting aggregation_setting_of(const ss::SavedAggregation& saved)
     if (const auto* kind =
             std::get_if<application::records::widgets::AggregationKind>(&saved.value))
         return {*kind};
-    const auto& script = std::get<ss::ScriptedAggregation>(saved.value);
-    ss::ScriptAggregationSetting reference{.script = script.file_name.value_or(script.name),
-                                           .script_revision = std::nullopt,
-                                           .arguments = {},
-                                           .name = script.name};
-    for (const auto& [name, value] : script.args)
+    const auto& script = *std::get<telemetry::scripting::SharedScriptedAggregation>(saved.value);
+    ss::ScriptAggregationSetting reference{
+        .script = script.file_name ? **script.file_name : *script.name,
+        .script_revision = std::nullopt,
+        .arguments = {},
+        .name = *script.name};
+    for (const auto& [name, value] : *script.args)
         reference.arguments.emplace(name, ss::ArgumentChoice{value});
     // A channel bound to an input reads as the choice that would bind it again.
-    for (const auto& [name, channel] : script.channels) {
+    for (const auto& [name, channel] : *script.channels) {
         if (auto choice = structural::choice_for_channel(channel))
             reference.arguments.emplace(name, std::move(*choice));
     }

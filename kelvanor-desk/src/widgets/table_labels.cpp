@@ -29,7 +29,7 @@ std::string_view trimmed(std::string_view text) {
 std::string table_aggregation_name(const TableMetricAggregation& aggregation) {
     if (const auto* kind = std::get_if<wr::AggregationKind>(&aggregation.value))
         return std::string(builtin_labels[static_cast<std::size_t>(*kind)]);
-    return std::get<ss::ScriptedAggregation>(aggregation.value).name;
+    return *std::get<telemetry::scripting::SharedScriptedAggregation>(aggregation.value)->name;
 }
 
 std::string table_aggregation_label(const TableMetricAggregation& aggregation,
@@ -39,9 +39,10 @@ std::string table_aggregation_label(const TableMetricAggregation& aggregation,
             return std::string(builtin_labels[static_cast<std::size_t>(*kind)]);
         return unit.empty() ? "Integral (s)" : fmt::format("Integral ({} s)", unit);
     }
-    const auto& script = std::get<ss::ScriptedAggregation>(aggregation.value);
+    const auto& script =
+        *std::get<telemetry::scripting::SharedScriptedAggregation>(aggregation.value);
     const std::string result = telemetry::scripting::result_unit_text(script.unit, unit);
-    return result.empty() ? script.name : fmt::format("{} ({})", script.name, result);
+    return result.empty() ? *script.name : fmt::format("{} ({})", *script.name, result);
 }
 
 std::string table_metric_label(const wr::PersistedTableMetric& metric, std::string_view unit) {

@@ -9,13 +9,7 @@ namespace kelvanor::desk {
 
 namespace {
 
-namespace ss = application::records::script_settings;
 namespace ts = telemetry::scripting;
-
-template <class T>
-std::shared_ptr<const T> shared(T value) {
-    return std::make_shared<const T>(std::move(value));
-}
 
 constexpr int seconds_decimals = 2;
 constexpr int fraction_decimals = 3;
@@ -43,37 +37,22 @@ std::vector<TableScriptCell> table_script_cells(const std::vector<TableColumnSou
     std::size_t cell = 0;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         for (const TableMetricAggregation& aggregation : columns[c].aggregations) {
-            if (const auto* script = std::get_if<ss::ScriptedAggregation>(&aggregation.value))
-                cells.push_back({.cell = cell,
-                                 .column = c,
-                                 .script = in_force ? runnable_script(*script, *in_force)
-                                                    : runnable_script(*script)});
+            if (const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
+                    &aggregation.value))
+                cells.push_back(
+                    {.cell = cell, .column = c, .script = runnable_script(*script, in_force)});
             ++cell;
         }
     }
     return cells;
 }
 
-std::shared_ptr<const ts::ScriptedAggregation> runnable_script(
-    const ss::ScriptedAggregation& saved) {
-    ts::ScriptedAggregation script;
-    script.name = shared(saved.name);
-    script.description = shared(saved.description);
-    script.unit = saved.unit;
-    script.source = shared(saved.source);
-    if (saved.file_name)
-        script.file_name = shared(*saved.file_name);
-    script.args = shared(ts::AggregationNumberArgs(saved.args.begin(), saved.args.end()));
-    script.channels =
-        shared(ts::AggregationChannelArgs(saved.channels.begin(), saved.channels.end()));
-    script.modules = saved.modules;
-    script.settings = shared(saved.settings);
-    return shared(std::move(script));
-}
-
-std::shared_ptr<const ts::ScriptedAggregation> runnable_script(const ss::ScriptedAggregation& saved,
-                                                               const ts::ScriptSettings& in_force) {
-    return shared(runnable_script(saved)->with_settings_snapshot(in_force));
+ts::SharedScriptedAggregation runnable_script(const ts::SharedScriptedAggregation& saved,
+                                              const ts::ScriptSettings* in_force) {
+    if (in_force == nullptr)
+        return saved;
+    return std::make_shared<const ts::ScriptedAggregation>(
+        saved->with_settings_snapshot(*in_force));
 }
 
 ShownScriptCell shown_script_cell(const AggregateCell& cell,

@@ -208,13 +208,12 @@ ScriptArgumentChange argument_change(const WeakTable& weak, std::size_t index,
         edit_table(weak, a, [&](const TableSaved& t) -> EditedTable {
             if (index >= t.metrics.size() || position >= t.metrics[index].aggregations.size())
                 return std::nullopt;
-            const auto* script =
-                std::get_if<application::records::script_settings::ScriptedAggregation>(
-                    &t.metrics[index].aggregations[position].value);
+            const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
+                &t.metrics[index].aggregations[position].value);
             if (script == nullptr)
                 return std::nullopt;
-            const auto edited = std::make_shared<const telemetry::scripting::ScriptedAggregation>(
-                edit(*runnable_script(*script)));
+            const auto edited =
+                std::make_shared<const telemetry::scripting::ScriptedAggregation>(edit(**script));
             return with_aggregation_replaced(t, index, position,
                                              saved_aggregation_of(AggregationValue{edited}));
         });

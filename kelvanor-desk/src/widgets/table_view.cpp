@@ -206,7 +206,8 @@ bool TableView::has_script_aggregation() const {
     namespace ss = application::records::script_settings;
     for (const auto& metric : saved_.metrics)
         for (const auto& aggregation : metric.aggregations)
-            if (std::holds_alternative<ss::ScriptedAggregation>(aggregation.value))
+            if (std::holds_alternative<telemetry::scripting::SharedScriptedAggregation>(
+                    aggregation.value))
                 return true;
     return false;
 }

@@ -67,14 +67,13 @@ ScriptArgumentChange argument_change(const kui::WeakEntity<View>& view) {
         edit_view(
             view,
             [&](PersistedValueWidget& f) {
-                const auto* script =
-                    std::get_if<application::records::script_settings::ScriptedAggregation>(
-                        &f.aggregation.value);
+                const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
+                    &f.aggregation.value);
                 if (script == nullptr)
                     return;  // a built-in takes no arguments
                 const auto edited =
                     std::make_shared<const telemetry::scripting::ScriptedAggregation>(
-                        edit(*runnable_script(*script)));
+                        edit(**script));
                 f.aggregation = saved_aggregation_of(AggregationValue{edited});
             },
             app);

@@ -213,7 +213,8 @@ kui::Entity<ValueWidgetView> ValueWidgetView::create(kui::App& app,
             view.subscriptions_.push_back(cx.observe(
                 store->entity,
                 [](ValueWidgetView& v, const auto&, kui::Context<ValueWidgetView>& vcx) {
-                    if (std::holds_alternative<ss::ScriptedAggregation>(v.saved_.aggregation.value))
+                    if (std::holds_alternative<telemetry::scripting::SharedScriptedAggregation>(
+                            v.saved_.aggregation.value))
                         vcx.notify();
                 }));
         return view;
@@ -338,7 +339,8 @@ bool ValueWidgetView::refresh_library_script(kui::App& app) {
 }
 
 void ValueWidgetView::refresh_script_values(kui::App& app) {
-    const auto* script = std::get_if<ss::ScriptedAggregation>(&saved_.aggregation.value);
+    const auto* script =
+        std::get_if<telemetry::scripting::SharedScriptedAggregation>(&saved_.aggregation.value);
     // Nothing is run over the old values of a channel whose library script no longer loads.
     if (!script || !trace_ || library_script_failure(trace_->channel(), app)) {
         script_.reset();
@@ -352,10 +354,9 @@ void ValueWidgetView::refresh_script_values(kui::App& app) {
     if (app.try_global<ScriptSettingsEntity>() != nullptr)
         settings = effective_script_settings(app, page_of_ ? page_of_(app) : std::nullopt);
     if (!script_ || !same_saved_aggregation(script_->saved, saved) || script_->settings != settings)
-        script_ = ScriptRun{
-            .saved = saved,
-            .runnable = settings ? runnable_script(*script, *settings) : runnable_script(*script),
-            .settings = settings};
+        script_ = ScriptRun{.saved = saved,
+                            .runnable = runnable_script(*script, settings.get()),
+                            .settings = settings};
     std::unordered_map<std::uint64_t, ScriptLapValue> values;
     for (const traces::TraceLap& lap : trace_->drawn_laps())
         values.emplace(lap.identity, script_lap_value(lap, app));

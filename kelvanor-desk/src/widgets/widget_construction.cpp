@@ -19,23 +19,32 @@ namespace ts = telemetry::scripting;
 
 constexpr std::uint64_t max_histogram_buckets = 512;
 
-ss::ScriptedAggregation scripted_aggregation(const structural::LibraryBinding& binding) {
+template <class T>
+std::shared_ptr<const T> shared(T value) {
+    return std::make_shared<const T>(std::move(value));
+}
+
+ts::SharedScriptedAggregation scripted_aggregation(const structural::LibraryBinding& binding) {
     const LibraryScript& script = *binding.script;
-    ss::ScriptedAggregation saved;
-    saved.name = script.meta->name;
-    saved.description = script.meta->description;
-    saved.unit = ts::parse_aggregation_result_unit(script.meta->unit)
-                     .value_or(ts::AggregationResultUnit::Value);
-    saved.source = *script.source;
-    saved.file_name = script.file_name;
+    ts::AggregationNumberArgs numbers;
+    ts::AggregationChannelArgs channels;
     for (const auto& [name, argument] : binding.arguments) {
         if (const double* number = argument.number())
-            saved.args.emplace(name, *number);
+            numbers.emplace(name, *number);
         else
-            saved.channels.emplace(name, *argument.channel());
+            channels.emplace(name, *argument.channel());
     }
+    ts::ScriptedAggregation saved;
+    saved.name = shared(script.meta->name);
+    saved.description = shared(script.meta->description);
+    saved.unit = ts::parse_aggregation_result_unit(script.meta->unit)
+                     .value_or(ts::AggregationResultUnit::Value);
+    saved.source = script.source;
+    saved.file_name = shared(script.file_name);
+    saved.args = shared(std::move(numbers));
+    saved.channels = shared(std::move(channels));
     saved.modules = script.modules;
-    return saved;
+    return shared(std::move(saved));
 }
 
 bool finite_increasing(double minimum, double maximum, bool minimum_auto, bool maximum_auto) {

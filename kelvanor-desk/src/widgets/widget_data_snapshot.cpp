@@ -261,12 +261,12 @@ std::string aggregation_label(const SavedAggregation& aggregation) {
         label.front() = static_cast<char>(label.front() - 'a' + 'A');
         return label;
     }
-    const auto& script = std::get<ss::ScriptedAggregation>(aggregation.value);
-    if (script.args.empty())
-        return script.name;
-    std::string label = script.name + " (";
+    const auto& script = *std::get<ts::SharedScriptedAggregation>(aggregation.value);
+    if (script.args->empty())
+        return *script.name;
+    std::string label = *script.name + " (";
     bool first = true;
-    for (const auto& [name, value] : script.args) {
+    for (const auto& [name, value] : *script.args) {
         label += (first ? "" : ", ") + shortest(value);
         first = false;
     }
@@ -280,7 +280,7 @@ std::string aggregation_value_unit(const SavedAggregation& aggregation,
     };
     if (const auto* kind = std::get_if<wr::AggregationKind>(&aggregation.value))
         return *kind == wr::AggregationKind::integral ? times_seconds() : std::string(channel_unit);
-    switch (std::get<ss::ScriptedAggregation>(aggregation.value).unit) {
+    switch (std::get<ts::SharedScriptedAggregation>(aggregation.value)->unit) {
         case ts::AggregationResultUnit::Value:
             return std::string(channel_unit);
         case ts::AggregationResultUnit::ValueTimesSeconds:

@@ -25,6 +25,7 @@
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "support/saved_script.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -702,9 +703,7 @@ TEST(LapDetailsTable, ALibraryScriptsMetricShowsWhatTheScriptMakesOfEachLap) {
     ASSERT_EQ(saved.metrics.size(), 1u);
     const wr::PersistedLapDetailsMetric top = saved.metrics[0];  // the built-in maximum speed
     auto scripted = [&](const char* name, const char* source) {
-        ss::ScriptedAggregation script;
-        script.name = name;
-        script.source = source;
+        const auto script = testing::saved_script({.name = name, .source = source});
         wr::PersistedLapDetailsMetric metric = top;
         metric.channel.id = application::Uuid::random_v4();
         metric.name = name;
@@ -766,7 +765,7 @@ TEST(LapDetailsTable, AScriptMetricReadsTheGlobalScriptSettings) {
     SavedLapDetailsPreferences saved = lap_details_preferences(w.app);
     ASSERT_EQ(saved.metrics.size(), 1u);
     wr::PersistedLapDetailsMetric scaled = saved.metrics[0];  // the built-in maximum speed
-    ss::ScriptedAggregation script;
+    testing::SavedScriptParts script;
     script.name = "scaled peak";
     script.source = R"(return { kind = "aggregation", name = "peak",
   inputs = { { name = "gain", kind = "number", setting = "Gain", default = 1 } },
@@ -777,7 +776,7 @@ TEST(LapDetailsTable, AScriptMetricReadsTheGlobalScriptSettings) {
   result = function(state, inputs) return state.peak * inputs.gain end })";
     scaled.channel.id = application::Uuid::random_v4();
     scaled.name = "Scaled";
-    scaled.aggregation = ss::SavedAggregation{script};
+    scaled.aggregation = ss::SavedAggregation{testing::saved_script(script)};
     saved.metrics.insert(saved.metrics.begin(), scaled);
     replace_lap_details_preferences(w.app, saved);
     const auto table = open_lap_details(w.panel, w.window, w.app);
@@ -860,7 +859,7 @@ TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMet
     namespace ss = application::records::script_settings;
     SettingsFixture f;
     SavedLapDetailsPreferences saved = lap_details_preferences(f.w.app);
-    ss::ScriptedAggregation script;
+    testing::SavedScriptParts script;
     script.name = "scaled";
     script.source = R"(return { kind = "aggregation", name = "scaled",
   inputs = { { name = "factor", kind = "number" } },
@@ -868,7 +867,7 @@ TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMet
   on_sample = function(state, s, inputs) state.n += 1 end,
   result = function(state, inputs) return state.n * inputs.factor end })";
     script.args = {{"factor", 7.0}};
-    saved.metrics.at(0).aggregation = ss::SavedAggregation{script};
+    saved.metrics.at(0).aggregation = ss::SavedAggregation{testing::saved_script(script)};
     // Changed from outside while the settings are open: they follow.
     replace_lap_details_preferences(f.w.app, saved);
     f.settle();
@@ -878,9 +877,9 @@ TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMet
         ASSERT_TRUE(f.key(key));
     f.settle();
     const auto held = lap_details_preferences(f.w.app).metrics.at(0).aggregation;
-    const auto* edited = std::get_if<ss::ScriptedAggregation>(&held.value);
+    const auto* edited = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&held.value);
     ASSERT_TRUE(edited);
-    EXPECT_EQ(edited->args.at("factor"), 5.0);
+    EXPECT_EQ((*edited)->args->at("factor"), 5.0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
+#include "support/saved_script.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -102,8 +103,7 @@ TEST(LapDetailsEdits, ATraceEditThatWouldPassTwoMebibytesGivesNothingToStore) {
 TEST(LapDetailsLabels, ANonBlankNameElseTheChannelAndTheAggregationsName) {
     namespace ss = application::records::script_settings;
     const auto speed = wr::default_lap_details_metrics().at(0).channel.channel;
-    ss::ScriptedAggregation peak;
-    peak.name = "peak";
+    const auto peak = testing::saved_script({.name = "peak"});
     struct Case {
         std::optional<std::string> name;
         bool channel;

@@ -352,15 +352,17 @@ TEST(AddTableDialog, ALibraryAggregationScriptIsChosenWithItsArguments) {
         std::get<application::records::widgets::PersistedTableWidget>(table->value);
     ASSERT_EQ(widget.metrics.size(), 1u);
     ASSERT_EQ(widget.metrics[0].aggregations.size(), 1u);
-    const auto* saved = std::get_if<application::records::script_settings::ScriptedAggregation>(
+    const auto* held = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
         &widget.metrics[0].aggregations[0].value);
-    ASSERT_NE(saved, nullptr) << "the table holds the script aggregation";
-    EXPECT_EQ(saved->name, "Peak");
-    EXPECT_EQ(saved->file_name, std::optional<std::string>("peak.luau"));
-    EXPECT_EQ(saved->args.at("threshold"), *typed);
-    EXPECT_EQ(saved->channels.at("reference"),
+    ASSERT_NE(held, nullptr) << "the table holds the script aggregation";
+    const auto& saved = **held;
+    EXPECT_EQ(*saved.name, "Peak");
+    ASSERT_TRUE(saved.file_name);
+    EXPECT_EQ(**saved.file_name, "peak.luau");
+    EXPECT_EQ(saved.args->at("threshold"), *typed);
+    EXPECT_EQ(saved.channels->at("reference"),
               telemetry::scripting::Channel(MandatoryChannel::Throttle));
-    EXPECT_NE(saved->source.find("Peak"), std::string::npos);
+    EXPECT_NE(saved.source->find("Peak"), std::string::npos);
 
     w.click_text("\u0192 Peak");
     w.type({"backspace", "backspace", "backspace", "p", "l", "a"});
@@ -506,10 +508,10 @@ TEST(AddTableDialog, AScriptsChannelArgumentIsAutomaticUntilChosenAndResetsToAut
     ASSERT_TRUE(table);
     const auto& widget =
         std::get<application::records::widgets::PersistedTableWidget>(table->value);
-    const auto* saved = std::get_if<application::records::script_settings::ScriptedAggregation>(
+    const auto* saved = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
         &widget.metrics[0].aggregations[0].value);
     ASSERT_NE(saved, nullptr);
-    EXPECT_TRUE(saved->channels.empty()) << "an automatic argument is saved unbound";
+    EXPECT_TRUE((*saved)->channels->empty()) << "an automatic argument is saved unbound";
 }
 
 TEST(AddTableDialog, AScriptTheLibraryLacksShowsTheArgumentsItHolds) {

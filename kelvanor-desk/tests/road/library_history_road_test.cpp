@@ -18,6 +18,7 @@
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "road/road_views.hpp"
+#include "support/saved_script.hpp"
 #include "support/workspace_probes.hpp"
 
 namespace kelvanor::desk {
@@ -154,14 +155,15 @@ constexpr const char* peak = R"luau(return { kind = "aggregation", name = "peak"
   result = function(state, inputs) return state.peak end })luau";
 
 // The library script of the lap details metric named `name`, as the preferences hold it.
-std::optional<application::records::script_settings::ScriptedAggregation> metric_script(
-    RoadProgram& program, std::string_view name) {
-    using application::records::script_settings::ScriptedAggregation;
+telemetry::scripting::SharedScriptedAggregation metric_script(RoadProgram& program,
+                                                              std::string_view name) {
+    using telemetry::scripting::SharedScriptedAggregation;
     for (const auto& metric : lap_details_preferences(program.app()).metrics)
         if (metric.name == name)
-            if (const auto* script = std::get_if<ScriptedAggregation>(&metric.aggregation.value))
+            if (const auto* script =
+                    std::get_if<SharedScriptedAggregation>(&metric.aggregation.value))
                 return *script;
-    return std::nullopt;
+    return nullptr;
 }
 
 TEST(ALibraryHistoryRoad, TheLapDetailsFollowingTheLibraryIsNoStepAndUndoKeepsWhatItFollowed) {
@@ -178,8 +180,8 @@ TEST(ALibraryHistoryRoad, TheLapDetailsFollowingTheLibraryIsNoStepAndUndoKeepsWh
     auto metric = preferences.metrics.front();
     metric.channel.id = application::Uuid::random_v4();
     metric.name = "Peak";
-    metric.aggregation.value = application::records::script_settings::ScriptedAggregation{
-        .name = "peak", .source = peak, .file_name = "peak.luau"};
+    metric.aggregation.value =
+        testing::saved_script({.name = "peak", .source = peak, .file_name = "peak.luau"});
     preferences.metrics.push_back(metric);
     replace_lap_details_preferences(program.app(), std::move(preferences));
     program.let_time_pass(std::chrono::seconds(1));
@@ -195,7 +197,7 @@ TEST(ALibraryHistoryRoad, TheLapDetailsFollowingTheLibraryIsNoStepAndUndoKeepsWh
     save_library_script(program, home, "peak.luau", edited);
     ASSERT_TRUE(program.settle_until([&] {
         const auto script = metric_script(program, "Peak");
-        return script && script->source.find("highest") != std::string::npos;
+        return script && script->source->find("highest") != std::string::npos;
     }));
     program.let_time_pass(std::chrono::seconds(1));
     ASSERT_TRUE(testing::close_dialogs_by_escape(program));
@@ -209,20 +211,21 @@ TEST(ALibraryHistoryRoad, TheLapDetailsFollowingTheLibraryIsNoStepAndUndoKeepsWh
     press_undo(program, true);
     const auto back = metric_script(program, "Peak");
     ASSERT_TRUE(back);
-    EXPECT_NE(back->source.find("highest"), std::string::npos) << "the script as followed";
+    EXPECT_NE(back->source->find("highest"), std::string::npos) << "the script as followed";
 }
 
 // The source of the script aggregation the page's value widget named `name` uses; none while
 // the page holds no such widget.
 std::optional<std::string> value_widget_script(RoadProgram& program, std::string_view name) {
     namespace wr = application::records::widgets;
-    using application::records::script_settings::ScriptedAggregation;
+    using telemetry::scripting::SharedScriptedAggregation;
     for (const auto& widget : testing::page_widget_entities(program))
         if (const auto* value =
                 std::get_if<wr::PersistedValueWidget>(&widget.read(program.app()).saved.value);
             value && value->name == name)
-            if (const auto* script = std::get_if<ScriptedAggregation>(&value->aggregation.value))
-                return script->source;
+            if (const auto* script =
+                    std::get_if<SharedScriptedAggregation>(&value->aggregation.value))
+                return *(*script)->source;
     return std::nullopt;
 }
 

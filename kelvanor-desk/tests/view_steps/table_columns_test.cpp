@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/saved_script.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -9,10 +11,7 @@ namespace ss = application::records::script_settings;
 using application::records::widgets::AggregationKind;
 
 ss::SavedAggregation script(const char* name, const char* source) {
-    ss::ScriptedAggregation aggregation;
-    aggregation.name = name;
-    aggregation.source = source;
-    return {aggregation};
+    return {testing::saved_script({.name = name, .source = source})};
 }
 
 TEST(TableColumns, RepeatedAggregationsAreDropped) {
@@ -23,8 +22,10 @@ TEST(TableColumns, RepeatedAggregationsAreDropped) {
     ASSERT_EQ(kept.size(), 4U);
     EXPECT_EQ(std::get<AggregationKind>(kept[0].value), AggregationKind::mean);
     EXPECT_EQ(std::get<AggregationKind>(kept[1].value), AggregationKind::max);
-    EXPECT_EQ(std::get<ss::ScriptedAggregation>(kept[2].value).source, "return 1");
-    EXPECT_EQ(std::get<ss::ScriptedAggregation>(kept[3].value).source, "return 2");
+    EXPECT_EQ(*std::get<telemetry::scripting::SharedScriptedAggregation>(kept[2].value)->source,
+              "return 1");
+    EXPECT_EQ(*std::get<telemetry::scripting::SharedScriptedAggregation>(kept[3].value)->source,
+              "return 2");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "support/saved_script.hpp"
 #include "widgets/aggregation_library_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -22,11 +23,10 @@ PersistedStintWidget saved_stint() {
     saved.axes.resize(2);
     saved.axes[0].channels.resize(2);
     saved.axes[1].channels.resize(3);
-    ss::ScriptedAggregation script;
-    script.name = "Lap delta";
-    script.file_name = "aggregations/lap_delta.luau";
-    script.args = {{"window", 2.0}};
-    saved.axes[0].channels[0].value = {script};
+    saved.axes[0].channels[0].value = {
+        testing::saved_script({.name = "Lap delta",
+                               .file_name = "aggregations/lap_delta.luau",
+                               .args = {{"window", 2.0}}})};
     for (std::size_t c = 0; c < 3; ++c)
         saved.axes[1].channels[c].value = {wr::AggregationKind::max};
     return saved;
@@ -68,8 +68,8 @@ TEST(StintSettings, ReadFromTheSavedWidgetAndAppliedBackChangeOnlyWhatChanged) {
     EXPECT_EQ(saved.show, wr::StintShow::per_lap);
     EXPECT_EQ(std::get<wr::AggregationKind>(saved.axes[1].channels[2].value.value),
               wr::AggregationKind::median);
-    EXPECT_TRUE(
-        std::holds_alternative<ss::ScriptedAggregation>(saved.axes[0].channels[0].value.value))
+    EXPECT_TRUE(std::holds_alternative<telemetry::scripting::SharedScriptedAggregation>(
+        saved.axes[0].channels[0].value.value))
         << "an unchanged script reference keeps the channel's script";
     EXPECT_NE(saved_text(saved), before);
 }

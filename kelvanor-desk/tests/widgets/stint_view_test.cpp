@@ -29,6 +29,7 @@
 #include "orsolt-ui/design/token_sets.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/reload_lane.hpp"
+#include "support/saved_script.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/real_laps_fixture.hpp"
@@ -750,7 +751,7 @@ struct StintScriptOnRealLaps : StintOnRealLaps {};
 
 TEST_P(StintScriptOnRealLaps, AScriptLapValueIsRunOnEachLapsSamples) {
     wr::PersistedStintWidget stint = speed_stint(GetParam());
-    application::records::script_settings::ScriptedAggregation script;
+    testing::SavedScriptParts script;
     script.name = "peak";
     script.source = R"(return { kind = "aggregation", name = "peak",
   init = function(inputs) return { peak = -math.huge } end,
@@ -758,7 +759,7 @@ TEST_P(StintScriptOnRealLaps, AScriptLapValueIsRunOnEachLapsSamples) {
     if s.value ~= nil and s.value > state.peak then state.peak = s.value end
   end,
   result = function(state, inputs) return state.peak end })";
-    stint.axes[0].channels[0].value.value = script;
+    stint.axes[0].channels[0].value.value = testing::saved_script(script);
     open(stint);
     ASSERT_TRUE(ready()) << "the workers' values arrive and are drawn";
     const auto& points = frame().chart.series[0].points;
@@ -771,7 +772,7 @@ TEST_P(StintScriptOnRealLaps, AScriptLapValueIsRunOnEachLapsSamples) {
 TEST_P(StintScriptOnRealLaps, AScriptLapValueReadsTheGlobalSettingsUnderThePagesOwn) {
     install_script_settings(app, {});
     wr::PersistedStintWidget stint = speed_stint(GetParam());
-    application::records::script_settings::ScriptedAggregation script;
+    testing::SavedScriptParts script;
     script.name = "peak";
     script.source = R"(return { kind = "aggregation", name = "peak",
   inputs = { { name = "gain", kind = "number", setting = "Gain", default = 1 } },
@@ -780,7 +781,7 @@ TEST_P(StintScriptOnRealLaps, AScriptLapValueReadsTheGlobalSettingsUnderThePages
     if s.value ~= nil and s.value > state.peak then state.peak = s.value end
   end,
   result = function(state, inputs) return state.peak * inputs.gain end })";
-    stint.axes[0].channels[0].value.value = script;
+    stint.axes[0].channels[0].value.value = testing::saved_script(script);
     open(stint);
     ASSERT_TRUE(ready());
     const double top = raw_speed(*run.laps[0]).high;

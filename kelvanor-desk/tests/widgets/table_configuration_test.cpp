@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "support/saved_script.hpp"
 #include "widgets/aggregation_library_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -80,9 +81,8 @@ PersistedTableWidget saved_table() {
     PersistedTableWidget saved;
     saved.name = "Laps";
     saved.metrics.resize(2);
-    ss::ScriptedAggregation delta;
-    delta.name = "Lap delta";
-    delta.file_name = "aggregations/lap_delta.luau";
+    const auto delta =
+        testing::saved_script({.name = "Lap delta", .file_name = "aggregations/lap_delta.luau"});
     saved.metrics[0].aggregations = {{wr::AggregationKind::mean}, {delta}};
     saved.metrics[1].aggregations = {{wr::AggregationKind::max}};
     return saved;
@@ -105,7 +105,7 @@ TEST(TableConfigurationApply, NameAndSortAloneKeepTheColumns) {
     EXPECT_FALSE(*renamed);
     EXPECT_EQ(saved.name, "Renamed");
     ASSERT_TRUE(saved.sort);
-    EXPECT_TRUE(std::holds_alternative<ss::ScriptedAggregation>(
+    EXPECT_TRUE(std::holds_alternative<telemetry::scripting::SharedScriptedAggregation>(
         std::get<wr::SavedMetricSortColumn>(saved.sort->column.value).aggregation.value))
         << "the sort takes the column's own script";
     std::swap(configuration.columns[0].aggregations[0], configuration.columns[0].aggregations[1]);
@@ -171,11 +171,12 @@ TEST(TableAggregationScripts, ANewScriptIsBoundAgainstTheLibraryAndJoinsItsColum
     ASSERT_TRUE(applied) << applied.error().message;
     EXPECT_TRUE(*applied);
     ASSERT_EQ(saved.metrics[1].aggregations.size(), 2U);
-    const auto* bound =
-        std::get_if<ss::ScriptedAggregation>(&saved.metrics[1].aggregations[1].value);
+    const auto* bound = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
+        &saved.metrics[1].aggregations[1].value);
     ASSERT_NE(bound, nullptr);
-    EXPECT_EQ(bound->source, peak_source) << "the saved table keeps the script's source";
-    EXPECT_EQ(bound->file_name, "aggregations/peak.luau");
+    EXPECT_EQ(*(*bound)->source, peak_source) << "the saved table keeps the script's source";
+    ASSERT_TRUE((*bound)->file_name);
+    EXPECT_EQ(**(*bound)->file_name, "aggregations/peak.luau");
 }
 
 TEST(TableAggregationScripts, OnlyScriptsTheColumnDoesNotHoldMeetTheLibrarysChecks) {

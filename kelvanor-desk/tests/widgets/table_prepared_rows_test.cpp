@@ -17,6 +17,7 @@
 #include "kelvanor-desk/widgets/table_best_values.hpp"
 #include "kelvanor-desk/widgets/table_data_read.hpp"
 #include "kelvanor-desk/widgets/table_row_order.hpp"
+#include "support/saved_script.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "traces/real_laps_fixture.hpp"
 #include "widgets/relabeled_lap.hpp"
@@ -182,8 +183,7 @@ TEST_F(RealTable, SectorRowsAggregateTheSamplesInsideTheirSector) {
 }
 
 TEST_F(RealTable, CurrentAndScriptCellsAreLeftToTheCursorAndShowADash) {
-    ss::ScriptedAggregation script;
-    script.name = "Lap delta";
+    const auto script = testing::saved_script({.name = "Lap delta"});
     TableColumnSource column = speed_column({wr::AggregationKind::current});
     column.aggregations.push_back({script});
     const auto entry = build_table_lap_entry(groups[0].laps[0], {column}, {});

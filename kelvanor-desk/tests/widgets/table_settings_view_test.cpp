@@ -10,6 +10,7 @@
 
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "support/plot_page_window.hpp"
+#include "support/saved_script.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
@@ -30,13 +31,8 @@ struct Host {
 };
 
 // A script the library does not hold, bound to factor = 2.
-wr::PersistedTableWidget scaled_table() {
-    wr::PersistedTableWidget table;
-    table.name = "Laps";
-    wr::PersistedTableMetric metric;
-    metric.channel.channel =
-        telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed);
-    ss::ScriptedAggregation script;
+testing::SavedScriptParts scaled_script() {
+    testing::SavedScriptParts script;
     script.name = "scaled";
     script.source = R"(return { kind = "aggregation", name = "scaled",
   inputs = { { name = "factor", kind = "number" } },
@@ -44,7 +40,16 @@ wr::PersistedTableWidget scaled_table() {
   on_sample = function(state, s, inputs) state.n += 1 end,
   result = function(state, inputs) return state.n * inputs.factor end })";
     script.args = {{"factor", 2.0}};
-    metric.aggregations = {{wr::AggregationKind::mean}, {script}};
+    return script;
+}
+
+wr::PersistedTableWidget scaled_table(testing::SavedScriptParts script = scaled_script()) {
+    wr::PersistedTableWidget table;
+    table.name = "Laps";
+    wr::PersistedTableMetric metric;
+    metric.channel.channel =
+        telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed);
+    metric.aggregations = {{wr::AggregationKind::mean}, {testing::saved_script(std::move(script))}};
     table.metrics.push_back(std::move(metric));
     return table;
 }
@@ -87,9 +92,9 @@ TEST(TableSettingsView, AScriptArgumentTypedInItsBlockChangesTheTablesMetric) {
     ASSERT_TRUE(test.simulate_keystroke(handle, "5"));
     test.run_until_parked();
     const auto& held = table.read(app).saved().metrics[0].aggregations[1];
-    const auto* script = std::get_if<ss::ScriptedAggregation>(&held.value);
+    const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&held.value);
     ASSERT_TRUE(script);
-    EXPECT_EQ(script->args.at("factor"), 5.0);
+    EXPECT_EQ((*script)->args->at("factor"), 5.0);
     EXPECT_EQ(table.read(app).saved().metrics[0].aggregations.size(), 2U);
 }
 
@@ -134,11 +139,10 @@ TEST(TableSettingsView, TheAggregationPickerAddsTheChosenBuiltIn) {
 
 // The script of scaled_table, its record binding a channel too: reference = Throttle.
 wr::PersistedTableWidget referenced_table() {
-    wr::PersistedTableWidget table = scaled_table();
-    auto& script = std::get<ss::ScriptedAggregation>(table.metrics[0].aggregations[1].value);
+    testing::SavedScriptParts script = scaled_script();
     script.channels = {{"reference", telemetry::scripting::Channel(
                                          telemetry::scripting::MandatoryChannel::Throttle)}};
-    return table;
+    return scaled_table(std::move(script));
 }
 
 TEST(TableSettingsView, AChosenChannelArgumentIsResetToAutomaticInItsBlock) {
@@ -162,10 +166,10 @@ TEST(TableSettingsView, AChosenChannelArgumentIsResetToAutomaticInItsBlock) {
     test.run_until_parked();
     test.draw(handle);
     const auto& held = table.read(app).saved().metrics[0].aggregations[1];
-    const auto* script = std::get_if<ss::ScriptedAggregation>(&held.value);
+    const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&held.value);
     ASSERT_TRUE(script);
-    EXPECT_TRUE(script->channels.empty()) << "the argument is automatic again";
-    EXPECT_EQ(script->args.at("factor"), 2.0) << "the numbers stay";
+    EXPECT_TRUE((*script)->channels->empty()) << "the argument is automatic again";
+    EXPECT_EQ((*script)->args->at("factor"), 2.0) << "the numbers stay";
     EXPECT_FALSE(text_of(window, "Reset to automatic"));
 }
 
@@ -265,9 +269,9 @@ TEST(TableSettingsView, TheMetricsListShowsAColumnNameWithoutItsSurroundingSpace
 
 // Each chip names its aggregation alone: the unit belongs to the table's column header.
 TEST(TableSettingsView, AnAggregationChipIsTheAggregationsNameWithoutAUnit) {
-    wr::PersistedTableWidget timed = scaled_table();
-    auto& script = std::get<ss::ScriptedAggregation>(timed.metrics[0].aggregations[1].value);
+    testing::SavedScriptParts script = scaled_script();
     script.unit = telemetry::scripting::AggregationResultUnit::ValueTimesSeconds;
+    wr::PersistedTableWidget timed = scaled_table(std::move(script));
     timed.metrics[0].aggregations[0].value = wr::AggregationKind::integral;
     EXPECT_EQ(drawn_count(timed, "Integral"), 1u);
     EXPECT_EQ(drawn_count(timed, "Integral (s)"), 0u);

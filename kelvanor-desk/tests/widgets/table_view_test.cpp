@@ -17,6 +17,7 @@
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "support/plot_page_window.hpp"
+#include "support/saved_script.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -414,10 +415,8 @@ TEST_F(TableOnRealLaps, ARefusedEditKeepsTheSettingsAndLogsTheMessageAlone) {
 }
 
 // A library script that keeps the largest value of the lap, declaring its result's unit.
-application::records::script_settings::SavedAggregation peak_script(
-    telemetry::scripting::AggregationResultUnit unit =
-        telemetry::scripting::AggregationResultUnit::Value) {
-    application::records::script_settings::ScriptedAggregation script;
+testing::SavedScriptParts peak_parts(telemetry::scripting::AggregationResultUnit unit) {
+    testing::SavedScriptParts script;
     script.name = "peak";
     script.unit = unit;
     script.source = R"(return { kind = "aggregation", name = "peak",
@@ -426,7 +425,13 @@ application::records::script_settings::SavedAggregation peak_script(
     if s.value ~= nil and s.value > state.peak then state.peak = s.value end
   end,
   result = function(state, inputs) return state.peak end })";
-    return {std::move(script)};
+    return script;
+}
+
+application::records::script_settings::SavedAggregation peak_script(
+    telemetry::scripting::AggregationResultUnit unit =
+        telemetry::scripting::AggregationResultUnit::Value) {
+    return {testing::saved_script(peak_parts(unit))};
 }
 
 TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideTheBuiltIns) {
@@ -468,14 +473,14 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
 // A script that finishes without a number leaves its cell at "…", as a script cell the table
 // cannot fill always is, while a built-in without samples shows "-".
 TEST_F(TableOnRealLaps, AScriptThatAnswersNothingKeepsItsCellAtTheEllipsis) {
-    auto nothing = peak_script();
-    auto& script =
-        std::get<application::records::script_settings::ScriptedAggregation>(nothing.value);
+    auto script = peak_parts(telemetry::scripting::AggregationResultUnit::Value);
     script.name = "nothing";
     script.source = R"(return { kind = "aggregation", name = "nothing",
   init = function(inputs) return {} end,
   on_sample = function(state, s, inputs) end,
   result = function(state, inputs) return nil end })";
+    const application::records::script_settings::SavedAggregation nothing{
+        testing::saved_script(std::move(script))};
     app.update(*view(), [&](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
         auto edited = t.saved();
         edited.metrics[0].aggregations.push_back(nothing);
@@ -535,7 +540,7 @@ TEST_F(TableOnRealLaps, AScriptRunsOnCanonicalValuesAndAResultOfNoUnitIsShownAsC
 // bound to the recording's "RPM" channel, in a column of the speed channel.
 application::records::script_settings::SavedAggregation peak_rpm_script(
     const telemetry::ChannelName& rpm) {
-    application::records::script_settings::ScriptedAggregation script;
+    testing::SavedScriptParts script;
     script.name = "peak rpm";
     script.unit = telemetry::scripting::AggregationResultUnit::None;  // not the column's unit
     script.source = R"(return { kind = "aggregation", name = "peak rpm",
@@ -547,7 +552,7 @@ application::records::script_settings::SavedAggregation peak_rpm_script(
   end,
   result = function(state, inputs) return state.peak end })";
     script.channels.emplace("rpm", telemetry::scripting::Channel(rpm));
-    return {std::move(script)};
+    return {testing::saved_script(std::move(script))};
 }
 
 TEST_F(TableOnRealLaps, AScriptCellReadsTheChannelItDeclaresFromTheLapsRecording) {
@@ -619,9 +624,9 @@ TEST_F(TableOnRealLaps, AnotherHighlightedLapDrawsItOnlyWhenItMovesTheFocusAScri
     };
     const auto peak = peak_script();
     const auto& without_channels =
-        std::get<application::records::script_settings::ScriptedAggregation>(peak.value);
+        *std::get<telemetry::scripting::SharedScriptedAggregation>(peak.value);
     // Its declaration read, as the script library reads it.
-    ASSERT_TRUE(telemetry::scripting::parse_script_meta_cached(without_channels.source, {}));
+    ASSERT_TRUE(telemetry::scripting::parse_script_meta_cached(*without_channels.source, {}));
     add_aggregation(peak);
     draw_until_cells_settle(3);
     EXPECT_EQ(redraws_of([&] { highlight_the_other_lap(); }), 0U) << "no channel inputs";

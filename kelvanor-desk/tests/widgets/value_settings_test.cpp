@@ -8,6 +8,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/widgets/widget_settings_adapters.hpp"
+#include "support/saved_script.hpp"
 #include "widgets/aggregation_library_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -23,13 +24,11 @@ constexpr const char* unresolved =
 constexpr const char* bad_label =
     "Widget labels must be at most 256 bytes without control characters.";
 
-ss::ScriptedAggregation lap_delta() {
-    ss::ScriptedAggregation script;
-    script.name = "Lap delta";
-    script.source = "return 0";
-    script.file_name = "aggregations/lap_delta.luau";
-    script.args = {{"window", 2.0}};
-    return script;
+telemetry::scripting::SharedScriptedAggregation lap_delta() {
+    return testing::saved_script({.name = "Lap delta",
+                                  .source = "return 0",
+                                  .file_name = "aggregations/lap_delta.luau",
+                                  .args = {{"window", 2.0}}});
 }
 
 wr::PersistedValueWidget scripted_value() {
@@ -52,8 +51,11 @@ TEST(ValueSettings, AnUnchangedScriptKeepsItsSourceAndABuiltInReplacesIt) {
     settings.name = "Lap delta";
     ASSERT_TRUE(apply_value_settings(saved, settings));
     EXPECT_EQ(saved.name, "Lap delta");
-    ASSERT_TRUE(std::holds_alternative<ss::ScriptedAggregation>(saved.aggregation.value));
-    EXPECT_EQ(std::get<ss::ScriptedAggregation>(saved.aggregation.value).source, "return 0");
+    ASSERT_TRUE(std::holds_alternative<telemetry::scripting::SharedScriptedAggregation>(
+        saved.aggregation.value));
+    EXPECT_EQ(
+        *std::get<telemetry::scripting::SharedScriptedAggregation>(saved.aggregation.value)->source,
+        "return 0");
 
     settings.aggregation = {wr::AggregationKind::current};
     ASSERT_TRUE(apply_value_settings(saved, settings));

@@ -14,6 +14,7 @@
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "kelvanor-desk/widgets/widget_data_operations.hpp"
 #include "support/run_task.hpp"
+#include "support/saved_script.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -244,12 +245,9 @@ struct ScriptValueWidgetOnRealLaps : ValueWidgetsOnRealLaps {
     std::string source;
     PersistedTelemetryPage page_record() override {
         PersistedTelemetryPage record = basic_telemetry_page_record();
-        application::records::script_settings::ScriptedAggregation script;
-        script.name = "peak";
-        script.source = source;
         widget_records::PersistedValueWidget scripted =
             speed_value("Peak", widget_records::AggregationKind::max);
-        scripted.aggregation.value = script;
+        scripted.aggregation.value = testing::saved_script({.name = "peak", .source = source});
         saved_docs::PersistedTelemetryWidgetRow row;
         row.height = 0.2F;
         row.widgets.push_back({scripted});

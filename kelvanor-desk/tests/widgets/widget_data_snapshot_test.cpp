@@ -2,6 +2,7 @@
 // aggregation in the form their settings take it.
 
 #include "kelvanor-desk/widgets/widget_data_snapshot.hpp"
+#include "support/saved_script.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@ namespace {
 namespace ss = application::records::script_settings;
 namespace wr = application::records::widgets;
 
-ss::ScriptedAggregation peak_script() {
-    ss::ScriptedAggregation script;
+testing::SavedScriptParts peak_script() {
+    testing::SavedScriptParts script;
     script.name = "peak";
     script.file_name = "aggregations/peak.luau";
     script.source = "return {}";
@@ -30,7 +31,7 @@ void expect_setting_form(const application::Json& scripted) {
 }
 
 TEST(WidgetDataSnapshot, ATableColumnNamesItsAggregationAsTheSettingsDo) {
-    const ss::ScriptedAggregation script = peak_script();
+    const auto script = testing::saved_script(peak_script());
     TableDataSnapshot table;
     table.name = "Table";
     const auto column = [](std::string header, ss::SavedAggregation aggregation) {
@@ -54,7 +55,7 @@ TEST(WidgetDataSnapshot, ATableColumnNamesItsAggregationAsTheSettingsDo) {
 TEST(WidgetDataSnapshot, AValueWidgetNamesItsAggregationAsTheSettingsDo) {
     ValueDataSnapshot value;
     value.name = "Peak";
-    value.aggregation = ss::SavedAggregation{peak_script()};
+    value.aggregation = ss::SavedAggregation{testing::saved_script(peak_script())};
     const application::Json read =
         read_widget_data({.data = value}, application::Uuid::random_v4(), std::nullopt);
     expect_setting_form(read.at("aggregation"));
@@ -68,7 +69,7 @@ TEST(WidgetDataSnapshot, AValueWidgetNamesItsAggregationAsTheSettingsDo) {
 // names, others by their first predefined name; a smoothed channel has none and is left out.
 TEST(WidgetDataSnapshot, AScriptsChannelBindingsReadAsTheChoicesThatBindThem) {
     namespace ts = telemetry::scripting;
-    ss::ScriptedAggregation script = peak_script();
+    testing::SavedScriptParts script = peak_script();
     script.channels.emplace("a_speed", ts::Channel(ts::BaseChannel::Speed));
     script.channels.emplace("b_oil", ts::Channel(telemetry::ChannelName{"Logger", "Oil Temp"}));
     script.channels.emplace("c_lateral", ts::Channel(ts::MandatoryChannel::LateralG));
@@ -78,7 +79,7 @@ TEST(WidgetDataSnapshot, AScriptsChannelBindingsReadAsTheChoicesThatBindThem) {
                             ts::MathChannel::smoothed(ts::Channel(ts::BaseChannel::Speed), 0.5));
     ValueDataSnapshot value;
     value.name = "Peak";
-    value.aggregation = ss::SavedAggregation{script};
+    value.aggregation = ss::SavedAggregation{testing::saved_script(script)};
     const application::Json read =
         read_widget_data({.data = value}, application::Uuid::random_v4(), std::nullopt);
     const application::Json expected = application::Json::parse(R"({

@@ -17,6 +17,7 @@
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "support/plot_page_window.hpp"
+#include "support/saved_script.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
 
@@ -50,8 +51,8 @@ struct Library {
 };
 
 std::string source_of(const ss::SavedAggregation& saved) {
-    const auto* script = std::get_if<ss::ScriptedAggregation>(&saved.value);
-    return script ? script->source : std::string();
+    const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&saved.value);
+    return script ? *(*script)->source : std::string();
 }
 
 TEST(WidgetScriptRefresh, AnEditedLibraryScriptReachesTheTablesColumnsAndTheStintsLapValues) {
@@ -250,10 +251,8 @@ TEST(WidgetScriptRefresh, ALapDetailsMetricSavedWithCurrentOpensAsMax) {
     saved.metrics.resize(3, saved.metrics.at(0));
     saved.metrics[0].aggregation = {wr::AggregationKind::current};
     saved.metrics[1].aggregation = {wr::AggregationKind::mean};
-    ss::ScriptedAggregation gone;
-    gone.name = "Gone";
-    gone.source = "return {}";
-    gone.file_name = "gone.luau";
+    const auto gone =
+        testing::saved_script({.name = "Gone", .source = "return {}", .file_name = "gone.luau"});
     saved.metrics[2].aggregation = {gone};
     replace_lap_details_preferences(app, saved);
     const auto table = make_lap_details_table({}, false, 0, app);
@@ -263,7 +262,10 @@ TEST(WidgetScriptRefresh, ALapDetailsMetricSavedWithCurrentOpensAsMax) {
               wr::AggregationKind::max);
     EXPECT_EQ(std::get<wr::AggregationKind>(metrics[1].aggregation.value),
               wr::AggregationKind::mean);
-    EXPECT_EQ(std::get<ss::ScriptedAggregation>(metrics[2].aggregation.value).source, "return {}");
+    EXPECT_EQ(
+        *std::get<telemetry::scripting::SharedScriptedAggregation>(metrics[2].aggregation.value)
+             ->source,
+        "return {}");
     (void)table;
 }
 

@@ -20,6 +20,15 @@ class NestingGuard {
     bool too_deep() const { return channel_depth > max_channel_nesting; }
 };
 
+// The unit is held as optional but every definition must give it; definitions have always been
+// written with it.
+FieldSpec<ts::ScriptedMathChannel> required_unit() {
+    auto spec = application::field<&ts::ScriptedMathChannel::unit, DeclaredUnit>(
+        "unit", {.description = "the kind of quantity of the channel's values"});
+    spec.shape.presence = Presence::required;
+    return spec;
+}
+
 ts::ScriptedMathChannel scripted_initial() {
     ts::ScriptedMathChannel channel;
     // A saved definition without the flag predates it: its numbers are not
@@ -137,8 +146,7 @@ const RecordSpec<ts::ScriptedMathChannel>& scripted_math_channel_spec() {
              "name", {.description = "the channel's name, as the script declares it"}),
          application::field<&ScriptedMathChannel::description, kinds::Text>(
              "description", {.description = "the description the script declares"}),
-         application::field<&ScriptedMathChannel::unit, DeclaredUnit>(
-             "unit", {.description = "the kind of quantity of the channel's values"}),
+         required_unit(),
          application::field<&ScriptedMathChannel::unit_label, kinds::Text>(
              "unit_label",
              {.defaulted = true, .description = "the unit text shown with the values"}),

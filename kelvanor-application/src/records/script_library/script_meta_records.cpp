@@ -43,11 +43,16 @@ const RecordSpec<DeclHead>& control_head_spec() {
 template <typename KindEnum>
 std::expected<std::optional<Json>, std::string> with_named_tag(const Json& value) {
     const auto tag = value.find("kind");
-    if (tag == value.end() || !tag->is_number_integer()) {
+    // Only a non-negative integer can be an index: any other number is the tag reader's to
+    // refuse as the wrong type. Values built in code hold small integers as signed.
+    const bool index = tag != value.end() &&
+                       (tag->is_number_unsigned() ||
+                        (tag->is_number_integer() && tag->template get<std::int64_t>() >= 0));
+    if (!index) {
         return std::nullopt;
     }
     const auto& names = KindEnum::spec().names;
-    if (tag->is_number_unsigned() && tag->template get<std::uint64_t>() < names.size()) {
+    if (tag->template get<std::uint64_t>() < names.size()) {
         Json named = value;
         named["kind"] = std::string(names[tag->template get<std::size_t>()]);
         return named;

@@ -23,11 +23,11 @@ constexpr std::string_view aggregation_arguments_text =
 
 // The object form of a saved script aggregation: only the key "script".
 struct ScriptKey {
-    ScriptedAggregation script{};
+    ts::SharedScriptedAggregation script{};
     static const RecordSpec<ScriptKey>& spec() {
         static const auto spec = declare_record<ScriptKey>(
             {.name = "SavedAggregation", .identity = "kelvanor_desk::widgets::SavedScript"},
-            {field<&ScriptKey::script, Record<ScriptedAggregation>>("script")});
+            {field<&ScriptKey::script, kinds::Shared<ScriptedAggregation>>("script")});
         return spec;
     }
 };
@@ -192,26 +192,29 @@ const RecordSpec<SavedDetector>& SavedDetector::spec() {
     return spec;
 }
 
-const RecordSpec<ScriptedAggregation>& ScriptedAggregation::spec() {
-    using S = ScriptedAggregation;
+const RecordSpec<ts::ScriptedAggregation>& scripted_aggregation_spec() {
+    using S = ts::ScriptedAggregation;
+    // The maps are held shared, so a map is left out when what it writes is the empty map's.
+    constexpr FieldOptions left_out_when_empty = {.defaulted = true, .omit = Omit::when_default};
     static const auto spec = declare_record<S>(
         {.name = "ScriptedAggregation",
          .identity = "telemetry::scripting::ScriptedAggregation",
          .unknown_keys = UnknownKeys::skip},
-        {field<&S::name, kinds::Text>("name"),
-         field<&S::description, kinds::Text>("description", {.defaulted = true}),
+        {field<&S::name, kinds::Shared<kinds::Text>>("name"),
+         field<&S::description, kinds::Shared<kinds::Text>>("description", {.defaulted = true}),
          field<&S::unit, units::AggregateUnit>("unit", {.defaulted = true}),
-         field<&S::source, kinds::Text>("source"),
-         field<&S::file_name, kinds::Optional<kinds::Text>>("file_name", {.defaulted = true}),
-         field<&S::args, kinds::Map<channels::DoubleBits>>(
+         field<&S::source, kinds::Shared<kinds::Text>>("source"),
+         field<&S::file_name, kinds::Optional<kinds::Shared<kinds::Text>>>("file_name",
+                                                                           {.defaulted = true}),
+         field<&S::args, kinds::Shared<kinds::Map<channels::DoubleBits>>>(
              "args", {.defaulted = true,
                       .description = "the numbers of the number inputs, as the bits of their "
                                      "doubles"}),
-         field<&S::channels, kinds::Map<channels::Channel>>(
-             "channels", {.defaulted = true, .omit = Omit::when_empty}),
+         field<&S::channels, kinds::Shared<kinds::Map<channels::Channel>>>("channels",
+                                                                           left_out_when_empty),
          channels::script_modules_field<&S::modules>(),
-         field<&S::settings, units::ScriptSettings>(
-             "settings", {.defaulted = true, .omit = Omit::when_empty})});
+         field<&S::settings, kinds::Shared<units::ScriptSettings>>("settings",
+                                                                   left_out_when_empty)});
     return spec;
 }
 
@@ -235,7 +238,8 @@ Json SavedAggregationKind::write(const Value& value) {
     if (const auto* kind = std::get_if<widgets::AggregationKind>(&value.value)) {
         return UnitEnum<widgets::AggregationKind>::write(*kind);
     }
-    return Record<ScriptKey>::write(ScriptKey{std::get<ScriptedAggregation>(value.value)});
+    return Record<ScriptKey>::write(
+        ScriptKey{std::get<ts::SharedScriptedAggregation>(value.value)});
 }
 
 SchemaType SavedAggregationKind::schema_type() {

@@ -96,6 +96,8 @@ const std::vector<RecordCase>& scripted_cases() {
               "missing field `args`"),
         fails(R"({"description":"d","unit":"Time","source":"s","args":{}})",
               "missing field `name`"),
+        fails(R"({"name":"n","description":"d","source":"s","args":{}})", "missing field `unit`"),
+        fails(R"({"name":"n","description":"d","args":{}})", "missing field `unit`"),
         fails(R"({"name":1,"description":"d","unit":"Time","source":"s","args":{}})",
               "invalid type: integer `1`, expected a string"),
         fails(R"({"name":"n","description":"d","unit":"Time","source":"s","args":null})",

@@ -234,8 +234,8 @@ class StintView {
     // while it runs or when it failed.
     std::optional<double> script_lap_value(
         std::size_t axis, std::size_t channel,
-        const application::records::script_settings::ScriptedAggregation& script,
-        const StintLapRef& lap, kui::App& app);
+        const telemetry::scripting::SharedScriptedAggregation& script, const StintLapRef& lap,
+        kui::App& app);
     traces::ChannelTrace* trace_at(std::size_t axis, std::size_t channel);
     // Why none of the channels can be drawn; none while one can.
     std::optional<std::string> blank_reason(const kui::App& app) const;

@@ -38,14 +38,11 @@ std::vector<TableScriptCell> table_script_cells(
     const std::vector<TableColumnSource>& columns,
     const telemetry::scripting::ScriptSettings* in_force = nullptr);
 
-// The saved script as the aggregation workers run it.
-std::shared_ptr<const telemetry::scripting::ScriptedAggregation> runnable_script(
-    const application::records::script_settings::ScriptedAggregation& saved);
-// The same run with the script settings in force where it is shown (the page's effective set)
-// in place of the values saved with it.
-std::shared_ptr<const telemetry::scripting::ScriptedAggregation> runnable_script(
-    const application::records::script_settings::ScriptedAggregation& saved,
-    const telemetry::scripting::ScriptSettings& in_force);
+// The saved script run with the script settings in force where it is shown (the page's
+// effective set) in place of the values saved with it; without them, the saved script itself.
+telemetry::scripting::SharedScriptedAggregation runnable_script(
+    const telemetry::scripting::SharedScriptedAggregation& saved,
+    const telemetry::scripting::ScriptSettings* in_force);
 
 struct ShownScriptCell {
     std::string text;

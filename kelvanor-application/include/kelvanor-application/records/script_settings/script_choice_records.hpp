@@ -13,6 +13,7 @@
 #include "kelvanor-application/records/channels/channel_records.hpp"
 #include "kelvanor-application/records/telemetry/aggregation_arguments.hpp"
 #include "kelvanor-application/records/widgets/widget_enums.hpp"
+#include "telemetry-lib/scripting/aggregation/aggregation_choice.hpp"
 
 namespace kelvanor::application::records::script_settings {
 
@@ -89,23 +90,15 @@ struct SavedDetector {
     static const RecordSpec<SavedDetector>& spec();
 };
 
-// A complete aggregation script as saved widgets keep it.
-struct ScriptedAggregation {
-    std::string name{};
-    std::string description{};
-    ts::AggregationResultUnit unit = ts::AggregationResultUnit::Value;
-    std::string source{};
-    std::optional<std::string> file_name{};
-    std::map<std::string, double, std::less<>> args{};  // number inputs, held as their bits
-    std::map<std::string, ts::Channel, std::less<>> channels{};
-    ::kelvanor::script_modules::ScriptModules modules{};
-    ts::ScriptSettings settings{};
-    static const RecordSpec<ScriptedAggregation>& spec();
-};
+// A complete aggregation script as saved widgets keep it, read straight into the shared
+// definition that runs it.
+const RecordSpec<ts::ScriptedAggregation>& scripted_aggregation_spec();
+using ScriptedAggregation = RecordOf<ts::ScriptedAggregation, &scripted_aggregation_spec>;
 
-// A saved widget's aggregation: a built-in name or {"script": <ScriptedAggregation>}.
+// A saved widget's aggregation: a built-in name or {"script": <ScriptedAggregation>}. Copies of
+// a script choice share one definition, with what is derived from it once.
 struct SavedAggregation {
-    std::variant<widgets::AggregationKind, ScriptedAggregation> value;
+    std::variant<widgets::AggregationKind, ts::SharedScriptedAggregation> value;
 };
 struct SavedAggregationKind {
     using Value = SavedAggregation;
