@@ -136,9 +136,7 @@ void Root::install_page_upgrade(kui::EntityId page, std::shared_ptr<const PageFo
     auto old_data = std::exchange(entry->gated_data, std::move(configuration));
     release_off_ui_thread(cx.app(), std::move(old_snapshot), std::move(old_data));
     (void)published_page(page, cx.app());
-    ++layout_revision_;
-    cx.notify();
-    window.refresh();
+    layout_changed(window, cx);
 }
 
 }  // namespace kelvanor::desk::root
