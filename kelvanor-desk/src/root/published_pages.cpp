@@ -69,7 +69,11 @@ void Root::read_entry(PageEntry& entry, kui::App& app) {
 }
 
 bool Root::on_page_changed(kui::EntityId page, bool target_changed, kui::Context<Root>& cx) {
-    if (entry_of_page(page) == nullptr)
+    const bool listed = entry_of_page(page) != nullptr;
+    // Singling out another plot or widget (or none) moves the layout revision and publishes the
+    // workspace whether or not the page is still listed; only the entry's refresh needs a listed
+    // page. Any other change of a page that left the list changes nothing.
+    if (!listed && !target_changed)
         return false;
     if (target_changed) {
         refresh_page_target(page, cx.app());
@@ -79,7 +83,7 @@ bool Root::on_page_changed(kui::EntityId page, bool target_changed, kui::Context
     }
     ++layout_revision_;
     cx.notify();
-    return true;
+    return listed;
 }
 
 PagesForPublication Root::snapshot_for_publication() const {
@@ -132,9 +136,7 @@ void Root::install_page_upgrade(kui::EntityId page, std::shared_ptr<const PageFo
     auto old_data = std::exchange(entry->gated_data, std::move(configuration));
     release_off_ui_thread(cx.app(), std::move(old_snapshot), std::move(old_data));
     (void)published_page(page, cx.app());
-    ++layout_revision_;
-    cx.notify();
-    window.refresh();
+    layout_changed(window, cx);
 }
 
 }  // namespace kelvanor::desk::root

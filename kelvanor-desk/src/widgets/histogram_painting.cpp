@@ -6,6 +6,7 @@
 
 #include "kelvanor-desk-model/traces/axis_chart.hpp"
 #include "kelvanor-desk/axis/axis_chart_painting.hpp"
+#include "kelvanor-desk/axis/axis_step_choice.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/tooltip/tooltip.hpp"
 #include "ui-framework/div.hpp"
@@ -38,7 +39,10 @@ void paint_series(kui::Window& window, kui::Bounds plot, const std::vector<doubl
                                              .border_widths = {}});
 }
 
-axis::AxisChart value_axis(kui::Bounds plot, HistogramBounds bounds, const std::string& unit) {
+// The value axis takes the densest nice step whose labels, the unit's with them, still fit
+// between their ticks: a decade step on a narrow chart would crowd them.
+axis::AxisChart value_axis(kui::Bounds plot, HistogramBounds bounds, const std::string& unit,
+                           kui::Window& window, kui::App& app) {
     axis::AxisChart values;
     values.orientation = axis::AxisOrientation::Horizontal;
     values.label_placement = axis::LeadingLabels{};
@@ -49,6 +53,9 @@ axis::AxisChart value_axis(kui::Bounds plot, HistogramBounds bounds, const std::
                     .range_end = plot.right()};
     if (!unit.empty())
         values.unit = kui::SharedString(unit);
+    values.step = axis::choose_axis_step(
+        bounds.lower, bounds.upper, plot.size.width, false,
+        {.chart = values, .window = window, .app = app, .gap = axis::axis_label_gap(window)});
     return values;
 }
 
@@ -82,8 +89,8 @@ void paint_axes(kui::Window& window, kui::App& app, kui::Bounds chart, Histogram
     const kui::Bounds plot = histogram_plot_area(chart, rem, style.label_rems, true);
     const kui::Bounds under_plot{{plot.left(), plot.bottom()},
                                  {plot.size.width, chart.bottom() - plot.bottom()}};
-    axis::paint_axis_chart({value_axis(plot, bounds, style.unit)}, plot, under_plot, {}, window,
-                           app);
+    axis::paint_axis_chart({value_axis(plot, bounds, style.unit, window, app)}, plot, under_plot,
+                           {}, window, app);
     axis::paint_axis_chart({count_axis(plot, scale, style.time_weighted, rem)}, plot, chart, {},
                            window, app);
 }

@@ -6,6 +6,7 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
@@ -76,9 +77,12 @@ TEST(ScriptReloadPages, AnUpgradeFitsThePageAsTheRootViewPublishesItAndIsInstall
     const auto root = *root::root_of_window(w.handle, w.app);
     const std::uint64_t before = kui::entity_revision(w.app, root);
     const std::uint64_t revision = w.root().layout_revision();
+    int saved = 0;
+    w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) { ++saved; }});
     fresh->install(std::move(fresh_result), w.app);
     EXPECT_GT(kui::entity_revision(w.app, root), before) << "the root view took the result";
-    EXPECT_GT(w.root().layout_revision(), revision);
+    EXPECT_EQ(w.root().layout_revision(), revision + 1);
+    EXPECT_EQ(saved, 1) << "the workspace is saved with the reloaded page";
     EXPECT_EQ(w.root().snapshot_for_publication().pages.front(), installed)
         << "the page is published with the patched form";
     EXPECT_EQ(script_reloads(w.app).published_page(page, w.app)->summary->name, "Renamed");

@@ -236,6 +236,18 @@ TEST(WorkspacePublication, TheRootsEntriesHoldEachPageAsItLastChanged) {
     EXPECT_EQ(*notified, 0);
     EXPECT_EQ(w.root().layout_revision(), layout);
     EXPECT_TRUE(query("events/first.luau")) << "nothing waits for a walk";
+    // Singling out another item is counted and published even for a page no longer listed; the
+    // pages' content is unchanged, so their library scripts are not walked again.
+    ASSERT_FALSE(w.scheduler->is_pending(workspace_area));
+    w.app.update(gone, [](TelemetryPage&, kui::Context<TelemetryPage>& cx) {
+        cx.emit(PageChanged{.target_changed = true});
+    });
+    EXPECT_TRUE(w.scheduler->is_pending(workspace_area)) << "the workspace is published";
+    w.settle();
+    EXPECT_GE(*notified, 1);
+    EXPECT_EQ(w.root().layout_revision(), layout + 1);
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    EXPECT_TRUE(query("events/first.luau")) << "nothing waits for a walk";
 
     // A page added with a detector that names its library file is walked from its entry.
     Json detectors_page = application::write_value<application::Record<PersistedTelemetryPage>>(

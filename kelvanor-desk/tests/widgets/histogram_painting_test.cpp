@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -229,6 +230,56 @@ TEST(HistogramPainting, TheValueLabelsStayUnderThePlot) {
             EXPECT_TRUE(unit) << "with room to spare the unit is shown";
         }
     }
+}
+
+// The value axis takes a step whose labels all fit between their ticks, so at any width the
+// plain labels drawn are one step apart from the first to the last: none is dropped for crowding
+// its neighbours, as a fixed decade step would on a narrow chart. (The last label, with the
+// unit, is kept inside the plot's end and may push its neighbour out.)
+TEST(HistogramPainting, TheValueAxisStepLeavesRoomForEveryLabel) {
+    struct Case {
+        double lower;
+        double upper;
+    };
+    std::size_t spaced = 0;  // the charts with three plain labels or more
+    for (const Case c : {Case{0.0, 100.0}, Case{-1.0, 5.6}, Case{12.0, 287.0}}) {
+        for (const float width : {120.0F, 160.0F, 210.0F, 300.0F, 460.0F}) {
+            SCOPED_TRACE(testing::Message() << c.lower << " to " << c.upper << " at " << width);
+            kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+            kui::App& app = test_app.app();
+            orsolt::ui::init(app);
+            auto data = std::make_shared<HistogramData>();
+            data->has_shared_bounds = true;
+            data->shared_bounds = {.lower = c.lower, .upper = c.upper};
+            data->count_scale = {.lower = 0.0, .upper = 10.0, .kind = CountScaleKind::linear};
+            kui::WindowOptions options;
+            options.size = {500, 160};
+            const kui::WindowHandle handle =
+                *app.open_window(options, [&](kui::Window&, kui::App& a) {
+                    return kui::to_any_view(
+                        a.new_entity_with(UnitChartHost{.data = data, .width = width}));
+                });
+            test_app.run_until_parked();
+            test_app.draw(handle);
+            kui::Window& window = test_app.window(handle);
+            const kui::Bounds plot =
+                histogram_plot_area({{0, 0}, {width, 160}}, window.rem_size(), 2.0F, true);
+            std::vector<std::pair<float, double>> values;  // by position
+            for (const kui::TextPrimitive* t : window.scene().all<kui::TextPrimitive>())
+                if (t->origin.y >= plot.bottom() && !t->line.text().ends_with(" g"))
+                    values.emplace_back(t->origin.x, std::stod(std::string(t->line.text())));
+            std::ranges::sort(values);
+            spaced += values.size() >= 3 ? 1 : 0;
+            if (values.size() < 2)
+                continue;
+            const double step = values[1].second - values[0].second;
+            EXPECT_GT(step, 0.0);
+            for (std::size_t i = 2; i < values.size(); ++i)
+                EXPECT_NEAR(values[i].second - values[i - 1].second, step, 1e-9 * step)
+                    << "a label is missing after " << values[i - 1].second;
+        }
+    }
+    EXPECT_GE(spaced, 5U) << "enough charts to compare";
 }
 
 // A bucket's tooltip is two lines: its range above, its count or time below.

@@ -116,15 +116,15 @@ class Root {
     // Its summary handle stays the same while the page's summary reads the same.
     std::optional<PublishedPageEntry> published_page(kui::EntityId page, const kui::App& app) const;
     // A page's channel was recomputed in the background and adopted: its entry takes the saved
-    // form patched with the new channel and reads the page's summary afresh, the layout revision
-    // rises and the window shows the page as it now stands. A page no longer listed is left
-    // alone.
+    // form patched with the new channel and reads the page's summary afresh; the change is then
+    // committed as every layout change is (the revision rises, the workspace is saved and the
+    // window shows the page as it now stands). A page no longer listed is left alone.
     void install_page_upgrade(kui::EntityId page, std::shared_ptr<const PageForm> configuration,
                               kui::Window& window, kui::Context<Root>& cx);
     // A listed page changed: its entry reads only the page's summary again when the page singled
     // out another plot or widget (or none), else its summary and its saved form; either way the
-    // layout revision rises. False, and the root view left unnotified, when the page is not
-    // listed.
+    // layout revision rises. False when the page is not listed: then only a new singled-out item
+    // raises the revision and notifies, any other change leaves the root view alone.
     bool on_page_changed(kui::EntityId page, bool target_changed, kui::Context<Root>& cx);
     void refresh_page_target(kui::EntityId page, kui::App& app);
     void rebuild_page_entry(kui::EntityId page, kui::App& app);
