@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
@@ -171,6 +172,34 @@ TEST(RootViewOpening, AFailureForAWindowThatHasClosedIsDroppedWithoutALog) {
     EXPECT_TRUE(ring->last_raw().empty());
 }
 
+// Pages chosen in the page dialog are imported after the dialog closes: when their window has
+// closed meanwhile, the update that found it gone is logged at error level and nothing is added.
+TEST(RootViewOpening, APageImportWhoseWindowClosedMeanwhileIsLogged) {
+    RootFixture f;
+    const auto page_file = f.folder / "pages.kpg";
+    testing::write_text(page_file, "[]");
+    // The window closes on the turn after the dialog answered, before the file has been read.
+    f.app.set_global(FileDialogs{
+        .chooser = [&](const FileDialogRequest&, FileDialogAnswer answer, kui::App& app) {
+            answer({page_file});
+            app.foreground().post([&app, handle = f.handle] { app.close_window(handle); });
+        }});
+    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    telemetry::set_module_log_sinks({ring});
+    (void)f.app.update_window(f.handle, [&](kui::Window& w, kui::App& a) {
+        a.update(f.root(), [&](root::Root& view, kui::Context<root::Root>& cx) {
+            view.open_page_file_dialog(w, cx);
+        });
+    });
+    f.test_app.run_until_parked();
+    telemetry::set_module_log_sinks({});
+    const auto logged = ring->last_raw();
+    EXPECT_TRUE(std::ranges::any_of(logged, [](const auto& record) {
+        return record.level == spdlog::level::err &&
+               std::string_view(record.payload.data(), record.payload.size()) == "window not found";
+    }));
+}
+
 TEST(RootViewOpening, ATrackFileBecomesTheCurrentTrackAndADamagedOneIsReported) {
     RootFixture f;
     const auto track_file = f.folder / "circuit.KTRCK";
@@ -244,12 +273,16 @@ TEST(RootViewDrop, DraggedPathsAreRememberedUntilTheDragStopsMoving) {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(first.string())),
                   QUrl::fromLocalFile(QString::fromStdString(second.string()))});
-    const auto hovered = [&] { return f.root().read(f.app).drag_hover_paths(); };
+    const auto hovered = [&]() -> const auto& {
+        return f.root().read(f.app).drag_hover_paths();
+    };
     QDragEnterEvent enter(QPoint(600, 400), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(qwindow, &enter);
     f.settle();
     ASSERT_TRUE(hovered().has_value());
-    EXPECT_EQ(*hovered(), (std::vector<std::filesystem::path>{first, second}));
+    EXPECT_EQ(std::vector<std::filesystem::path>(hovered()->begin(), hovered()->end()),
+              (std::vector<std::filesystem::path>{first, second}));
+    EXPECT_TRUE(hovered()->is_inline()) << "two dragged paths take no room of their own";
     EXPECT_EQ(f.root().read(f.app).drop_highlights(),
               (root::Root::DropHighlights{.telemetry = true}));
     for (int step = 0; step < 4; ++step) {
@@ -280,12 +313,15 @@ TEST(RootViewDrop, DraggedPathsAreRememberedUntilTheDragStopsMoving) {
         });
         EXPECT_FALSE(hovered().has_value()) << outside.x << "," << outside.y;
     }
-    // Extensions are compared byte for byte.
+    // Extensions are compared byte for byte; a Pi Toolbox export is telemetry by its first line.
+    const auto export_file = f.folder / "export.txt";
+    testing::write_text(export_file, "PiToolboxVersionedASCIIDataSet\r\nVersion\t2\r\n");
     struct Case {
-        const char* path;
+        std::string path;
         root::Root::DropHighlights lit;
     };
     const std::vector<Case> cases = {
+        {export_file.string(), {.telemetry = true}},
         {"laps.kpg", {.layout_or_page = true}},
         {"laps.klo", {.layout_or_page = true}},
         {"laps.KPG", {}},
