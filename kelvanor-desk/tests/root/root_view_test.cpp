@@ -17,6 +17,7 @@
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/root/data_file_load.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
@@ -198,6 +199,43 @@ TEST(RootViewOpening, APageImportWhoseWindowClosedMeanwhileIsLogged) {
         return record.level == spdlog::level::err &&
                std::string_view(record.payload.data(), record.payload.size()) == "window not found";
     }));
+}
+
+// Each load request says where its file came from: a file the user opened by its absolute path,
+// a managed one by the record of the cloud download it is a copy of (none when no download
+// records it), a device download by nothing.
+TEST(RootViewOpening, ALoadRequestDescribesItsFileByWhereItCameFrom) {
+    namespace doc = application::records::workspace_document;
+    RootFixture f;
+    const doc::CloudRef lap{.environment = "production",
+                            .team_id = "org-1",
+                            .kind = doc::ManagedResourceKind::lap,
+                            .resource_id = "lap-1",
+                            .name = "Fastest of the morning"};
+    const auto recorded = f.folder / "content.ibt";
+    WorkspaceHooks hooks;
+    hooks.cloud_ref_of_copy = [&](const kui::App&, const std::filesystem::path& path) {
+        return path == recorded ? std::optional(lap) : std::nullopt;
+    };
+    f.app.set_global(std::move(hooks));
+    struct Case {
+        std::filesystem::path path;
+        root::FileOrigin origin;
+        root::FileSourceDescription described;
+    };
+    const std::vector<Case> cases = {
+        {recorded, root::FileOrigin::Local,
+         doc::OutingSource{.value = doc::LocalSource{recorded.string()}}},
+        {recorded, root::FileOrigin::ManagedDownload, doc::OutingSource{.value = lap}},
+        {f.folder / "other.ibt", root::FileOrigin::ManagedDownload, std::nullopt},
+        {recorded, root::FileOrigin::DeviceDownload, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto requests = root::data_file_load_requests({c.path}, c.origin, f.app);
+        ASSERT_EQ(requests.size(), 1U);
+        EXPECT_EQ(requests[0].source_description, c.described)
+            << c.path << " of origin " << static_cast<int>(c.origin);
+    }
 }
 
 TEST(RootViewOpening, ATrackFileBecomesTheCurrentTrackAndADamagedOneIsReported) {
