@@ -355,9 +355,8 @@ kui::AnyElement Root::page_area(kui::App& app) const {
 
 kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) const {
     kui::App& app = cx.app();
-    if (!has_active_page()) {  // an empty body: no columns, nothing to drop files on
-        return kui::into_any(kui::div().size_full());
-    }
+    if (!has_active_page())
+        return kui::into_any(kui::div().size_full());  // no columns, nothing to drop files on
     const float rem = window.rem_size();
     const float gap_px = design_rems(files_column_gap_design_px) * rem;
     const auto page = pages_[active_page_].view.downcast<TelemetryPage>();
