@@ -304,6 +304,9 @@ UiCommitStep commit_on_page(const kui::Entity<root::Root>& workspace, const Obje
     if (!page_as_prepared(request.expected_revision, listed->id, wanted, request.feature, app))
         return UiCommitStep::failed(
             refusal(ErrorCode::conflict, "The page changed during settings preparation."));
+    // Settings asked for as they stand leave the page untouched: its own checks are not asked.
+    if (change.fields.empty())
+        return UiCommitStep::committed(false, workspace_revision_now);
     Json record = application::write_value<application::Record<PersistedTelemetryPage>>(
         page->read(app).to_persisted(app));
     for (const SettingsObject& object : settings_objects(record)) {
@@ -323,9 +326,8 @@ UiCommitStep commit_on_page(const kui::Entity<root::Root>& workspace, const Obje
             view.apply_persisted_page(*after, cx);
         });
         // A change of the workspace like the user's own: a step of its history, saved soon.
-        if (!change.fields.empty())
-            record_workspace_change(app);
-        return UiCommitStep::committed(!change.fields.empty(), workspace_revision_now);
+        record_workspace_change(app);
+        return UiCommitStep::committed(true, workspace_revision_now);
     }
     // The widget's row still names its page, but the page no longer lists the widget.
     return UiCommitStep::failed(refusal(ErrorCode::not_found, widget_not_on_page_message));

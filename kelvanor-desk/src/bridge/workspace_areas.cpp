@@ -128,13 +128,15 @@ Json write_walked_pages(const root::PagesForPublication& pages, std::uint64_t re
     return document;
 }
 
-// The walk once the pages have been quiet for a second: the root's entries hand over the pages'
+// The walk once the pages have been quiet for `quiet`: the root's entries hand over the pages'
 // saved forms as they stand then (shared and unchangeable, so only their handles are copied on
 // the UI thread), walked on the background executor and published under that revision.
 kui::Task<void> walk_script_usages_after_quiet(kui::App* app,
                                                std::shared_ptr<application::ScriptUsageCell> usages,
-                                               std::shared_ptr<bool> waiting) {
-    co_await app->foreground().timer(script_usage_delay);
+                                               std::shared_ptr<bool> waiting,
+                                               std::chrono::milliseconds quiet) {
+    if (quiet.count() > 0)
+        co_await app->foreground().timer(quiet);
     *waiting = false;
     auto root = main_root(*app);
     if (!root)
@@ -262,20 +264,28 @@ void follow_pages(kui::App& app) {
 
 }  // namespace
 
-void restart_script_usage_walk(kui::App& app) {
+namespace {
+
+// Replacing the waiting walk cancels it: a burst of changes costs one walk.
+void start_script_usage_walk(kui::App& app, std::chrono::milliseconds quiet) {
     const auto* published = app.try_global<WorkspacePublication>();
     if (published == nullptr || !published->script_usages)
         return;
     // The change is counted as it happens, so that one undone before the next publication
     // still moves the workspace revision.
     (void)workspace_revision_now(app);
-    // Replacing the waiting walk cancels it: a burst of changes costs one walk.
     *published->walk_waiting = true;
     std::function<kui::Task<void>()> walk = [app = &app, usages = published->script_usages,
-                                             waiting = published->walk_waiting] {
-        return walk_script_usages_after_quiet(app, usages, waiting);
+                                             waiting = published->walk_waiting, quiet] {
+        return walk_script_usages_after_quiet(app, usages, waiting, quiet);
     };
     *published->usage_walk = app.foreground().spawn(std::move(walk));
+}
+
+}  // namespace
+
+void restart_script_usage_walk(kui::App& app) {
+    start_script_usage_walk(app, script_usage_delay);
 }
 
 void request_workspace_areas(kui::App& app) {
@@ -386,7 +396,9 @@ void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
         .detach();
     follow_pages(app);
     scheduler.schedule(workspace_area);
-    restart_script_usage_walk(app);
+    // The pages as the window opened with them are walked at once; only later changes wait for
+    // the workspace to settle.
+    start_script_usage_walk(app, std::chrono::milliseconds(0));
 }
 
 }  // namespace kelvanor::desk

@@ -158,9 +158,10 @@ UiCommitStep commit_view(const nv::ViewChange& change, const ws::WorkspaceState&
         root.read(app).focus_active_page(window, app);
     const auto target = change.after_active.value_or(change.page);
     app.update(root, [&](root::Root& view, kui::Context<root::Root>& cx) {
-        for (const root::PageEntry& entry : view.pages()) {
-            if (entry.id == target)
-                return view.select_page(entry.sequence, window, cx);
+        const auto& pages = view.pages();
+        for (std::size_t index = 0; index < pages.size(); ++index) {
+            if (pages[index].id == target)
+                return view.show_page_for_view(index, window, cx);
         }
     });
     const bool changed =

@@ -102,7 +102,8 @@ WorkspaceSnapshot capture_workspace_snapshot(const root::Root& view, const kui::
 
 Json write_workspace_snapshot(const std::optional<WorkspaceSnapshot>& snapshot,
                               std::uint64_t revision) {
-    Json document = Json::object();
+    // The revision first, as readers of the record expect it.
+    Json document = {{"revision", revision}};
     if (snapshot) {
         const auto& pages = snapshot->summary.pages;
         Json written = Json::array();
@@ -115,7 +116,6 @@ Json write_workspace_snapshot(const std::optional<WorkspaceSnapshot>& snapshot,
         document["contract_version"] = root::workspace_contract_version;
         document["skill_version"] = root::workspace_skill_version;
     }
-    document["revision"] = revision;
     return document;
 }
 

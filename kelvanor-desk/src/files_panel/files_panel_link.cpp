@@ -1,6 +1,11 @@
 #include "kelvanor-desk/files_panel/files_panel_link.hpp"
 
+#include <deque>
 #include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
@@ -13,13 +18,6 @@ namespace kelvanor::desk {
 
 namespace {
 
-LoadFileDone notify_failures(kui::WindowHandle window, kui::App& app) {
-    return [window, &app](LoadFileResult result) {
-        if (!result)
-            root::show_error_notification(window, app, result.error());
-    };
-}
-
 // The file an outing joins with: the one its read laps were cut from while that still holds the
 // record's data. A copy of it would be a second file of the same data, and what looks a lap's
 // outing up by its file (the events of selected outings, their lanes) would find none.
@@ -29,11 +27,46 @@ telemetry::FileHandle joining_file(root::LoadedOutingRecord& record) {
     return std::make_shared<const telemetry::TelemetryFile>(std::move(record.file));
 }
 
+// The name of the cloud resource the record's file is a download of; none for other files.
+std::optional<std::string> cloud_name_of(const root::LoadedOutingRecord& record) {
+    namespace doc = application::records::workspace_document;
+    if (!record.source_description)
+        return std::nullopt;
+    const auto* cloud = std::get_if<doc::CloudRef>(&record.source_description->value);
+    return cloud ? std::optional(cloud->name) : std::nullopt;
+}
+
+// Failures are told in the window; an outing downloaded from the cloud is marked so (its row
+// shows it, it is named as the cloud names it and it is not uploaded again). The outings join in
+// the records' order, one answer each.
+LoadFileDone joined(std::vector<std::optional<std::string>> cloud_names, kui::WindowHandle window,
+                    kui::App& app) {
+    auto names = std::make_shared<std::deque<std::optional<std::string>>>(
+        std::make_move_iterator(cloud_names.begin()), std::make_move_iterator(cloud_names.end()));
+    return [names, window, &app](LoadFileResult result) {
+        std::optional<std::string> cloud_name;
+        if (!names->empty()) {
+            cloud_name = std::move(names->front());
+            names->pop_front();
+        }
+        if (!result)
+            return root::show_error_notification(window, app, result.error());
+        if (cloud_name)
+            app.update(*result, [&](LoadedOuting& outing, kui::Context<LoadedOuting>& cx) {
+                outing.mark_from_cloud(*cloud_name);
+                cx.notify();
+            });
+    };
+}
+
 void add_outing_records(std::vector<root::LoadedOutingRecord> records, kui::Window& window,
                         kui::App& app) {
     std::vector<OutingToAdd> outings;
     outings.reserve(records.size());
+    std::vector<std::optional<std::string>> cloud_names;
+    cloud_names.reserve(records.size());
     for (root::LoadedOutingRecord& record : records) {
+        cloud_names.push_back(cloud_name_of(record));
         telemetry::FileHandle file = joining_file(record);
         std::optional<DetectedLaps> laps;
         if (record.read_laps)
@@ -45,7 +78,7 @@ void add_outing_records(std::vector<root::LoadedOutingRecord> records, kui::Wind
             {.file = std::move(file), .path = std::move(record.path), .laps = std::move(laps)});
     }
     open_telemetry_outings(app, window.handle(), std::move(outings),
-                           notify_failures(window.handle(), app));
+                           joined(std::move(cloud_names), window.handle(), app));
 }
 
 ConfigureChannelsCompletion continue_with(root::LoadedOutingRecord record,

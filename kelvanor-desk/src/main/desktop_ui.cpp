@@ -11,7 +11,6 @@
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/dialogs/qt_file_chooser.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
-#include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/lap_details/ui_http_clients.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach.hpp"
@@ -72,22 +71,10 @@ void offer_live_device_attach(kui::App& app) {
             }});
 }
 
-// The name the cloud gives the resource whose managed copy is `path`; empty when the copy is
-// not a recorded download.
-std::string cloud_name_of_copy(const kui::App& app, const std::filesystem::path& path) {
-    const auto* hooks = app.try_global<WorkspaceHooks>();
-    if (hooks == nullptr || !hooks->cloud_ref_of_copy)
-        return {};
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    const auto cloud = hooks->cloud_ref_of_copy(app, error ? path : absolute);
-    return cloud ? cloud->name : std::string();
-}
-
-// A track definition is a track file: it becomes the current track as a managed one, as any
-// track file from the managed downloads does.
-void open_downloaded_track(const std::filesystem::path& path, kui::WindowHandle window,
-                           kui::App& app) {
+// A download opens as a file of the managed downloads folder does, through the main window's
+// root view: an outing with its channel configuration and its track check (named and marked as
+// the cloud's by the download's record), a track definition as the current, managed track.
+void open_download(const std::filesystem::path& path, kui::WindowHandle window, kui::App& app) {
     const auto opened = app.update_window(window, [&](kui::Window& w, kui::App& a) {
         const auto root = root::root_of_window(w, a);
         if (!root)
@@ -99,33 +86,21 @@ void open_downloaded_track(const std::filesystem::path& path, kui::WindowHandle 
     });
     if (!opened || !*opened)
         telemetry::module_logger("kelvanor_desk::orsolt_cloud")
-            ->error("The downloaded track definition {} was not opened: the main window has gone",
-                    path.string());
+            ->error("The download {} was not opened: the main window has gone", path.string());
 }
 
 // The cloud runtime starts with the main window and stops when it closes; what the browser
 // imports opens in the files panel, and a track definition as the current track.
 void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
-    install_orsolt_cloud(
-        app, main_window, [main_window](const DownloadedFileReady& ready, kui::App& a) {
-            // An outing that a restored workspace waits for joins it with its saved options.
-            resume_waiting_cloud_outings(a);
-            if (workspace_restore_loads(a, ready.path))
-                return;
-            if (ready.kind == telemetry::ManagedResourceKind::TrackDefinition)
-                return open_downloaded_track(ready.path, main_window, a);
-            // The outing came from the cloud: its row marks it, is named as the cloud names it and
-            // it is not uploaded again.
-            load_telemetry_file(
-                a, ready.path,
-                [&a, cloud_name = cloud_name_of_copy(a, ready.path)](const LoadFileResult& loaded) {
-                    if (loaded)
-                        a.update(*loaded, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
-                            state.mark_from_cloud(cloud_name);
-                            cx.notify();
-                        });
-                });
-        });
+    install_orsolt_cloud(app, main_window,
+                         [main_window](const DownloadedFileReady& ready, kui::App& a) {
+                             // An outing that a restored workspace waits for joins it with its
+                             // saved options.
+                             resume_waiting_cloud_outings(a);
+                             if (workspace_restore_loads(a, ready.path))
+                                 return;
+                             open_download(ready.path, main_window, a);
+                         });
     // The signed-in user's downloads are known once the session has connected: the outings a
     // restored workspace waits for may be among them already.
     if (const auto* cloud = app.try_global<OrsoltCloudGlobal>())

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/files_panel/worker_file_read.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -38,25 +39,37 @@ ReadLaps read_laps_of(ReadTelemetryOuting& read) {
                     .far_from_track = read.far_from_track};
 }
 
-std::optional<std::string> local_source_description(const std::filesystem::path& path) {
+namespace doc = application::records::workspace_document;
+
+std::filesystem::path absolute_or_given(const std::filesystem::path& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path.string() : absolute.string();
+    return error ? path : absolute;
+}
+
+FileSourceDescription source_description(const std::filesystem::path& path, FileOrigin origin,
+                                         const kui::App& app) {
+    if (origin == FileOrigin::Local)
+        return doc::OutingSource{.value = doc::LocalSource{absolute_or_given(path).string()}};
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (origin != FileOrigin::ManagedDownload || hooks == nullptr || !hooks->cloud_ref_of_copy)
+        return std::nullopt;
+    auto cloud = hooks->cloud_ref_of_copy(app, absolute_or_given(path));
+    return cloud ? FileSourceDescription(doc::OutingSource{.value = std::move(*cloud)})
+                 : std::nullopt;
 }
 
 }  // namespace
 
 std::vector<DataFileLoadRequest> data_file_load_requests(
-    const std::vector<std::filesystem::path>& paths, FileOrigin origin) {
+    const std::vector<std::filesystem::path>& paths, FileOrigin origin, const kui::App& app) {
     std::vector<DataFileLoadRequest> requests;
     requests.reserve(paths.size());
     for (const std::filesystem::path& path : paths) {
         const FileOrigin resolved = resolve_file_origin(path, origin);
         requests.push_back({.path = path,
                             .origin = resolved,
-                            .source_description = resolved == FileOrigin::Local
-                                                      ? local_source_description(path)
-                                                      : std::nullopt});
+                            .source_description = source_description(path, resolved, app)});
     }
     return requests;
 }

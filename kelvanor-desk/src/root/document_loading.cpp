@@ -1,10 +1,12 @@
 // The root view's page and layout file loaders: read off the UI thread, applied on it through a
-// weak handle, so a closed window or a released root view ends them quietly.
+// weak handle, so a closed window or a released root view ends them; the update that found them
+// gone is logged.
 
 #include <fmt/format.h>
 
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/util/log_error.hpp"
 #include "kelvanor-desk/dialogs/confirmation_dialog.hpp"
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
@@ -13,6 +15,20 @@
 
 namespace kelvanor::desk::root {
 namespace {
+
+// An update of the window, or of the root view inside it, that found it gone.
+template <class T>
+void log_failed_update(const std::expected<T, kui::UiError>& update) {
+    if (!update)
+        log_error_text(update.error().message);
+}
+
+template <class T>
+void log_failed_update(const std::expected<std::expected<T, kui::UiError>, kui::UiError>& update) {
+    if (!update)
+        return log_error_text(update.error().message);
+    log_failed_update(*update);
+}
 
 void remember_pages_folder(kui::App& app, const std::filesystem::path& path) {
     if (app.has_global<LastUsedFolders>()) {
@@ -25,23 +41,23 @@ void remember_pages_folder(kui::App& app, const std::filesystem::path& path) {
 void confirm_layout_load(std::filesystem::path path, std::shared_ptr<const std::string> text,
                          kui::WeakEntity<Root> root, kui::Window& window, kui::App& app) {
     const std::string name = path.filename().string();
-    open_confirmation({.title = std::string(load_layout_title),
-                       .question = fmt::format(fmt::runtime(load_layout_question), name),
-                       .confirm_label = "Load",
-                       .on_confirm =
-                           [path, text, root](kui::Window& w, kui::App& a) {
-                               auto layout = parse_layout(*text);
-                               if (!layout)
-                                   return;  // read before the question: it parses the same again
-                               (void)a.update(root, [&](Root& view, kui::Context<Root>& cx) {
-                                   view.replace_layout(
-                                       {.pages = std::move(layout->pages),
-                                        .active = static_cast<std::size_t>(layout->active_page)},
-                                       w, cx);
-                               });  // a released root view takes no layout
-                               remember_pages_folder(a, path);
-                           }},
-                      window, app);
+    open_confirmation(
+        {.title = std::string(load_layout_title),
+         .question = fmt::format(fmt::runtime(load_layout_question), name),
+         .confirm_label = "Load",
+         .on_confirm =
+             [path, text, root](kui::Window& w, kui::App& a) {
+                 auto layout = parse_layout(*text);
+                 if (!layout)
+                     return;  // read before the question: it parses the same again
+                 log_failed_update(a.update(root, [&](Root& view, kui::Context<Root>& cx) {
+                     view.replace_layout({.pages = std::move(layout->pages),
+                                          .active = static_cast<std::size_t>(layout->active_page)},
+                                         w, cx);
+                 }));
+                 remember_pages_folder(a, path);
+             }},
+        window, app);
 }
 
 kui::Task<void> import_page_files(std::vector<std::filesystem::path> paths,
@@ -91,19 +107,16 @@ kui::Task<void> Root::import_page_file(std::filesystem::path path, kui::WeakEnti
                                        kui::WindowHandle window, kui::App& app) {
     auto reading = app.background().spawn([path] { return read_page_file(path); });
     auto pages = co_await reading;
-    if (root.is_released()) {
-        co_return;
-    }
     if (!pages) {
         show_error_notification(window, app, pages.error());
         co_return;
     }
     remember_pages_folder(app, path);
-    (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
-        (void)a.update(root, [&](Root& view, kui::Context<Root>& cx) {
+    log_failed_update(app.update_window(window, [&](kui::Window& w, kui::App& a) {
+        return a.update(root, [&](Root& view, kui::Context<Root>& cx) {
             view.add_imported_pages(std::move(*pages), w, cx);
         });
-    });  // a closed window takes no pages
+    }));
 }
 
 kui::Task<void> Root::load_layout_file(std::filesystem::path path, kui::WeakEntity<Root> root,
@@ -127,17 +140,13 @@ kui::Task<void> Root::load_layout_file(std::filesystem::path path, kui::WeakEnti
         return LayoutRead{.text = std::move(*text), .failure = std::nullopt};
     });
     LayoutRead read = co_await reading;
-    if (root.is_released()) {
-        co_return;
-    }
     if (read.failure) {
         show_error_notification(window, app, *read.failure);
         co_return;
     }
     auto text = std::make_shared<const std::string>(std::move(*read.text));
-    (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
-        confirm_layout_load(path, text, root, w, a);
-    });  // a closed window asks nothing
+    log_failed_update(app.update_window(
+        window, [&](kui::Window& w, kui::App& a) { confirm_layout_load(path, text, root, w, a); }));
 }
 
 }  // namespace kelvanor::desk::root

@@ -2,13 +2,14 @@
 // but no reliable leaving of the window, so the paths are forgotten 100 ms after the last
 // movement inside it.
 
+#include <algorithm>
 #include <chrono>
 
 #include "kelvanor-desk-model/util/log_error.hpp"
+#include "kelvanor-desk/root/opened_file_kind.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_roles.hpp"
-#include "telemetry-lib/telemetry_files/kind_detection.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
@@ -36,10 +37,13 @@ bool has_extension(const std::filesystem::path& path, std::string_view a, std::s
     return extension.size() > 1 && (extension.substr(1) == a || extension.substr(1) == b);
 }
 
-Root::DropHighlights highlights_of(const std::vector<std::filesystem::path>& paths) {
+// The files column lights up for every file it would load, Pi Toolbox exports of any extension
+// included.
+Root::DropHighlights highlights_of(const Root::DragHoverPaths& paths) {
     Root::DropHighlights highlights;
     for (const auto& path : paths) {
-        highlights.telemetry = highlights.telemetry || telemetry::is_telemetry_file(path);
+        highlights.telemetry =
+            highlights.telemetry || opened_file_kind(path) == OpenedFileKind::Telemetry;
         highlights.layout_or_page = highlights.layout_or_page || has_extension(path, "klo", "kpg");
         highlights.track_or_workspace =
             highlights.track_or_workspace || has_extension(path, "ktrck", "kws");
@@ -67,9 +71,12 @@ void Root::on_drag_move(const std::vector<std::string>& paths, kui::Point positi
         drag_hover_paths_.reset();  // a pending clear stays pending
         return;
     }
-    std::vector<std::filesystem::path> dragged(paths.begin(), paths.end());
+    DragHoverPaths dragged;
+    dragged.reserve(paths.size());
+    for (const std::string& path : paths)
+        dragged.emplace_back(path);
     // A telemetry file is recognised by its first bytes: looked at once per drag, not per move.
-    if (!drag_hover_paths_ || *drag_hover_paths_ != dragged)
+    if (!drag_hover_paths_ || !std::ranges::equal(*drag_hover_paths_, dragged))
         drop_highlights_ = highlights_of(dragged);
     drag_hover_paths_ = std::move(dragged);
     hover_clear_task_ = cx.app().foreground().spawn(

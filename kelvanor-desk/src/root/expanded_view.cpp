@@ -83,7 +83,7 @@ void toggle_expanded_view(const Root& root, kui::Window& window, kui::App& app) 
         return;
     // A video shown over the whole window leaves it first, wherever the pointer is.
     const auto video = docked_video_panel(app);
-    if (video && app.read(*video).fullscreen(app)) {
+    if (video && docked_video_fullscreen(app)) {
         toggle_video_full_window(*video, std::nullopt, app);
         return;
     }

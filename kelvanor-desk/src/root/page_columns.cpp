@@ -11,7 +11,6 @@
 
 #include "kelvanor-application/records/workspace_document/page_layout_records.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk-model/util/program_texts.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -125,8 +124,7 @@ kui::AnyElement video_panel_view(kui::Window& window, kui::App& app) {
     const auto* panel = app.try_global<VideoPanelEntity>();
     const float title_lead_rems =
         design_rems(video_button_inset_design_px) + video_toggle_button_rems;
-    if (panel && !app.read(panel->entity).popout_window() &&
-        !app.read(panel->entity).fullscreen(app))
+    if (panel && !app.read(panel->entity).popout_window() && !docked_video_fullscreen(app))
         return app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
             return p.render(window, c, title_lead_rems);
         });
@@ -349,14 +347,8 @@ kui::AnyElement Root::page_area(kui::App& app) const {
         .min_w(kui::px(0))
         .h_full()
         .overflow_hidden();
-    if (has_active_page() && !pages_[active_page_].view.empty()) {
+    if (has_active_page() && !pages_[active_page_].view.empty())
         area.child(pages_[active_page_].view);
-    } else {
-        area.items_center()
-            .justify_center()
-            .text_color(design::design_color("muted"))
-            .child(kui::text(kui::SharedString(std::string(no_outing_loaded_text))));
-    }
     area.child(drop_highlight(drop_highlights().layout_or_page, app));
     return kui::into_any(std::move(area));
 }
@@ -364,7 +356,7 @@ kui::AnyElement Root::page_area(kui::App& app) const {
 kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) const {
     kui::App& app = cx.app();
     if (!has_active_page())
-        return page_area(app);  // nothing to lay out beside it
+        return kui::into_any(kui::div().size_full());  // no columns, nothing to drop files on
     const float rem = window.rem_size();
     const float gap_px = design_rems(files_column_gap_design_px) * rem;
     const auto page = pages_[active_page_].view.downcast<TelemetryPage>();
@@ -386,16 +378,12 @@ kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) c
     auto files = layout.files_collapsed ? collapsed_files_strip(sequence, *page, window, app)
                                         : files_column(files_px, app);
     auto left = kui::div();
-    left.flex()
-        .flex_row()
-        .size_full()
-        .gap(kui::px(gap_px))
-        .child(std::move(files))
-        .child(page_area(app));
+    left.flex().flex_row().size_full().child(std::move(files)).child(page_area(app));
     const SideColumnRows rows = side_column_rows(shown);
     const bool popped_out = video_popped_out(app);
     if (popped_out && !rows.any)
-        return kui::into_any(std::move(left));
+        return kui::into_any(std::move(left));  // no divider, so no gap before the page
+    left.gap(kui::px(gap_px));
     // Hidden videos beside no rows leave only the thin strip, which no drag widens.
     const bool strip_only = !rows.any && layout.video_collapsed;
     left.pr(kui::px(padding_px));

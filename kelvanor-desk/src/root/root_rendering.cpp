@@ -6,7 +6,6 @@
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/video_fullscreen.hpp"
-#include "kelvanor-desk-model/util/program_texts.hpp"
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/components/settings_opener.hpp"
 #include "kelvanor-desk/components/window_chrome/window_brand.hpp"
@@ -267,10 +266,9 @@ auto root_handler(kui::Context<Root>& cx,
 // A lap's video shown full screen is the window body's only content, below the title bar; a
 // video in a window of its own leaves the body to the pages.
 std::optional<kui::AnyElement> fullscreen_video(kui::Window& window, kui::App& app) {
-    const auto* panel = app.try_global<VideoPanelEntity>();
-    if (!panel || app.read(panel->entity).popout_window() ||
-        !app.read(panel->entity).fullscreen(app))
+    if (!docked_video_fullscreen(app))
         return std::nullopt;
+    const auto* panel = app.try_global<VideoPanelEntity>();
     auto video = kui::div();
     video.id("video-fullscreen")
         .relative_position()
@@ -285,7 +283,7 @@ std::optional<kui::AnyElement> fullscreen_video(kui::Window& window, kui::App& a
 // The video's playback controls keep away while the page's own "Add Row" button lies over the
 // bottom of the video, which happens only with the page's columns shown and the video docked.
 bool video_overlay_suppressed(const Root& root, const VideoPanel& video, const kui::App& app) {
-    if (video.popout_window() || video.fullscreen(app) || !root.has_active_page())
+    if (video.popout_window() || docked_video_fullscreen(app) || !root.has_active_page())
         return false;
     const auto page = root.pages()[root.active_page()].view.downcast<TelemetryPage>();
     return page && page->read(app).column_foot_over_videos();
@@ -417,11 +415,10 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
     std::vector<kui::AnyElement> content;
     content.push_back(kui::into_any(std::move(tabs)));
     content.push_back(kui::into_any(std::move(add_page)));
-    return kui::into_any(orsolt::ui::TitleBar()
-                             .title(kui::SharedString(main_window_title))
-                             .child(brand_row(std::move(content)))
-                             .child(std::move(gap))
-                             .child(std::move(fps)));
+    content.push_back(kui::into_any(std::move(gap)));
+    content.push_back(kui::into_any(std::move(fps)));
+    // The row is the whole title area, so the readout ends it just before the window controls.
+    return kui::into_any(orsolt::ui::TitleBar().title_area_child(brand_row(std::move(content))));
 }
 
 kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {

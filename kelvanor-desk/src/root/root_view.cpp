@@ -135,6 +135,17 @@ std::uint64_t Root::layout_changed(kui::Window& window, kui::Context<Root>& cx) 
     return layout_revision_;
 }
 
+void Root::show_page_for_view(std::size_t index, kui::Window& window, kui::Context<Root>& cx) {
+    if (index >= pages_.size() || index == active_page_)
+        return;
+    active_page_ = index;
+    ++layout_revision_;
+    ++target_moves_;  // what the pages hold is unchanged
+    focus_active_page(window, cx.app());
+    window.refresh();
+    cx.notify();  // the workspace's publication follows the root's notifications
+}
+
 // ---- opening files ----
 
 void Root::open_paths(const std::vector<std::filesystem::path>& paths, kui::Window& window,
@@ -189,7 +200,7 @@ void Root::load_data_files(const std::vector<std::filesystem::path>& paths, kui:
     }
     kui::App* app = &cx.app();
     hold_task(
-        app->foreground().spawn([requests = data_file_load_requests(paths, origin),
+        app->foreground().spawn([requests = data_file_load_requests(paths, origin, cx.app()),
                                  handle = window.handle(), weak = cx.weak_entity(), app]() mutable {
             return run_data_file_load(std::move(requests), handle, weak, *app);
         }));

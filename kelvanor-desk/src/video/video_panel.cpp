@@ -862,6 +862,14 @@ void install_video_panel(kui::App& app) {
     add_video_selection_part(app);
 }
 
+bool docked_video_fullscreen(const kui::App& app) {
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    if (!selection || !selection->entity.read(app).fullscreen)
+        return false;
+    const auto* panel = app.try_global<VideoPanelEntity>();
+    return panel && !app.read(panel->entity).popout_window();
+}
+
 bool close_video_panel(kui::App& app, std::chrono::milliseconds patience) {
     const auto* panel = app.try_global<VideoPanelEntity>();
     if (panel == nullptr)

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/bridge/object_settings.hpp"
 
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -115,6 +117,30 @@ TEST(ObjectSettings, ConfigureChangesThePageObjectAndUndoRestoresIt) {
         ASSERT_TRUE(redone.ok()) << c.feature << ": " << redone.message();
         ASSERT_TRUE(w.replay(*feature_of(c.feature), "configure", done.summary["inverse"]).ok());
     }
+}
+
+// Settings asked for as they already stand change nothing: the commit reports no change and the
+// page is neither written again nor made a step of the workspace history.
+TEST(ObjectSettings, AConfigureOfTheSettingsAsTheyStandLeavesThePageUntouched) {
+    DeskBridgeWindow w;
+    int recorded = 0;
+    w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) { ++recorded; }});
+    const Json object = first_object(w, "plot_axis");
+    ASSERT_TRUE(object.is_object());
+    int page_notices = 0;
+    auto observing = w.app.observe(
+        w.page(0), [&](const kui::Entity<TelemetryPage>&, kui::App&) { ++page_notices; });
+    const Json before = page_record(w);
+    const std::uint64_t revision = workspace_revision_now(w.app);
+    const auto done =
+        w.run(*feature_of("plot_axis"), "configure",
+              {{"target", object["id"]}, {"settings", {{"name", object["settings"]["name"]}}}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_FALSE(done.result->changed);
+    EXPECT_EQ(done.result->revision, revision);
+    EXPECT_EQ(page_notices, 0) << "the page was written again";
+    EXPECT_EQ(recorded, 0);
+    EXPECT_EQ(page_record(w), before);
 }
 
 // A stint and a lap table keep their settings in another shape than their saved form: the

@@ -12,10 +12,13 @@
 #include "kelvanor-application/records/pages/page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/scripts/scripts_feature.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/page_layout_items.hpp"
+#include "support/lap_fixture.hpp"
 #include "ui-framework/subscription.hpp"
 
 namespace kelvanor::desk {
@@ -68,6 +71,17 @@ TEST(WorkspacePublication, ScriptUsagesArePublishedASecondAfterTheWorkspaceSettl
     const auto answer = query();
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_EQ((*answer)["count"], 0);
+}
+
+// The pages the window opened with are walked at once, not a second later: a usage query is
+// answered for the first revision without waiting for the workspace to settle.
+TEST(WorkspacePublication, ThePagesTheWindowOpensWithAreWalkedAtOnce) {
+    DeskBridgeWindow w;
+    const auto index = w.script_usages->load();
+    ASSERT_TRUE(index) << "no walk before the quiet second";
+    EXPECT_EQ(index->workspace_revision, workspace_revision_now(w.app));
+    EXPECT_TRUE(application::script_usage_query_result(workspace_revision_now(w.app),
+                                                       *w.script_usages, "math/missing.luau"));
 }
 
 // Edits of a page in quick succession are walked once, a second after the last of them; a plot
@@ -359,7 +373,7 @@ TEST(WorkspacePublication, APageRedrawnUnchangedAsksForNoPublication) {
     EXPECT_EQ(w.document(workspace_area)["pages"][1]["name"], "Renamed");
 }
 
-// The record lists the pages, then the active page, the versions, the revision and the index;
+// The record lists the revision, then the pages, the active page, the versions and the index;
 // its revision stays while a page only notifies (its saved form made again, the same), and
 // rises by one with a change of a page.
 TEST(WorkspacePublication, TheRevisionRisesOnlyWithTheContent) {
@@ -368,8 +382,9 @@ TEST(WorkspacePublication, TheRevisionRisesOnlyWithTheContent) {
     std::vector<std::string> keys;
     for (const auto& member : first.items())
         keys.push_back(member.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"pages", "active_page", "contract_version",
-                                              "skill_version", "revision", "configuration_index"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"revision", "pages", "active_page", "contract_version",
+                                        "skill_version", "configuration_index"}));
     EXPECT_EQ(first["active_page"], w.id(0));
     EXPECT_EQ(first["contract_version"], 1);
     EXPECT_EQ(first["skill_version"], "1.4.0");
@@ -590,6 +605,47 @@ TEST(AnalysisLink, OpensItsPageAndPlotAndRefusesWhatIsGone) {
     ASSERT_TRUE(to_plot) << to_plot.error().message;
     EXPECT_EQ(w.active_name(), "Basic Telemetry");
     EXPECT_EQ(page.find_item_by_entity(w.app), plot);
+}
+
+// The view's commands keep their own undo: the page they show is no step of the workspace's
+// history and no reason to save it, and a lap's video shown full screen stays so, also when the
+// command changes nothing.
+TEST(NavigationCommit, ShowingAPageForAViewMakesNoWorkspaceStepAndKeepsAFullScreenVideo) {
+    ThreePages w;
+    application::NavigationFeature feature;
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+        a.update(*root::root_of_window(w.handle, a),
+                 [&](root::Root& view, kui::Context<root::Root>& cx) {
+                     view.select_page(view.pages()[1].sequence, window, cx);
+                 });
+    });
+    w.settle();
+    int recorded = 0;
+    w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) { ++recorded; }});
+    auto selection = w.app.global<SelectedLapsEntity>().entity;
+    const testing::FixtureOuting outing = testing::make_outing(w.app, "amg", {11, 12});
+    w.app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+        select_lap(laps, cx, outing.handle(1), ChangeOrigin{0});
+        set_fullscreen_lap(laps, cx, outing.handle(1));
+    });
+    w.settle();
+    const std::string plot = w.page(0).read(w.app).rows.front().id.to_string();
+    const std::uint64_t revision = workspace_revision_now(w.app);
+
+    const auto expanded = w.run(feature, "expand", {{"target", plot}});
+    ASSERT_TRUE(expanded.ok()) << expanded.message();
+    EXPECT_EQ(w.active_name(), "Basic Telemetry");
+    EXPECT_TRUE(expanded.result->changed);
+    EXPECT_GT(expanded.result->revision, revision);
+    EXPECT_EQ(recorded, 0) << "a step of the workspace history";
+    EXPECT_TRUE(selection.read(w.app).fullscreen);
+
+    const auto again = w.run(feature, "expand", {{"target", plot}});
+    ASSERT_TRUE(again.ok()) << again.message();
+    EXPECT_FALSE(again.result->changed);
+    EXPECT_EQ(again.result->revision, expanded.result->revision);
+    EXPECT_EQ(recorded, 0);
+    EXPECT_TRUE(selection.read(w.app).fullscreen) << "nothing changed, yet full screen ended";
 }
 
 // Expanding a plot selects its page and shows the plot over the page; collapsing restores the

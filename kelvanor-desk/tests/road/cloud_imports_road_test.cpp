@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "road/road_views.hpp"
 #include "support/catalog_fixtures.hpp"
 #include "support/cloud_test_server.hpp"
@@ -21,6 +22,7 @@
 
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -120,10 +122,12 @@ std::string lap_detail_json(std::uint64_t size) {
 
 // The team's catalog with one lap and one track definition to import, and their files.
 struct ImportsCloud {
-    explicit ImportsCloud(const std::filesystem::path& folder)
-        : track_file(track_file_bytes(folder)) {}
+    explicit ImportsCloud(
+        const std::filesystem::path& folder,
+        std::string lap_bytes = file_bytes(testing::testdata("ibt/valid_test_file.ibt")))
+        : lap_file(std::move(lap_bytes)), track_file(track_file_bytes(folder)) {}
 
-    std::string lap_file = file_bytes(testing::testdata("ibt/valid_test_file.ibt"));
+    std::string lap_file;
     std::string track_file;
     CloudTestServer storage{{{"GET /files/lap-1", {TestReply{.status = 200, .body = lap_file}}},
                              {"GET /files/td-1", {TestReply{.status = 200, .body = track_file}}}}};
@@ -280,6 +284,35 @@ TEST(ACloudImportsRoad, AnImportedLapIsNamedAsInTheCloudAndAnImportedTrackDefini
     ASSERT_TRUE(program.settle_until([&] { return lap.read(program.app()).far_from_track; }));
     EXPECT_EQ(lap.read(program.app()).name, "Fastest of the morning");
     program.screenshot("cloud_imports_2_track_definition_loaded");
+}
+
+// A downloaded lap opens as every file of the managed downloads does: one its reader refuses is
+// told as a data file that failed to load, and nothing joins the files panel.
+TEST(ACloudImportsRoad, AnImportedLapItsReaderRefusesIsToldAsAFailedDataFile) {
+    std::string why;
+    if (!platform::testing::use_private_keyring(why))
+        GTEST_SKIP() << "no keyring daemon: " << why;
+    ProgramHome home;
+    ImportsCloud cloud(home.root.path(), "not the recording it claims to be");
+    RoadProgram program(home, cloud.settings(home));
+    ASSERT_TRUE(testing::sign_in_from_settings(program, "Ann Driver"));
+    open_browser(program);
+    ASSERT_TRUE(program.settle_until([&] {
+        return click_button(program, "Laps") && program.shows_text("Fastest of the morning");
+    }));
+    ASSERT_TRUE(click_button(program, "Import"));
+    const auto failed = [&] {
+        const auto& list =
+            orsolt::ui::Root::read(program.window(), program.app()).notification_list();
+        return std::ranges::any_of(list.read(program.app()).notifications(), [&](const auto& note) {
+            const auto& message = note.read(program.app()).message;
+            return message && message->view().starts_with("Failed to load data file ") &&
+                   message->view().find("content.ibt: ") != std::string_view::npos;
+        });
+    };
+    ASSERT_TRUE(program.settle_until(failed));
+    EXPECT_TRUE(outings(program).empty());
+    EXPECT_FALSE(program.shows_text("Create a new track")) << "nothing loaded to place";
 }
 
 // The recording of this VBO names its video, 25IR05_RdAm_FP1_Run05_TL_0001.mp4, which is not

@@ -436,12 +436,17 @@ void open_browser(RoadProgram& program) {
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text(cloud_panel_title); }));
 }
 
-// The browser's sheet closed by its own close button, below the title bar's.
+// The browser's sheet closed by its own close button, below the title bar's once the sheet has
+// come to rest (it slides in again when a track choice gave it back).
 void close_browser(RoadProgram& program) {
     const kui::Window::AccessNode* close = nullptr;
-    for (const auto* node : program.nodes(kui::AccessRole::button, "Close"))
-        if (node->info.label.view() == "Close" && node->bounds.origin.y > 48.0F)
-            close = node;
+    ASSERT_TRUE(program.settle_until([&] {
+        close = nullptr;
+        for (const auto* node : program.nodes(kui::AccessRole::button, "Close"))
+            if (node->info.label.view() == "Close" && node->bounds.origin.y > 48.0F)
+                close = node;
+        return close != nullptr;
+    }));
     ASSERT_TRUE(program.click_node(close));
     ASSERT_TRUE(program.settle_until([&] { return !program.shows_text("Ann Driver"); }));
 }

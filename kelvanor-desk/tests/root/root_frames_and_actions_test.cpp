@@ -128,6 +128,31 @@ TEST(RootFrameRate, AnIdleWindowDrawsNothingOnceItsReadoutSettles) {
         << "a frame drawn for a change raises the figure, which the next tick paints";
 }
 
+// The title bar is one row from the brand mark to the window controls: the tabs and the add-page
+// button on the left, the frame-rate readout at its right end, and no title between them.
+TEST(RootTitleBar, TheReadoutEndsTheRowJustBeforeTheWindowControls) {
+    RootFixture f;
+    f.window().refresh();
+    f.test_app.draw(f.handle);
+    std::optional<float> readout_x;
+    bool titled = false;
+    for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>()) {
+        if (text->line.text().ends_with(" FPS"))
+            readout_x = text->origin.x;
+        titled = titled || text->line.text() == "Kelvanor";
+    }
+    ASSERT_TRUE(readout_x.has_value());
+    EXPECT_FALSE(titled) << "the bar draws no title";
+    std::optional<float> controls_x;
+    for (const auto& node : f.window().access_nodes())
+        if (node.info.label.view() == "Minimize")
+            controls_x = node.bounds.origin.x;
+    ASSERT_TRUE(controls_x.has_value());
+    // The readout's own 64 px box and the row's 16 px padding on the right lie between them.
+    EXPECT_GT(*readout_x, *controls_x - 64.0F - 16.0F - 1.0F);
+    EXPECT_LT(*readout_x, *controls_x);
+}
+
 TEST(RootActions, LoadDataAsksForFilesAndLoadsTheChosenOnesAsOneBatch) {
     RootFixture f;
     f.dialog_answer = {testdata("ibt/amg.ibt"), testdata("ibt/valid_test_file.ibt")};

@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/root/data_file_load.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
@@ -171,6 +173,71 @@ TEST(RootViewOpening, AFailureForAWindowThatHasClosedIsDroppedWithoutALog) {
     EXPECT_TRUE(ring->last_raw().empty());
 }
 
+// Pages chosen in the page dialog are imported after the dialog closes: when their window has
+// closed meanwhile, the update that found it gone is logged at error level and nothing is added.
+TEST(RootViewOpening, APageImportWhoseWindowClosedMeanwhileIsLogged) {
+    RootFixture f;
+    const auto page_file = f.folder / "pages.kpg";
+    testing::write_text(page_file, "[]");
+    // The window closes on the turn after the dialog answered, before the file has been read.
+    f.app.set_global(FileDialogs{
+        .chooser = [&](const FileDialogRequest&, FileDialogAnswer answer, kui::App& app) {
+            answer({page_file});
+            app.foreground().post([&app, handle = f.handle] { app.close_window(handle); });
+        }});
+    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    telemetry::set_module_log_sinks({ring});
+    (void)f.app.update_window(f.handle, [&](kui::Window& w, kui::App& a) {
+        a.update(f.root(), [&](root::Root& view, kui::Context<root::Root>& cx) {
+            view.open_page_file_dialog(w, cx);
+        });
+    });
+    f.test_app.run_until_parked();
+    telemetry::set_module_log_sinks({});
+    const auto logged = ring->last_raw();
+    EXPECT_TRUE(std::ranges::any_of(logged, [](const auto& record) {
+        return record.level == spdlog::level::err &&
+               std::string_view(record.payload.data(), record.payload.size()) == "window not found";
+    }));
+}
+
+// Each load request says where its file came from: a file the user opened by its absolute path,
+// a managed one by the record of the cloud download it is a copy of (none when no download
+// records it), a device download by nothing.
+TEST(RootViewOpening, ALoadRequestDescribesItsFileByWhereItCameFrom) {
+    namespace doc = application::records::workspace_document;
+    RootFixture f;
+    const doc::CloudRef lap{.environment = "production",
+                            .team_id = "org-1",
+                            .kind = doc::ManagedResourceKind::lap,
+                            .resource_id = "lap-1",
+                            .name = "Fastest of the morning"};
+    const auto recorded = f.folder / "content.ibt";
+    WorkspaceHooks hooks;
+    hooks.cloud_ref_of_copy = [&](const kui::App&, const std::filesystem::path& path) {
+        return path == recorded ? std::optional(lap) : std::nullopt;
+    };
+    f.app.set_global(std::move(hooks));
+    struct Case {
+        std::filesystem::path path;
+        root::FileOrigin origin;
+        root::FileSourceDescription described;
+    };
+    const std::vector<Case> cases = {
+        {recorded, root::FileOrigin::Local,
+         doc::OutingSource{.value = doc::LocalSource{recorded.string()}}},
+        {recorded, root::FileOrigin::ManagedDownload, doc::OutingSource{.value = lap}},
+        {f.folder / "other.ibt", root::FileOrigin::ManagedDownload, std::nullopt},
+        {recorded, root::FileOrigin::DeviceDownload, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto requests = root::data_file_load_requests({c.path}, c.origin, f.app);
+        ASSERT_EQ(requests.size(), 1U);
+        EXPECT_EQ(requests[0].source_description, c.described)
+            << c.path << " of origin " << static_cast<int>(c.origin);
+    }
+}
+
 TEST(RootViewOpening, ATrackFileBecomesTheCurrentTrackAndADamagedOneIsReported) {
     RootFixture f;
     const auto track_file = f.folder / "circuit.KTRCK";
@@ -244,12 +311,16 @@ TEST(RootViewDrop, DraggedPathsAreRememberedUntilTheDragStopsMoving) {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(first.string())),
                   QUrl::fromLocalFile(QString::fromStdString(second.string()))});
-    const auto hovered = [&] { return f.root().read(f.app).drag_hover_paths(); };
+    const auto hovered = [&]() -> const auto& {
+        return f.root().read(f.app).drag_hover_paths();
+    };
     QDragEnterEvent enter(QPoint(600, 400), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(qwindow, &enter);
     f.settle();
     ASSERT_TRUE(hovered().has_value());
-    EXPECT_EQ(*hovered(), (std::vector<std::filesystem::path>{first, second}));
+    EXPECT_EQ(std::vector<std::filesystem::path>(hovered()->begin(), hovered()->end()),
+              (std::vector<std::filesystem::path>{first, second}));
+    EXPECT_TRUE(hovered()->is_inline()) << "two dragged paths take no room of their own";
     EXPECT_EQ(f.root().read(f.app).drop_highlights(),
               (root::Root::DropHighlights{.telemetry = true}));
     for (int step = 0; step < 4; ++step) {
@@ -280,12 +351,15 @@ TEST(RootViewDrop, DraggedPathsAreRememberedUntilTheDragStopsMoving) {
         });
         EXPECT_FALSE(hovered().has_value()) << outside.x << "," << outside.y;
     }
-    // Extensions are compared byte for byte.
+    // Extensions are compared byte for byte; a Pi Toolbox export is telemetry by its first line.
+    const auto export_file = f.folder / "export.txt";
+    testing::write_text(export_file, "PiToolboxVersionedASCIIDataSet\r\nVersion\t2\r\n");
     struct Case {
-        const char* path;
+        std::string path;
         root::Root::DropHighlights lit;
     };
     const std::vector<Case> cases = {
+        {export_file.string(), {.telemetry = true}},
         {"laps.kpg", {.layout_or_page = true}},
         {"laps.klo", {.layout_or_page = true}},
         {"laps.KPG", {}},

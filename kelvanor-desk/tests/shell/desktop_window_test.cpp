@@ -27,6 +27,7 @@
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_script_settings_target.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/page_columns.hpp"
@@ -747,6 +748,27 @@ TEST(DesktopWindow, TheVideosHideToAStripOrABarAndComeBackAtTheirWidthAcrossARes
     ASSERT_TRUE(shown.has_value());
     EXPECT_NEAR(shown->size.width, shown_width, 1.0F);
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "videos_shown.png"));
+}
+
+// With the videos in a window of their own and no side column rows there is no divider: the page
+// follows the files column without the gap that keeps it from the divider's group.
+TEST(DesktopWindow, WithoutASideColumnThePageFollowsTheFilesColumnWithoutAGap) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path(), true);
+    const auto page_gap = [&] {
+        const auto files = labelled_bounds(w, root::files_column_label);
+        const auto& rows = w.active_page().read(w.app).rows;
+        EXPECT_TRUE(files && !rows.empty());
+        const auto plot = rows.empty() ? std::nullopt : ViewBounds::bounds(rows.front().view_id());
+        EXPECT_TRUE(plot.has_value());
+        return files && plot ? plot->origin.x - (files->origin.x + files->size.width) : 0.0F;
+    };
+    const float beside_divider = page_gap();
+    ASSERT_TRUE(labelled_bounds(w, root::side_column_label));
+    pop_out_video_panel(w.app);
+    w.settle();
+    ASSERT_FALSE(labelled_bounds(w, root::side_column_label)) << "no side column is drawn";
+    EXPECT_NEAR(beside_divider - page_gap(), 8.0F, 0.5F);
 }
 
 // The hide button lies over the videos' top left corner; the panel's title starts after it.

@@ -119,7 +119,9 @@ TEST(MainWindowOptions, TheMinimumSizeFollowsTheRootSize) {
     }
 }
 
-TEST(MainWindow, SaysThatNoOutingIsLoadedAndIsSavedAsAPicture) {
+// Without a page the body is empty, and the title bar holds no title of its own: the window's
+// name is the platform's to show.
+TEST(MainWindow, OpensWithAnEmptyBodyAndIsSavedAsAPicture) {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
@@ -137,8 +139,8 @@ TEST(MainWindow, SaysThatNoOutingIsLoadedAndIsSavedAsAPicture) {
     for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>()) {
         texts.push_back(text->line.text());
     }
-    EXPECT_NE(std::find(texts.begin(), texts.end(), no_outing_loaded_text), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), main_window_title), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "No outing is loaded"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), main_window_title), texts.end());
     EXPECT_TRUE(testing::save_screenshot(window, app, "main_window.png"));
     // A headless window has no place on a desktop, so closing it stores nothing.
     app.close_window(*handle);

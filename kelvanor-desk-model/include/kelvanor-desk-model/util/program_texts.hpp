@@ -11,6 +11,5 @@ inline constexpr std::string_view program_version = "0.2.0";
 inline constexpr std::string_view program_about = "Kelvanor UI";
 
 inline constexpr std::string_view main_window_title = "Kelvanor";
-inline constexpr std::string_view no_outing_loaded_text = "No outing is loaded";
 
 }  // namespace kelvanor::desk

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kelvanor-desk/root/file_origin.hpp"
+#include "kelvanor-desk/root/loaded_outing_record.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/task.hpp"
 
@@ -21,15 +22,16 @@ class Root;
 struct DataFileLoadRequest {
     std::filesystem::path path;
     FileOrigin origin = FileOrigin::Local;  // resolved
-    std::optional<std::string> source_description{};
+    FileSourceDescription source_description{};
 };
 
 inline constexpr std::string_view data_file_failure_text = "Failed to load data file {}: {}";
 
 // One request per path, in order: a local file is described by its absolute path (or the path as
-// given when it cannot be made absolute).
+// given when it cannot be made absolute), a managed one by the record of the download it is a
+// copy of, when there is one.
 std::vector<DataFileLoadRequest> data_file_load_requests(
-    const std::vector<std::filesystem::path>& paths, FileOrigin origin);
+    const std::vector<std::filesystem::path>& paths, FileOrigin origin, const kui::App& app);
 
 std::string data_file_failure_message(const std::filesystem::path& path, const std::string& error);
 

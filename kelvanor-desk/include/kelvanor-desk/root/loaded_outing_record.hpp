@@ -1,13 +1,14 @@
 #pragma once
 // One telemetry file that loaded, on its way from the data-file load to the files panel: the file,
-// whether it is a managed download, and where it came from (the absolute path of a local file),
-// with the laps the analysis worker found in it as it read it.
+// whether it is a managed download, and where it came from, with the laps the analysis worker
+// found in it as it read it.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
@@ -24,11 +25,16 @@ struct ReadLaps {
     bool far_from_track = false;
 };
 
+// Where a data file came from: the absolute path of a file the user opened, or the cloud
+// resource whose recorded managed download it is (which names the outing as the cloud does);
+// none for a device download or a managed file that no download records.
+using FileSourceDescription = std::optional<application::records::workspace_document::OutingSource>;
+
 struct LoadedOutingRecord {
     telemetry::TelemetryFile file;
     std::filesystem::path path{};
     bool managed = false;
-    std::optional<std::string> source_description{};
+    FileSourceDescription source_description{};
     // The file's channel configuration is settled: it was configured, or needs none.
     bool channels_settled = false;
     // None when the file was read without them, or its channels were configured since: its

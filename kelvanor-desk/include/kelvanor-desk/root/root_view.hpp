@@ -34,6 +34,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/focus.hpp"
 #include "ui-framework/geometry.hpp"
+#include "ui-framework/small_vector.hpp"
 #include "ui-framework/task.hpp"
 
 namespace kelvanor::desk {
@@ -93,8 +94,8 @@ class Root {
     void focus_active_page(kui::Window& window, kui::App& app) const;
     // Rises with every change of the page list and every change a listed page tells of.
     std::uint64_t layout_revision() const { return layout_revision_; }
-    // The layout revision less the changes that only singled out another plot or widget: the
-    // pages' library scripts are walked again only when this moves.
+    // The layout revision less the changes that only singled out another plot or widget or
+    // showed another page: the pages' library scripts are walked again only when this moves.
     std::uint64_t walked_layout_revision() const { return layout_revision_ - target_moves_; }
     // The files panel the window shows beside its pages.
     const FilesPanelLink& files_panel() const { return files_panel_; }
@@ -103,6 +104,11 @@ class Root {
     std::size_t add_page(Json record, kui::Window& window, kui::Context<Root>& cx);
     // Every committed change of the page list ends here: the revision rises by one.
     std::uint64_t layout_changed(kui::Window& window, kui::Context<Root>& cx);
+    // Shows the listed page at `index` for a command of the assistant's view, which keeps its own
+    // undo: the page takes the keyboard and the revision rises, but the workspace is neither saved
+    // nor given a step of its history, and a video full screen stays so. The page already shown
+    // changes nothing.
+    void show_page_for_view(std::size_t index, kui::Window& window, kui::Context<Root>& cx);
     std::optional<std::size_t> index_of_sequence(std::uint64_t sequence) const;
     std::string page_name(const PageEntry& entry, const kui::App& app) const;
     LayoutRecord record_layout(const kui::App& app) const;
@@ -241,11 +247,12 @@ class Root {
     void hold_task(kui::Task<void> task);
 
     // ---- drag hover ----
+    // A drag usually carries one or two files: the list rebuilt at every movement keeps them in
+    // itself.
+    using DragHoverPaths = kui::SmallVector<std::filesystem::path, 2>;
     // The paths of an external drag over the window, in their dragged order; none when no drag
     // has moved inside the window in the last 100 ms.
-    const std::optional<std::vector<std::filesystem::path>>& drag_hover_paths() const {
-        return drag_hover_paths_;
-    }
+    const std::optional<DragHoverPaths>& drag_hover_paths() const { return drag_hover_paths_; }
     // Which drop highlights the dragged paths light up: the files column for telemetry files,
     // the page for layout and page files, the whole window for track and workspace files.
     struct DropHighlights {
@@ -317,7 +324,8 @@ class Root {
     std::size_t active_page_ = 0;
     std::uint64_t next_page_sequence_ = 0;
     std::uint64_t layout_revision_ = 0;
-    // How many of the layout revisions only moved a page's singled-out plot or widget.
+    // How many of the layout revisions only moved a page's singled-out plot or widget, or only
+    // showed another page.
     std::uint64_t target_moves_ = 0;
     // Shared with the readout's own repaints, which count as frames too.
     std::shared_ptr<std::deque<kui::Instant>> frame_instants_ =
@@ -341,7 +349,7 @@ class Root {
     std::optional<kui::Entity<LayoutState>> layout_state_;
     kui::Task<void> refresh_task_;
     std::vector<kui::Task<void>> tasks_;
-    std::optional<std::vector<std::filesystem::path>> drag_hover_paths_;
+    std::optional<DragHoverPaths> drag_hover_paths_;
     DropHighlights drop_highlights_;    // of the paths last dragged
     kui::Task<void> hover_clear_task_;  // replacing it cancels the pending clear
     bool cloud_browser_open_ = false;

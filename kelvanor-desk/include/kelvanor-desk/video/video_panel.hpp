@@ -196,6 +196,11 @@ struct VideoPanelEntity {
 
 // The panel of the main window, created once after the app's state.
 void install_video_panel(kui::App& app);
+// Whether the main window shows a lap's video full screen: the lap selection holds a full-screen
+// lap and the panel is there, not in a window of its own. A lap without a clip counts too: the
+// panel then says that it has no video, rather than the pages showing as if nothing were full
+// screen.
+bool docked_video_fullscreen(const kui::App& app);
 // At the program's end: closes the panel's clips and waits, at most `patience`, until every
 // clip's worker has let go of its file; whether they all did.
 bool close_video_panel(kui::App& app, std::chrono::milliseconds patience);

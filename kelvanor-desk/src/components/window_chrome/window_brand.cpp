@@ -56,7 +56,8 @@ kui::AnyElement brand_column() {
 }
 
 kui::AnyElement brand_row(std::vector<kui::AnyElement> content) {
-    return kui::into_any(brand_row_box().children(std::move(content)));
+    // The whole width it is given: content that grows takes the room up to the row's end.
+    return kui::into_any(brand_row_box().flex_grow(1).flex_shrink(1).children(std::move(content)));
 }
 
 kui::AnyElement secondary_title_bar(kui::Window& window, kui::App& app) {
