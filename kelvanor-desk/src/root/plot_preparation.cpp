@@ -68,7 +68,7 @@ UiPreparation::Advance PlotPreparation::advance(kui::Window& window, kui::App& a
 std::expected<bool, ApplicationError> PlotPreparation::step(kui::App& app) {
     if (!edit_->insert || build_.built())
         return true;
-    if (auto inputs = capture_or_verify_channel_construction_inputs(inputs_, app); !inputs)
+    if (auto inputs = capture_or_check_channel_construction_inputs(inputs_, app); !inputs)
         return std::unexpected(std::move(inputs.error()));
     return build_.step(app);
 }
