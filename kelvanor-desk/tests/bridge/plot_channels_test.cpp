@@ -295,6 +295,55 @@ TEST(PlotChannels, APlotLoadedPastItsBoundCanLoseATrace) {
     EXPECT_EQ(added.result.error().code, ErrorCode::limit_exceeded);
 }
 
+// A page past its layout limits lists no items; a trace in its side column is not addressed
+// either, and the page is left as it is.
+TEST(PlotChannels, APageListingNoItemsIsPassedOverWithItsSideColumn) {
+    ChannelsWindow w;
+    const std::string trace = w.trace_ids()[0];
+    const std::string axis = w.axis_id();
+    Json saved = w.record();
+    Json& rows = saved["rows"];
+    Json widgets;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i]["type"] == "plot" && saved["column"]["rows"].empty()) {
+            saved["column"]["rows"].push_back(rows[i]);
+            rows.erase(i--);
+        } else if (rows[i]["type"] == "widgets") {
+            widgets = rows[i];
+        }
+    }
+    ASSERT_TRUE(widgets.is_object());
+    widgets["row"]["widgets"] = Json::array();
+    while (rows.size() <= 10) {
+        widgets["row"]["id"] = application::Uuid::random_v4().to_string();
+        rows.push_back(widgets);
+    }
+    auto loaded = application::read_value<application::Record<PersistedTelemetryPage>>(Json(saved));
+    ASSERT_TRUE(loaded) << loaded.error();
+    w.app.update(w.page(0), [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+        view.apply_persisted_page(*loaded, cx);
+    });
+    w.settle();
+    const Json page = w.document("workspace")["pages"][0];
+    ASSERT_TRUE(page["items"].is_null()) << page.dump();
+    ASSERT_FALSE(page["column"]["items"].empty());
+    const Json before = w.record();
+    // Each is refused as unpublished before its arguments are looked at.
+    const std::vector<std::pair<std::string, Json>> commands = {
+        {"remove", {{"target", trace}}},
+        {"configure", {{"target", trace}}},
+        {"remove", {{"target", axis}}},
+        {"add", {{"target", axis}, {"channel", speed}, {"index", 5}}},
+    };
+    for (const auto& [operation, arguments] : commands) {
+        const auto refused = w.run(w.feature, operation, arguments);
+        ASSERT_FALSE(refused.ok()) << arguments.dump();
+        EXPECT_EQ(refused.result.error().code, ErrorCode::unavailable) << arguments.dump();
+        EXPECT_EQ(refused.message(), "A coherent page configuration has not been published yet.");
+    }
+    EXPECT_EQ(w.record(), before);
+}
+
 TEST(PlotChannels, UnitsListEveryLabel) {
     const structural::PlotChannelsFeature feature;
     const auto listed = feature.read_published("units", Json(), nullptr, Json::object());
