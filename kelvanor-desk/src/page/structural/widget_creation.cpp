@@ -74,8 +74,8 @@ bool names_library_script(const rc::CreateWidget& call) {
 
 std::expected<Json, ApplicationError> build_widget(const rc::CreateWidget& call,
                                                    const LibraryScripts& library) {
-    if (names_library_script(call) && !library)
-        return page_configuration_unpublished();
+    // Without a published library a script channel is refused by its own resolution, and a
+    // script named in the settings by the kind's settings check.
     WidgetChannels channels;
     for (const ChannelChoice& choice : call.channels) {
         auto trace = resolve_trace(choice, library);
