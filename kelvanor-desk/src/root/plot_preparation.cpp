@@ -90,9 +90,11 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
     timer.record(Phase::commit_validation);
     std::vector<PageRow> prepared;
     if (auto plot = build_.take_plot()) {
+        // The row takes its share of the page after the insertion, which normalising an
+        // overfull page may have made smaller than the plot's own height.
         prepared.push_back(PageRow{.kind = RowKind::Plot,
                                    .id = edit_->plot.id,
-                                   .height = edit_->plot.height,
+                                   .height = edit_->after_fractions.at(edit_->index),
                                    .plot = plot_row_of(*plot),
                                    .widgets = std::nullopt});
     }
