@@ -18,6 +18,7 @@
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/plot_edit.hpp"
 #include "page/structural/json_member.hpp"
+#include "page/structural/page_import_checks.hpp"
 
 namespace kelvanor::desk::root {
 namespace {
@@ -108,6 +109,18 @@ std::expected<PublishedRows, ApplicationError> published_rows(const Json& docume
     return rows;
 }
 
+// The page the edit leaves, which the saved page import must admit as it would a loaded page
+// (at most 128 layout objects, rows and side column together, among its checks).
+std::expected<Json, ApplicationError> importable_page_after(const Json& configuration,
+                                                            const PlotEdit& edit) {
+    auto after = apply_plot_edit(configuration, edit);
+    if (!after)
+        return std::unexpected(after.error());
+    if (auto imported = structural::check_page_structure(*after); !imported)
+        return std::unexpected(imported.error());
+    return after;
+}
+
 // The digests of the page's configuration before and after the edit: its undo and redo apply
 // only to the page exactly as the change left it.
 std::expected<void, ApplicationError> record_digests(const Json& document, PlotEdit& edit) {
@@ -117,7 +130,7 @@ std::expected<void, ApplicationError> record_digests(const Json& document, PlotE
     auto before = structural::page_configuration_hash(**configuration);
     if (!before)
         return std::unexpected(before.error());
-    auto after = apply_plot_edit(**configuration, edit);
+    auto after = importable_page_after(**configuration, edit);
     if (!after)
         return std::unexpected(after.error());
     auto after_hash = structural::page_configuration_hash(*after);
@@ -473,7 +486,7 @@ ChangeOutcome PlotsFeature::recover_publication(const Json& document,
         return std::unexpected(before.error());
     if (*before != edit->before_hash || rows->expanded != edit->before_expanded)
         return std::unexpected(structural::page_configuration_changed_error());
-    auto after = apply_plot_edit(**configuration, *edit);
+    auto after = importable_page_after(**configuration, *edit);
     if (!after)
         return std::unexpected(after.error());
     auto after_hash = structural::page_configuration_hash(*after);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "crowded_page.hpp"
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/plot_commit.hpp"
@@ -31,38 +32,15 @@ struct PlotWindow : DeskBridgeWindow {
     Json arguments(std::size_t row) {
         return {{"page", page(0).read(app).id.to_string()}, {"target", row_ids().at(row)}};
     }
-    // The page with only plot rows of the given heights, each a fresh copy of its first plot
-    // with the given number of axes and of traces on each.
+    // The page with only plot rows of the given heights, each of `axes` axes of `traces`
+    // traces.
     void load_plots(const std::vector<double>& heights, std::size_t axes, std::size_t traces) {
         Json saved = record();
-        Json plot;
-        for (const Json& row : saved["rows"])
-            if (row["type"] == "plot" && plot.is_null())
-                plot = row;
-        ASSERT_TRUE(plot.is_object());
-        const auto fresh = [] { return application::Uuid::random_v4().to_string(); };
-        Json axis = plot["row"]["axes"].at(0);
-        const Json trace = axis["channels"].at(0);
-        saved["rows"] = Json::array();
-        for (double height : heights) {
-            plot["row"]["id"] = fresh();
-            plot["row"]["height"] = height;
-            plot["row"]["axes"] = Json::array();
-            for (std::size_t a = 0; a < axes; ++a) {
-                axis["id"] = fresh();
-                axis["channels"] = Json::array();
-                for (std::size_t t = 0; t < traces; ++t)
-                    axis["channels"].push_back(with(trace, {{"id", fresh()}}));
-                plot["row"]["axes"].push_back(axis);
-            }
-            saved["rows"].push_back(plot);
-        }
-        auto loaded =
-            application::read_value<application::Record<PersistedTelemetryPage>>(Json(saved));
-        ASSERT_TRUE(loaded) << loaded.error();
-        app.update(page(0), [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
-            view.apply_persisted_page(*loaded, cx);
-        });
+        Json rows = Json::array();
+        for (double height : heights)
+            rows.push_back(testing::full_plot_row(saved, axes, traces, height));
+        saved["rows"] = std::move(rows);
+        testing::load_saved_page(app, page(0), saved);
         settle();
     }
     std::vector<double> heights() {
@@ -167,8 +145,9 @@ TEST(PlotStructure, UndoingARemovalIsRefusedOnceThePageChangedOtherwise) {
 
 // Ten full plots are more layout objects than a page lists, so it is published without its
 // layout items; its rows and their heights are read from its configuration, and a plot is
-// still removed and duplicated there.
-TEST(PlotStructure, APagePastItsLayoutLimitsStillLosesAndCopiesAPlot) {
+// still removed there. A plot that would take the page past 128 layout objects again, rows and
+// side column together, is refused as the page's import refuses it.
+TEST(PlotStructure, APagePastItsLayoutLimitsLosesAPlotButTakesNoneMore) {
     PlotWindow w;
     root::PlotsFeature feature;
     w.load_plots(std::vector<double>(10, 0.1), 4, 2);
@@ -177,9 +156,22 @@ TEST(PlotStructure, APagePastItsLayoutLimitsStillLosesAndCopiesAPlot) {
     const auto removed = w.run(feature, "remove", w.arguments(0));
     ASSERT_TRUE(removed.ok()) << removed.message();
     EXPECT_EQ(w.row_ids(), std::vector<std::string>(ids.begin() + 1, ids.end()));
-    const auto duplicated = w.run(feature, "duplicate", w.arguments(0));
-    ASSERT_TRUE(duplicated.ok()) << duplicated.message();
-    EXPECT_EQ(w.row_ids().size(), ids.size());
+    ASSERT_FALSE(w.document("workspace")["pages"][0]["items"].is_null());
+
+    const Json axis = {{"name", "Axis"},
+                       {"channels", {{{"predefined", "speed"}}, {{"predefined", "speed"}}}}};
+    const Json full = {{"page", w.page(0).read(w.app).id.to_string()},
+                       {"height", 0.1},
+                       {"axes", {axis, axis, axis, axis}}};
+    const Json before = w.record();
+    for (const auto& [operation, arguments] : std::vector<std::pair<std::string, Json>>{
+             {"duplicate", w.arguments(0)}, {"create", full}}) {
+        const auto refused = w.run(feature, operation, arguments);
+        ASSERT_FALSE(refused.ok()) << operation;
+        EXPECT_EQ(refused.result.error().code, application::ErrorCode::invalid_arguments);
+        EXPECT_EQ(refused.message(), "Use at most 128 layout objects per page.") << operation;
+        EXPECT_EQ(w.record(), before) << operation;
+    }
 }
 
 // On a page whose rows already fill more than all of it, a new plot or a copy is normalised with
