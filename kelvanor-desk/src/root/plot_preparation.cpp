@@ -103,10 +103,12 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
         expand_named_plot(view, *edit_, app);
     });
     timer.record(Phase::commit_structure);
-    // The page's observers have asked for the workspace's publication; the change becomes a step
-    // of the workspace history, saved soon.
-    record_workspace_change(app);
+    // The page's new configuration is counted for publication under the workspace's new
+    // revision, then the change becomes a step of the workspace history, saved soon; each is
+    // timed on its own.
+    (void)workspace_revision_now(app);
     timer.record(Phase::commit_publication);
+    record_workspace_change(app);
     timer.record(Phase::commit_persistence);
     timer.record_whole(Phase::commit_activation);
     return UiCommitStep::committed(true, workspace_revision_now);
