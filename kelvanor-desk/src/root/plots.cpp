@@ -79,6 +79,18 @@ std::expected<const Json*, ApplicationError> published_configuration(const Json&
     return configuration;
 }
 
+// The item the published page shows expanded, if any.
+std::expected<std::optional<Uuid>, ApplicationError> published_expanded(const Json& document,
+                                                                        const Uuid& page) {
+    auto element = published_page(document, page);
+    if (!element)
+        return std::unexpected(element.error());
+    auto expanded = structural::decode_optional_uuid((*element)->value("expanded", Json()));
+    if (!expanded)
+        return unpublished();
+    return *expanded;
+}
+
 std::span<const Json> elements(const Json* list) {
     if (list == nullptr || !list->is_array())
         return {};
@@ -98,15 +110,15 @@ std::expected<PublishedRows, ApplicationError> published_rows(const Json& docume
     auto heights = structural::collect_valid_row_heights(saved);
     if (!heights)
         return std::unexpected(heights.error());
-    PublishedRows rows{.count = saved.size(), .fractions = std::move(*heights)};
-    rows.has_widget_row = std::ranges::any_of(
-        saved, [](const Json& row) { return row.value("type", "") == "widgets"; });
-    const Json* element = *published_page(document, page);
-    auto expanded = structural::decode_optional_uuid(element->value("expanded", Json()));
+    auto expanded = published_expanded(document, page);
     if (!expanded)
-        return unpublished();
-    rows.expanded = *expanded;
-    return rows;
+        return std::unexpected(expanded.error());
+    return PublishedRows{
+        .count = saved.size(),
+        .fractions = std::move(*heights),
+        .has_widget_row = std::ranges::any_of(
+            saved, [](const Json& row) { return row.value("type", "") == "widgets"; }),
+        .expanded = *expanded};
 }
 
 // The page the edit leaves, which the saved page import must admit as it would a loaded page
@@ -473,9 +485,9 @@ ChangeOutcome PlotsFeature::recover_publication(const Json& document,
         return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded,
             "This plot exceeds the staged recovery limit of 4 axes and 8 traces."));
-    auto rows = published_rows(document, edit->page);
-    if (!rows)
-        return std::unexpected(rows.error());
+    auto expanded = published_expanded(document, edit->page);
+    if (!expanded)
+        return std::unexpected(expanded.error());
     // The page must stand exactly as the change left it: the same configuration, to the digest,
     // and the same expanded row; the edit then gives exactly the page it recorded.
     auto configuration = published_configuration(document, edit->page);
@@ -484,7 +496,7 @@ ChangeOutcome PlotsFeature::recover_publication(const Json& document,
     auto before = structural::page_configuration_hash(**configuration);
     if (!before)
         return std::unexpected(before.error());
-    if (*before != edit->before_hash || rows->expanded != edit->before_expanded)
+    if (*before != edit->before_hash || *expanded != edit->before_expanded)
         return std::unexpected(structural::page_configuration_changed_error());
     auto after = importable_page_after(**configuration, *edit);
     if (!after)
