@@ -21,13 +21,14 @@ std::vector<Uuid> axis_order(const TelemetryPlot& plot) {
     return order;
 }
 
-// One release of an axis's traces; true once it holds none.
+// One release of an axis's traces; true when it held none, so the axis itself goes on the call
+// after its last trace.
 bool release_axis_step(PlotAxisTraces& axis) {
     if (axis.traces.empty())
         return true;
     if (axis.traces.back().retire_step())
         axis.traces.pop_back();
-    return axis.traces.empty();
+    return false;
 }
 
 }  // namespace

@@ -124,27 +124,41 @@ std::expected<void, ApplicationError> require_completed_sources(
 std::expected<void, ApplicationError> capture_or_verify_channel_construction_inputs(
     std::optional<ChannelConstructionInputs>& slot, const kui::App& app,
     ConstructionLapScope scope) {
-    // Between slices only the light check runs: inputs that moved are a changed page, whatever
-    // a fresh capture would refuse them for.
-    if (slot) {
-        if (!channel_construction_inputs_current(*slot, app, scope))
-            return std::unexpected(structural::page_configuration_changed_error());
-        return {};
-    }
+    // Every step captures afresh, so a selection grown past its bound says so (busy, to retry)
+    // rather than ending the command as a changed page.
     auto captured = capture_channel_construction_inputs(app, scope);
     if (!captured)
         return std::unexpected(std::move(captured.error()));
+    if (slot) {
+        if (!same_inputs(*slot, *captured))
+            return std::unexpected(structural::page_configuration_changed_error());
+        return {};
+    }
     if (auto completed = require_completed_sources(*captured, app); !completed)
         return completed;
     slot = std::move(*captured);
     return {};
 }
 
+std::expected<void, ApplicationError> capture_or_check_channel_construction_inputs(
+    std::optional<ChannelConstructionInputs>& slot, const kui::App& app) {
+    if (!slot)
+        return capture_or_verify_channel_construction_inputs(slot, app);
+    if (!channel_construction_inputs_current(*slot, app))
+        return std::unexpected(structural::page_configuration_changed_error());
+    return {};
+}
+
 std::expected<void, ApplicationError> verify_channel_construction_inputs(
     const std::optional<ChannelConstructionInputs>& inputs, const kui::App& app) {
-    if (!inputs || channel_construction_inputs_current(*inputs, app))
+    if (!inputs)
         return {};
-    return std::unexpected(structural::page_configuration_changed_error());
+    auto captured = capture_channel_construction_inputs(app);
+    if (!captured)
+        return std::unexpected(std::move(captured.error()));
+    if (!same_inputs(*inputs, *captured))
+        return std::unexpected(structural::page_configuration_changed_error());
+    return {};
 }
 
 }  // namespace kelvanor::desk::root

@@ -68,7 +68,7 @@ UiPreparation::Advance PlotPreparation::advance(kui::Window& window, kui::App& a
 std::expected<bool, ApplicationError> PlotPreparation::step(kui::App& app) {
     if (!edit_->insert || build_.built())
         return true;
-    if (auto inputs = capture_or_verify_channel_construction_inputs(inputs_, app); !inputs)
+    if (auto inputs = capture_or_check_channel_construction_inputs(inputs_, app); !inputs)
         return std::unexpected(std::move(inputs.error()));
     return build_.step(app);
 }
@@ -90,9 +90,11 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
     timer.record(Phase::commit_validation);
     std::vector<PageRow> prepared;
     if (auto plot = build_.take_plot()) {
+        // The row takes its share of the page after the insertion, which normalising an
+        // overfull page may have made smaller than the plot's own height.
         prepared.push_back(PageRow{.kind = RowKind::Plot,
                                    .id = edit_->plot.id,
-                                   .height = edit_->plot.height,
+                                   .height = edit_->after_fractions.at(edit_->index),
                                    .plot = plot_row_of(*plot),
                                    .widgets = std::nullopt});
     }
@@ -101,10 +103,12 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
         expand_named_plot(view, *edit_, app);
     });
     timer.record(Phase::commit_structure);
-    // The page's observers have asked for the workspace's publication; the change becomes a step
-    // of the workspace history, saved soon.
-    record_workspace_change(app);
+    // The page's new configuration is counted for publication under the workspace's new
+    // revision, then the change becomes a step of the workspace history, saved soon; each is
+    // timed on its own.
+    (void)workspace_revision_now(app);
     timer.record(Phase::commit_publication);
+    record_workspace_change(app);
     timer.record(Phase::commit_persistence);
     timer.record_whole(Phase::commit_activation);
     return UiCommitStep::committed(true, workspace_revision_now);

@@ -18,6 +18,7 @@
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/plot_edit.hpp"
 #include "page/structural/json_member.hpp"
+#include "page/structural/page_import_checks.hpp"
 
 namespace kelvanor::desk::root {
 namespace {
@@ -38,7 +39,7 @@ std::unexpected<ApplicationError> unpublished() {
 // ---- the published page, as the workspace area lists it ----
 
 struct PublishedRows {
-    std::vector<Uuid> ids;
+    std::size_t count = 0;
     std::vector<float> fractions;
     bool has_widget_row = false;
     std::optional<Uuid> expanded;
@@ -52,38 +53,16 @@ std::expected<std::uint64_t, ApplicationError> published_revision(const Json& do
     return *value;
 }
 
-// The page's own rows (not its side column's), in order, from its layout items.
-std::expected<PublishedRows, ApplicationError> published_rows(const Json& document,
-                                                              const Uuid& page) {
+// The page's element in the published workspace.
+std::expected<const Json*, ApplicationError> published_page(const Json& document,
+                                                            const Uuid& page) {
     const Json* pages = member(document, "pages");
     if (pages == nullptr || !pages->is_array())
         return unpublished();
     const std::string wanted = page.to_string();
     for (const Json& element : *pages) {
-        const Json* id = member(element, "id");
-        if (id == nullptr || *id != wanted)
-            continue;
-        const Json* items = member(element, "items");
-        if (items == nullptr || !items->is_array())
-            return unpublished();
-        PublishedRows rows;
-        for (const Json& item : *items) {
-            const Json* parent = member(item, "parent");
-            if (parent == nullptr || *parent != wanted)
-                continue;
-            auto item_id = structural::decode_uuid(item.value("id", Json()));
-            const Json* fraction = member(item, "fraction");
-            if (!item_id || fraction == nullptr || !fraction->is_number())
-                return unpublished();
-            rows.ids.push_back(*item_id);
-            rows.fractions.push_back(fraction->get<float>());
-            rows.has_widget_row = rows.has_widget_row || item.value("kind", "") == "widget_row";
-        }
-        auto expanded = structural::decode_optional_uuid(element.value("expanded", Json()));
-        if (!expanded)
-            return unpublished();
-        rows.expanded = *expanded;
-        return rows;
+        if (element.value("id", Json()) == wanted)
+            return &element;
     }
     return std::unexpected(ApplicationError::make(ErrorCode::not_found, "Page no longer exists."));
 }
@@ -91,19 +70,67 @@ std::expected<PublishedRows, ApplicationError> published_rows(const Json& docume
 // The page's configuration as published: its saved record as JSON.
 std::expected<const Json*, ApplicationError> published_configuration(const Json& document,
                                                                      const Uuid& page) {
-    const Json* pages = member(document, "pages");
-    if (pages == nullptr || !pages->is_array())
+    auto element = published_page(document, page);
+    if (!element)
+        return std::unexpected(element.error());
+    const Json* configuration = member(**element, "configuration");
+    if (configuration == nullptr || !configuration->is_object())
         return unpublished();
-    const std::string wanted = page.to_string();
-    for (const Json& element : *pages) {
-        if (element.value("id", Json()) != wanted)
-            continue;
-        const Json* configuration = member(element, "configuration");
-        if (configuration == nullptr || !configuration->is_object())
-            return unpublished();
-        return configuration;
-    }
-    return std::unexpected(ApplicationError::make(ErrorCode::not_found, "Page no longer exists."));
+    return configuration;
+}
+
+// The item the published page shows expanded, if any.
+std::expected<std::optional<Uuid>, ApplicationError> published_expanded(const Json& document,
+                                                                        const Uuid& page) {
+    auto element = published_page(document, page);
+    if (!element)
+        return std::unexpected(element.error());
+    auto expanded = structural::decode_optional_uuid((*element)->value("expanded", Json()));
+    if (!expanded)
+        return unpublished();
+    return *expanded;
+}
+
+std::span<const Json> elements(const Json* list) {
+    if (list == nullptr || !list->is_array())
+        return {};
+    const auto& array = list->get_ref<const Json::array_t&>();
+    return {array.data(), array.size()};
+}
+
+// The page's own rows (not its side column's) as its configuration holds them, with their
+// heights, and the item the page shows expanded. The configuration is read, not the published
+// layout items, which a page past its layout limits does not list.
+std::expected<PublishedRows, ApplicationError> published_rows(const Json& document,
+                                                              const Uuid& page) {
+    auto configuration = published_configuration(document, page);
+    if (!configuration)
+        return std::unexpected(configuration.error());
+    const std::span<const Json> saved = elements(member(**configuration, "rows"));
+    auto heights = structural::collect_valid_row_heights(saved);
+    if (!heights)
+        return std::unexpected(heights.error());
+    auto expanded = published_expanded(document, page);
+    if (!expanded)
+        return std::unexpected(expanded.error());
+    return PublishedRows{
+        .count = saved.size(),
+        .fractions = std::move(*heights),
+        .has_widget_row = std::ranges::any_of(
+            saved, [](const Json& row) { return row.value("type", "") == "widgets"; }),
+        .expanded = *expanded};
+}
+
+// The page the edit leaves, which the saved page import must admit as it would a loaded page
+// (at most 128 layout objects, rows and side column together, among its checks).
+std::expected<Json, ApplicationError> importable_page_after(const Json& configuration,
+                                                            const PlotEdit& edit) {
+    auto after = apply_plot_edit(configuration, edit);
+    if (!after)
+        return std::unexpected(after.error());
+    if (auto imported = structural::check_page_structure(*after); !imported)
+        return std::unexpected(imported.error());
+    return after;
 }
 
 // The digests of the page's configuration before and after the edit: its undo and redo apply
@@ -115,7 +142,7 @@ std::expected<void, ApplicationError> record_digests(const Json& document, PlotE
     auto before = structural::page_configuration_hash(**configuration);
     if (!before)
         return std::unexpected(before.error());
-    auto after = apply_plot_edit(**configuration, edit);
+    auto after = importable_page_after(**configuration, edit);
     if (!after)
         return std::unexpected(after.error());
     auto after_hash = structural::page_configuration_hash(*after);
@@ -219,20 +246,15 @@ ChangeOutcome prepare_create(const Json& document, Json arguments, std::uint64_t
     if (!std::isfinite(call->height) || call->height < 0.05F || call->height > 0.8F)
         return std::unexpected(
             ApplicationError::invalid_arguments("Plot height must be between 0.05 and 0.8."));
+    // A row of no height, a negative or an infinite one, leaves no room to share.
     auto rows = published_rows(document, call->page);
     if (!rows)
         return std::unexpected(rows.error());
-    // A row of no height, a negative or an infinite one, leaves no room to share.
-    if (std::ranges::any_of(rows->fractions, [](float height) {
-            return !std::isfinite(height) || !(height > 0.0F);
-        }))
-        return std::unexpected(
-            ApplicationError::invalid_arguments(std::string(structural::invalid_row_height_text)));
-    if (rows->ids.size() >= max_page_rows)
+    if (rows->count >= max_page_rows)
         return std::unexpected(ApplicationError::invalid_arguments(
             "The page already has the maximum number of rows."));
-    const std::size_t index = static_cast<std::size_t>(call->index.value_or(rows->ids.size()));
-    if (index > rows->ids.size())
+    const std::size_t index = static_cast<std::size_t>(call->index.value_or(rows->count));
+    if (index > rows->count)
         return std::unexpected(
             ApplicationError::invalid_arguments("Insertion index is outside the page."));
 
@@ -261,7 +283,6 @@ ChangeOutcome prepare_create(const Json& document, Json arguments, std::uint64_t
                 "This plot would shrink another row below its minimum "
                 "height. Use a smaller height or a new page."));
     }
-    edit.plot.height = edit.after_fractions[index];
     edit.before_expanded = rows->expanded;
     edit.after_expanded = rows->expanded;
     return stage_with_digests(std::move(edit), document);
@@ -359,7 +380,7 @@ ChangeOutcome prepare_removal(const Json& document, Json arguments, std::uint64_
             edit.after_expanded.reset();
         return stage_with_digests(std::move(edit), document);
     }
-    if (rows->ids.size() >= max_page_rows)
+    if (rows->count >= max_page_rows)
         return std::unexpected(ApplicationError::invalid_arguments(
             "The page already has the maximum number of rows."));
     edit.plot = fresh_copy(found->plot);
@@ -372,7 +393,6 @@ ChangeOutcome prepare_removal(const Json& document, Json arguments, std::uint64_
                 "This plot would shrink another row below its minimum "
                 "height. Use a smaller height or a new page."));
     }
-    edit.plot.height = edit.after_fractions[edit.index];
     return stage_with_digests(std::move(edit), document);
 }
 
@@ -465,9 +485,9 @@ ChangeOutcome PlotsFeature::recover_publication(const Json& document,
         return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded,
             "This plot exceeds the staged recovery limit of 4 axes and 8 traces."));
-    auto rows = published_rows(document, edit->page);
-    if (!rows)
-        return std::unexpected(rows.error());
+    auto expanded = published_expanded(document, edit->page);
+    if (!expanded)
+        return std::unexpected(expanded.error());
     // The page must stand exactly as the change left it: the same configuration, to the digest,
     // and the same expanded row; the edit then gives exactly the page it recorded.
     auto configuration = published_configuration(document, edit->page);
@@ -476,9 +496,9 @@ ChangeOutcome PlotsFeature::recover_publication(const Json& document,
     auto before = structural::page_configuration_hash(**configuration);
     if (!before)
         return std::unexpected(before.error());
-    if (*before != edit->before_hash || rows->expanded != edit->before_expanded)
+    if (*before != edit->before_hash || *expanded != edit->before_expanded)
         return std::unexpected(structural::page_configuration_changed_error());
-    auto after = apply_plot_edit(**configuration, *edit);
+    auto after = importable_page_after(**configuration, *edit);
     if (!after)
         return std::unexpected(after.error());
     auto after_hash = structural::page_configuration_hash(*after);

@@ -60,7 +60,9 @@ std::expected<bool, ApplicationError> TraceReplacement::step(
             ++laps_prepared;
         return false;
     }
-    if (next.display_unit_override && next.channel && !unit_matched)
+    // An explicit unit that met no lap holding its channel is refused, a trace without a channel
+    // included: nothing showed the unit fits.
+    if (next.display_unit_override && !unit_matched)
         return std::unexpected(ApplicationError::invalid_arguments(
             "Select a lap containing this channel before setting an explicit display "
             "unit."));

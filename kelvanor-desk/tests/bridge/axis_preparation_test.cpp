@@ -123,14 +123,15 @@ TEST(AxisPreparation, AnUndoneRemovalIsBuiltTraceByTraceAndReleasedWhenAbandoned
     EXPECT_TRUE(axes.holds_built_axis());
     EXPECT_EQ(axes.pending_traces(), 0U);
 
-    // Abandoned before its commit, it gives its traces back one per step.
+    // Abandoned before its commit, it gives its traces back one per step, then the axis that
+    // holds none.
     int releases = 0;
     while (axes.has_steps() && releases < 100) {
         axes.run_step(w.app);
         ++releases;
     }
     EXPECT_FALSE(axes.has_steps());
-    EXPECT_EQ(releases, static_cast<int>(traces));
+    EXPECT_EQ(releases, static_cast<int>(traces) + 1);
     EXPECT_TRUE(w.axis_ids().empty());
 
     // Committed, the axis returns with its identity and traces.
@@ -189,12 +190,14 @@ TEST(AxisPreparation, ARemovedAxisIsHeldUntilReleased) {
     ASSERT_EQ(w.commit(axes, request).kind, UiCommitStep::Kind::committed);
     EXPECT_TRUE(w.axis_ids().empty());
     EXPECT_TRUE(axes.holds_released_axis());
+    // Each trace goes in a step of its own, and the emptied axis in the next.
     int releases = 0;
     while (axes.has_steps() && releases < 100) {
         axes.run_step(w.app);
+        EXPECT_EQ(axes.holds_released_axis(), releases < static_cast<int>(traces)) << releases;
         ++releases;
     }
-    EXPECT_EQ(releases, static_cast<int>(traces));
+    EXPECT_EQ(releases, static_cast<int>(traces) + 1);
 }
 
 }  // namespace
@@ -244,6 +247,43 @@ TEST(ChannelConstructionInputs, AMovedAxisOrUnitSystemMakesThemStale) {
 
 namespace kelvanor::desk {
 namespace {
+
+// Captured with one lap selected, inputs meet a selection grown past eight laps: the full check
+// captures afresh and passes its busy refusal on, to be retried; the light check between a
+// plot's steps only sees that they moved.
+TEST(ChannelConstructionInputs, ASelectionGrownPastEightIsBusyToTheFullCheck) {
+    DeskBridgeWindow w;
+    const auto outing = testing::make_outing(w.app, "Outing", std::vector<std::size_t>(9, 11));
+    w.app.update(*files_panel(w.app), [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        add_outing(state, cx, outing.outing);
+    });
+    const auto select = [&](std::size_t from, std::size_t to) {
+        w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                     [&](SelectedLaps& laps, SelectionContext& cx) {
+                         for (std::size_t lap = from; lap < to; ++lap)
+                             select_lap(laps, cx, outing.handle(lap), ChangeOrigin{0});
+                     });
+        w.settle();
+    };
+    select(0, 1);
+    std::optional<root::ChannelConstructionInputs> full;
+    std::optional<root::ChannelConstructionInputs> light;
+    ASSERT_TRUE(root::capture_or_verify_channel_construction_inputs(full, w.app));
+    ASSERT_TRUE(root::capture_or_check_channel_construction_inputs(light, w.app));
+    ASSERT_EQ(light->laps.size(), 1U);
+    select(1, 9);
+    const std::string too_many = "Select at most eight laps while adding a plot or widget.";
+    const auto verified = root::capture_or_verify_channel_construction_inputs(full, w.app);
+    ASSERT_FALSE(verified);
+    EXPECT_EQ(verified.error().code, ErrorCode::busy);
+    EXPECT_EQ(verified.error().message, too_many);
+    const auto at_commit = root::verify_channel_construction_inputs(full, w.app);
+    ASSERT_FALSE(at_commit);
+    EXPECT_EQ(at_commit.error().code, ErrorCode::busy);
+    const auto checked = root::capture_or_check_channel_construction_inputs(light, w.app);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().code, ErrorCode::conflict);
+}
 
 // A widget drawing every loaded outing captures all their laps, past the eight a selection may
 // hold, and whatever is selected; the selection's bound applies to the selected laps alone, and

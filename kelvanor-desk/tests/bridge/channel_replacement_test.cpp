@@ -9,7 +9,9 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
+#include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -64,6 +66,40 @@ struct ReplacementWindow : DeskBridgeWindow {
         return *app.update_window(handle, [&](kui::Window& window, kui::App& a) {
             return preparation.commit(request, window, a);
         });
+    }
+};
+
+// The same, with an outing of three laps (or as many as asked) loaded but not selected.
+struct LoadedOutingWindow : ReplacementWindow {
+    explicit LoadedOutingWindow(std::size_t laps = 3)
+        : outing(testing::make_outing(app, "Outing", std::vector<std::size_t>(laps, 11))) {
+        app.update(*files_panel(app), [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            add_outing(state, cx, outing.outing);
+        });
+        settle();
+    }
+    testing::FixtureOuting outing;
+
+    void select(std::size_t laps) {
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& state, SelectionContext& cx) {
+                       for (std::size_t lap = 0; lap < laps; ++lap)
+                           select_lap(state, cx, outing.handle(lap), ChangeOrigin{0});
+                   });
+        settle();
+    }
+    // Steps until the preparation is ready or ends; its refusal, or none once ready.
+    std::optional<application::ApplicationError> prepare(UiPreparation& preparation) {
+        for (int steps = 0; steps < 200; ++steps) {
+            const auto advanced = advance(preparation);
+            if (advanced.final)
+                return advanced.final->error;
+            if (advanced.ready)
+                return std::nullopt;
+            test_app.run_until_parked();
+        }
+        ADD_FAILURE() << "never ready";
+        return std::nullopt;
     }
 };
 
@@ -156,6 +192,43 @@ TEST(ChannelReplacement, RefusesWhatMovedOrCannotBeShown) {
     EXPECT_EQ(refused.error->code, ErrorCode::conflict);
     EXPECT_EQ(w.traces().size(), 2U);
     EXPECT_EQ(w.trace_id(1), first);
+}
+
+constexpr const char* no_lap_for_unit =
+    "Select a lap containing this channel before setting an explicit display unit.";
+
+// An explicit unit on a trace bound to no channel meets no lap that records it, and is refused.
+TEST(ChannelReplacement, AnExplicitUnitWithoutAChannelIsRefused) {
+    LoadedOutingWindow w;
+    w.select(1);
+    auto request = w.request("configure", {{"target", w.trace_id(1)}, {"display_unit", "km/h"}});
+    auto edit = *request.prepared->attached.as<structural::TraceChannelEdit>();
+    ASSERT_FALSE(edit.next["display_unit_override"].is_null());
+    edit.next["channel"] = nullptr;
+    request.prepared->attached =
+        application::Payload::of(std::make_shared<const structural::TraceChannelEdit>(edit));
+    auto preparation = root::begin_channel_replacement(request);
+    ASSERT_TRUE(preparation);
+    const auto refused = w.prepare(**preparation);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message, no_lap_for_unit);
+}
+
+// Every step captures the laps afresh: a selection grown past eight laps between two steps is
+// a busy refusal to retry, not a changed page.
+TEST(ChannelReplacement, ASelectionGrownPastItsBoundIsBusy) {
+    LoadedOutingWindow w(9);
+    w.select(1);
+    const auto request = w.request("configure", {{"target", w.trace_id(1)}, {"smoothness", 0.5}});
+    auto preparation = root::begin_channel_replacement(request);
+    ASSERT_TRUE(preparation);
+    EXPECT_FALSE(w.advance(**preparation).final);
+    w.select(9);
+    const auto refused = w.advance(**preparation);
+    ASSERT_TRUE(refused.final && refused.final->error);
+    EXPECT_EQ(refused.final->error->code, ErrorCode::busy);
+    EXPECT_EQ(refused.final->error->message,
+              "Select at most eight laps while adding a plot or widget.");
 }
 
 // A change that resolved a library channel keeps that library: once the registry holds another

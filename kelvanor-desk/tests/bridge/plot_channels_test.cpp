@@ -237,6 +237,113 @@ TEST(PlotChannels, APlotHoldsAtMostEightTraces) {
     EXPECT_EQ(w.record(), full);
 }
 
+// The recorded change keeps the page's view as it was published, not one drawn anew from the
+// changed model; the model carries the new trace.
+TEST(PlotChannels, TheRecordKeepsThePublishedView) {
+    ChannelsWindow w;
+    const auto done = w.run(w.feature, "add", {{"target", w.axis_id()}, {"channel", speed}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    const Json& forward = done.summary["forward"];
+    EXPECT_EQ(forward["after"]["view"], forward["before"]["view"]);
+    const Json& items = forward["before"]["view"]["items"];
+    ASSERT_TRUE(items.is_array());
+    for (const Json& item : items)
+        EXPECT_NE(item["id"], forward["target"]) << "the new trace was never published before";
+    Json model = forward["after"]["model"];
+    EXPECT_EQ(w.first_axis(model)["channels"].size(), 2U);
+}
+
+// The published arguments of remove describe no member, as those of reorder.
+TEST(PlotChannels, TheRemoveArgumentsCarryNoDescriptions) {
+    const structural::PlotChannelsFeature feature;
+    for (const auto& operation : feature.descriptor().operations) {
+        if (operation.name != "remove")
+            continue;
+        const Json& properties = operation.input_schema["properties"];
+        ASSERT_EQ(properties.size(), 2U) << properties.dump();
+        for (const auto& [name, property] : properties.items())
+            EXPECT_FALSE(property.contains("description")) << name;
+        return;
+    }
+    ADD_FAILURE() << "no remove operation";
+}
+
+// A plot loaded with more traces than a change may leave can still lose one: only the page the
+// change leaves is bounded.
+TEST(PlotChannels, APlotLoadedPastItsBoundCanLoseATrace) {
+    ChannelsWindow w;
+    Json saved = w.record();
+    Json& channels = w.first_axis(saved)["channels"];
+    while (channels.size() <= structural::max_plot_traces) {
+        Json copy = channels[0];
+        copy["id"] = application::Uuid::random_v4().to_string();
+        channels.push_back(std::move(copy));
+    }
+    auto loaded = application::read_value<application::Record<PersistedTelemetryPage>>(Json(saved));
+    ASSERT_TRUE(loaded);
+    w.app.update(w.page(0), [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+        view.apply_persisted_page(*loaded, cx);
+    });
+    w.settle();
+    ASSERT_EQ(w.trace_ids().size(), structural::max_plot_traces + 1);
+    const auto removed = w.run(w.feature, "remove", {{"target", w.trace_ids()[0]}});
+    ASSERT_TRUE(removed.ok()) << removed.message();
+    EXPECT_EQ(w.trace_ids().size(), structural::max_plot_traces);
+    // At the bound, it takes no trace more.
+    const auto added = w.run(w.feature, "add", {{"target", w.axis_id()}, {"channel", speed}});
+    ASSERT_FALSE(added.ok());
+    EXPECT_EQ(added.result.error().code, ErrorCode::limit_exceeded);
+}
+
+// A page past its layout limits lists no items; a trace in its side column is not addressed
+// either, and the page is left as it is.
+TEST(PlotChannels, APageListingNoItemsIsPassedOverWithItsSideColumn) {
+    ChannelsWindow w;
+    const std::string trace = w.trace_ids()[0];
+    const std::string axis = w.axis_id();
+    Json saved = w.record();
+    Json& rows = saved["rows"];
+    Json widgets;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i]["type"] == "plot" && saved["column"]["rows"].empty()) {
+            saved["column"]["rows"].push_back(rows[i]);
+            rows.erase(i--);
+        } else if (rows[i]["type"] == "widgets") {
+            widgets = rows[i];
+        }
+    }
+    ASSERT_TRUE(widgets.is_object());
+    widgets["row"]["widgets"] = Json::array();
+    while (rows.size() <= 10) {
+        widgets["row"]["id"] = application::Uuid::random_v4().to_string();
+        rows.push_back(widgets);
+    }
+    auto loaded = application::read_value<application::Record<PersistedTelemetryPage>>(Json(saved));
+    ASSERT_TRUE(loaded) << loaded.error();
+    w.app.update(w.page(0), [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
+        view.apply_persisted_page(*loaded, cx);
+    });
+    w.settle();
+    const Json page = w.document("workspace")["pages"][0];
+    ASSERT_TRUE(page["items"].is_null()) << page.dump();
+    ASSERT_FALSE(page["column"]["items"].empty());
+    const Json before = w.record();
+    // Each is refused as unpublished before its arguments are looked at.
+    const std::vector<std::pair<std::string, Json>> commands = {
+        {"remove", {{"target", trace}}},
+        {"configure", {{"target", trace}}},
+        {"remove", {{"target", axis}}},
+        {"add", {{"target", axis}, {"channel", speed}, {"index", 5}}},
+    };
+    for (const auto& [operation, arguments] : commands) {
+        const auto refused = w.run(w.feature, operation, arguments);
+        ASSERT_FALSE(refused.ok()) << arguments.dump();
+        EXPECT_EQ(refused.result.error().code, ErrorCode::unavailable) << arguments.dump();
+        EXPECT_EQ(refused.message(), "A coherent page configuration has not been published yet.");
+    }
+    EXPECT_EQ(w.record(), before);
+}
+
 TEST(PlotChannels, UnitsListEveryLabel) {
     const structural::PlotChannelsFeature feature;
     const auto listed = feature.read_published("units", Json(), nullptr, Json::object());

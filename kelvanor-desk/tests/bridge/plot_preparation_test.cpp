@@ -80,7 +80,11 @@ TEST(PlotPreparation, ADuplicateIsBuiltTraceByTraceAndTheOtherRowsKeepTheirViews
                                        .host = nullptr});
     const std::uint64_t samples = w.tracker->ui_steps.count.load();
     int recorded = 0;
-    w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) { ++recorded; }});
+    std::uint64_t samples_at_save = 0;
+    w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) {
+        ++recorded;
+        samples_at_save = w.tracker->ui_steps.count.load();
+    }});
     const UiCommitStep committed = *w.app.update_window(
         w.handle,
         [&](kui::Window& window, kui::App& a) { return plots.commit(request, window, a); });
@@ -95,6 +99,9 @@ TEST(PlotPreparation, ADuplicateIsBuiltTraceByTraceAndTheOtherRowsKeepTheirViews
     EXPECT_EQ(phases, (std::vector<Phase>{Phase::commit_validation, Phase::commit_structure,
                                           Phase::commit_publication, Phase::commit_persistence,
                                           Phase::commit_activation}));
+    // The save is asked for after the publication's phase and before the persistence one, which
+    // times it.
+    EXPECT_EQ(samples_at_save - samples, 3U);
     const auto after = w.row_views();
     ASSERT_EQ(after.size(), views.size() + 1);
     EXPECT_EQ(after[0], views[0]);

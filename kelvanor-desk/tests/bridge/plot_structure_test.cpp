@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "crowded_page.hpp"
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/plot_commit.hpp"
@@ -30,6 +31,24 @@ struct PlotWindow : DeskBridgeWindow {
     }
     Json arguments(std::size_t row) {
         return {{"page", page(0).read(app).id.to_string()}, {"target", row_ids().at(row)}};
+    }
+    // The page with only plot rows of the given heights, each of `axes` axes of `traces`
+    // traces.
+    void load_plots(const std::vector<double>& heights, std::size_t axes, std::size_t traces) {
+        Json saved = record();
+        Json rows = Json::array();
+        for (double height : heights)
+            rows.push_back(testing::full_plot_row(saved, axes, traces, height));
+        saved["rows"] = std::move(rows);
+        testing::load_saved_page(app, page(0), saved);
+        settle();
+    }
+    std::vector<double> heights() {
+        std::vector<double> found;
+        const Json saved = record();
+        for (const Json& row : saved["rows"])
+            found.push_back(row["row"]["height"].get<double>());
+        return found;
     }
 };
 
@@ -122,6 +141,84 @@ TEST(PlotStructure, UndoingARemovalIsRefusedOnceThePageChangedOtherwise) {
               "The page configuration changed. Inspect it before retrying this structural action.");
     EXPECT_EQ(w.row_ids(), std::vector<std::string>(ids.begin() + 1, ids.end()));
     EXPECT_EQ(w.record(), renamed);
+}
+
+// Ten full plots are more layout objects than a page lists, so it is published without its
+// layout items; its rows and their heights are read from its configuration, and a plot is
+// still removed there. A plot that would take the page past 128 layout objects again, rows and
+// side column together, is refused as the page's import refuses it.
+TEST(PlotStructure, APagePastItsLayoutLimitsLosesAPlotButTakesNoneMore) {
+    PlotWindow w;
+    root::PlotsFeature feature;
+    w.load_plots(std::vector<double>(10, 0.1), 4, 2);
+    ASSERT_TRUE(w.document("workspace")["pages"][0]["items"].is_null());
+    const auto ids = w.row_ids();
+    const auto removed = w.run(feature, "remove", w.arguments(0));
+    ASSERT_TRUE(removed.ok()) << removed.message();
+    EXPECT_EQ(w.row_ids(), std::vector<std::string>(ids.begin() + 1, ids.end()));
+    ASSERT_FALSE(w.document("workspace")["pages"][0]["items"].is_null());
+
+    const Json axis = {{"name", "Axis"},
+                       {"channels", {{{"predefined", "speed"}}, {{"predefined", "speed"}}}}};
+    const Json full = {{"page", w.page(0).read(w.app).id.to_string()},
+                       {"height", 0.1},
+                       {"axes", {axis, axis, axis, axis}}};
+    const Json before = w.record();
+    for (const auto& [operation, arguments] : std::vector<std::pair<std::string, Json>>{
+             {"duplicate", w.arguments(0)}, {"create", full}}) {
+        const auto refused = w.run(feature, operation, arguments);
+        ASSERT_FALSE(refused.ok()) << operation;
+        EXPECT_EQ(refused.result.error().code, application::ErrorCode::invalid_arguments);
+        EXPECT_EQ(refused.message(), "Use at most 128 layout objects per page.") << operation;
+        EXPECT_EQ(w.record(), before) << operation;
+    }
+}
+
+// On a page whose rows already fill more than all of it, a new plot or a copy is normalised with
+// the others; the page takes the normalised share while the record keeps the plot's own height,
+// and the redo lands on the same page.
+TEST(PlotStructure, TheRecordKeepsThePlotsOwnHeight) {
+    PlotWindow w;
+    root::PlotsFeature feature;
+    w.load_plots({0.75, 0.75}, 1, 1);
+    const Json created_arguments = {
+        {"page", w.page(0).read(w.app).id.to_string()},
+        {"height", 0.5},
+        {"axes", Json::array({{{"name", "Speed"}, {"channels", {{{"predefined", "speed"}}}}}})}};
+    struct Case {
+        const char* name;
+        std::string operation;
+        std::function<Json()> arguments;
+        double recorded;
+        std::vector<double> page;
+    };
+    const std::vector<Case> cases = {
+        {"create", "create", [&] { return created_arguments; }, 0.5, {0.375, 0.375, 0.25}},
+        {"duplicate",
+         "duplicate",
+         [&] { return w.arguments(0); },
+         0.75,
+         {1 / 3.0, 1 / 3.0, 1 / 3.0}},
+    };
+    for (const Case& c : cases) {
+        const Json before = w.record();
+        const auto done = w.run(feature, c.operation, c.arguments());
+        ASSERT_TRUE(done.ok()) << c.name << ": " << done.message();
+        EXPECT_FLOAT_EQ(done.summary["forward"]["plot"]["height"].get<float>(),
+                        static_cast<float>(c.recorded))
+            << c.name;
+        const auto heights = w.heights();
+        ASSERT_EQ(heights.size(), c.page.size()) << c.name;
+        for (std::size_t i = 0; i < heights.size(); ++i)
+            EXPECT_FLOAT_EQ(static_cast<float>(heights[i]), static_cast<float>(c.page[i]))
+                << c.name << " row " << i;
+        const Json after = w.record();
+        ASSERT_TRUE(w.replay(feature, c.operation, done.summary["inverse"]).ok()) << c.name;
+        EXPECT_EQ(w.record(), before) << c.name;
+        ASSERT_TRUE(w.replay(feature, c.operation, done.summary["forward"]).ok()) << c.name;
+        EXPECT_EQ(w.record(), after) << c.name;
+        ASSERT_TRUE(w.replay(feature, c.operation, done.summary["inverse"]).ok()) << c.name;
+    }
 }
 
 TEST(PlotStructure, RefusesWhatTheChecksDoNotAdmit) {

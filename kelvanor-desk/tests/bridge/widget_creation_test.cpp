@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "crowded_page.hpp"
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -152,9 +153,14 @@ TEST(WidgetCreation, RefusalsLeaveThePageAsItWas) {
         {"unknown predefined",
          {{"kind", "value"}, {"channels", Json::array({{{"predefined", "warp"}}})}},
          "Unknown predefined channel. Inspect telemetry channels for supported names."},
-        {"script without a library",
+        {"script channel without a library",
          {{"kind", "value"}, {"channels", Json::array({script_channel("00")})}},
-         "A coherent page configuration has not been published yet."},
+         "The script library has not been published. Reload it and retry."},
+        {"script setting without a library",
+         {{"kind", "value"},
+          {"channels", speed},
+          {"settings", {{"aggregation", {{"script", "doubled.luau"}, {"script_revision", "00"}}}}}},
+         "The script library has not been published. Reload it and retry."},
         {"stale revision",
          {{"kind", "events"}, {"expected_revision", 999}},
          "The object changed; inspect it before retrying."},
@@ -162,6 +168,33 @@ TEST(WidgetCreation, RefusalsLeaveThePageAsItWas) {
     for (const Case& c : cases)
         EXPECT_EQ(w.run(w.widgets, "create", w.create(c.arguments)).message(), c.message) << c.name;
     EXPECT_EQ(w.record().dump(), before.dump());
+}
+
+// The page a new widget leaves must pass the saved page import: here its own rows stay within
+// 128 layout objects, but with the plots of its side column it would hold more.
+TEST(WidgetCreation, APageWouldHoldAtMost128LayoutObjectsWithItsSideColumn) {
+    CreationWindow w;
+    Json saved = w.record();
+    Json rows = Json::array();
+    for (int plot = 0; plot < 8; ++plot)
+        rows.push_back(testing::full_plot_row(saved, 4, 2, 0.1));
+    rows.push_back({{"type", "widgets"}, {"row", w.widget_row()}});
+    Json column = Json::array();
+    for (int plot = 0; plot < 2; ++plot)
+        column.push_back(testing::full_plot_row(saved, 4, 2, 0.5));
+    saved["rows"] = std::move(rows);
+    saved["column"]["rows"] = std::move(column);
+    testing::load_saved_page(w.app, w.page(0), saved);
+    w.settle();
+    const Json page = w.document("workspace")["pages"][0];
+    ASSERT_TRUE(page["items"].is_array());
+    ASSERT_TRUE(page["column"]["items"].is_array());
+    const Json before = w.record();
+    const auto refused = w.run(w.widgets, "create", w.create({{"kind", "events"}}));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.result.error().code, application::ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.message(), "Use at most 128 layout objects per page.");
+    EXPECT_EQ(w.record(), before);
 }
 
 // A math script of the library is bound at its exact revision with its inputs checked.

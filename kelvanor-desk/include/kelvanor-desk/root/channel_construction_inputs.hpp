@@ -56,13 +56,20 @@ bool channel_construction_inputs_current(
 std::expected<void, application::ApplicationError> require_completed_sources(
     const ChannelConstructionInputs& inputs, const kui::App& app);
 
-// The first call captures and checks completeness into the slot; later calls refuse with the
-// page configuration conflict when the inputs moved.
+// The first call captures and checks completeness into the slot; later calls capture afresh,
+// pass on what that capture refuses (busy past its bounds), and refuse with the page
+// configuration conflict when the inputs moved.
 std::expected<void, application::ApplicationError> capture_or_verify_channel_construction_inputs(
     std::optional<ChannelConstructionInputs>& slot, const kui::App& app,
     ConstructionLapScope scope = ConstructionLapScope::selected);
 
-// Nothing captured passes; else the same comparison as above, without storing anything.
+// The first call captures and checks completeness into the slot, as above; later calls run only
+// the light check, so inputs that moved are a changed page whatever a capture would say.
+std::expected<void, application::ApplicationError> capture_or_check_channel_construction_inputs(
+    std::optional<ChannelConstructionInputs>& slot, const kui::App& app);
+
+// Nothing captured passes; else a fresh capture of the selected laps (its refusals passed on)
+// compared as above, without storing anything.
 std::expected<void, application::ApplicationError> verify_channel_construction_inputs(
     const std::optional<ChannelConstructionInputs>& inputs, const kui::App& app);
 

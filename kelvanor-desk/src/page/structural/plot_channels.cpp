@@ -27,10 +27,8 @@ struct RemoveTrace {
         static const auto spec = application::declare_record<RemoveTrace>(
             {.name = "Remove", .identity = "kelvanor_application::trace_channels::Remove"},
             {application::field<&RemoveTrace::expected_revision, application::kinds::U64>(
-                 "expected_revision",
-                 {.description = "the workspace revision the command was prepared against"}),
-             application::field<&RemoveTrace::target, application::kinds::UuidText>(
-                 "target", {.description = "the trace"})});
+                 "expected_revision"),
+             application::field<&RemoveTrace::target, application::kinds::UuidText>("target")});
         return spec;
     }
 };
@@ -240,7 +238,7 @@ std::expected<Located, ApplicationError> locate(const Json& workspace, const Jso
 }
 
 // The page before the change, with an added trace listed in its view as the published view
-// would list it, so the view after can be drawn from the model.
+// would list it, so a view after can be drawn from the model.
 std::expected<Version, ApplicationError> with_new_trace_listed(const TraceChannelEdit& edit) {
     Version listed = edit.before;
     if (edit.reorder || !edit.previous.is_null() || edit.next.is_null())
@@ -292,13 +290,16 @@ ChangeOutcome prepare(const Json& workspace, const LibraryScripts& library,
     if (!after_order)
         return std::unexpected(after_order.error());
     edit.order_after = std::move(*after_order);
-    std::vector<Version> after{edit.after};
+    // The page's view must still be drawn from the changed model. The edit keeps the view as
+    // published and only the model in its saved normal form, which is how the page is
+    // published once the change lands, for its undo to find.
     auto listed = with_new_trace_listed(edit);
     if (!listed)
         return std::unexpected(listed.error());
-    if (auto refreshed = refresh_published_views({*listed}, after); !refreshed)
+    std::vector<Version> drawn{edit.after};
+    if (auto refreshed = refresh_published_views({*listed}, drawn); !refreshed)
         return std::unexpected(refreshed.error());
-    edit.after = std::move(after.front());
+    edit.after.model = std::move(drawn.front().model);
     return stage(workspace, edit);
 }
 

@@ -47,7 +47,12 @@ std::optional<PublishedItem> find_published_page_item(const Json& workspace, con
         return std::nullopt;
     const std::string id = target.to_string();
     for (const Json& page : *pages) {
-        if (const Json* item = item_with_id(member(page, "items"), id))
+        // A page published past its layout limits lists no items, and its side column is not
+        // searched either: nothing on it is addressed until it is brought back within them.
+        const Json* items = member(page, "items");
+        if (items == nullptr || !items->is_array())
+            continue;
+        if (const Json* item = item_with_id(items, id))
             return PublishedItem{&page, item};
         const Json* column = member(page, "column");
         if (const Json* item = item_with_id(column ? member(*column, "items") : nullptr, id))

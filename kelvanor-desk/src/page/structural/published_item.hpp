@@ -16,7 +16,8 @@ struct PublishedItem {
     const Json* item = nullptr;
 };
 
-// The item among each page's items, then among its side column's, page by page.
+// The item among each page's items, then among its side column's, page by page; a page that
+// lists no items is passed over whole.
 std::optional<PublishedItem> find_published_page_item(const Json& workspace, const Uuid& target);
 
 // The "id" of every element, in order; the first that is not a UUID refuses with the decoder's

@@ -25,7 +25,7 @@ std::size_t trace_count(const saved::PersistedTelemetryPlot& plot) {
     return traces;
 }
 
-// No staged page holds more than a widget row or a plot can show, before or after the change.
+// No row of a staged page holds more than a widget row or a plot can show.
 std::expected<void, ApplicationError> check_row_capacity(
     const std::vector<saved::PersistedTelemetryRow>& rows) {
     for (const auto& row : rows) {
@@ -164,12 +164,10 @@ std::expected<void, ApplicationError> check_versions(const Json& workspace,
         auto record = decode_persisted_telemetry_page(after[i].model);
         if (!record || record->rows.size() > max_page_rows)
             return page_configuration_changed();
-        auto now = decode_persisted_telemetry_page(current->model);
-        if (!now)
-            return page_configuration_changed();
-        for (const PersistedTelemetryPage* walked : {&*now, &*record})
-            if (auto fits = check_page_capacity(*walked); !fits)
-                return fits;
+        // Only the page the change leaves is bounded: a page loaded past a row's capacity can
+        // still be brought back within it.
+        if (auto fits = check_page_capacity(*record); !fits)
+            return fits;
         for (const Version* version : {&before[i], &after[i]})
             if (auto objects = page_layout_objects(version->model); !objects)
                 return std::unexpected(objects.error());

@@ -15,6 +15,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
 #include "page/structural/json_member.hpp"
+#include "page/structural/page_import_checks.hpp"
 
 namespace kelvanor::desk::structural {
 namespace {
@@ -74,8 +75,8 @@ bool names_library_script(const rc::CreateWidget& call) {
 
 std::expected<Json, ApplicationError> build_widget(const rc::CreateWidget& call,
                                                    const LibraryScripts& library) {
-    if (names_library_script(call) && !library)
-        return page_configuration_unpublished();
+    // Without a published library a script channel is refused by its own resolution, and a
+    // script named in the settings by the kind's settings check.
     WidgetChannels channels;
     for (const ChannelChoice& choice : call.channels) {
         auto trace = resolve_trace(choice, library);
@@ -154,6 +155,18 @@ std::expected<void, ApplicationError> insert_widget(Json& model, const Placement
     return {};
 }
 
+// The page the new widget leaves must be one the saved page import admits, as a loaded page
+// must: at most 128 layout objects, rows and side column together, among its checks.
+std::expected<void, ApplicationError> check_importable(const Json& model) {
+    auto decoded = decode_persisted_telemetry_page(model);
+    if (!decoded)
+        return std::unexpected(decoded.error());
+    auto normal = persisted_page_to_json(*decoded);
+    if (!normal)
+        return std::unexpected(normal.error());
+    return check_page_structure(*normal);
+}
+
 }  // namespace
 
 bool contains_script_reference(const Json& value) {
@@ -215,6 +228,8 @@ std::expected<WidgetChange, ApplicationError> prepare_widget_creation(
         return std::unexpected(recorded.error());
     change.edit = std::move(recorded->edit);
     change.after[0].model = std::move(recorded->model);
+    if (auto imported = check_importable(change.after[0].model); !imported)
+        return std::unexpected(imported.error());
     std::vector<Version> before_items = change.before;
     publish_placed_widget(before_items[0].view, change.after[0].model, at->row, at->widget,
                           at->new_row);
