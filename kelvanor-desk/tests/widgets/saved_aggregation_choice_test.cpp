@@ -29,7 +29,8 @@ TEST(SavedAggregationChoice, ASavedScriptIsTheDefinitionItRunsAsAndIsNeverCopied
     EXPECT_EQ(std::get<SharedScriptedAggregation>(offered.value), held);
     EXPECT_EQ(script_of(saved_aggregation_of(offered)), held);
 
-    const std::vector<TableColumnSource> columns = {{.aggregations = {copy}}};
+    const std::vector<TableColumnSource> columns = {
+        {.aggregations = {copy}, .channel = std::nullopt, .series = {}}};
     const auto cells = table_script_cells(columns);
     ASSERT_EQ(cells.size(), 1U);
     EXPECT_EQ(cells[0].script, held);

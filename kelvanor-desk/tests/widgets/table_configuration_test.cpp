@@ -95,11 +95,11 @@ TEST(TableConfigurationApply, NameAndSortAloneKeepTheColumns) {
     ASSERT_TRUE(unchanged) << unchanged.error().message;
     EXPECT_FALSE(*unchanged);
     configuration.name = "Renamed";
-    configuration.sort = wr::TableSortSetting{
-        .column = {wr::MetricSortColumn{
-            .metric_index = 0,
-            .aggregation = script("aggregations/lap_delta.luau", {}, "Lap delta")}},
-        .direction = wr::SortDirection::descending};
+    // Filled in place: a sort built whole and assigned trips a false uninitialised-use warning.
+    auto& sort = configuration.sort.emplace();
+    sort.column.value = wr::MetricSortColumn{
+        .metric_index = 0, .aggregation = script("aggregations/lap_delta.luau", {}, "Lap delta")};
+    sort.direction = wr::SortDirection::descending;
     const auto renamed = apply_table_configuration(saved, configuration);
     ASSERT_TRUE(renamed) << renamed.error().message;
     EXPECT_FALSE(*renamed);
