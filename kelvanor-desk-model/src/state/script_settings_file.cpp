@@ -116,8 +116,7 @@ std::span<const ScriptUnitLabel> script_unit_catalogue() {
 std::optional<std::string> script_unit_text(ConcreteUnit unit) {
     for (const ScriptUnitLabel& listed : script_unit_catalogue())
         if (listed.unit.kind() == unit.kind() &&
-            (kind_alone_selects(unit.kind()) || unit.kind() == CanonicalUnit::Percentage ||
-             listed.unit.sub_unit() == unit.sub_unit()))
+            (kind_alone_selects(unit.kind()) || listed.unit.sub_unit() == unit.sub_unit()))
             return std::string(listed.label);
     return std::nullopt;
 }

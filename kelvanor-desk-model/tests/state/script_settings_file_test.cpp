@@ -112,5 +112,22 @@ TEST(ScriptSettingsFile, EveryOfferedUnitIsNamedByATextThatReadsBackAsIt) {
     }
 }
 
+// A unit whose sub-unit the catalogue does not offer has no text, even when its kind has one: a
+// fraction of one is not stored under "%", which scripts would read as a hundred times more.
+TEST(ScriptSettingsFile, AUnitIsNamedOnlyByItsOwnSubUnit) {
+    using telemetry::ConcreteUnit;
+    struct Case {
+        const char* name;
+        ConcreteUnit unit;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"a percentage", ConcreteUnit(telemetry::PercentageUnit::Percent), "%"},
+        {"a fraction of one", ConcreteUnit(telemetry::PercentageUnit::UnitFraction), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(script_unit_text(c.unit), c.text) << c.name;
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -4,8 +4,7 @@
 #include <memory>
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
-#include "orsolt-ui/icon/icon.hpp"
-#include "orsolt-ui/icon/icon_name.hpp"
+#include "kelvanor-desk/dialogs/warning_detail.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -46,20 +45,6 @@ void finish(const std::shared_ptr<PendingPrompt>& pending, bool confirmed, kui::
     pending->answer(confirmed);
     queue_of(app).showing = false;
     app.foreground().post([window, &app] { show_next(window, app); });
-}
-
-// The detail under the question, beside the warning sign that marks what is asked as a deletion.
-kui::AnyElement warning_detail(const std::string& detail) {
-    return kui::into_any(
-        kui::div()
-            .flex()
-            .flex_row()
-            .items_start()
-            .gap(kui::rems(0.5F))
-            .child(orsolt::ui::Icon(kui::SharedString(orsolt::ui::IconName::path(
-                                        orsolt::ui::IconName::triangle_alert)))
-                       .with_color(orsolt::ui::design::design_color("warning")))
-            .child(orsolt::ui::DialogDescription().child(kui::text(kui::SharedString(detail)))));
 }
 
 DialogForm confirmation_form(const std::shared_ptr<PendingPrompt>& pending,

@@ -287,14 +287,16 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
     rows_.clear();
     if (plan_.timed)
         timer.record(Phase::commit_structure);
-    // The page list takes the page's new records, publishes them and schedules the save.
+    // The page list takes the page's new records, then publishes them and schedules the save:
+    // each of the two is timed on its own.
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
-        view.apply_recorded_layout(*next, window, cx, prepared);
+        view.replace_recorded_pages(*next, window, cx, prepared);
+        if (plan_.timed)
+            timer.record(Phase::commit_publication);
+        (void)view.layout_changed(window, cx);
+        if (plan_.timed)
+            timer.record(Phase::commit_persistence);
     });
-    if (plan_.timed) {
-        timer.record(Phase::commit_publication);
-        timer.record(Phase::commit_persistence);
-    }
     timer.record_whole(Phase::commit_activation);
     return UiCommitStep::committed(true, workspace_revision_now);
 }

@@ -350,6 +350,13 @@ bool Root::reuse_recorded_entry(const Json& record, std::vector<PageEntry>& take
 void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window,
                                  kui::Context<Root>& cx,
                                  const std::map<application::Uuid, kui::AnyView>& prepared) {
+    replace_recorded_pages(layout, window, cx, prepared);
+    layout_changed(window, cx);
+}
+
+void Root::replace_recorded_pages(const LayoutRecord& layout, kui::Window& window,
+                                  kui::Context<Root>& cx,
+                                  const std::map<application::Uuid, kui::AnyView>& prepared) {
     const std::optional<kui::EntityId> shown = active_view_id();
     std::vector<PageEntry> taken = std::exchange(pages_, {});
     for (const Json& record : layout.pages) {
@@ -376,7 +383,6 @@ void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window
     // change lands elsewhere.
     if (active_view_id() != shown)
         focus_active_page(window, cx.app());
-    layout_changed(window, cx);
 }
 
 // ---- pages that left the list ----

@@ -32,6 +32,12 @@ namespace {
 
 constexpr std::string_view track_failure_text = "Failed to load track: {}";
 
+// A track chosen or read for a window that has closed since has no window to apply it to.
+void log_track_without_window(const std::filesystem::path& path) {
+    telemetry::module_logger("kelvanor_desk::root")
+        ->warn("The track {} was not applied: its window has closed", path.string());
+}
+
 // Which root view each window holds; a window's entry goes with its root view.
 struct RootRegistry {
     std::map<std::uint64_t, kui::WeakEntity<Root>> roots;  // by window id
@@ -250,7 +256,11 @@ void Root::open_track_file_dialog(kui::Window& window, kui::Context<Root>& cx) {
         request,
         [weak = cx.weak_entity(), handle = window.handle(),
          app](std::vector<std::filesystem::path> chosen) {
-            if (chosen.empty() || weak.is_released()) {
+            if (chosen.empty()) {
+                return;  // cancelled
+            }
+            if (weak.is_released()) {
+                log_track_without_window(chosen.front());
                 return;
             }
             app->foreground()
@@ -355,6 +365,7 @@ kui::Task<void> Root::load_track(std::filesystem::path path, FileOrigin origin,
     auto reading = app.background().spawn([path] { return telemetry::load_track_file(path); });
     auto read = co_await reading;
     if (root.is_released()) {
+        log_track_without_window(path);
         co_return;
     }
     if (!read) {

@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/dialogs/warning_detail.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -65,7 +66,7 @@ void delete_confirmed(std::string path, std::string base_text, kui::WindowHandle
         .detach();
 }
 
-// Asks "Delete script?" with the usage text as detail; only "Delete" deletes.
+// Asks "Delete script?" as a warning, with the usage text as detail; only "Delete" deletes.
 void ask_to_delete(std::string path, std::string base, std::string detail, kui::Window& window,
                    kui::App& app) {
     open_form_dialog(
@@ -73,7 +74,7 @@ void ask_to_delete(std::string path, std::string base, std::string detail, kui::
                                                                                      kui::App&) {
             DialogForm form;
             form.title = delete_script_title;
-            form.description = detail;
+            form.children.push_back(warning_detail(detail));
             form.confirm_id = "delete-script";
             form.footer.push_back(
                 DialogButton{.id = "cancel-delete-script",
@@ -84,7 +85,7 @@ void ask_to_delete(std::string path, std::string base, std::string detail, kui::
             form.footer.push_back(DialogButton{
                 .id = "delete-script",
                 .label = "Delete",
-                .style = ButtonKind::primary,
+                .style = ButtonKind::destructive,
                 .on_click = [path, base](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                     kit::close_top_dialog(w, a);
                     delete_confirmed(path, base, w.handle(), a);

@@ -11,6 +11,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
@@ -392,6 +393,18 @@ TEST(PageConstruction, AWidgetCommitTimesItsFourPhasesAndARefusedOneNone) {
                                             .expected_revision = revision.get<std::uint64_t>(),
                                             .prepared = std::move(*staged)};
     };
+    std::uint64_t first = 0;
+    const auto phases_since_first = [&] {
+        std::vector<int> phases;
+        for (std::uint64_t i = first; i < w.tracker->ui_steps.count.load(); ++i)
+            phases.push_back(static_cast<int>(
+                (w.tracker->ui_steps.slots[i % w.tracker->ui_steps.slots.size()].load() >> 32) &
+                0xff));
+        return phases;
+    };
+    // The phases already timed when the workspace save is scheduled.
+    std::vector<int> at_save;
+    w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) { at_save = phases_since_first(); }});
     const auto phases_of = [&](const application::UiCommitRequest& request,
                                bool another_change_first) -> std::vector<int> {
         auto begun = begin_widget_change_construction(request);
@@ -402,23 +415,20 @@ TEST(PageConstruction, AWidgetCommitTimesItsFourPhasesAndARefusedOneNone) {
         if (another_change_first) {
             EXPECT_TRUE(w.run(w.feature, "duplicate", {{"target", w.id(0)}}).ok());
         }
-        const std::uint64_t before = w.tracker->ui_steps.count.load();
+        first = w.tracker->ui_steps.count.load();
+        at_save.clear();
         (void)w.commit(construction, request);
-        std::vector<int> phases;
-        for (std::uint64_t i = before; i < w.tracker->ui_steps.count.load(); ++i)
-            phases.push_back(static_cast<int>(
-                (w.tracker->ui_steps.slots[i % w.tracker->ui_steps.slots.size()].load() >> 32) &
-                0xff));
-        return phases;
+        return phases_since_first();
     };
     EXPECT_TRUE(phases_of(stage(), true).empty()) << "the workspace moved: refused";
     using Phase = application::UiStepPhase;
-    EXPECT_EQ(phases_of(stage(), false),
-              (std::vector<int>{static_cast<int>(Phase::commit_validation),
-                                static_cast<int>(Phase::commit_structure),
-                                static_cast<int>(Phase::commit_publication),
-                                static_cast<int>(Phase::commit_persistence),
-                                static_cast<int>(Phase::commit_activation)}));
+    const std::vector<int> timed{
+        static_cast<int>(Phase::commit_validation), static_cast<int>(Phase::commit_structure),
+        static_cast<int>(Phase::commit_publication), static_cast<int>(Phase::commit_persistence),
+        static_cast<int>(Phase::commit_activation)};
+    EXPECT_EQ(phases_of(stage(), false), timed);
+    // The page's new records are timed apart from their publication and save.
+    EXPECT_EQ(at_save, std::vector<int>(timed.begin(), timed.begin() + 3));
 }
 
 // A replacement by the very configuration the page holds keeps the live page and its views; the

@@ -253,6 +253,37 @@ TEST(WidgetTransfer, RefusesWhatCannotMoveWhereAsked) {
     EXPECT_EQ(w.record(1), destination);
 }
 
+// A widget taken from a row that keeps other widgets still leaves its page's heights checked: a
+// row the user shrank below the least height refuses the move, and neither page changes.
+TEST(WidgetTransfer, ASourcePageWithARowTooSmallRefusesTheMoveEvenWhenItsRowStays) {
+    TwoPages w;
+    std::vector<float> heights;
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        heights.push_back(row.kind == RowKind::Plot && heights.empty() ? 0.01F : row.height);
+    ASSERT_FALSE(heights.empty());
+    ASSERT_EQ(w.page(0).read(w.app).rows.front().kind, RowKind::Plot);
+    w.app.update(w.page(0), [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+        page.set_row_fractions(heights, cx);
+    });
+    w.settle();
+    const Json source = w.record(0);
+    const Json destination = w.record(1);
+    ASSERT_FLOAT_EQ(source["rows"][0]["row"]["height"].get<float>(), 0.01F);
+    const Json* row = w.widget_row(source);
+    const Json* other_row = w.widget_row(destination);
+    ASSERT_TRUE(row && other_row);
+    ASSERT_GT((*row)["row"]["widgets"].size(), 1U) << "the source row keeps a widget";
+    const auto refused = w.run(w.transfer, "move",
+                               {{"target", (*row)["row"]["widgets"][0]["widget"]["id"]},
+                                {"page", w.id(1)},
+                                {"row", (*other_row)["row"]["id"]}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.result.error().code, application::ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.message(), structural::row_too_small_text);
+    EXPECT_EQ(w.record(0), source);
+    EXPECT_EQ(w.record(1), destination);
+}
+
 TEST(WidgetTransfer, WidthsFollowTheKindsWeights) {
     auto widths = [](std::vector<std::string> kinds) {
         Json widgets = Json::array();

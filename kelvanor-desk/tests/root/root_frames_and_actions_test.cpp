@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "kelvanor-desk-model/persistence/persisted_form.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
@@ -11,6 +12,7 @@
 #include "kelvanor-desk/updates/updater.hpp"
 #include "root/root_fixture.hpp"
 #include "telemetry-lib/track/track_file.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "ui-framework/app_hooks.hpp"
 #include "ui-framework/handler_calls.hpp"
 #include "ui-framework/scene.hpp"
@@ -222,6 +224,62 @@ TEST(RootActions, LoadTrackInstallsTheChosenTrack) {
     EXPECT_EQ(f.dialog_requests.front().title, "Load Track");
     ASSERT_TRUE(f.app.global<GlobalTrack>().track);
     EXPECT_EQ(f.app.global<GlobalTrack>().track->track->name(), "Loaded circuit");
+}
+
+// A track chosen for a window that closes before it can take it is not applied, and the log says
+// so: whether the window closed while the dialog was open or while the file was read. A cancelled
+// dialog says nothing.
+TEST(RootActions, ATrackForAWindowThatHasClosedIsOnlyLogged) {
+    enum class Closes { while_asking, while_reading };
+    const struct {
+        const char* name;
+        Closes closes;
+        bool chosen;
+    } cases[] = {
+        {"closed while the dialog is open", Closes::while_asking, true},
+        {"closed while the file is read", Closes::while_reading, true},
+        {"cancelled, then closed", Closes::while_asking, false},
+    };
+    for (const auto& c : cases) {
+        RootFixture f;
+        const auto track_file = f.folder / "circuit.ktrck";
+        ASSERT_TRUE(telemetry::save_track_file(
+            telemetry::Track(
+                47.2, 14.76, {{47.2, 14.76}, {47.201, 14.76}},
+                {telemetry::Sector{.name = std::nullopt, .start_point = {47.2, 14.76}}},
+                "Loaded circuit"),
+            track_file));
+        std::vector<std::filesystem::path> answer;
+        if (c.chosen)
+            answer.push_back(track_file);
+        FileDialogAnswer held;
+        f.app.set_global(FileDialogs{
+            .chooser = [&](const FileDialogRequest&, FileDialogAnswer reply, kui::App&) {
+                if (c.closes == Closes::while_asking)
+                    held = std::move(reply);
+                else
+                    reply(answer);
+            }});
+        const auto logs = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+        telemetry::set_module_log_sinks({logs});
+        (void)f.app.update_window(f.handle, [](kui::Window& window, kui::App&) {
+            EXPECT_TRUE(window.dispatch_action(root::LoadTrack{}));
+        });
+        f.app.close_window(f.handle);
+        f.test_app.run_until_parked();
+        if (held)
+            held(answer);
+        f.test_app.run_until_parked();
+        telemetry::set_module_log_sinks({});
+        std::vector<std::string> lines = logs->last_formatted();
+        const bool logged = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find("was not applied") != std::string::npos &&
+                   line.find(track_file.string()) != std::string::npos;
+        });
+        EXPECT_EQ(logged, c.chosen) << c.name;
+        const GlobalTrack* current = f.app.try_global<GlobalTrack>();
+        EXPECT_FALSE(current && current->track) << c.name << ": no track was made current";
+    }
 }
 
 TEST(RootActions, OpeningTheSettingsShowsTheUpdatesAndTheShortcutsWithTheirChords) {

@@ -25,6 +25,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/notification/notification.hpp"
@@ -468,6 +469,46 @@ TEST(ScriptLibraryWindow, DeleteAsksFirstAndRemovesTheFile) {
     EXPECT_FALSE(fs::exists(w.library / first));
     for (const std::string& note : w.notes())
         EXPECT_EQ(note.find("Deleted"), std::string::npos) << "a deletion that worked says nothing";
+}
+
+// The question asks for a deletion: its detail carries the warning sign in the warning colour,
+// and the button that deletes is drawn as a destructive one.
+TEST(ScriptLibraryWindow, TheDeleteQuestionIsAWarning) {
+    LibraryWindow w;
+    const auto warning_signs = [&] {
+        const auto icons = w.window().scene().all<kui::SvgPrimitive>();
+        return std::count_if(icons.begin(), icons.end(), [](const kui::SvgPrimitive* icon) {
+            return icon->path == kui::SharedString(orsolt::ui::IconName::path(
+                                     orsolt::ui::IconName::triangle_alert)) &&
+                   icon->color == orsolt::ui::design::design_color("warning");
+        });
+    };
+    const auto signs_before = warning_signs();
+    ASSERT_TRUE(w.click("Script actions"));
+    ASSERT_TRUE(w.click_text("Delete\u2026"));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("Delete script?"); }));
+    EXPECT_EQ(warning_signs(), signs_before + 1);
+
+    const kui::TextPrimitive* label = nullptr;
+    for (const kui::TextPrimitive* text : w.window().scene().all<kui::TextPrimitive>())
+        if (text->line.text() == "Delete")
+            label = text;
+    ASSERT_NE(label, nullptr);
+    const kui::Point inside{label->origin.x + 2, label->origin.y + label->line_height / 2};
+    std::vector<kui::Hsla> destructive;
+    for (const auto state :
+         {orsolt::ui::design::ButtonState::normal, orsolt::ui::design::ButtonState::hover,
+          orsolt::ui::design::ButtonState::pressed})
+        destructive.push_back(
+            orsolt::ui::design::button_colors({.kind = orsolt::ui::design::ButtonKind::destructive},
+                                              state, false)
+                .background);
+    const auto quads = w.window().scene().all<kui::QuadPrimitive>();
+    EXPECT_TRUE(std::any_of(quads.begin(), quads.end(), [&](const kui::QuadPrimitive* quad) {
+        return quad->background && quad->bounds.contains(inside) &&
+               std::find(destructive.begin(), destructive.end(), *quad->background) !=
+                   destructive.end();
+    }));
 }
 
 // A script changed on disk after the question is not deleted; the notification gives the reason

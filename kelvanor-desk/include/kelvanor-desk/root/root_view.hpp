@@ -168,6 +168,11 @@ class Root {
     void apply_recorded_layout(const LayoutRecord& layout, kui::Window& window,
                                kui::Context<Root>& cx,
                                const std::map<application::Uuid, kui::AnyView>& prepared = {});
+    // The same restoring of the page list without committing it: the caller ends the change
+    // with `layout_changed`.
+    void replace_recorded_pages(const LayoutRecord& layout, kui::Window& window,
+                                kui::Context<Root>& cx,
+                                const std::map<application::Uuid, kui::AnyView>& prepared);
     // The page list's own history, for a root view without the workspace history; once that is
     // installed, it takes every change (the list's with the rest) and these step nothing.
     bool undo(kui::Window& window, kui::Context<Root>& cx);

@@ -157,10 +157,11 @@ std::expected<Json, ApplicationError> take_widget(Json& model, const WidgetPosit
     if (!widgets.empty()) {
         if (auto rebalanced = rebalance_widget_widths(widgets); !rebalanced)
             return std::unexpected(rebalanced.error());
-        return taken;
-    }
-    if (auto removed = remove_page_row(model, *row); !removed)
+    } else if (auto removed = remove_page_row(model, *row); !removed) {
         return std::unexpected(removed.error());
+    }
+    // The page's heights are checked also when its row stays: a height already out of range
+    // refuses the move instead of being saved again with it.
     if (auto rebalanced = rebalance_row_heights(model, RowRemoved{}); !rebalanced)
         return std::unexpected(rebalanced.error());
     return taken;
