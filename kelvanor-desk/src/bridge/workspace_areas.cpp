@@ -120,12 +120,23 @@ PreparedPublication prepare_workspace(kui::App& app) {
 
 // The pages' saved forms as the library script walk reads them, under the workspace revision
 // they stand at.
-Json write_walked_pages(const root::PagesForPublication& pages, std::uint64_t revision) {
+Json write_walked_pages(const std::vector<std::shared_ptr<const PageForm>>& pages,
+                        std::uint64_t revision) {
     Json document = {{"revision", revision}, {"pages", Json::array()}};
-    for (const auto& form : pages.pages)
+    for (const auto& form : pages)
         if (form)
             document["pages"].push_back({{"configuration", form->whole()}});
     return document;
+}
+
+// The saved forms of a captured workspace, in tab order.
+std::vector<std::shared_ptr<const PageForm>> saved_forms(
+    const std::optional<WorkspaceSnapshot>& snapshot) {
+    std::vector<std::shared_ptr<const PageForm>> forms;
+    if (snapshot)
+        for (const SavedPage& page : snapshot->saved)
+            forms.push_back(page.form);
+    return forms;
 }
 
 // The walk once the pages have been quiet for `quiet`: the root's entries hand over the pages'
@@ -146,7 +157,7 @@ kui::Task<void> walk_script_usages_after_quiet(kui::App* app,
     auto walking = app->background().spawn(
         [usages, revision, pages = root->read(*app).snapshot_for_publication()] {
             usages->publish(std::make_shared<const application::ScriptUsageIndex>(
-                application::walk_script_usages(write_walked_pages(pages, revision))));
+                application::walk_script_usages(write_walked_pages(pages.pages, revision))));
         });
     co_await walking;
 }
@@ -347,7 +358,7 @@ kui::Task<std::expected<std::string, application::ApplicationError>> script_dele
             if (!application::current_script_usage_index(workspace.revision, *usages))
                 usages->publish(std::make_shared<const application::ScriptUsageIndex>(
                     application::walk_script_usages(
-                        write_workspace_snapshot(workspace.snapshot, workspace.revision))));
+                        write_walked_pages(saved_forms(workspace.snapshot), workspace.revision))));
             return application::script_delete_confirmation_text(workspace.revision, *usages,
                                                                 script_path, file_revision);
         });

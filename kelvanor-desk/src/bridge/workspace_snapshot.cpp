@@ -18,16 +18,13 @@ bool same_rows(const std::vector<PageForm::Row>& a, const std::vector<PageForm::
     });
 }
 
-// The summary as published, with the configurations of the page's items and the saved page
-// itself: what a structural command removes must be restorable whole.
+// The summary as published, with the configurations of the page's items as saved. The saved
+// page itself is not written: it travels beside the document, as the publication's own forms.
 Json write_page(const application::records::workspace::PublishedPage& summary,
                 const SavedPage* saved) {
     Json page = structural::write_published_page(summary);
-    if (saved != nullptr && saved->form) {
-        const Json& whole = saved->form->whole();
-        page["configurations"] = page_configurations(whole);
-        page["configuration"] = whole;
-    }
+    if (saved != nullptr && saved->form)
+        page["configurations"] = page_configurations(saved->form->whole());
     return page;
 }
 

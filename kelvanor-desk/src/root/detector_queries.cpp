@@ -236,7 +236,7 @@ std::expected<PreparedDetectorQuery, ApplicationError> prepare_detector_query(
         std::move(arguments));
     if (!query)
         return std::unexpected(query.error());
-    const Json& workspace = snapshot.document("workspace");
+    const Json workspace = structural::workspace_with_records(snapshot);
     auto revision = structural::published_workspace_revision(workspace);
     if (!revision)
         return std::unexpected(revision.error());

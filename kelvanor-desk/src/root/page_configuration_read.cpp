@@ -6,6 +6,7 @@
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-desk/page/structural/library_script_binding.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/root/page_configuration_summary.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/sha256.hpp"
@@ -38,9 +39,10 @@ std::expected<std::uint64_t, ApplicationError> workspace_revision(const Json& wo
     return *value;
 }
 
-// The page's saved configuration as the workspace published it, first match in tab order.
-std::expected<const Json*, ApplicationError> published_configuration(const Json& workspace,
-                                                                     const Uuid& page) {
+// The page's saved configuration as the workspace published it, first match in tab order: the
+// document lists the page, and the configurations published beside it hold its record.
+std::expected<std::shared_ptr<const PageForm>, ApplicationError> published_configuration(
+    const Json& workspace, const application::PublishedSnapshot& snapshot, const Uuid& page) {
     const auto pages = workspace.find("pages");
     if (pages == workspace.end() || !pages->is_array())
         return refuse(ErrorCode::unavailable, unpublished_text);
@@ -49,10 +51,10 @@ std::expected<const Json*, ApplicationError> published_configuration(const Json&
         const auto found = element.find("id");
         if (found == element.end() || *found != id)
             continue;
-        const auto configuration = element.find("configuration");
-        if (configuration == element.end() || !configuration->is_object())
+        auto configuration = structural::published_page_configuration(snapshot, page);
+        if (!configuration || !configuration->whole().is_object())
             return refuse(ErrorCode::unavailable, unpublished_text);
-        return &*configuration;
+        return configuration;
     }
     return refuse(ErrorCode::not_found, "The page no longer exists.");
 }
@@ -135,10 +137,10 @@ application::Outcome read_page_configuration(Json arguments, const Json& workspa
     if (request->expected_revision && *request->expected_revision != *revision)
         return std::unexpected(
             ApplicationError::revision_conflict(*request->expected_revision, *revision));
-    auto found = published_configuration(workspace, request->page);
+    auto found = published_configuration(workspace, snapshot, request->page);
     if (!found)
         return std::unexpected(found.error());
-    auto bytes = configuration_bytes(**found, request->detail);
+    auto bytes = configuration_bytes((*found)->whole(), request->detail);
     if (!bytes)
         return std::unexpected(bytes.error());
     Json answer = envelope(*request, *revision, snapshot, *bytes);

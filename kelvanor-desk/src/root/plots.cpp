@@ -447,8 +447,8 @@ application::Outcome PlotsFeature::read(const Json&, Json) const {
 
 ChangeOutcome PlotsFeature::mutate(const application::PublishedSnapshot& snapshot,
                                    MutationRequest request) const {
-    return prepare(snapshot.document("workspace"), structural::published_script_library(snapshot),
-                   std::move(request));
+    return prepare(structural::workspace_with_records(snapshot),
+                   structural::published_script_library(snapshot), std::move(request));
 }
 
 // A plot is only ever prepared against a whole published snapshot, which brings the script

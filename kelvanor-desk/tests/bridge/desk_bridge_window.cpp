@@ -19,6 +19,7 @@
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
@@ -121,6 +122,26 @@ Json DeskBridgeWindow::published_now(std::string_view area) {
     }
     ADD_FAILURE() << "no publication of " << area;
     return nullptr;
+}
+
+application::PublishedSnapshot with_saved_record(application::PublishedSnapshot snapshot,
+                                                 const std::string& page, Json record) {
+    const auto id = application::parse_uuid(page);
+    EXPECT_TRUE(id) << page;
+    structural::PublishedPageConfigurations configurations;
+    if (const auto kept = snapshot.payloads.find("workspace"); kept != snapshot.payloads.end())
+        if (const auto published = kept->second.as<structural::PublishedPageConfigurations>())
+            configurations = *published;
+    auto form = std::make_shared<const PageForm>(std::move(record));
+    const auto found = std::ranges::find_if(
+        configurations.pages, [&](const auto& entry) { return id && entry.first == *id; });
+    if (found != configurations.pages.end())
+        found->second = std::move(form);
+    else if (id)
+        configurations.pages.emplace_back(*id, std::move(form));
+    snapshot.payloads["workspace"] = application::Payload::of(
+        std::make_shared<const structural::PublishedPageConfigurations>(std::move(configurations)));
+    return snapshot;
 }
 
 application::PublishedSnapshot DeskBridgeWindow::published() {

@@ -22,6 +22,11 @@
 
 namespace kelvanor::desk::testing {
 
+// The snapshot with the page's saved record, which the workspace publishes beside its document,
+// replaced by `record` (as a workspace written by hand could hold it).
+application::PublishedSnapshot with_saved_record(application::PublishedSnapshot snapshot,
+                                                 const std::string& page, application::Json record);
+
 // A committed or refused command, and what was staged for its undo and redo.
 struct CommandOutcome {
     application::UiCommitResult result;

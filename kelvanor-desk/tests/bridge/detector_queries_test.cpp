@@ -21,6 +21,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
+#include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "script_library_fixture.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -227,14 +228,12 @@ TEST(DetectorQueries, RefusesWhatThePublishedStateCannotAnswer) {
 
     // An embedded copy too large to send, as a hand-written workspace could hold it.
     const auto with_detector = [&](Json entry) {
-        application::PublishedSnapshot edited = w.snapshot();
-        Json workspace = *edited.documents["workspace"];
-        for (Json& element : workspace["pages"]) {
-            if (element["id"] == w.page_id())
-                element["configuration"]["events"]["detectors"][1] = std::move(entry);
-        }
-        edited.documents["workspace"] = std::make_shared<const Json>(std::move(workspace));
-        return root::prepare_detector_query(w.query(1, source), edited);
+        const application::PublishedSnapshot published = w.snapshot();
+        const auto page = application::parse_uuid(w.page_id());
+        Json record = structural::published_page_configuration(published, *page)->whole();
+        record["events"]["detectors"][1] = std::move(entry);
+        return root::prepare_detector_query(
+            w.query(1, source), testing::with_saved_record(published, w.page_id(), record));
     };
     // The engine's own words when the embedded copy does not declare itself.
     const auto unreadable =

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "desk_bridge_window.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 #include "script_library_fixture.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
@@ -51,7 +52,9 @@ TEST(PageConfigurationRead, AnswersThePublishedPageInFullAndAsSummary) {
                                         "configuration_sha256", "configuration"}));
     EXPECT_EQ((*full)["format"], "kelvanor_page");
     EXPECT_EQ((*full)["revision"], workspace["revision"]);
-    EXPECT_EQ((*full)["configuration"], workspace["pages"][0]["configuration"]);
+    EXPECT_EQ((*full)["configuration"],
+              application::write_value<application::Record<PersistedTelemetryPage>>(
+                  w.page(0).read(w.app).to_persisted(w.app)));
     const std::string bytes = telemetry::json::write_json((*full)["configuration"]);
     EXPECT_EQ((*full)["configuration_sha256"], testing::source_revision(bytes));
     // The same snapshot answers the same bytes, with or without a matching revision.
@@ -119,15 +122,25 @@ TEST(PageConfigurationRead, Refusals) {
     EXPECT_EQ(unpublished.error().code, ErrorCode::unavailable);
     EXPECT_EQ(unpublished.error().message,
               "A coherent page configuration has not been published yet.");
+
+    // The document lists the page, but its saved record is not published beside it.
+    application::PublishedSnapshot without_records = *w.snapshot;
+    without_records.payloads.erase("workspace");
+    const auto unrecorded = root::read_page_configuration(
+        {{"page", w.page_id()}}, without_records.document("workspace"), without_records);
+    ASSERT_FALSE(unrecorded);
+    EXPECT_EQ(unrecorded.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(unrecorded.error().message,
+              "A coherent page configuration has not been published yet.");
 }
 
 // A page of exactly 512 KiB is answered in full, one byte more only as a summary, whose
 // scripts shrink to their revisions.
 TEST(PageConfigurationRead, FullFormIsBoundedAtHalfAMebibyte) {
     const std::string page = application::Uuid::random_v4().to_string();
-    const application::PublishedSnapshot snapshot;
+    const Json workspace = {{"revision", 3}, {"pages", {{{"id", page}}}}};
     // A page of one embedded script whose source fills the page to exactly the limit.
-    auto workspace_at_limit = [&](std::size_t source_bytes) {
+    auto configuration_at_limit = [&](std::size_t source_bytes) {
         Json script = {{"name", "Big"}, {"args", Json::object()}};
         script["source"] = std::string(source_bytes, 'x');
         Json configuration = {{"script", script}};
@@ -135,14 +148,15 @@ TEST(PageConfigurationRead, FullFormIsBoundedAtHalfAMebibyte) {
             telemetry::json::write_json(configuration).size() - source_bytes;
         configuration["script"]["source"] =
             std::string(root::full_configuration_limit - overhead, 'x');
-        return Json{{"revision", 3}, {"pages", {{{"id", page}, {"configuration", configuration}}}}};
+        return configuration;
     };
-    Json workspace = workspace_at_limit(16);
-    ASSERT_EQ(telemetry::json::write_json(workspace["pages"][0]["configuration"]).size(),
-              root::full_configuration_limit);
-    EXPECT_TRUE(root::read_page_configuration({{"page", page}}, workspace, snapshot));
+    Json configuration = configuration_at_limit(16);
+    ASSERT_EQ(telemetry::json::write_json(configuration).size(), root::full_configuration_limit);
+    EXPECT_TRUE(root::read_page_configuration({{"page", page}}, workspace,
+                                              testing::with_saved_record({}, page, configuration)));
 
-    workspace["pages"][0]["configuration"]["script"]["source"].get_ref<std::string&>() += "x";
+    configuration["script"]["source"].get_ref<std::string&>() += "x";
+    const auto snapshot = testing::with_saved_record({}, page, configuration);
     const auto full = root::read_page_configuration({{"page", page}}, workspace, snapshot);
     ASSERT_FALSE(full);
     EXPECT_EQ(full.error().code, ErrorCode::limit_exceeded);
@@ -170,17 +184,14 @@ int refuse_a_huge_page_within_little_memory() {
     const std::string page = application::Uuid::random_v4().to_string();
     Json script = {{"name", "Huge"}, {"args", Json::object()}};
     script["source"] = std::string(std::size_t{64} << 20, 'x');
-    Json workspace = {{"revision", 3}, {"pages", Json::array()}};
-    workspace["pages"].push_back({{"id", page}});
-    workspace["pages"][0]["configuration"] = Json::object();
-    workspace["pages"][0]["configuration"]["script"] = std::move(script);
+    const Json workspace = {{"revision", 3}, {"pages", {{{"id", page}}}}};
+    const auto snapshot = testing::with_saved_record({}, page, Json{{"script", std::move(script)}});
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) != 0)
         return 2;
     limit.rlim_cur = address_space_in_use() + (std::size_t{16} << 20);
     if (::setrlimit(RLIMIT_AS, &limit) != 0)
         return 3;
-    const application::PublishedSnapshot snapshot;
     const auto full = root::read_page_configuration({{"page", page}}, workspace, snapshot);
     if (full || full.error().code != ErrorCode::limit_exceeded)
         return 4;

@@ -141,8 +141,7 @@ TEST(PageConstruction, ASlicedPageEqualsThePageBuiltAtOnce) {
                       .dump())
             << c.name;
         Json published = w.document("workspace")["pages"][1];
-        // The workspace carries the saved record and the items' settings beside the view.
-        published.erase("configuration");
+        // The workspace carries the items' settings beside the view.
         published.erase("configurations");
         Json view = sliced_view;
         view.erase("configurations");

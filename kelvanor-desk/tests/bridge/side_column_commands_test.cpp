@@ -66,8 +66,14 @@ TEST(SideColumnCommands, AReplacedConfigurationFillsTheSideColumnAndUndoEmptiesI
     w.settle();
     ASSERT_EQ(w.page(0).read(w.app).column_rows.size(), 1U);
     EXPECT_TRUE(w.drawn_in_column("Add Row")) << "the column's foot is drawn";
-    EXPECT_TRUE(w.document("workspace")["pages"][0].contains("column"))
-        << "the column is published for the assistant";
+    // The column is published for the assistant, last of the page's summary members.
+    const Json published = w.document("workspace")["pages"][0];
+    std::vector<std::string> members;
+    for (const auto& member : published.items())
+        members.push_back(member.key());
+    EXPECT_EQ(members,
+              (std::vector<std::string>{"id", "name", "rows", "settings", "items", "configurations",
+                                        "empty_configuration", "expanded", "column"}));
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "main_window_side_column.png"));
 
     const auto undone = w.replay(w.feature, "replace", done.summary["inverse"]);

@@ -374,8 +374,9 @@ TEST(WorkspacePublication, APageRedrawnUnchangedAsksForNoPublication) {
 }
 
 // The record lists the revision, then the pages, the active page, the versions and the index;
-// its revision stays while a page only notifies (its saved form made again, the same), and
-// rises by one with a change of a page.
+// each page only its summary's members (its saved record is no part of the record); the
+// revision stays while a page only notifies (its saved form made again, the same), and rises by
+// one with a change of a page.
 TEST(WorkspacePublication, TheRevisionRisesOnlyWithTheContent) {
     ThreePages w;
     const Json first = w.document(workspace_area);
@@ -388,7 +389,15 @@ TEST(WorkspacePublication, TheRevisionRisesOnlyWithTheContent) {
     EXPECT_EQ(first["active_page"], w.id(0));
     EXPECT_EQ(first["contract_version"], 1);
     EXPECT_EQ(first["skill_version"], "1.4.0");
-    EXPECT_EQ(first["pages"][1]["configuration"]["name"], "Second");
+    for (const Json& page : first["pages"]) {
+        keys.clear();
+        for (const auto& member : page.items())
+            keys.push_back(member.key());
+        EXPECT_EQ(keys,
+                  (std::vector<std::string>{"id", "name", "rows", "settings", "items",
+                                            "configurations", "empty_configuration", "expanded"}));
+    }
+    EXPECT_EQ(first["pages"][1]["name"], "Second");
 
     w.app.update(w.page(1), [](TelemetryPage&, kui::Context<TelemetryPage>& cx) { cx.notify(); });
     w.settle();
@@ -402,7 +411,7 @@ TEST(WorkspacePublication, TheRevisionRisesOnlyWithTheContent) {
     });
     w.settle();
     EXPECT_EQ(workspace_revision_now(w.app), first["revision"].get<std::uint64_t>() + 1);
-    EXPECT_EQ(w.document(workspace_area)["pages"][1]["configuration"]["name"], "Renamed");
+    EXPECT_EQ(w.document(workspace_area)["pages"][1]["name"], "Renamed");
 }
 
 // Every page command lands in the window, and the assistant's undo and redo (the recorded

@@ -19,7 +19,8 @@ inline constexpr std::size_t summary_answer_limit = 524'288;
 application::FeatureDescriptor describe_layout_configuration_feature();
 
 // The answer of `read_page` from the arguments, the published workspace document and the
-// snapshot that holds it (its identity, and the script library for the summary).
+// snapshot that holds it (its identity, the pages' saved records beside the document, and the
+// script library for the summary).
 application::Outcome read_page_configuration(application::Json arguments,
                                              const application::Json& workspace,
                                              const application::PublishedSnapshot& snapshot);

@@ -8,14 +8,14 @@
 // the plot edit and its inverse (so the change can be undone and redone) and committed on the UI
 // thread by the plot commit of the bridge.
 
-#include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
+#include "kelvanor-desk/page/structural/page_record_feature.hpp"
 
 namespace kelvanor::desk::root {
 
 inline constexpr float default_plot_height = 0.2F;
 
-class PlotsFeature : public application::FeatureHandler {
+class PlotsFeature : public structural::PageRecordFeature {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }

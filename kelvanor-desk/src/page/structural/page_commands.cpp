@@ -472,7 +472,7 @@ ChangeOutcome PageCommandsFeature::mutate(const application::PublishedSnapshot& 
                                           MutationRequest request) const {
     if (request.operation == "compose")
         return prepare_compose(snapshot, std::move(request));
-    return mutate_publication(snapshot.document("workspace"), std::move(request));
+    return mutate_publication(workspace_with_records(snapshot), std::move(request));
 }
 
 ChangeOutcome PageCommandsFeature::mutate_publication(const Json& document,

@@ -250,7 +250,7 @@ ChangeOutcome stage(const Json& workspace, const PageEventsEdit& edit,
 
 ChangeOutcome change_page_events(const application::PublishedSnapshot& snapshot,
                                  const MutationRequest& request) {
-    const Json& workspace = snapshot.document("workspace");
+    const Json workspace = workspace_with_records(snapshot);
     const LibraryScripts library = published_script_library(snapshot);
     if (auto admitted = admit_command_revision(workspace, request); !admitted)
         return std::unexpected(admitted.error());
@@ -406,7 +406,8 @@ application::Outcome PageEventsFeature::read_published(std::string_view, const J
     auto inspect = decode<InspectEvents>(std::move(arguments));
     if (!inspect)
         return std::unexpected(inspect.error());
-    auto version = read_published_version(document, inspect->page);
+    const Json workspace = snapshot ? workspace_with_records(*snapshot) : document;
+    auto version = read_published_version(workspace, inspect->page);
     if (!version)
         return std::unexpected(version.error());
     auto revision = published_workspace_revision(document);

@@ -272,7 +272,7 @@ application::Outcome PlotAxesFeature::read_published(std::string_view, const Jso
 
 ChangeOutcome PlotAxesFeature::mutate(const application::PublishedSnapshot& snapshot,
                                       MutationRequest request) const {
-    return prepare(snapshot.document("workspace"), request);
+    return prepare(workspace_with_records(snapshot), request);
 }
 
 ChangeOutcome PlotAxesFeature::recover_publication(const Json& document,

@@ -356,7 +356,7 @@ application::Outcome PlotChannelsFeature::read_published(std::string_view operat
 
 ChangeOutcome PlotChannelsFeature::mutate(const application::PublishedSnapshot& snapshot,
                                           MutationRequest request) const {
-    return prepare(snapshot.document("workspace"), published_script_library(snapshot), request);
+    return prepare(workspace_with_records(snapshot), published_script_library(snapshot), request);
 }
 
 ChangeOutcome PlotChannelsFeature::recover_publication(const Json& document,

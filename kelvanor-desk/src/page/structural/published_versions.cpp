@@ -83,6 +83,24 @@ std::shared_ptr<const PageForm> published_page_configuration(
     return page_configuration_of(found->second.as<PublishedPageConfigurations>().get(), page);
 }
 
+Json workspace_with_records(const application::PublishedSnapshot& snapshot) {
+    Json workspace = snapshot.document("workspace");
+    const auto found = snapshot.payloads.find("workspace");
+    if (found == snapshot.payloads.end() || !workspace.is_object() ||
+        !workspace.contains("pages") || !workspace["pages"].is_array())
+        return workspace;
+    const auto configurations = found->second.as<PublishedPageConfigurations>();
+    for (Json& page : workspace["pages"]) {
+        const Json* id = member(page, "id");
+        auto decoded = decode_uuid(id ? *id : Json());
+        if (!decoded)
+            continue;
+        if (auto form = page_configuration_of(configurations.get(), *decoded))
+            page["configuration"] = form->whole();
+    }
+    return workspace;
+}
+
 std::expected<std::uint64_t, ApplicationError> admit_command_revision(
     const Json& workspace, const application::MutationRequest& request) {
     auto revision = published_workspace_revision(workspace);

@@ -212,7 +212,8 @@ application::Outcome SettingOverridesFeature::read_published(
         std::move(arguments));
     if (!inspect)
         return std::unexpected(inspect.error());
-    auto version = read_published_version(document, inspect->page);
+    const Json workspace = snapshot ? workspace_with_records(*snapshot) : document;
+    auto version = read_published_version(workspace, inspect->page);
     if (!version)
         return std::unexpected(version.error());
     auto overrides = page_overrides(version->model);

@@ -240,7 +240,7 @@ application::Outcome WidgetChannelsFeature::read_published(std::string_view, con
 
 ChangeOutcome WidgetChannelsFeature::mutate(const application::PublishedSnapshot& snapshot,
                                             MutationRequest request) const {
-    return configure(snapshot.document("workspace"), published_script_library(snapshot), request);
+    return configure(workspace_with_records(snapshot), published_script_library(snapshot), request);
 }
 
 ChangeOutcome WidgetChannelsFeature::recover_publication(const Json& document,

@@ -270,7 +270,7 @@ application::Outcome WidgetCommandsFeature::read_published(std::string_view, con
 
 ChangeOutcome WidgetCommandsFeature::mutate(const application::PublishedSnapshot& snapshot,
                                             MutationRequest request) const {
-    return change_widget(snapshot.document("workspace"), published_script_library(snapshot),
+    return change_widget(workspace_with_records(snapshot), published_script_library(snapshot),
                          request);
 }
 

@@ -8,11 +8,11 @@
 // inverse, and committed on the UI thread by the page commit of the bridge.
 
 #include "kelvanor-application/features/pages_feature.hpp"
-#include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/page/structural/page_record_feature.hpp"
 
 namespace kelvanor::desk::structural {
 
-class PageCommandsFeature : public application::FeatureHandler {
+class PageCommandsFeature : public structural::PageRecordFeature {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }

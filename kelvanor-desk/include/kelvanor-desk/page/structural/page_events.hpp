@@ -6,9 +6,9 @@
 // `remove_detector` and `reorder_detectors` change them, revision-checked and staged as the page
 // before and after (the assistant's undo record), noting whether the page's detectors must restart.
 
-#include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "kelvanor-desk-model/persistence/page_form.hpp"
+#include "kelvanor-desk/page/structural/page_record_feature.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
 namespace kelvanor::desk::structural {
@@ -38,7 +38,7 @@ Json describe_detector_scripts(const Json& events, const Json& library);
 Json page_events_edit_to_json(const PageEventsEdit& edit);
 std::expected<PageEventsEdit, ApplicationError> decode_page_events_edit(Json value);
 
-class PageEventsFeature : public application::FeatureHandler {
+class PageEventsFeature : public structural::PageRecordFeature {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/page/structural/page_record_feature.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
 namespace kelvanor::desk::structural {
@@ -33,7 +33,7 @@ struct AxisEdit {
 Json axis_edit_to_json(const AxisEdit& edit);
 std::expected<AxisEdit, ApplicationError> decode_axis_edit(Json value);
 
-class PlotAxesFeature : public application::FeatureHandler {
+class PlotAxesFeature : public structural::PageRecordFeature {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
+#include "kelvanor-desk/page/structural/page_record_feature.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
 namespace kui {
@@ -40,7 +40,7 @@ struct TraceChannelEdit {
 Json trace_channel_edit_to_json(const TraceChannelEdit& edit);
 std::expected<TraceChannelEdit, ApplicationError> decode_trace_channel_edit(Json value);
 
-class PlotChannelsFeature : public application::FeatureHandler {
+class PlotChannelsFeature : public structural::PageRecordFeature {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }

@@ -35,6 +35,10 @@ std::shared_ptr<const PageForm> page_configuration_of(
 // The one a published snapshot carries for the page; none without one.
 std::shared_ptr<const PageForm> published_page_configuration(
     const application::PublishedSnapshot& snapshot, const Uuid& page);
+// The workspace document as the page commands read it: the published one, each of whose pages
+// also holds its saved record as "configuration", taken from the configurations the snapshot
+// carries beside the document (the published document itself leaves them out).
+Json workspace_with_records(const application::PublishedSnapshot& snapshot);
 
 std::expected<std::uint64_t, ApplicationError> published_workspace_revision(const Json& workspace);
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/page/structural/page_record_feature.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
 namespace kelvanor::desk::structural {
@@ -30,7 +30,7 @@ struct RowTransfer {
 Json row_transfer_to_json(const RowTransfer& transfer);
 std::expected<RowTransfer, ApplicationError> decode_row_transfer(Json value);
 
-class RowTransferFeature : public application::FeatureHandler {
+class RowTransferFeature : public structural::PageRecordFeature {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }

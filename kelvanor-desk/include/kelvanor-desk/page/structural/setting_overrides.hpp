@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/page/structural/page_record_feature.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
@@ -29,7 +29,7 @@ telemetry::scripting::ScriptSettings published_global_script_settings(
 Json setting_overrides_edit_to_json(const SettingOverridesEdit& edit);
 std::expected<SettingOverridesEdit, ApplicationError> decode_setting_overrides_edit(Json value);
 
-class SettingOverridesFeature : public application::FeatureHandler {
+class SettingOverridesFeature : public structural::PageRecordFeature {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }

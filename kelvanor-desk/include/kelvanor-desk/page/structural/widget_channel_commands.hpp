@@ -6,8 +6,8 @@
 // saved channel before and after, and the page before and after; its inverse (the two sides
 // exchanged) undoes it exactly.
 
-#include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
+#include "kelvanor-desk/page/structural/page_record_feature.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
 namespace kui {
@@ -35,7 +35,7 @@ struct WidgetChannelEdit {
 Json widget_channel_edit_to_json(const WidgetChannelEdit& edit);
 std::expected<WidgetChannelEdit, ApplicationError> decode_widget_channel_edit(Json value);
 
-class WidgetChannelsFeature : public application::FeatureHandler {
+class WidgetChannelsFeature : public structural::PageRecordFeature {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk-model/math_channels/library_script.hpp"
+#include "kelvanor-desk/page/structural/page_record_feature.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 #include "kelvanor-desk/page/structural/widget_edit.hpp"
 
@@ -27,7 +27,7 @@ struct WidgetChange {
     friend bool operator==(const WidgetChange&, const WidgetChange&) = default;
 };
 
-class WidgetCommandsFeature : public application::FeatureHandler {
+class WidgetCommandsFeature : public structural::PageRecordFeature {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/page/structural/page_record_feature.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
 namespace kelvanor::desk::structural {
@@ -41,7 +41,7 @@ std::expected<WidgetMove, ApplicationError> decode_widget_move(Json value);
 // widget would be narrower than a tenth.
 std::expected<void, ApplicationError> rebalance_widget_widths(Json& widgets);
 
-class WidgetTransferFeature : public application::FeatureHandler {
+class WidgetTransferFeature : public structural::PageRecordFeature {
   public:
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }
