@@ -380,7 +380,11 @@ UiCommitStep commit_moved_pages(const application::UiCommitRequest& request,
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     // Another layout change since the command was admitted answers the revision conflict, even
-    // when it left the moved pages alone.
+    // when it left the moved pages alone. The revision counts content, and each revision keeps
+    // the first records published under it, so it stands for the pages' published records. The
+    // page's live record is no test of its own: the page makes it anew whenever it is notified,
+    // also with nothing changed, and comparing it by identity would refuse every command after
+    // a mere redraw.
     if (const auto current = workspace_revision_now(app); current != request.expected_revision)
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(request.expected_revision, current));

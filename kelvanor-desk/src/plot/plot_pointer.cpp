@@ -128,6 +128,8 @@ std::optional<VisibleXRange> plot_pinch(float magnification_delta, float pointer
     if (magnification_delta == 0.0F || !range)
         return std::nullopt;
     const double k = 1.0 + static_cast<double>(magnification_delta);
+    // A negative factor would turn the visible range round (its end before its start), and
+    // every later pan or zoom refuses such a range: the gesture is ignored instead.
     if (!std::isnormal(k) || k < 0.0 || !is_usable_span(span_of(*range)))
         return std::nullopt;
     return zoom_around(*range, pointer_x_value(*range, surface, pointer_x), k);

@@ -43,6 +43,8 @@ void paint_row(const PlotValuesSnapshot& snapshot, const PlotValuesLayout& layou
                bool active, kui::Bounds bounds, kui::Window& window, kui::App& app) {
     const float scale = window.scale_factor();
     const auto placed = place_row_slots(layout, snapshot, scale);
+    // In whole device pixels, so that every row centres its texts alike wherever it lies.
+    const float cell_height_px = std::round(bounds.size.height * scale);
     for (std::size_t a = 0; a < placed.size(); ++a) {
         for (std::size_t k = 0; k < placed[a].size(); ++k) {
             const PlotChannelSlot& slot = snapshot.axes[a].channels[k];
@@ -51,9 +53,8 @@ void paint_row(const PlotValuesSnapshot& snapshot, const PlotValuesLayout& layou
             const PlotValueEntry& entry = slot.laps[row];
             const SlotPlacement& p = placed[a][k];
             window.push_content_mask({{bounds.left() + p.slot_left / scale, bounds.top()},
-                                      {p.slot_width / scale, bounds.size.height}});
+                                      {p.slot_width / scale, cell_height_px / scale}});
             const std::string value = entry.value.empty() ? std::string("–") : entry.value;
-            const float cell_height_px = bounds.size.height * scale;
             kui::TextStyle value_style = readout_text_style(
                 {}, active ? TypeRole::H2 : TypeRole::Number, entry.colour, false);
             // The digits are monospaced, so that the slots measured for them hold every value.
@@ -106,20 +107,23 @@ kui::Hsla row_background(int state) {
         .background;
 }
 
-// Each lap row is a tab stop whose handle the window keeps by plot and row, so the keyboard can
-// reach a row and Enter or Space makes its lap the active one.
-const kui::FocusHandle& row_focus(const PlotValuesPaneInput& in, std::size_t row,
-                                  kui::Window& window) {
-    return window.element_state<kui::FocusHandle>(
-        kui::ElementId(kui::SharedString("plot-values-row-focus"), (in.plot << 16) | row),
-        [] { return kui::FocusHandle().tab_stop(true).tab_index(0); });
+// Each lap row is a tab stop, so the keyboard can reach a row and Enter or Space makes its lap
+// the active one. The pane keeps the handles up to the most rows it has shown.
+kui::FocusHandle row_focus(const PlotValuesPaneInput& in, std::size_t row) {
+    const auto make = [] { return kui::FocusHandle().tab_stop(true).tab_index(0); };
+    if (!in.state)
+        return make();
+    std::vector<kui::FocusHandle>& handles = in.state->row_focus;
+    while (handles.size() <= row)
+        handles.push_back(make());
+    return handles[row];
 }
 
 kui::Div lap_row(const PlotValuesPaneInput& in,
                  const std::shared_ptr<const PlotValuesSnapshot>& snapshot, std::size_t row,
                  kui::Window& window, kui::App& app) {
     const bool active = in.active_row == row;
-    const kui::FocusHandle& focus = row_focus(in, row, window);
+    const kui::FocusHandle focus = row_focus(in, row);
     auto layout = in.layout;
     auto element = orsolt::ui::hover_bg_color(
         kui::div()

@@ -754,10 +754,10 @@ std::shared_ptr<const PlotValuesLayout> TelemetryPlot::values_layout(
              {.font = measure.role_font(design::TypeRole::Caption), .size_px = measure.unit_size}});
     }
     PlotValuesMeasured measured = measuring_entries(values, active_row);
-    if (values_layout_ && values_layout_->rem == rem && values_layout_->measured == measured)
-        return values_layout_;
-    values_layout_ =
-        std::make_shared<const PlotValuesLayout>(measure_values_layout(measured, rem, measure));
+    if (!values_layout_ || values_layout_->rem != rem || values_layout_->measured != measured)
+        values_layout_ =
+            std::make_shared<const PlotValuesLayout>(measure_values_layout(measured, rem, measure));
+    // A kept layout reports too when the plot came to a page that has not heard its width.
     report_width(*values_layout_, app);
     return values_layout_;
 }

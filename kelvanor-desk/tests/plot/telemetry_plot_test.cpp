@@ -92,6 +92,7 @@ struct PlotOnRealLaps : ::testing::Test {
     kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
     kui::App& app = test_app.app();
     traces::test::RealLaps run = traces::test::amg_laps();
+    std::optional<kui::Entity<LoadedOuting>> outing;
     std::vector<kui::Entity<RevisionedLap>> laps;
     std::optional<kui::Entity<TelemetryPlot>> plot;
     kui::WindowHandle handle;
@@ -122,17 +123,17 @@ struct PlotOnRealLaps : ::testing::Test {
     }
 
     void select_two_laps() {
-        auto outing = app.new_entity_with(LoadedOuting{.name = "amg"});
+        outing = app.new_entity_with(LoadedOuting{.name = "amg"});
         for (std::size_t i = 0; i < 2; ++i) {
-            auto lap = create_outing_lap(app, run.laps[i], outing.id());
+            auto lap = create_outing_lap(app, run.laps[i], outing->id());
             mark_complete(app, lap);
             laps.push_back(lap);
         }
-        app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = laps; });
+        app.update(*outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = laps; });
         for (const auto& lap : laps)
             app.update(app.global<SelectedLapsEntity>().entity,
                        [&](SelectedLaps& s, SelectionContext& cx) {
-                           select_lap(s, cx, LapHandle::of_lap(lap, outing), 0);
+                           select_lap(s, cx, LapHandle::of_lap(lap, *outing), 0);
                        });
     }
 
@@ -601,6 +602,84 @@ TEST_F(PlotOnRealLaps, TheKeyboardReachesALapsValuesRowAndEnterMakesItTheActiveL
     EXPECT_EQ(active->id(), laps[0].id());
 }
 
+// A lap row keeps its focus handle while its lap is away: the row that comes back at the same
+// place is still the focused one, and Enter makes its lap the active one.
+TEST_F(PlotOnRealLaps, AValuesRowThatComesBackKeepsItsFocus) {
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    kui::Window& window = test_app.window(handle);
+    window.focus_next();
+    settle();
+    window.focus_next();
+    settle();
+    ASSERT_TRUE(window.focused()) << "the second lap's row";
+    app.update(selection, [&](SelectedLaps& s, SelectionContext& cx) {
+        deselect_lap(s, cx, laps[1].id(), 0);
+    });
+    for (int frame = 0; frame < 3; ++frame)
+        settle();
+    app.update(selection, [&](SelectedLaps& s, SelectionContext& cx) {
+        select_lap(s, cx, LapHandle::of_lap(laps[1], *outing), 0);
+        highlight_lap(s, cx, laps[0].id());
+    });
+    wait_for_traces();
+    test_app.simulate_keystroke(handle, "enter");
+    settle();
+    const auto active = highlighted_lap(selection.read(app));
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->id(), laps[1].id());
+}
+
+// A lap row is a whole number of device pixels high: at a scale where the row's height in device
+// pixels has a fraction, its texts still sit where a row of that height rounded puts them
+// (an offset of -1 would lift a value one device pixel above its row).
+TEST_F(PlotOnRealLaps, TheValuesRowsCentreTheirTextsInWholeDevicePixels) {
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    app.update(selection,
+               [&](SelectedLaps& s, SelectionContext& cx) { highlight_lap(s, cx, laps[1].id()); });
+    struct Case {
+        float scale;
+        // Device pixels from the row's top: a value, the active lap's value, a unit.
+        float value;
+        float active_value;
+        float unit;
+    };
+    const Case cases[] = {
+        {1.0F, 0, 2, 5},
+        {1.48F, 0, 3, 7},  // 29.6 device pixels high: a row of 30
+        {1.74F, 0, 3, 9},  // 34.8: a row of 35
+    };
+    kui::Window& window = test_app.window(handle);
+    window.set_rem_size(14);
+    for (const Case& c : cases) {
+        window.set_scale_factor(c.scale);
+        settle();
+        settle();
+        std::vector<kui::Bounds> rows;
+        for (const auto& node : window.access_nodes())
+            if (node.info.label.view() == "Set active lap")
+                rows.push_back(node.bounds);
+        ASSERT_EQ(rows.size(), 2U) << c.scale;
+        std::size_t checked = 0;
+        for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>()) {
+            const std::string line(text->line.text());
+            const float middle = text->origin.y + text->line_height / 2;
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                const kui::Bounds& row = rows[r];
+                if (line.empty() || text->origin.x < row.left() || text->origin.x > row.right() ||
+                    middle < row.top() - 1 || middle > row.bottom() + 1)
+                    continue;
+                const bool value =
+                    std::isdigit(static_cast<unsigned char>(line.front())) || line.front() == '-';
+                const float expected = !value ? c.unit : r == 1 ? c.active_value : c.value;
+                EXPECT_NEAR((text->origin.y - row.top()) * c.scale, expected, 0.01F)
+                    << "scale " << c.scale << " row " << r << ": " << line;
+                ++checked;
+            }
+        }
+        EXPECT_GE(checked, 6U) << "two values and a unit in each row at scale " << c.scale;
+    }
+}
+
 TEST_F(PlotOnRealLaps, ARightDragWithControlMovesTheHighlightedLapAlongTheAxis) {
     const auto& selection = app.global<SelectedLapsEntity>().entity;
     app.update(selection,
@@ -1007,6 +1086,71 @@ TEST_F(PlotOnRealLaps, EachColumnFlagsItsOwnLastPlotRow) {
     ASSERT_GE(flags.size(), 3U);
     EXPECT_EQ(std::ranges::count(flags, true), 2) << "one per column";
     EXPECT_TRUE(flags.back()) << "the side column's plot";
+}
+
+// A plot dragged onto another page tells that page its values width although nothing about the
+// plot changed: the page lines its plots up with the newcomer's wider values column.
+TEST_F(PlotOnRealLaps, APlotDraggedToAnotherPageGivesThatPageItsValuesWidth) {
+    orsolt::ui::init(app);
+    register_page_actions(app);
+    install_plot_rows(app);
+    const auto open_page = [&](const kui::Entity<TelemetryPage>& page) {
+        kui::WindowOptions options;
+        options.size = {1400, 900};
+        return *app.open_window(options, [page](kui::Window& w, kui::App& a) {
+            return kui::to_any_view(
+                orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(PageHost{page})), w, a));
+        });
+    };
+    const auto draw = [&](const std::vector<kui::WindowHandle>& windows) {
+        for (int frame = 0; frame < 20; ++frame)
+            for (const kui::WindowHandle window : windows) {
+                test_app.run_until_parked();
+                test_app.draw(window);
+            }
+    };
+    const PersistedTelemetryPage record = basic_telemetry_page_record();
+    const auto source = TelemetryPage::from_persisted(record, app);
+    const kui::WindowHandle source_window = open_page(source);
+    draw({source_window});
+    const auto& gutters = source.read(app).axis_gutters;
+    ASSERT_GE(gutters.size(), 2U);
+    const auto [widest, widest_width] =
+        *std::ranges::max_element(gutters, {}, [](const auto& g) { return g.second; });
+    const auto [narrowest, narrowest_width] =
+        *std::ranges::min_element(gutters, {}, [](const auto& g) { return g.second; });
+    ASSERT_LT(narrowest_width, widest_width);
+
+    // The other page holds a copy of the narrowest plot only.
+    PersistedTelemetryPage other_record = record;
+    other_record.id = application::Uuid::random_v4();
+    other_record.rows.clear();
+    other_record.column.rows.clear();
+    for (const PageRow& row : source.read(app).rows)
+        if (row.view_id() == narrowest) {
+            PersistedTelemetryPlot copy = row.plot.persisted(app);
+            copy.id = application::Uuid::random_v4();
+            for (auto& axis : copy.axes)
+                for (auto& channel : axis.channels)
+                    channel.id = application::Uuid::random_v4();
+            other_record.rows.push_back({copy});
+        }
+    ASSERT_EQ(other_record.rows.size(), 1U);
+    const auto target = TelemetryPage::from_persisted(other_record, app);
+    const kui::WindowHandle target_window = open_page(target);
+    draw({source_window, target_window});
+    ASSERT_LT(target.read(app).row_axis_gutter(), widest_width);
+
+    app.update(target, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.move_dragged_row(
+            DraggedRow{.kind = RowKind::Plot, .view = widest, .page = source.downgrade()}, 1, cx);
+    });
+    ASSERT_EQ(target.read(app).rows.size(), 2U);
+    draw({source_window, target_window});
+    const auto reported = target.read(app).axis_gutters.find(widest);
+    ASSERT_NE(reported, target.read(app).axis_gutters.end()) << "the new page heard its width";
+    EXPECT_FLOAT_EQ(reported->second, widest_width);
+    EXPECT_FLOAT_EQ(target.read(app).row_axis_gutter(), widest_width);
 }
 
 TEST(PlotRows, PagesBuildTheirPlotRowsAsPlotViewsOnceInstalled) {

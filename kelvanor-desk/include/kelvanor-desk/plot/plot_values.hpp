@@ -6,6 +6,7 @@
 #include "ui-framework/color.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/entity.hpp"
+#include "ui-framework/focus.hpp"
 #include "ui-framework/scroll_handle.hpp"
 
 #include <cstdint>
@@ -56,10 +57,12 @@ struct PlotValuesSnapshot {
 struct PlotValuesLayout;
 struct ScrollFollow;
 
-// What the pane keeps between frames: its list's scroll position and its last follow decision.
+// What the pane keeps between frames: its list's scroll position, its last follow decision and
+// one focus handle per lap row, kept when rows go so that a row coming back keeps its focus.
 struct PlotValuesPaneState {
     kui::ScrollHandle scroll;
     std::shared_ptr<ScrollFollow> follow;
+    std::vector<kui::FocusHandle> row_focus;
 };
 
 struct PlotValuesPaneInput {

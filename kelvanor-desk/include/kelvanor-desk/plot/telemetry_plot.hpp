@@ -95,9 +95,13 @@ class TelemetryPlot {
     // plot's axes or traces were built or changed.
     void register_targets(kui::App& app);
     // The page whose rows hold the plot, set by the page as it takes the row; a plot taken off
-    // its page keeps the link, so a lookup asks the page whether it still lists the plot.
+    // its page keeps the link, so a lookup asks the page whether it still lists the plot. The
+    // page taking it has no values width of it yet: the next render reports it again.
     const kui::WeakEntity<TelemetryPage>& page() const { return page_; }
-    void set_page(kui::WeakEntity<TelemetryPage> page) { page_ = std::move(page); }
+    void set_page(kui::WeakEntity<TelemetryPage> page) {
+        page_ = std::move(page);
+        reported_values_width_.reset();
+    }
 
     const application::Uuid& id() const { return id_; }
     // The row's height in logical pixels, set by the page (none until then).

@@ -32,4 +32,10 @@ Json write_published_page(const ws::PublishedPage& page) {
     return application::write_value<application::Record<ws::PublishedPage>>(page);
 }
 
+std::expected<ws::PublishedPage, application::ApplicationError> decode_published_page(
+    const Json& view) {
+    return application::decode_operation_arguments<application::Record<ws::PublishedPage>>(
+        Json(view));
+}
+
 }  // namespace kelvanor::desk::structural

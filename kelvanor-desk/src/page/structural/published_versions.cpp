@@ -4,6 +4,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
+#include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "page/structural/json_member.hpp"
 
@@ -189,6 +190,9 @@ std::expected<void, ApplicationError> check_versions(const Json& workspace,
         for (const Version* version : {&before[i], &after[i]})
             if (auto objects = page_layout_objects(version->model); !objects)
                 return std::unexpected(objects.error());
+        // The view the change publishes is one a reader of the workspace can read back.
+        if (auto view = decode_published_page(after[i].view); !view)
+            return std::unexpected(view.error());
     }
     return {};
 }

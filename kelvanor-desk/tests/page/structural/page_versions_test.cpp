@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -10,14 +12,17 @@
 namespace kelvanor::desk::structural {
 namespace {
 
-// The page's version as a structural command reads it from the published workspace.
-Version published_version(const kui::Entity<TelemetryPage>& entity, kui::App& app) {
+// The workspace as it is published with the page in it.
+Json published_workspace(const kui::Entity<TelemetryPage>& entity, kui::App& app) {
     const TelemetryPage& page = entity.read(app);
     Json element = write_published_page(published_page_record(page, app));
     element["configuration"] = persisted_page_to_json(page.to_persisted(app)).value();
-    const Json workspace = {
-        {"revision", 7}, {"pages", Json::array({std::move(element)})}, {"active_page", 0}};
-    auto version = read_published_version(workspace, page.id);
+    return {{"revision", 7}, {"pages", Json::array({std::move(element)})}, {"active_page", 0}};
+}
+
+// The page's version as a structural command reads it from the published workspace.
+Version published_version(const kui::Entity<TelemetryPage>& entity, kui::App& app) {
+    auto version = read_published_version(published_workspace(entity, app), entity.read(app).id);
     EXPECT_TRUE(version) << version.error().message;
     return version.value_or(Version{});
 }
@@ -51,6 +56,31 @@ TEST(PageVersions, AnExpandedItemThatLeftThePageIsPublishedAsNone) {
     EXPECT_TRUE(after[0].view["expanded"].is_null());
     EXPECT_FALSE(after[0].view.contains("column"));
     EXPECT_FALSE(after[0].model.contains("column"));
+}
+
+// A change is staged only with a view that a reader of the workspace can read back as a page's
+// published view; the reader's own error tells what does not read.
+TEST(PageVersions, AChangeWhoseViewDoesNotReadIsRefused) {
+    testing::PageWindow w(testing::page_record(2));
+    const Json workspace = published_workspace(w.page, w.app);
+    const auto before = published_version(w.page, w.app);
+    const struct {
+        const char* name;
+        std::function<void(Json&)> spoil;
+        bool staged;
+    } cases[] = {
+        {"the view as published", [](Json&) {}, true},
+        {"a row count that is text", [](Json& view) { view["rows"] = "two"; }, false},
+        {"an expanded item that is no identity", [](Json& view) { view["expanded"] = 5; }, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<Version> after = {before};
+        c.spoil(after[0].view);
+        const auto checked = check_versions(workspace, {before}, after);
+        EXPECT_EQ(checked.has_value(), c.staged) << c.name;
+        if (!checked)
+            EXPECT_EQ(checked.error().code, application::ErrorCode::invalid_arguments) << c.name;
+    }
 }
 
 }  // namespace

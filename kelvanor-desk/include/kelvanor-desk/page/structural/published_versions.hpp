@@ -48,7 +48,8 @@ std::expected<Version, ApplicationError> read_published_version(const Json& work
 Json versions_to_json(const std::vector<Version>& versions);
 
 // Every page of `before` is still published with that saved record; every `after` page is a
-// readable record within a page's row and layout-object limits.
+// readable record within a page's row and layout-object limits, with a view that reads as a
+// published page.
 std::expected<void, ApplicationError> check_versions(const Json& workspace,
                                                      const std::vector<Version>& before,
                                                      const std::vector<Version>& after);
