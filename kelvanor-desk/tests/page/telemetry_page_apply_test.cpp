@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "page/page_window.hpp"
@@ -121,6 +123,38 @@ TEST(TelemetryPageApply, TheFirstFractionIsSplitFromTheRest) {
     EXPECT_TRUE(split_first_fraction({0.4F}).rest.empty());
     EXPECT_EQ(split_first_fraction({0.4F, 0.6F}).first, 0.4F);
     EXPECT_EQ(split_first_fraction({0.4F, 0.6F}).rest, std::vector<float>{0.6F});
+}
+
+// Undo of a column drag or a collapse rebuilds nothing of the rows: only a difference outside the
+// layout makes two saved pages differ.
+TEST(TelemetryPageApply, PagesThatDifferOnlyInTheirLayoutsCountAsEqual) {
+    const PersistedTelemetryPage base = basic_telemetry_page_record();
+    struct Case {
+        const char* name;
+        std::function<void(PersistedTelemetryPage&)> change;
+        bool equal;
+    };
+    const std::vector<Case> cases = {
+        {"the same page", [](PersistedTelemetryPage&) {}, true},
+        {"other column widths",
+         [](PersistedTelemetryPage& p) { p.layout.column_widths_rems[1] += 3.0F; }, true},
+        {"the files and videos hidden",
+         [](PersistedTelemetryPage& p) {
+             p.layout.files_collapsed = true;
+             p.layout.video_collapsed = true;
+         },
+         true},
+        {"sectors hidden", [](PersistedTelemetryPage& p) { p.show_sectors = !p.show_sectors; },
+         false},
+        {"another name", [](PersistedTelemetryPage& p) { p.name += " 2"; }, false},
+        {"a row fewer", [](PersistedTelemetryPage& p) { p.rows.pop_back(); }, false},
+    };
+    for (const Case& c : cases) {
+        PersistedTelemetryPage changed = base;
+        c.change(changed);
+        EXPECT_EQ(page_records_equal_except_layout(base, changed), c.equal) << c.name;
+        EXPECT_EQ(page_records_equal_except_layout(changed, base), c.equal) << c.name;
+    }
 }
 
 // A drag of the column's dividers: with videos shown the first share is the video area's, without
