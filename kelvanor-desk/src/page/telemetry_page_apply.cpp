@@ -167,11 +167,12 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
     const std::optional<Uuid> selected = find_item_by_entity(app);
     name = record.name;
     show_sectors = record.show_sectors;
-    saved::PageEventConfig applied =
-        refresh_detector_scripts(record.events, app).value_or(record.events);
-    if (application::write_value<application::Record<saved::PageEventConfig>>(events) !=
-        application::write_value<application::Record<saved::PageEventConfig>>(applied))
-        events = std::move(applied);
+    // Events the page already has stay as they are; others take the library's current detector
+    // scripts.
+    using EventsRecord = application::Record<saved::PageEventConfig>;
+    if (application::write_value<EventsRecord>(events) !=
+        application::write_value<EventsRecord>(record.events))
+        events = refresh_detector_scripts(record.events, app).value_or(record.events);
     if (!settings || *settings != record.settings)
         set_setting_overrides(std::make_shared<const ScriptSettings>(record.settings), false, cx);
 

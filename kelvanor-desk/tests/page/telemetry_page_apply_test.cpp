@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/events/detector_refresh.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "page/page_window.hpp"
@@ -116,6 +118,44 @@ TEST(TelemetryPageApply, WidgetsKeepTheirWidthAndAWidthAloneIsAppliedAgain) {
     EXPECT_TRUE(apply(wider.saved)) << "a width alone";
     EXPECT_EQ(w.read().rows[7].widgets->read(w.app).widgets[0], widget);
     EXPECT_EQ(widget.read(w.app).width(), width);
+}
+
+// The detector scripts of events the page already shows are left as they are; events that
+// differ are taken with the library's current scripts.
+TEST(TelemetryPageApply, OnlyEventsThatDifferTakeTheLibrarysDetectorScripts) {
+    auto library_entry = std::make_shared<LibraryScript>();
+    library_entry->file_name = "braking.luau";
+    library_entry->source = std::make_shared<const std::string>("return 'braking'");
+    auto meta = std::make_shared<telemetry::scripting::ScriptMeta>();
+    meta->kind = ScriptKind::Events;
+    meta->name = "Braking";
+    library_entry->meta = meta;
+    library_entry->kind = ScriptKind::Events;
+    telemetry::scripting::ScriptedMathChannel old_copy =
+        *script_record_from_library_entry(*library_entry);
+    old_copy.source = std::make_shared<const std::string>("return 'old braking'");
+    PersistedTelemetryPage record = basic_telemetry_page_record();
+    application::records::script_settings::SavedDetector detector;
+    detector.script_name = "braking.luau";
+    detector.script = old_copy;
+    record.events.detectors.push_back(detector);
+
+    PageWindow w(record);
+    MathChannelRegistry registry;
+    registry.scripts = std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+        std::vector<std::shared_ptr<const LibraryScript>>{library_entry});
+    w.app.set_global(MathChannelRegistryEntity{.entity = w.app.new_entity_with(registry)});
+    const auto detector_source = [&] { return *w.read().events.detectors.at(0).script->source; };
+
+    w.update(
+        [&](TelemetryPage& p, auto& cx) { p.apply_persisted_page(p.to_persisted(w.app), cx); });
+    EXPECT_EQ(detector_source(), "return 'old braking'") << "the page's own events";
+    w.update([&](TelemetryPage& p, auto& cx) {
+        PersistedTelemetryPage changed = p.to_persisted(w.app);
+        changed.events.show_markers = !changed.events.show_markers;
+        p.apply_persisted_page(changed, cx);
+    });
+    EXPECT_EQ(detector_source(), "return 'braking'") << "other events";
 }
 
 TEST(TelemetryPageApply, TheFirstFractionIsSplitFromTheRest) {
