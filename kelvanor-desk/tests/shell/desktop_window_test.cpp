@@ -752,6 +752,40 @@ TEST(DesktopWindow, TheVideosHideToAStripOrABarAndComeBackAtTheirWidthAcrossARes
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "videos_shown.png"));
 }
 
+// Where the window's root view, the page's rows stack and each of its rows were painted is kept
+// for lookups outside the paint pass: each lies within the one that holds it, and a widget row
+// holds its widgets.
+TEST(DesktopWindow, TheRootThePagesRowsStackAndEachRowRecordWhereTheyWerePainted) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const auto within = [](const std::optional<kui::Bounds>& inner,
+                           const std::optional<kui::Bounds>& outer) {
+        constexpr float slack = 0.5F;
+        return inner && outer && inner->size.width > 0 && inner->size.height > 0 &&
+               inner->left() >= outer->left() - slack && inner->top() >= outer->top() - slack &&
+               inner->left() + inner->size.width <= outer->left() + outer->size.width + slack &&
+               inner->top() + inner->size.height <= outer->top() + outer->size.height + slack;
+    };
+    const auto root = ViewBounds::bounds(root::root_of_window(w.handle, w.app)->id());
+    ASSERT_TRUE(root);
+    EXPECT_NEAR(root->size.width, 1440.0F, 20.0F);
+    EXPECT_NEAR(root->size.height, 900.0F, 20.0F);
+    const TelemetryPage& page = w.active_page().read(w.app);
+    const auto stack = ViewBounds::bounds(w.active_page().id());
+    EXPECT_TRUE(within(stack, root)) << "the rows stack, in the window";
+    bool widget_row = false;
+    for (const PageRow& row : page.rows) {
+        EXPECT_TRUE(within(ViewBounds::bounds(row.view_id()), stack)) << row.view_id();
+        if (row.kind != RowKind::Widgets)
+            continue;
+        widget_row = true;
+        for (const auto& widget : row.widgets->read(w.app).widgets)
+            EXPECT_TRUE(within(ViewBounds::bounds(widget.id()), ViewBounds::bounds(row.view_id())))
+                << "a widget in its row";
+    }
+    EXPECT_TRUE(widget_row) << "the page shows a widget row";
+}
+
 // A change of the page's layout alone (the divider dragged, the files or the videos hidden) is a
 // step of the history like any other: undo brings back the layout the page had, drawn so, and
 // keeps the views of its rows, which the layout does not touch; redo brings the change back.
