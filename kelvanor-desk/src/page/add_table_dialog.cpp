@@ -7,6 +7,7 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
+#include "kelvanor-desk/page/add_dialog_form.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/page/add_widget_dialog_updates.hpp"
 #include "orsolt-ui/button/button.hpp"
@@ -108,6 +109,7 @@ kui::Div metric_block(const TableMetricEntry& entry, std::size_t position, const
     header.child(label("Metric " + std::to_string(position)));
     header.child(kit::Button(kui::ElementId(kui::SharedString("add-table-remove-metric-" +
                                                               std::to_string(entry.key))))
+                     .icon(IconName::path(IconName::minus))
                      .label("Remove Metric")
                      .on_click([dialog, key = entry.key](const kui::ClickEvent&, kui::Window& w,
                                                          kui::App& a) {
@@ -238,8 +240,7 @@ kui::AnyElement AddTableDialogState::render(kui::Window& window,
     kui::App& app = cx.app();
     auto body = kui::div();
     body.flex().flex_col().gap(kui::rems(1)).w_full();
-    body.child(label("Name"));
-    body.child(kit::Input(name).render(window, app));
+    body.child(name_row(name, window, app));
     body.child(label("Lap Scope"));
     body.child(lap_scope_group(*this, dialog, window, app));
     body.child(label("Metrics"));

@@ -137,6 +137,22 @@ struct ReusePool {
 
 }  // namespace
 
+bool page_records_equal_except_layout(const PersistedTelemetryPage& a,
+                                      const PersistedTelemetryPage& b) {
+    using PageRecord = application::Record<PersistedTelemetryPage>;
+    auto without_layout = [](const PersistedTelemetryPage& page) {
+        auto written = application::try_write_value<PageRecord>(page);
+        if (written)
+            written->erase("layout");
+        return written;
+    };
+    const auto left = without_layout(a);
+    const auto right = without_layout(b);
+    if (!left || !right)
+        return !left && !right;
+    return *left == *right;
+}
+
 SplitFractions split_first_fraction(const std::vector<float>& shares) {
     if (shares.size() < 2)
         return {};
@@ -151,11 +167,12 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
     const std::optional<Uuid> selected = find_item_by_entity(app);
     name = record.name;
     show_sectors = record.show_sectors;
-    saved::PageEventConfig applied =
-        refresh_detector_scripts(record.events, app).value_or(record.events);
-    if (application::write_value<application::Record<saved::PageEventConfig>>(events) !=
-        application::write_value<application::Record<saved::PageEventConfig>>(applied))
-        events = std::move(applied);
+    // Events the page already has stay as they are; others take the library's current detector
+    // scripts.
+    using EventsRecord = application::Record<saved::PageEventConfig>;
+    if (application::write_value<EventsRecord>(events) !=
+        application::write_value<EventsRecord>(record.events))
+        events = refresh_detector_scripts(record.events, app).value_or(record.events);
     if (!settings || *settings != record.settings)
         set_setting_overrides(std::make_shared<const ScriptSettings>(record.settings), false, cx);
 
@@ -187,6 +204,21 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
     }
     cx.notify();
     mark_page_gate(app);
+}
+
+void TelemetryPage::apply_recorded_page(const PersistedTelemetryPage& record,
+                                        kui::Context<TelemetryPage>& cx) {
+    const bool rows_alike = page_records_equal_except_layout(to_persisted(cx.app()), record);
+    const saved::TelemetryPageLayout& recorded = record.layout;
+    if (layout.column_widths_rems != recorded.column_widths_rems ||
+        layout.files_collapsed != recorded.files_collapsed ||
+        layout.video_collapsed != recorded.video_collapsed) {
+        layout = recorded;
+        ++layout_restores;
+        cx.notify();
+    }
+    if (!rows_alike)
+        apply_persisted_page(record, cx);
 }
 
 bool TelemetryPage::apply_plot_settings(saved::PersistedTelemetryPlot plot,

@@ -160,9 +160,9 @@ kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle&
         .child(std::move(after));
     for (auto& handle : widget_width_handles(row, i, page, window, app))
         wrapper.child(std::move(handle));
-    // A plot is found under the pointer by where it was drawn; widgets record their own cells.
-    if (plot)
-        wrapper.child(view_bounds_probe(row.view_id()));
+    // A plot is found under the pointer by where it was drawn; the widgets of a widget row record
+    // their own cells besides the row.
+    wrapper.child(view_bounds_probe(row.view_id()));
     return mark_capture_target(row.id, kui::into_any(std::move(wrapper)));
 }
 
@@ -487,6 +487,7 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window& window,
     stack.relative_position();
     for (auto& handle : fractional_stack_handles(rows_stack_handles(rows_stack, page), window))
         stack.child(std::move(handle));
+    stack.child(view_bounds_probe(cx.entity_id()));  // the rows stack, under the page's id
     main.child(std::move(stack));
 
     auto layer = kui::div();

@@ -224,9 +224,10 @@ float files_column_width_px(bool collapsed, std::size_t sector_count, float rem_
 }
 
 std::string page_columns_id(std::uint64_t sequence, bool video_collapsed, bool popped_out,
-                            bool has_rows, bool wide_row, bool files_collapsed) {
-    return fmt::format("page-columns-{}-{}-{}-{}-{}-{}", sequence, video_collapsed, popped_out,
-                       has_rows, wide_row, files_collapsed);
+                            bool has_rows, bool wide_row, bool files_collapsed,
+                            std::uint64_t layout_restores) {
+    return fmt::format("page-columns-{}-{}-{}-{}-{}-{}-{}", sequence, video_collapsed, popped_out,
+                       has_rows, wide_row, files_collapsed, layout_restores);
 }
 
 std::optional<std::array<float, 3>> dragged_column_widths(const std::array<float, 3>& stored,
@@ -400,7 +401,8 @@ kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) c
         layout_state_ ? std::optional(layout_state_->downgrade()) : std::nullopt, fixed_px, rem);
     return orsolt::ui::ResizablePanelGroup(
                kui::SharedString(page_columns_id(sequence, layout.video_collapsed, popped_out,
-                                                 rows.any, rows.plot, layout.files_collapsed)))
+                                                 rows.any, rows.plot, layout.files_collapsed,
+                                                 shown.layout_restores)))
         .on_resize(
             [resize, strip_only, page = page->downgrade()](
                 const kui::Entity<orsolt::ui::ResizableState>& group, kui::Window&, kui::App& a) {

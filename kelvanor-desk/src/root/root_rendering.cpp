@@ -13,6 +13,7 @@
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/root/add_page_menu.hpp"
 #include "kelvanor-desk/root/cloud_browser_sheet.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
@@ -545,7 +546,8 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .child(pointer_held_tracker())
         .child(render_title_bar(window, cx))
         .child(std::move(body))
-        .child(std::move(drop_target));
+        .child(std::move(drop_target))
+        .child(view_bounds_probe(cx.entity_id()));
     auto window_view = kui::div();
     window_view.relative_position().size_full().child(
         orsolt::ui::WindowBorder().child(std::move(column)));

@@ -45,18 +45,22 @@ float axis_line_rems() {
     return design::design_type_spec(design::TypeRole::Axis).line_height_px / chart_rem_px;
 }
 
-// A hairline's thickness in window pixels: whole device pixels, at least one.
-float hairline_px(const kui::Window& window) {
-    const float rem = window.rem_size();
-    const float scale = window.scale_factor();
-    const float device = std::max(
-        1.0F, std::round(design::visualization_tokens().grid_width * rem * std::max(scale, 1e-6F)));
-    return device / std::max(scale, 1e-6F);
+// A hairline's thickness in whole device pixels, at least one.
+float hairline_device_px(const kui::Window& window) {
+    const float scale = std::max(window.scale_factor(), 1e-6F);
+    return std::max(
+        1.0F, std::round(design::visualization_tokens().grid_width * window.rem_size() * scale));
 }
 
+// A horizontal hairline centred on `y`, on whole device pixels so that it stays sharp; nothing
+// at a position that is not a number or across no width.
 void paint_hairline(kui::Window& window, float left, float right, float y) {
-    const float thickness = hairline_px(window);
-    const kui::Bounds line{kui::Point{left, y - thickness / 2}, kui::Size{right - left, thickness}};
+    if (!std::isfinite(y) || !(right > left))
+        return;
+    const float scale = std::max(window.scale_factor(), 1e-6F);
+    const float thickness = hairline_device_px(window);
+    const kui::Bounds line{kui::Point{left, preview_hairline_top(y, thickness, scale)},
+                           kui::Size{right - left, thickness / scale}};
     window.paint_quad({.bounds = line,
                        .radii = {},
                        .background = design::visualization_tokens().minor_grid,
@@ -66,9 +70,7 @@ void paint_hairline(kui::Window& window, float left, float right, float y) {
 
 void paint_curve(const PreviewCurve& curve, kui::Bounds bounds, kui::Window& window) {
     const float rem = window.rem_size();
-    const float inset = std::min(axis_line_rems() * 0.5F * rem, bounds.size.height / 2);
-    const float top = bounds.origin.y + inset;
-    const float height = std::max(0.0F, bounds.size.height - 2 * inset);
+    const auto [top, height] = preview_chart_area(bounds, axis_line_rems() * 0.5F * rem);
     const float left = bounds.origin.x;
     const float right = left + bounds.size.width;
     for (const float y : {top, top + height / 2, top + height})
@@ -130,8 +132,7 @@ void paint_timeline(const PreviewResult& result, double start, double end, kui::
                     kui::Window& window) {
     const float left = bounds.origin.x;
     const float centre = bounds.origin.y + bounds.size.height / 2;
-    if (std::isfinite(centre) && bounds.size.width > 0)
-        paint_hairline(window, left, left + bounds.size.width, centre);
+    paint_hairline(window, left, left + bounds.size.width, centre);
     const float stroke = design::visualization_tokens().trace_width * window.rem_size();
     kui::Hsla bar = design::design_color("primary");
     bar.a *= std::clamp(design::visualization_tokens().range_fill_opacity, 0.0F, 1.0F);
@@ -182,6 +183,15 @@ kui::Div event_row(const PreviewEventRow& row) {
 }
 
 }  // namespace
+
+PreviewChartArea preview_chart_area(kui::Bounds bounds, float inset) {
+    return {.top = bounds.origin.y + inset,
+            .height = std::max(0.0F, bounds.size.height - 2 * inset)};
+}
+
+float preview_hairline_top(float y, float thickness_device_px, float scale) {
+    return std::round(y * scale - thickness_device_px / 2) / scale;
+}
 
 std::string preview_value_label(double value, const std::string& unit) {
     if (unit.empty())

@@ -110,7 +110,7 @@ root::PageLink telemetry_page_link() {
             [](const kui::AnyView& view, const root::Json& record, kui::App& app) {
                 app.update(page_of(view),
                            [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
-                               page.apply_persisted_page(page_from_record(record), cx);
+                               page.apply_recorded_page(page_from_record(record), cx);
                            });
             },
         .tab_label =

@@ -135,6 +135,35 @@ TEST(AddTableDialog, MetricsKeepTheirKeysWhileTheirNumbersFollowTheirPlaces) {
     EXPECT_FALSE(w.state().metrics.back().channel);
 }
 
+// The name field is drawn as in the other add dialogs, its label beside its box, and the metric's
+// remove button, like the add button, shows an icon before its text.
+TEST(AddTableDialog, TheNameSitsBesideItsFieldAndTheMetricButtonsCarryIcons) {
+    DialogWindow w;
+    w.click(w.buttons("Add Metric").at(0));
+    std::optional<kui::Bounds> field;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::text_input)
+            field = node.bounds;
+    ASSERT_TRUE(field);
+    const kui::TextPrimitive* name = nullptr;
+    for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Name")
+            name = line;
+    ASSERT_NE(name, nullptr);
+    const float middle = name->origin.y + name->line_height / 2;
+    EXPECT_TRUE(middle > field->top() && middle < field->top() + field->size.height)
+        << "the label on the field's line";
+    EXPECT_LT(name->origin.x, field->left());
+
+    for (const char* button : {"Remove Metric", "Add Metric"}) {
+        const kui::Bounds bounds = w.buttons(button).at(0);
+        const auto icons = w.window().scene().all<kui::SvgPrimitive>();
+        EXPECT_TRUE(std::ranges::any_of(icons, [&](const kui::SvgPrimitive* icon) {
+            return bounds.contains(icon->bounds.center());
+        })) << button;
+    }
+}
+
 TEST(AddTableDialog, ChoicesThatChangeNothingDoNotNotify) {
     DialogWindow w;
     w.click(w.buttons("Add Metric").at(0));

@@ -131,30 +131,48 @@ struct ScriptReloadFixture : ::testing::Test {
         return made;
     }
 
-    void expect_a_failed_job_skipped(ReloadStepKind kind, const char* logged) {
+    // The first job of `kind` answered with nothing usable: it is logged and counted, and the
+    // trace keeps its data while the job is tried again, which brings it up to date.
+    void expect_a_failed_job_tried_again(ReloadStepKind kind, const char* logged) {
         tracker->script_reload_failures = 0;
         publish_library(saved);
         auto plot = owner(4, {MathChannel::scripted(saved), MathChannel::scripted(saved)});
+        app.run_until_parked();  // the traces have their laps: a slot is let go once it is done
         publish_library(edited);
         request_script_reload(app);
         ReloadSlot slot;
-        ReloadStep dispatched = step_until_dispatch(slot);
-        ASSERT_TRUE(dispatched.job);
+        ReloadStep failing = step_until(slot, kind);
+        ASSERT_TRUE(failing.job);
         testing::LogCapture log;
-        // Answered, with nothing that can be applied.
         receive_reload_reply(slot,
                              {.descriptor = static_cast<std::uint8_t>(kind),
                               .done = true,
                               .generic = false,
                               .result = {}},
                              app);
-        EXPECT_TRUE(slot.finished);
+        EXPECT_TRUE(slot.failed);
+        EXPECT_EQ(script_reloads(app).attempts, 1u) << "one attempt counted";
+        EXPECT_EQ(script_reloads(app).step, 0u) << "the scan stays at the trace";
         EXPECT_EQ(tracker->script_reload_failures.load(), 1u);
         EXPECT_EQ(log.records(), std::vector<std::string>{logged});
+        EXPECT_NE(source_of(plot->traces[0]), *edited.source) << "the visible channel is kept";
         EXPECT_LT(drive(slot), 500);
-        EXPECT_NE(source_of(plot->traces[0]), *edited.source) << "the failing trace keeps its data";
+        EXPECT_EQ(source_of(plot->traces[0]), *edited.source) << "tried again, the job brought it";
         EXPECT_EQ(source_of(plot->traces[1]), *edited.source);
+        EXPECT_EQ(tracker->script_reload_failures.load(), 1u);
         app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{4});
+    }
+
+    // Runs the steps, answering every job, until one hands out a job of `kind`.
+    ReloadStep step_until(ReloadSlot& slot, ReloadStepKind kind) {
+        for (int k = 0; k < 500; ++k) {
+            ReloadStep step = script_reload_step(slot, app);
+            if (step.kind == ReloadStepKind::Idle || (step.job && step.kind == kind))
+                return step;
+            if (step.job)
+                receive_reload_reply(slot, answer(std::move(*step.job)), app);
+        }
+        return {};
     }
 
     void publish_library(const ScriptedMathChannel& channel) {
@@ -371,25 +389,25 @@ TEST_F(ScriptReloadFixture, AnOwnerGoneDuringTheScanIsSkipped) {
     EXPECT_NE(source_of(first->traces[0]), *edited.source);
 }
 
-// A job whose metadata or page data could not be prepared leaves its trace as it was; each is
-// logged in its own words and counted.
-TEST_F(ScriptReloadFixture, AFailedJobSkipsItsTraceAndIsCounted) {
+// A job whose metadata or page data could not be prepared is a failed attempt at its trace,
+// logged in its own words and counted; the trace keeps what it draws until the job succeeds.
+TEST_F(ScriptReloadFixture, AFailedJobIsLoggedCountedAndTriedAgain) {
     {
         SCOPED_TRACE("metadata");
-        expect_a_failed_job_skipped(
+        expect_a_failed_job_tried_again(
             ReloadStepKind::Dispatch,
             "error: Script reload metadata preparation failed; preserving the visible channel");
     }
     {
         SCOPED_TRACE("page data");
-        expect_a_failed_job_skipped(ReloadStepKind::Upgrade,
-                                    "error: Script reload page exceeds preparation limits or no "
-                                    "longer contains the channel");
+        expect_a_failed_job_tried_again(ReloadStepKind::Upgrade,
+                                        "error: Script reload page exceeds preparation limits or "
+                                        "no longer contains the channel");
     }
 }
 
-// A page whose saved form is larger than 2 MiB is not patched: its trace keeps what it draws, and
-// the failure is logged and counted.
+// A page whose saved form is larger than 2 MiB is not patched: its trace keeps what it draws once
+// every attempt failed, each failure logged and counted.
 TEST_F(ScriptReloadFixture, ATraceOnAPageTooLargeToPatchKeepsItsChannel) {
     listed.configuration = saved_page(page_patch_limit_bytes);
     publish_library(saved);
@@ -402,16 +420,17 @@ TEST_F(ScriptReloadFixture, ATraceOnAPageTooLargeToPatchKeepsItsChannel) {
     EXPECT_LT(drive(slot), 500);
     EXPECT_NE(source_of(plot->traces[0]), *edited.source);
     EXPECT_TRUE(installs.empty());
-    EXPECT_EQ(tracker->script_reload_failures.load(), 1u);
-    EXPECT_EQ(log.records(), std::vector<std::string>{"error: Script reload page exceeds "
-                                                      "preparation limits or no longer contains "
-                                                      "the channel"});
+    EXPECT_EQ(tracker->script_reload_failures.load(), reload_attempt_limit);
+    EXPECT_EQ(log.records(),
+              std::vector<std::string>(reload_attempt_limit,
+                                       "error: Script reload page exceeds preparation limits or no "
+                                       "longer contains the channel"));
     app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{4});
 }
 
 // A job that could not run to its end (the lane answered it without a result) is a failed
 // attempt, not a failure: nothing is logged or counted, and the same trace is asked again until it
-// is brought up to date. Only a trace whose jobs keep giving nothing is left as it is, once.
+// is brought up to date. Only a trace whose jobs keep giving nothing is left as it is.
 TEST_F(ScriptReloadFixture, AJobWithoutResultIsTriedAgain) {
     const auto no_result = [](const ScriptReloadJob& job) {
         return ScriptReloadReply{
@@ -433,7 +452,7 @@ TEST_F(ScriptReloadFixture, AJobWithoutResultIsTriedAgain) {
     EXPECT_LT(drive(slot), 500);
     EXPECT_EQ(source_of(plot->traces[0]), *edited.source) << "the second attempt brought it";
 
-    // Every attempt giving nothing: the trace keeps its data and the scan moves on, counted once.
+    // Every attempt giving nothing: the trace keeps its data and the scan moves on.
     publish_library(saved);
     request_script_reload(app);
     std::size_t attempts = 0;
@@ -447,7 +466,7 @@ TEST_F(ScriptReloadFixture, AJobWithoutResultIsTriedAgain) {
         }
     }
     EXPECT_EQ(attempts, reload_attempt_limit);
-    EXPECT_EQ(tracker->script_reload_failures.load(), 1u);
+    EXPECT_EQ(tracker->script_reload_failures.load(), 0u);
     EXPECT_TRUE(log.records().empty());
     EXPECT_EQ(source_of(plot->traces[0]), *edited.source) << "the visible channel is kept";
     app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{4});
@@ -599,6 +618,65 @@ TEST_F(ScriptReloadFixture, TheDriverRunsAPassOnTheLaneAndEndsWithItsLastRequest
     }
     EXPECT_TRUE(lane_ended) << "the lane ends once the driver let go of its queue";
     lane.join();
+}
+
+// The step taken right after a failed attempt is counted as a retry, and only that one: the
+// steps that bring the trace up to date afterwards are preparation steps again.
+TEST_F(ScriptReloadFixture, OnlyTheStepAfterAFailedAttemptCountsAsARetry) {
+    publish_library(saved);
+    auto plot = owner(2, {MathChannel::scripted(saved)});
+    app.run_until_parked();
+    publish_library(edited);
+
+    auto [wake, signals] = ReloadSignal::make(app.app().foreground());
+    auto [jobs, job_receiver] = ScriptReloadJobs::make(1);
+    auto [reply_sender, replies] = ScriptReloadReplies::make(1);
+    std::atomic<bool> lane_ended = false;
+    // A lane whose first job cannot run to its end; it runs every later one.
+    std::thread lane([received = std::move(job_receiver), sender = std::move(reply_sender),
+                      &lane_ended]() mutable {
+        for (bool first = true; auto job = received.receive(); first = false) {
+            ScriptReloadReply reply{.descriptor = job->descriptor,
+                                    .done = false,
+                                    .generic = job->generic,
+                                    .result = {}};
+            if (!first)
+                if (std::optional<std::any> result = job->work()) {
+                    reply.done = true;
+                    reply.result = std::move(*result);
+                }
+            if (!sender.send(std::move(reply)))
+                break;
+        }
+        lane_ended = true;
+    });
+    script_reloads(app).wake = wake;
+    run_script_reload_driver(
+        ScriptReloadDriver{
+            .signals = std::move(signals),
+            .jobs = std::move(jobs),
+            .replies = std::make_shared<ScriptReloadReplies::Receiver>(std::move(replies)),
+            .tracker = tracker},
+        app)
+        .detach();
+    request_script_reload(app);
+    for (int k = 0; k < 1000 && script_reloads(app).pending; ++k) {
+        app.run_until_parked();
+        app.advance_clock(script_reload_pause);
+    }
+    EXPECT_EQ(source_of(plot->traces[0]), *edited.source) << "the second attempt brought it";
+    EXPECT_EQ(tracker->retry_count.load(), 1u);
+    EXPECT_GT(tracker->preparation_count.load(), 2u);
+
+    script_reloads(app).wake->close();
+    wake.close();
+    for (int k = 0; k < 20000 && !lane_ended; ++k) {
+        app.run_until_parked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(lane_ended);
+    lane.join();
+    app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{2});
 }
 
 }  // namespace

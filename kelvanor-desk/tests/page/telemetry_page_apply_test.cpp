@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/events/detector_refresh.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "page/page_window.hpp"
@@ -116,11 +120,81 @@ TEST(TelemetryPageApply, WidgetsKeepTheirWidthAndAWidthAloneIsAppliedAgain) {
     EXPECT_EQ(widget.read(w.app).width(), width);
 }
 
+// The detector scripts of events the page already shows are left as they are; events that
+// differ are taken with the library's current scripts.
+TEST(TelemetryPageApply, OnlyEventsThatDifferTakeTheLibrarysDetectorScripts) {
+    auto library_entry = std::make_shared<LibraryScript>();
+    library_entry->file_name = "braking.luau";
+    library_entry->source = std::make_shared<const std::string>("return 'braking'");
+    auto meta = std::make_shared<telemetry::scripting::ScriptMeta>();
+    meta->kind = ScriptKind::Events;
+    meta->name = "Braking";
+    library_entry->meta = meta;
+    library_entry->kind = ScriptKind::Events;
+    telemetry::scripting::ScriptedMathChannel old_copy =
+        *script_record_from_library_entry(*library_entry);
+    old_copy.source = std::make_shared<const std::string>("return 'old braking'");
+    PersistedTelemetryPage record = basic_telemetry_page_record();
+    application::records::script_settings::SavedDetector detector;
+    detector.script_name = "braking.luau";
+    detector.script = old_copy;
+    record.events.detectors.push_back(detector);
+
+    PageWindow w(record);
+    MathChannelRegistry registry;
+    registry.scripts = std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+        std::vector<std::shared_ptr<const LibraryScript>>{library_entry});
+    w.app.set_global(MathChannelRegistryEntity{.entity = w.app.new_entity_with(registry)});
+    const auto detector_source = [&] { return *w.read().events.detectors.at(0).script->source; };
+
+    w.update(
+        [&](TelemetryPage& p, auto& cx) { p.apply_persisted_page(p.to_persisted(w.app), cx); });
+    EXPECT_EQ(detector_source(), "return 'old braking'") << "the page's own events";
+    w.update([&](TelemetryPage& p, auto& cx) {
+        PersistedTelemetryPage changed = p.to_persisted(w.app);
+        changed.events.show_markers = !changed.events.show_markers;
+        p.apply_persisted_page(changed, cx);
+    });
+    EXPECT_EQ(detector_source(), "return 'braking'") << "other events";
+}
+
 TEST(TelemetryPageApply, TheFirstFractionIsSplitFromTheRest) {
     EXPECT_EQ(split_first_fraction({0.4F}).first, 1.0F);
     EXPECT_TRUE(split_first_fraction({0.4F}).rest.empty());
     EXPECT_EQ(split_first_fraction({0.4F, 0.6F}).first, 0.4F);
     EXPECT_EQ(split_first_fraction({0.4F, 0.6F}).rest, std::vector<float>{0.6F});
+}
+
+// Undo of a column drag or a collapse rebuilds nothing of the rows: only a difference outside the
+// layout makes two saved pages differ.
+TEST(TelemetryPageApply, PagesThatDifferOnlyInTheirLayoutsCountAsEqual) {
+    const PersistedTelemetryPage base = basic_telemetry_page_record();
+    struct Case {
+        const char* name;
+        std::function<void(PersistedTelemetryPage&)> change;
+        bool equal;
+    };
+    const std::vector<Case> cases = {
+        {"the same page", [](PersistedTelemetryPage&) {}, true},
+        {"other column widths",
+         [](PersistedTelemetryPage& p) { p.layout.column_widths_rems[1] += 3.0F; }, true},
+        {"the files and videos hidden",
+         [](PersistedTelemetryPage& p) {
+             p.layout.files_collapsed = true;
+             p.layout.video_collapsed = true;
+         },
+         true},
+        {"sectors hidden", [](PersistedTelemetryPage& p) { p.show_sectors = !p.show_sectors; },
+         false},
+        {"another name", [](PersistedTelemetryPage& p) { p.name += " 2"; }, false},
+        {"a row fewer", [](PersistedTelemetryPage& p) { p.rows.pop_back(); }, false},
+    };
+    for (const Case& c : cases) {
+        PersistedTelemetryPage changed = base;
+        c.change(changed);
+        EXPECT_EQ(page_records_equal_except_layout(base, changed), c.equal) << c.name;
+        EXPECT_EQ(page_records_equal_except_layout(changed, base), c.equal) << c.name;
+    }
 }
 
 // A drag of the column's dividers: with videos shown the first share is the video area's, without

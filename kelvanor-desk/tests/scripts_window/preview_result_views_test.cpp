@@ -9,6 +9,12 @@
 #include <cmath>
 #include <limits>
 
+#include "orsolt-ui/design/token_sets.hpp"
+#include "support/test_app.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/window.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -128,6 +134,71 @@ TEST(PreviewResultViews, AxisLabelsShowTheValueInTheDeclaredUnitWhenThereIsOne) 
     EXPECT_EQ(preview_value_label(3.0, "laps per tyre"), "3.00 laps per tyre");
     EXPECT_EQ(preview_value_label(12.5, ""), "12.5");
     EXPECT_EQ(preview_seconds_label(0.0), "0 s");
+}
+
+// The curve runs an inset below the chart's top over its height less two insets; a chart lower
+// than the two insets keeps its three grid lines together at the inset, with no data area.
+TEST(PreviewResultViews, TheChartAreaIsInsetAndEmptyWhenTheChartIsTooLow) {
+    const struct {
+        float y, height, inset;
+        float top, area;
+    } cases[] = {
+        {10.0F, 100.0F, 8.0F, 18.0F, 84.0F},
+        {10.0F, 16.0F, 8.0F, 18.0F, 0.0F},  // exactly two insets
+        {10.0F, 6.0F, 8.0F, 18.0F, 0.0F},   // lower: the lines stay at the inset
+        {0.0F, 40.0F, 0.0F, 0.0F, 40.0F},
+    };
+    for (const auto& c : cases) {
+        const PreviewChartArea area =
+            preview_chart_area(kui::Bounds{{0.0F, c.y}, {200.0F, c.height}}, c.inset);
+        EXPECT_FLOAT_EQ(area.top, c.top) << c.height;
+        EXPECT_FLOAT_EQ(area.height, c.area) << c.height;
+    }
+}
+
+struct CurveView {
+    std::shared_ptr<const PreviewResult> result;
+    kui::AnyElement render(kui::Window&, kui::Context<CurveView>&) {
+        // Placed off the pixel grid, as a chart below other content often is.
+        auto view = kui::div();
+        view.w_full().pt(kui::px(3.3F)).child(render_preview_curve(result));
+        return kui::into_any(std::move(view));
+    }
+};
+
+// The chart's three grid lines fall on whole device pixels at any scale, so that none is drawn
+// blurred across two rows of pixels.
+TEST(PreviewResultViews, TheChartsGridLinesAreDrawnOnWholeDevicePixels) {
+    auto result = std::make_shared<PreviewResult>();
+    result->curve = PreviewCurve{.segments = {{{0.0F, 0.0F}, {1.0F, 1.0F}}},
+                                 .time_start = 0.0,
+                                 .time_end = 1.0,
+                                 .value_min = 0.0,
+                                 .value_max = 1.0,
+                                 .shown_points = 2,
+                                 .total_points = 2};
+    for (const float scale : {1.0F, 1.5F, 2.0F}) {
+        SCOPED_TRACE(scale);
+        kui::TestApp test_app;
+        const kui::WindowHandle handle = test_app.open_window<CurveView>(
+            {400, 300}, [&](kui::Window&, kui::Context<CurveView>&) { return CurveView{result}; });
+        test_app.window(handle).set_scale_factor(scale);
+        test_app.draw(handle);
+        const kui::Hsla grid = orsolt::ui::design::visualization_tokens().minor_grid;
+        int lines = 0;
+        for (const kui::QuadPrimitive* quad :
+             test_app.window(handle).scene().all<kui::QuadPrimitive>()) {
+            if (!(quad->background == grid))
+                continue;
+            ++lines;
+            const float top = quad->bounds.origin.y * scale;
+            const float bottom = (quad->bounds.origin.y + quad->bounds.size.height) * scale;
+            EXPECT_NEAR(top, std::round(top), 1e-3F);
+            EXPECT_NEAR(bottom, std::round(bottom), 1e-3F);
+            EXPECT_GE(std::round(bottom - top), 1.0F);
+        }
+        EXPECT_EQ(lines, 3);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <fstream>
 
 #include "kelvanor-application/records/record_codec.hpp"
@@ -748,6 +750,98 @@ TEST(DesktopWindow, TheVideosHideToAStripOrABarAndComeBackAtTheirWidthAcrossARes
     ASSERT_TRUE(shown.has_value());
     EXPECT_NEAR(shown->size.width, shown_width, 1.0F);
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "videos_shown.png"));
+}
+
+// Where the window's root view, the page's rows stack and each of its rows were painted is kept
+// for lookups outside the paint pass: each lies within the one that holds it, and a widget row
+// holds its widgets.
+TEST(DesktopWindow, TheRootThePagesRowsStackAndEachRowRecordWhereTheyWerePainted) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const auto within = [](const std::optional<kui::Bounds>& inner,
+                           const std::optional<kui::Bounds>& outer) {
+        constexpr float slack = 0.5F;
+        return inner && outer && inner->size.width > 0 && inner->size.height > 0 &&
+               inner->left() >= outer->left() - slack && inner->top() >= outer->top() - slack &&
+               inner->left() + inner->size.width <= outer->left() + outer->size.width + slack &&
+               inner->top() + inner->size.height <= outer->top() + outer->size.height + slack;
+    };
+    const auto root = ViewBounds::bounds(root::root_of_window(w.handle, w.app)->id());
+    ASSERT_TRUE(root);
+    EXPECT_NEAR(root->size.width, 1440.0F, 20.0F);
+    EXPECT_NEAR(root->size.height, 900.0F, 20.0F);
+    const TelemetryPage& page = w.active_page().read(w.app);
+    const auto stack = ViewBounds::bounds(w.active_page().id());
+    EXPECT_TRUE(within(stack, root)) << "the rows stack, in the window";
+    bool widget_row = false;
+    for (const PageRow& row : page.rows) {
+        EXPECT_TRUE(within(ViewBounds::bounds(row.view_id()), stack)) << row.view_id();
+        if (row.kind != RowKind::Widgets)
+            continue;
+        widget_row = true;
+        for (const auto& widget : row.widgets->read(w.app).widgets)
+            EXPECT_TRUE(within(ViewBounds::bounds(widget.id()), ViewBounds::bounds(row.view_id())))
+                << "a widget in its row";
+    }
+    EXPECT_TRUE(widget_row) << "the page shows a widget row";
+}
+
+// A change of the page's layout alone (the divider dragged, the files or the videos hidden) is a
+// step of the history like any other: undo brings back the layout the page had, drawn so, and
+// keeps the views of its rows, which the layout does not touch; redo brings the change back.
+TEST(DesktopWindow, UndoOfALayoutChangeRestoresTheLayoutAndKeepsTheRowsViews) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    struct Shown {
+        std::array<float, 3> widths{};
+        bool files_collapsed = false;
+        bool video_collapsed = false;
+        float side_width = 0.0F;
+        std::vector<kui::EntityId> rows;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [&] {
+        const TelemetryPage& page = w.active_page().read(w.app);
+        const auto side = labelled_bounds(w, root::side_column_label);
+        Shown now{.widths = page.layout.column_widths_rems,
+                  .files_collapsed = page.layout.files_collapsed,
+                  .video_collapsed = page.layout.video_collapsed,
+                  .side_width = side ? std::round(side->size.width) : -1.0F,
+                  .rows = {}};
+        for (const PageRow& row : page.rows)
+            now.rows.push_back(row.view_id());
+        return now;
+    };
+    struct Edit {
+        const char* name;
+        std::function<bool()> make;
+    };
+    const std::vector<Edit> edits = {
+        {"the divider dragged",
+         [&] {
+             drag_side_divider(w, -100.0F);
+             return true;
+         }},
+        {"the files hidden", [&] { return press_labelled(w, files_panel_collapse_tooltip); }},
+        {"the videos hidden", [&] { return press_labelled(w, root::hide_videos_label); }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const Shown before = shown();
+        ASSERT_FALSE(before.rows.empty());
+        ASSERT_TRUE(edit.make());
+        const Shown after = shown();
+        ASSERT_TRUE(after != before) << "the edit changed the layout";
+        ASSERT_EQ(after.rows, before.rows);
+        w.test_app.advance_clock(2 * history_quiet_time);
+
+        w.key("secondary-z");
+        EXPECT_TRUE(shown() == before) << "undo brings back the layout and keeps the rows";
+        w.test_app.advance_clock(2 * history_quiet_time);
+        w.key("secondary-shift-z");
+        EXPECT_TRUE(shown() == after) << "redo brings the change back";
+        w.test_app.advance_clock(2 * history_quiet_time);
+    }
 }
 
 // With the videos in a window of their own and no side column rows there is no divider: the page

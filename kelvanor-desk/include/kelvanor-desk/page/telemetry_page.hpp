@@ -90,6 +90,9 @@ struct TelemetryPage {
     // Shared with the window's pointer listeners, which hold it weakly.
     std::shared_ptr<PageColumn> column_view = std::make_shared<PageColumn>();
     saved::TelemetryPageLayout layout{};
+    // Counts the times a recorded layout replaced the page's own (undo, redo): the window's
+    // columns then start afresh from the stored widths rather than from the last drag.
+    std::uint64_t layout_restores = 0;
     std::string name;
     bool renaming = false;
     // The tab's input for a new name, made when renaming first starts.
@@ -181,6 +184,11 @@ struct TelemetryPage {
     // rows, built beforehand, are taken for the plots of the record that they match.
     void apply_persisted_page(const PersistedTelemetryPage& record, kui::Context<TelemetryPage>& cx,
                               std::vector<PageRow> prepared = {});
+    // A recorded state of the page (undo, redo, the workspace history): the page takes the
+    // recorded column widths and collapse switches, which the in-place application above leaves
+    // alone, and rebuilds its rows only when something besides the layout differs. Neither is a
+    // new step of the history.
+    void apply_recorded_page(const PersistedTelemetryPage& record, kui::Context<TelemetryPage>& cx);
     // The plot keeps its height; false when the page has no such plot or nothing else differs.
     // The widget (found by its identity, keeping its width) takes the saved settings given; false
     // when they are the widget's already, width and all, or no widget of the page has that
@@ -282,6 +290,11 @@ struct SplitFractions {
     float first = 1.0F;
     std::vector<float> rest;
 };
+// Whether two saved pages are the same but for their layouts (column widths and collapse
+// switches), compared as written; two pages that cannot be written count as the same.
+bool page_records_equal_except_layout(const PersistedTelemetryPage& a,
+                                      const PersistedTelemetryPage& b);
+
 // The first share and the others; fewer than two shares give 1 and nothing.
 SplitFractions split_first_fraction(const std::vector<float>& shares);
 

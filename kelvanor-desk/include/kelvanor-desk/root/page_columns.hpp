@@ -27,10 +27,11 @@ inline constexpr float files_column_gap_design_px = 8.0F;
 float files_column_width_px(bool collapsed, std::size_t sector_count, float rem_size_px);
 
 // The id of the resizable group: the divider's drag state starts afresh when the page or any of
-// the flags changes. The files column's collapse is among them, or the page would give up the
-// room a column shown again takes.
+// the flags changes, or when the page's layout was restored from the history. The files column's
+// collapse is among them, or the page would give up the room a column shown again takes.
 std::string page_columns_id(std::uint64_t sequence, bool video_collapsed, bool popped_out,
-                            bool has_rows, bool wide_row, bool files_collapsed);
+                            bool has_rows, bool wide_row, bool files_collapsed,
+                            std::uint64_t layout_restores);
 
 // The page's column widths after a divider drag: the files entry kept, the page and the side
 // column from the drag. None when they are the widths stored already. A stored files entry that

@@ -10,6 +10,7 @@
 
 #include "kelvanor-desk-model/math_channels/preview_result.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/geometry.hpp"
 
 namespace kelvanor::desk {
 
@@ -34,6 +35,18 @@ struct PreviewStripPlace {
 };
 PreviewStripPlace preview_strip_place(const PreviewEventRow& event, double start, double end,
                                       float left, float width, float mark);
+
+// Where the chart's curve runs: `inset` below the top of the bounds, over their height less an
+// inset at each end, or no height at all when the bounds are lower than the two insets.
+struct PreviewChartArea {
+    float top = 0.0F;
+    float height = 0.0F;
+};
+PreviewChartArea preview_chart_area(kui::Bounds bounds, float inset);
+
+// The top edge of a grid line `thickness_device_px` device pixels thick centred on `y` (window
+// pixels), on the device pixel grid of a window drawn at `scale`.
+float preview_hairline_top(float y, float thickness_device_px, float scale);
 
 // Nothing without a curve; else the chart row and, when the curve was thinned, how many of its
 // points are drawn.

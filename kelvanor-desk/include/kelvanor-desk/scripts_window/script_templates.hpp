@@ -28,7 +28,9 @@ return {
 )luau";
 
 inline constexpr std::string_view event_script_template =
-    R"luau(-- Completed intervals above a threshold, each an event with its peak value.
+    R"luau(-- Completed intervals above a threshold, each an event with its peak value. Bind an
+-- oversteer metric or another signal to `signal`: the script owns all interval policy, when an
+-- interval starts, when it ends and what its event reports.
 return {
     name = "Threshold Intervals",
     kind = "events",
@@ -68,8 +70,10 @@ return {
 )luau";
 
 inline constexpr std::string_view aggregation_template =
-    R"luau(-- Seconds above the threshold, interpolating crossings. Samples arrive in time order; live
--- laps feed only new samples, so the result function must not change the state.
+    R"luau(-- Counts the seconds a channel spends above a threshold, interpolating crossings. It is
+-- chosen wherever an aggregation is: in value and table widgets and in the lap details. With
+-- unit "channel" the threshold is entered in the aggregated channel's units (% for throttle,
+-- bar or psi for brake pressure); the default 0.95 is 95% for pedals.
 return {
     name = "Time Above",
     kind = "aggregation",
@@ -79,9 +83,10 @@ return {
         { name = "threshold", kind = "number", unit = "channel", default = 0.95,
           description = "Threshold in the aggregated channel's unit" },
     },
-    init = function() return { total = 0, count = 0 } end,
+    init = function() return { total = 0, samples = 0 } end,
+    -- Samples arrive in time order.
     on_sample = function(state, sample, args)
-        state.count += 1
+        state.samples += 1
         local previous, value, step = state.previous, sample.value, sample.dt
         state.previous = value
         -- The start of a segment has no step: no time is counted across a gap.
@@ -95,22 +100,26 @@ return {
             state.total += step * (if after then 1 - crossing else crossing)
         end
     end,
+    -- The result must not change the state: live laps feed only new samples, and the result is
+    -- asked for again after them.
     result = function(state)
-        if state.count == 0 then return nil end
+        if state.samples == 0 then return nil end
         return state.total
     end,
 }
 )luau";
 
 inline constexpr std::string_view module_template =
-    R"luau(-- Shared functions for other scripts. Files under lib/ load with require("@lib/helpers"),
--- others with a relative path; a module runs once per script that requires it.
+    R"luau(-- Shared functions for other scripts. Scripts load this file with require("@lib/helpers");
+-- elsewhere a module is required by a relative path such as "./helpers". A module runs once per
+-- script that requires it.
 local helpers = {}
 
--- The value limited to low..high; an absent value passes through.
+-- The value limited to low..high (low when the two are the wrong way round); an absent value
+-- passes through.
 function helpers.clamp(value, low, high)
     if value == nil then return nil end
-    return math.clamp(value, low, high)
+    return math.max(low, math.min(high, value))
 end
 
 return helpers

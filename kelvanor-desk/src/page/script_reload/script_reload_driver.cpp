@@ -52,7 +52,8 @@ kui::Task<void> run_driver(ScriptReloadDriver& driver, kui::App& app) {
             bool pause = true;
             if (step_allowed(driver, app)) {
                 const Clock::time_point started = Clock::now();
-                const bool retry = script_reloads(app).attempts > 0;
+                // The step right after a failed attempt counts as a retry.
+                const bool retry = slot.running && slot.failed;
                 ReloadStep step = script_reload_step(slot, app);
                 if (step.kind == ReloadStepKind::Idle) {
                     reset_slot(slot, app);

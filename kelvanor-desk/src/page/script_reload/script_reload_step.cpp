@@ -416,28 +416,39 @@ ReloadStep script_reload_step(ReloadSlot& slot, kui::App& app) {
     return apply_step(slot, app);
 }
 
+namespace {
+
+// A job that gave nothing to apply is one failed attempt at the trace's reload, while its scan
+// still holds: the trace keeps what it draws, the same work is tried again (`retry_upgrade`: the
+// slot's upgrade; otherwise the trace is asked anew once the slot is let go) and the scan moves
+// past the trace once the attempts run out.
+void count_failed_attempt(ReloadSlot& slot, bool retry_upgrade, kui::App& app) {
+    slot.failed = true;
+    ScriptReloads& reloads = script_reloads(app);
+    const bool current = slot.generation == reloads.generation;
+    if (current && ++reloads.attempts >= reload_attempt_limit) {
+        slot.finished = true;
+        advance_reload_cursor(app, false);
+        return;
+    }
+    if (!current || !retry_upgrade)
+        slot.finished = true;
+}
+
+}  // namespace
+
 void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& app) {
     if (!slot.running)
         return;
-    // A job that could not run to its end gave nothing: the slot is emptied and the next idle
-    // step asks the same trace again, which draws what it drew until then.
+    // A job that could not run to its end gave nothing; the trace draws what it drew until then.
     if (!reply.done) {
-        ScriptReloads& reloads = script_reloads(app);
-        slot.failed = true;
-        slot.finished = true;
-        if (slot.generation != reloads.generation)
-            return;
-        if (++reloads.attempts < reload_attempt_limit)
-            return;
-        if (reloads.diagnostics)
-            reloads.diagnostics->script_reload_failures.fetch_add(1);
-        advance_reload_cursor(app, false);  // the trace keeps its data; the scan moves on
+        count_failed_attempt(slot, false, app);
         return;
     }
     const bool upgrade = reply.descriptor == static_cast<std::uint8_t>(ReloadStepKind::Upgrade);
     const bool declarations =
         reply.descriptor == static_cast<std::uint8_t>(ReloadStepKind::Declarations);
-    if (reply.done && declarations) {
+    if (declarations) {
         if (auto* read = std::any_cast<ReloadDeclarationList>(&reply.result)) {
             ReloadDeclarationList& known = script_reloads(app).declarations.read;
             std::move(read->begin(), read->end(), std::back_inserter(known));
@@ -446,8 +457,7 @@ void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& a
             slot.finished = true;
             return;
         }
-    }
-    if (reply.done && !declarations) {
+    } else {
         if (upgrade && reply.result.has_value()) {
             slot.upgrade_result = std::move(reply.result);
             slot.upgrade_done = true;
@@ -466,10 +476,7 @@ void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& a
                 : "Script reload metadata preparation failed; preserving the visible channel");
     if (reloads.diagnostics)
         reloads.diagnostics->script_reload_failures.fetch_add(1);
-    slot.failed = true;
-    slot.finished = true;
-    if (slot.generation == reloads.generation)
-        advance_reload_cursor(app, false);
+    count_failed_attempt(slot, upgrade && slot.needs_upgrade && !slot.upgrade_done, app);
 }
 
 }  // namespace kelvanor::desk

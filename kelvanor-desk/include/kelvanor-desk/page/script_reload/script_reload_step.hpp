@@ -120,8 +120,10 @@ ReloadStep script_reload_step(ReloadSlot& slot, kui::App& app);
 // Frees a slot's results on a turn of the UI thread of their own, so no step pays for it.
 void drop_later(ReloadSlot slot, kui::App& app);
 
-// The lane's reply to the slot's job, stored for the next step. A job that failed (or an
-// upgrade without result) finishes the slot and skips its trace while the generation holds.
+// The lane's reply to the slot's job, stored for the next step. A job that gave nothing to
+// apply (no result, an unusable one, an upgrade without the patched page) counts one attempt at
+// its trace and is tried again; after `reload_attempt_limit` attempts the trace keeps what it
+// draws and the scan moves on. Unusable results and upgrades are logged and counted as failures.
 void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& app);
 
 }  // namespace kelvanor::desk
