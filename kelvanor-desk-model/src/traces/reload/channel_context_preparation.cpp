@@ -134,7 +134,7 @@ std::expected<bool, ApplicationError> ChannelContextPreparation::advance_current
 
 std::expected<bool, ApplicationError> ChannelContextPreparation::collect_next_job(kui::App& app) {
     if (batch_.owner_cursor >= batch_.owners().size())
-        return !computing();
+        return true;
     const auto scope = batch_.owners()[batch_.owner_cursor]->lap_scope(app);
     if (!scope)
         return std::unexpected(context_conflict_error());
@@ -179,14 +179,6 @@ ChannelContextPreparation::Progress ChannelContextPreparation::progress() const 
     if (batch_.current)
         return {UiStepPhase::channel, counter(batch_.jobs().size(), batch_.lap_cursor)};
     return {UiStepPhase::validation, counter(batch_.owner_cursor, batch_.trace_cursor)};
-}
-
-bool ChannelContextPreparation::computing() const {
-    if (pending_lap_ || batch_.current || batch_.owner_cursor < batch_.owners().size())
-        return false;
-    return std::any_of(batch_.jobs().begin(), batch_.jobs().end(), [](const ReloadJob& job) {
-        return job.replacement && job.replacement->loading();
-    });
 }
 
 std::expected<void, ApplicationError> ChannelContextPreparation::validate(kui::App& app) {

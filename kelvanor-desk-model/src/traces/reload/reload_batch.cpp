@@ -110,10 +110,9 @@ JobBuilder context_job_builder(std::optional<TraceLap> context_lap,
                 replacement.replace_fixed_laps(*scope_laps);
             else if (every_lap && replacement.laps() == DrawnLaps::All)
                 replacement.set_extra_laps(*every_lap);
+            // Its lap computations wait for the commit, which opens the replacement's readiness
+            // gate: a change that is refused or dropped has computed nothing.
             replacement.stage(replacement.page_gate());
-            // The new laps are computed while the old traces are still shown, so the commit
-            // swaps in finished series and no plot is blank in between.
-            replacement.compute_ahead();
         });
         job->owner_tag = static_cast<std::uint8_t>(scope);
         return job;

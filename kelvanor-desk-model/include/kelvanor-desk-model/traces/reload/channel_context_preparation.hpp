@@ -50,12 +50,9 @@ class ChannelContextPreparation {
         SharedLaps selected_laps, std::optional<TraceLap> context_lap,
         PreparedChannelContext prepared_context, ContextLapCheck check, kui::App& app);
 
-    // One unit of work; true once preparation is complete: every job collected and warmed,
-    // and every lap computation of the replacements finished.
+    // One unit of work; true once preparation is complete: every job collected and its lap
+    // caches installed. The caches compute once the commit has swapped them in.
     std::expected<bool, ApplicationError> step(kui::App& app);
-    // Every job is collected and warmed, and only lap computations are still running: the
-    // caller may wait before the next step instead of asking at once.
-    bool computing() const;
     // Where the next step stands, for the step timings: the owners' traces being collected (by
     // owner and trace), a trace's next lap being checked, or a lap's cache being warmed (both by
     // the traces collected so far and the lap).

@@ -74,7 +74,7 @@ JobBuilder selection_job_builder(std::optional<TraceLap> reference, bool referen
                                  bool follows_selection);
 // The context's reference lap and, with fixed laps, the scope's laps; a trace drawing every
 // lap takes `every_lap` as its extra laps (left as they are when null). The replacement is
-// staged so that its lap caches are warmed one lap per step, and computes them while hidden.
+// staged so that its lap caches are warmed one lap per step; they compute after the commit.
 JobBuilder context_job_builder(std::optional<TraceLap> context_lap,
                                std::shared_ptr<const std::vector<TraceLap>> scope_laps,
                                OwnerLapScope scope,
