@@ -45,13 +45,15 @@ struct ContextFixture : ::testing::Test {
     }
 
     std::shared_ptr<test::FakeOwner> add_owner(kui::EntityId id, OwnerLapScope scope,
-                                               std::size_t traces) {
+                                               std::size_t traces,
+                                               DrawnLaps drawn = DrawnLaps::Selected) {
         auto owner = std::make_shared<test::FakeOwner>(id, scope);
         for (std::size_t k = 0; k < traces; ++k) {
             PersistedTelemetryPlotChannel record;
             record.id[0] = static_cast<std::uint8_t>(k);
             record.channel = BaseChannel::Speed;
             owner->traces.emplace_back(record, true, app.app(), environment);
+            owner->traces.back().set_laps(drawn);
         }
         register_channel_owner(app.app(), owner);
         return owner;
@@ -139,6 +141,19 @@ TEST_F(ContextFixture, EveryTraceIsRebuiltForItsScopesLaps) {
     EXPECT_EQ(empty->traces[1].reference_lap(), environment.all[0]);
     for (std::size_t k = 0; k < 3; ++k)
         EXPECT_NE(plot->traces[1].lap_series(environment.all[k]), nullptr) << k;
+}
+
+// A trace drawing every lap is warmed over its scope's laps only, like any other: the other laps
+// of the new context come to it after the commit, when its view follows the new laps. So three
+// such traces with the most available laps stay within the cache limit.
+TEST_F(ContextFixture, ATraceDrawingEveryLapIsWarmedOverItsScopesLapsOnly) {
+    add_owner(1, OwnerLapScope::Selected, 3, DrawnLaps::All);
+    auto preparation =
+        ChannelContextPreparation::begin(std::nullopt, real_laps(2), laps(128), nullptr, app.app());
+    ASSERT_TRUE(preparation);
+    auto outcome = run(*preparation);
+    ASSERT_TRUE(outcome) << outcome.error().message;
+    EXPECT_EQ(preparation->batch().cache_count, 6u) << "three traces, two selected laps";
 }
 
 // Live follow rebuilds only the owners of the selected laps, and takes prepared laps unchecked.

@@ -282,7 +282,8 @@ TEST(TrackChangeTraces, APlotOfEveryLapDrawsEveryNewLapWithItsSeriesAfterTheComm
     ASSERT_TRUE(result->has_value()) << result->error().message;
     const auto new_laps = lap_ids();
     EXPECT_NE(new_laps, old_laps);
-    EXPECT_TRUE(f.draws_laps(new_laps)) << "every new lap from the first frame";
+    f.w.settle();
+    EXPECT_TRUE(f.draws_laps(new_laps)) << "every new lap from the first frame on";
     f.wait_for_series(new_laps);
     const auto computed = f.drawn();
     f.w.settle();

@@ -82,16 +82,14 @@ class ChannelContextPreparation {
     std::expected<bool, ApplicationError> advance_current_job(kui::App& app);
     std::expected<bool, ApplicationError> collect_next_job(kui::App& app);
     std::expected<void, ApplicationError> check_lap(const TraceLap& lap) const;
+    // The laps a job's replacement is warmed over. A trace drawing every lap takes the new
+    // context's other laps as extra laps after the commit, when its view follows the new laps.
     const std::vector<TraceLap>& laps_of(std::uint8_t scope) const;
-    // The laps a job's replacement is warmed over: its scope's, or for a trace drawing every
-    // lap the selected laps and then the available ones.
-    const std::vector<TraceLap>& laps_of(const ReloadJob& job) const;
 
     std::optional<TraceLap> context_lap_;
     std::optional<TraceLap> pending_lap_;
     ReloadBatch batch_;
     std::array<SharedLaps, 3> lap_lists_;  // by OwnerLapScope
-    SharedLaps every_drawn_lap_;           // selected, then available laps, each once
     PreparedChannelContext prepared_context_;
     bool selected_only_ = false;
     ContextLapCheck check_;
