@@ -13,13 +13,17 @@
 namespace kelvanor::application {
 namespace {
 
-Json root_schema_of(std::string_view id) {
+const SettingsTarget& target_of(std::string_view id) {
     for (const auto& target : settings_targets()) {
         if (target.id == id) {
-            return root_schema_document(target.schema());
+            return target;
         }
     }
     throw std::runtime_error("no target");
+}
+
+Json root_schema_of(std::string_view id) {
+    return root_schema_document(target_of(id).schema());
 }
 
 std::set<std::string> definition_names(const Json& document) {
@@ -103,18 +107,28 @@ TEST(SettingsSchemaNames, TheHistogramWeightIsWrittenInPlace) {
     EXPECT_EQ(document["properties"]["mode"]["$ref"], "#/$defs/HistogramMode");
 }
 
-TEST(SettingsSchemaNames, TraceSettingsRootHasTitleDialectAndOneLineStyle) {
+// The trace settings are published exactly as below: the ranges the settings service enforces
+// (whole bounds as integers), a bare reference to the one line style definition, and no
+// descriptions, so each setting is described by its own name.
+TEST(SettingsSchemaNames, TraceSettingsRootIsItsFragmentWithTitleDialectAndOneLineStyle) {
     const Json document = root_schema_of("plot_trace");
     EXPECT_EQ(document["title"], "TraceSettings");
     EXPECT_EQ(document["$schema"], "https://json-schema.org/draft/2020-12/schema");
-    EXPECT_EQ(document["properties"]["line_style"]["$ref"], "#/$defs/LineStyle");
-    EXPECT_EQ(document["$defs"].size(), 1u);
-    // The ranges the settings service enforces are published; whole bounds as integers.
-    const Json& fill = document["properties"]["fill_opacity"];
-    EXPECT_EQ(fill["minimum"].dump() + " " + fill["maximum"].dump(), "0 1");
-    const Json& radius = document["properties"]["point_radius"];
-    EXPECT_EQ(radius["minimum"].dump() + " " + radius["maximum"].dump(), "0.5 8");
-    EXPECT_EQ(radius["format"], "float");
+    EXPECT_EQ(document["type"], "object");
+    EXPECT_EQ(document["additionalProperties"], false);
+    EXPECT_EQ(document["properties"].dump(),
+              R"({"fill_opacity":{"type":"number","format":"double","minimum":0,"maximum":1},)"
+              R"("line_style":{"$ref":"#/$defs/LineStyle"},)"
+              R"("point_radius":{"type":"number","format":"float","minimum":0.5,"maximum":8},)"
+              R"("show_value":{"type":"boolean"}})");
+    EXPECT_EQ(document["required"].dump(),
+              R"(["fill_opacity","line_style","point_radius","show_value"])");
+    EXPECT_EQ(document["$defs"].dump(),
+              R"({"LineStyle":{"type":"string","enum":["Solid","Dashed","Points","Invisible"]}})");
+
+    const FeatureDescriptor trace = SettingsFeature(target_of("plot_trace")).descriptor();
+    for (const auto& setting : trace.settings)
+        EXPECT_EQ(setting.description, setting.id);
 }
 
 TEST(SettingsSchemaNames, ScatterAxesReferOneDefinitionThatRefersToTheAxisModel) {

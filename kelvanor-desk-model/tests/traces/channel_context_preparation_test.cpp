@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "kelvanor-desk-model/traces/reload/channel_context_preparation.hpp"
 #include "support/test_app.hpp"
 #include "traces/reload_owner_fixture.hpp"
@@ -41,16 +45,31 @@ struct ContextFixture : ::testing::Test {
     }
 
     std::shared_ptr<test::FakeOwner> add_owner(kui::EntityId id, OwnerLapScope scope,
-                                               std::size_t traces) {
+                                               std::size_t traces,
+                                               DrawnLaps drawn = DrawnLaps::Selected) {
         auto owner = std::make_shared<test::FakeOwner>(id, scope);
         for (std::size_t k = 0; k < traces; ++k) {
             PersistedTelemetryPlotChannel record;
             record.id[0] = static_cast<std::uint8_t>(k);
             record.channel = BaseChannel::Speed;
             owner->traces.emplace_back(record, true, app.app(), environment);
+            owner->traces.back().set_laps(drawn);
         }
         register_channel_owner(app.app(), owner);
         return owner;
+    }
+
+    // Lets the owner's lap computations, which start at the commit, finish.
+    void wait_for_computations(const test::FakeOwner& owner) {
+        const auto loading = [&] {
+            return std::any_of(owner.traces.begin(), owner.traces.end(),
+                               [](const ChannelTrace& trace) { return trace.loading(); });
+        };
+        // The readiness gate is looked at on the pool's timer.
+        for (int i = 0; i < 2000 && loading(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            app.advance_clock(std::chrono::milliseconds(25));
+        }
     }
 
     // Steps until complete; the error of the step that failed otherwise.
@@ -61,7 +80,7 @@ struct ContextFixture : ::testing::Test {
                 return std::unexpected(done.error());
             if (*done)
                 return steps;
-            app.run_until_parked();  // lets the warmed caches finish between steps
+            app.run_until_parked();
         }
         return std::unexpected(ApplicationError::make(ErrorCode::internal, "no end"));
     }
@@ -117,11 +136,24 @@ TEST_F(ContextFixture, EveryTraceIsRebuiltForItsScopesLaps) {
     EXPECT_EQ(plot->traces[0].reference_lap(), std::nullopt) << "nothing shows before the commit";
 
     preparation->batch().commit(true, app.app());
-    app.run_until_parked();
+    wait_for_computations(*plot);
     EXPECT_EQ(plot->traces[0].reference_lap(), environment.all[0]);
     EXPECT_EQ(empty->traces[1].reference_lap(), environment.all[0]);
     for (std::size_t k = 0; k < 3; ++k)
         EXPECT_NE(plot->traces[1].lap_series(environment.all[k]), nullptr) << k;
+}
+
+// A trace drawing every lap is warmed over its scope's laps only, like any other: the other laps
+// of the new context come to it after the commit, when its view follows the new laps. So three
+// such traces with the most available laps stay within the cache limit.
+TEST_F(ContextFixture, ATraceDrawingEveryLapIsWarmedOverItsScopesLapsOnly) {
+    add_owner(1, OwnerLapScope::Selected, 3, DrawnLaps::All);
+    auto preparation =
+        ChannelContextPreparation::begin(std::nullopt, real_laps(2), laps(128), nullptr, app.app());
+    ASSERT_TRUE(preparation);
+    auto outcome = run(*preparation);
+    ASSERT_TRUE(outcome) << outcome.error().message;
+    EXPECT_EQ(preparation->batch().cache_count, 6u) << "three traces, two selected laps";
 }
 
 // Live follow rebuilds only the owners of the selected laps, and takes prepared laps unchecked.
@@ -229,9 +261,10 @@ TEST_F(ContextFixture, TheSeventeenthJobAndThe257thCacheAreRefused) {
     }
 }
 
-// A track change's new laps are known to no trace yet: they are read from the prepared context,
-// not checked, and computed before the preparation is complete, so the commit shows them at once.
-TEST_F(ContextFixture, LapsNotYetInstalledAreReadFromThePreparedContextAndReadyAtTheCommit) {
+// A track change's new laps are known to no trace yet: they are read from the prepared context
+// and not checked. The preparation is complete once every lap has its cache; the caches compute
+// only once the commit has swapped them in, so a change refused or dropped computes nothing.
+TEST_F(ContextFixture, LapsNotYetInstalledAreReadFromThePreparedContextAndComputedFromTheCommit) {
     auto plot = add_owner(1, OwnerLapScope::Selected, 2);
     const SharedLaps pending = laps(2);  // identities the environment does not know
     auto prepared = std::make_shared<PreparedLaps>();
@@ -240,20 +273,17 @@ TEST_F(ContextFixture, LapsNotYetInstalledAreReadFromThePreparedContextAndReadyA
     auto preparation = ChannelContextPreparation::begin((*pending)[0], pending, laps(0),
                                                         recording_check(), app.app(), prepared);
     ASSERT_TRUE(preparation);
-    for (int i = 0; i < 10'000; ++i) {
-        auto done = preparation->step(app.app());
-        ASSERT_TRUE(done) << done.error().message;
-        if (*done)
-            break;
-        app.run_until_parked();
-    }
+    ASSERT_TRUE(run(*preparation));
     EXPECT_TRUE(checked.empty()) << "prepared laps are not checked";
+    EXPECT_EQ(preparation->batch().cache_count, 4u);
     ASSERT_TRUE(preparation->validate(app.app()));
     preparation->batch().commit(true, app.app());
     for (const ChannelTrace& trace : plot->traces)
-        EXPECT_FALSE(trace.loading()) << "complete only once every series is computed";
-    for (const TraceLap& lap : *pending)
-        EXPECT_NE(plot->traces[1].lap_series(lap), nullptr) << lap.identity;
+        EXPECT_TRUE(trace.loading()) << "nothing was computed before the commit";
+    wait_for_computations(*plot);
+    for (ChannelTrace& trace : plot->traces)
+        for (const TraceLap& lap : *pending)
+            EXPECT_NE(trace.lap_series(lap), nullptr) << lap.identity;
     EXPECT_EQ(plot->traces[0].reference_lap(), (*pending)[0]);
 }
 

@@ -30,9 +30,8 @@ struct StagedOuting {
 };
 
 // The traces are rebuilt one step per turn of the event loop, each after this pause so that
-// input and frames run in between; while only lap computations are left, steps are further off.
+// input and frames run in between.
 constexpr kui::Duration trace_step_pause = std::chrono::milliseconds(1);
-constexpr kui::Duration trace_computation_poll = std::chrono::milliseconds(4);
 
 using PreparedOutcome = std::expected<PreparedTrackChange, ApplicationError>;
 
@@ -641,9 +640,7 @@ void step_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) 
         stage->traces_ready = true;
         return next_turn(stage, app, gather_parts);
     }
-    const kui::Duration pause =
-        stage->traces->computing() ? trace_computation_poll : trace_step_pause;
-    app.foreground().post_after(pause, [stage, &app] { step_traces(stage, app); });
+    app.foreground().post_after(trace_step_pause, [stage, &app] { step_traces(stage, app); });
 }
 
 // The outings the selection is carried onto: the rebuilt ones, then those the change keeps.

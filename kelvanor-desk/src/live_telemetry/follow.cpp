@@ -140,8 +140,7 @@ struct LiveFollowPreparation::LiveContextJob {
 LiveFollowPreparation::~LiveFollowPreparation() = default;
 
 bool LiveFollowPreparation::waiting() const {
-    return (live_job_ && !live_job_->task.completed()) ||
-           (channel_stage_ && !channels_done_ && channel_stage_->computing());
+    return live_job_ && !live_job_->task.completed();
 }
 
 bool LiveFollowPreparation::channel_stage_holds() const {
@@ -367,7 +366,7 @@ std::optional<ApplicationError> LiveFollowPreparation::start_live_context_job(ku
 }
 
 // The traces' part, once the frozen context is in: started in one step, then advanced one unit
-// of work per step until every rebuilt trace has its planned laps computed.
+// of work per step until every rebuilt trace has a cache for each of its planned laps.
 std::optional<ApplicationError> LiveFollowPreparation::prepare_channels(kui::App& app) {
     if (!selection_change_ || channels_done_)
         return std::nullopt;

@@ -1,6 +1,7 @@
 // A track change seen from a plot beside the real files panel: the plot keeps drawing the old
-// laps while the new ones are detected and its traces rebuilt, shows the new laps' series from
-// the commit on, and is left as it was when the change is refused or undone.
+// laps while the new ones are detected and its traces rebuilt, draws the new laps from the
+// commit on (their series as they are computed), and is left as it was when the change is
+// refused or undone.
 
 #include "kelvanor-desk/files_panel/track_change_traces.hpp"
 
@@ -137,11 +138,18 @@ struct PlotBesidePanel {
     }
     // Every trace draws exactly these laps, each with its series.
     bool draws_series_of(const std::vector<kui::EntityId>& laps) {
+        return draws(laps, /*with_series=*/true);
+    }
+    // Every trace draws exactly these laps, their series computed or not.
+    bool draws_laps(const std::vector<kui::EntityId>& laps) {
+        return draws(laps, /*with_series=*/false);
+    }
+    bool draws(const std::vector<kui::EntityId>& laps, bool with_series) {
         for (const auto& trace : drawn()) {
             if (trace.size() != laps.size())
                 return false;
             for (const DrawnLap& lap : trace)
-                if (!lap.series_end ||
+                if ((with_series && !lap.series_end) ||
                     std::none_of(laps.begin(), laps.end(), [&](auto id) { return id == lap.lap; }))
                     return false;
         }
@@ -218,32 +226,35 @@ TEST(TrackChangeTraces, ThePlotDrawsTheOldLapsUntilTheCommitAndTheNewLapsFromIt)
     ASSERT_TRUE(result->has_value()) << result->error().message;
     EXPECT_GT(samples, 2) << "the traces are rebuilt over several steps";
 
-    // At the commit every trace already draws the carried laps with their new series.
+    // At the commit every trace draws the carried laps. Their series are computed from then on:
+    // until the commit a change may still be refused or dropped, and computes nothing.
     ASSERT_EQ(selected_at_commit.size(), 2u);
     for (auto id : selected_at_commit)
         EXPECT_TRUE(
             std::none_of(old_laps.begin(), old_laps.end(), [&](auto o) { return o == id; }));
     ASSERT_EQ(at_commit.size(), 3u);
-    for (std::size_t t = 0; t < at_commit.size(); ++t) {
-        const bool speed = t < 2;
-        ASSERT_EQ(at_commit[t].size(), 2u);
-        for (const DrawnLap& lap : at_commit[t]) {
+    for (const auto& trace : at_commit) {
+        ASSERT_EQ(trace.size(), 2u);
+        for (const DrawnLap& lap : trace)
+            EXPECT_FALSE(lap.series_end.has_value()) << "computed before the commit";
+    }
+    f.wait_for_series(selected_at_commit);
+    const auto computed = f.drawn();
+    for (std::size_t t = 0; t < 2; ++t) {  // the speed traces
+        for (const DrawnLap& lap : computed[t]) {
             const auto& laps = f.w.app.read(outing).laps;
             auto entity = std::find_if(laps.begin(), laps.end(),
                                        [&](const auto& l) { return l.id() == lap.lap; });
             ASSERT_NE(entity, laps.end()) << "a lap of the re-detected outing";
-            ASSERT_TRUE(lap.series_end.has_value());
             const double duration = lap_snapshot(f.w.app, *entity)->duration();
-            if (speed) {
-                EXPECT_NEAR(*lap.series_end, duration, 0.11) << "the new lap's own series";
-            }
+            EXPECT_NEAR(*lap.series_end, duration, 0.11) << "the new lap's own series";
         }
     }
     f.w.settle();
-    EXPECT_EQ(f.drawn(), at_commit) << "nothing is computed again after the commit";
+    EXPECT_EQ(f.drawn(), computed) << "nothing is computed again";
 }
 
-TEST(TrackChangeTraces, APlotOfEveryLapDrawsEveryNewLapWithItsSeriesFromTheCommit) {
+TEST(TrackChangeTraces, APlotOfEveryLapDrawsEveryNewLapWithItsSeriesAfterTheCommit) {
     PlotBesidePanel f(/*every_lap=*/true);
     auto outing = f.outing_with_two_selected_laps();
     const auto lap_ids = [&] {
@@ -257,14 +268,8 @@ TEST(TrackChangeTraces, APlotOfEveryLapDrawsEveryNewLapWithItsSeriesFromTheCommi
     f.wait_for_series(old_laps);
 
     ChangeResult result;
-    bool new_laps_drawn_at_commit = false;
-    std::vector<std::vector<DrawnLap>> at_commit;
     change_track(f.w.app, {.track = CurrentTrack{.track = circuit_track_at(90.0, 90.0, "Shifted")}},
-                 [&](auto r) {
-                     result = r;
-                     new_laps_drawn_at_commit = f.draws_series_of(lap_ids());
-                     at_commit = f.drawn();
-                 });
+                 [&](auto r) { result = r; });
     for (int i = 0; i < 4000 && !result; ++i) {
         f.w.settle();
         if (result)
@@ -277,9 +282,12 @@ TEST(TrackChangeTraces, APlotOfEveryLapDrawsEveryNewLapWithItsSeriesFromTheCommi
     ASSERT_TRUE(result->has_value()) << result->error().message;
     const auto new_laps = lap_ids();
     EXPECT_NE(new_laps, old_laps);
-    EXPECT_TRUE(new_laps_drawn_at_commit) << "every new lap, each with its series";
     f.w.settle();
-    EXPECT_EQ(f.drawn(), at_commit) << "nothing is computed again after the commit";
+    EXPECT_TRUE(f.draws_laps(new_laps)) << "every new lap from the first frame on";
+    f.wait_for_series(new_laps);
+    const auto computed = f.drawn();
+    f.w.settle();
+    EXPECT_EQ(f.drawn(), computed) << "nothing is computed again";
 }
 
 TEST(TrackChangeTraces, ASelectionChangeBetweenStepsRefusesAndLeavesLapsAndTraces) {
@@ -454,7 +462,7 @@ TEST(TrackChangeTraces, AnAssistantTrackChangeAndItsUndoRebuildTheTracesBothWays
     const auto selected_after = f.selected_laps();
     ASSERT_EQ(selected_after.size(), 2u);
     EXPECT_NE(selected_after, selected_before);
-    EXPECT_TRUE(f.draws_series_of(selected_after)) << "at the commit";
+    EXPECT_TRUE(f.draws_laps(selected_after)) << "at the commit";
     // The rebuild's steps are in the step timings in the change's order: the new lap entities
     // (8), each rebuilt outing taken up (10), the carried selection and the owners' traces
     // collected (1), a trace's laps checked (3) and their caches warmed (4), by the traces
@@ -484,7 +492,8 @@ TEST(TrackChangeTraces, AnAssistantTrackChangeAndItsUndoRebuildTheTracesBothWays
     ASSERT_EQ(selected_undone.size(), 2u);
     EXPECT_EQ(selected_undone[0], laps[1].id());
     EXPECT_EQ(selected_undone[1], laps[2].id());
-    EXPECT_TRUE(f.draws_series_of(selected_undone)) << "at the commit";
+    EXPECT_TRUE(f.draws_laps(selected_undone)) << "at the commit";
+    f.wait_for_series(selected_undone);
 }
 
 }  // namespace

@@ -272,12 +272,19 @@ struct SpeedPlot {
     }
     // Whether the trace draws the lap with a computed series.
     bool draws_series_of(kui::App& app, kui::EntityId lap) {
+        return draws(app, lap, /*with_series=*/true);
+    }
+    // Whether the trace draws the lap, its series computed or not.
+    bool draws_lap(kui::App& app, kui::EntityId lap) {
+        return draws(app, lap, /*with_series=*/false);
+    }
+    bool draws(kui::App& app, kui::EntityId lap, bool with_series) {
         bool drawn = false;
         with_trace(app, [&](traces::ChannelTrace& trace) {
             for (const traces::TraceLap& each : trace.drawn_laps())
                 if (each.identity == lap) {
                     const traces::LapSeries* series = trace.lap_series(each);
-                    drawn = series != nullptr && !series->points().empty();
+                    drawn = !with_series || (series != nullptr && !series->points().empty());
                 }
         });
         return drawn;
@@ -322,10 +329,14 @@ TEST(LiveControls, ResumingFollowingRebuildsThePlotsTracesForTheNewLap) {
         }
         ASSERT_EQ(resumed.kind, UiCommitStep::Kind::committed) << resumed.error->message;
         EXPECT_TRUE(road.selection().contains(newest->id()));
-        // Drawn from the commit on, before any later turn computes anything, and still once the
-        // old traces are released.
-        EXPECT_TRUE(plot.draws_series_of(road.app, newest->id()));
-        road.test_app.run_until_parked();
+        // Drawn from the commit on; its series is computed from then on, so a resume refused
+        // or dropped before it computes nothing. It stays once the old traces are released.
+        EXPECT_TRUE(plot.draws_lap(road.app, newest->id()));
+        EXPECT_FALSE(plot.draws_series_of(road.app, newest->id())) << "computed before the commit";
+        for (int i = 0; i < 200 && !plot.draws_series_of(road.app, newest->id()); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            road.test_app.advance_clock(std::chrono::milliseconds(25));
+        }
         EXPECT_TRUE(plot.draws_series_of(road.app, newest->id()));
     }
 }

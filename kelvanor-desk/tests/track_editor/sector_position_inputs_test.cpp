@@ -36,9 +36,34 @@ TEST(SectorPositionInputs, ATypedLapDistanceSnapsToTheNearestPointWithinTheLap) 
     EXPECT_EQ(point_at_lap_distance("0.05", std::vector<double>{0.0}), 0u);
     EXPECT_FALSE(point_at_lap_distance("0", std::vector<double>{}));
     EXPECT_EQ(lap_distance_text(119.94), "119.9");
-    EXPECT_EQ(parse_degrees("-90", 90.0), -90.0);
-    EXPECT_FALSE(parse_degrees("91", 90.0));
-    EXPECT_FALSE(parse_degrees("nan", 90.0));
+}
+
+struct DegreesCase {
+    const char* text;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+};
+
+TEST(SectorPositionInputs, ACoordinateIsANumberWithinItsBoundWhateverBlanksSurroundIt) {
+    const std::vector<DegreesCase> cases = {
+        {" 45.5 ", 45.5, 45.5},
+        {"\t-12.25\n", -12.25, -12.25},
+        {"\u00a045.5\u3000", 45.5, 45.5},  // a no-break and an ideographic space
+        {"-90", -90.0, -90.0},
+        {"91", {}, 91.0},
+        {"-180", {}, -180.0},
+        {"180.5", {}, {}},
+        {"north", {}, {}},
+        {"4 5", {}, {}},
+        {"  ", {}, {}},
+        {"nan", {}, {}},
+        {"inf", {}, {}},
+    };
+    for (const DegreesCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_degrees(c.text, 90.0), c.latitude);
+        EXPECT_EQ(parse_degrees(c.text, 180.0), c.longitude);
+    }
 }
 
 struct PositionFormTest : ::testing::Test {
@@ -156,6 +181,16 @@ TEST_F(PositionFormTest, TypedCoordinatesSnapTheStartFinishRowAndTheOtherRowsFol
                 2.0);
     EXPECT_EQ(text(PositionInput::latitude),
               fmt::format("{:.7f}", points[e().sectors()[0].start_sample].lat));
+
+    // Blanks around a pasted coordinate are no part of it.
+    const std::size_t other = points.size() / 4;
+    type(PositionInput::latitude, fmt::format("  {:.7f}\t", points[other].lat));
+    type(PositionInput::longitude, fmt::format("\u00a0{:.7f} ", points[other].lon));
+    event(PositionInput::latitude, orsolt::ui::InputEvent::Kind::press_enter);
+    EXPECT_FALSE(inputs().is_invalid(PositionInput::latitude));
+    EXPECT_FALSE(inputs().is_invalid(PositionInput::longitude));
+    EXPECT_NEAR(static_cast<double>(e().sectors()[0].start_sample), static_cast<double>(other),
+                2.0);
 
     // An out-of-range latitude marks only the latitude.
     type(PositionInput::latitude, "91");

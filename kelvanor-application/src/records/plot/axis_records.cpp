@@ -189,14 +189,12 @@ const RecordSpec<AxisSettings>& AxisSettings::spec() {
 const RecordSpec<TraceSettings>& TraceSettings::spec() {
     static const auto spec = declare_record<TraceSettings>(
         {.name = "TraceSettings", .identity = "kelvanor_desk::plot::TraceSettings"},
-        {field<&TraceSettings::fill_opacity, FillOpacity>(
-             "fill_opacity", {.description = "opacity of the area under the trace"}),
-         field<&TraceSettings::line_style, UnitEnum<LineStyle>>(
-             "line_style", {.description = "how the trace is drawn"}),
-         field<&TraceSettings::point_radius, PointRadius>(
-             "point_radius", {.description = "radius of the drawn points"}),
-         field<&TraceSettings::show_value, kinds::Bool>(
-             "show_value", {.description = "the trace's value at the cursor is shown"})});
+        // Published without descriptions: the assistant reads each setting by its own name, and
+        // the line style stays a bare reference to its one definition.
+        {field<&TraceSettings::fill_opacity, FillOpacity>("fill_opacity"),
+         field<&TraceSettings::line_style, UnitEnum<LineStyle>>("line_style"),
+         field<&TraceSettings::point_radius, PointRadius>("point_radius"),
+         field<&TraceSettings::show_value, kinds::Bool>("show_value")});
     return spec;
 }
 

@@ -9,26 +9,6 @@ namespace kelvanor::desk::traces {
 
 using application::ErrorCode;
 
-namespace {
-
-// What a trace drawing every lap draws once the context is installed: the selected laps, then
-// the available laps not among them.
-SharedLaps selected_then_available(const std::vector<TraceLap>& selected,
-                                   const std::vector<TraceLap>& available) {
-    auto laps = std::make_shared<std::vector<TraceLap>>(selected);
-    for (const TraceLap& lap : available)
-        if (std::find(selected.begin(), selected.end(), lap) == selected.end())
-            laps->push_back(lap);
-    return laps;
-}
-
-bool draws_every_lap(const ReloadJob& job) {
-    return job.replacement && !job.replacement->fixed_laps() &&
-           job.replacement->laps() == DrawnLaps::All;
-}
-
-}  // namespace
-
 ApplicationError context_limit_error() {
     return ApplicationError::make(ErrorCode::limit_exceeded,
                                   "Context preparation supports 16 selected laps, 128 available "
@@ -49,7 +29,6 @@ ChannelContextPreparation::ChannelContextPreparation(ReloadBatch batch,
     : context_lap_(context_lap),
       batch_(std::move(batch)),
       lap_lists_(std::move(lap_lists)),
-      every_drawn_lap_(selected_then_available(*lap_lists_[0], *lap_lists_[1])),
       prepared_context_(std::move(prepared_context)),
       selected_only_(selected_only),
       check_(std::move(check)) {}
@@ -114,7 +93,7 @@ std::expected<bool, ApplicationError> ChannelContextPreparation::advance_current
     if (!scope || static_cast<std::uint8_t>(*scope) != job.owner_tag ||
         !batch_.is_current_unchanged(app))
         return std::unexpected(context_conflict_error());
-    const std::vector<TraceLap>& laps = laps_of(job);
+    const std::vector<TraceLap>& laps = laps_of(job.owner_tag);
     if (batch_.lap_cursor >= laps.size()) {
         batch_.push_current();
         return false;
@@ -134,7 +113,7 @@ std::expected<bool, ApplicationError> ChannelContextPreparation::advance_current
 
 std::expected<bool, ApplicationError> ChannelContextPreparation::collect_next_job(kui::App& app) {
     if (batch_.owner_cursor >= batch_.owners().size())
-        return !computing();
+        return true;
     const auto scope = batch_.owners()[batch_.owner_cursor]->lap_scope(app);
     if (!scope)
         return std::unexpected(context_conflict_error());
@@ -147,12 +126,9 @@ std::expected<bool, ApplicationError> ChannelContextPreparation::collect_next_jo
         return false;
     }
     const auto scope_index = static_cast<std::uint8_t>(*scope);
-    // Live follow leaves the extra laps of traces drawing every lap as they are.
     auto collected =
         batch_.collect_job(batch_.owner_cursor, batch_.trace_cursor,
-                           context_job_builder(context_lap_, lap_lists_[scope_index], *scope,
-                                               selected_only_ ? nullptr : lap_lists_[1]),
-                           app);
+                           context_job_builder(context_lap_, lap_lists_[scope_index], *scope), app);
     if (collected.outcome == CollectOutcome::NoSuchTrace) {
         next_owner();
         return false;
@@ -181,14 +157,6 @@ ChannelContextPreparation::Progress ChannelContextPreparation::progress() const 
     return {UiStepPhase::validation, counter(batch_.owner_cursor, batch_.trace_cursor)};
 }
 
-bool ChannelContextPreparation::computing() const {
-    if (pending_lap_ || batch_.current || batch_.owner_cursor < batch_.owners().size())
-        return false;
-    return std::any_of(batch_.jobs().begin(), batch_.jobs().end(), [](const ReloadJob& job) {
-        return job.replacement && job.replacement->loading();
-    });
-}
-
 std::expected<void, ApplicationError> ChannelContextPreparation::validate(kui::App& app) {
     for (const ReloadJob& job : batch_.jobs()) {
         const auto scope = batch_.owners()[job.owner_index]->lap_scope(app);
@@ -209,12 +177,6 @@ std::expected<void, ApplicationError> ChannelContextPreparation::check_lap(
 
 const std::vector<TraceLap>& ChannelContextPreparation::laps_of(std::uint8_t scope) const {
     return *lap_lists_.at(scope);
-}
-
-const std::vector<TraceLap>& ChannelContextPreparation::laps_of(const ReloadJob& job) const {
-    if (!selected_only_ && draws_every_lap(job))
-        return *every_drawn_lap_;
-    return laps_of(job.owner_tag);
 }
 
 }  // namespace kelvanor::desk::traces

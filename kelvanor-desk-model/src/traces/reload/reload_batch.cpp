@@ -101,19 +101,15 @@ JobBuilder selection_job_builder(std::optional<TraceLap> reference, bool referen
 
 JobBuilder context_job_builder(std::optional<TraceLap> context_lap,
                                std::shared_ptr<const std::vector<TraceLap>> scope_laps,
-                               OwnerLapScope scope,
-                               std::shared_ptr<const std::vector<TraceLap>> every_lap) {
+                               OwnerLapScope scope) {
     return [=](ChannelTrace& trace) -> std::optional<ReloadJob> {
         std::optional<ReloadJob> job = plain_job(trace, [&](ChannelTrace& replacement) {
             replacement.set_reference_lap(context_lap);
             if (replacement.fixed_laps())
                 replacement.replace_fixed_laps(*scope_laps);
-            else if (every_lap && replacement.laps() == DrawnLaps::All)
-                replacement.set_extra_laps(*every_lap);
+            // Its lap computations wait for the commit, which opens the replacement's readiness
+            // gate: a change that is refused or dropped has computed nothing.
             replacement.stage(replacement.page_gate());
-            // The new laps are computed while the old traces are still shown, so the commit
-            // swaps in finished series and no plot is blank in between.
-            replacement.compute_ahead();
         });
         job->owner_tag = static_cast<std::uint8_t>(scope);
         return job;

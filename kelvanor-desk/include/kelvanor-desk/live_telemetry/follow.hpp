@@ -53,7 +53,7 @@ class LiveFollowPreparation : public UiPreparation {
     // A resume given up stops its background job.
     ~LiveFollowPreparation() override;
 
-    // While the background job runs, and while only the rebuilt traces' lap computations are left.
+    // While the background job runs.
     bool waiting() const override;
     Advance advance(kui::Window& window, kui::App& app) override;
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,

@@ -50,12 +50,9 @@ class ChannelContextPreparation {
         SharedLaps selected_laps, std::optional<TraceLap> context_lap,
         PreparedChannelContext prepared_context, ContextLapCheck check, kui::App& app);
 
-    // One unit of work; true once preparation is complete: every job collected and warmed,
-    // and every lap computation of the replacements finished.
+    // One unit of work; true once preparation is complete: every job collected and its lap
+    // caches installed. The caches compute once the commit has swapped them in.
     std::expected<bool, ApplicationError> step(kui::App& app);
-    // Every job is collected and warmed, and only lap computations are still running: the
-    // caller may wait before the next step instead of asking at once.
-    bool computing() const;
     // Where the next step stands, for the step timings: the owners' traces being collected (by
     // owner and trace), a trace's next lap being checked, or a lap's cache being warmed (both by
     // the traces collected so far and the lap).
@@ -85,16 +82,14 @@ class ChannelContextPreparation {
     std::expected<bool, ApplicationError> advance_current_job(kui::App& app);
     std::expected<bool, ApplicationError> collect_next_job(kui::App& app);
     std::expected<void, ApplicationError> check_lap(const TraceLap& lap) const;
+    // The laps a job's replacement is warmed over. A trace drawing every lap takes the new
+    // context's other laps as extra laps after the commit, when its view follows the new laps.
     const std::vector<TraceLap>& laps_of(std::uint8_t scope) const;
-    // The laps a job's replacement is warmed over: its scope's, or for a trace drawing every
-    // lap the selected laps and then the available ones.
-    const std::vector<TraceLap>& laps_of(const ReloadJob& job) const;
 
     std::optional<TraceLap> context_lap_;
     std::optional<TraceLap> pending_lap_;
     ReloadBatch batch_;
     std::array<SharedLaps, 3> lap_lists_;  // by OwnerLapScope
-    SharedLaps every_drawn_lap_;           // selected, then available laps, each once
     PreparedChannelContext prepared_context_;
     bool selected_only_ = false;
     ContextLapCheck check_;

@@ -72,13 +72,11 @@ JobBuilder reference_job_builder(std::optional<TraceLap> reference);
 JobBuilder selection_job_builder(std::optional<TraceLap> reference, bool reference_changed,
                                  std::shared_ptr<const std::vector<TraceLap>> selected,
                                  bool follows_selection);
-// The context's reference lap and, with fixed laps, the scope's laps; a trace drawing every
-// lap takes `every_lap` as its extra laps (left as they are when null). The replacement is
-// staged so that its lap caches are warmed one lap per step, and computes them while hidden.
+// The context's reference lap and, with fixed laps, the scope's laps. The replacement is staged
+// so that its lap caches are warmed one lap per step; they compute after the commit.
 JobBuilder context_job_builder(std::optional<TraceLap> context_lap,
                                std::shared_ptr<const std::vector<TraceLap>> scope_laps,
-                               OwnerLapScope scope,
-                               std::shared_ptr<const std::vector<TraceLap>> every_lap = nullptr);
+                               OwnerLapScope scope);
 
 class ReloadBatch {
   public:
