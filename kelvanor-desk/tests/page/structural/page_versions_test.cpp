@@ -78,8 +78,9 @@ TEST(PageVersions, AChangeWhoseViewDoesNotReadIsRefused) {
         c.spoil(after[0].view);
         const auto checked = check_versions(workspace, {before}, after);
         EXPECT_EQ(checked.has_value(), c.staged) << c.name;
-        if (!checked)
+        if (!checked) {
             EXPECT_EQ(checked.error().code, application::ErrorCode::invalid_arguments) << c.name;
+        }
     }
 }
 
