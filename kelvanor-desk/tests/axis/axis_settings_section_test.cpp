@@ -276,9 +276,9 @@ TEST(AxisSettingsSection, TheColourSwatchesSetTheAxisColourIndex) {
     EXPECT_EQ(w.settings().color_index, 0U) << "the default grid colour";
 }
 
-// A colour index the palette cannot show is kept from the file, and the axis refuses changes
-// that still carry it, as the assistant's checks do; choosing a swatch mends it.
-TEST(AxisSettingsSection, AColourPastThePaletteStaysUntilASwatchReplacesIt) {
+// A colour index the palette cannot show is kept from the file, and the panel's edits of that axis
+// still apply: the name, and a reference line added to it.
+TEST(AxisSettingsSection, AnAxisWithAColourPastThePaletteTakesEdits) {
     PersistedTelemetryPlotAxis saved;
     saved.name = "Speed";
     saved.color_index = 12;
@@ -286,12 +286,12 @@ TEST(AxisSettingsSection, AColourPastThePaletteStaysUntilASwatchReplacesIt) {
     saved.max_auto = true;
     AxisPanelWindow w(std::nullopt, TelemetryPlotAxis::from_persisted(saved));
     w.type(0, {"x"});
-    EXPECT_EQ(w.settings().name, "Speed");
+    EXPECT_EQ(w.settings().name, "Speedx");
     EXPECT_EQ(w.axis.read(w.app).to_persisted().color_index, 12U) << "written back unchanged";
+    w.click(w.buttons("Add line").at(0));
+    EXPECT_EQ(w.settings().reference_lines.size(), 1U);
     w.pick_color(0, "Color 3");
     EXPECT_EQ(w.settings().color_index, 2U);
-    w.type(0, {"y"});
-    EXPECT_EQ(w.settings().name, "Speedxy") << "both keys count once the colour is mended";
 }
 
 TEST(AxisSettingsSection, TheGridChoiceBringsTheGridValuesAndStepFields) {
