@@ -629,9 +629,11 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
         PlotAxisTraces& axis = axes[a];
         PlotAxisFrame axis_frame;
         axis_frame.settings = axis.axis.settings();
-        const auto unit = axis_display_unit(axis.traces, environment.unit_system());
-        axis_frame.reference_lines =
-            resolve_reference_lines(axis_frame.settings.reference_lines, unit);
+        // Finding the unit reads the traces' laps: only an axis with lines needs it.
+        if (!axis_frame.settings.reference_lines.empty())
+            axis_frame.reference_lines =
+                resolve_reference_lines(axis_frame.settings.reference_lines,
+                                        axis_display_unit(axis.traces, environment.unit_system()));
         for (std::size_t t = 0; t < axis.traces.size(); ++t) {
             ChannelTrace& trace = axis.traces[t];
             PlotTraceFrame trace_frame{.laps = {},
