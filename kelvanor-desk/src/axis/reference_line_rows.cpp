@@ -27,9 +27,14 @@ inline constexpr std::size_t most_reference_lines = 16;
 // A line's remove button shows only this icon; its tooltip names what it does.
 inline constexpr const char* trash_icon = "icons/figma-trash.svg";
 
+// The unit the axis shows now: the row rewrites it at every render, so a value typed after a
+// change of the unit system is stored in the unit it was typed in.
+using SharedDisplayUnit = std::shared_ptr<std::optional<telemetry::ConcreteUnit>>;
+
 struct RowStates {
     kui::Entity<kit::InputState> value;
     kui::Entity<kit::InputState> label;
+    SharedDisplayUnit display_unit;
     std::vector<kui::Subscription> edits;
 };
 using SharedRowStates = std::shared_ptr<RowStates>;
@@ -82,17 +87,18 @@ SharedRowStates make_row_states(const kui::Entity<TelemetryPlotAxis>& axis, std:
         .value = input_state(fixed_value_text(displayed_value(line, display_unit), value_decimals),
                              nullptr, window, app),
         .label = input_state(line.label, "Label", window, app),
+        .display_unit = std::make_shared<std::optional<telemetry::ConcreteUnit>>(display_unit),
         .edits = {},
     });
     states->edits.push_back(app.subscribe<kit::InputEvent>(
         states->value,
-        [weak = axis.downgrade(), index, display_unit](const kui::Entity<kit::InputState>& from,
-                                                       const kit::InputEvent& event, kui::App& a) {
+        [weak = axis.downgrade(), index, unit = states->display_unit](
+            const kui::Entity<kit::InputState>& from, const kit::InputEvent& event, kui::App& a) {
             if (event.kind != kit::InputEvent::Kind::change)
                 return;
             if (const auto value = parse_reference_value(from.read(a).text()))
                 edit_axis(weak, a, [&](TelemetryPlotAxis& held) {
-                    return held.set_reference_line_value(index, *value, display_unit);
+                    return held.set_reference_line_value(index, *value, *unit);
                 });
         }));
     states->edits.push_back(app.subscribe<kit::InputEvent>(
@@ -124,6 +130,7 @@ kui::Div line_row(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
     const SharedRowStates states = window.element_state<SharedRowStates>(
         kui::ElementId(kui::SharedString(prefix)),
         [&] { return make_row_states(axis, index, display_unit, value_decimals, window, app); });
+    *states->display_unit = display_unit;
     const bool value_valid = parse_reference_value(states->value.read(app).text()).has_value();
     const bool label_valid = is_valid_reference_label(states->label.read(app).text());
 

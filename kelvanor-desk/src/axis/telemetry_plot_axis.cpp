@@ -92,9 +92,6 @@ std::expected<void, ApplicationError> TelemetryPlotAxis::apply_settings(
     const AxisSettings& settings, bool announce) {
     if (auto valid = checks::validate_axis_settings(settings); !valid)
         return valid;
-    if (settings.color_index >= axis_palette_size)
-        return std::unexpected(
-            ApplicationError::invalid_arguments("Color index exceeds palette capacity."));
     settings_ = settings;
     if (announce)
         structure_changed();

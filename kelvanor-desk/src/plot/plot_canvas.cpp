@@ -164,7 +164,7 @@ void PlotCanvas::paint_axis_traces(std::size_t axis_index, kui::Bounds inner, st
     const auto range = value_range(axis, frame_->cursor);
     if (!range)
         return;
-    const axis::AxisChart chart = axis_chart(axis_index, inner);
+    const axis::AxisChart chart = axis_chart(axis_index, *range, inner);
     axis::paint_axis_grid(chart, inner, window);
     axis::paint_reference_lines(chart, inner, window);
     const traces::RowGeometry geometry = row_geometry(inner, window);
@@ -192,9 +192,9 @@ void PlotCanvas::paint_axis_traces(std::size_t axis_index, kui::Bounds inner, st
     window.paint_image(std::move(image), inner);
 }
 
-axis::AxisChart PlotCanvas::axis_chart(std::size_t index, kui::Bounds inner) const {
+axis::AxisChart PlotCanvas::axis_chart(std::size_t index, axis::ValueRange range,
+                                       kui::Bounds inner) const {
     const PlotAxisFrame& axis = frame_->axes[index];
-    const auto range = value_range(axis, frame_->cursor).value_or(axis::ValueRange{0, 1});
     const auto& lap_colors = design::visualization_tokens().lap_colors;
     // A plot's value labels are bare numbers: the values column beside the plot names the unit.
     return axis::plot_axis_chart(
@@ -210,7 +210,11 @@ void PlotCanvas::paint_axis_chart(kui::Bounds plotting, kui::Bounds labels,
     const ScopedMilliseconds timing(paint_timings_.axis_text_ms);
     std::vector<axis::AxisChart> charts;
     for (std::size_t i = 0; i < frame_->axes.size(); ++i) {
-        axis::AxisChart chart = axis_chart(i, plotting);
+        // An axis without a value range paints nothing this frame: no tags, no values.
+        const auto range = value_range(frame_->axes[i], frame_->cursor);
+        if (!range)
+            continue;
+        axis::AxisChart chart = axis_chart(i, *range, plotting);
         if (std::isfinite(chart.scale.to_screen(chart.scale.domain_start)))
             charts.push_back(std::move(chart));
     }

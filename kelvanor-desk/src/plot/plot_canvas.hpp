@@ -102,7 +102,7 @@ class PlotCanvas final : public PlotPaintTarget {
     // Waits for the rasters still running: nothing may touch them meanwhile.
     void wait_pending() const;
     axis::AxisScale x_scale(kui::Bounds inner) const;
-    axis::AxisChart axis_chart(std::size_t index, kui::Bounds inner) const;
+    axis::AxisChart axis_chart(std::size_t index, axis::ValueRange range, kui::Bounds inner) const;
 
     std::shared_ptr<const PlotFrame> frame_;
     kui::Bounds inner_;

@@ -49,7 +49,7 @@ kui::Div card(float rem) {
     const kui::Hsla accent = design::design_color("accent");
     const kui::Hsla panel = design::visualization_tokens().panel;
     return kui::div()
-        .border(kui::px(1))
+        .border(design_px(1, rem))
         .border_color(accent)
         .rounded(design_px(card_radius_px, rem))
         .bg(kui::blend(accent, panel.with_alpha(panel_share)).with_alpha(panel_share))
@@ -185,14 +185,15 @@ kui::Div TelemetryPlot::controls_row(float rem, float vpad, bool shown,
             .rounded(design_px(card_radius_px, rem))
             .bg(design::visualization_tokens().panel);
     };
-    auto handle = tile(
-        kui::div()
-            .id(kui::ElementId(kui::SharedString("plot-row-drag"), cx.entity_id()))
-            .size(design_px(icon_tile_px, rem))
-            .flex_none()  // a narrow row squeezes its buttons, never the handle
-            .cursor(kui::CursorStyle::closed_hand)
-            .child(
-                orsolt::ui::Icon(IconName::path(IconName::figma_ellipsis)).with_color(foreground)));
+    auto handle = tile(kui::div()
+                           .id(kui::ElementId(kui::SharedString("plot-row-drag"), cx.entity_id()))
+                           .size(design_px(icon_tile_px, rem))
+                           .flex_none()  // a narrow row squeezes its buttons, never the handle
+                           .cursor(kui::CursorStyle::closed_hand)
+                           .child(orsolt::ui::Icon(IconName::path(IconName::figma_ellipsis))
+                                      .with_size(orsolt::ui::SizeStep::px(
+                                          design::design_geometry("icon_glyph") * rem))
+                                      .with_color(foreground)));
     if (row_actions_.drag_source)
         handle = row_actions_.drag_source(std::move(handle));
     // A press on the handle starts the row's drag, never a range selection on the plot below,

@@ -165,6 +165,10 @@ void TelemetryPlotSettings::rebuild(kui::Context<TelemetryPlotSettings>& cx) {
     const ShownPageGate gate(page_);
     plot_ = environment_ ? TelemetryPlot::create(app, record_, environment_)
                          : TelemetryPlot::create(app, record_);
+    // The preview is no row of a page: it never shows the range length label.
+    app.update(*plot_, [](TelemetryPlot& plot, kui::Context<TelemetryPlot>&) {
+        plot.set_overlay_hosted(false, false);
+    });
     axes_.clear();
     edits_.clear();
     const std::vector<PlotAxisTraces>& built = plot_->read(app).axes();

@@ -629,9 +629,11 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
         PlotAxisTraces& axis = axes[a];
         PlotAxisFrame axis_frame;
         axis_frame.settings = axis.axis.settings();
-        const auto unit = axis_display_unit(axis.traces, environment.unit_system());
-        axis_frame.reference_lines =
-            resolve_reference_lines(axis_frame.settings.reference_lines, unit);
+        // Finding the unit reads the traces' laps: only an axis with lines needs it.
+        if (!axis_frame.settings.reference_lines.empty())
+            axis_frame.reference_lines =
+                resolve_reference_lines(axis_frame.settings.reference_lines,
+                                        axis_display_unit(axis.traces, environment.unit_system()));
         for (std::size_t t = 0; t < axis.traces.size(); ++t) {
             ChannelTrace& trace = axis.traces[t];
             PlotTraceFrame trace_frame{.laps = {},
@@ -805,6 +807,18 @@ std::optional<kui::AnyElement> blank_plot_notice(const std::vector<PlotAxisTrace
         "plot-blank");
 }
 
+// The values pane stands within the same vertical padding as the plotting area, so its title
+// lines up with the area's top and its list ends with the area's bottom.
+kui::Div values_column(kui::AnyElement pane, float vpad) {
+    return kui::div()
+        .h_full()
+        .min_h(kui::px(0))
+        .flex_none()
+        .pt(kui::px(vpad))
+        .pb(kui::px(vpad))
+        .child(std::move(pane));
+}
+
 }  // namespace
 
 kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<TelemetryPlot>& cx) {
@@ -853,15 +867,17 @@ kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<Telemetr
             .overflow_hidden()
             .child(
                 kui::div().flex().flex_1().h_full().px(kui::px(padding)).child(std::move(surface)))
-            .child(plot_values_pane({.snapshot = &values,
-                                     .layout = layout,
-                                     .width = values_width_ > 0.0F ? values_width_ : layout->width,
-                                     .active_row = active_row,
-                                     .viewport = values_viewport(rem, window.scale_factor()),
-                                     .activate_row = activate_values_row(values),
-                                     .state = values_pane_.get(),
-                                     .plot = cx.entity_id()},
-                                    window, cx.app()));
+            .child(values_column(
+                plot_values_pane({.snapshot = &values,
+                                  .layout = layout,
+                                  .width = values_width_ > 0.0F ? values_width_ : layout->width,
+                                  .active_row = active_row,
+                                  .viewport = values_viewport(rem, window.scale_factor()),
+                                  .activate_row = activate_values_row(values),
+                                  .state = values_pane_.get(),
+                                  .plot = cx.entity_id()},
+                                 window, cx.app()),
+                vertical_padding(height_, rem)));
     if (window.has_active_drag() || !overlay_hosted_)
         box.child(kui::div()
                       .absolute()

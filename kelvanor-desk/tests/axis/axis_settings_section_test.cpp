@@ -37,6 +37,7 @@ struct AxisPanelWindow {
     kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
     kui::App& app = test_app.app();
     kui::Entity<TelemetryPlotAxis> axis = app.new_entity_with(TelemetryPlotAxis("Speed"));
+    std::optional<kui::Entity<Panel>> panel;
     kui::WindowHandle handle;
 
     explicit AxisPanelWindow(std::optional<telemetry::ConcreteUnit> unit = std::nullopt,
@@ -49,13 +50,22 @@ struct AxisPanelWindow {
         kui::WindowOptions options;
         options.size = {700, 500};
         handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
-            return kui::to_any_view(a.new_entity<Panel>([&](kui::Context<Panel>& cx) {
+            panel = a.new_entity<Panel>([&](kui::Context<Panel>& cx) {
                 return Panel{.axis = axis,
                              .redraw = cx.observe(axis, [](Panel&, const auto&,
                                                            kui::Context<Panel>& c) { c.notify(); }),
                              .unit = unit,
                              .rows = rows};
-            }));
+            });
+            return kui::to_any_view(*panel);
+        });
+        settle();
+    }
+    // The axis now shows `unit` (as after a change of the unit system), the rows kept.
+    void show_unit(std::optional<telemetry::ConcreteUnit> unit) {
+        app.update(*panel, [&](Panel& p, kui::Context<Panel>& cx) {
+            p.unit = unit;
+            cx.notify();
         });
         settle();
     }
@@ -276,9 +286,9 @@ TEST(AxisSettingsSection, TheColourSwatchesSetTheAxisColourIndex) {
     EXPECT_EQ(w.settings().color_index, 0U) << "the default grid colour";
 }
 
-// A colour index the palette cannot show is kept from the file, and the axis refuses changes
-// that still carry it, as the assistant's checks do; choosing a swatch mends it.
-TEST(AxisSettingsSection, AColourPastThePaletteStaysUntilASwatchReplacesIt) {
+// A colour index the palette cannot show is kept from the file, and the panel's edits of that axis
+// still apply: the name, and a reference line added to it.
+TEST(AxisSettingsSection, AnAxisWithAColourPastThePaletteTakesEdits) {
     PersistedTelemetryPlotAxis saved;
     saved.name = "Speed";
     saved.color_index = 12;
@@ -286,12 +296,12 @@ TEST(AxisSettingsSection, AColourPastThePaletteStaysUntilASwatchReplacesIt) {
     saved.max_auto = true;
     AxisPanelWindow w(std::nullopt, TelemetryPlotAxis::from_persisted(saved));
     w.type(0, {"x"});
-    EXPECT_EQ(w.settings().name, "Speed");
+    EXPECT_EQ(w.settings().name, "Speedx");
     EXPECT_EQ(w.axis.read(w.app).to_persisted().color_index, 12U) << "written back unchanged";
+    w.click(w.buttons("Add line").at(0));
+    EXPECT_EQ(w.settings().reference_lines.size(), 1U);
     w.pick_color(0, "Color 3");
     EXPECT_EQ(w.settings().color_index, 2U);
-    w.type(0, {"y"});
-    EXPECT_EQ(w.settings().name, "Speedxy") << "both keys count once the colour is mended";
 }
 
 TEST(AxisSettingsSection, TheGridChoiceBringsTheGridValuesAndStepFields) {
@@ -365,6 +375,20 @@ TEST(ReferenceLineRows, ALineIsShownAndTypedInTheUnitTheAxisShows) {
     EXPECT_EQ(typed.unit, "km/h") << "taken in the unit shown";
     w.type(7, {"secondary-a", "2"});
     EXPECT_EQ(w.settings().reference_lines[2].unit, "km/h");
+}
+
+// The row outlives a change of the unit the axis shows: a value typed after it is taken in the
+// unit now shown beside the field.
+TEST(ReferenceLineRows, AValueTypedAfterTheUnitChangesTakesTheNewUnit) {
+    AxisPanelWindow w(ConcreteUnit(SpeedUnit::KilometersPerHour),
+                      axis_with_lines({line_in(100.0, "km/h")}));
+    w.label_column = 0;
+    w.show_unit(ConcreteUnit(SpeedUnit::MilesPerHour));
+    EXPECT_TRUE(w.drawn("mph"));
+    w.type(3, {"secondary-a", "5", "0"});
+    const AxisReferenceLine typed = w.settings().reference_lines[0];
+    EXPECT_EQ(typed.value, 50.0);
+    EXPECT_EQ(typed.unit, "mph");
 }
 
 TEST(ReferenceLineRows, ALineEnteredInKilometresPerHourReadsInMilesPerHour) {

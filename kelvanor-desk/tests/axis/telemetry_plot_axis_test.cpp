@@ -119,19 +119,28 @@ TEST(TelemetryPlotAxis, ASavedLabelTooLongIsKeptButCannotBeAppliedAgain) {
     EXPECT_EQ(axis.settings().name.size(), 300U);
 }
 
-TEST(TelemetryPlotAxis, AColourIndexPastThePaletteIsKeptFromAFileButRefusedAsAChange) {
+// The settings checks alone decide: an index the ten-entry palette cannot show is still a valid
+// setting (the axis paints with its default colour), and only one past the checks' limit is
+// refused.
+TEST(TelemetryPlotAxis, AColourIndexPastThePaletteIsKeptAndAppliedUpToTheChecksLimit) {
     PersistedTelemetryPlotAxis saved = saved_axis();
     saved.color_index = 12;
     TelemetryPlotAxis axis = TelemetryPlotAxis::from_persisted(saved);
     EXPECT_EQ(axis.to_persisted().color_index, 12U) << "written back unchanged";
 
     AxisSettings change = axis.settings();
-    EXPECT_FALSE(axis.apply_settings(change, false));
-    change.color_index = 9;
-    EXPECT_TRUE(axis.apply_settings(change, false));
-    change.color_index = 10;
-    EXPECT_FALSE(axis.apply_settings(change, false));
-    EXPECT_EQ(axis.settings().color_index, 9U);
+    change.name = "Renamed";
+    EXPECT_TRUE(axis.apply_settings(change, false)) << "an edit of a restored axis";
+    for (std::uint64_t index : {9U, 10U, 255U}) {
+        change.color_index = index;
+        EXPECT_TRUE(axis.apply_settings(change, false)) << index;
+        EXPECT_EQ(axis.settings().color_index, index);
+    }
+    change.color_index = 256;
+    auto refused = axis.apply_settings(change, false);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "Color index exceeds palette capacity.");
+    EXPECT_EQ(axis.settings().color_index, 255U) << "left as it was";
 }
 
 TEST(AxisReferenceLines, AddingTakesTheDisplayUnitAndReturnsTheNewIndex) {

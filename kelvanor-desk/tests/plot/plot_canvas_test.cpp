@@ -1,12 +1,15 @@
 // What a plot's canvas paints over its traces: the dashed sector boundaries, only strictly
-// inside the drawing area, and highlighted ranges, only when at least 4/14 rem wide.
+// inside the drawing area, highlighted ranges, only when at least 4/14 rem wide, and an axis's
+// value labels and line tags, only when the axis has a value range.
 
 #include "plot/plot_canvas.hpp"
 
 #include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/init.hpp"
 
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,13 @@ struct PlotCanvasPaint : ::testing::Test {
     std::size_t band_fills() {
         return test_app.window(handle).scene().all<kui::QuadPrimitive>().size();
     }
+    std::vector<std::string> texts() {
+        std::vector<std::string> found;
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            found.push_back(text->line.text());
+        return found;
+    }
 };
 
 TEST_F(PlotCanvasPaint, SectorLinesAreDrawnOnlyStrictlyInsideTheArea) {
@@ -85,6 +95,35 @@ TEST_F(PlotCanvasPaint, RangesNarrowerThanFourFourteenthsOfARemAreNotDrawn) {
         frame.cursor.second_range = c.range;
         paint(std::move(frame));
         EXPECT_EQ(band_fills() > without_range, c.drawn) << c.name;
+        test_app.app().close_window(handle);
+    }
+}
+
+// Automatic limits with no data in view leave the axis without a range: it paints nothing, neither
+// its line tags nor value labels over a made-up range.
+TEST_F(PlotCanvasPaint, AnAxisWithoutAValueRangePaintsNoTagsOrValues) {
+    orsolt::ui::init(test_app.app());
+    const struct {
+        const char* name;
+        bool automatic;
+        bool painted;
+    } cases[] = {
+        {"manual limits 0 to 1", false, true},
+        {"automatic limits, no data in view", true, false},
+    };
+    for (const auto& c : cases) {
+        PlotAxisFrame axis;
+        axis.settings.min_auto = axis.settings.max_auto = c.automatic;
+        axis.settings.show_grid = axis::ShowAxisGrid::ShowGrid;
+        axis.settings.axis_values = true;
+        axis.reference_lines = {
+            {.label = "pit", .value = 0.5, .color = kui::Hsla{0.3F, 0.8F, 0.5F, 1}}};
+        PlotFrame frame;
+        frame.axes = {axis};
+        paint(std::move(frame));
+        const std::vector<std::string> painted = texts();
+        EXPECT_EQ(std::ranges::count(painted, "0.5 pit"), c.painted ? 1 : 0) << c.name;
+        EXPECT_EQ(painted.size() > 1, c.painted) << c.name << ": the value labels";
         test_app.app().close_window(handle);
     }
 }

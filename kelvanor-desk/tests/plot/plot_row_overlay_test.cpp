@@ -1,11 +1,79 @@
 #include "kelvanor-desk/plot/plot_row_overlay.hpp"
 
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
+#include "support/plot_page_window.hpp"
+#include "support/test_app.hpp"
+#include "telemetry-lib/scripting/channels/channel.hpp"
+#include "traces/real_laps_fixture.hpp"
+#include "ui-framework/scene.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace kelvanor::desk {
 namespace {
+
+namespace design = orsolt::ui::design;
+
+// A plot row of its own over two recorded laps, `height` px high at the root size `rem`, with
+// 20 m of its 100 m view selected.
+struct OverlayWindow {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    traces::test::RealLaps run = traces::test::amg_laps();
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    std::optional<kui::Entity<TelemetryPlot>> plot;
+    kui::WindowHandle handle;
+
+    OverlayWindow(float height, float rem) {
+        testing::install_plot_state(app);
+        outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
+        app.update(app.global<CursorEntity>().entity, [](CursorState& s, CursorContext& cx) {
+            set_axis(s, cx, CursorAxis::distance);
+            set_visible(s, cx, AxisRange{0, 100});
+            set_comparison(s, cx, AxisRange{20, 40});
+        });
+        PersistedTelemetryPlot saved;
+        saved.height = height;
+        application::records::plot::PersistedTelemetryPlotAxis axis;
+        axis.name = "Throttle";
+        axis.channels.emplace_back().channel =
+            telemetry::scripting::Channel(telemetry::scripting::MandatoryChannel::Throttle);
+        saved.axes.push_back(axis);
+        plot = TelemetryPlot::create(app, saved);
+        // The page gives a row its height in pixels.
+        app.update(*plot,
+                   [&](TelemetryPlot& p, kui::Context<TelemetryPlot>&) { p.set_height(height); });
+        kui::WindowOptions options;
+        options.size = {800, height};
+        handle = *app.open_window(options, [&](kui::Window& w, kui::App&) {
+            w.set_rem_size(rem);
+            return kui::to_any_view(*plot);
+        });
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    // Every primitive of kind T, also those inside opacity groups (the controls while hidden).
+    template <typename T>
+    std::vector<const T*> all() {
+        std::vector<const T*> found;
+        std::function<void(const kui::Scene&)> visit = [&](const kui::Scene& scene) {
+            for (const T* item : scene.all<T>())
+                found.push_back(item);
+            for (const kui::OpacityGroup* group : scene.all<kui::OpacityGroup>())
+                visit(*group->content);
+        };
+        visit(test_app.window(handle).scene());
+        return found;
+    }
+};
 
 TEST(PlotRowOverlay, RangeLengthsReadInTheAxisUnit) {
     EXPECT_EQ(range_length_text(120.0, true, UnitSet::Metric), "120.00m");
@@ -42,6 +110,47 @@ TEST(PlotRowOverlay, TheReadoutStandsBesideTheRangeEndOnTheRoomierSide) {
     ASSERT_TRUE(left_half.left);
     EXPECT_FLOAT_EQ(*left_half.left, 50 - 10 + 4);
     EXPECT_FLOAT_EQ(*readout_anchor(geometry, 500, 4).right, 4) << "clipped to the right edge";
+}
+
+// The drag handle's glyph and the cards' border are design lengths: they grow with the root size.
+TEST(PlotRowOverlay, TheHandleGlyphAndTheCardBorderScaleWithTheRootSize) {
+    for (const float rem : {14.0F, 28.0F}) {
+        SCOPED_TRACE(rem);
+        OverlayWindow w(200, rem);
+        bool handle_found = false;
+        for (const kui::SvgPrimitive* icon : w.all<kui::SvgPrimitive>())
+            if (icon->path.view() == "icons/figma-ellipsis.svg") {
+                handle_found = true;
+                EXPECT_FLOAT_EQ(icon->bounds.size.width,
+                                design::design_geometry("icon_glyph") * rem);
+            }
+        EXPECT_TRUE(handle_found);
+
+        const kui::Hsla accent = design::design_color("accent");
+        std::vector<float> borders;
+        for (const kui::QuadPrimitive* quad : w.all<kui::QuadPrimitive>())
+            if (quad->border_color == accent && quad->border_widths.top > 0)
+                borders.push_back(quad->border_widths.top);
+        ASSERT_FALSE(borders.empty()) << "the range length card";
+        for (const float border : borders)
+            EXPECT_FLOAT_EQ(border, rem / 14.0F);
+    }
+}
+
+// A row 56 px high keeps 8 px above and below its plotting area; the values pane beside it
+// stands within the same padding.
+TEST(PlotRowOverlay, TheValuesPaneIsPaddedLikeThePlottingArea) {
+    OverlayWindow w(56, 14);
+    const kui::Bounds box = *w.plot->read(w.app).measured_bounds();
+    const kui::Hsla panel = design::visualization_tokens().panel;
+    std::optional<kui::Bounds> pane;
+    for (const kui::QuadPrimitive* quad : w.all<kui::QuadPrimitive>())
+        if (quad->background == panel && quad->bounds.left() > box.left() &&
+            quad->bounds.right() == box.right())
+            pane = quad->bounds;
+    ASSERT_TRUE(pane);
+    EXPECT_FLOAT_EQ(pane->top(), box.top() + 8);
+    EXPECT_FLOAT_EQ(pane->bottom(), box.bottom() - 8);
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/plot/plot_settings_panel.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "traces/real_laps_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -384,6 +386,43 @@ TEST(PlotSettingsPanel, APlotWithNoAxisShowsItsFieldsAndAddsAxisOne) {
     EXPECT_FALSE(w.texts("Channels").empty());
     w.test_app.run_until_parked();
     w.test_app.draw(preview);
+}
+
+// A selected range of 20 m: a plot row of its own labels its length, the panel's preview never.
+TEST(PlotSettingsPanel, ThePreviewNeverShowsTheRangeLengthLabel) {
+    PanelWindow w;
+    const traces::test::RealLaps run = traces::test::amg_laps();
+    const auto outing = testing::select_recorded_laps(w.app, {run.laps[0], run.laps[1]});
+    w.app.update(w.app.global<CursorEntity>().entity, [](CursorState& s, CursorContext& cx) {
+        set_axis(s, cx, CursorAxis::distance);
+        set_visible(s, cx, AxisRange{0, 100});
+        set_comparison(s, cx, AxisRange{20, 40});
+    });
+    const kui::Entity<TelemetryPlot> own = TelemetryPlot::create(w.app, three_trace_plot());
+    const struct {
+        const char* name;
+        kui::Entity<TelemetryPlot> plot;
+        bool labelled;
+    } cases[] = {
+        {"a plot of its own", own, true},
+        {"the panel's preview", w.panel->read(w.app).preview(), false},
+    };
+    for (const auto& c : cases) {
+        kui::WindowOptions options;
+        options.size = {800, 300};
+        const kui::WindowHandle shown = *w.app.open_window(
+            options, [&](kui::Window&, kui::App&) { return kui::to_any_view(c.plot); });
+        for (int i = 0; i < 3; ++i) {
+            w.test_app.run_until_parked();
+            w.test_app.draw(shown);
+        }
+        bool labelled = false;
+        for (const kui::TextPrimitive* line :
+             w.test_app.window(shown).scene().all<kui::TextPrimitive>())
+            labelled = labelled || line->line.text() == "20.00m";
+        EXPECT_EQ(labelled, c.labelled) << c.name;
+        w.app.close_window(shown);
+    }
 }
 
 }  // namespace

@@ -28,9 +28,6 @@ using application::records::plot::AxisSettings;
 using application::records::plot::PersistedTelemetryPlotAxis;
 using application::records::plot::PersistedTelemetryPlotChannel;
 
-// The grid colour palette: the default grid colour and the nine lap colours.
-inline constexpr std::uint64_t axis_palette_size = 10;
-
 class TelemetryPlotAxis {
   public:
     // A new axis: automatic limits 0 to 1, linear, no grid, no values, automatic step, no lines,
