@@ -139,7 +139,9 @@ void open_new_instead(kui::App& app, const std::string& id, const std::string& e
     Workspaces::write_index(app);
 }
 
-// The track an earlier version kept on its own becomes the first workspace's track.
+// The track an earlier version kept on its own becomes the first workspace's track. The first
+// workspace is already on disk and from now on the earlier keys are no longer read, so it is
+// saved again at once: a program that ends before its next change keeps the track.
 void take_over_earlier_track(kui::App& app) {
     const auto* storage = app.try_global<PersistentStorage>();
     auto restored = storage ? restore_track_selection(*storage) : std::nullopt;
@@ -149,6 +151,7 @@ void take_over_earlier_track(kui::App& app) {
     track_state::set_track(
         CurrentTrack{.track = std::move(restored->track), .source_path = std::move(restored->path)},
         /*picked_from_list=*/true, /*prepared=*/false, app);
+    save_workspace_now(app);
 }
 
 void restore_opened(kui::App& app, const LaunchedWorkspaceStore& opened) {

@@ -245,17 +245,30 @@ TEST(WorkspaceSettings, AFirstRunTakesOverTheTrackKeptBeforeWorkspacesHeldIt) {
         SCOPED_TRACE(c.name);
         Persistence persistence;
         persistence.write(c.key, c.stored);
-        SettingsRun run(persistence.path);
-        const auto& current = run.app.global<GlobalTrack>().track;
-        ASSERT_EQ(current.has_value(), c.track.has_value());
-        if (c.track) {
-            EXPECT_EQ(current->track->name(), *c.track);
-            // The first workspace is saved with it.
-            const Json document = capture_workspace_document(run.app);
-            ASSERT_TRUE(document.contains("track"));
-            EXPECT_NE(document["track"].dump().find("\"" + *c.track + "\""), std::string::npos)
-                << document["track"].dump();
+        {
+            SettingsRun run(persistence.path);
+            const auto& current = run.app.global<GlobalTrack>().track;
+            ASSERT_EQ(current.has_value(), c.track.has_value());
+            if (c.track) {
+                EXPECT_EQ(current->track->name(), *c.track);
+                // The first workspace is saved with it.
+                const Json document = capture_workspace_document(run.app);
+                ASSERT_TRUE(document.contains("track"));
+                EXPECT_NE(document["track"].dump().find("\"" + *c.track + "\""), std::string::npos)
+                    << document["track"].dump();
+            }
+            // The program ends before any change and without the save of a quit: only what is
+            // already on disk remains.
+            const auto& writer = run.app.global<WorkspacesEntity>().entity.read(run.app).writer;
+            ASSERT_TRUE(writer);
+            EXPECT_TRUE(writer->flush(10s));
+            EXPECT_TRUE(run.writer.flush_with_deadline(10s));
         }
+        SettingsRun next(persistence.path);
+        const auto& kept = next.app.global<GlobalTrack>().track;
+        ASSERT_EQ(kept.has_value(), c.track.has_value()) << "the next start has the same track";
+        if (c.track)
+            EXPECT_EQ(kept->track->name(), *c.track);
     }
 }
 

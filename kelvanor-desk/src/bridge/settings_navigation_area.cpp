@@ -6,6 +6,7 @@
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/events/filter_editor.hpp"
 #include "kelvanor-desk/settings/event_settings_preparation.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/telemetry/navigation_release.hpp"
@@ -136,7 +137,15 @@ class SettingsNavigationStage final : public UiPreparation {
     void run_step(kui::App& app) override {
         if (navigation_release_pending(release_))
             return release_navigation_preparation_step(release_, app);
-        retired_.pop_back();  // one page's controls let go of per step
+        // The last page's rule editor is taken apart one handle per step; its controls go once
+        // nothing of it is left.
+        bool emptied = true;
+        app.update(retired_.back()->rules,
+                   [&](FilterEditor& editor, kui::Context<FilterEditor>& cx) {
+                       emptied = editor.release_next(cx);
+                   });
+        if (emptied)
+            retired_.pop_back();
     }
 
     // The Page tab's preparation steps taken so far, under which the loop times the next one.

@@ -113,22 +113,14 @@ DialogForm kind_form(const AddDialogKind<State>& kind, const kui::Entity<State>&
     form.confirm_id = kind.add_id;
     form.width = kui::rems(add_dialog_width_rems);
     form.buttons.confirm_label = "Add";
-    form.buttons.cancel_label = "Cancel";
     form.on_confirm([kind, dialog, request](const kui::ClickEvent&, kui::Window&, kui::App& a) {
         return submit(kind, dialog, request, a);
     });
     form.buttons.close = std::make_shared<const DialogCloseCallback>(
         [page = request.page](kui::Window&, kui::App& a) { release_page(page, a); });
     const bool ready = kind.ready(dialog.read(app), app);
+    // "Add" alone: Escape and the dialog's close cancel it.
     form.footer = {
-        {.id = "dialog-cancel",
-         .label = "Cancel",
-         .style = ButtonKind::secondary,
-         .on_click =
-             [page = request.page](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                 orsolt::ui::close_top_dialog(w, a);
-                 release_page(page, a);
-             }},
         {.id = kind.add_id,
          .label = "Add",
          .style = ButtonKind::primary,

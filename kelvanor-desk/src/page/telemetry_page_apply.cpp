@@ -7,6 +7,7 @@
 #include "kelvanor-application/records/adjacent_enums.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/events/detector_refresh.hpp"
+#include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/page/column_shares.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
@@ -173,6 +174,12 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
     if (application::write_value<EventsRecord>(events) !=
         application::write_value<EventsRecord>(record.events))
         events = refresh_detector_scripts(record.events, app).value_or(record.events);
+    // An applied page starts its detectors over: one that failed before runs again.
+    if (events_state)
+        app.update(*events_state, [&](PageEvents& state, kui::Context<PageEvents>& ecx) {
+            state.set_configuration(std::make_shared<const saved::PageEventConfig>(events), true,
+                                    ecx);
+        });
     if (!settings || *settings != record.settings)
         set_setting_overrides(std::make_shared<const ScriptSettings>(record.settings), false, cx);
 

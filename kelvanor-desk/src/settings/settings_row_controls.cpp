@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/missing_script_setting.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
@@ -70,7 +72,6 @@ const Choices<PlotWheel, 2> plot_wheels{{PlotWheel::Zoom, PlotWheel::Scroll}, {"
 const Choices<UpdateChannel, 2> update_channels{{UpdateChannel::stable, UpdateChannel::beta},
                                                 {"Stable", "Beta"}};
 const Choices<UnitSet, 2> unit_sets{{UnitSet::Metric, UnitSet::Imperial}, {"Metric", "Imperial"}};
-const Choices<bool, 2> switches{{true, false}, {"On", "Off"}};
 
 // The colour-vision modes by the kit's labels, in the kit's order.
 std::vector<kui::SharedString> color_vision_texts() {
@@ -336,21 +337,29 @@ RowControl script_settings_control(kui::Window& window, kui::App& app) {
     return {kui::into_any(std::move(list)), std::nullopt};
 }
 
+// A switch of the page's: its element id, drawn at the flag's value, the click sets the flag.
+RowControl page_switch(const char* id_text, bool on, std::function<void(bool, kui::App&)> set,
+                       kui::Window& window, kui::App& app) {
+    const kui::ElementId id{kui::SharedString(id_text)};
+    auto control = kui::div();
+    control.id(id).child(kit::Switch(id)
+                             .checked(on)
+                             .on_click([set = std::move(set)](bool checked, kui::Window&,
+                                                              kui::App& a) { set(checked, a); })
+                             .render(window, app));
+    return {kui::into_any(std::move(control)), std::nullopt};
+}
+
 RowControl sectors_control(kui::Entity<TelemetryPage> page, kui::Window& window, kui::App& app) {
-    return {
-        choice(
-            "settings-page-sectors", switches.texts(), switches.label(page.read(app).show_sectors),
-            [weak = page.downgrade()](kui::SharedString text, kui::App& a) {
-                const auto shown = switches.value(text.str());
-                if (!shown)
-                    return;
-                (void)a.update(weak, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-                    // The page refuses nothing for a switch it owns; a refusal keeps it.
-                    (void)p.apply_settings_patch(records_patch{.show_sectors = *shown}, true, cx);
-                });
-            },
-            window, app),
-        std::nullopt};
+    return page_switch(
+        "page-sectors", page.read(app).show_sectors,
+        [weak = page.downgrade()](bool shown, kui::App& a) {
+            (void)a.update(weak, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                // The page refuses nothing for a switch it owns; a refusal keeps it.
+                (void)p.apply_settings_patch(records_patch{.show_sectors = shown}, true, cx);
+            });
+        },
+        window, app);
 }
 
 // The page's own values for the settings its scripts read, over the global ones; a page that is
@@ -375,22 +384,17 @@ RowControl overrides_control(kui::Entity<TelemetryPage> page, kui::Window& windo
 // Whether the page draws its event markers.
 RowControl show_events_control(kui::Entity<TelemetryPage> page, kui::Window& window,
                                kui::App& app) {
-    return {choice(
-                "settings-page-show-events", switches.texts(),
-                switches.label(page.read(app).events.show_markers),
-                [weak = page.downgrade()](kui::SharedString text, kui::App& a) {
-                    const auto shown = switches.value(text.str());
-                    if (!shown)
-                        return;
-                    (void)a.update(weak, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-                        if (p.events.show_markers == *shown)
-                            return;
-                        p.events.show_markers = *shown;
-                        p.record_layout_change(cx);  // saved with the workspace
-                    });
-                },
-                window, app),
-            std::nullopt};
+    return page_switch(
+        "page-show-events", page.read(app).events.show_markers,
+        [weak = page.downgrade()](bool shown, kui::App& a) {
+            (void)a.update(weak, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                if (p.events.show_markers == shown)
+                    return;
+                p.events.show_markers = shown;
+                p.record_layout_change(cx);  // saved with the workspace
+            });
+        },
+        window, app);
 }
 
 // The page's controls live with the dialog, not with the frame: they are made when the section

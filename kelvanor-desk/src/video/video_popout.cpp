@@ -4,6 +4,7 @@
 #include "kelvanor-desk-model/state/video_fullscreen.hpp"
 #include "kelvanor-desk-model/state/video_panel_state.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
+#include "kelvanor-desk/components/window_chrome/window_brand.hpp"
 #include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/video/video_actions.hpp"
@@ -98,8 +99,10 @@ class VideoPanelWindow {
             .track_focus(focus_)
             .bg(design::design_color("app"));
         handle_video_shortcuts(root, panel_);
+        // The product mark at the bar's left end, as in every window; the window's name is its
+        // title, not text in the bar.
         root.child(orsolt::ui::TitleBar()
-                       .title(kui::SharedString(video_window_title))
+                       .title_area_child(brand_row({}))
                        .h(kui::rems(design::design_geometry("titlebar")))
                        .bg(design::design_color("app"))
                        .render(window, cx.app()))

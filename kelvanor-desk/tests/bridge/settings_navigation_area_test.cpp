@@ -15,6 +15,7 @@
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/events/filter_editor.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/workspace_history_window.hpp"
@@ -364,7 +365,8 @@ TEST(SettingsNavigationCommit, APreparedPageTabLetsGoOfWhatItHeldStepByStepAfter
 }
 
 // Closing the dialog through the assistant retires its Page controls in the steps after the
-// reply, so that none of them stays held by the closed dialog.
+// reply, so that none of them stays held by the closed dialog; the marker rules' editor is taken
+// apart handle by handle, not dropped whole.
 TEST(SettingsNavigationCommit, ClosingRetiresThePageControlsAfterTheReply) {
     DeskBridgeWindow w;
     install_settings_window(w.app);
@@ -374,6 +376,13 @@ TEST(SettingsNavigationCommit, ClosingRetiresThePageControlsAfterTheReply) {
     const SettingsViewRef view = settings_view_of(window, w.app);
     ASSERT_TRUE(view && view->page_controls) << "the Page tab made its controls";
     const std::weak_ptr<PageEventsEntry> controls = view->page_controls;
+    const kui::Entity<FilterEditor> rules = view->page_controls->rules;
+    for (int rule = 0; rule < 2; ++rule)
+        w.app.update(rules, [&](FilterEditor& editor, kui::Context<FilterEditor>& cx) {
+            editor.add_empty_rule(window, cx);
+        });
+    w.settle();
+    ASSERT_EQ(rules.read(w.app).rules.size(), 2U);
     application::SettingsNavigationFeature feature;
     const auto done = w.run(feature, "close", Json::object());
     ASSERT_TRUE(done.ok()) << done.message();
@@ -384,6 +393,9 @@ TEST(SettingsNavigationCommit, ClosingRetiresThePageControlsAfterTheReply) {
     EXPECT_FALSE(open_tab(w));
     EXPECT_TRUE(controls.expired());
     EXPECT_FALSE(view->page_controls);
+    EXPECT_TRUE(rules.read(w.app).rules.empty()) << "every rule was let go of";
+    EXPECT_TRUE(rules.read(w.app).pending_editors.empty());
+    EXPECT_FALSE(rules.read(w.app).pending_handle);
 }
 
 // Every step of the Page tab's preparation checks the area first: once the area has moved on

@@ -116,7 +116,9 @@ TEST(PageAddDialogs, TheTableEntryOpensTheDialogAndAddPlacesTheTable) {
 TEST(PageAddDialogs, CancellingTheDialogAddsNothingAndFreesThePage) {
     TablePage t;
     t.open_table_entry();
-    ASSERT_TRUE(t.click_node(kui::AccessRole::button, "Cancel"));
+    EXPECT_FALSE(t.click_node(kui::AccessRole::button, "Cancel")) << "the footer holds Add alone";
+    t.w.test_app.simulate_keystroke(t.w.handle, "escape");
+    t.settle();
     EXPECT_FALSE(t.w.read().add_dialog_open);
     EXPECT_EQ(t.widget_rows(), 0u);
     t.open_table_entry();

@@ -542,6 +542,7 @@ TEST(AddWidgetDialogs, TheScatterDialogsFieldsStartInOneColumn) {
     EXPECT_FLOAT_EQ(ratio[0]->origin.x, pickers[1]->origin.x) << "Aspect Ratio beside Vertical";
 }
 
+// The footer holds "Add" alone; Escape cancels any of the dialogs.
 TEST(AddWidgetDialogs, CancellingAnyDialogAddsNothingAndFreesThePage) {
     for (const char* entry :
          {"Value", "Table", "Histogram", "Scatter plot", "Track map", "Stint trace", "Lap trend"}) {
@@ -549,7 +550,8 @@ TEST(AddWidgetDialogs, CancellingAnyDialogAddsNothingAndFreesThePage) {
         DialogPage p;
         p.open_entry(entry);
         EXPECT_TRUE(p.w.read().add_dialog_open);
-        ASSERT_TRUE(p.click_button("Cancel"));
+        EXPECT_FALSE(p.click_button("Cancel")) << "no Cancel button";
+        p.type({"escape"});
         EXPECT_FALSE(p.w.read().add_dialog_open);
         EXPECT_TRUE(p.widgets().empty());
     }

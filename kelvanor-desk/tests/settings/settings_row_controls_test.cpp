@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/settings/settings_pages.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/updates/updater.hpp"
 #include "settings/settings_window_fixture.hpp"
@@ -137,6 +140,40 @@ TEST(SettingsRowControls, TheWheelAndUnitsAreRadioChoicesAndAssistantAccessIsASw
         EXPECT_EQ(read_app_settings(f.app).assistant_access, allowed);
         EXPECT_EQ(nodes_of(f, kui::AccessRole::switch_button).at(0).info.state.toggled,
                   allowed ? kui::Toggled::on : kui::Toggled::off);
+    }
+}
+
+// The page's sectors bar and its timeline events are switches under the page's own ids; a click
+// turns the page's flag over and the switch shows it.
+TEST(SettingsRowControls, ThePagesSectorsAndEventsAreSwitchesThatTurnThePagesFlags) {
+    SettingsWindowFixture f(true);
+    const SettingsViewRef view = f.open(SettingsTab::page);
+    EXPECT_EQ(control_id(f, view, SettingRow::PageSectors), kui::ElementId("page-sectors"));
+    EXPECT_EQ(control_id(f, view, SettingRow::PageShowEvents), kui::ElementId("page-show-events"));
+    std::optional<kui::Entity<TelemetryPage>> page;
+    (void)f.app.update_window(
+        f.handle, [&](kui::Window& w, kui::App& a) { page = shown_telemetry_page(*view, w, a); });
+    ASSERT_TRUE(page);
+    struct Case {
+        const char* name;
+        std::size_t index;  // in page order
+        std::function<bool(const TelemetryPage&)> flag;
+    };
+    const Case cases[] = {
+        {"sectors bar", 0, [](const TelemetryPage& p) { return p.show_sectors; }},
+        {"timeline events", 1, [](const TelemetryPage& p) { return p.events.show_markers; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool before = c.flag(page->read(f.app));
+            const auto switches = nodes_of(f, kui::AccessRole::switch_button);
+            ASSERT_EQ(switches.size(), 2U);
+            EXPECT_EQ(switches[c.index].info.state.toggled,
+                      before ? kui::Toggled::on : kui::Toggled::off);
+            click_at(f, revealed(f, switches[c.index]).bounds.center());
+            EXPECT_EQ(c.flag(page->read(f.app)), !before);
+        }
     }
 }
 

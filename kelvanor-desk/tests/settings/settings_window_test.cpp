@@ -861,14 +861,15 @@ TEST(SettingsWindow, APagesMarkerRulesAreEditedInItsSettings) {
     // Another holder of the page's event configuration, as a running preparation holds it.
     const PageEventConfigHandle held = events->read(f.app).configuration;
     ASSERT_EQ(held->marker_filter.size(), 1U);
-    // The first switch of the page's settings is the rule's Min, in its last section.
+    // The page's own switches (sectors bar, timeline events) come first; the next one is the
+    // rule's Min, in the last section.
     f.scroll_page_to_end();
-    const auto& nodes = f.window().access_nodes();
-    const auto min = std::find_if(nodes.begin(), nodes.end(), [](const auto& node) {
-        return node.info.role == kui::AccessRole::switch_button;
-    });
-    ASSERT_NE(min, nodes.end());
-    const kui::Point at = min->bounds.center();
+    std::vector<kui::Window::AccessNode> switches;
+    for (const auto& node : f.window().access_nodes())
+        if (node.info.role == kui::AccessRole::switch_button)
+            switches.push_back(node);
+    ASSERT_GE(switches.size(), 3U);
+    const kui::Point at = switches[2].bounds.center();
     f.test_app.simulate_mouse_down(f.handle, at);
     f.test_app.simulate_mouse_up(f.handle, at);
     f.settle();

@@ -48,6 +48,7 @@
 #include "kelvanor-desk/video/video_popout.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "state/state_fixture.hpp"
@@ -863,6 +864,28 @@ TEST(DesktopWindow, WithoutASideColumnThePageFollowsTheFilesColumnWithoutAGap) {
     w.settle();
     ASSERT_FALSE(labelled_bounds(w, root::side_column_label)) << "no side column is drawn";
     EXPECT_NEAR(beside_divider - page_gap(), 8.0F, 0.5F);
+}
+
+// The video window's bar carries the product mark, as the main window's does; its name is the
+// window's title, not text drawn in the bar.
+TEST(DesktopWindow, TheVideoWindowsTitleBarShowsTheProductMarkAndNoTitleText) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path(), true);
+    pop_out_video_panel(w.app);
+    w.settle();
+    const auto popout = w.app.global<VideoPanelEntity>().entity.read(w.app).popout_window();
+    ASSERT_TRUE(popout);
+    w.test_app.draw(*popout);
+    kui::Window& window = w.test_app.window(*popout);
+    EXPECT_EQ(window.title().str(), "Kelvanor - Video Panel");
+    const float bar_foot = orsolt::ui::design::design_geometry("titlebar") * window.rem_size();
+    bool mark = false;
+    for (const kui::SvgPrimitive* svg : window.scene().all<kui::SvgPrimitive>())
+        if (svg->path.view() == "images/kelvanor-mark.svg")
+            mark = mark || svg->bounds.bottom() <= bar_foot;
+    EXPECT_TRUE(mark) << "the mark is drawn in the bar";
+    for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
+        EXPECT_NE(text->line.text(), "Kelvanor - Video Panel");
 }
 
 // The hide button lies over the videos' top left corner; the panel's title starts after it.
