@@ -222,7 +222,11 @@ TEST(ScriptWorker, ARequestToAWorkerThatCouldNotStartIsAnsweredWithWhy) {
                                          "worker: ");
         std::_Exit(told ? 0 : 1);
     };
+    // A fresh child process: one forked here could reuse the stacks of threads that ended.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(start_without_room(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
