@@ -29,13 +29,9 @@ constexpr float detail_label_width_px = 64;
 // The row's bottom border: the border colour at this part of its opacity.
 constexpr float row_border_opacity = 0.4F;
 
-// The kit's typography roles by their number in the kit's list.
+// The kit's typography roles by their number in the kit's list, counted from 0 (H1).
 design::TypeRole text_style(int number) {
-    constexpr design::TypeRole roles[] = {design::TypeRole::H1, design::TypeRole::H2,
-                                          design::TypeRole::L1, design::TypeRole::L2,
-                                          design::TypeRole::L3, design::TypeRole::T1,
-                                          design::TypeRole::T2, design::TypeRole::Caption};
-    return roles[number - 1];
+    return static_cast<design::TypeRole>(number);
 }
 
 kui::Div typed(kui::Div element, int style) {

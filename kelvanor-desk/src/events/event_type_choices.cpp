@@ -113,28 +113,25 @@ kui::Task<std::optional<SearchMatches>> finish_search(
 
 }  // namespace
 
-std::shared_ptr<EventTypeChoices> make_event_type_choices(Names candidates,
+std::shared_ptr<EventTypeChoices> make_event_type_choices(Names available,
                                                           const std::vector<std::string>& chosen) {
     // Texts compare byte by byte (a shorter text before a longer one it begins), so "Zone"
-    // sorts before "apex".
-    std::vector<std::string> held(chosen.begin(), chosen.end());
-    std::sort(held.begin(), held.end());
-    held.erase(std::unique(held.begin(), held.end()), held.end());
-    std::vector<std::string> remaining;
-    for (const std::string& name : *candidates)
-        if (!std::binary_search(held.begin(), held.end(), name))
-            remaining.push_back(name);
-    std::stable_sort(remaining.begin(), remaining.end());
-    remaining.erase(std::unique(remaining.begin(), remaining.end()), remaining.end());
+    // sorts before "apex"; the available list is already in that order, each text once.
+    std::vector<std::string> extra;
+    for (const std::string& name : chosen)
+        if (!std::binary_search(available->begin(), available->end(), name))
+            extra.push_back(name);
+    std::sort(extra.begin(), extra.end());
+    extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
     auto choices = std::make_shared<EventTypeChoices>();
-    choices->chosen = std::make_shared<const std::vector<std::string>>(std::move(held));
-    choices->remaining = std::make_shared<const std::vector<std::string>>(std::move(remaining));
+    choices->available = std::move(available);
+    choices->extra = std::make_shared<const std::vector<std::string>>(std::move(extra));
     return choices;
 }
 
 std::vector<std::string> choice_names(const EventTypeChoices& choices) {
-    std::vector<std::string> names(choices.chosen->begin(), choices.chosen->end());
-    names.insert(names.end(), choices.remaining->begin(), choices.remaining->end());
+    std::vector<std::string> names(choices.available->begin(), choices.available->end());
+    names.insert(names.end(), choices.extra->begin(), choices.extra->end());
     return names;
 }
 
@@ -143,7 +140,7 @@ kui::Task<std::optional<SearchMatches>> search_type_choices(EventTypeChoices& ch
     choices.cancel->store(true);
     choices.cancel = std::make_shared<std::atomic<bool>>(false);
     auto scanning =
-        scan_names(std::move(query), choices.chosen, choices.remaining, choices.cancel, app);
+        scan_names(std::move(query), choices.available, choices.extra, choices.cancel, app);
     scanning.start();
     return finish_search(std::move(scanning), choices.cancel, app);
 }
@@ -152,8 +149,8 @@ void discard_type_choices(EventTypeChoices& choices, kui::App& app) {
     choices.cancel->store(true);
     const Names empty = std::make_shared<const std::vector<std::string>>();
     app.background().run(
-        [lists = std::pair(std::exchange(choices.chosen, empty),
-                           std::exchange(choices.remaining, empty))]() mutable { lists = {}; });
+        [lists = std::pair(std::exchange(choices.available, empty),
+                           std::exchange(choices.extra, empty))]() mutable { lists = {}; });
 }
 
 }  // namespace kelvanor::desk

@@ -75,7 +75,7 @@ void add_failure_lines(kui::Div& body, const std::vector<std::string>& failures)
 
 // No rows: none matches, and why detectors give none.
 kui::AnyElement empty_body(const std::vector<std::string>& failures) {
-    auto body = design::apply_type_spec(kui::div(), design::TypeRole::L3);
+    auto body = design::apply_type_spec(kui::div(), design::TypeRole::T1);
     body.flex()
         .flex_col()
         .justify_center()

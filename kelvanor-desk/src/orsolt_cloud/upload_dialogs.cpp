@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::size_t outing_further_selects = 3;
 constexpr std::size_t laps_further_selects = 1;
+// The fields of an upload form, apart from the dialog's edges and from each other.
+constexpr float form_padding_px = 16;
+constexpr float form_gap_px = 12;
 
 std::optional<OrganizationRef> chosen_team(const CloudSelect& select,
                                            const std::vector<OrganizationRef>& teams) {
@@ -166,7 +169,7 @@ std::vector<std::optional<std::string>> UploadView::loaded_choices(const kui::Ap
 
 kui::AnyElement UploadView::render(kui::Window&, kui::Context<UploadView>& cx) {
     auto body = kui::div();
-    body.flex().flex_col().gap(kui::rems(design::design_geometry("field_gap")));
+    body.flex().flex_col().p(kui::px(form_padding_px)).gap(kui::px(form_gap_px));
     // With one team the upload goes to it without asking.
     if (team_field && teams.size() >= 2)
         body.child(kui::to_any_view(*team_field));
@@ -180,7 +183,9 @@ kui::AnyElement UploadView::render(kui::Window&, kui::Context<UploadView>& cx) {
             .flex()
             .flex_col()
             .gap(kui::rems(design::design_geometry("field_gap")));
-        column.child(kui::text(label));
+        column.child(design::apply_type_spec(kui::div(), design::TypeRole::T1)
+                         .font_weight(500)
+                         .child(kui::text(label)));
         column.child(kui::to_any_view(*select));
         // Its search, loading, error and pages, once its choices are asked of the cloud.
         if (const auto pages = choice_pages.find(select->id()); pages != choice_pages.end())

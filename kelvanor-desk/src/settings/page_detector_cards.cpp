@@ -160,6 +160,7 @@ kui::AnyElement enabled_switch(const kui::Entity<TelemetryPage>& page, std::size
         kit::Switch(kui::ElementId(kui::SharedString("detector-enabled-" + id)))
             .checked(detector.enabled)
             .label(kui::SharedString("Enabled"))
+            .label_color("support")
             .label_side(kit::LabelSide::left)
             .on_click([weak = page.downgrade(), index](bool on, kui::Window&, kui::App& a) {
                 edit_page_detectors(
@@ -252,7 +253,7 @@ RowControl page_detectors_control(PageEventsEntry& controls, kui::Entity<Telemet
     const CardInputs inputs = card_inputs(held, app);
     const auto& detectors = held.events.detectors;
     if (detectors.empty())
-        list.child(small_text(no_page_detectors_hint, "support"));
+        list.child(small_text(no_page_detectors_hint, "muted"));
     // One chooser per card: those of removed detectors go with their cards.
     std::vector<DetectorScriptField>& fields = controls.detector_scripts
                                                    ? *controls.detector_scripts

@@ -24,7 +24,9 @@ namespace {
 
 namespace kit = orsolt::ui;
 
-TEST(EventTypeComboboxChoices, TheChosenTypesComeFirstThenTheOthersInByteOrderOnce) {
+// The page's types keep their places whatever a rule has chosen; a chosen type no loaded event
+// has comes after all of them.
+TEST(EventTypeComboboxChoices, ThePagesTypesComeFirstThenTheChosenOnesTheyLackInByteOrderOnce) {
     struct Case {
         const char* name;
         std::vector<std::string> page;
@@ -34,15 +36,13 @@ TEST(EventTypeComboboxChoices, TheChosenTypesComeFirstThenTheOthersInByteOrderOn
     };
     const std::vector<Case> cases = {
         {"nothing saved", {"Braking", "Lockup"}, {}, {"Braking", "Lockup"}, {}},
-        {"a saved known type", {"Braking", "Lockup"}, {"Lockup"}, {"Lockup", "Braking"}, {0}},
-        {"candidates once and sorted", {"Pit", "Lap", "Pit"}, {"Lap"}, {"Lap", "Pit"}, {0}},
-        {"candidates without a choice", {"Pit", "Lap", "Pit"}, {}, {"Lap", "Pit"}, {}},
-        {"byte order", {"apex", "Zone"}, {}, {"Zone", "apex"}, {}},
-        {"saved names sorted and once",
-         {"Braking"},
-         {"Zeta", "Alpha", "Zeta", "Braking"},
-         {"Alpha", "Braking", "Zeta"},
-         {2, 0, 1}},
+        {"a saved known type", {"Braking", "Lockup"}, {"Lockup"}, {"Braking", "Lockup"}, {1}},
+        {"absent types after the page's, sorted and once",
+         {"Braking", "Lockup"},
+         {"Zeta", "Alpha", "Zeta", "Lockup"},
+         {"Braking", "Lockup", "Alpha", "Zeta"},
+         {3, 2, 1}},
+        {"byte order", {}, {"apex", "Zone"}, {"Zone", "apex"}, {1, 0}},
         {"no page types", {}, {"Slide"}, {"Slide"}, {0}},
     };
     for (const Case& c : cases) {
@@ -232,8 +232,7 @@ TEST(EventTypeCombobox, ShowsAllTypesThenTagsAndATagsCloseButtonRemovesItsType) 
 }
 
 TEST(EventTypeCombobox, ASearchKeepsTheTypesHoldingTheQueryInAnyCaseAndClearingShowsAll) {
-    // "Zeta" is a saved type no loaded event has: the chosen types come first, then the page's
-    // others in byte order.
+    // "Zeta" is a saved type no loaded event has: it comes after the page's types.
     SettingsWindow w({"Zeta"}, {}, std::nullopt, {"Lap", "braking", "slapped", "Élan"});
     const Settings& s = w.app.read(*w.view);
     w.click(w.state(s.types).bounds.center());
@@ -247,7 +246,7 @@ TEST(EventTypeCombobox, ASearchKeepsTheTypesHoldingTheQueryInAnyCaseAndClearingS
         {"éL", {"Élan"}},             // letters beyond ASCII lowered too
         {"ze", {"Zeta"}},
         {"xyz", {}},
-        {"", {"Zeta", "Lap", "braking", "slapped", "Élan"}},
+        {"", {"Lap", "braking", "slapped", "Élan", "Zeta"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/theme/theme_roles.hpp"
 #include "support/root_window.hpp"
 #include "ui-framework/scene.hpp"
@@ -123,6 +126,51 @@ TEST(EventRowView, AHoveredRowShowsTheThemesHoverPanel) {
     w.test_app.simulate_mouse_move(w.handle, *at);
     w.settle();
     EXPECT_EQ(row_background(), panel);
+}
+
+// Each text of the column header, a row and its details card is drawn in the kit's role of its
+// number in the kit's typography list, counted from 0 (H1).
+TEST(EventRowView, TextsAreDrawnInTheirTypographyRoles) {
+    namespace design = orsolt::ui::design;
+    using Role = design::TypeRole;
+    testing::RootWindow w;
+    EventRow row = row_of("Oil pressure low");
+    auto event = std::make_shared<telemetry::TelemetryEvent>(*row.event);
+    event->value = telemetry::EventValue{.value = 12.5, .unit = "bar"};
+    row.event = event;
+    open_form_dialog(
+        [row](kui::Window& window, kui::App& app) {
+            DialogForm form;
+            form.title = "Events";
+            form.children.push_back(render_event_table_header(window, app));
+            form.children.push_back(
+                render_event_row(row, 0, false, std::nullopt, nullptr, nullptr, window, app));
+            form.children.push_back(render_event_details(row, 10.0, true, window, app));
+            return form;
+        },
+        w.window, w.app);
+    w.settle();
+    const auto drawn_in = [&](const std::string& text, Role role) {
+        const design::TypeSpec spec = design::design_type_spec(role);
+        const float scale = w.window.rem_size() / design::design_px_per_rem;
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text && !line->line.runs().empty() &&
+                std::string(line->line.runs().front().font.family) == spec.font_family &&
+                std::abs(line->line.font_size() - spec.size_px * scale) < 0.1F &&
+                std::abs(line->line_height - spec.line_height_px * scale) < 0.5F)
+                return true;
+        return false;
+    };
+    const struct {
+        std::string text;
+        Role role;
+    } cases[] = {
+        {"Time", Role::L2},         {"12.346 s", Role::Number},     {"12.5 bar", Role::Number},
+        {"device.error", Role::T1}, {"Oil pressure low", Role::T2}, {"2.345679 s", Role::Number},
+        {"Recorded", Role::T2},     {"Outing time", Role::T2},      {"device.error", Role::L1},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(drawn_in(c.text, c.role)) << c.text;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/orsolt_cloud/paged_choice_footer.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_event_choices.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt_cloud/cloud_fixture.hpp"
 #include "orsolt_cloud/upload_server.hpp"
 #include "support/catalog_fixtures.hpp"
@@ -356,6 +357,71 @@ TEST_F(UploadChoicePages, TheLapsDialogOffersNoTrackDefinitionFirstWithWhichItSe
     const FilesUpload& upload = channel->of<StartFilesUpload>()[0]->upload;
     EXPECT_EQ(upload.team.id, "org-1");
     EXPECT_EQ(upload.choices, (std::vector<std::optional<std::string>>{"td-1"}));
+}
+
+// The outing form lays its fields out apart from the dialog's edges and from each other, each
+// labelled in the kit's body text at weight 500, as its "Team" field is.
+TEST_F(UploadChoicePages, TheOutingFormsFieldsArePaddedSpacedAndLabelledAlike) {
+    using namespace orsolt::api::testing;
+    namespace design = orsolt::ui::design;
+    CloudTestServer api({{device_route, {json_reply(200, device_authorization_json(1))}},
+                         {token_route, {token_reply("access-1", "refresh-1")}},
+                         {"GET /v1/me", {json_reply(200, me_json)}},
+                         {events_route, {no_events_reply()}},
+                         {events, {json_reply(200, options("e-1", "Spring"))}}});
+    auto host = signed_in_host(api);
+    testing::RootWindow w;
+    auto view = create_outing_upload_view(
+        {.teams = {{"org-1", "Red", std::nullopt}, {"org-2", "Blue", std::nullopt}},
+         .active_team_id = "org-1",
+         .session_counter = 0},
+        w.window, w.app);
+    load_upload_choices(view, host, w.window, w.app);
+    open_files_upload_dialog({.view = view,
+                              .request = std::make_shared<const FilesUploadRequest>(
+                                  FileUploadRequest{.data_file = "/d/run.kln",
+                                                    .further_files = {},
+                                                    .video_choice = std::nullopt,
+                                                    .temporary = false}),
+                              .cloud = {},
+                              .title = "Upload Outing to Cloud",
+                              .element_id = "upload-outing-to-cloud-confirm"},
+                             w.window, w.app);
+    const auto select = *view.read(w.app).event_select;
+    ASSERT_TRUE(settle_until(w, [&] {
+        const auto& c = select.read(w.app).chosen();
+        return c && c->value == "e-1";
+    }));
+    w.settle();
+    const auto line = [&](std::string_view text) -> const kui::TextPrimitive* {
+        for (const kui::TextPrimitive* drawn : w.window.scene().all<kui::TextPrimitive>())
+            if (drawn->line.text() == text)
+                return drawn;
+        return nullptr;
+    };
+    const design::TypeSpec t1 = design::design_type_spec(design::TypeRole::T1);
+    const float scale = w.window.rem_size() / design::design_px_per_rem;
+    for (const char* label : {"Team", "Event (optional)", "Session (optional)", "Car (optional)"}) {
+        const kui::TextPrimitive* drawn = line(label);
+        ASSERT_NE(drawn, nullptr) << label;
+        ASSERT_FALSE(drawn->line.runs().empty());
+        EXPECT_EQ(drawn->line.runs().front().font.weight.value, 500) << label;
+        EXPECT_NEAR(drawn->line.font_size(), t1.size_px * scale, 0.1F) << label;
+    }
+    const kui::TextPrimitive* title = line("Upload Outing to Cloud");
+    const kui::TextPrimitive* team = line("Team");
+    const kui::TextPrimitive* chosen_team = line("Red");
+    const kui::TextPrimitive* event = line("Event (optional)");
+    ASSERT_TRUE(title && chosen_team);
+    EXPECT_NEAR(team->origin.x - title->origin.x, 16, 0.5F) << "the form's own padding";
+    // The team select's box: the innermost bordered box around its chosen team.
+    std::optional<kui::Bounds> box;
+    for (const kui::QuadPrimitive* quad : w.window.scene().all<kui::QuadPrimitive>())
+        if (quad->border_widths.bottom > 0 &&
+            quad->bounds.contains({chosen_team->origin.x + 1, chosen_team->origin.y + 1}))
+            box = quad->bounds;
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(event->origin.y - box->bottom(), 12, 0.5F) << "the gap between fields";
 }
 
 }  // namespace

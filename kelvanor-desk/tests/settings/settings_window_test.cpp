@@ -628,8 +628,8 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
     for (const kui::TextPrimitive* line : f.window().scene().all<kui::TextPrimitive>())
         if (line->line.text() == "Add a library script to generate events for this page.") {
-            EXPECT_EQ(line->line.runs().front().color, orsolt::ui::design::design_color("support"))
-                << "the hint is drawn in the support colour";
+            EXPECT_EQ(line->line.runs().front().color, orsolt::ui::design::design_color("muted"))
+                << "the hint is drawn in the muted colour";
         }
     bool plus_drawn = false;
     for (const kui::SvgPrimitive* icon : f.window().scene().all<kui::SvgPrimitive>())
@@ -674,6 +674,11 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
 
     // Switched off from its card, the detector stays, its record says so.
     ASSERT_TRUE(f.scroll_at_text("Wheelspin", 200));  // the card's switch into view
+    for (const kui::TextPrimitive* line : f.window().scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Enabled") {
+            EXPECT_EQ(line->line.runs().front().color, orsolt::ui::design::design_color("support"))
+                << "the switch's label is drawn in the support colour";
+        }
     ASSERT_TRUE(f.click_text("Enabled"));
     ASSERT_EQ(detectors().size(), 1U);
     EXPECT_FALSE(detectors()[0].enabled);

@@ -46,7 +46,8 @@ std::expected<void, application::ApplicationError> apply(PersistedStintWidget& s
         application::write_value<application::Record<PersistedStintWidget>>(saved);
     if (auto applied = apply_stint_settings_to_saved_widget(json, settings); !applied)
         return applied;
-    auto read = application::read_value<application::Record<PersistedStintWidget>>(Json(json));
+    auto read =
+        application::read_value<application::Record<PersistedStintWidget>>(application::Json(json));
     EXPECT_TRUE(read) << read.error();
     saved = std::move(*read);
     return {};

@@ -113,7 +113,7 @@ kui::Div Switch::render(kui::Window& window, kui::App& app) && {
     row.child(attach_tooltip(std::move(track), tooltip_));
     if (label_) {
         auto text = design::apply_type_spec(kui::div(), design::TypeRole::T1);
-        text.text_color(design::design_color(disabled_ ? "disabled_foreground" : "foreground"));
+        text.text_color(design::design_color(disabled_ ? "disabled_foreground" : label_color_));
         row.child(std::move(text).child(kui::text(*label_)));
     }
     if (!disabled_) {

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
 #include "telemetry_files/small_files.hpp"
 
@@ -193,6 +196,37 @@ TEST(ScriptWorker, AWorkerThatCannotStartNamesWhy) {
     EXPECT_EQ(text.rfind("invalid script: Could not start a telemetry script worker: ", 0), 0U)
         << text;
     EXPECT_NE(text.find("no threads left"), std::string::npos) << text;
+}
+
+// A worker whose thread the system refuses answers its requests with the reason, not as a
+// worker that closed. The refusal is real: the child process may map too little memory for the
+// thread's stack.
+TEST(ScriptWorker, ARequestToAWorkerThatCouldNotStartIsAnsweredWithWhy) {
+    const auto start_without_room = [] {
+        TelemetryFile file = build(samples_with({0, 1}));
+        OutingRunRequest request = request_of("return { name = \"n\" }");
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (2 << 20);
+        const rlimit limit{.rlim_cur = room, .rlim_max = room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(2);
+        auto worker = ScriptWorker::start(std::move(request));
+        auto answer = worker->execute(file, true)->wait();
+        const bool told = !answer && answer.error().fmt().starts_with(
+                                         "invalid script: Could not start a telemetry script "
+                                         "worker: ");
+        std::_Exit(told ? 0 : 1);
+    };
+    // A fresh child process: one forked here could reuse the stacks of threads that ended.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(start_without_room(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The entries of one filter rule's type box: the types the rule has chosen, then the candidate
-// types it has not, numbered through both lists. Lists can be long, so a
+// The entries of one filter rule's type box: the types of the events at hand, then those the
+// rule has chosen that none of them has, numbered through both lists. Lists can be long, so a
 // search scans them on the background executor, gives way every 128 entries and stops there once
 // a newer search has started.
 
@@ -21,16 +21,17 @@ class App;
 namespace kelvanor::desk {
 
 struct EventTypeChoices {
-    // Both in byte order, each text once.
-    std::shared_ptr<const std::vector<std::string>> chosen;
-    std::shared_ptr<const std::vector<std::string>> remaining;
+    // Both in byte order, each text once; `available` is shared with the other rules' boxes.
+    std::shared_ptr<const std::vector<std::string>> available;
+    std::shared_ptr<const std::vector<std::string>> extra;
     // The flag of the search that runs now; set means "stop".
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
 };
 
-// The rule's `chosen` types, then the `candidates` not among them.
+// The `available` types (in byte order, each once) as they are, then the rule's `chosen` types
+// that are not among them.
 std::shared_ptr<EventTypeChoices> make_event_type_choices(
-    std::shared_ptr<const std::vector<std::string>> candidates,
+    std::shared_ptr<const std::vector<std::string>> available,
     const std::vector<std::string>& chosen);
 
 // The text of every entry, in entry order.

@@ -1,7 +1,7 @@
 #pragma once
-// The events widget's type filter: a combobox of several choices listing the saved filter's
-// types first (so that a saved choice the page does not know is never dropped unseen), then the
-// page's other types. Its closed field shows "All types" or the chosen types as tags; its
+// The events widget's type filter: a combobox of several choices listing the page's types, then
+// the saved filter's types the page does not know (so that such a choice is never dropped
+// unseen). Its closed field shows "All types" or the chosen types as tags; its
 // search runs in the background (event_type_choices.hpp).
 
 #include "kelvanor-desk/events/event_type_choices.hpp"
@@ -21,7 +21,8 @@ struct EventTypeComboboxChoices {
     std::vector<orsolt::ui::IndexPath> chosen;
 };
 
-// The saved names in byte order and once each, then the `page_types` not among them, likewise.
+// The `page_types` (in byte order, each once) as they are, then the saved names not among them in
+// byte order and once each.
 EventTypeComboboxChoices event_type_choices(
     std::shared_ptr<const std::vector<std::string>> page_types,
     const std::vector<std::string>& saved_filter);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace orsolt::ui {
 
@@ -37,6 +38,11 @@ class Switch {
     }
     Switch label(kui::SharedString text) && {
         label_ = std::move(text);
+        return std::move(*this);
+    }
+    // The design colour of the label's text while enabled, in place of the foreground.
+    Switch label_color(std::string token) && {
+        label_color_ = std::move(token);
         return std::move(*this);
     }
     Switch label_side(LabelSide side) && {
@@ -70,6 +76,7 @@ class Switch {
   private:
     kui::ElementId id_;
     std::optional<kui::SharedString> label_;
+    std::string label_color_ = "foreground";
     LabelSide label_side_ = LabelSide::right;
     TooltipSpec tooltip_;
     kui::StyleRefinement style_;

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "kelvanor-platform/thread_name.hpp"
@@ -35,6 +36,8 @@ struct ScriptWorker::Queue {
     std::deque<Request> requests;
     bool closed = false;
     bool running = false;
+    // Why the worker's thread did not start, told to every request in place of a closed worker.
+    std::optional<ScriptError> start_failure;
 
     // The next request; nothing once closed and every queued request was taken.
     std::optional<Request> next() {
@@ -114,9 +117,10 @@ std::shared_ptr<ScriptWorker> ScriptWorker::start(OutingRunRequest request) {
         // Once the process is ending nothing starts, and requests find the worker closed.
         queue->running = start_script_thread(std::move(thread));
     } catch (const std::system_error& error) {
-        // The reason is logged; the worker's requests find it closed.
+        // The reason is logged, and the worker's requests are answered with it.
         module_logger(kOutingLogTarget)
             ->error("Could not start a telemetry script worker: {}", error.what());
+        queue->start_failure = script_worker_start_failure(error);
     }
     return std::shared_ptr<ScriptWorker>(new ScriptWorker(std::move(queue)));
 }
@@ -134,7 +138,7 @@ std::shared_ptr<const ExecutionReply> ScriptWorker::execute(TelemetryFile outing
             return reply;
         }
     }
-    reply->deliver(std::unexpected(worker_closed()));
+    reply->deliver(std::unexpected(queue_->start_failure.value_or(worker_closed())));
     return reply;
 }
 
