@@ -757,7 +757,7 @@ UiCommitStep TraceReloadJob::commit(const application::UiCommitRequest& request,
     return change_.write(request, window, app);
 }
 
-PreparationJob start_unit_change(const application::Payload& prepared, kui::App& app) {
+PreparationJob start_unit_change(const application::Payload& prepared, kui::App&) {
     auto preparation = prepared.as<UnitChangePreparation>();
     if (!preparation)
         return std::unexpected(conflict(missing_unit_preparation_message));
@@ -778,7 +778,7 @@ PreparationJob start_reference_change(const application::Payload& prepared, kui:
     return std::make_unique<TraceReloadJob>(reference_change(std::move(plan), *reference));
 }
 
-PreparationJob start_axis_change(const application::Payload& prepared, kui::App& app) {
+PreparationJob start_axis_change(const application::Payload& prepared, kui::App&) {
     auto preparation = prepared.as<AxisPreparation>();
     if (!preparation)
         return std::unexpected(conflict(missing_axis_preparation_message));
