@@ -165,6 +165,10 @@ void TelemetryPlotSettings::rebuild(kui::Context<TelemetryPlotSettings>& cx) {
     const ShownPageGate gate(page_);
     plot_ = environment_ ? TelemetryPlot::create(app, record_, environment_)
                          : TelemetryPlot::create(app, record_);
+    // The preview draws the row's overlay itself, without the page's range-length readout.
+    app.update(*plot_, [](TelemetryPlot& plot, kui::Context<TelemetryPlot>&) {
+        plot.set_overlay_hosted(false, false);
+    });
     axes_.clear();
     edits_.clear();
     const std::vector<PlotAxisTraces>& built = plot_->read(app).axes();
