@@ -165,7 +165,7 @@ void TelemetryPlotSettings::rebuild(kui::Context<TelemetryPlotSettings>& cx) {
     const ShownPageGate gate(page_);
     plot_ = environment_ ? TelemetryPlot::create(app, record_, environment_)
                          : TelemetryPlot::create(app, record_);
-    // The preview draws the row's overlay itself, without the page's range-length readout.
+    // The preview is no row of a page: it never shows the range length label.
     app.update(*plot_, [](TelemetryPlot& plot, kui::Context<TelemetryPlot>&) {
         plot.set_overlay_hosted(false, false);
     });
