@@ -41,10 +41,6 @@ std::uint64_t selection_revision(const kui::App& app) {
     return revision ? counter_of(revision->counter) : 0;
 }
 
-std::expected<std::vector<traces::ChannelOwnerHandle>, ApplicationError> owners(kui::App& app) {
-    return traces::collect_channel_owners(app);
-}
-
 // The same set-up for every owner's traces.
 std::function<std::optional<traces::ReplacementSetup>(traces::ChannelOwner&, kui::App&)>
 every_owner(traces::ReplacementSetup setup) {
@@ -485,15 +481,10 @@ class SelectionStagingJob final : public UiPreparation {
                                                ProvenanceCheck::confirmed_elsewhere, app);
         if (!reference)
             return std::unexpected(std::move(reference.error()));
-        auto live = owners(app);
-        if (!live)
-            return std::unexpected(std::move(live.error()));
-        job_ = std::make_unique<TraceReloadJob>(
-            std::move(*live),
-            selection_change(
-                plan_, *reference,
-                std::make_shared<const std::vector<traces::TraceLap>>(std::move(after_laps_)),
-                std::make_shared<const std::vector<StagedLap>>(std::move(staged_))));
+        job_ = std::make_unique<TraceReloadJob>(selection_change(
+            plan_, *reference,
+            std::make_shared<const std::vector<traces::TraceLap>>(std::move(after_laps_)),
+            std::make_shared<const std::vector<StagedLap>>(std::move(staged_))));
         return {};
     }
 
@@ -509,9 +500,7 @@ class SelectionStagingJob final : public UiPreparation {
 
 }  // namespace
 
-TraceReloadJob::TraceReloadJob(std::vector<traces::ChannelOwnerHandle> owners,
-                               TraceReloadChange change)
-    : batch_(std::move(owners)), change_(std::move(change)) {}
+TraceReloadJob::TraceReloadJob(TraceReloadChange change) : change_(std::move(change)) {}
 
 // The lap caches a job prepares: its replacement's drawn laps, or those of the live trace when
 // the job is built without a replacement (the rebuilt trace keeps its laps).
@@ -686,6 +675,15 @@ UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& ap
         return {.final = UiCommitStep::failed(std::move(checked.error()))};
     if (change_.unchanged())
         return {.ready = true};
+    // The owners are those of the context the first step found; a change to the current value
+    // takes none.
+    if (!owners_taken_) {
+        auto live = traces::collect_channel_owners(app);
+        if (!live)
+            return {.final = UiCommitStep::failed(std::move(live.error()))};
+        batch_ = traces::ReloadBatch(std::move(*live));
+        owners_taken_ = true;
+    }
     if (batch_.current) {
         if (auto warmed = warm_current(app); !warmed)
             return {.final = UiCommitStep::failed(std::move(warmed.error()))};
@@ -759,14 +757,11 @@ UiCommitStep TraceReloadJob::commit(const application::UiCommitRequest& request,
     return change_.write(request, window, app);
 }
 
-PreparationJob start_unit_change(const application::Payload& prepared, kui::App& app) {
+PreparationJob start_unit_change(const application::Payload& prepared, kui::App&) {
     auto preparation = prepared.as<UnitChangePreparation>();
     if (!preparation)
         return std::unexpected(conflict(missing_unit_preparation_message));
-    auto live = owners(app);
-    if (!live)
-        return std::unexpected(std::move(live.error()));
-    return std::make_unique<TraceReloadJob>(std::move(*live), unit_change(std::move(preparation)));
+    return std::make_unique<TraceReloadJob>(unit_change(std::move(preparation)));
 }
 
 PreparationJob start_reference_change(const application::Payload& prepared, kui::App& app) {
@@ -780,21 +775,14 @@ PreparationJob start_reference_change(const application::Payload& prepared, kui:
         planned_reference_lap(plan->after, ineligible, ineligible, ProvenanceCheck::now, app);
     if (!reference)
         return std::unexpected(std::move(reference.error()));
-    auto live = owners(app);
-    if (!live)
-        return std::unexpected(std::move(live.error()));
-    return std::make_unique<TraceReloadJob>(std::move(*live),
-                                            reference_change(std::move(plan), *reference));
+    return std::make_unique<TraceReloadJob>(reference_change(std::move(plan), *reference));
 }
 
-PreparationJob start_axis_change(const application::Payload& prepared, kui::App& app) {
+PreparationJob start_axis_change(const application::Payload& prepared, kui::App&) {
     auto preparation = prepared.as<AxisPreparation>();
     if (!preparation)
         return std::unexpected(conflict(missing_axis_preparation_message));
-    auto live = owners(app);
-    if (!live)
-        return std::unexpected(std::move(live.error()));
-    return std::make_unique<TraceReloadJob>(std::move(*live), axis_change(std::move(preparation)));
+    return std::make_unique<TraceReloadJob>(axis_change(std::move(preparation)));
 }
 
 PreparationJob start_selection_change(const application::Payload& prepared, kui::App&) {

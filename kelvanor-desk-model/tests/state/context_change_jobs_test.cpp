@@ -47,8 +47,10 @@ struct JobRig {
         return made;
     }
 
+    // The window's one channel owner, registered as a view registers its own.
     std::shared_ptr<traces::test::FakeOwner> owner(std::size_t traces) {
         auto made = std::make_shared<traces::test::FakeOwner>(1);
+        traces::register_channel_owner(app, made);
         for (std::size_t k = 0; k < traces; ++k) {
             PersistedTelemetryPlotChannel record;
             record.id[0] = static_cast<std::uint8_t>(k);
@@ -95,7 +97,7 @@ struct JobRig {
 TEST(ContextChangeJobs, EveryTraceIsRebuiltInTheNewUnitsOnlyAtTheCommit) {
     JobRig rig;
     auto owner = rig.owner(3);
-    TraceReloadJob job({owner}, rig.change());
+    TraceReloadJob job(rig.change());
     const auto [steps, final] = rig.run(job);
     EXPECT_FALSE(final);
     EXPECT_EQ(steps, 14U) << "three traces, each collected, its one lap computed in two steps and "
@@ -110,6 +112,33 @@ TEST(ContextChangeJobs, EveryTraceIsRebuiltInTheNewUnitsOnlyAtTheCommit) {
     for (int i = 0; i < 100 && job.has_steps(); ++i)
         job.run_step(rig.app);
     EXPECT_FALSE(job.has_steps());
+}
+
+// The owners are those the first step finds once the change is known to be one: a change to the
+// current value is done at once, however many views own traces; a real one is refused past 64.
+TEST(ContextChangeJobs, TheOwnersAreCollectedOnlyForAChangeThatIsOne) {
+    for (const bool unchanged : {true, false}) {
+        SCOPED_TRACE(unchanged ? "the current value" : "a change");
+        JobRig rig;
+        for (kui::EntityId id = 1; id <= traces::kMostChannelOwners + 1; ++id)
+            traces::register_channel_owner(rig.app, std::make_shared<traces::test::FakeOwner>(id));
+        EXPECT_TRUE(start_unit_change(
+            application::Payload::of(std::make_shared<const UnitChangePreparation>()), rig.app))
+            << "the owners wait for the first step";
+        TraceReloadChange change = rig.change();
+        change.unchanged = [unchanged] { return unchanged; };
+        TraceReloadJob job(std::move(change));
+        const auto [steps, final] = rig.run(job);
+        EXPECT_EQ(steps, 1U);
+        if (unchanged) {
+            EXPECT_FALSE(final) << "ready at the first step";
+            continue;
+        }
+        ASSERT_TRUE(final);
+        ASSERT_EQ(final->kind, UiCommitStep::Kind::failed);
+        EXPECT_EQ(final->error->code, ErrorCode::limit_exceeded);
+        EXPECT_EQ(final->error->message, "This context change exceeds 64 channel owners.");
+    }
 }
 
 // The waiting assistant is told where the preparation stands: a unit change reports its
@@ -131,7 +160,8 @@ TEST(ContextChangeJobs, EachStepReportsWhereThePreparationStands) {
     };
     {
         JobRig rig;
-        TraceReloadJob job({rig.owner(2)}, rig.change());
+        (void)rig.owner(2);
+        TraceReloadJob job(rig.change());
         for (const Progress& step : reported(rig, job))
             EXPECT_EQ(step, (Progress{.phase = Phase::validation, .counter = 0}));
     }
@@ -139,7 +169,8 @@ TEST(ContextChangeJobs, EachStepReportsWhereThePreparationStands) {
     TraceReloadChange axis = rig.change();
     axis.kind = PreparationKind::axis;
     axis.context_changed_message = "moved";
-    TraceReloadJob job({rig.owner(2)}, std::move(axis));
+    (void)rig.owner(2);
+    TraceReloadJob job(std::move(axis));
     const std::vector<Progress> seen = reported(rig, job);
     ASSERT_GE(seen.size(), 4U);
     EXPECT_EQ(seen[0], (Progress{.phase = Phase::validation, .counter = 0}))
@@ -170,7 +201,7 @@ TEST(ContextChangeJobs, RefusalsLeaveEveryTraceAsItWas) {
         SCOPED_TRACE(c.name);
         JobRig rig;
         auto owner = rig.owner(c.traces);
-        TraceReloadJob job({owner}, rig.change());
+        TraceReloadJob job(rig.change());
         if (c.refuse_midway) {
             rig.run(job);
             rig.refuse = ApplicationError::make(ErrorCode::conflict, "moved");
@@ -201,7 +232,7 @@ TEST(ContextChangeJobs, AContextThatMovesAfterTheFirstStepRefusesAUnitChange) {
         auto owner = rig.owner(2);
         TraceReloadChange change = rig.change();
         change.context_changed_message = unit_context_changed_message;
-        TraceReloadJob job({owner}, std::move(change));
+        TraceReloadJob job(std::move(change));
         auto first = *rig.app.update_window(
             rig.window, [&](kui::Window& w, kui::App& a) { return job.advance(w, a); });
         ASSERT_FALSE(first.final);
@@ -241,7 +272,7 @@ TEST(ContextChangeJobs, AUnitChangeTellsAMovedContextBeforeItWaitsForOtherWindow
         TraceReloadChange change = rig.change();
         change.context_changed_message = unit_context_changed_message;
         change.guard = check_unit_change_guard;
-        TraceReloadJob job({owner}, std::move(change));
+        TraceReloadJob job(std::move(change));
         auto first = *rig.app.update_window(
             rig.window, [&](kui::Window& w, kui::App& a) { return job.advance(w, a); });
         ASSERT_FALSE(first.final);
@@ -264,7 +295,7 @@ TEST(ContextChangeJobs, AUnitChangeTellsAMovedContextBeforeItWaitsForOtherWindow
 TEST(ContextChangeJobs, ACancelledChangeStopsTheLapsItsRebuiltTracesCompute) {
     JobRig rig;
     auto owner = rig.owner(2);
-    TraceReloadJob job({owner}, rig.change());
+    TraceReloadJob job(rig.change());
     const auto computing = [&] {
         return job.batch().current && job.batch().current->replacement &&
                job.batch().current->replacement->computing();
@@ -291,7 +322,8 @@ TEST(ContextChangeJobs, ASelectionChangeWaitsForTheLapItComputes) {
         JobRig rig;
         TraceReloadChange change = rig.change();
         change.kind = kind;
-        TraceReloadJob job({rig.owner(1)}, std::move(change));
+        (void)rig.owner(1);
+        TraceReloadJob job(std::move(change));
         bool waited = false;
         for (int steps = 0; steps < 20 && !waited; ++steps) {
             (void)rig.app.update_window(

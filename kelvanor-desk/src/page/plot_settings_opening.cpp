@@ -6,6 +6,7 @@
 #include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/plot_settings_panel.hpp"
+#include "kelvanor-desk/root/page_directory.hpp"
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 #include "ui-framework/into_element.hpp"
 
@@ -36,10 +37,12 @@ kui::Entity<SettingsPlotTarget> settings_target(const TelemetryPlot& plot, kui::
     return target;
 }
 
-// The page takes the edited plot; a change becomes one step of the workspace history.
+// The page takes the edited plot; a change becomes one step of the workspace history. A page
+// gone or no longer listed (the assistant may remove it while the panel is open) takes nothing.
 void commit_plot(const kui::WeakEntity<TelemetryPage>& page,
                  const kui::Entity<TelemetryPlotSettings>& panel, kui::App& app) {
-    if (!page.upgrade())
+    const auto held = page.upgrade();
+    if (!held || !page_listed(held->id(), app))
         return;
     traces::commit_history_checkpoint(app);
     const PersistedTelemetryPlot edited = panel.read(app).edited();

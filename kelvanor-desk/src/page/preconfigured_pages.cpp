@@ -155,7 +155,7 @@ template <class K>
 typename K::Value read_builtin(std::string_view document) {
     auto read = application::read_text_value<K>(document);
     if (!read)
-        kui::fatal("built-in telemetry configuration must be valid");
+        kui::fatal("built-in telemetry configuration must be valid: " + read.error());
     return std::move(*read);
 }
 

@@ -174,11 +174,6 @@ std::optional<kui::AnyView> settings_panel(const kui::Entity<TelemetryWidget>& w
     return std::nullopt;
 }
 
-struct KindEditor {
-    kui::AnyView editor;
-    PreviewPointer preview_pointer;
-};
-
 // The header names the widget by its title without the white space at its ends, or "Widget"
 // when nothing remains.
 std::string settings_title(const TelemetryWidget& widget) {
@@ -190,20 +185,15 @@ std::string settings_title(const TelemetryWidget& widget) {
     return title.substr(first, last - first + 1);
 }
 
-std::optional<KindEditor> kind_editor(const kui::Entity<TelemetryWidget>& entity,
-                                      kui::Window& window, kui::App& app) {
+std::optional<kui::AnyView> kind_editor(const kui::Entity<TelemetryWidget>& entity,
+                                        kui::Window& window, kui::App& app) {
     const TelemetryWidget& widget = entity.read(app);
     if (!widget.content)
         return std::nullopt;
-    // The table's rows scroll in the preview; the stint is handled there as on its page.
     if (auto table = widget.content->downcast<widgets::TableView>())
-        return KindEditor{
-            .editor = kui::to_any_view(widgets::TableSettingsView::create(*table, window, app)),
-            .preview_pointer = PreviewPointer::wheel_only};
+        return kui::to_any_view(widgets::TableSettingsView::create(*table, window, app));
     if (auto stint = widget.content->downcast<widgets::StintView>())
-        return KindEditor{
-            .editor = kui::to_any_view(widgets::StintSettingsView::create(*stint, window, app)),
-            .preview_pointer = PreviewPointer::passes};
+        return kui::to_any_view(widgets::StintSettingsView::create(*stint, window, app));
     return std::nullopt;
 }
 
@@ -250,16 +240,6 @@ kui::Entity<TelemetryWidget> working_copy(const kui::Entity<TelemetryWidget>& wi
     return copy;
 }
 
-// Whether the root view lists the page among the window's pages (a page drawn without a root
-// view, which publishes no directory, counts as listed).
-bool listed_page(kui::EntityId page, const kui::App& app) {
-    const auto* directory = app.try_global<PageDirectory>();
-    if (directory == nullptr)
-        return true;
-    return std::any_of(directory->pages.begin(), directory->pages.end(),
-                       [&](const PageDirectoryEntry& entry) { return entry.page.id() == page; });
-}
-
 // Done: the page the widget lies on takes the working copy's settings, as one step of the
 // workspace history when they changed it; a page gone or no longer listed takes nothing.
 void commit_working_copy(const kui::WeakEntity<TelemetryWidget>& target,
@@ -267,7 +247,7 @@ void commit_working_copy(const kui::WeakEntity<TelemetryWidget>& target,
     const auto held = target.upgrade();
     const auto row = held ? held->read(app).row.upgrade() : std::nullopt;
     const auto page = row ? row->read(app).page.upgrade() : std::nullopt;
-    if (!page || !listed_page(page->id(), app))
+    if (!page || !page_listed(page->id(), app))
         return;
     traces::commit_history_checkpoint(app);
     bool changed = false;
@@ -313,6 +293,19 @@ void open_working_copy_settings(const kui::Entity<TelemetryWidget>& widget,
 
 }  // namespace
 
+PreviewPointer widget_preview_pointer(WidgetKind kind) {
+    switch (kind) {
+        case WidgetKind::Events:
+        case WidgetKind::Table:
+            return PreviewPointer::wheel_only;
+        case WidgetKind::TrackMap:
+        case WidgetKind::Stint:
+            return PreviewPointer::passes;
+        default:
+            return PreviewPointer::blocked;
+    }
+}
+
 bool has_widget_settings(const TelemetryWidget& widget) {
     return widget.kind() == WidgetKind::Table || widget.kind() == WidgetKind::Stint ||
            widget.kind() == WidgetKind::Events || widget.kind() == WidgetKind::Value ||
@@ -333,19 +326,14 @@ void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::W
     if (!held || settings_open(app) || !widget_page_id(held->read(app), app))
         return;
     const kui::Entity<TelemetryWidget> copy = working_copy(*held, app);
-    if (auto chart = settings_panel(copy, app)) {
-        // The map's viewport is moved and zoomed in the preview as on its page.
-        const PreviewPointer pointer = held->read(app).kind() == WidgetKind::TrackMap
-                                           ? PreviewPointer::passes
-                                           : PreviewPointer::blocked;
+    const PreviewPointer pointer = widget_preview_pointer(held->read(app).kind());
+    if (auto chart = settings_panel(copy, app))
         return open_working_copy_settings(*held, copy, std::move(*chart), pointer, window, app);
-    }
     if (auto editor = kind_editor(copy, window, app))
-        return open_working_copy_settings(*held, copy, std::move(editor->editor),
-                                          editor->preview_pointer, window, app);
+        return open_working_copy_settings(*held, copy, std::move(*editor), pointer, window, app);
     if (auto events = events_settings_editor(copy, window, app))
-        open_working_copy_settings(*held, copy, std::move(events->editor), PreviewPointer::blocked,
-                                   window, app, std::move(events->closed));
+        open_working_copy_settings(*held, copy, std::move(events->editor), pointer, window, app,
+                                   std::move(events->closed));
 }
 
 }  // namespace kelvanor::desk

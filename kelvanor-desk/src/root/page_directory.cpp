@@ -45,4 +45,12 @@ bool publish_page_directory(const root::Root& root, kui::App& app) {
     return true;
 }
 
+bool page_listed(kui::EntityId page, const kui::App& app) {
+    const auto* directory = app.try_global<PageDirectory>();
+    if (directory == nullptr)
+        return true;
+    return std::any_of(directory->pages.begin(), directory->pages.end(),
+                       [&](const PageDirectoryEntry& entry) { return entry.page.id() == page; });
+}
+
 }  // namespace kelvanor::desk

@@ -75,7 +75,7 @@ kui::Div settings_area(kui::AnyElement settings, const kui::ScrollHandle& scroll
 
 }  // namespace
 
-kui::Div render_split_line(SettingsLayout layout) {
+kui::Div render_split_line(SettingsLayout layout, float unit) {
     const kui::Hsla border = orsolt::ui::design::design_color("border");
     const kui::Hsla hovered = orsolt::ui::design::design_color("primary");
     auto line = kui::div();
@@ -94,16 +94,16 @@ kui::Div render_split_line(SettingsLayout layout) {
         handle.cursor(kui::CursorStyle::resize_column)
             .top(kui::px(0))
             .bottom(kui::px(0))
-            .left(kui::px(-4))
-            .w(kui::px(9));
+            .left(design_px(-4, unit))
+            .w(design_px(9, unit));
     } else {
         line.h(kui::px(1)).w_full();
         handle.cursor(kui::CursorStyle::resize_row)
             .flex_col()
             .left(kui::px(0))
             .right(kui::px(0))
-            .top(kui::px(-4))
-            .h(kui::px(9));
+            .top(design_px(-4, unit))
+            .h(design_px(9, unit));
     }
     handle.on_drag(SplitDrag{}, [](const SplitDrag&, kui::Point, kui::Window&, kui::App& app) {
         return kui::to_any_view(app.new_entity_with(SplitDragView{}));
@@ -129,7 +129,7 @@ kui::Div render_view_settings_body(const ViewSettingsGeometry& geometry, float u
         .justify_center()
         .py(kui::px(24 * unit))
         .child(preview_box(geometry, unit, std::move(shown)))
-        .child(render_split_line(geometry.layout));
+        .child(render_split_line(geometry.layout, unit));
     if (geometry.layout == SettingsLayout::below) {
         body.flex_col();
         body.child(settings_area(std::move(settings), scroll));

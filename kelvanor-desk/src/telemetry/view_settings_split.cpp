@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "telemetry-lib/util/json_value.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -44,10 +45,11 @@ bool fits_beside(float page_width, float aspect_ratio) {
 
 }  // namespace
 
+// A size is written in its shortest form, which reads back as the same float.
 Json serialize_split_sizes(const SplitSizes& sizes) {
     Json json = Json::object();
-    json["beside"] = sizes.beside ? Json(*sizes.beside) : Json(nullptr);
-    json["below"] = sizes.below ? Json(*sizes.below) : Json(nullptr);
+    json["beside"] = sizes.beside ? telemetry::json::f32_text_number(*sizes.beside) : Json(nullptr);
+    json["below"] = sizes.below ? telemetry::json::f32_text_number(*sizes.below) : Json(nullptr);
     return json;
 }
 

@@ -30,13 +30,14 @@ constexpr float design_root_px = 14.0F;
 constexpr float action_width_px = 36.0F;
 constexpr float title_room_px = 96.0F;
 constexpr float tiny_below_px = 72.0F;
-constexpr float padding_px = 8.0F;
-constexpr float header_px = 32.0F;
-constexpr float gap_px = 4.0F;
-constexpr float menu_button_px = 20.0F;
 constexpr float item_tile_px = 32.0F;
 constexpr float item_tile_radius_px = 8.0F;
 constexpr const char* widget_group = "telemetry-widget";
+
+// The header's lengths follow the root size, as its width classes do.
+kui::AbsoluteLength geometry(std::string_view token) {
+    return kui::rems(design::design_geometry(token));
+}
 
 // What survives between frames. The first frame is laid out full width.
 struct HeaderState {
@@ -80,7 +81,7 @@ kui::AnyElement actions_menu_button(const std::vector<HeaderAction>& actions) {
             .icon(IconName::path(IconName::figma_ellipsis))
             .tooltip("Widget actions")
             .variant({design::ButtonKind::transparent_icon, {}})
-            .style(kui::StyleRefinement{}.w(kui::px(menu_button_px)).h(kui::px(menu_button_px)));
+            .style(kui::StyleRefinement{}.w(geometry("compact_tile")).h(geometry("compact_tile")));
     return kui::into_any(std::move(button).dropdown_menu(
         kui::Corner::top_left, [actions](ui::PopupMenu menu, kui::Window&, kui::App&) {
             return actions_menu(actions, std::move(menu));
@@ -175,7 +176,9 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
     if (floating)
         row.h_full();
     else
-        row.p(kui::px(padding_px)).h(kui::px(header_px + 2 * padding_px));
+        row.p(geometry("widget_padding"))
+            .h(kui::rems(design::design_geometry("widget_header") +
+                         2 * design::design_geometry("widget_padding")));
     if (active)
         row.bg(design::design_color("selected"))
             .rounded(kui::rems(item_tile_radius_px / design_root_px))
@@ -197,7 +200,12 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
                          hover_group));
     }
     auto left = kui::div();
-    left.flex().flex_row().items_center().flex_grow(1.0F).min_w(kui::px(0)).gap(kui::px(gap_px));
+    left.flex()
+        .flex_row()
+        .items_center()
+        .flex_grow(1.0F)
+        .min_w(kui::px(0))
+        .gap(geometry("action_gap"));
     if (leading)
         left.child(std::move(*leading));
     if (width != HeaderWidthClass::tiny) {
@@ -235,10 +243,10 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
     wrapper.flex().flex_col().min_w(kui::px(0)).flex_none();
     if (floating)
         wrapper.absolute()
-            .top(kui::px(padding_px))
-            .left(kui::px(padding_px))
-            .right(kui::px(padding_px))
-            .h(kui::px(header_px));
+            .top(geometry("widget_padding"))
+            .left(geometry("widget_padding"))
+            .right(geometry("widget_padding"))
+            .h(geometry("widget_header"));
     return kui::into_any(std::move(wrapper));
 }
 

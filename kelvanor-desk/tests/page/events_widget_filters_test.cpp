@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "page/page_window.hpp"
@@ -156,6 +159,28 @@ TEST(EventsWidgetFilters, RulesThatFailTheChecksAreNotKeptAndThePanelSaysWhy) {
     ASSERT_EQ(page.saved_rules().size(), 1U);
     EXPECT_EQ(page.saved_rules().at(0).min_value, -1.0);
     EXPECT_EQ(page.saved_rules().at(0).max_value, 0.0);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// The preview of a widget's settings: the lists of the events and table widgets scroll under the
+// wheel, the map and the stint are moved as on their page, and no other kind takes the pointer.
+TEST(WidgetSettingsPreview, EachKindTakesFromThePointerWhatItsPreviewNeeds) {
+    const std::vector<std::pair<WidgetKind, PreviewPointer>> cases = {
+        {WidgetKind::Events, PreviewPointer::wheel_only},
+        {WidgetKind::Table, PreviewPointer::wheel_only},
+        {WidgetKind::TrackMap, PreviewPointer::passes},
+        {WidgetKind::Stint, PreviewPointer::passes},
+        {WidgetKind::Value, PreviewPointer::blocked},
+        {WidgetKind::Histogram, PreviewPointer::blocked},
+        {WidgetKind::Scatter, PreviewPointer::blocked},
+    };
+    for (const auto& [kind, pointer] : cases)
+        EXPECT_EQ(widget_preview_pointer(kind), pointer) << static_cast<int>(kind);
 }
 
 }  // namespace

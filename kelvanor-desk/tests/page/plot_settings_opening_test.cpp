@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "kelvanor-desk/root/page_directory.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
@@ -132,6 +134,42 @@ TEST(PlotSettingsOpening, DoneWritesTheWorkingCopysColourAndReferenceLineToThePa
     w.open_speed_settings();
     ASSERT_TRUE(w.settings_open());
     EXPECT_FALSE(w.texts("120").empty()) << "shown again in km/h";
+}
+
+// The range-length readout belongs to the page's last plot row: the preview of a plot's settings
+// draws the row's overlay without it, so a comparison range shows its length no more often.
+TEST(PlotSettingsOpening, ThePreviewLeavesOutTheRangeLengthReadout) {
+    SettingsWindow w;
+    const auto cursor = w.app.global<CursorEntity>().entity;
+    w.app.update(cursor, [](CursorState& state, CursorContext& cx) {
+        set_comparison(state, cx, AxisRange{100.0, 300.0});
+    });
+    w.settle();
+    const std::size_t on_page = w.texts("200.00m").size();
+    ASSERT_GE(on_page, 1U) << "the page's last row shows the length";
+    w.open_speed_settings();
+    ASSERT_TRUE(w.settings_open());
+    EXPECT_EQ(w.texts("200.00m").size(), on_page);
+}
+
+// Done reaches the page only while the root still lists it: a page taken off the window while
+// its plot's panel was open (by the assistant, say) keeps its plot as it was.
+TEST(PlotSettingsOpening, DoneLeavesAPageTheRootNoLongerListsAlone) {
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed);
+        SettingsWindow w;
+        const saved::PersistedTelemetryPlot before = w.saved_speed_plot();
+        w.open_speed_settings();
+        w.press("Choose color");  // the axis colour, the first picker
+        w.press("Color 7");
+        PageDirectory directory;
+        if (listed)
+            directory.pages.push_back({.page = w.page->downgrade(), .name = "Page"});
+        w.app.set_global(std::move(directory));
+        w.press("Done");
+        EXPECT_FALSE(w.settings_open()) << "the panel closes either way";
+        EXPECT_EQ(w.saved_speed_plot().axes[0].color_index == before.axes[0].color_index, !listed);
+    }
 }
 
 TEST(PlotSettingsOpening, CancelLeavesThePlotAsItWasAndASecondPanelWaits) {

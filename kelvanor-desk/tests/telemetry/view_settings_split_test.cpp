@@ -14,6 +14,7 @@
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk/telemetry/view_settings.hpp"
+#include "kelvanor-desk/telemetry/view_settings_body.hpp"
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 #include "support/root_window.hpp"
 #include "support/temporary_folder.hpp"
@@ -161,9 +162,30 @@ TEST(ViewSettingsGeometry, DraggingMovesTheSideOfTheLayoutItIsIn) {
     EXPECT_EQ(drag_split({}, {1920, 1080}, 1, 3, body, {500, 1000}).below, 128.0F);
 }
 
+// The split line's handle is a length of the design: at a larger root size (the font-size
+// setting) it is as much wider and reaches as much further out of the preview area.
+TEST(ViewSettingsSplit, TheHandleGrowsWithTheRootSize) {
+    struct Case {
+        SettingsLayout layout;
+        float unit;
+    };
+    for (const Case& c : {Case{SettingsLayout::beside, 1}, Case{SettingsLayout::beside, 2},
+                          Case{SettingsLayout::below, 16.0F / 14}}) {
+        SCOPED_TRACE(c.unit);
+        const kui::Div handle = render_split_line(c.layout, c.unit);
+        const auto& style = handle.style();
+        const bool beside = c.layout == SettingsLayout::beside;
+        EXPECT_EQ(beside ? style.inset_value.left : style.inset_value.top, kui::px(-4 * c.unit));
+        EXPECT_EQ(beside ? style.size_value.width : style.size_value.height, kui::px(9 * c.unit));
+    }
+}
+
 TEST(SplitSizesJson, WritesBothKeysAndReadsMissingOnesAsNone) {
     EXPECT_EQ(serialize_split_sizes({.beside = 600, .below = {}}).dump(),
               R"({"beside":600.0,"below":null})");
+    // A dragged size is a float, written as its shortest text rather than its widened digits.
+    EXPECT_EQ(serialize_split_sizes({.beside = {}, .below = 612.3456F}).dump(),
+              R"({"beside":null,"below":612.3456})");
     const auto read = PersistedForm<SplitSizes>::decode(Json::parse(R"({"below": 300})"));
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, (SplitSizes{.beside = {}, .below = 300}));

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -138,6 +141,64 @@ TEST(ResponsiveWidgetHeader, TheActionsMenuHangsFromTheButtonsBottomLeftCorner) 
         EXPECT_GE(row.top(), button->bottom());
         EXPECT_GE(row.left(), button->left());
         EXPECT_LT(row.left(), button->left() + 12) << "within the menu's frame and padding";
+    }
+}
+
+// The header's padding, height and menu button grow with the root size (the font-size setting),
+// as its width classes do: at a root of 16 the row is 48 design px of 16/14 window px.
+TEST(ResponsiveWidgetHeader, ItsLengthsFollowTheRootSize) {
+    struct SizedHost {
+        std::shared_ptr<float> below_top = std::make_shared<float>(0.0F);
+        kui::AnyElement render(kui::Window& window, kui::Context<SizedHost>& cx) {
+            auto below = kui::canvas([top = below_top](kui::Bounds bounds, kui::Window&,
+                                                       kui::App&) { *top = bounds.top(); },
+                                     [](kui::Bounds, kui::Window&, kui::App&) {});
+            below.flex_1();
+            auto box = kui::div();
+            box.flex()
+                .flex_col()
+                .w(kui::px(150 * window.rem_size() / 14))  // compact: the menu button shows
+                .h(kui::px(200))
+                .child(ResponsiveWidgetHeader{
+                    .id = kui::ElementId("header"),
+                    .title = kui::SharedString("Lap table"),
+                    .actions = {{.label = "Remove",
+                                 .icon = kui::SharedString("icons/figma-ellipsis.svg"),
+                                 .on_click = nullptr},
+                                {.label = "Expand",
+                                 .icon = kui::SharedString("icons/figma-ellipsis.svg"),
+                                 .on_click = nullptr}},
+                    .always_show_actions = true}
+                           .render(window, cx.app()))
+                .child(std::move(below));
+            return kui::into_any(std::move(box));
+        }
+    };
+    for (const float root : {14.0F, 16.0F}) {
+        SCOPED_TRACE(root);
+        kui::TestApp test_app;
+        kui::App& app = test_app.app();
+        app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+        orsolt::ui::init_widget_kit(app);
+        SizedHost made;
+        const std::shared_ptr<float> below_top = made.below_top;
+        const auto handle = test_app.open_window<SizedHost>(
+            {800, 300}, [&](kui::Window&, kui::Context<SizedHost>&) { return std::move(made); });
+        kui::Window& window = test_app.window(handle);
+        window.set_rem_size(root);
+        for (int frame = 0; frame < 3; ++frame) {
+            test_app.draw(handle);
+            test_app.run_until_parked();
+        }
+        const float unit = root / 14;
+        EXPECT_NEAR(*below_top, 48 * unit, 0.01F) << "the row's height";
+        std::optional<kui::Bounds> button;
+        for (const auto& node : window.access_nodes())
+            if (node.info.label.view() == "Widget actions")
+                button = node.bounds;
+        ASSERT_TRUE(button);
+        EXPECT_NEAR(button->size.width, 20 * unit, 0.01F);
+        EXPECT_NEAR(button->top(), 14 * unit, 0.01F) << "centred in the padded row";
     }
 }
 

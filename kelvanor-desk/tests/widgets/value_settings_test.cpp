@@ -131,11 +131,43 @@ TEST(ValueSettings, TheSettingsFeatureReadsTheNamedFormAndWritesTheResolvedOne) 
     ASSERT_FALSE(unpublished);
     EXPECT_EQ(unpublished.error().message,
               "The script library has not been published. Reload it and retry.");
+    EXPECT_EQ(unpublished.error().code, ErrorCode::busy) << "the library comes soon";
+    EXPECT_EQ(unpublished.error().retry_after_ms, 250U);
     // A bad label is reported before the library is asked.
     other["name"] = std::string(300, 'x');
     const auto labelled = with_adapted_settings("widget_value", saved, other, library);
     ASSERT_FALSE(labelled);
     EXPECT_EQ(labelled.error().message, bad_label);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// An aggregation setting binds only the inputs it names: one it leaves out keeps what the script
+// declares for it, even an input that waits for a script setting.
+TEST(ValueSettings, AnAggregationInputTheSettingLeavesOutIsNotRefused) {
+    namespace ts = telemetry::scripting;
+    const LibraryScripts peak = testing::peak_library();
+    auto script = std::make_shared<LibraryScript>(*peak->front());
+    auto meta = std::make_shared<ts::ScriptMeta>(*script->meta);
+    meta->inputs.push_back(
+        {.name = "window",
+         .kind = ts::NumberInputDecl{.setting = "window_length", .required = true}});
+    script->meta = meta;
+    const LibraryScripts library =
+        std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+            std::vector<std::shared_ptr<const LibraryScript>>{script});
+
+    const Json saved =
+        application::write_value<application::Record<wr::PersistedValueWidget>>(scripted_value());
+    Json changed = *adapted_settings("widget_value", saved);
+    changed["aggregation"] = {{"script", testing::peak_path}, {"arguments", Json::object()}};
+    const auto bound = with_adapted_settings("widget_value", saved, changed, library);
+    ASSERT_TRUE(bound) << bound.error().message;
+    EXPECT_EQ((*bound)["aggregation"]["script"]["source"], std::string(testing::peak_source));
 }
 
 }  // namespace

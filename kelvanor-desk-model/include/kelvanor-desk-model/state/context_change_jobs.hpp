@@ -108,7 +108,8 @@ struct TraceReloadChange {
 
 class TraceReloadJob final : public UiPreparation {
   public:
-    TraceReloadJob(std::vector<traces::ChannelOwnerHandle> owners, TraceReloadChange change);
+    // The channel owners are collected at the first step that finds the change to be one.
+    explicit TraceReloadJob(TraceReloadChange change);
 
     Advance advance(kui::Window& window, kui::App& app) override;
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
@@ -154,6 +155,7 @@ class TraceReloadJob final : public UiPreparation {
     TraceReloadChange change_;
     ContextFingerprint fingerprint_;
     std::optional<StagedSelectionParts> parts_{};
+    bool owners_taken_ = false;
     bool collected_ = false;
     bool parts_gathered_ = false;
     bool committed_ = false;

@@ -5,12 +5,21 @@
 // undoable edit of the pages, and Cancel puts the pages back as they were. While a panel is open, a
 // further opening does nothing; a widget of another kind, or one not drawn yet, opens nothing.
 
+#include <cstdint>
+
+#include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/entity.hpp"
 
 namespace kelvanor::desk {
 
 struct TelemetryWidget;
+enum class WidgetKind : std::uint8_t;
+
+// What the preview of a widget's settings takes from the pointer: the lists of the events and
+// table widgets scroll under the wheel; the track map's viewport and the stint's view are moved
+// as on their page; the other kinds take nothing.
+PreviewPointer widget_preview_pointer(WidgetKind kind);
 
 // True when the widget's kind has a settings view.
 bool has_widget_settings(const TelemetryWidget& widget);

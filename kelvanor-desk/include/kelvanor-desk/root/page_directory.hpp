@@ -37,6 +37,10 @@ struct PageDirectory {
 // The directory of the root's pages as they are now.
 PageDirectory page_directory_of(const root::Root& root, const kui::App& app);
 
+// Whether the root lists the page among the window's pages; a page drawn without a root view,
+// which publishes no directory, counts as listed.
+bool page_listed(kui::EntityId page, const kui::App& app);
+
 // Stores the root's directory unless the stored one equals it; true when it stored.
 bool publish_page_directory(const root::Root& root, kui::App& app);
 

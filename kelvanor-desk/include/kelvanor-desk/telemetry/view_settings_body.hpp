@@ -20,8 +20,9 @@ struct SplitDrag {};
 // a list scrolls; or everything, for the views the user moves about in the preview.
 enum class PreviewPointer { blocked, wheel_only, passes };
 
-// The split line of the layout: a 9 px handle straddling the preview area's edge.
-kui::Div render_split_line(SettingsLayout layout);
+// The split line of the layout: a 9 px handle straddling the preview area's edge, 4 px of it
+// outside; `unit` is one design px in window px.
+kui::Div render_split_line(SettingsLayout layout, float unit);
 
 // The preview of the body and what of the pointer reaches it.
 struct SettingsPreview {

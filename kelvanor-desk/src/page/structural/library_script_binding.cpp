@@ -1,6 +1,7 @@
 #include "kelvanor-desk/page/structural/library_script_binding.hpp"
 
 #include <cmath>
+#include <string_view>
 
 #include "kelvanor-application/records/script_settings/saved_detector_configuration.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -81,13 +82,13 @@ std::expected<ts::ScriptArgBinding, ApplicationError> bind_argument(
     return ts::ScriptArgBinding{std::move(*channel)};
 }
 
-// Whether an unbound input is filled without a binding. A channel or detector script's number
-// input always is: one that waits for its script setting takes it when the script runs, which
-// says so itself when the setting is missing.
-bool has_default(const ts::ScriptInputDecl& input, ts::ScriptKind kind) {
+// Whether an unbound input of a channel or detector script is filled without a binding. A
+// number input always is: one that waits for its script setting takes it when the script runs,
+// which says so itself when the setting is missing.
+bool has_default(const ts::ScriptInputDecl& input) {
     if (const ts::ChannelInputDecl* channel = input.channel())
         return channel->optional || channel->default_channel.has_value();
-    return kind != ts::ScriptKind::Aggregation || !input.number()->required;
+    return true;
 }
 
 }  // namespace
@@ -95,8 +96,16 @@ bool has_default(const ts::ScriptInputDecl& input, ts::ScriptKind kind) {
 std::expected<LibraryBinding, ApplicationError> bind_library_script(
     std::string_view path, std::optional<std::string_view> revision,
     const ScriptArguments& arguments, ts::ScriptKind kind, const LibraryScripts& library) {
-    if (!library)
-        return invalid("The script library has not been published. Reload it and retry.");
+    if (!library) {
+        constexpr std::string_view unpublished =
+            "The script library has not been published. Reload it and retry.";
+        // An aggregation waits for the library, which comes soon after the program starts; a
+        // channel or detector binding is refused as it stands.
+        if (kind == ts::ScriptKind::Aggregation)
+            return std::unexpected(ApplicationError::retry_later(ErrorCode::busy, unpublished,
+                                                                 application::ipc_retry_after_ms));
+        return invalid(std::string(unpublished));
+    }
     auto script = find_script(library, path);
     if (!script)
         return refuse(ErrorCode::not_found,
@@ -113,8 +122,11 @@ std::expected<LibraryBinding, ApplicationError> bind_library_script(
             return std::unexpected(bound.error());
         binding.arguments.emplace(name, std::move(*bound));
     }
+    // The inputs an aggregation setting leaves out keep their declared defaults.
+    if (kind == ts::ScriptKind::Aggregation)
+        return binding;
     for (const ts::ScriptInputDecl& input : script->meta->inputs) {
-        if (!binding.arguments.contains(input.name) && !has_default(input, kind))
+        if (!binding.arguments.contains(input.name) && !has_default(input))
             return invalid("Required script input '" + input.name + "' has no binding or default.");
     }
     return binding;
