@@ -5,7 +5,6 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/traces/lap_focus_snapshot.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 
 namespace kelvanor::desk::traces {
@@ -27,21 +26,19 @@ TraceLap trace_lap(const kui::App& app, const LapHandle& handle) {
     return {.kind = lap_kind(app, handle), .identity = handle.id()};
 }
 
-// The laps of the all-lap groups in the files panel's order: each enabled outing's laps and its
-// optimal lap, then the global optimal lap. An outing being closed draws nothing any more.
+// The handles of the enabled outings' laps, in the files panel's order.
 std::vector<LapHandle> enabled_outing_laps(const kui::App& app) {
     std::vector<LapHandle> handles;
     const auto panel = files_panel(app);
     if (!panel)
         return handles;
-    const auto closing = [&](const LapHandle& handle) {
-        const auto outing = handle.outing ? handle.outing->upgrade() : std::nullopt;
-        return outing && outing->read(app).closing;
-    };
-    for (LapSourceGroup& group : lap_source_groups(panel->read(app), app))
-        for (LapHandle& handle : group.laps)
-            if (!closing(handle))
-                handles.push_back(std::move(handle));
+    for (const kui::Entity<LoadedOuting>& outing : panel->read(app).outings) {
+        const LoadedOuting& loaded = outing.read(app);
+        if (!loaded.enabled || loaded.closing)
+            continue;
+        for (const kui::Entity<RevisionedLap>& lap : loaded.laps)
+            handles.push_back(LapHandle::of_lap(lap, outing));
+    }
     return handles;
 }
 
