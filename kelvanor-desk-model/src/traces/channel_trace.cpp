@@ -271,6 +271,7 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
     const std::optional<std::uint64_t> reference_revision =
         reference ? std::optional(reference->revision) : std::nullopt;
     settles = settles && !is_scripted(*channel);
+    bool parked = false;
     for (const TraceLap& lap : laps) {
         stale.erase(lap);
         settles = settles && lap.kind == TraceLapKind::Recorded;
@@ -293,12 +294,18 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
         settles = false;
         if (extends_in_place(lap, version) || updates_script_in_place(lap, version, data, *channel))
             continue;
-        if (staged_ && pending_cache_)
-            continue;  // a staged trace hands over one lap's cache at a time
+        // A staged trace hands over one lap's cache at a time: once one is parked, the other
+        // laps and the pruning wait for the steps that follow.
+        if (staged_ && pending_cache_) {
+            parked = true;
+            break;
+        }
         cache_versions_[lap] = version;
         timer.record(UiTimingCategory::channel_context);
         start_computation(lap, version, std::move(data), *channel, reference, timer);
     }
+    if (parked)
+        return;
     bool removed = false;
     for (const TraceLap& lap : stale) {
         set_aside(lap);

@@ -141,7 +141,9 @@ bool ChannelTrace::reference_offsets_changed() const {
 }
 
 void ChannelTrace::refresh_unless_gated() {
-    if (suspended_)
+    // Once the frame's time for refreshes is up, nothing is dropped either: a later frame
+    // catches up on the axis, the units and the reference together.
+    if (suspended_ || page_gate_expired(page_gate_, environment_->now_ms()))
         return;
     if (x_axis_ != environment_->x_axis() || unit_system_ != environment_->unit_system()) {
         resync_selection();

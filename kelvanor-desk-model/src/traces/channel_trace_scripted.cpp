@@ -78,16 +78,17 @@ bool ChannelTrace::updates_script_in_place(const TraceLap& lap, const ChannelCac
             shared->in_flight.erase(identity);
         }
         const auto target = weak.lock();
-        if (!target || shared->cancelled.load())
+        // A run that gave nothing leaves the cache as it was: the lap keeps drawing what it
+        // had, and the next growth runs the script again.
+        if (!target || shared->cancelled.load() || !result)
             co_return;
-        const bool applied =
-            result && apply_lap_cache_update(
-                          target->result, target->stale,
-                          update_from(*result, expected, request.previous_samples, version));
+        const bool applied = apply_lap_cache_update(
+            target->result, target->stale,
+            update_from(*result, expected, request.previous_samples, version));
         if (applied)
             target->result->script_progress = result->script_progress;
         else
-            target->stale = true;  // the next refresh computes the lap whole
+            target->stale = true;  // no longer fits: the next refresh computes the lap whole
         shared->version.fetch_add(1);
         environment->request_redraw();
     });

@@ -12,8 +12,9 @@
 
 namespace kelvanor::desk::traces {
 
-// Lines no wider than this are drawn here; wider ones go through the path stroker.
-inline constexpr float kThinLineWidth = 1.5f;
+// Lines no wider than this are drawn here; wider ones go through the path stroker, which gives
+// them their full width.
+inline constexpr float kThinLineWidth = 1.0f;
 
 // Draws the polyline (points that are not finite break it) into the mask, widening the spans
 // of the columns it reaches. `intensity` scales the coverage (0..1) for lines narrower than a

@@ -75,7 +75,9 @@ void stroke_segments(QPainter& painter, std::span<const ScreenSegment> segments,
             line.push_back(q);
             if (wide && static_cast<std::size_t>(line.size()) >= kWideRunPoints) {
                 painter.drawPolyline(line);
-                line = QPolygonF{q};
+                // The next run starts one segment back, so the bend at the run's last point
+                // gets its join instead of two flat caps.
+                line = QPolygonF{line[line.size() - 2], q};
             }
         }
         if (line.size() >= 2)

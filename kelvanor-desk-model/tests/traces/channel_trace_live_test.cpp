@@ -97,6 +97,44 @@ TEST_F(LiveLapFixture, AScriptedLiveLapMergesTheNewRunInPlace) {
     expect_equals_full_computation(trace);
 }
 
+// A script run that fails on the grown lap leaves the lap's series as it was: the lap keeps
+// drawing what it had rather than going blank for a computation that gives nothing either.
+TEST_F(LiveLapFixture, AScriptFailingOnTheGrownLapKeepsTheSeriesItHad) {
+    // The lap starts in a short recording, then its data lies in the longer one, past the time
+    // the script stands.
+    const test::RealLaps shorter = test::amg_laps();
+    const double short_end =
+        shorter.file->time_at_index(static_cast<double>(shorter.file->sample_count() - 1));
+    ASSERT_GT(whole->file->time_at_index(static_cast<double>(whole->file->sample_count() - 1)),
+              short_end + 1.0);
+    environment.laps[kLiveId] = LapData{shorter.laps.at(0), revision};
+    const std::string source =
+        "return { name = 'stops_past_the_recording', inputs = { { name = 'v', kind = 'channel', "
+        "default = { predefined = 'speed' } } }, on_sample = function(s, sample, emit) if "
+        "sample.time > " +
+        std::to_string(short_end + 1.0) +
+        " then error('too late') end emit({ timestamp = sample.time, value = sample.channels.v }) "
+        "end }";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(meta);
+    PersistedTelemetryPlotChannel record;
+    record.channel = telemetry::scripting::MathChannel::scripted(
+        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt));
+    ChannelTrace trace(record, true, app.app(), environment);
+    app.run_until_parked();
+    ASSERT_NE(trace.lap_series(live), nullptr);
+    const std::uint64_t had = trace.lap_series(live)->appended();
+    ASSERT_GT(had, 0u);
+    environment.laps[kLiveId] = LapData{lap_with(samples), ++revision};
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        trace.refresh_series(trace.drawn_laps(), true);
+        app.run_until_parked();
+        const LapSeries* series = trace.lap_series(live);
+        ASSERT_NE(series, nullptr) << "refresh " << refresh;
+        EXPECT_EQ(series->appended(), had) << "refresh " << refresh;
+    }
+}
+
 // A script reading Delta T on a live lap follows the lap's growth against the reference lap:
 // every new sample compared with the reference, as the whole lap's computation has it.
 TEST_F(LiveLapFixture, AScriptReadingDeltaTOnALiveLapGrowsAgainstTheReference) {

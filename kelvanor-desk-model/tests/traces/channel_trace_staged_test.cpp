@@ -114,6 +114,20 @@ TEST_F(StagedFixture, ARefreshStartsOneComputationAtATime) {
     EXPECT_EQ(trace.computations_started(), 2u);
 }
 
+// A refresh that parks a lap's cache stops there: the laps after it and the laps no longer
+// asked for wait for the steps that follow, so an installed lap is not dropped meanwhile.
+TEST_F(StagedFixture, ARefreshStopsAtTheParkedCacheAndPrunesNothing) {
+    ChannelTrace trace = staged_trace();
+    const TraceLap installed = environment.all[0];
+    EXPECT_FALSE(trace.advance_staged_refresh(installed));
+    EXPECT_TRUE(trace.advance_staged_refresh(installed));
+    ASSERT_NE(trace.lap_cache(installed), nullptr);
+    trace.refresh_series({environment.all[1], environment.all[2]}, true);
+    EXPECT_TRUE(trace.has_pending_cache());
+    EXPECT_EQ(trace.computations_started(), 2u);
+    EXPECT_NE(trace.lap_cache(installed), nullptr) << "not pruned while a cache is parked";
+}
+
 // Once the frame's time is up, the waiting cache is dropped and nothing is installed; the lap is
 // asked for again when the deadline allows.
 TEST_F(StagedFixture, ALapsedDeadlineDropsTheWaitingCache) {

@@ -67,6 +67,27 @@ TEST_F(PageGateMarkTest, ANewMarkRunsTheHeldBackRefreshOnlyWhenTheOldOneHeldItBa
     }
 }
 
+// A new x-axis seen after the frame's time is up leaves the drawn laps as they are until a
+// frame with time left takes it up.
+TEST_F(PageGateMarkTest, AnExpiredMarkKeepsTheCachesThroughAnAxisChange) {
+    const PageGateMark mark = mark_due_in(50);
+    install_page_gate_mark(mark);
+    ChannelTrace trace = speed_trace();
+    app.run_until_parked();
+    const TraceLap lap = environment.selected.at(0);
+    ASSERT_NE(trace.lap_series(lap), nullptr);
+    const std::uint64_t started = trace.computations_started();
+    environment.now += 100;
+    environment.axis = telemetry::LapAxis::Time;
+    trace.refresh_unless_gated();
+    EXPECT_NE(trace.lap_series(lap), nullptr) << "still drawn on the old axis";
+    EXPECT_EQ(trace.computations_started(), started);
+    mark->released = true;
+    trace.refresh_unless_gated();
+    EXPECT_GT(trace.computations_started(), started)
+        << "the axis is taken up once the mark lets it";
+}
+
 TEST_F(PageGateMarkTest, TheSameMarkAgainChangesNothing) {
     const PageGateMark expired = mark_due_in(-1);
     install_page_gate_mark(expired);

@@ -157,6 +157,56 @@ TEST(TraceRaster, ThinLineSpansHoldAllTheirCoverageAndClearAway) {
     EXPECT_TRUE(covered_rows(mask).empty());
 }
 
+// A flat line is as many device pixels thick as its width: the trace width at the window's
+// scale factor, halved for a compact layer.
+TEST(TraceRaster, SolidLinesHaveTheirWidthAtEveryScaleFactor) {
+    std::vector<test::Sample> samples;
+    for (int i = 0; i <= 200; ++i)
+        samples.push_back({double(i), 50.3});
+    LapSeries series;
+    ASSERT_TRUE(series.append_chunk(test::chunk_of(samples)));
+    const struct {
+        float scale_factor;
+        bool compact;
+        double width_px;
+    } cases[] = {
+        {1.0f, false, 1.0}, {1.25f, false, 1.25}, {1.5f, false, 1.5},
+        {2.0f, false, 2.0}, {2.0f, true, 1.0},    {3.0f, true, 1.5},
+    };
+    for (const auto& c : cases) {
+        const RowGeometry scaled{.width_px = static_cast<int>(200 * c.scale_factor),
+                                 .height_px = static_cast<int>(100 * c.scale_factor),
+                                 .scale_factor = c.scale_factor};
+        TraceLayerInput layer = layer_of(series, 0, 200);
+        layer.compact = c.compact;
+        TraceRowRaster raster;
+        const auto image = raster.render({&layer, 1}, scaled);
+        const int column = scaled.width_px / 2;
+        double coverage = 0.0;
+        for (int y = 0; y < image->height; ++y)
+            coverage += image->rgba[(std::size_t(y) * image->width + column) * 4 + 3] / 255.0;
+        EXPECT_NEAR(coverage, c.width_px, 0.15)
+            << "scale " << c.scale_factor << (c.compact ? " compact" : "");
+    }
+}
+
+// A wide line drawn in runs joins them like one line: the sharp bend at the last point of a
+// run keeps its mitred corner.
+TEST(TraceRaster, WideLinesKeepTheirJoinsWhereARunEnds) {
+    std::vector<test::Sample> samples;
+    for (int i = 0; i <= 126; ++i)  // up 63 px and down again, the apex the 64th point
+        samples.push_back({double(i), 20.0 + (63 - std::abs(i - 63))});
+    LapSeries series;
+    ASSERT_TRUE(series.append_chunk(test::chunk_of(samples)));
+    RowGeometry thick = row;
+    thick.trace_width = 4.0f;
+    TraceLayerInput layer = layer_of(series, 0, 200);
+    TraceRowRaster raster;
+    const auto image = raster.render({&layer, 1}, thick);
+    // The apex lies at (63, 17); the pixel 1.5 px above it lies inside the mitre only.
+    EXPECT_GT(image->rgba[(15 * 200 + 63) * 4 + 3], 200);
+}
+
 TEST(TraceRaster, PointBudgetFollowsDevicePixels) {
     struct Case {
         float width;

@@ -116,22 +116,40 @@ TEST(TraceRecordRebase, AnArgumentOfAnInputNowOfAnotherKindIsDropped) {
     EXPECT_FALSE(scripted_of(*rebased).argument("v"));
 }
 
-// A channel of a script file is found by that file only, never by its declared name; an inline
-// channel is found by a library script of the same source.
-TEST(TraceRecordRebase, AChannelIsFoundByItsFileOrAnInlineOneByItsSource) {
+// A channel is found by its script file, else by the name its script declares, else by a
+// library script of the same source; a channel of another name and source keeps its own.
+TEST(TraceRecordRebase, AChannelIsFoundByItsFileItsNameOrItsSource) {
+    const auto unnamed = [](ScriptedMathChannel channel) {
+        channel.name.clear();
+        return channel;
+    };
     const ScriptedMathChannel library_boost = definition(script("boost", "2"), "boost.luau");
-    const ScriptedMathChannel moved = definition(script("boost", "1"), "old/boost.luau");
-    EXPECT_FALSE(rebase_trace_record(record_of(MathChannel::scripted(moved)), {library_boost}, {}))
-        << "a file renamed outside the program is not rebound by its name";
-    const ScriptedMathChannel inline_same = definition(script("boost", "2"), std::nullopt);
-    const auto rebound =
-        rebase_trace_record(record_of(MathChannel::scripted(inline_same)), {library_boost}, {});
-    ASSERT_TRUE(rebound);
-    EXPECT_EQ(scripted_of(*rebound).file_name, "boost.luau");
-    const ScriptedMathChannel inline_other = definition(script("boost", "3"), std::nullopt);
-    EXPECT_FALSE(
-        rebase_trace_record(record_of(MathChannel::scripted(inline_other)), {library_boost}, {}))
-        << "an inline channel of another source keeps its own";
+    const ScriptedMathChannel library_lift = definition(script("lift", "5"), "lift.luau");
+    const MathChannelDefinitions library{library_lift, library_boost};
+    struct Case {
+        const char* name;
+        ScriptedMathChannel saved;
+        const ScriptedMathChannel* expected;  // none: the record stays as it is
+    };
+    const Case cases[] = {
+        {"a file renamed outside the program, by its declared name",
+         definition(script("boost", "1"), "old/boost.luau"), &library_boost},
+        {"an inline channel, by its declared name", definition(script("boost", "3"), std::nullopt),
+         &library_boost},
+        {"a file moved away whose saved name was lost, by its source",
+         unnamed(definition(script("lift", "5"), "gone.luau")), &library_lift},
+        {"another name and source", definition(script("drag", "2"), "drag.luau"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rebound =
+            rebase_trace_record(record_of(MathChannel::scripted(c.saved)), library, {});
+        ASSERT_EQ(rebound.has_value(), c.expected != nullptr);
+        if (!c.expected)
+            continue;
+        EXPECT_EQ(scripted_of(*rebound).file_name, c.expected->file_name);
+        EXPECT_EQ(*scripted_of(*rebound).source, *c.expected->source);
+    }
 }
 
 TEST(TraceRecordRebase, SmoothingAndBoundMathChannelsAreResolvedInside) {

@@ -56,7 +56,10 @@ std::vector<traces::TraceLayerInput> layer_inputs(const PlotAxisFrame& axis,
                               .style = trace.style,
                               .point_radius = trace.point_radius,
                               .fill_opacity = lap.extra ? 0.0 : trace.fill_opacity,
-                              .colour = lap.colour});
+                              .colour = lap.colour,
+                              // Laps drawn only because the plot shows every lap stay in the
+                              // background: thinner, with half the points.
+                              .compact = lap.extra});
         }
     }
     return inputs;

@@ -54,20 +54,6 @@ void edit_channel(const PanelRef& panel, std::size_t index, ChannelEdit edit, ku
     });
 }
 
-// Binds (or, with none, clears) a script input of the trace's math channel.
-ChannelEdit bind_argument(std::string input,
-                          std::optional<telemetry::scripting::ScriptArgBinding> binding) {
-    return [input = std::move(input),
-            binding = std::move(binding)](PersistedTelemetryPlotChannel& edited) {
-        const auto* math = edited.channel ? edited.channel->math() : nullptr;
-        const auto* script = math ? math->scripted_channel() : nullptr;
-        if (script == nullptr)
-            return;
-        edited.channel =
-            telemetry::scripting::MathChannel::scripted(script->with_argument(input, binding));
-    };
-}
-
 // A slider kept under its id; each value a drag passes is handed to `apply` (the end of the
 // drag, or of a key step, carries the value its last move handed over already).
 struct SliderField {
@@ -233,7 +219,10 @@ std::optional<kui::Div> channel_arguments(const PersistedTelemetryPlotChannel& c
                      [panel, index](const std::string& input,
                                     std::optional<telemetry::scripting::ScriptArgBinding> binding,
                                     kui::App& a) {
-                         edit_channel(panel, index, bind_argument(input, std::move(binding)), a);
+                         (void)a.update(panel, [&](TelemetryPlotSettings& p,
+                                                   kui::Context<TelemetryPlotSettings>& cx) {
+                             p.bind_argument(index, input, std::move(binding), cx);
+                         });
                      })
                      .render(window, app));
     return fields;

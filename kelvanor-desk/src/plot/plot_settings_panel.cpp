@@ -320,6 +320,27 @@ void TelemetryPlotSettings::choose_channel(std::size_t index,
         cx);
 }
 
+void TelemetryPlotSettings::bind_argument(
+    std::size_t index, const std::string& input,
+    std::optional<telemetry::scripting::ScriptArgBinding> binding,
+    kui::Context<TelemetryPlotSettings>& cx) {
+    if (record_.axes.empty())
+        return;
+    const auto& channels = record_.axes[selected_axis()].channels;
+    if (index >= channels.size() || !channels[index].channel)
+        return;
+    const auto* math = channels[index].channel->math();
+    const auto* script = math ? math->scripted_channel() : nullptr;
+    if (script == nullptr)
+        return;
+    // Another input can make the script measure another quantity, so the unit is kept only
+    // as for a newly chosen channel.
+    choose_channel(index,
+                   telemetry::scripting::MathChannel::scripted(
+                       script->with_argument(input, std::move(binding))),
+                   cx);
+}
+
 std::optional<telemetry::CanonicalUnit> TelemetryPlotSettings::quantity_on_laps(
     const telemetry::scripting::Channel& channel, const kui::App& app) const {
     if (!plot_ || !environment_)

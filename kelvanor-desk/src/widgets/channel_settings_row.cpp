@@ -175,9 +175,16 @@ ChannelRowSetters record_setters(ChannelRecordEditor edit) {
                     [&](PersistedTelemetryPlotChannel& c) {
                         const auto* math = c.channel ? c.channel->math() : nullptr;
                         const auto* script = math ? math->scripted_channel() : nullptr;
-                        if (script != nullptr)
-                            c.channel = ts::MathChannel::scripted(
-                                script->with_argument(input, std::move(binding)));
+                        if (script == nullptr)
+                            return;
+                        auto changed = ts::MathChannel::scripted(
+                            script->with_argument(input, std::move(binding)));
+                        if (changed == *c.channel)
+                            return;
+                        c.channel = std::move(changed);
+                        // Another input can make the script measure another quantity: as for
+                        // a newly chosen channel, the unit kept before need not fit.
+                        c.display_unit_override.reset();
                     },
                     a);
             },

@@ -1,6 +1,7 @@
-// What a plot's canvas paints over its traces: the dashed sector boundaries, only strictly
-// inside the drawing area, highlighted ranges, only when at least 4/14 rem wide, and an axis's
-// value labels and line tags, only when the axis has a value range.
+// What a plot's canvas paints: laps drawn only because the plot shows all laps thinner than
+// its own laps, and over the traces the dashed sector boundaries, only strictly inside the
+// drawing area, highlighted ranges, only when at least 4/14 rem wide, and an axis's value labels
+// and line tags, only when the axis has a value range.
 
 #include "plot/plot_canvas.hpp"
 
@@ -55,6 +56,15 @@ struct PlotCanvasPaint : ::testing::Test {
         }
         return xs;
     }
+    // The summed coverage of the traces' images.
+    std::uint64_t trace_coverage() {
+        std::uint64_t total = 0;
+        for (const kui::ImagePrimitive* image :
+             test_app.window(handle).scene().all<kui::ImagePrimitive>())
+            for (std::size_t i = 3; i < image->image->rgba.size(); i += 4)
+                total += image->image->rgba[i];
+        return total;
+    }
     std::size_t band_fills() {
         return test_app.window(handle).scene().all<kui::QuadPrimitive>().size();
     }
@@ -66,6 +76,42 @@ struct PlotCanvasPaint : ::testing::Test {
         return found;
     }
 };
+
+// One axis over 0..100 with a single lap: a rising line across the whole area.
+PlotFrame one_lap_frame(bool extra) {
+    traces::SeriesChunk samples;
+    for (int i = 0; i <= 100; ++i) {
+        samples.positions.push_back(double(i));
+        samples.values.push_back(10.0 + 0.8 * i);
+        samples.discontinuities.push_back(0);
+    }
+    auto cache = std::make_shared<traces::LapCacheState>();
+    cache->running = false;
+    cache->result.emplace();
+    EXPECT_TRUE(cache->result->series.append_chunk(samples));
+    PlotTraceFrame trace;
+    trace.laps.push_back({.cache = cache,
+                          .layer_id = 1,
+                          .colour = kui::hsla(0.0f, 1.0f, 0.5f, 1.0f),
+                          .extra = extra});
+    PlotAxisFrame axis;
+    axis.data = {0.0, 100.0};
+    axis.traces.push_back(std::move(trace));
+    PlotFrame frame;
+    frame.axes.push_back(std::move(axis));
+    return frame;
+}
+
+TEST_F(PlotCanvasPaint, ExtraLapsAreDrawnThinnerThanThePlotsOwnLaps) {
+    paint(one_lap_frame(false));
+    const std::uint64_t own = trace_coverage();
+    test_app.app().close_window(handle);
+    paint(one_lap_frame(true));
+    const std::uint64_t extra = trace_coverage();
+    ASSERT_GT(own, 0u);
+    EXPECT_GT(extra, 0u);
+    EXPECT_LT(extra * 4, own * 3) << "an extra lap's line is drawn at half width";
+}
 
 TEST_F(PlotCanvasPaint, SectorLinesAreDrawnOnlyStrictlyInsideTheArea) {
     PlotFrame frame;

@@ -230,8 +230,13 @@ PersistedTelemetryPlot math_channel_plot() {
     return plot;
 }
 
+// Binding an input makes a new channel of the trace: a display unit of a quantity the laps do
+// not tell for it goes, as for a newly chosen channel.
 TEST(PlotSettingsPanel, AMathChannelsInputIsBoundInItsTracesArguments) {
-    PanelWindow w(math_channel_plot());
+    PersistedTelemetryPlot plot = math_channel_plot();
+    plot.axes[0].channels[0].display_unit_override =
+        telemetry::ConcreteUnit(telemetry::PercentageUnit::UnitFraction);
+    PanelWindow w(plot);
     // The select's placeholder is cut short in its 280 px column.
     ASSERT_FALSE(w.texts_starting("Not bound").empty()) << "its input, in the trace's arguments";
     w.click(w.texts_starting("Not bound").back());
@@ -243,6 +248,7 @@ TEST(PlotSettingsPanel, AMathChannelsInputIsBoundInItsTracesArguments) {
     ASSERT_NE(script, nullptr);
     ASSERT_TRUE(script->argument("v"));
     EXPECT_EQ(*script->argument("v")->channel(), Channel(telemetry::scripting::BaseChannel::Speed));
+    EXPECT_FALSE(w.edited().axes[0].channels[0].display_unit_override);
 }
 
 // Over two real laps, a throttle trace shown as a fraction: another channel keeps the unit only

@@ -15,6 +15,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
@@ -51,6 +52,35 @@ TEST(ChannelSettingsRow, RecordSettersDropAUnitOnlyWithAnotherChannel) {
     setters.channel(ts::Channel(ts::MandatoryChannel::Throttle), app);
     EXPECT_FALSE(record.display_unit_override);
     EXPECT_EQ(record.channel, ts::Channel(ts::MandatoryChannel::Throttle));
+}
+
+// A script's input bound anew is a new channel too: its unit goes with it, unless the binding
+// is the one the script has already.
+TEST(ChannelSettingsRow, RecordSettersDropAUnitWhenAScriptInputIsBoundAnew) {
+    const std::string source =
+        "return { name = 'follows', inputs = { { name = 'v', kind = 'channel' } }, "
+        "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = s.v }) end "
+        "}";
+    auto meta = ts::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(meta);
+    application::records::plot::PersistedTelemetryPlotChannel record;
+    record.channel = ts::MathChannel::scripted(
+        ts::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt)
+            .with_argument("v", ts::ScriptArgBinding{ts::Channel(ts::BaseChannel::Speed)}));
+    const auto speed_unit = telemetry::ConcreteUnit::canonical_of(telemetry::CanonicalUnit::Speed);
+    record.display_unit_override = speed_unit;
+    const ChannelRowSetters setters =
+        record_setters([&](const ChannelRecordEdit& edit, kui::App&) { edit(record); });
+    kui::TestApp test_app;
+    setters.argument("v", ts::ScriptArgBinding{ts::Channel(ts::BaseChannel::Speed)},
+                     test_app.app());
+    EXPECT_EQ(record.display_unit_override, speed_unit) << "the binding it has";
+    setters.argument("v", ts::ScriptArgBinding{ts::Channel(ts::MandatoryChannel::Throttle)},
+                     test_app.app());
+    EXPECT_FALSE(record.display_unit_override);
+    const auto* script = record.channel->math()->scripted_channel();
+    ASSERT_TRUE(script && script->argument("v"));
+    EXPECT_EQ(*script->argument("v")->channel(), ts::Channel(ts::MandatoryChannel::Throttle));
 }
 
 // A window showing the arguments block of one channel row.

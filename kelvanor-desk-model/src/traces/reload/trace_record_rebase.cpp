@@ -1,5 +1,6 @@
 #include "kelvanor-desk-model/traces/reload/trace_record_rebase.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -22,18 +23,29 @@ Channel smoothed_again(const SmoothedMathChannel& smoothed, Channel inner) {
     return MathChannel::smoothed(std::move(inner), smoothed.amount());
 }
 
-// The definition of the same name, else of the same script file.
-// The library's definition of a channel: the one of its script file; for an inline channel
-// (one without a file), the first one whose source is the same text. A declared name alone
-// never rebinds: a file renamed outside the program is no longer found.
+// The library's definition of a channel: the one of its script file, else the one of its
+// declared name, else one of the same script (source and modules). A file renamed outside the
+// program is still found by the name its script declares.
 const ScriptedMathChannel* definition_for(const ScriptedMathChannel& channel,
                                           const MathChannelDefinitions& definitions) {
-    for (const auto& definition : definitions) {
-        if (channel.file_name ? definition.file_name == channel.file_name
-                              : *definition.source == *channel.source)
-            return &definition;
-    }
-    return nullptr;
+    const auto find = [&](auto&& matches) -> const ScriptedMathChannel* {
+        const auto found = std::ranges::find_if(definitions, matches);
+        return found == definitions.end() ? nullptr : &*found;
+    };
+    if (channel.file_name)
+        if (const auto* same_file = find([&](const ScriptedMathChannel& definition) {
+                return definition.file_name == channel.file_name;
+            }))
+            return same_file;
+    if (!channel.name.empty())
+        if (const auto* same_name = find([&](const ScriptedMathChannel& definition) {
+                return definition.name == channel.name;
+            }))
+            return same_name;
+    const std::uint64_t hash = channel.source_hash();
+    return find([&](const ScriptedMathChannel& definition) {
+        return definition.source_hash() == hash && *definition.source == *channel.source;
+    });
 }
 
 // The arguments that still fit the inputs the declaration has, each of the kind it declares.

@@ -61,6 +61,12 @@ class TelemetryPlotSettings {
     // only while the drawn laps record the new channel in that unit's kind of quantity.
     void choose_channel(std::size_t index, std::optional<telemetry::scripting::Channel> chosen,
                         kui::Context<TelemetryPlotSettings>& cx);
+    // The script of the trace at `index` of the chosen axis reads `binding` for `input`: a new
+    // channel to the trace, whose display unit stays as `choose_channel` keeps one. Nothing for
+    // a trace without a script.
+    void bind_argument(std::size_t index, const std::string& input,
+                       std::optional<telemetry::scripting::ScriptArgBinding> binding,
+                       kui::Context<TelemetryPlotSettings>& cx);
     // The trace at `index` of the chosen axis, changed by `edit`; a look outside the trace
     // style bounds, or an index past the traces, changes nothing.
     void edit_channel(std::size_t index,
