@@ -46,7 +46,6 @@ constexpr std::uint64_t scatter_layer_tag = 0x5CA7ULL << 48;
 // inside the window.
 constexpr float readout_offset_dp = 8.0F;
 constexpr float readout_window_margin_px = 8.0F;
-constexpr float readout_padding_rems = 6.0F / 14.0F;
 
 // The channels of the Y axes in order, at most four.
 std::vector<PersistedTelemetryPlotChannel> y_channels_of(const SavedScatterWidget& saved) {
@@ -782,14 +781,14 @@ std::optional<kui::AnyElement> ScatterView::hover_readout(float rem) const {
     readout.flex()
         .flex_col()
         .gap(kui::px(4.0F * dp))
-        .p(kui::px(rem * readout_padding_rems))
-        .rounded(kui::px(rem * readout_padding_rems))
+        .p(kui::px(design::design_geometry("tooltip_padding") * rem))
+        .rounded(kui::px(design::design_geometry("radius") * rem))
         .bg(design::design_color("panel"))
-        .border_1()
+        .border(kui::px(dp))
         .border_color(design::design_color("border"))
         .shadow(design::design_floating_shadow(rem))
         .child(std::move(heading))
-        .child(scatter_tooltip_rows(entries));
+        .child(scatter_tooltip_rows(entries, kui::px(4.0F * dp)));
     const kui::Point at{hover_->position.x + readout_offset_dp * dp,
                         hover_->position.y + readout_offset_dp * dp};
     return kui::into_any(
