@@ -13,7 +13,6 @@
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/components/library_redraw.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/shown_page_gate.hpp"
@@ -797,16 +796,6 @@ std::optional<kui::AnyElement> ScatterView::hover_readout(float rem) const {
             .priority(1));
 }
 
-// A point needs an X value and a Y value: one channel missing blanks the whole scatter.
-std::vector<std::string> ScatterView::blank_reasons(const kui::App& app) const {
-    std::vector<std::optional<std::string>> reasons{trace_blank_reason(x_trace_, app)};
-    if (y_axes_.empty())
-        reasons.emplace_back(traces::no_channel_text);
-    for (const YAxis& axis : y_axes_)
-        reasons.push_back(trace_blank_reason(axis.trace, app));
-    return blank_view_reasons(app, reasons, BlankWhen::any_trace_blank);
-}
-
 kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterView>& cx) {
     if (!traces_built_) {
         const auto gate = ShownPageGate::of_view(cx.entity_id(), cx.app());
@@ -857,8 +846,6 @@ kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterVie
         });
     if (auto readout = hover_readout(window.rem_size()))
         graph.child(std::move(*readout));
-    if (auto notice = blank_view_notice(blank_reasons(cx.app()), "scatter-blank"))
-        graph.child(std::move(*notice));
     // The title and the drag handle are the page widget's header, drawn above this view.
     return kui::into_any(
         kui::div()
