@@ -1,6 +1,7 @@
 // Widgets squeezed side by side in one row keep their texts apart and inside their panels: the
-// events table's header, the value widget's number and title, the
-// histogram's axis labels, the lap table's metric header and the stint's lap labels.
+// events table's header, the value widget's number and title, the histogram's axis labels, the
+// lap table's metric header and the stint's lap labels; a chart without its channel writes
+// nothing over its empty plot.
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,71 @@ TEST_P(BlankChartsRow, AChartWithoutItsChannelDrawsNoTextUnderItsTitle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, BlankChartsRow, ::testing::Values(620.0F, 330.0F));
+
+// A track map coloured by a channel the recording lacks, beside the value and the events.
+constexpr std::string_view blank_map_document = R"({
+  "name": "Narrow map",
+  "layout": {"column_widths_rems": [20.0, 40.0, 20.0],
+             "files_collapsed": true, "video_collapsed": true},
+  "rows": [
+    {"type": "widgets", "row": {"height": 1.0, "widgets": [
+      {"type": "track_map", "widget": {"width": 1.0, "name": "G-Forces", "color_mode": "channel",
+        "channel_layout": "multiple",
+        "channel": {"channel": {"Mandatory": "LateralG"}, "display_unit_override": null,
+                    "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                    "show_value": true},
+        "palette": "sequential", "palette_inverted": false, "logarithmic": false,
+        "value_min": 0.0, "value_max": 1.0, "value_min_auto": true, "value_max_auto": true,
+        "following_car": false, "satellite_visible": false, "show_legend": false,
+        "channel_line_width": 6.0}},
+      {"type": "value", "widget": {"width": 1.0, "name": "Speed", "aggregation": "current",
+        "channel": {"channel": {"Base": "Speed"}, "display_unit_override": null,
+                    "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                    "show_value": true}}},
+      {"type": "events", "widget": {"width": 1.0}}
+    ]}}
+  ]
+})";
+
+// Narrower still, as one of five widgets on a page squeezed beside the video: a view's reasons
+// break between words only, and a word that cannot fit even in the smallest type ends in an
+// ellipsis, never goes on as a fragment on the next line ("Chann" / "el").
+struct NarrowestRow : NarrowRow {
+    std::string_view document() const override { return blank_map_document; }
+};
+
+TEST_P(NarrowestRow, AViewsReasonsBreakOnlyBetweenWords) {
+    EXPECT_TRUE(testing::save_screenshot(
+        window(), app,
+        "narrowest_widgets_" + std::to_string(static_cast<int>(GetParam())) + ".png"));
+    const auto panel = card("G-Forces");
+    ASSERT_TRUE(panel.has_value());
+    const std::string reasons = " Lateral G: Channel is unavailable in this outing ";
+    constexpr std::string_view ellipsis = "\u2026";
+    std::size_t lines = 0;
+    for (const TextBox& t : texts_in(*panel)) {
+        if (t.bounds.top() < panel->top() + 24.0F)
+            continue;  // the title
+        ++lines;
+        EXPECT_TRUE(inside(t.bounds, *panel)) << '"' << t.text << "\" is cut";
+        std::size_t at = 0;
+        while (at < t.text.size()) {
+            const std::size_t end = std::min(t.text.find(' ', at), t.text.size());
+            std::string word = t.text.substr(at, end - at);
+            at = end + 1;
+            if (word.ends_with(ellipsis))
+                EXPECT_NE(reasons.find(' ' + word.substr(0, word.size() - ellipsis.size())),
+                          std::string::npos)
+                    << '"' << word << "\" cuts no word of the reasons at its end";
+            else
+                EXPECT_NE(reasons.find(' ' + word + ' '), std::string::npos)
+                    << '"' << word << "\" in \"" << t.text << "\" is no whole word";
+        }
+    }
+    EXPECT_GE(lines, 1U) << "the map says why it is blank";
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, NarrowestRow, ::testing::Values(330.0F, 270.0F, 200.0F, 150.0F));
 
 // Whether a drawn line shows the word, whole or cut with an ellipsis at its end.
 bool shows_word(const std::string& line, const std::string& word) {
