@@ -316,6 +316,10 @@ std::optional<wd::PersistedTelemetryWidget> histogram_widget_from_dialog(
     histogram.channel = trace_of(*state.channel);
     histogram.mode = state.mode;
     histogram.weight = state.weight;
+    // A new histogram starts on the range 0 to 1 with both bounds following the data, so the
+    // manual bounds it saves are already a valid range when a bound is switched to manual.
+    histogram.value_min = 0.0;
+    histogram.value_max = 1.0;
     histogram.buckets = *buckets;
     return wd::PersistedTelemetryWidget{std::move(histogram)};
 }

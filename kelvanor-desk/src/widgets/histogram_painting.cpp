@@ -176,6 +176,9 @@ float histogram_label_rems(const HistogramData& data, bool show_axes, bool time_
     counts.scale = {.domain_start = data.count_scale.lower, .domain_end = data.count_scale.upper};
     counts.logarithmic_ticks = data.count_scale.kind == CountScaleKind::logarithmic;
     counts.scale.logarithmic = counts.logarithmic_ticks;
+    // The painted time axis ends its last label in the unit, so the column is measured with it.
+    if (time_weighted)
+        counts.unit = kui::SharedString("s");
     std::vector<std::string> labels;
     for (const std::optional<double> step :
          count_step_candidates(data.count_scale, time_weighted)) {

@@ -13,7 +13,6 @@
 #include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 #include "kelvanor-desk-model/state/lap_array_mean.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/components/library_redraw.hpp"
 #include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
@@ -428,11 +427,6 @@ kui::AnyElement HistogramView::render(kui::Window& window, kui::Context<Histogra
     body.id(kui::ElementId(kui::SharedString("histogram-widget"), cx.entity_id()))
         .size_full()
         .relative_position();
-    // Said over the bars when the channel gives none; the bars count values whatever the axis.
-    std::optional<kui::AnyElement> notice = blank_view_notice(
-        blank_view_reasons(cx.app(), {trace_blank_reason(trace_, cx.app(), false)},
-                           BlankWhen::any_trace_blank),
-        "histogram-blank");
     if (style.interleaved) {
         std::vector<const LapHistogram*> laps;
         for (const auto& lap : data_->laps)
@@ -441,8 +435,6 @@ kui::AnyElement HistogramView::render(kui::Window& window, kui::Context<Histogra
             data_->has_shared_bounds ? data_->shared_bounds : HistogramBounds{};
         body.child(histogram_canvas(data_, std::nullopt, style).size_full())
             .child(hover_row("interleaved", range, laps, style, rem));
-        if (notice)
-            body.child(std::move(*notice));
         return kui::into_any(std::move(body));
     }
     // Multiple mode: a grid of one chart per lap, separated by lines.
@@ -471,8 +463,6 @@ kui::AnyElement HistogramView::render(kui::Window& window, kui::Context<Histogra
         }
         body.child(std::move(grid_row));
     }
-    if (notice)
-        body.child(std::move(*notice));
     return kui::into_any(std::move(body));
 }
 

@@ -402,14 +402,16 @@ kui::AnyElement View::render_axis(const SavedScatterWidget& form, std::size_t sl
         slot == 0 ? form.x_channel.value_or(PersistedTelemetryPlotChannel{})
                   : form.y_axes[slot - 1].channel;
     const auto quantity = access_.slot_quantity ? access_.slot_quantity(slot, app) : std::nullopt;
-    // The X axis is neither named, coloured nor logarithmic, and its section holds its heading.
+    // The X axis is neither named, coloured nor logarithmic. No axis's rows carry a heading of
+    // their own: the X axis's section names it and a Y axis's tab does.
     const axis::AxisRowChoice rows =
         slot == 0 ? axis::AxisRowChoice{.heading = false,
                                         .name = false,
                                         .color = false,
                                         .logarithmic = false,
                                         .line_value_decimals = axis::widget_line_value_decimals}
-                  : axis::AxisRowChoice{.line_value_decimals = axis::widget_line_value_decimals};
+                  : axis::AxisRowChoice{.heading = false,
+                                        .line_value_decimals = axis::widget_line_value_decimals};
     Section section = Section().child(kui::into_any(axis::render_axis_settings(
         axis_editors_[slot].axis, slot_unit(slot, app), window, app, rows)));
     return settings_form::channel_fields(
@@ -477,13 +479,18 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                 (void)a.update(
                     weak, [&](View& v, kui::Context<View>& vcx) { v.remove_y_axis(index, vcx); });
             });
+    // Every Y axis's section is built so that each keeps its controls' state (a limit typed but
+    // not yet taken) while another tab is shown; only the selected one is shown.
     std::vector<Section> pages;
-    if (selected)
-        pages.push_back(Section().child(
-            render_axis(form, 1 + *selected,
+    for (std::size_t i = 0; i < count; ++i) {
+        kui::AnyElement page =
+            render_axis(form, 1 + i,
                         "scatter-y-" + std::to_string(access_.identity) + "-" +
-                            std::to_string(y_axes_generation_) + "-" + std::to_string(*selected),
-                        window, cx)));
+                            std::to_string(y_axes_generation_) + "-" + std::to_string(i),
+                        window, cx);
+        if (i == selected)
+            pages.push_back(Section().child(std::move(page)));
+    }
     sections.push_back(
         Section().child(tab_list_page(std::move(tabs), std::move(pages), window, app)).render());
     return kui::into_any(settings_form::settings_page(std::move(sections)));

@@ -26,9 +26,10 @@ std::string scatter_tooltip_value(const ScatterTooltipEntry& entry) {
     return fmt::format("{:.{}f}", entry.value, entry.decimals);
 }
 
-kui::AnyElement scatter_tooltip_rows(std::span<const ScatterTooltipEntry> entries) {
+kui::AnyElement scatter_tooltip_rows(std::span<const ScatterTooltipEntry> entries,
+                                     kui::DefiniteLength row_spacing) {
     auto rows = kui::div();
-    rows.flex().flex_col();
+    rows.flex().flex_col().gap(row_spacing);
     for (const ScatterTooltipEntry& entry : entries) {
         if (!entry.label)
             break;

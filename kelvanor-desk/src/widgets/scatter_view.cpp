@@ -13,7 +13,6 @@
 #include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/components/library_redraw.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/shown_page_gate.hpp"
@@ -46,7 +45,6 @@ constexpr std::uint64_t scatter_layer_tag = 0x5CA7ULL << 48;
 // inside the window.
 constexpr float readout_offset_dp = 8.0F;
 constexpr float readout_window_margin_px = 8.0F;
-constexpr float readout_padding_rems = 6.0F / 14.0F;
 
 // The channels of the Y axes in order, at most four.
 std::vector<PersistedTelemetryPlotChannel> y_channels_of(const SavedScatterWidget& saved) {
@@ -782,30 +780,20 @@ std::optional<kui::AnyElement> ScatterView::hover_readout(float rem) const {
     readout.flex()
         .flex_col()
         .gap(kui::px(4.0F * dp))
-        .p(kui::px(rem * readout_padding_rems))
-        .rounded(kui::px(rem * readout_padding_rems))
+        .p(kui::px(design::design_geometry("tooltip_padding") * rem))
+        .rounded(kui::px(design::design_geometry("radius") * rem))
         .bg(design::design_color("panel"))
-        .border_1()
+        .border(kui::px(dp))
         .border_color(design::design_color("border"))
         .shadow(design::design_floating_shadow(rem))
         .child(std::move(heading))
-        .child(scatter_tooltip_rows(entries));
+        .child(scatter_tooltip_rows(entries, kui::px(4.0F * dp)));
     const kui::Point at{hover_->position.x + readout_offset_dp * dp,
                         hover_->position.y + readout_offset_dp * dp};
     return kui::into_any(
         kui::deferred(
             kui::anchored().position(at).margin(readout_window_margin_px).child(std::move(readout)))
             .priority(1));
-}
-
-// A point needs an X value and a Y value: one channel missing blanks the whole scatter.
-std::vector<std::string> ScatterView::blank_reasons(const kui::App& app) const {
-    std::vector<std::optional<std::string>> reasons{trace_blank_reason(x_trace_, app)};
-    if (y_axes_.empty())
-        reasons.emplace_back(traces::no_channel_text);
-    for (const YAxis& axis : y_axes_)
-        reasons.push_back(trace_blank_reason(axis.trace, app));
-    return blank_view_reasons(app, reasons, BlankWhen::any_trace_blank);
 }
 
 kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterView>& cx) {
@@ -858,8 +846,6 @@ kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterVie
         });
     if (auto readout = hover_readout(window.rem_size()))
         graph.child(std::move(*readout));
-    if (auto notice = blank_view_notice(blank_reasons(cx.app()), "scatter-blank"))
-        graph.child(std::move(*notice));
     // The title and the drag handle are the page widget's header, drawn above this view.
     return kui::into_any(
         kui::div()

@@ -14,6 +14,7 @@
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -123,6 +124,36 @@ TEST(SimpleColorPicker, WithoutAHandlerATileChangesNothingAndAShownColourOpensNo
     ASSERT_EQ(shown.buttons("Choose color").size(), 1u);
     shown.click(shown.buttons("Choose color").at(0));
     EXPECT_TRUE(shown.buttons("Color 1").empty());
+}
+
+// The button and the palette are sized in design pixels, so a larger text size enlarges them;
+// the tiles sit straight inside the popover's own padding.
+TEST(SimpleColorPicker, TheButtonAndThePaletteFollowTheTextSize) {
+    for (const float rem : {14.0F, 21.0F}) {
+        SCOPED_TRACE(rem);
+        PickerWindow w(true, true);
+        (void)w.app.update_window(
+            w.handle, [&](kui::Window& window, kui::App&) { window.set_rem_size(rem); });
+        w.settle();
+        const float design_px = rem / 14;
+        const kui::Bounds button = w.buttons("Choose color").at(0);
+        EXPECT_NEAR(button.size.width, 20 * design_px, 0.5F);
+        w.click(button);
+        ASSERT_EQ(w.buttons("Color 1").size(), 1u);
+        const kui::Bounds first = w.buttons("Color 1").at(0);
+        const kui::Bounds second = w.buttons("Color 2").at(0);
+        EXPECT_NEAR(first.size.width, 20 * design_px, 0.5F);
+        EXPECT_NEAR(second.left() - first.right(), 4 * design_px, 0.5F) << "the gap";
+        // The popover's surface is the box whose shadow holds the tiles.
+        std::optional<kui::Bounds> surface;
+        for (const kui::ShadowPrimitive* shadow :
+             w.test_app.window(w.handle).scene().all<kui::ShadowPrimitive>())
+            if (shadow->bounds.contains(first.center()))
+                surface = shadow->bounds;
+        ASSERT_TRUE(surface);
+        EXPECT_LT(first.left() - surface->left(), 16 * design_px - 0.5F)
+            << "no padding of the row's own inside the popover's";
+    }
 }
 
 }  // namespace

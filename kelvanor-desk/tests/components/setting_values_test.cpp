@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,7 +138,8 @@ struct EditorWindow {
     std::shared_ptr<Store> store = std::make_shared<Store>();
     kui::WindowHandle handle;
 
-    explicit EditorWindow(ScriptSettings values, ScriptSettingsSnapshot global = nullptr) {
+    explicit EditorWindow(ScriptSettings values, ScriptSettingsSnapshot global = nullptr,
+                          float width = 700) {
         orsolt::ui::init(app);
         store->values = std::move(values);
         auto source = std::make_shared<const SettingValuesSource>(SettingValuesSource{
@@ -152,7 +154,7 @@ struct EditorWindow {
                 return {};
             }});
         kui::WindowOptions options;
-        options.size = {700, 400};
+        options.size = {width, 400};
         handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
             return kui::to_any_view(a.new_entity<Owner>(
                 [&](kui::Context<Owner>&) { return Owner{.source = source, .global = global}; }));
@@ -208,6 +210,38 @@ struct EditorWindow {
         settle();
     }
 };
+
+// The add line is one line however narrow the panel, and its fixed cells are design pixels:
+// a larger text size widens them with the rest of the form.
+TEST(SettingValuesEditor, TheAddLineStaysOneLineAndItsCellsFollowTheTextSize) {
+    struct Case {
+        float width;
+        float rem;
+    };
+    std::optional<float> value_width_at_14;
+    for (const Case c : {Case{700, 14}, Case{400, 14}, Case{700, 21}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " px wide, rem " << c.rem);
+        EditorWindow editor({}, nullptr, c.width);
+        (void)editor.app.update_window(
+            editor.handle, [&](kui::Window& w, kui::App&) { w.set_rem_size(kui::Pixels(c.rem)); });
+        editor.settle();
+        const kui::Bounds name = editor.name_input();
+        const auto add = editor.buttons("Add setting");
+        ASSERT_EQ(add.size(), 1u);
+        EXPECT_NEAR(add[0].center().y, name.center().y, 1.0F) << "one line";
+        std::optional<kui::Bounds> value;
+        for (const auto& node : editor.window().access_nodes())
+            if (node.info.role == kui::AccessRole::text_input &&
+                std::abs(node.bounds.center().y - name.center().y) < 1.0F &&
+                node.bounds.left() > name.right() && (!value || node.bounds.left() < value->left()))
+                value = node.bounds;
+        ASSERT_TRUE(value) << "the value field beside the name";
+        if (c.width == 700 && c.rem == 14)
+            value_width_at_14 = value->size.width;
+        else if (c.width == 700)
+            EXPECT_NEAR(value->size.width, *value_width_at_14 * c.rem / 14, 1.0F);
+    }
+}
 
 TEST(SettingValuesEditor, AnEmptySetShowsTheEmptyTextAndTheAddLineOnly) {
     EditorWindow editor({});

@@ -159,6 +159,10 @@ TEST(AddWidgetDialogs, EveryKindRefusesUntilReadyThenAddsItsWidget) {
              const auto histogram = only_widget<wr::PersistedHistogramWidget>(p);
              EXPECT_EQ(histogram.name, "Speed Histogram");
              EXPECT_EQ(histogram.buckets, 20u);
+             // Both bounds follow the data over a manual range of 0 to 1.
+             EXPECT_EQ(histogram.value_min, 0.0);
+             EXPECT_EQ(histogram.value_max, 1.0);
+             EXPECT_TRUE(histogram.value_min_auto && histogram.value_max_auto);
          }},
         {"Stint trace",
          "Add stint trace",

@@ -1,6 +1,6 @@
-// Every view that draws a channel over the selected laps says why when it can draw nothing:
-// the laps' files lack its channel, or no track gives the laps the track distance the axis
-// shows; and it says nothing while it draws.
+// The plot and the track map say why when they can draw nothing: the laps' files lack their
+// channel, or no track gives the laps the track distance the axis shows; they say nothing while
+// they draw. The scatter and the histogram draw an empty plot then and say nothing at all.
 
 #include <gtest/gtest.h>
 
@@ -163,22 +163,20 @@ INSTANTIATE_TEST_SUITE_P(
                   Surroundings::with_track,
                   CursorAxis::track_distance,
                   {{"No laps", 1}}},
-        // The logger recorded neither pedals nor g-forces: each view names what it lacks.
+        // The logger recorded neither pedals nor g-forces: the plot and the map name what they
+        // lack.
         BlankCase{"missing_channels",
                   traces::test::vbo_laps,
                   Surroundings::with_track,
                   CursorAxis::time,
-                  {{unavailable("Brake"), 3},
-                   {unavailable("Lateral G"), 1},
-                   {unavailable("Longitudinal G"), 1},
-                   {"No laps", 1}}},
-        // Laps found without a track have no track distance: every view drawn on it says so,
-        // the histogram counts their values all the same.
+                  {{unavailable("Brake"), 2}, {"No laps", 1}}},
+        // Laps found without a track have no track distance: the plot and the map drawn on it
+        // say so, the histogram counts their values all the same.
         BlankCase{"no_track",
                   amg_laps_without_track,
                   Surroundings::without_track,
                   CursorAxis::track_distance,
-                  {{std::string(no_track_distance_text), 3}, {"No laps", 1}}},
+                  {{std::string(no_track_distance_text), 2}, {"No laps", 1}}},
         // On time the same laps draw everywhere.
         BlankCase{"no_track_on_time",
                   amg_laps_without_track,

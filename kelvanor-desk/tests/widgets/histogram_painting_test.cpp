@@ -161,6 +161,9 @@ TEST(HistogramPainting, TheCountColumnHoldsTheLabelsOfEveryStepTheAxisMayTake) {
             counts.scale = {.domain_start = c.scale.lower, .domain_end = c.scale.upper};
             counts.step =
                 count_axis_step(c.scale.lower, c.scale.upper, height, rem, rem, c.time_weighted);
+            // A time axis ends its last label in seconds, as it is painted.
+            if (c.time_weighted)
+                counts.unit = kui::SharedString("s");
             std::vector<std::string> labels;
             for (const auto& tick : axis::compute_axis_ticks(counts))
                 labels.push_back(tick.label);

@@ -1,6 +1,7 @@
 // Widgets squeezed side by side in one row keep their texts apart and inside their panels: the
-// scatter's reasons, the events table's header, the value widget's number and title, the
-// histogram's axis labels, the lap table's metric header and the stint's lap labels.
+// events table's header, the value widget's number and title, the histogram's axis labels, the
+// lap table's metric header and the stint's lap labels; a chart without its channel writes
+// nothing over its empty plot.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ namespace {
 
 namespace rec = application::records;
 
-// The recording has no g-forces, so the scatter says why for both of its channels.
+// The recording has no g-forces, so the scatter has no point to draw.
 constexpr std::string_view narrow_row_document = R"({
   "name": "Narrow",
   "layout": {"column_widths_rems": [20.0, 40.0, 20.0],
@@ -83,7 +84,7 @@ struct NarrowRow : ::testing::TestWithParam<float> {
         outing = testing::select_recorded_laps(app, {run.laps.front()});
         auto record =
             application::read_text_value<application::Record<rec::pages::PersistedTelemetryPage>>(
-                narrow_row_document);
+                document());
         ASSERT_TRUE(record.has_value()) << record.error();
         const auto page = TelemetryPage::from_persisted(std::move(*record), app);
         handle = testing::open_plot_page_window(app, page, {GetParam(), 200});
@@ -93,6 +94,7 @@ struct NarrowRow : ::testing::TestWithParam<float> {
             test_app.draw(handle);
         }
     }
+    virtual std::string_view document() const { return narrow_row_document; }
     kui::Window& window() { return test_app.window(handle); }
     std::optional<kui::Bounds> card(std::string_view label) {
         for (const auto& node : window().access_nodes())
@@ -157,29 +159,6 @@ TEST_P(NarrowRow, TheValueKeepsAMarginFromItsPanelsBorder) {
     EXPECT_TRUE(found) << "the speed is shown with its unit";
 }
 
-// Too short for its reasons in the type it starts with, the scatter still says them whole: no
-// line runs past its card's foot, and what is left out ends in an ellipsis, never mid-letter.
-TEST_P(NarrowRow, TheScattersReasonsLieWholeInsideItsCard) {
-    const auto panel = card("G-Forces");
-    ASSERT_TRUE(panel.has_value());
-    const float foot = std::min(panel->bottom(), 200.0F);
-    std::string said;
-    for (const TextBox& t : texts_in(*panel)) {
-        if (t.bounds.top() < panel->top() + 24.0F)
-            continue;  // the title
-        EXPECT_LE(t.bounds.bottom(), foot + 0.5F) << '"' << t.text << "\" runs past the foot";
-        said += (said.empty() ? "" : " ") + t.text;
-    }
-    const std::string reasons =
-        "Lateral G: Channel is unavailable in this outing Longitudinal G: Channel is "
-        "unavailable in this outing";
-    constexpr std::string_view ellipsis = "\u2026";
-    if (said.ends_with(ellipsis))
-        EXPECT_TRUE(reasons.starts_with(said.substr(0, said.size() - ellipsis.size()))) << said;
-    else
-        EXPECT_EQ(said, reasons);
-}
-
 // A number loses no digit to the widget's width: the type shrinks instead.
 TEST_P(NarrowRow, TheValuesNumberKeepsEveryDigit) {
     const auto panel = card("Speed");
@@ -199,20 +178,91 @@ TEST_P(NarrowRow, TheValuesNumberKeepsEveryDigit) {
 // As wide as a row of five in a common window, and narrower still.
 INSTANTIATE_TEST_SUITE_P(Widths, NarrowRow, ::testing::Values(620.0F, 520.0F, 440.0F));
 
-// Narrower still, as one of five widgets on a page squeezed beside the video: the reasons break
-// between words only, and a word that cannot fit even in the smallest type ends in an ellipsis,
-// never goes on as a fragment on the next line ("Chann" / "el").
-struct NarrowestRow : NarrowRow {};
+// The scatter beside a histogram of a channel the recording lacks as well.
+constexpr std::string_view blank_charts_document = R"({
+  "name": "Blank",
+  "layout": {"column_widths_rems": [20.0, 40.0, 20.0],
+             "files_collapsed": true, "video_collapsed": true},
+  "rows": [
+    {"type": "widgets", "row": {"height": 1.0, "widgets": [
+      {"type": "scatter", "widget": {"width": 1.0, "name": "G-Forces",
+        "x_channel": {"channel": {"Mandatory": "LateralG"}, "display_unit_override": null,
+                      "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                      "show_value": true},
+        "y_channel": {"channel": {"Mandatory": "LongitudinalG"}, "display_unit_override": null,
+                      "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                      "show_value": true},
+        "x_min": 0.0, "x_max": 1.0, "x_min_auto": true, "x_max_auto": true,
+        "y_min": 0.0, "y_max": 1.0, "y_min_auto": true, "y_max_auto": true,
+        "aspect_ratio": "square", "show_grid": "ShowGrid",
+        "point_opacity": 0.5, "point_radius": 1.0, "current_radius": 5.0}},
+      {"type": "histogram", "widget": {"width": 1.0, "name": "Lateral",
+        "channel": {"channel": {"Mandatory": "LateralG"}, "display_unit_override": null,
+                    "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                    "show_value": true},
+        "mode": "interleaved", "weight": "sample_count", "value_min": 0.0, "value_max": 1.0,
+        "value_min_auto": true, "value_max_auto": true, "buckets": 20}}
+    ]}}
+  ]
+})";
 
-TEST_P(NarrowestRow, TheScattersReasonsBreakOnlyBetweenWords) {
+struct BlankChartsRow : NarrowRow {
+    std::string_view document() const override { return blank_charts_document; }
+};
+
+// A chart with no values to draw is an empty plot: nothing is written over it, only its title
+// above it.
+TEST_P(BlankChartsRow, AChartWithoutItsChannelDrawsNoTextUnderItsTitle) {
+    for (const std::string_view name : {"G-Forces", "Lateral"}) {
+        SCOPED_TRACE(name);
+        const auto panel = card(name);
+        ASSERT_TRUE(panel.has_value()) << "the widget is drawn";
+        for (const TextBox& t : texts_in(*panel))
+            EXPECT_LT(t.bounds.top(), panel->top() + 24.0F) << '"' << t.text << "\" is drawn";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, BlankChartsRow, ::testing::Values(620.0F, 330.0F));
+
+// A track map coloured by a channel the recording lacks, beside the value and the events.
+constexpr std::string_view blank_map_document = R"({
+  "name": "Narrow map",
+  "layout": {"column_widths_rems": [20.0, 40.0, 20.0],
+             "files_collapsed": true, "video_collapsed": true},
+  "rows": [
+    {"type": "widgets", "row": {"height": 1.0, "widgets": [
+      {"type": "track_map", "widget": {"width": 1.0, "name": "G-Forces", "color_mode": "channel",
+        "channel_layout": "multiple",
+        "channel": {"channel": {"Mandatory": "LateralG"}, "display_unit_override": null,
+                    "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                    "show_value": true},
+        "palette": "sequential", "palette_inverted": false, "logarithmic": false,
+        "value_min": 0.0, "value_max": 1.0, "value_min_auto": true, "value_max_auto": true,
+        "following_car": false, "satellite_visible": false, "show_legend": false,
+        "channel_line_width": 6.0}},
+      {"type": "value", "widget": {"width": 1.0, "name": "Speed", "aggregation": "current",
+        "channel": {"channel": {"Base": "Speed"}, "display_unit_override": null,
+                    "fill_opacity": 0.0, "smoothness": 0.0, "line_style": "Solid",
+                    "show_value": true}}},
+      {"type": "events", "widget": {"width": 1.0}}
+    ]}}
+  ]
+})";
+
+// Narrower still, as one of five widgets on a page squeezed beside the video: a view's reasons
+// break between words only, and a word that cannot fit even in the smallest type ends in an
+// ellipsis, never goes on as a fragment on the next line ("Chann" / "el").
+struct NarrowestRow : NarrowRow {
+    std::string_view document() const override { return blank_map_document; }
+};
+
+TEST_P(NarrowestRow, AViewsReasonsBreakOnlyBetweenWords) {
     EXPECT_TRUE(testing::save_screenshot(
         window(), app,
         "narrowest_widgets_" + std::to_string(static_cast<int>(GetParam())) + ".png"));
     const auto panel = card("G-Forces");
     ASSERT_TRUE(panel.has_value());
-    const std::string reasons =
-        " Lateral G: Channel is unavailable in this outing Longitudinal G: Channel is "
-        "unavailable in this outing ";
+    const std::string reasons = " Lateral G: Channel is unavailable in this outing ";
     constexpr std::string_view ellipsis = "\u2026";
     std::size_t lines = 0;
     for (const TextBox& t : texts_in(*panel)) {
@@ -234,7 +284,7 @@ TEST_P(NarrowestRow, TheScattersReasonsBreakOnlyBetweenWords) {
                     << '"' << word << "\" in \"" << t.text << "\" is no whole word";
         }
     }
-    EXPECT_GE(lines, 1U) << "the scatter says why it is blank";
+    EXPECT_GE(lines, 1U) << "the map says why it is blank";
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, NarrowestRow, ::testing::Values(330.0F, 270.0F, 200.0F, 150.0F));

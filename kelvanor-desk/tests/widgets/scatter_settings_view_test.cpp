@@ -91,6 +91,107 @@ struct ScatterSettingsOnRealLaps : testing::WidgetRowOnRealLaps {
     }
 };
 
+// The nodes of `role` (and `label`, when one is given), left to right and top to bottom.
+std::vector<kui::Bounds> access_nodes_of(kui::Window& window, kui::AccessRole role,
+                                         std::string_view label = {}) {
+    std::vector<kui::Bounds> found;
+    for (const auto& node : window.access_nodes())
+        if (node.info.role == role && (label.empty() || node.info.label.view() == label))
+            found.push_back(node.bounds);
+    std::ranges::sort(found, {}, [](const kui::Bounds& b) { return std::pair(b.top(), b.left()); });
+    return found;
+}
+
+// The pointer comes over the control first, as a person's does, then presses and releases.
+void click_centre(kui::TestApp& test_app, kui::WindowHandle handle, kui::Bounds bounds) {
+    const kui::Point centre = bounds.center();
+    test_app.simulate_mouse_move(handle, {centre.x - 2, centre.y});
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    test_app.simulate_mouse_move(handle, centre);
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    test_app.simulate_mouse_down(handle, centre);
+    test_app.simulate_mouse_up(handle, centre);
+}
+
+std::optional<kui::Entity<TelemetryWidget>> scatter_widget(const TelemetryPage& page,
+                                                           kui::App& app) {
+    const auto scatter = testing::widget_views<ScatterView>(page, app).front();
+    for (const PageRow& row : page.rows)
+        if (row.widgets)
+            for (const auto& w : row.widgets->read(app).widgets)
+                if (w.read(app).content && w.read(app).content->entity_id() == scatter.id())
+                    return w;
+    return std::nullopt;
+}
+
+// A Y axis's rows sit in its tab's page with no heading of their own, as the X axis's do under
+// "X axis".
+TEST_F(ScatterSettingsOnRealLaps, NoAxisRowsCarryAHeadingOfTheirOwn) {
+    const auto widget = scatter_widget(page->read(app), app);
+    ASSERT_TRUE(widget);
+    const auto before = drawn("Axis");
+    open_widget_settings(widget->downgrade(), test_app.window(handle), app);
+    ASSERT_GE(drawn("Min"), 2) << "the X and the Y axis's rows are shown";
+    EXPECT_EQ(drawn("Axis"), before);
+}
+
+// Tall enough that the Y axes' tab list and the shown axis's rows are in view unscrolled.
+struct ScatterSettingsInATallWindow : ScatterSettingsOnRealLaps {
+    kui::Size window_size() override { return {1400, 2400}; }
+};
+
+// A limit typed on one Y axis's tab but not yet taken is still there after another tab was
+// shown in between.
+TEST_F(ScatterSettingsInATallWindow, ALimitTypedOnAYAxisTabSurvivesShowingAnotherTab) {
+    const auto widget = scatter_widget(page->read(app), app);
+    ASSERT_TRUE(widget);
+    open_widget_settings(widget->downgrade(), test_app.window(handle), app);
+    drawn("");
+    kui::Window& window = test_app.window(handle);
+    const auto add = access_nodes_of(window, kui::AccessRole::button, "Add axis");
+    ASSERT_EQ(add.size(), 1u);
+    click_centre(test_app, handle, add[0]);
+    drawn("");
+    ASSERT_EQ(access_nodes_of(window, kui::AccessRole::tab).size(), 2u);
+    // The Min field of the shown Y axis is the text input in the row of the lowest "Min".
+    const auto min_field = [&]() -> std::optional<kui::Bounds> {
+        std::optional<float> row;
+        for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == "Min")
+                row = std::max(row.value_or(0.0F), line->origin.y + line->line_height / 2);
+        if (row)
+            for (const kui::Bounds& input : access_nodes_of(window, kui::AccessRole::text_input))
+                if (input.top() < *row && input.bottom() > *row && input.left() > 100)
+                    return input;
+        return std::nullopt;
+    };
+    const auto field_text = [&](kui::Bounds field) {
+        for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
+            if (const float y = line->origin.y + line->line_height / 2;
+                y > field.top() && y < field.bottom() && line->origin.x >= field.left() &&
+                line->origin.x < field.right())
+                return std::string(line->line.text());
+        return std::string();
+    };
+    const auto field = min_field();
+    ASSERT_TRUE(field);
+    click_centre(test_app, handle, *field);
+    drawn("");
+    for (const char* key : {"1", "e"})
+        test_app.simulate_keystroke(handle, key);
+    drawn("");
+    const std::string typed = field_text(*min_field());
+    ASSERT_TRUE(typed.ends_with("1e")) << typed;
+    click_centre(test_app, handle, access_nodes_of(window, kui::AccessRole::tab).at(0));
+    drawn("");
+    click_centre(test_app, handle, access_nodes_of(window, kui::AccessRole::tab).at(1));
+    drawn("");
+    ASSERT_TRUE(min_field());
+    EXPECT_EQ(field_text(*min_field()), typed);
+}
+
 TEST_F(ScatterSettingsOnRealLaps, EachAxisWritesItsLimitsInTheUnitItsValuesAreShownIn) {
     const auto scatter = testing::widget_views<ScatterView>(page->read(app), app).front();
     const auto unit = scatter.read(app).slot_unit(0);

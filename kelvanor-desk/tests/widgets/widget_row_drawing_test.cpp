@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -164,6 +169,65 @@ TEST_F(WidgetRowOnRealLaps, TheScatterColoursItsLapsByLapOrByOuting) {
     EXPECT_EQ(by_outing[1], lap_color(3));
 }
 
+// The readout's card: the tooltip's padding and the theme's corner radius, and 4 design pixels
+// between its heading, its X line and its Y line.
+void expect_readout_layout(kui::Window& window, const std::string& title,
+                           const std::string& x_label, const std::string& y_label,
+                           kui::Hsla lap_colour) {
+    const kui::Scene& scene = window.scene();
+    const auto texts = scene.all<kui::TextPrimitive>();
+    const auto box_of = [](const kui::TextPrimitive& t) {
+        return kui::Bounds{t.origin, {t.line.width(), t.line_height}};
+    };
+    const kui::TextPrimitive* heading = nullptr;
+    for (const kui::TextPrimitive* t : texts)
+        if (t->line.text() == title)
+            heading = t;
+    ASSERT_NE(heading, nullptr) << "the readout is drawn";
+    std::optional<kui::Bounds> card;
+    std::optional<float> radius;
+    for (const kui::QuadPrimitive* quad : scene.all<kui::QuadPrimitive>())
+        if (quad->border_widths.top > 0 && quad->bounds.contains(heading->origin) &&
+            (!card || quad->bounds.size.width < card->size.width)) {
+            card = quad->bounds;
+            radius = quad->radii.top_left;
+        }
+    ASSERT_TRUE(card);
+    const float dp = window.rem_size() / 14.0F;
+    EXPECT_NEAR(*radius, 8.0F * dp, 0.01F);
+    std::optional<kui::Bounds> dot;
+    for (const kui::QuadPrimitive* quad : scene.all<kui::QuadPrimitive>())
+        if (quad->background == lap_colour && card->contains(quad->bounds.center()) &&
+            std::abs(quad->bounds.size.width - 6.0F * dp) < 0.01F)
+            dot = quad->bounds;
+    ASSERT_TRUE(dot) << "the lap's dot";
+    EXPECT_NEAR(dot->left() - card->left(), dp + 8.0F * dp, 0.01F) << "border and padding";
+    // Each line's extent: every text of the card that shares the label's line.
+    const auto line_of = [&](const std::string& label) -> std::optional<kui::Bounds> {
+        const kui::TextPrimitive* named = nullptr;
+        for (const kui::TextPrimitive* t : texts)
+            if (t->line.text() == label && card->contains(t->origin))
+                named = t;
+        if (!named)
+            return std::nullopt;
+        float top = named->origin.y;
+        float bottom = top + named->line_height;
+        for (const kui::TextPrimitive* t : texts) {
+            const kui::Bounds b = box_of(*t);
+            if (card->contains(t->origin) && b.top() < named->origin.y + named->line_height &&
+                b.bottom() > named->origin.y) {
+                top = std::min(top, b.top());
+                bottom = std::max(bottom, b.bottom());
+            }
+        }
+        return kui::Bounds{{card->left(), top}, {card->size.width, bottom - top}};
+    };
+    const auto x_line = line_of(x_label);
+    const auto y_line = line_of(y_label);
+    ASSERT_TRUE(x_line && y_line);
+    EXPECT_NEAR(y_line->top() - x_line->bottom(), 4.0F * dp, 0.5F) << "between the X and Y lines";
+}
+
 TEST_F(WidgetRowOnRealLaps, ThePointerOverAScatterPointHoversItsLapAndValues) {
     const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
     ASSERT_EQ(scatters.size(), 1U);
@@ -199,6 +263,8 @@ TEST_F(WidgetRowOnRealLaps, ThePointerOverAScatterPointHoversItsLapAndValues) {
     EXPECT_NE(view.read(app).hover_title()->find(" - "), std::string::npos);
     test_app.draw(handle);
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "scatter_hover.png"));
+    expect_readout_layout(test_app.window(handle), *view.read(app).hover_title(), *rows[0].label,
+                          *rows[1].label, hover->colour);
 
     // Outside the plot, nothing is hovered.
     test_app.simulate_mouse_move(handle, {area.right() + 1.0F, area.top() + 1.0F});

@@ -231,7 +231,8 @@ const RecordSpec<PersistedTelemetryPlotAxis>& PersistedTelemetryPlotAxis::spec()
              "id", {.defaulted = true, .description = "identity of the axis; absent: a new one"}),
          field<&P::name, kinds::Text>("name", {.description = axis_name_text}),
          field<&P::color_index, kinds::Usize>("color_index", {.description = color_index_text}),
-         field<&P::show_grid, OptionalGrid>("show_grid"),
+         // Written even when none, but a short array leaves it out like any defaulted key.
+         field<&P::show_grid, OptionalGrid>("show_grid", {.defaulted = true}),
          field<&P::logarithmic, kinds::Bool>("logarithmic", {.defaulted = true}),
          field<&P::min, kinds::F64>("min"), field<&P::min_auto, kinds::Bool>("min_auto"),
          field<&P::max, kinds::F64>("max"), field<&P::max_auto, kinds::Bool>("max_auto"),

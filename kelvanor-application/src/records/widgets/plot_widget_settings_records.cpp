@@ -4,6 +4,8 @@
 
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 
+#include <cstdint>
+
 namespace kelvanor::application::records::widgets {
 
 using application::field;
@@ -40,8 +42,14 @@ struct Within {
     static SchemaType schema_type() {
         return {"Within", "kelvanor_desk::widgets::Within", true, [](SchemaGenerator& generator) {
                     Json schema = generator.request_subschema(Kind::schema_type());
-                    schema["minimum"] = Least;
-                    schema["maximum"] = Most;
+                    // A whole-number kind publishes whole bounds (1, not 1.0), as it reads them.
+                    if (schema.contains("type") && schema["type"] == "integer") {
+                        schema["minimum"] = static_cast<std::int64_t>(Least);
+                        schema["maximum"] = static_cast<std::int64_t>(Most);
+                    } else {
+                        schema["minimum"] = Least;
+                        schema["maximum"] = Most;
+                    }
                     return schema;
                 }};
     }

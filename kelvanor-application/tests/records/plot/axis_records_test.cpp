@@ -88,6 +88,11 @@ const std::vector<RecordCase>& persisted_axis_cases() {
               "invalid length 12, expected struct PersistedTelemetryPlotAxis with 13 elements"),
         fails("[]",
               "invalid length 1, expected struct PersistedTelemetryPlotAxis with 13 elements"),
+        // The grid and the scale have defaults, so a short array first misses the lower limit.
+        fails(R"([$1,"A",0])",
+              "invalid length 5, expected struct PersistedTelemetryPlotAxis with 13 elements"),
+        fails(R"([$1,"A",0,"ShowGrid"])",
+              "invalid length 5, expected struct PersistedTelemetryPlotAxis with 13 elements"),
         fails(R"({"name":"A","color_index":0,"min_auto":true,"max":1,"max_auto":true})",
               "missing field `min`"),
         fails(R"({"name":"A","color_index":0,"min":0,"min_auto":true,"max":1,"max_auto":true})",

@@ -313,8 +313,9 @@ TEST(WidgetSettingsRecords, TheHistogramSchemaCarriesItsLimitsAndDescriptions) {
     const Json document = root_schema_document(Record<HistogramSettings>::schema_type());
     const Json& properties = document["properties"];
     EXPECT_EQ(properties["name"], Json::parse(R"({"type":"string","maxLength":256})"));
-    EXPECT_EQ(properties["buckets"]["minimum"], 1.0);
-    EXPECT_EQ(properties["buckets"]["maximum"], 512.0);
+    // Compared as text: a whole-number count's bounds are written 1 and 512, never 1.0.
+    EXPECT_EQ(properties["buckets"].dump(),
+              R"({"type":"integer","format":"uint","minimum":1,"maximum":512})");
     EXPECT_EQ(properties["show_x_axis_values"]["description"],
               "Axis values: the values under the bars and the count or time beside them.");
     EXPECT_EQ(properties["laps"]["description"],

@@ -239,8 +239,6 @@ class ScatterView {
     void refresh_entry(YAxis& axis, const traces::TraceLap& lap, ScatterLap& drawn);
     std::optional<ScatterHover> hover_test(float rem);
     std::optional<kui::AnyElement> hover_readout(float rem) const;
-    // Why nothing can be drawn, in lines to show over the graph; empty while it can draw.
-    std::vector<std::string> blank_reasons(const kui::App& app) const;
     void name_scatter_axes(
         ScatterFrame& frame,
         const application::records::widgets::PersistedScatterWidget& upgraded) const;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/popover/popover.hpp"
@@ -47,7 +48,7 @@ struct PaletteRow {
 
     kui::AnyElement render(kui::Window&, kui::Context<PaletteRow>&) const {
         auto row = kui::div();
-        row.flex().flex_row().items_center().gap(kui::px(tile_gap_px)).p(kui::px(tile_gap_px));
+        row.flex().flex_row().items_center().gap(settings_form::design_px(tile_gap_px));
         for (std::size_t position = 0; position < cell->colors.size(); ++position)
             row.child(tile(position));
         return kui::into_any(std::move(row));
@@ -55,20 +56,20 @@ struct PaletteRow {
 
     kui::Div tile(std::size_t position) const {
         auto dot = kui::div();
-        dot.w(kui::px(tile_dot_px))
-            .h(kui::px(tile_dot_px))
+        dot.w(settings_form::design_px(tile_dot_px))
+            .h(settings_form::design_px(tile_dot_px))
             .rounded(kui::px(9999))
             .bg(cell->colors[position]);
         auto box = kui::div();
         box.id(kui::ElementId("color-picker", position))
             .role(kui::AccessRole::button)
             .aria_label(kui::SharedString("Color " + std::to_string(position + 1)))
-            .w(kui::px(tile_px))
-            .h(kui::px(tile_px))
+            .w(settings_form::design_px(tile_px))
+            .h(settings_form::design_px(tile_px))
             .flex()
             .items_center()
             .justify_center()
-            .rounded(kui::px(4))
+            .rounded(settings_form::design_px(4))
             .cursor_pointer()
             .hover([](kui::StyleRefinement s) {
                 s.background = design::design_color("hover");
@@ -113,19 +114,19 @@ ColorChoices lap_color_choices(std::size_t selected, ColorChoice on_choose) {
 
 kui::AnyElement ColorButton::render() const {
     auto dot = kui::div();
-    dot.w(kui::px(button_dot_px))
-        .h(kui::px(button_dot_px))
+    dot.w(settings_form::design_px(button_dot_px))
+        .h(settings_form::design_px(button_dot_px))
         .rounded(kui::px(9999))
         .bg(color)
-        .border(kui::px(1))
+        .border(settings_form::design_px(1))
         .border_color(highlighted || open ? design::design_color("foreground")
                                           : kui::Hsla{0, 0, 0, 0});
     auto box = kui::div();
     box.id("color-button")
         .role(kui::AccessRole::button)
         .aria_label("Choose color")
-        .w(kui::px(button_px))
-        .h(kui::px(button_px))
+        .w(settings_form::design_px(button_px))
+        .h(settings_form::design_px(button_px))
         .flex()
         .items_center()
         .justify_center()

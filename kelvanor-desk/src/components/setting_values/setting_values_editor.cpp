@@ -9,6 +9,7 @@
 #include "kelvanor-desk-model/state/script_settings_file.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/setting_values/setting_value_edits.hpp"
+#include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -33,8 +34,6 @@ using telemetry::ConcreteUnit;
 
 constexpr float value_cell_px = 130;
 constexpr float unit_cell_px = 110;
-// The placeholder's width at the field's text size.
-constexpr float new_name_min_rems = 10;
 constexpr const char* no_unit_text = "None";
 constexpr const char* log_target = "kelvanor_desk::components::setting_values";
 
@@ -72,7 +71,7 @@ std::optional<double> parse_number(std::string_view text) {
 
 kui::AnyElement small_text(std::string text, float size_px, const char* color) {
     auto line = kui::div();
-    line.text_size(kui::px(size_px))
+    line.text_size(settings_form::design_px(size_px))
         .text_color(design::design_color(color))
         .child(kui::text(kui::SharedString(std::move(text))));
     return kui::into_any(std::move(line));
@@ -117,7 +116,7 @@ kui::AnyElement number_field(const std::string& id, double value, NumberReport r
             input.set_value(number_text(value), window, cx);
     });
     auto cell = kui::div();
-    cell.w(kui::px(value_cell_px))
+    cell.w(settings_form::design_px(value_cell_px))
         .flex_shrink_0()
         .child(kit::NumberInput(field->input).render(window, app));
     return kui::into_any(std::move(cell));
@@ -143,7 +142,7 @@ kui::AnyElement unit_field(const std::string& id, std::optional<ConcreteUnit> un
                            UnitReport report, kui::Window& window, kui::App& app) {
     const std::optional<std::string> text = unit ? script_unit_text(*unit) : std::nullopt;
     auto cell = kui::div();
-    cell.w(kui::px(unit_cell_px))
+    cell.w(settings_form::design_px(unit_cell_px))
         .flex_shrink_0()
         .child(ChoiceField{.choices = unit_texts(),
                            .id = kui::ElementId(kui::SharedString(id)),
@@ -159,7 +158,7 @@ kui::AnyElement unit_field(const std::string& id, std::optional<ConcreteUnit> un
 
 kui::Div line() {
     auto row = kui::div();
-    row.flex().flex_row().w_full().items_center().gap(kui::px(8));
+    row.flex().flex_row().w_full().items_center().gap(settings_form::design_px(8));
     return row;
 }
 
@@ -221,7 +220,7 @@ kui::AnyElement setting_row(const SettingValuesEditor& editor, const std::string
         .flex()
         .flex_col()
         .w_full()
-        .gap(kui::px(2))
+        .gap(settings_form::design_px(2))
         .child(std::move(entry));
     if (editor.global_values)
         row.child(small_text(global_setting_hint(*editor.global_values, name), 11, "support"));
@@ -254,13 +253,10 @@ void add_setting(const std::shared_ptr<const SettingValuesSource>& source,
 kui::AnyElement add_line(const SettingValuesEditor& editor,
                          const std::shared_ptr<NewSetting>& adding, kui::Window& window,
                          kui::App& app) {
-    // A new name needs room to be read as it is typed: where the fixed cells leave the name too
-    // little, they move onto a second line.
     auto row = line();
-    row.flex_wrap();
     auto name_input = kit::Input(adding->name_input).render(window, app);
     name_input.w_full();
-    row.child(name_cell().min_w(kui::rems(new_name_min_rems)).child(std::move(name_input)));
+    row.child(name_cell().child(std::move(name_input)));
     row.child(number_field(
         editor.id + "-new-value", adding->value,
         [weak = std::weak_ptr<NewSetting>(adding)](double value, kui::App& a) {
@@ -308,7 +304,11 @@ kui::AnyElement SettingValuesEditor::render(kui::Window& window, kui::App& app) 
                 .unit = std::nullopt});
         });
     auto column = kui::div();
-    column.id(kui::ElementId(kui::SharedString(id))).flex().flex_col().w_full().gap(kui::px(8));
+    column.id(kui::ElementId(kui::SharedString(id)))
+        .flex()
+        .flex_col()
+        .w_full()
+        .gap(settings_form::design_px(8));
     if (values)
         for (const auto& [name, setting] : *values)
             column.child(setting_row(*this, name, setting, window, app));
