@@ -132,7 +132,6 @@ void toggle_logarithmic(const kui::WeakEntity<TelemetryPlotAxis>& axis,
         rewrite(states->max, now.max);
 }
 
-// The control in the form's slot, followed by the unit it is read in when there is one.
 // The palette position is the colour index itself; an index past the palette from a saved file
 // outlines no swatch and stays until the user picks one.
 kui::AnyElement color_control(const AxisEntity& axis, const AxisSettings& now, kui::Window& window,
