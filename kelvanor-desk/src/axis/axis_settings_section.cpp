@@ -132,16 +132,6 @@ void toggle_logarithmic(const kui::WeakEntity<TelemetryPlotAxis>& axis,
         rewrite(states->max, now.max);
 }
 
-// The control in the form's slot, followed by the unit it is read in when there is one.
-kui::AnyElement suffixed(kui::AnyElement control, std::optional<kui::AnyElement> suffix) {
-    if (!suffix)
-        return settings_form::control_slot(std::move(control));
-    auto row = kui::div();
-    row.flex().flex_row().items_center().gap(kui::px(4));
-    row.child(settings_form::control_slot(std::move(control))).child(std::move(*suffix));
-    return kui::into_any(std::move(row));
-}
-
 // The palette position is the colour index itself; an index past the palette from a saved file
 // outlines no swatch and stays until the user picks one.
 kui::AnyElement color_control(const AxisEntity& axis, const AxisSettings& now, kui::Window& window,
@@ -201,9 +191,11 @@ kui::AnyElement grid_values_control(const AxisEntity& axis, const AxisSettings& 
                              .render(window, app));
 }
 
+// A value field shows the axis's unit, when it has one, inside the end of its input.
 kui::AnyElement text_control(const kui::Entity<kit::InputState>& state, bool valid,
-                             kui::Window& window, kui::App& app) {
-    auto input = kit::Input(state).render(window, app);
+                             kui::Window& window, kui::App& app,
+                             const std::optional<kui::SharedString>& unit = std::nullopt) {
+    auto input = kit::Input(state).suffix(unit_suffix_builder(unit)).render(window, app);
     input.w_full();
     if (!valid)
         input.text_color(kit::design::design_color("danger"));
@@ -241,19 +233,16 @@ kui::AnyElement render_axis_settings(const AxisEntity& axis,
                 .render(window, app));
     const std::optional<kui::SharedString> unit = unit_label(display_unit);
     std::move(section)
-        .field("Min",
-               suffixed(text_control(states->min, marks.min_valid, window, app), unit_suffix(unit)))
-        .field("Max",
-               suffixed(text_control(states->max, marks.max_valid, window, app), unit_suffix(unit)))
+        .field("Min", control_slot(text_control(states->min, marks.min_valid, window, app, unit)))
+        .field("Max", control_slot(text_control(states->max, marks.max_valid, window, app, unit)))
         .field("Grid", control_slot(grid_control(axis, now, window, app)));
     if (now.show_grid == ShowAxisGrid::ShowGrid) {
         const bool step_valid = parse_grid_step(states->step.read(app).text()).has_value();
         // The step only spaces the grid, so it sits under the grid's own rows.
         std::move(section)
             .field("Grid values", grid_values_control(axis, now, window, app))
-            .indented_field(
-                "Grid step",
-                suffixed(text_control(states->step, step_valid, window, app), unit_suffix(unit)));
+            .indented_field("Grid step", control_slot(text_control(states->step, step_valid, window,
+                                                                   app, unit)));
     }
     // The lines close the axis's card, inset as its field rows are.
     auto lines = kui::div();

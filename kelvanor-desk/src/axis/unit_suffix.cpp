@@ -18,6 +18,14 @@ std::optional<kui::AnyElement> unit_suffix(const std::optional<kui::SharedString
     return kui::into_any(std::move(suffix));
 }
 
+std::shared_ptr<const orsolt::ui::ElementBuilder> unit_suffix_builder(
+    const std::optional<kui::SharedString>& unit) {
+    if (!unit || unit->view().empty())
+        return nullptr;
+    return std::make_shared<const orsolt::ui::ElementBuilder>(
+        [text = *unit](kui::Window&, kui::App&) { return *unit_suffix(text); });
+}
+
 std::optional<kui::SharedString> unit_label(std::optional<telemetry::ConcreteUnit> display_unit) {
     if (!display_unit)
         return std::nullopt;

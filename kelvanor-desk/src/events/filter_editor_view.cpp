@@ -26,8 +26,13 @@ namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 using settings_form::design_px;
 
-// The Unit and Message labels share one width, so that their inputs line up.
-constexpr float text_label_width_px = 64;
+// The Unit and Message rows are the settings forms' labelled rows: the label on the left, the
+// input in a box of 280 on the right that gives way down to 120 and never takes more than 72 %
+// of the row, so the label keeps its room.
+constexpr float text_gap_px = 12;
+constexpr float text_box_px = 280;
+constexpr float text_box_min_px = 120;
+constexpr float text_box_max_share = 0.72F;
 
 kui::AnyElement bound_row(const char* label, const char* switch_id, FilterBound bound, bool enabled,
                           const kui::Entity<kit::InputState>& input,
@@ -49,21 +54,26 @@ kui::AnyElement text_row(const char* label, const kui::Entity<kit::InputState>& 
                          kui::Window& window, kui::App& app) {
     auto name = kui::div();
     name.flex_none()
-        .w(design_px(text_label_width_px))
+        .whitespace_nowrap()
         .text_color(design::design_color("support"))
         .child(kui::text(kui::SharedString(label)));
-    auto field = kui::div();
-    field.flex_grow()
-        .min_w(kui::px(0))
-        .child(kit::Input(input).min_w(kui::Length(kui::relative(1))).render(window, app));
+    auto box = kui::div();
+    box.flex()
+        .flex_col()
+        .w(design_px(text_box_px))
+        .min_w(design_px(text_box_min_px))
+        .max_w(kui::relative(text_box_max_share))
+        .flex_shrink(1)
+        .child(kit::Input(input).render(window, app));
     auto row = kui::div();
     row.flex()
         .flex_row()
         .w_full()
         .items_center()
-        .gap(design_px(12))
+        .justify_between()
+        .gap(design_px(text_gap_px))
         .child(std::move(name))
-        .child(std::move(field));
+        .child(std::move(box));
     return kui::into_any(std::move(row));
 }
 

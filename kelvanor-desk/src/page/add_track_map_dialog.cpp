@@ -80,7 +80,7 @@ kui::AnyElement State::render(kui::Window& window, kui::Context<State>& cx) {
     auto palette_select =
         OptionSelect<TrackMapPalette>{
             .id = kui::ElementId(kui::SharedString(std::string("add-track-map-palette-") +
-                                                   (palette_inverted ? "1" : "0"))),
+                                                   (palette_inverted ? "true" : "false"))),
             .options = palette_options(),
             .selected = palette,
             .on_change = dialog_field_setter(dialog, &State::palette),

@@ -300,6 +300,27 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
     return std::nullopt;
 }
 
+// The frame's element id, named for the kind it holds.
+const char* widget_frame_id(WidgetKind kind) {
+    switch (kind) {
+        case WidgetKind::Events:
+            return "events-widget";
+        case WidgetKind::Value:
+            return "value-widget";
+        case WidgetKind::Table:
+            return "table-widget";
+        case WidgetKind::Histogram:
+            return "histogram-widget";
+        case WidgetKind::Scatter:
+            return "scatter-widget";
+        case WidgetKind::TrackMap:
+            return "track-map-widget";
+        case WidgetKind::Stint:
+            return "stint-widget";
+    }
+    return "telemetry-widget";
+}
+
 // The tile before the title that drags the widget.
 kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
                             kui::EntityId self) {
@@ -314,7 +335,9 @@ kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
         .size(kui::px(design::design_geometry("icon_tile") * rem))
         .rounded(kui::px(design::design_geometry("radius") * rem))
         .cursor(kui::CursorStyle::closed_hand)
-        .child(orsolt::ui::Icon(IconName::path(IconName::figma_ellipsis)).with_color(foreground));
+        .child(orsolt::ui::Icon(IconName::path(IconName::figma_ellipsis))
+                   .size(kui::px(design::design_geometry("icon_glyph") * rem))
+                   .with_color(foreground));
     if (widget.drag_source)
         handle = widget.drag_source(std::move(handle));
     return kui::into_any(std::move(handle));
@@ -362,29 +385,28 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
     // A map colouring best sectors is titled by the two sides it compares; over imagery its
     // header floats on the map instead of taking a row above it.
     bool floating_header = false;
-    kui::Hsla frame_colour = design::design_color("border");
+    std::optional<kui::Hsla> frame_accent;
     if (const auto map = content ? content->downcast<widgets::TrackMapView>() : std::nullopt) {
         const widgets::TrackMapView& view = map->read(cx.app());
         if (auto compared = view.best_sectors_title(window, cx.app()))
             title = std::move(*compared);
         floating_header = view.saved().satellite_visible && view.satellite_layer();
-        // A map colouring one lap is framed in that lap's colour.
-        frame_colour = view.frame_accent().value_or(frame_colour);
+        frame_accent = view.frame_accent();
     }
     auto card = kui::div();
-    card.id(kui::ElementId(kui::SharedString("telemetry-widget"), cx.entity_id()))
+    card.id(kui::ElementId(kui::SharedString(widget_frame_id(kind())), cx.entity_id()))
         .flex()
         .flex_col()
         .relative_position()
         .size_full()
         .rounded(kui::px(widget_frame_radius_px))
         .overflow_hidden()
-        .border_1()
-        .border_color(frame_colour)
         .bg(design::design_color("panel"))
-        .text_color(design::design_color("muted"))
         .group(kui::SharedString("telemetry-widget"))
         .aria_label(kui::SharedString(title));
+    // A map colouring one lap is framed in that lap's colour; no other frame has a border.
+    if (frame_accent)
+        card.border(kui::rems(1.0F / 14)).border_color(*frame_accent);
     auto header =
         ResponsiveWidgetHeader{
             .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),

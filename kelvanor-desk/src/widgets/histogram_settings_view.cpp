@@ -110,21 +110,16 @@ kui::AnyElement input_control(const kui::Entity<kit::InputState>& input, kui::Wi
     return settings_form::control_slot(std::move(field));
 }
 
-// A bound's input with the unit the channel is shown in after it, when it has one.
+// A bound's input, with the unit the channel is shown in inside its end when it has one.
 kui::AnyElement bound_control(const kui::Entity<kit::InputState>& input, bool valid,
                               const std::string& unit, kui::Window& window, kui::App& app) {
-    auto suffix = axis::unit_suffix(kui::SharedString(unit));
-    if (!suffix)
-        return input_control(input, window, app, valid);
-    // The field fills the room the unit leaves: a flex item's own width is only its padding.
-    auto field = kit::Input(input).min_w(kui::Length(kui::relative(1))).render(window, app);
+    auto field = kit::Input(input)
+                     .min_w(kui::Length(kui::relative(1)))
+                     .suffix(axis::unit_suffix_builder(kui::SharedString(unit)))
+                     .render(window, app);
     if (!valid)
         field.border_color(kit::design::design_color("danger"));
-    auto row = kui::div();
-    row.flex().flex_row().items_center().gap(kui::rems(0.25F)).w_full();
-    row.child(kui::div().flex_1().min_w(kui::px(0)).child(std::move(field)));
-    row.child(std::move(*suffix));
-    return settings_form::control_slot(std::move(row));
+    return settings_form::control_slot(std::move(field));
 }
 
 kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on,

@@ -69,9 +69,12 @@ kui::Div action_group(const std::vector<HeaderAction>& actions, bool first, kui:
 }
 
 ui::PopupMenu actions_menu(const std::vector<HeaderAction>& actions, ui::PopupMenu menu) {
-    for (const HeaderAction& action : actions)
+    for (const HeaderAction& action : actions) {
         menu = std::move(menu).item(kui::SharedString(action.label), action.toggled, false,
                                     action.on_click);
+        auto& entry = menu.items().back();
+        entry = ui::PopupMenuItem::icon_of(std::move(entry), ui::Icon(action.icon));
+    }
     return menu;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
 #include <tuple>
@@ -456,13 +457,26 @@ void TableView::measure(kui::Window& window, kui::App& app) {
         table.total_width += width;
 }
 
-std::shared_ptr<const std::vector<telemetry::TimedSample>> TableView::samples_of(
-    std::uint64_t lap_key, std::size_t column, const traces::LapSeries& series) {
+AggregateLapSeries TableView::script_series(const traces::TraceLap& lap, std::size_t column,
+                                            const traces::LapSeries& series) {
     // Lap keys are entity ids, far below 2^56: the column fits above them.
-    ScriptSamples& kept = script_samples_[lap_key ^ (static_cast<std::uint64_t>(column) << 56)];
-    if (!kept.samples || kept.change_count != series.change_count())
-        kept = {.change_count = series.change_count(), .samples = script_samples(series)};
-    return kept.samples;
+    ScriptSamples& kept =
+        script_samples_[lap.identity ^ (static_cast<std::uint64_t>(column) << 56)];
+    const traces::ChannelTrace& trace = *traces_[column];
+    if (!kept.samples || kept.change_count != series.change_count()) {
+        kept.change_count = series.change_count();
+        kept.samples = script_samples(series);
+        remember_version(kept.versions, kept.change_count, trace.cache_version(lap));
+    }
+    AggregateLapSeries lap_series{.snapshot = {.storage = reinterpret_cast<std::uintptr_t>(&series),
+                                               .version = series.change_count(),
+                                               .samples = series.appended()},
+                                  .samples = kept.samples};
+    if (lap.kind == traces::TraceLapKind::Live) {
+        lap_series.growing = true;
+        lap_series.samples_since = appended_samples_since(trace, lap, kept.versions);
+    }
+    return lap_series;
 }
 
 std::optional<AggregateGateContext> TableView::gate_of_column(std::size_t column) const {
@@ -483,9 +497,20 @@ bool TableView::update_script_cells(kui::App& app) {
     for (std::size_t c = 0; c < columns.size(); ++c)
         if (const traces::ChannelTrace* trace = trace_of_column(c))
             units[c] = aggregate_channel_unit(*trace);
+    // The laps still recorded into, whose series grow while they are shown.
+    std::unordered_set<std::uint64_t> live;
+    for (const auto& trace : traces_)
+        if (trace)
+            for (const traces::TraceLap& lap : trace->drawn_laps())
+                if (lap.kind == traces::TraceLapKind::Live)
+                    live.insert(lap.identity);
     bool changed = false;
     for (auto& [key, entry] : prepared_->entries) {
         const TableLapRef ref{.lap_key = key};
+        const traces::TraceLap trace_lap{.kind = live.contains(key)
+                                                     ? traces::TraceLapKind::Live
+                                                     : traces::TraceLapKind::Recorded,
+                                         .identity = key};
         for (const TableScriptCell& cell : script_cells_) {
             const TableColumnSource& column = columns[cell.column];
             const traces::LapSeries* series = column.series ? column.series(ref) : nullptr;
@@ -495,10 +520,7 @@ bool TableView::update_script_cells(kui::App& app) {
             } else if (!series) {
                 lap.state = AggregateLapSeries::State::loading;
             } else {
-                lap.snapshot = {.storage = reinterpret_cast<std::uintptr_t>(series),
-                                .version = series->change_count(),
-                                .samples = series->appended()};
-                lap.samples = samples_of(key, cell.column, *series);
+                lap = script_series(trace_lap, cell.column, *series);
             }
             ScriptAggregateLookup lookup{.script = cell.script,
                                          .lap_first = static_cast<std::uint32_t>(key),

@@ -172,6 +172,25 @@ TEST(AxisSettingsSection, LimitsTypedInTheirFieldsReachTheAxisWhenTheyFit) {
     EXPECT_EQ(w.text_of(1), "5abc") << "and stays as typed";
 }
 
+TEST(AxisSettingsSection, TheUnitIsShownInsideTheEndOfEachLimitField) {
+    AxisPanelWindow w(ConcreteUnit(SpeedUnit::KilometersPerHour));
+    const float slot = 200.F / 14 * w.window().rem_size();
+    std::vector<kui::Bounds> units;
+    for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "km/h")
+            units.push_back({line->origin, {line->line.width(), line->line_height}});
+    ASSERT_EQ(units.size(), 2U) << "after Min and Max";
+    for (std::size_t field : {1U, 2U}) {
+        const kui::Bounds input = w.nodes(kui::AccessRole::text_input).at(field);
+        EXPECT_NEAR(input.size.width, slot, 0.5F) << "the field keeps its box";
+        const auto inside = std::ranges::count_if(units, [&](const kui::Bounds& unit) {
+            return unit.left() >= input.left() && unit.right() <= input.right() &&
+                   input.contains(unit.center());
+        });
+        EXPECT_EQ(inside, 1) << "field " << field;
+    }
+}
+
 TEST(AxisSettingsSection, TheLogarithmicSwitchRepairsManualLimitsAndShowsThem) {
     AxisPanelWindow w;
     w.type(1, {"0"});

@@ -205,8 +205,19 @@ TEST(ScriptArgumentSections, ASectionWaitsForTheDeclarationThenShowsOneRowPerInp
     w.settle();
     EXPECT_FALSE(w.shown(loading_script_information_text));
     EXPECT_NE(ts::cached_script_meta(source, {}), nullptr);
-    // The channel input's label carries its detail; an unbound channel says it draws nothing.
-    EXPECT_TRUE(w.shown("speed (vehicle)"));
+    // The channel input's label is its name, its description behind the help icon beside it;
+    // an unbound channel says it draws nothing.
+    EXPECT_TRUE(w.lines("speed (vehicle)").empty());
+    const auto name = w.lines("speed");
+    ASSERT_EQ(name.size(), 1U);
+    std::vector<kui::Bounds> help;
+    for (const kui::SvgPrimitive* svg :
+         w.test_app.window(w.handle).scene().all<kui::SvgPrimitive>())
+        if (svg->path.view() == "icons/circle-help.svg")
+            help.push_back(svg->bounds);
+    ASSERT_EQ(help.size(), 1U) << "the number input has no description";
+    EXPECT_GT(help[0].left(), name[0]->origin.x + name[0]->line.width());
+    EXPECT_NEAR(help[0].center().y, name[0]->origin.y + name[0]->line_height / 2, 2);
     EXPECT_TRUE(w.shown(math_channel_unbound_text));
     // The bounded number input gets its slider with Reset.
     EXPECT_TRUE(w.shown("window"));

@@ -265,6 +265,24 @@ TEST(FilterEditor, AUnitIsReadWithoutTheSpaceAroundItAndAMessageAsTyped) {
     EXPECT_EQ(w.rule(0).edited(w.app).text, "  ") << "a message is matched as typed";
 }
 
+TEST(FilterEditor, UnitAndMessageAreLabelledRowsWithTheInputInTheBoxOnTheRight) {
+    EditorWindow w({rule_of({})});
+    const float rem = w.window().rem_size();
+    const float row_right = 600 - 10;  // the host's padding
+    const float box = 280.F / 14 * rem;
+    for (const auto* input : {&w.rule(0).unit, &w.rule(0).message}) {
+        const auto& drawn = (*input)->read(w.app).last_layout;
+        ASSERT_TRUE(drawn.has_value());
+        const kui::Bounds text = drawn->bounds;
+        EXPECT_GE(text.left(), row_right - box) << "the input stays in its box";
+        EXPECT_LE(text.right(), row_right);
+        EXPECT_GT(text.size.width, box - 2 * rem) << "and fills it";
+    }
+    for (const auto* line : w.window().scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Unit" || line->line.text() == "Message")
+            EXPECT_NEAR(line->origin.x, 10, 0.5) << "the label starts the row";
+}
+
 TEST(FilterEditor, AnEmptyEditorShowsAllEventsAndAddFilterAddsAnEmptyRule) {
     using orsolt::ui::design::TypeRole;
     EditorWindow w({});

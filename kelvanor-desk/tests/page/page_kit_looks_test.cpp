@@ -92,5 +92,37 @@ TEST(PageKitLooks, AWidgetTitleIsOneLineInTheThemesTextColour) {
     EXPECT_NEAR(title->line_height, l1_line_px, 0.5F);
 }
 
+// The frame is the panel card alone: only a track map framed in its lap's colour has a border,
+// and the drag tile's ellipsis is a full icon glyph.
+TEST(PageKitLooks, AWidgetFrameHasNoBorderAndItsDragEllipsisIsAnIconGlyph) {
+    testing::PageWindow w(testing::page_record(0, 1));
+    const kui::TextPrimitive* title = nullptr;
+    for (const auto* line : w.window.scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Value 1")
+            title = line;
+    ASSERT_NE(title, nullptr);
+    const kui::Point inside{title->origin.x, title->origin.y + title->line_height / 2};
+    for (const kui::QuadPrimitive* quad : w.window.scene().all<kui::QuadPrimitive>())
+        if (quad->bounds.contains(inside))
+            EXPECT_FALSE(quad->border_widths.left > 0 &&
+                         same_colour(quad->border_color, design::design_color("border")))
+                << "a bordered box around the widget's title";
+    const float glyph = design::design_geometry("icon_glyph") * w.window.rem_size();
+    ASSERT_GT(std::abs(glyph - design::design_geometry("compact_glyph") * w.window.rem_size()), 1);
+    // The drag tile is the one the title follows in the header (the row's own handle is further
+    // left).
+    const float tile = design::design_geometry("icon_tile") * w.window.rem_size();
+    int ellipses = 0;
+    for (const kui::SvgPrimitive* icon : w.window.scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/figma-ellipsis.svg" && icon->bounds.right() < inside.x &&
+            icon->bounds.left() > inside.x - 1.5F * tile &&
+            std::abs(icon->bounds.center().y - inside.y) < tile / 2) {
+            ++ellipses;
+            EXPECT_NEAR(icon->bounds.size.width, glyph, 0.5F);
+            EXPECT_NEAR(icon->bounds.size.height, glyph, 0.5F);
+        }
+    EXPECT_EQ(ellipses, 1) << "the drag tile before the title";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -45,6 +45,12 @@ TEST(ResponsiveWidgetHeader, TheWidthDecidesBetweenButtonsAMenuAndNothing) {
 namespace kelvanor::desk {
 namespace {
 
+std::string action_icon(std::string_view label) {
+    if (label == "Settings")
+        return "icons/figma-settings.svg";
+    return label == "Expand" ? "icons/figma-plus.svg" : "icons/window-close.svg";
+}
+
 // A box of a given width holding a header with three actions.
 struct HeaderHost {
     float width = 300;
@@ -52,7 +58,7 @@ struct HeaderHost {
         std::vector<HeaderAction> actions;
         for (const char* label : {"Settings", "Expand", "Remove"})
             actions.push_back({.label = label,
-                               .icon = kui::SharedString("icons/figma-ellipsis.svg"),
+                               .icon = kui::SharedString(action_icon(label)),
                                .on_click = nullptr,
                                .first_group = std::string_view(label) == "Settings"});
         auto box = kui::div();
@@ -110,8 +116,8 @@ TEST(ResponsiveWidgetHeader, ActionsFoldIntoAMenuAndVanishAsTheHeaderNarrows) {
 }
 
 // The folded actions hang from the menu button's bottom-left corner, as every dropdown of the
-// program does.
-TEST(ResponsiveWidgetHeader, TheActionsMenuHangsFromTheButtonsBottomLeftCorner) {
+// program does, each entry with its action's icon.
+TEST(ResponsiveWidgetHeader, TheActionsMenuHangsFromTheButtonsBottomLeftCornerWithTheIcons) {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
@@ -134,9 +140,21 @@ TEST(ResponsiveWidgetHeader, TheActionsMenuHangsFromTheButtonsBottomLeftCorner) 
     test_app.draw(handle);
     std::vector<kui::Bounds> rows;
     for (const auto& node : window.access_nodes())
-        if (node.info.role == kui::AccessRole::menu_item)
+        if (node.info.role == kui::AccessRole::menu_item) {
             rows.push_back(node.bounds);
-    ASSERT_FALSE(rows.empty()) << "the menu opened";
+            // The row's label is the text drawn in it.
+            std::string label;
+            for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
+                if (node.bounds.contains({line->origin.x, line->origin.y + line->line_height / 2}))
+                    label = std::string(line->line.text());
+            const std::string icon = action_icon(label);
+            bool drawn = false;
+            for (const kui::SvgPrimitive* svg : window.scene().all<kui::SvgPrimitive>())
+                drawn = drawn ||
+                        (svg->path.view() == icon && node.bounds.contains(svg->bounds.center()));
+            EXPECT_TRUE(drawn) << label << " shows " << icon;
+        }
+    ASSERT_EQ(rows.size(), 3U) << "the menu opened";
     for (const kui::Bounds& row : rows) {
         EXPECT_GE(row.top(), button->bottom());
         EXPECT_GE(row.left(), button->left());

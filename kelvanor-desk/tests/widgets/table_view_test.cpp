@@ -939,6 +939,49 @@ TEST_F(TableOnAGrowingLap, NewLiveSamplesRebuildOnlyTheGrowingLapsRow) {
     EXPECT_NE(*lap_row().cell_values[2], max_before) << "the second half holds a higher speed";
 }
 
+// A script cell of a lap still recorded into continues from the state its script reached, so
+// it follows new samples after the short wait of a continuation, not the long one of a full run.
+// (The fixture's lap is complete until it first grows.)
+TEST_F(TableOnAGrowingLap, AGrowingLapsScriptCellContinuesAfterTheShortWait) {
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        edited.metrics[0].aggregations.push_back(peak_script());
+        ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+    });
+    // The growing lap's script cell as the rows show it now; none while no rows are prepared.
+    const auto peak = [&]() -> std::optional<double> {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        const auto* table = prepared();
+        const auto found = table ? table->entries.find(outing->read(app).laps.at(0).id())
+                                 : decltype(table->entries.end()){};
+        if (!table || found == table->entries.end())
+            return std::nullopt;
+        return found->second.lap.cell_values.at(3);
+    };
+    const auto wait_for_max = [&] {
+        for (int i = 0; i < 400 && peak() != trace_max(); ++i) {
+        }
+        return peak();
+    };
+    EXPECT_EQ(wait_for_max(), trace_max());
+    // The lap's first new samples are run in full, keeping the script's state; from then on
+    // each growth continues from it.
+    const std::uint64_t whole_samples = sample_count(*whole);
+    const std::uint64_t step = (whole_samples - samples) / 3;
+    struct Growth {
+        std::uint64_t samples;
+        int wait_ms;
+    };
+    const std::vector<Growth> growths = {
+        {samples + step, 1100}, {samples + 2 * step, 150}, {whole_samples, 150}};
+    for (const Growth& growth : growths) {
+        grow_to(growth.samples, 0);
+        test_app.advance_clock(std::chrono::milliseconds(growth.wait_ms));
+        EXPECT_EQ(wait_for_max(), trace_max()) << growth.samples << " samples";
+    }
+}
+
 // Every lap of every enabled outing, one group per outing under its header.
 struct AllLapsTable : TableOnRealLaps {
     wr::TableLapScope scope() const override { return wr::TableLapScope::all; }

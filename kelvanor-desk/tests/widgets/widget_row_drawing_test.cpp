@@ -73,8 +73,8 @@ TEST_F(WidgetRowOnRealLaps, APanelOfEveryLapLeavesTheCursorToTheOtherViews) {
     EXPECT_EQ(cursor().value, before);
 }
 
-// A widget is a panel with 8 px corners that its body fills from edge to edge (inside the frame's
-// line): the time-gain map's lap panels start at the frame, not a padding in from it.
+// A widget is a panel with 8 px corners and no line of its own that its body fills from edge to
+// edge: the time-gain map's lap panels start at the frame, not a padding in from it.
 TEST_F(WidgetRowOnRealLaps, AWidgetIsARoundedPanelItsBodyFillsToTheFrame) {
     test_app.draw(handle);
     kui::Window& window = test_app.window(handle);
@@ -97,8 +97,8 @@ TEST_F(WidgetRowOnRealLaps, AWidgetIsARoundedPanelItsBodyFillsToTheFrame) {
     ASSERT_EQ(panels.size(), 2U) << "one panel per lap";
     const float leftmost = std::min(panels[0].bounds.left(), panels[1].bounds.left());
     const float rightmost = std::max(panels[0].bounds.right(), panels[1].bounds.right());
-    EXPECT_NEAR(leftmost, frame_box.left() + 1.0F, 0.5F) << "only the frame's line before it";
-    EXPECT_NEAR(rightmost, frame_box.right() - 1.0F, 0.5F);
+    EXPECT_NEAR(leftmost, frame_box.left(), 0.5F) << "nothing before it";
+    EXPECT_NEAR(rightmost, frame_box.right(), 0.5F);
 }
 
 // Changes the saved form of the page's scatter whose view is `view`, as its settings do; false

@@ -225,8 +225,10 @@ class TableView {
                           const ScriptAggregateLookup& lookup,
                           const std::optional<telemetry::scripting::Channel>& channel,
                           kui::App& app);
-    std::shared_ptr<const std::vector<telemetry::TimedSample>> samples_of(
-        std::uint64_t lap_key, std::size_t column, const traces::LapSeries& series);
+    // A lap's computed series as the column's script cells hand it to the cache: its samples,
+    // and for a lap still recorded into, that it grows and what it appended since a snapshot.
+    AggregateLapSeries script_series(const traces::TraceLap& lap, std::size_t column,
+                                     const traces::LapSeries& series);
     // The lap focus gate of the column's trace; none without a trace.
     std::optional<AggregateGateContext> gate_of_column(std::size_t column) const;
     const traces::ChannelTrace* trace_of_column(std::size_t column) const;
@@ -304,6 +306,7 @@ class TableView {
     struct ScriptSamples {
         std::uint64_t change_count = 0;
         std::shared_ptr<const std::vector<telemetry::TimedSample>> samples;
+        SeenLapVersions versions;
     };
     std::unordered_map<std::uint64_t, ScriptSamples> script_samples_;
     std::vector<kui::Subscription> subscriptions_;

@@ -1,7 +1,5 @@
 #include "kelvanor-desk/components/math_args/aggregation_argument_field.hpp"
 
-#include <fmt/format.h>
-
 #include "kelvanor-desk/components/math_args/argument_availability.hpp"
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "orsolt-ui/button/button.hpp"
@@ -21,10 +19,6 @@ constexpr float status_text_px = 11;
 constexpr float control_column_px = 280;
 constexpr float control_column_min_px = 120;
 constexpr float control_column_max_share = 0.72F;
-
-std::string channel_label(const ts::ScriptInputDecl& input) {
-    return input.description ? fmt::format("{} ({})", input.name, *input.description) : input.name;
-}
 
 kui::Div status_line(const std::string& id, std::string text, const char* color) {
     auto line = kui::div();
@@ -89,8 +83,8 @@ kui::AnyElement render_aggregation_argument_fields(const AggregationArgumentFiel
     if (!shown && answers)
         shown = automatic_value(*answers);
     auto label = kui::div();
-    label.flex_1().child(render_argument_label(field.id + "-help", channel_label(field.input),
-                                               std::nullopt, "support"));
+    label.flex_1().child(render_argument_label(field.id + "-help", field.input.name,
+                                               field.input.description, "support"));
     auto select = control_column();
     select.child(ChannelChoiceSelect{
         .value = std::move(shown),
