@@ -267,8 +267,9 @@ TEST(WorkspaceSettings, AFirstRunTakesOverTheTrackKeptBeforeWorkspacesHeldIt) {
         SettingsRun next(persistence.path);
         const auto& kept = next.app.global<GlobalTrack>().track;
         ASSERT_EQ(kept.has_value(), c.track.has_value()) << "the next start has the same track";
-        if (c.track)
+        if (c.track) {
             EXPECT_EQ(kept->track->name(), *c.track);
+        }
     }
 }
 

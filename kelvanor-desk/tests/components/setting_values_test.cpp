@@ -236,10 +236,11 @@ TEST(SettingValuesEditor, TheAddLineStaysOneLineAndItsCellsFollowTheTextSize) {
                 node.bounds.left() > name.right() && (!value || node.bounds.left() < value->left()))
                 value = node.bounds;
         ASSERT_TRUE(value) << "the value field beside the name";
-        if (c.width == 700 && c.rem == 14)
+        if (c.width == 700 && c.rem == 14) {
             value_width_at_14 = value->size.width;
-        else if (c.width == 700)
+        } else if (c.width == 700) {
             EXPECT_NEAR(value->size.width, *value_width_at_14 * c.rem / 14, 1.0F);
+        }
     }
 }
 

@@ -279,8 +279,9 @@ TEST(FilterEditor, UnitAndMessageAreLabelledRowsWithTheInputInTheBoxOnTheRight) 
         EXPECT_GT(text.size.width, box - 2 * rem) << "and fills it";
     }
     for (const auto* line : w.window().scene().all<kui::TextPrimitive>())
-        if (line->line.text() == "Unit" || line->line.text() == "Message")
+        if (line->line.text() == "Unit" || line->line.text() == "Message") {
             EXPECT_NEAR(line->origin.x, 10, 0.5) << "the label starts the row";
+        }
 }
 
 TEST(FilterEditor, AnEmptyEditorShowsAllEventsAndAddFilterAddsAnEmptyRule) {

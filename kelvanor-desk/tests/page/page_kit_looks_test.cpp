@@ -103,10 +103,11 @@ TEST(PageKitLooks, AWidgetFrameHasNoBorderAndItsDragEllipsisIsAnIconGlyph) {
     ASSERT_NE(title, nullptr);
     const kui::Point inside{title->origin.x, title->origin.y + title->line_height / 2};
     for (const kui::QuadPrimitive* quad : w.window.scene().all<kui::QuadPrimitive>())
-        if (quad->bounds.contains(inside))
+        if (quad->bounds.contains(inside)) {
             EXPECT_FALSE(quad->border_widths.left > 0 &&
                          same_colour(quad->border_color, design::design_color("border")))
                 << "a bordered box around the widget's title";
+        }
     const float glyph = design::design_geometry("icon_glyph") * w.window.rem_size();
     ASSERT_GT(std::abs(glyph - design::design_geometry("compact_glyph") * w.window.rem_size()), 1);
     // The drag tile is the one the title follows in the header (the row's own handle is further

@@ -153,9 +153,11 @@ TEST(ValueSettings, AnAggregationInputTheSettingLeavesOutIsNotRefused) {
     const LibraryScripts peak = testing::peak_library();
     auto script = std::make_shared<LibraryScript>(*peak->front());
     auto meta = std::make_shared<ts::ScriptMeta>(*script->meta);
+    ts::NumberInputDecl window;
+    window.setting = "window_length";
+    window.required = true;
     meta->inputs.push_back(
-        {.name = "window",
-         .kind = ts::NumberInputDecl{.setting = "window_length", .required = true}});
+        ts::ScriptInputDecl{.name = "window", .description = {}, .kind = window});
     script->meta = meta;
     const LibraryScripts library =
         std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
