@@ -61,6 +61,14 @@ std::vector<std::string> history_labels(const application::Outcome& history) {
     return labels;
 }
 
+// Whether the window had ended by the time a call failed, and how: a closed connection alone does
+// not tell a window that dropped the call from one that died.
+std::string ended(testing::DeskProcess& desk) {
+    const auto status = desk.wait(std::chrono::milliseconds(0));
+    return status ? " (the window had ended with status " + std::to_string(*status) + ")"
+                  : " (the window still runs)";
+}
+
 TEST_F(AssistantUndo, AnAssistantsUnitAndFontSizeChangesAreUndoneAndRedone) {
     testing::DeskProcess desk(home, {});
     ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error;
@@ -99,10 +107,10 @@ TEST_F(AssistantUndo, AnAssistantsUnitAndFontSizeChangesAreUndoneAndRedone) {
         EXPECT_EQ(history_labels(ask("history", "inspect")), recorded);
 
         auto undone = ask("history", "undo");
-        ASSERT_TRUE(undone.has_value()) << undone.error().message;
+        ASSERT_TRUE(undone.has_value()) << undone.error().message << ended(desk);
         EXPECT_TRUE(setting_is(c.before));
         auto redone = ask("history", "redo");
-        ASSERT_TRUE(redone.has_value()) << redone.error().message;
+        ASSERT_TRUE(redone.has_value()) << redone.error().message << ended(desk);
         EXPECT_TRUE(setting_is(c.after));
     }
     desk.signal(SIGTERM);
