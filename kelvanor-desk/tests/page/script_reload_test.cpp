@@ -95,6 +95,25 @@ struct ScriptReloadFixture : ::testing::Test {
     std::vector<kui::EntityId> installs;
     std::vector<std::shared_ptr<const PageForm>> installed_forms;
 
+    // Starts the driver over the lane's queues, asks for a reload and lets the window's clock run
+    // until the pass has ended.
+    void run_one_pass(const auto& wake, auto signals, auto jobs, auto replies) {
+        script_reloads(app).wake = wake;
+        run_script_reload_driver(
+            ScriptReloadDriver{
+                .signals = std::move(signals),
+                .jobs = std::move(jobs),
+                .replies = std::make_shared<ScriptReloadReplies::Receiver>(std::move(replies)),
+                .tracker = tracker},
+            app)
+            .detach();
+        request_script_reload(app);
+        for (int k = 0; k < 1000 && script_reloads(app).pending; ++k) {
+            app.run_until_parked();
+            app.advance_clock(script_reload_pause);
+        }
+    }
+
     ScriptReloadFixture() {
         app.app().set_global(MathChannelRegistryEntity{.entity = registry});
         script_reloads(app).diagnostics = tracker;
@@ -590,20 +609,7 @@ TEST_F(ScriptReloadFixture, TheDriverRunsAPassOnTheLaneAndEndsWithItsLastRequest
         run_script_reload_lane(std::move(*lane_jobs), std::move(sender));
         lane_ended = true;
     });
-    script_reloads(app).wake = wake;
-    run_script_reload_driver(
-        ScriptReloadDriver{
-            .signals = std::move(signals),
-            .jobs = std::move(jobs),
-            .replies = std::make_shared<ScriptReloadReplies::Receiver>(std::move(replies)),
-            .tracker = tracker},
-        app)
-        .detach();
-    request_script_reload(app);
-    for (int k = 0; k < 1000 && script_reloads(app).pending; ++k) {
-        app.run_until_parked();
-        app.advance_clock(script_reload_pause);
-    }
+    run_one_pass(wake, std::move(signals), std::move(jobs), std::move(replies));
     EXPECT_EQ(source_of(plot->traces[0]), *edited.source);
     EXPECT_GT(tracker->preparation_count.load(), 0u) << "each step's cost is recorded";
 
@@ -650,20 +656,7 @@ TEST_F(ScriptReloadFixture, OnlyTheStepAfterAFailedAttemptCountsAsARetry) {
         }
         lane_ended = true;
     });
-    script_reloads(app).wake = wake;
-    run_script_reload_driver(
-        ScriptReloadDriver{
-            .signals = std::move(signals),
-            .jobs = std::move(jobs),
-            .replies = std::make_shared<ScriptReloadReplies::Receiver>(std::move(replies)),
-            .tracker = tracker},
-        app)
-        .detach();
-    request_script_reload(app);
-    for (int k = 0; k < 1000 && script_reloads(app).pending; ++k) {
-        app.run_until_parked();
-        app.advance_clock(script_reload_pause);
-    }
+    run_one_pass(wake, std::move(signals), std::move(jobs), std::move(replies));
     EXPECT_EQ(source_of(plot->traces[0]), *edited.source) << "the second attempt brought it";
     EXPECT_EQ(tracker->retry_count.load(), 1u);
     EXPECT_GT(tracker->preparation_count.load(), 2u);
