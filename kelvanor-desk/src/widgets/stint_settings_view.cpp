@@ -15,13 +15,13 @@
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/components/settings_form/setting_rows.hpp"
+#include "kelvanor-desk/components/tab_list/tab_list_page.hpp"
 #include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "kelvanor-desk/widgets/widget_argument_binding.hpp"
 #include "orsolt-ui/button/button.hpp"
-#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "ui-framework/div.hpp"
@@ -37,7 +37,6 @@ namespace {
 
 namespace kit = orsolt::ui;
 namespace wr = application::records::widgets;
-namespace design = orsolt::ui::design;
 using WeakStint = kui::WeakEntity<StintView>;
 using WeakSettings = kui::WeakEntity<StintSettingsView>;
 using StintEdit = std::function<EditedStint(const StintSaved&)>;
@@ -248,41 +247,31 @@ kui::AnyElement channels_section(const StintSaved& saved, std::size_t a, kui::En
     return std::move(section).render();
 }
 
-kui::Div axis_tabs(const StintSaved& saved, std::size_t selected, kui::EntityId widget,
-                   const WeakSettings& weak, kui::Window& window, kui::App& app) {
-    auto tabs = kui::div();
-    tabs.id(kui::SharedString("stint-axes-" + std::to_string(widget)))
-        .flex()
-        .flex_row()
-        .items_center()
-        .gap(kui::px(4));
-    for (std::size_t i = 0; i < saved.axes.size(); ++i) {
-        auto tab = kit::Button(kui::ElementId(kui::SharedString("stint-axis-tab"), i))
-                       .label(axis::axis_display_name(saved.axes[i].axis.name, i))
-                       .on_click([weak, i](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                           (void)a.update(
-                               weak, [i](StintSettingsView& v, auto& cx) { v.select_axis(i, cx); });
-                       });
-        if (i == selected)
-            tab = std::move(tab).variant(design::ButtonVariant{design::ButtonKind::primary, {}});
-        tabs.child(std::move(tab).render(window, app));
-    }
+// One tab per axis; a "Remove axis" tile from two axes on (a stint keeps one), and "Add axis"
+// drawn disabled once the stint holds as many axes as it may.
+TabList axis_tabs(const StintSaved& saved, std::size_t selected, kui::EntityId widget,
+                  const WeakSettings& weak) {
+    std::vector<kui::SharedString> labels;
+    for (std::size_t i = 0; i < saved.axes.size(); ++i)
+        labels.emplace_back(axis::axis_display_name(saved.axes[i].axis.name, i));
+    auto tabs = TabList("stint-axes-" + std::to_string(widget), std::move(labels), selected)
+                    .on_select([weak](std::size_t index, kui::Window&, kui::App& a) {
+                        (void)a.update(weak, [index](StintSettingsView& v, auto& cx) {
+                            v.select_axis(index, cx);
+                        });
+                    })
+                    .on_add("Add axis",
+                            [weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                                (void)a.update(
+                                    weak, [](StintSettingsView& v, auto& cx) { v.add_axis(cx); });
+                            })
+                    .add_disabled(saved.axes.size() >= max_stint_axes);
     if (saved.axes.size() >= 2)
-        tabs.child(kit::Button("stint-remove-axis")
-                       .label("Remove axis")
-                       .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                           (void)a.update(
-                               weak, [](StintSettingsView& v, auto& cx) { v.remove_axis(cx); });
-                       })
-                       .render(window, app));
-    tabs.child(kit::Button("stint-add-axis")
-                   .icon(IconName::path(IconName::figma_plus))
-                   .label("Add axis")
-                   .disabled(saved.axes.size() >= max_stint_axes)
-                   .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                       (void)a.update(weak, [](StintSettingsView& v, auto& cx) { v.add_axis(cx); });
-                   })
-                   .render(window, app));
+        (void)std::move(tabs).on_remove(
+            "Remove axis", [weak](std::size_t index, kui::Window&, kui::App& a) {
+                (void)a.update(
+                    weak, [index](StintSettingsView& v, auto& cx) { v.remove_axis(index, cx); });
+            });
     return tabs;
 }
 
@@ -353,15 +342,14 @@ void StintSettingsView::add_axis(kui::Context<StintSettingsView>& cx) {
     cx.notify();
 }
 
-void StintSettingsView::remove_axis(kui::Context<StintSettingsView>& cx) {
-    // The tab shown: the widget may have lost axes since one further right was chosen.
-    std::size_t removed = selected_axis_;
+void StintSettingsView::remove_axis(std::size_t index, kui::Context<StintSettingsView>& cx) {
+    // The selection as shown: the widget may have lost axes since one further right was chosen.
     if (const auto stint = stint_.upgrade(); stint && !stint->read(cx.app()).saved().axes.empty())
-        removed = std::min(removed, stint->read(cx.app()).saved().axes.size() - 1);
-    selected_axis_ = removed;
+        selected_axis_ = std::min(selected_axis_, stint->read(cx.app()).saved().axes.size() - 1);
     edit_stint(stint_, cx.app(), false,
-               [removed](const StintSaved& s) { return with_stint_axis_removed(s, removed); });
-    if (selected_axis_ > 0)
+               [index](const StintSaved& s) { return with_stint_axis_removed(s, index); });
+    // The axis shown stays shown when one before it goes; when it goes itself, the one before.
+    if (selected_axis_ >= index && selected_axis_ > 0)
         --selected_axis_;
     cx.notify();
 }
@@ -394,12 +382,15 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
         return kui::into_any(std::move(body));
 
     const std::size_t selected = std::min(selected_axis_, saved.axes.size() - 1);
-    body.child(axis_tabs(saved, selected, stint->id(), cx.weak_entity(), window, app));
     // The axis fields come under their own "Axis" title.
-    body.child(axis::render_axis_settings(
+    std::vector<settings_form::Section> pages;
+    pages.push_back(settings_form::Section().child(axis::render_axis_settings(
         axis_editor(selected, saved, app), stint->read(app).axis_unit(selected), window, app,
-        {.line_value_decimals = axis::widget_line_value_decimals}));
-    body.child(channels_section(saved, selected, view, stint_, window, app));
+        {.line_value_decimals = axis::widget_line_value_decimals})));
+    pages.push_back(settings_form::Section().child(
+        channels_section(saved, selected, view, stint_, window, app)));
+    body.child(tab_list_page(axis_tabs(saved, selected, stint->id(), cx.weak_entity()),
+                             std::move(pages), window, app));
     return kui::into_any(std::move(body));
 }
 

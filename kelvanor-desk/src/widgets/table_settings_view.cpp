@@ -1,5 +1,5 @@
 // The lap table's settings view, drawn top-down from the table's saved form each frame: the
-// "Display" section (name, lap scope), the metrics list with its two actions, and the selected
+// "Display" section (name, lap scope), the metric tabs with their actions, and the selected
 // metric's form.
 
 #include "kelvanor-desk/widgets/table_settings_view.hpp"
@@ -12,6 +12,7 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
+#include "kelvanor-desk/components/tab_list/tab_list_page.hpp"
 #include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
@@ -20,7 +21,6 @@
 #include "kelvanor-desk/widgets/table_labels.hpp"
 #include "kelvanor-desk/widgets/table_metric_records.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
-#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
@@ -263,61 +263,27 @@ kui::Div metric_form(const wr::PersistedTableMetric& metric, std::size_t index,
     return form;
 }
 
-kui::Div metric_list(const TableView& table, std::optional<std::size_t> selection,
-                     const WeakSettings& weak) {
+// One tab per metric, named as its column is; "Add metric" appends one, a tab's remove tile
+// takes its own metric.
+TabList metric_tabs(const TableView& table, std::optional<std::size_t> selection,
+                    const WeakSettings& weak) {
     const auto& metrics = table.saved().metrics;
-    auto list = kui::div();
-    list.id("table-metrics")
-        .flex()
-        .flex_col()
-        .border_1()
-        .border_color(design::design_color("border"));
-    for (std::size_t i = 0; i < metrics.size(); ++i) {
-        const std::string label = table_metric_label(metrics[i], table.unit_label(i));
-        auto item = kui::div();
-        item.id(kui::ElementId(kui::SharedString("table-metrics-item"), i))
-            .role(kui::AccessRole::button)
-            .aria_label(kui::SharedString(label))
-            .px(kui::px(8))
-            .py(kui::px(4))
-            .cursor(kui::CursorStyle::pointing_hand)
-            .child(kui::text(kui::SharedString(label)))
-            .on_click([weak, i](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                (void)a.update(
-                    weak, [i](TableSettingsView& view, auto& cx) { view.select_metric(i, cx); });
-            });
-        if (selection && *selection == i)
-            item.bg(design::design_color("selected"));
-        list.child(std::move(item));
-    }
-    return list;
-}
-
-kui::Div metric_actions(std::optional<std::size_t> selection, const WeakSettings& weak,
-                        kui::Window& window, kui::App& app) {
-    auto actions = kui::div();
-    actions.flex().flex_row().gap(kui::px(8));
-    actions.child(kit::Button("table-add-metric")
-                      .icon(IconName::path(IconName::figma_plus))
-                      .label("Add metric")
-                      .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                          (void)a.update(
-                              weak, [](TableSettingsView& view, auto& cx) { view.add_metric(cx); });
-                      })
-                      .render(window, app));
-    actions.child(
-        kit::Button("table-remove-metric")
-            .label("Remove metric")
-            .disabled(!selection)
-            .on_click([weak, selection](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                if (!selection)
-                    return;
-                (void)a.update(weak, [&](TableSettingsView& view, auto& cx) {
-                    view.remove_metric(*selection, cx);
-                });
-            })
-            .render(window, app));
-    return actions;
+    std::vector<kui::SharedString> labels;
+    for (std::size_t i = 0; i < metrics.size(); ++i)
+        labels.emplace_back(table_metric_label(metrics[i], table.unit_label(i)));
+    return TabList("table-metrics", std::move(labels), selection)
+        .on_select([weak](std::size_t index, kui::Window&, kui::App& a) {
+            (void)a.update(weak,
+                           [index](TableSettingsView& v, auto& cx) { v.select_metric(index, cx); });
+        })
+        .on_add("Add metric",
+                [weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                    (void)a.update(weak, [](TableSettingsView& v, auto& cx) { v.add_metric(cx); });
+                })
+        .on_remove("Remove metric", [weak](std::size_t index, kui::Window&, kui::App& a) {
+            (void)a.update(weak,
+                           [index](TableSettingsView& v, auto& cx) { v.remove_metric(index, cx); });
+        });
 }
 
 }  // namespace
@@ -451,19 +417,20 @@ kui::AnyElement TableSettingsView::render(kui::Window& window,
             .render();
     body.child(std::move(display));
 
-    auto metrics = kui::div();
-    metrics.flex().flex_col().gap(kui::px(12));
-    metrics.child(metric_list(view, selection, cx.weak_entity()));
-    metrics.child(metric_actions(selection, cx.weak_entity(), window, app));
+    std::vector<settings_form::Section> detail;
     if (selection) {
         const auto& metric = saved.metrics[*selection];
         const MetricNameInput* name = name_input(metric.channel.id);
         if (name == nullptr)
             telemetry::fail_invariant("metric name input must be synchronized before rendering");
-        metrics.child(metric_form(metric, *selection, view.metric_quantity(*selection), name->input,
-                                  table_, window, app));
+        detail.push_back(settings_form::Section().child(
+            kui::into_any(metric_form(metric, *selection, view.metric_quantity(*selection),
+                                      name->input, table_, window, app))));
     }
-    body.child(std::move(metrics));
+    body.child(settings_form::Section()
+                   .child(tab_list_page(metric_tabs(view, selection, cx.weak_entity()),
+                                        std::move(detail), window, app))
+                   .render());
     return kui::into_any(std::move(body));
 }
 

@@ -73,6 +73,15 @@ bool open_settings_of(RoadProgram& program, std::string_view title) {
     return false;
 }
 
+// Finds or presses the button labelled `label`; a tab list's add action is an icon without text.
+bool has_button(RoadProgram& program, std::string_view label) {
+    return !program.nodes(kui::AccessRole::button, label).empty();
+}
+bool press_button(RoadProgram& program, std::string_view label) {
+    const auto found = program.nodes(kui::AccessRole::button, label);
+    return !found.empty() && program.click_node(found.front());
+}
+
 // Opens the select that shows `shown` and clicks `option` in its list: the nearest text below the
 // select in its column, since the page behind the dialog may show the same words.
 bool choose(RoadProgram& program, std::string_view shown, std::string_view option) {
@@ -125,9 +134,9 @@ TEST(AWidgetSettingsRoad, TheTablesAndTheStintsSettingsChangeThemAndComeBackWith
         // The table: a second metric, added in its settings, becomes a column of the preview at
         // once, and of the page's table at Done.
         ASSERT_TRUE(open_settings_of(program, "Laps"));
-        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Add metric"); }));
+        ASSERT_TRUE(program.settle_until([&] { return has_button(program, "Add metric"); }));
         program.screenshot("widgets_2_table_settings");
-        ASSERT_TRUE(program.click_text("Add metric"));
+        ASSERT_TRUE(press_button(program, "Add metric"));
         program.settle();
         EXPECT_TRUE(program.shows_text("Current")) << "the new metric's chip";
         EXPECT_EQ(saved_widget<wr::PersistedTableWidget>(program)->metrics.size(), 1U)
@@ -152,8 +161,8 @@ TEST(AWidgetSettingsRoad, TheTablesAndTheStintsSettingsChangeThemAndComeBackWith
 
         // Cancel drops what the panel changed.
         ASSERT_TRUE(open_settings_of(program, "Laps"));
-        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Add metric"); }));
-        ASSERT_TRUE(program.click_text("Add metric"));
+        ASSERT_TRUE(program.settle_until([&] { return has_button(program, "Add metric"); }));
+        ASSERT_TRUE(press_button(program, "Add metric"));
         program.settle();
         ASSERT_TRUE(program.click_text("Cancel"));
         ASSERT_TRUE(program.settle_until(
@@ -161,9 +170,9 @@ TEST(AWidgetSettingsRoad, TheTablesAndTheStintsSettingsChangeThemAndComeBackWith
 
         // The stint: a second axis with its channel, and the per-lap view.
         ASSERT_TRUE(open_settings_of(program, "Stint"));
-        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Add axis"); }));
+        ASSERT_TRUE(program.settle_until([&] { return has_button(program, "Add axis"); }));
         program.screenshot("widgets_4_stint_settings");
-        ASSERT_TRUE(program.click_text("Add axis"));
+        ASSERT_TRUE(press_button(program, "Add axis"));
         program.settle();
         EXPECT_TRUE(program.shows_text("Axis 2"));
         ASSERT_TRUE(choose(program, "Trace", "Per lap"));

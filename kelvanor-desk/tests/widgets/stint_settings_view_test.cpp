@@ -1,6 +1,6 @@
-// The stint widget's settings panel on a real (offscreen) window: its axis actions follow the
-// widget's axis count, "Remove axis" takes the tab shown after axes went elsewhere, and two
-// panels open at once keep their own selects.
+// The stint widget's settings panel on a real (offscreen) window: one tab per axis whose
+// actions follow the widget's axis count, a tab's remove tile takes its own axis and leaves the
+// axis shown in view, and two panels open at once keep their own selects.
 
 #include "kelvanor-desk/widgets/stint_settings_view.hpp"
 
@@ -79,7 +79,38 @@ struct PanelsWindow {
                 found.push_back(node);
         return found;
     }
+    // The axis tabs from left to right.
+    std::vector<kui::Window::AccessNode> tabs() {
+        std::vector<kui::Window::AccessNode> found;
+        for (const auto& node : window().access_nodes())
+            if (node.info.role == kui::AccessRole::tab)
+                found.push_back(node);
+        std::ranges::sort(found, {}, [](const auto& node) { return node.bounds.left(); });
+        return found;
+    }
+    // A point on the tab's left padding, clear of its remove tile.
+    static kui::Point on_tab(const kui::Window::AccessNode& tab) {
+        return {tab.bounds.left() + 6, tab.bounds.center().y};
+    }
+    std::string shown_tab() {
+        for (const auto& tab : tabs())
+            if (tab.info.state.selected)
+                return std::string(tab.info.label.view());
+        return {};
+    }
+    // The close tile drawn on a tab, once the pointer rests on the tab.
+    std::optional<kui::Point> remove_tile(const kui::Window::AccessNode& tab) {
+        test_app.simulate_mouse_move(handle, tab.bounds.center());
+        settle();
+        for (const auto* svg : window().scene().all<kui::SvgPrimitive>())
+            if (svg->path.view() == "icons/figma-close.svg" &&
+                svg->bounds.left() >= tab.bounds.left() &&
+                svg->bounds.right() <= tab.bounds.right())
+                return svg->bounds.center();
+        return std::nullopt;
+    }
     void click(kui::Point at) {
+        test_app.simulate_mouse_move(handle, at);
         test_app.simulate_mouse_down(handle, at);
         test_app.simulate_mouse_up(handle, at);
         settle();
@@ -104,7 +135,7 @@ struct PanelsWindow {
     }
 };
 
-TEST(StintSettingsView, TheAxisActionsFollowTheWidgetsAxisCount) {
+TEST(StintSettingsView, TheAxisTabsAndTheirActionsFollowTheWidgetsAxisCount) {
     struct Case {
         std::size_t axes;
         bool remove_shown;
@@ -113,14 +144,32 @@ TEST(StintSettingsView, TheAxisActionsFollowTheWidgetsAxisCount) {
     for (const Case c : {Case{1, false, false}, Case{2, true, false}, Case{4, true, true}}) {
         SCOPED_TRACE(c.axes);
         PanelsWindow w({c.axes});
-        EXPECT_EQ(w.buttons("Remove axis").size(), c.remove_shown ? 1U : 0U);
-        EXPECT_EQ(w.panel(0).selected_axis(), 0U) << "a new panel starts on the first axis";
+        const auto tabs = w.tabs();
+        ASSERT_EQ(tabs.size(), c.axes) << "one tab per axis";
+        EXPECT_EQ(tabs.at(0).info.label.view(), "A");
+        EXPECT_EQ(w.shown_tab(), "A") << "a new panel starts on the first axis";
+        EXPECT_EQ(w.remove_tile(tabs.at(0)).has_value(), c.remove_shown);
         const auto add = w.buttons("Add axis");
         ASSERT_EQ(add.size(), 1U) << "Add axis is always shown";
         w.click(add[0].bounds.center());
         EXPECT_EQ(w.stints[0].read(w.app).saved().axes.size(),
                   c.add_disabled ? c.axes : c.axes + 1);
     }
+}
+
+// A tab's remove tile takes that tab's axis, not the one shown, and the axis shown stays shown.
+TEST(StintSettingsView, ARemoveTileTakesItsOwnAxisAndKeepsTheShownOne) {
+    PanelsWindow w({3});
+    w.click(PanelsWindow::on_tab(w.tabs().at(2)));
+    ASSERT_EQ(w.shown_tab(), "C");
+    const auto tile = w.remove_tile(w.tabs().at(0));
+    ASSERT_TRUE(tile) << "a hovered tab shows its tile";
+    w.click(*tile);
+    const StintSaved& saved = w.stints[0].read(w.app).saved();
+    ASSERT_EQ(saved.axes.size(), 2U);
+    EXPECT_EQ(saved.axes[0].axis.name, "B");
+    EXPECT_EQ(saved.axes[1].axis.name, "C");
+    EXPECT_EQ(w.shown_tab(), "C");
 }
 
 // Each channel's row reads "Channel", its select and, last, its remove button at the row's right
@@ -153,10 +202,11 @@ TEST(StintSettingsView, AfterAxesRemovedElsewhereRemoveTakesTheTabShown) {
     // Two axes go through the widget itself, not through the panel.
     w.edit_widget(0, [](const StintSaved& s) { return with_stint_axis_removed(s, 3); });
     w.edit_widget(0, [](const StintSaved& s) { return with_stint_axis_removed(s, 2); });
-    // The panel shows the last remaining tab, and "Remove axis" removes that one.
-    const auto remove = w.buttons("Remove axis");
-    ASSERT_EQ(remove.size(), 1U);
-    w.click(remove[0].bounds.center());
+    // The panel shows the last remaining tab, and its tile removes that one.
+    ASSERT_EQ(w.shown_tab(), "B");
+    const auto tile = w.remove_tile(w.tabs().at(1));
+    ASSERT_TRUE(tile);
+    w.click(*tile);
     const StintSaved& saved = w.stints[0].read(w.app).saved();
     ASSERT_EQ(saved.axes.size(), 1U);
     EXPECT_EQ(saved.axes[0].axis.name, "A") << "the second axis went, the first stayed";

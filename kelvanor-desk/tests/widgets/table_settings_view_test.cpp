@@ -1,5 +1,6 @@
 // The lap table's settings view in a window of its own, driven as a person's pointer and keys
-// drive it: a script aggregation's argument typed into its block changes the table's metric.
+// drive it: the metric tabs choose, add and remove metrics, and a script aggregation's argument
+// typed into its block changes the table's metric.
 
 #include "kelvanor-desk/widgets/table_settings_view.hpp"
 
@@ -29,6 +30,117 @@ struct Host {
         return kui::into_any(kui::div().size_full().child(kui::to_any_view(view)));
     }
 };
+
+wr::PersistedTableWidget named_metrics(std::initializer_list<const char*> names) {
+    wr::PersistedTableWidget table;
+    for (const char* name : names) {
+        wr::PersistedTableMetric metric;
+        metric.name = name;
+        metric.aggregations = {{wr::AggregationKind::mean}};
+        table.metrics.push_back(std::move(metric));
+    }
+    return table;
+}
+
+// A table's settings open in a window, with the reads and the hand its metric tabs need.
+struct MetricTabsWindow {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    std::optional<kui::Entity<widgets::TableView>> table;
+    kui::WindowHandle handle;
+
+    explicit MetricTabsWindow(const wr::PersistedTableWidget& saved) {
+        testing::install_plot_state(app);
+        table = widgets::TableView::create(app, saved);
+        handle = test.open_window<Host>({1200, 900}, [&](kui::Window& w, auto&) {
+            return Host{widgets::TableSettingsView::create(*table, w, app)};
+        });
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 2; ++i) {
+            test.run_until_parked();
+            test.draw(handle);
+        }
+    }
+    void click(kui::Point at) {
+        test.simulate_mouse_move(handle, at);
+        test.simulate_mouse_down(handle, at);
+        test.simulate_mouse_up(handle, at);
+        settle();
+    }
+    std::vector<kui::Window::AccessNode> tabs() {
+        std::vector<kui::Window::AccessNode> found;
+        for (const auto& node : test.window(handle).access_nodes())
+            if (node.info.role == kui::AccessRole::tab)
+                found.push_back(node);
+        std::ranges::sort(found, {}, [](const auto& node) { return node.bounds.left(); });
+        return found;
+    }
+    std::vector<std::string> labels() {
+        std::vector<std::string> found;
+        for (const auto& tab : tabs())
+            found.emplace_back(tab.info.label.view());
+        return found;
+    }
+    std::optional<std::size_t> shown() {
+        const auto all = tabs();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].info.state.selected)
+                return i;
+        return std::nullopt;
+    }
+    // Chooses a tab on its left padding, clear of its remove tile.
+    void choose(std::size_t tab) {
+        const auto bounds = tabs().at(tab).bounds;
+        click({bounds.left() + 6, bounds.center().y});
+    }
+    // Rests the pointer on a tab, so that its remove tile shows, and clicks the tile.
+    bool remove(std::size_t tab) {
+        const auto bounds = tabs().at(tab).bounds;
+        test.simulate_mouse_move(handle, bounds.center());
+        settle();
+        for (const auto* svg : test.window(handle).scene().all<kui::SvgPrimitive>())
+            if (svg->path.view() == "icons/figma-close.svg" &&
+                svg->bounds.left() >= bounds.left() && svg->bounds.right() <= bounds.right()) {
+                click(svg->bounds.center());
+                return true;
+            }
+        return false;
+    }
+    void add() {
+        for (const auto& node : test.window(handle).access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Add metric")
+                return click(node.bounds.center());
+        ADD_FAILURE() << "no Add metric button";
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> found;
+        for (const auto& metric : table->read(app).saved().metrics)
+            found.push_back(metric.name.value_or(""));
+        return found;
+    }
+};
+
+TEST(TableSettingsView, TheMetricTabsChooseAddAndRemoveMetrics) {
+    MetricTabsWindow w(named_metrics({"One", "Two", "Three"}));
+    EXPECT_EQ(w.labels(), (std::vector<std::string>{"One", "Two", "Three"}));
+    EXPECT_EQ(w.shown(), 0U);
+    w.choose(2);
+    EXPECT_EQ(w.shown(), 2U);
+    // A tile on a tab before the one shown takes its own metric; "Three" stays shown.
+    ASSERT_TRUE(w.remove(0));
+    EXPECT_EQ(w.names(), (std::vector<std::string>{"Two", "Three"}));
+    EXPECT_EQ(w.labels(), (std::vector<std::string>{"Two", "Three"}));
+    EXPECT_EQ(w.shown(), 1U);
+    // The tile of the tab shown takes it, and the one before it is shown.
+    ASSERT_TRUE(w.remove(1));
+    EXPECT_EQ(w.names(), std::vector<std::string>{"Two"});
+    EXPECT_EQ(w.shown(), 0U);
+    w.add();
+    ASSERT_EQ(w.names().size(), 2U);
+    EXPECT_EQ(w.shown(), 1U) << "the new metric is shown";
+}
 
 // A script the library does not hold, bound to factor = 2.
 testing::SavedScriptParts scaled_script() {

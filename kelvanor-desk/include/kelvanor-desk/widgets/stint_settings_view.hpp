@@ -31,7 +31,8 @@ class StintSettingsView {
     std::size_t selected_axis() const { return selected_axis_; }
     void select_axis(std::size_t index, kui::Context<StintSettingsView>& cx);
     void add_axis(kui::Context<StintSettingsView>& cx);
-    void remove_axis(kui::Context<StintSettingsView>& cx);
+    // "Remove axis" on the tab of axis `index`; the axis shown stays shown where it can.
+    void remove_axis(std::size_t index, kui::Context<StintSettingsView>& cx);
 
     kui::AnyElement render(kui::Window& window, kui::Context<StintSettingsView>& cx);
 

@@ -1,10 +1,10 @@
 #pragma once
-// The lap table's settings view: the table's name and lap scope, the list of its metrics with
-// "Add metric" and "Remove metric", and for the selected metric its channel, column name,
-// aggregations (chips that remove themselves on a click, and a select that adds one the metric
-// does not have yet) and better direction. Every control writes straight into the table, which
-// checks the change first; a refused change is logged and the table stays as it was, while the
-// input keeps what was typed.
+// The lap table's settings view: the table's name and lap scope, one tab per metric with "Add
+// metric" and a "Remove metric" tile on the tabs, and for the selected metric its channel,
+// column name, aggregations (chips that remove themselves on a click, and a select that adds one
+// the metric does not have yet) and better direction. Every control writes straight into the table,
+// which checks the change first; a refused change is logged and the table stays as it was, while
+// the input keeps what was typed.
 //
 // A view entity of the UI thread, alive while the table's settings are open. Each metric has its
 // own column-name input, keyed by the metric's identity and made anew when its channel changes;
@@ -34,7 +34,7 @@ class TableSettingsView {
     void select_metric(std::size_t index, kui::Context<TableSettingsView>& cx);
     // "Add metric": the new metric is selected at once.
     void add_metric(kui::Context<TableSettingsView>& cx);
-    // "Remove metric" of the metric shown; a selection at or past it moves up by one.
+    // "Remove metric" on the tab of metric `index`; a selection at or past it moves up by one.
     void remove_metric(std::size_t index, kui::Context<TableSettingsView>& cx);
 
     kui::AnyElement render(kui::Window& window, kui::Context<TableSettingsView>& cx);
