@@ -280,6 +280,22 @@ TEST_F(TraceFixture, LapsInFlightAreSkippedAndRetriedAtMostOncePerSecond) {
     EXPECT_EQ(trace.computations_started(), 4u);
 }
 
+// A scripted lap whose computation runs for the inputs it has now needs no retry; one whose data
+// moved on while it runs is looked at again once the computation is in.
+TEST_F(TraceFixture, AComputingScriptedLapIsRetriedOnlyWhenItsDataMovedOn) {
+    telemetry::scripting::ScriptedMathChannel script;
+    script.name = "doubled";
+    ChannelTrace trace = trace_of(telemetry::scripting::MathChannel::scripted(std::move(script)));
+    ASSERT_TRUE(trace.loading());
+    trace.refresh_series(trace.drawn_laps(), true);
+    EXPECT_FALSE(trace.retry_pending()) << "computing from these very inputs";
+    environment.laps[environment.all[0].identity].revision++;
+    trace.refresh_series(trace.drawn_laps(), true);
+    EXPECT_TRUE(trace.retry_pending()) << "computing from older data";
+    EXPECT_EQ(trace.computations_started(), 2u) << "the running computation is left to finish";
+    app.run_until_parked();
+}
+
 TEST_F(TraceFixture, DrawnLapsPutTheSelectedReferenceFirstOnce) {
     ChannelTrace trace(record_of(BaseChannel::Speed), false, app.app(), environment);
     environment.selected = {environment.all[0], environment.all[1], environment.all[2]};
