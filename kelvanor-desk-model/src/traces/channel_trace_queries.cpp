@@ -135,7 +135,7 @@ bool ChannelTrace::reference_offsets_changed() const {
     const double reference = environment_->alignment(*reference_lap_).on(x_axis_);
     for (const auto& [lap, version] : cache_versions_)
         if (version.reference_identity &&
-            version.offset != reference - environment_->alignment(lap).on(x_axis_))
+            !same_offset(version.offset, reference - environment_->alignment(lap).on(x_axis_)))
             return true;
     return false;
 }

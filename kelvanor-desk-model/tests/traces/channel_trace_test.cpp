@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "support/test_app.hpp"
@@ -294,6 +295,29 @@ TEST_F(TraceFixture, AComputingScriptedLapIsRetriedOnlyWhenItsDataMovedOn) {
     EXPECT_TRUE(trace.retry_pending()) << "computing from older data";
     EXPECT_EQ(trace.computations_started(), 2u) << "the running computation is left to finish";
     app.run_until_parked();
+}
+
+// A lap's offset against the reference is compared bit for bit: a NaN offset stays the same and
+// costs no computation per refresh, while -0 is another offset than +0.
+TEST_F(TraceFixture, ReferenceOffsetsAreComparedBitForBit) {
+    environment.reference = environment.all[0];
+    const TraceLap lap = environment.all[1];
+    environment.alignments[lap.identity].distance = NAN;
+    ChannelTrace delta = trace_of(ComputedChannel::DeltaT);
+    app.run_until_parked();
+    ASSERT_TRUE(delta.cache_version(lap));
+    ASSERT_TRUE(std::isnan(delta.cache_version(lap)->offset));
+    EXPECT_FALSE(delta.reference_offsets_changed()) << "a NaN offset is the one recorded";
+    for (int frame = 0; frame < 2; ++frame)
+        delta.refresh_series(delta.drawn_laps(), true);
+    EXPECT_EQ(delta.computations_started(), 2u) << "the same NaN offset is computed once";
+
+    environment.alignments.clear();
+    delta.refresh_series(delta.drawn_laps(), true);
+    app.run_until_parked();
+    EXPECT_FALSE(delta.reference_offsets_changed());
+    environment.alignments[environment.all[0].identity].distance = -0.0;
+    EXPECT_TRUE(delta.reference_offsets_changed()) << "-0 against the recorded +0";
 }
 
 TEST_F(TraceFixture, DrawnLapsPutTheSelectedReferenceFirstOnce) {
