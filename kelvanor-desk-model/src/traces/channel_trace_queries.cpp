@@ -153,6 +153,11 @@ void ChannelTrace::refresh_unless_gated() {
         reference_lap_ = environment_->reference_lap();
         lap_focus_ = environment_->lap_focus();
         ++generation_;  // every lap is computed again against the new reference
+        // The lines drawn against the old reference go now, not when the new ones are in.
+        if (!lap_caches_.empty() && !shared_->cancelled.load()) {
+            shared_->version.fetch_add(1);
+            environment_->request_redraw();
+        }
     }
     if (still_settled())
         return;

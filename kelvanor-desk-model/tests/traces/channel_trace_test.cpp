@@ -508,6 +508,23 @@ TEST_F(TraceFixture, FrameRefreshResyncsOnlyWhatChanged) {
     EXPECT_EQ(speed.unit_system(), UnitSet::Imperial);
 }
 
+// A new reference lap makes what was drawn against the old one out of date at once: the drawers
+// hear of it before the laps' new computations are in.
+TEST_F(TraceFixture, ANewReferenceLapIsReportedBeforeItsComputationsAreIn) {
+    environment.reference = environment.all[0];
+    ChannelTrace delta = trace_of(ComputedChannel::DeltaT);
+    app.run_until_parked();
+    const std::uint64_t version = delta.version();
+    const int redraws = environment.redraws;
+    environment.reference = environment.all[1];
+    delta.refresh_unless_gated();
+    EXPECT_EQ(delta.computations_started(), 4u);
+    ASSERT_TRUE(delta.loading());
+    EXPECT_GT(delta.version(), version);
+    EXPECT_GT(environment.redraws, redraws);
+    app.run_until_parked();
+}
+
 TEST(ChannelTraceRecord, PointRadiusIsClamped) {
     const std::pair<float, float> cases[] = {
         {0.1f, 0.5f}, {12.0f, 8.0f}, {NAN, 1.5f}, {INFINITY, 1.5f}, {3.0f, 3.0f}};
