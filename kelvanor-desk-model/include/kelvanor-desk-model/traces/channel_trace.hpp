@@ -404,9 +404,9 @@ class ChannelTrace {
         std::optional<std::uint64_t> reference_revision,
         std::optional<LapAlignment> reference_alignment = std::nullopt) const;
     // The lap's cache when it stays as it is (see refresh_series); none when it must change.
-    // A cache kept only because its computation still runs, not as valid for these inputs.
     struct KeptCache {
         const LapCacheState* cache = nullptr;
+        // Kept only because its computation still runs, not as valid for these inputs.
         bool only_while_running = false;
     };
     KeptCache kept_cache(const TraceLap& lap, const ChannelCacheVersion& version) const;
