@@ -203,11 +203,11 @@ ChannelCacheVersion ChannelTrace::version_for(
 
 // A cache stays when nothing it was computed from has changed, or its computation is still
 // running for the same placement.
-const LapCacheState* ChannelTrace::kept_cache(const TraceLap& lap,
-                                              const ChannelCacheVersion& version) const {
+ChannelTrace::KeptCache ChannelTrace::kept_cache(const TraceLap& lap,
+                                                 const ChannelCacheVersion& version) const {
     const auto entity = lap_caches_.find(lap);
     if (entity == lap_caches_.end())
-        return nullptr;
+        return {};
     const auto recorded = cache_versions_.find(lap);
     const LapCacheState& cache = *entity->second;
     const bool recorded_equal = recorded != cache_versions_.end() && recorded->second == version;
@@ -215,10 +215,12 @@ const LapCacheState* ChannelTrace::kept_cache(const TraceLap& lap,
     // stays too: the same inputs would give nothing again.
     if (!cache.stale && recorded_equal &&
         (cache.running || !cache.result || cache.result->version.same_placement(version)))
-        return &cache;
+        return {.cache = &cache};
+    // A computation still running for the same placement is left to finish, even for other
+    // data: the lap is looked at again once it is in.
     const bool kept = cache.running && (recorded == cache_versions_.end() ||
                                         recorded->second.same_placement(version));
-    return kept ? &cache : nullptr;
+    return kept ? KeptCache{.cache = &cache, .only_while_running = true} : KeptCache{};
 }
 
 bool ChannelTrace::still_settled() const {
@@ -285,10 +287,12 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
             continue;
         }
         restore_set_aside(lap, version);
-        if (const LapCacheState* kept = kept_cache(lap, version)) {
-            if (is_scripted(*channel) && kept->running)
+        if (const KeptCache kept = kept_cache(lap, version); kept.cache) {
+            // A scripted lap computed from other inputs than these is refreshed again once its
+            // computation is in; one computed from these very inputs needs nothing more.
+            if (is_scripted(*channel) && kept.only_while_running)
                 retry_pending_ = true;
-            settles = settles && !kept->running;
+            settles = settles && !kept.cache->running;
             continue;
         }
         settles = false;

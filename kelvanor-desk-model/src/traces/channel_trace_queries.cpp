@@ -135,7 +135,7 @@ bool ChannelTrace::reference_offsets_changed() const {
     const double reference = environment_->alignment(*reference_lap_).on(x_axis_);
     for (const auto& [lap, version] : cache_versions_)
         if (version.reference_identity &&
-            version.offset != reference - environment_->alignment(lap).on(x_axis_))
+            !same_offset(version.offset, reference - environment_->alignment(lap).on(x_axis_)))
             return true;
     return false;
 }
@@ -153,6 +153,11 @@ void ChannelTrace::refresh_unless_gated() {
         reference_lap_ = environment_->reference_lap();
         lap_focus_ = environment_->lap_focus();
         ++generation_;  // every lap is computed again against the new reference
+        // The lines drawn against the old reference go now, not when the new ones are in.
+        if (!lap_caches_.empty() && !shared_->cancelled.load()) {
+            shared_->version.fetch_add(1);
+            environment_->request_redraw();
+        }
     }
     if (still_settled())
         return;

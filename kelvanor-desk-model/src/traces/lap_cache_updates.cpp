@@ -1,6 +1,5 @@
 // In-place updates of a growing lap's cache and the change feeds read from their histories.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "kelvanor-desk-model/traces/lap_cache.hpp"
@@ -9,14 +8,6 @@ namespace kelvanor::desk::traces {
 namespace {
 
 constexpr std::size_t kMaxWalkSteps = 512;
-
-// Bitwise equality: the offset is compared bit for bit, so NaN offsets still match themselves.
-bool same_version(const ChannelCacheVersion& a, const ChannelCacheVersion& b) {
-    return a.reference == b.reference && a.storage == b.storage &&
-           a.lap_revision == b.lap_revision && a.reference_identity == b.reference_identity &&
-           std::bit_cast<std::uint64_t>(a.offset) == std::bit_cast<std::uint64_t>(b.offset) &&
-           a.generation == b.generation;
-}
 
 std::optional<SeriesPoint> usable_statistic(const std::vector<ReadoutValue>& statistics) {
     if (statistics.empty())
@@ -58,7 +49,7 @@ void take_back(std::vector<T>& removed, std::vector<T>& appended,
 
 bool apply_lap_cache_update(std::optional<VersionedChannelCache>& cache, bool stale,
                             const LapCacheUpdate& update) {
-    if (stale || !cache || !same_version(cache->version, update.expected_version) ||
+    if (stale || !cache || cache->version != update.expected_version ||
         cache->series.appended() != update.expected_samples)
         return false;
     LapSeries& series = cache->series;
@@ -106,7 +97,7 @@ bool apply_lap_cache_update(std::optional<VersionedChannelCache>& cache, bool st
 std::optional<LapChanges> lap_changes_since(const VersionedChannelCache& cache,
                                             const ChannelCacheVersion& known) {
     const ChannelCacheVersion& current = cache.version;
-    if (same_version(known, current) || known.generation != current.generation)
+    if (known == current || known.generation != current.generation)
         return std::nullopt;
     std::vector<SeriesPoint> removed_points;
     std::vector<SeriesPoint> appended_points;
@@ -116,9 +107,9 @@ std::optional<LapChanges> lap_changes_since(const VersionedChannelCache& cache,
     bool discontinuity = false;
     ChannelCacheVersion walking = known;
     for (std::size_t step = 0; step < kMaxWalkSteps; ++step) {
-        const auto splice = std::find_if(
-            cache.splice_history.begin(), cache.splice_history.end(),
-            [&](const SpliceRecord& r) { return same_version(r.old_version, walking); });
+        const auto splice =
+            std::find_if(cache.splice_history.begin(), cache.splice_history.end(),
+                         [&](const SpliceRecord& r) { return r.old_version == walking; });
         if (splice != cache.splice_history.end()) {
             const bool removes_known =
                 splice->removed_statistics->size() > appended_statistics.size();
@@ -134,9 +125,9 @@ std::optional<LapChanges> lap_changes_since(const VersionedChannelCache& cache,
             discontinuity = discontinuity || splice->has_discontinuity;
             walking = splice->new_version;
         } else {
-            const auto append = std::find_if(
-                cache.append_history.begin(), cache.append_history.end(),
-                [&](const AppendRecord& r) { return same_version(r.old_version, walking); });
+            const auto append =
+                std::find_if(cache.append_history.begin(), cache.append_history.end(),
+                             [&](const AppendRecord& r) { return r.old_version == walking; });
             if (append == cache.append_history.end())
                 return std::nullopt;
             appended_points.insert(appended_points.end(), append->appended_points->begin(),
@@ -149,7 +140,7 @@ std::optional<LapChanges> lap_changes_since(const VersionedChannelCache& cache,
             discontinuity = discontinuity || append->has_discontinuity;
             walking = append->new_version;
         }
-        if (same_version(walking, current)) {
+        if (walking == current) {
             return LapChanges{known,
                               current,
                               last_kept,
@@ -166,17 +157,17 @@ std::optional<LapChanges> lap_changes_since(const VersionedChannelCache& cache,
 std::optional<std::vector<AppendRecord>> append_records_since(const VersionedChannelCache& cache,
                                                               const ChannelCacheVersion& known) {
     const ChannelCacheVersion& current = cache.version;
-    if (same_version(known, current))
+    if (known == current)
         return std::vector<AppendRecord>{};
     if (known.generation != current.generation || known.lap_revision >= current.lap_revision ||
         known.reference != current.reference)
         return std::nullopt;
     std::vector<AppendRecord> records;
     ChannelCacheVersion walking = known;
-    while (!same_version(walking, current)) {
-        const auto next = std::find_if(
-            cache.append_history.begin(), cache.append_history.end(),
-            [&](const AppendRecord& r) { return same_version(r.old_version, walking); });
+    while (walking != current) {
+        const auto next =
+            std::find_if(cache.append_history.begin(), cache.append_history.end(),
+                         [&](const AppendRecord& r) { return r.old_version == walking; });
         if (next == cache.append_history.end())
             return std::nullopt;
         records.push_back(*next);

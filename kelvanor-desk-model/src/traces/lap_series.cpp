@@ -49,6 +49,7 @@ bool LapSeries::append_chunk(const SeriesChunk& chunk) {
 void LapSeries::append_checked(const SeriesChunk& chunk) {
     const std::size_t n = chunk.positions.size();
     const std::uint64_t old_points = points_.size();
+    const bool first_chunk = appended_ == 0;
     raw_values_.insert(raw_values_.end(), chunk.values.begin(), chunk.values.end());
     if (appended_ == 0) {
         // A whole lap arrives at once; live laps grow geometrically instead.
@@ -87,6 +88,8 @@ void LapSeries::append_checked(const SeriesChunk& chunk) {
     appended_ += n;
     recompute_aggregates();
     drop_query_caches();
+    if (first_chunk)
+        rewritten_at_ = change_count_;
 }
 
 void LapSeries::add_point(double x, double y, std::uint64_t sample, bool starts_segment) {
@@ -190,6 +193,7 @@ std::optional<SplicedTail> LapSeries::splice_from(std::uint64_t sample_number,
         tail.last_kept_statistic =
             SeriesPoint{statistic_samples_[h - 1].x, *statistic_samples_[h - 1].value};
     append_checked(chunk);
+    rewritten_at_ = change_count_;
     tail.appended_points.assign(points_.begin() + static_cast<std::ptrdiff_t>(f), points_.end());
     tail.appended_statistics.assign(statistic_samples_.begin() + static_cast<std::ptrdiff_t>(h),
                                     statistic_samples_.end());

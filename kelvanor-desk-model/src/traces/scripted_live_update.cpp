@@ -16,11 +16,11 @@ using telemetry::SamplePositions;
 using telemetry::scripting::ScriptOutput;
 
 struct LapSpan {
-    telemetry::FileHandle file;
     double start_time = 0.0;
     double end_time = 0.0;
 };
 
+// The times of the lap's first and last samples; nothing when either has no file position.
 std::optional<LapSpan> span_of(const LapView& lap, const SamplePositions& positions) {
     if (positions.empty())
         return std::nullopt;
@@ -28,8 +28,15 @@ std::optional<LapSpan> span_of(const LapView& lap, const SamplePositions& positi
     const auto last = lap.locate(positions.at(positions.size() - 1));
     if (!first || !first->file || !last || !last->file)
         return std::nullopt;
-    return LapSpan{first->file, first->file->time_at_index(first->index),
+    return LapSpan{first->file->time_at_index(first->index),
                    last->file->time_at_index(last->index)};
+}
+
+// The file a live lap grows in, which the script runs over: where its first sample lies, or its
+// start while it has no whole sample yet.
+telemetry::FileHandle file_of(const LapView& lap, const SamplePositions& positions) {
+    const auto at = lap.locate(positions.empty() ? 0.0 : positions.at(0));
+    return at ? at->file : nullptr;
 }
 
 // The earliest time of the output's new samples that lies within the lap.
@@ -73,17 +80,19 @@ std::optional<ScriptedLapUpdate> compute_scripted_live_update(
     const SamplePositions positions =
         lap.sample_positions(telemetry::LapAxis::Time, -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::infinity());
-    const auto span = span_of(lap, positions);
-    if (!span)
-        return ScriptedLapUpdate{.first_sample = 0, .chunk = {}, .script_progress = 0};
-    auto output = telemetry::scripting::run_scripted_channel_on_file(*scripted, *span->file);
+    const telemetry::FileHandle file = file_of(lap, positions);
+    if (!file)
+        return std::nullopt;
+    auto output = telemetry::scripting::run_scripted_channel_on_file(*scripted, *file);
     if (!output)
         return std::nullopt;
+    // Without new output inside the lap, only the samples the series lacks are done: none when
+    // the lap did not grow, which leaves the series as it is.
     std::uint64_t first = std::min<std::uint64_t>(request.previous_samples, positions.size());
-    if (const auto t = earliest_new_output(*output, request.script_progress, *span)) {
-        if (const auto s = span->file->fractional_index_at_time(*t))
-            first = std::min(first, redo_from(lap, positions, std::floor(*s)));
-    }
+    if (const auto span = span_of(lap, positions))
+        if (const auto t = earliest_new_output(*output, request.script_progress, *span))
+            if (const auto s = file->fractional_index_at_time(*t))
+                first = std::min(first, redo_from(lap, positions, std::floor(*s)));
     std::vector<std::optional<double>> values;
     values.reserve(positions.size() - first);
     for (std::uint64_t i = first; i < positions.size(); ++i) {

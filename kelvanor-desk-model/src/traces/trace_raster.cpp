@@ -148,8 +148,24 @@ void draw_stroke(AlphaMask& mask, const TraceLayerInput& layer, const RowGeometr
     });
 }
 
+// The masks still show the series: unchanged since, or grown only by appends whose points all
+// lie outside the window the masks cover (a live lap growing beyond the view).
+bool same_drawn_points(const LayerMasks& m, const LapSeries& series) {
+    if (m.series_changes == series.change_count())
+        return true;
+    const auto& points = series.points();
+    if (m.series_rewritten_at != series.rewritten_at() || points.size() < m.points_drawn)
+        return false;
+    if (points.size() == m.points_drawn)
+        return true;
+    const double lo = std::min(m.window_start, m.window_end);
+    const double hi = std::max(m.window_start, m.window_end);
+    // Appended points lie after every earlier one: the first new and the last tell for all.
+    return points[m.points_drawn].first > hi || points.back().first < lo;
+}
+
 bool same_shape(const LayerMasks& m, const TraceLayerInput& layer, const RowGeometry& g) {
-    return m.series == layer.series && m.series_changes == layer.series->change_count() &&
+    return m.series == layer.series && same_drawn_points(m, *layer.series) &&
            m.style == layer.style &&
            (layer.style != LineStyle::Points || m.point_radius == layer.point_radius) &&
            m.with_fill == wants_fill(layer) && m.compact == layer.compact && m.y == layer.y &&
@@ -203,6 +219,8 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
     masks.y = layer.y;
     masks.series = layer.series;
     masks.series_changes = layer.series->change_count();
+    masks.series_rewritten_at = layer.series->rewritten_at();
+    masks.points_drawn = layer.series->points().size();
     masks.style = layer.style;
     masks.point_radius = layer.point_radius;
     masks.with_fill = wants_fill(layer);

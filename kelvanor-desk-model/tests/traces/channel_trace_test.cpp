@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "support/test_app.hpp"
@@ -280,6 +281,45 @@ TEST_F(TraceFixture, LapsInFlightAreSkippedAndRetriedAtMostOncePerSecond) {
     EXPECT_EQ(trace.computations_started(), 4u);
 }
 
+// A scripted lap whose computation runs for the inputs it has now needs no retry; one whose data
+// moved on while it runs is looked at again once the computation is in.
+TEST_F(TraceFixture, AComputingScriptedLapIsRetriedOnlyWhenItsDataMovedOn) {
+    telemetry::scripting::ScriptedMathChannel script;
+    script.name = "doubled";
+    ChannelTrace trace = trace_of(telemetry::scripting::MathChannel::scripted(std::move(script)));
+    ASSERT_TRUE(trace.loading());
+    trace.refresh_series(trace.drawn_laps(), true);
+    EXPECT_FALSE(trace.retry_pending()) << "computing from these very inputs";
+    environment.laps[environment.all[0].identity].revision++;
+    trace.refresh_series(trace.drawn_laps(), true);
+    EXPECT_TRUE(trace.retry_pending()) << "computing from older data";
+    EXPECT_EQ(trace.computations_started(), 2u) << "the running computation is left to finish";
+    app.run_until_parked();
+}
+
+// A lap's offset against the reference is compared bit for bit: a NaN offset stays the same and
+// costs no computation per refresh, while -0 is another offset than +0.
+TEST_F(TraceFixture, ReferenceOffsetsAreComparedBitForBit) {
+    environment.reference = environment.all[0];
+    const TraceLap lap = environment.all[1];
+    environment.alignments[lap.identity].distance = NAN;
+    ChannelTrace delta = trace_of(ComputedChannel::DeltaT);
+    app.run_until_parked();
+    ASSERT_TRUE(delta.cache_version(lap));
+    ASSERT_TRUE(std::isnan(delta.cache_version(lap)->offset));
+    EXPECT_FALSE(delta.reference_offsets_changed()) << "a NaN offset is the one recorded";
+    for (int frame = 0; frame < 2; ++frame)
+        delta.refresh_series(delta.drawn_laps(), true);
+    EXPECT_EQ(delta.computations_started(), 2u) << "the same NaN offset is computed once";
+
+    environment.alignments.clear();
+    delta.refresh_series(delta.drawn_laps(), true);
+    app.run_until_parked();
+    EXPECT_FALSE(delta.reference_offsets_changed());
+    environment.alignments[environment.all[0].identity].distance = -0.0;
+    EXPECT_TRUE(delta.reference_offsets_changed()) << "-0 against the recorded +0";
+}
+
 TEST_F(TraceFixture, DrawnLapsPutTheSelectedReferenceFirstOnce) {
     ChannelTrace trace(record_of(BaseChannel::Speed), false, app.app(), environment);
     environment.selected = {environment.all[0], environment.all[1], environment.all[2]};
@@ -466,6 +506,23 @@ TEST_F(TraceFixture, FrameRefreshResyncsOnlyWhatChanged) {
     speed.refresh_unless_gated();
     EXPECT_EQ(speed.computations_started(), 4u);
     EXPECT_EQ(speed.unit_system(), UnitSet::Imperial);
+}
+
+// A new reference lap makes what was drawn against the old one out of date at once: the drawers
+// hear of it before the laps' new computations are in.
+TEST_F(TraceFixture, ANewReferenceLapIsReportedBeforeItsComputationsAreIn) {
+    environment.reference = environment.all[0];
+    ChannelTrace delta = trace_of(ComputedChannel::DeltaT);
+    app.run_until_parked();
+    const std::uint64_t version = delta.version();
+    const int redraws = environment.redraws;
+    environment.reference = environment.all[1];
+    delta.refresh_unless_gated();
+    EXPECT_EQ(delta.computations_started(), 4u);
+    ASSERT_TRUE(delta.loading());
+    EXPECT_GT(delta.version(), version);
+    EXPECT_GT(environment.redraws, redraws);
+    app.run_until_parked();
 }
 
 TEST(ChannelTraceRecord, PointRadiusIsClamped) {

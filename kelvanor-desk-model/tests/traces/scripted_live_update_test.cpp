@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "kelvanor-desk-model/traces/scripted_live_update.hpp"
@@ -98,6 +99,30 @@ TEST_F(ScriptedLiveFixture, NothingForAFailedRunOrAChannelThatIsNotScripted) {
     auto recorded = request(0, 0);
     recorded.channel = telemetry::scripting::BaseChannel::Speed;
     EXPECT_FALSE(compute_scripted_live_update(recorded));
+}
+
+// A lap with no whole sample yet still runs the script: a failed run gives nothing, a good one an
+// empty chunk that records how far the output reaches.
+TEST_F(ScriptedLiveFixture, ALapWithoutSamplesYetStillRunsTheScript) {
+    auto empty = std::make_shared<telemetry::Lap>(*lap);
+    empty->start = std::floor(lap->start) + 0.2;
+    empty->end = empty->start + 0.6;
+    lap = empty;
+    ASSERT_EQ(sample_count(), 0u);
+    const auto output = telemetry::scripting::run_scripted_channel_on_file(
+        *channel.math()->scripted_channel(), *lap->file);
+    ASSERT_TRUE(output && output->sample_count() > 0);
+
+    const auto update = compute_scripted_live_update(request(0, 0));
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->first_sample, 0u);
+    EXPECT_TRUE(update->chunk.values.empty());
+    EXPECT_EQ(update->script_progress, output->sample_count());
+
+    auto failing = request(0, 0);
+    failing.channel = MathChannel::scripted(definition_of(
+        "return { name = 'fails_early', on_sample = function(s, sample, emit) error('no') end }"));
+    EXPECT_FALSE(compute_scripted_live_update(failing));
 }
 
 }  // namespace

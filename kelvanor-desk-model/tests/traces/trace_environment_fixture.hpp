@@ -39,7 +39,10 @@ class FakeEnvironment final : public TraceEnvironment {
         const auto found = laps.find(lap.identity);
         return found == laps.end() ? std::nullopt : std::optional(found->second);
     }
-    LapAlignment alignment(const TraceLap&) const override { return {}; }
+    LapAlignment alignment(const TraceLap& lap) const override {
+        const auto found = alignments.find(lap.identity);
+        return found == alignments.end() ? LapAlignment{} : found->second;
+    }
     std::optional<CursorInLap> cursor_in_lap(const TraceLap& lap) const override {
         if (!cursor || cursor->first != lap.identity)
             return std::nullopt;
@@ -76,8 +79,9 @@ class FakeEnvironment final : public TraceEnvironment {
     // whenever it changes what the reads answer.
     std::optional<std::uint64_t> mark;
     mutable int lap_reads = 0;
-    std::map<std::uint64_t, std::uint64_t> outings;  // lap identity -> outing id; others 0
-    std::map<std::uint64_t, LapChange> merged;       // by the revision the change starts from
+    std::map<std::uint64_t, std::uint64_t> outings;    // lap identity -> outing id; others 0
+    std::map<std::uint64_t, LapAlignment> alignments;  // by lap identity; others all 0
+    std::map<std::uint64_t, LapChange> merged;         // by the revision the change starts from
 };
 
 }  // namespace kelvanor::desk::traces::test

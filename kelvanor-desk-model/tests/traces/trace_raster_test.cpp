@@ -79,14 +79,47 @@ TEST(TraceRaster, PanningInsideTheWindowTranslatesInsteadOfRasterising) {
     EXPECT_EQ(raster.rasterised_layers(), 3u);
 }
 
-TEST(TraceRaster, DataChangesRasteriseAgain) {
-    LapSeries series = ramp_series();
-    TraceRowRaster raster;
-    TraceLayerInput layer = layer_of(series, 0, 1200);
-    (void)raster.render({&layer, 1}, row);
-    ASSERT_TRUE(series.append_chunk(test::chunk_of({{1100.0, 10.0}}, series.appended())));
-    (void)raster.render({&layer, 1}, row);
-    EXPECT_EQ(raster.rasterised_layers(), 2u);
+// A change of the drawn points draws the lap again; a lap growing outside the window the masks
+// cover (a live lap running on beyond the view) keeps them.
+TEST(TraceRaster, OnlyChangesInsideTheDrawnWindowRasteriseAgain) {
+    struct Case {
+        const char* name;
+        double view_end;
+        std::vector<test::Sample> appended;
+        bool splice = false;
+        bool rasterised_again;
+    };
+    // More points than a splice from the view's middle cuts away, all beyond the view.
+    std::vector<test::Sample> beyond_the_lap;
+    for (int i = 0; i < 700; ++i)
+        beyond_the_lap.push_back({1100.0 + i, 10.0});
+    const Case cases[] = {
+        {"a point inside the view", 1200, {{1100.0, 10.0}}, false, true},
+        {"points beyond the view", 500, {{1100.0, 10.0}, {1101.0, 12.0}}, false, false},
+        {"a sample without a point", 500, {{std::nullopt, 10.0}}, false, false},
+        {"a splice of points in the view", 500, beyond_the_lap, true, true},
+    };
+    for (const Case& c : cases) {
+        LapSeries series = ramp_series();
+        TraceRowRaster raster;
+        TraceLayerInput layer = layer_of(series, 0, c.view_end);
+        (void)raster.render({&layer, 1}, row);
+        if (c.splice) {
+            const std::uint64_t from = 400;
+            ASSERT_TRUE(series.splice_from(from, test::chunk_of(c.appended, from))) << c.name;
+        } else {
+            ASSERT_TRUE(series.append_chunk(test::chunk_of(c.appended, series.appended())))
+                << c.name;
+        }
+        (void)raster.render({&layer, 1}, row);
+        EXPECT_EQ(raster.rasterised_layers(), c.rasterised_again ? 2u : 1u) << c.name;
+        if (c.rasterised_again)
+            continue;
+        // Once the view reaches the new points, they are drawn.
+        layer.x.domain_end = 1200;
+        (void)raster.render({&layer, 1}, row);
+        EXPECT_EQ(raster.rasterised_layers(), 2u) << c.name;
+    }
 }
 
 TEST(TraceRaster, FillAndStyleRules) {

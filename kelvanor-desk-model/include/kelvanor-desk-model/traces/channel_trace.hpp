@@ -404,7 +404,12 @@ class ChannelTrace {
         std::optional<std::uint64_t> reference_revision,
         std::optional<LapAlignment> reference_alignment = std::nullopt) const;
     // The lap's cache when it stays as it is (see refresh_series); none when it must change.
-    const LapCacheState* kept_cache(const TraceLap& lap, const ChannelCacheVersion& version) const;
+    struct KeptCache {
+        const LapCacheState* cache = nullptr;
+        // Kept only because its computation still runs, not as valid for these inputs.
+        bool only_while_running = false;
+    };
+    KeptCache kept_cache(const TraceLap& lap, const ChannelCacheVersion& version) const;
     // Whether the last refresh of the drawn laps settled (see SettledRefresh) and still holds.
     bool still_settled() const;
     bool extends_in_place(const TraceLap& lap, const ChannelCacheVersion& version);

@@ -2,6 +2,7 @@
 // One lap's computed series for a trace, with the inputs it was computed from, and the
 // background computation that builds it from a captured request.
 
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -22,6 +23,12 @@ struct StorageStamp {
     friend bool operator==(const StorageStamp&, const StorageStamp&) = default;
 };
 
+// Offsets are compared bit for bit: a NaN offset is the same as itself, so a lap placed at one
+// is not computed again on every refresh, and -0 differs from +0.
+inline bool same_offset(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 // The inputs one lap's cache was computed from.
 struct ChannelCacheVersion {
     std::optional<std::uint64_t> reference;  // the reference lap's data revision
@@ -31,11 +38,13 @@ struct ChannelCacheVersion {
     double offset = 0.0;
     std::uint64_t generation = 0;
 
-    friend bool operator==(const ChannelCacheVersion&, const ChannelCacheVersion&) = default;
+    friend bool operator==(const ChannelCacheVersion& a, const ChannelCacheVersion& b) {
+        return a.same_placement(b) && a.storage == b.storage && a.lap_revision == b.lap_revision;
+    }
     // Same placement: equal apart from the data revisions.
     bool same_placement(const ChannelCacheVersion& other) const {
         return reference == other.reference && reference_identity == other.reference_identity &&
-               offset == other.offset && generation == other.generation;
+               same_offset(offset, other.offset) && generation == other.generation;
     }
 };
 

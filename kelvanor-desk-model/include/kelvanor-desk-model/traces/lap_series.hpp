@@ -84,6 +84,9 @@ class LapSeries {
     bool trailing_break() const { return trailing_break_; }
     // New with every change, and never the same for two series: drawing caches compare it.
     std::uint64_t change_count() const { return change_count_; }
+    // The change count of the last change that did more than append: the first chunk or a
+    // splice. While it stays, every point a drawing cache saw is still the series' own, in place.
+    std::uint64_t rewritten_at() const { return rewritten_at_; }
 
   private:
     bool accepts(const SeriesChunk& chunk, std::uint64_t first_sample) const;
@@ -123,6 +126,7 @@ class LapSeries {
     bool leading_gap_ = false;
     bool trailing_break_ = false;
     std::uint64_t change_count_ = 0;
+    std::uint64_t rewritten_at_ = 0;
 
     // Query caches, rebuilt on demand after a change.
     struct RangeCache {

@@ -32,8 +32,9 @@ struct ScriptedLapUpdate {
     std::uint64_t script_progress = 0;  // the new output's sample count
 };
 
-// Nothing when the channel is not scripted, the script fails, or a sample of the redone range has
-// no file position. An empty range gives an empty chunk.
+// Nothing when the channel is not scripted, the lap lies in no file, the script fails, or a
+// sample of the redone range has no file position. An empty range gives an empty chunk at the
+// series' end (the snapshot's end, when that is shorter), with the new output's sample count.
 std::optional<ScriptedLapUpdate> compute_scripted_live_update(
     const ScriptedLapUpdateRequest& request);
 

@@ -1,9 +1,9 @@
 #pragma once
 // Rasterising a plot row's traces into cached images. Each lap of each trace becomes an alpha
 // mask (stroke and fill apart) keyed by what shapes it: the scales, the size, the scale factor,
-// the style and the series' change count, never the colour. The row image is composited from
-// the masks with each lap's colour, so a colour change re-tints without re-rasterising, and a
-// pan inside the cached window moves the mask instead of drawing it again.
+// the style and the series' points in the masks' window, never the colour. The row image is
+// composited from the masks with each lap's colour, so a colour change re-tints without
+// re-rasterising, and a pan inside the cached window moves the mask instead of drawing it again.
 
 #include <array>
 #include <cstdint>
@@ -52,6 +52,8 @@ struct LayerMasks {
     AxisScale x;
     AxisScale y;
     std::uint64_t series_changes = 0;
+    std::uint64_t series_rewritten_at = 0;
+    std::uint64_t points_drawn = 0;  // the series' points when the masks were drawn
     const LapSeries* series = nullptr;
     LineStyle style = LineStyle::Solid;
     float point_radius = 0.0f;
