@@ -245,9 +245,10 @@ TEST(PageEventsPreparation, ADetectorWhoseLibraryFileStopsReadingDropsItsEarlier
     EXPECT_FALSE(rig.events().results.contains(key)) << "its earlier events are gone";
     EXPECT_EQ(detector_run_counters().started.load() - started, 1u)
         << "only the other detector ran again, on fresh results";
-    const auto failures = detector_failures(rig.events(), current_library_scripts(rig.app));
-    ASSERT_FALSE(failures.empty());
-    EXPECT_EQ(failures.front(), "ten.luau: " + broken);
+    const auto why =
+        resolve_detector_script(ten, current_library_scripts(rig.app), *rig.events().settings);
+    ASSERT_FALSE(why);
+    EXPECT_EQ(why.error(), broken) << "the file's own error, not its embedded copy's events";
 
     install(library_file("ten.luau", every_ten_seconds, std::nullopt));
     rig.prepare();
