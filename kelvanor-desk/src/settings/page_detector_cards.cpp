@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "kelvanor-application/records/script_settings/saved_detector_configuration.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
@@ -108,13 +110,14 @@ kui::AnyElement script_field(DetectorScriptField& field, const kui::Entity<Telem
         field = make_detector_script_field(
             page, index, detector, prepare_detector_card(detector, library), library, window, app);
     } else if (field.library != library) {
-        field.library = library;
-        // The same chooser takes the new rows, so an open list keeps its search and the focus;
-        // the old rows go on a background task.
-        drop_in_background(renew_detector_script_combobox(
-                               *field.combobox, prepare_detector_card(detector, library),
-                               script_chosen(page, index, library, settings), window, app),
-                           app);
+        // The same chooser takes the new rows, so an open list keeps its search and the focus.
+        // The old rows and the old snapshot go on a background task: the card may hold the
+        // last reference to a whole library, which is not freed in the middle of drawing.
+        auto old_library = std::exchange(field.library, library);
+        auto old_rows = renew_detector_script_combobox(
+            *field.combobox, prepare_detector_card(detector, library),
+            script_chosen(page, index, library, settings), window, app);
+        drop_in_background(std::pair(std::move(old_rows), std::move(old_library)), app);
     }
     return kui::into_any(detector_script_combobox(field.combobox->state));
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -490,8 +492,10 @@ struct EventLibrary {
         f.app.set_global(MathChannelRegistryEntity{.entity = registry});
         publish(f, scripts);
     }
-    // The registry's scan of the folder: a new library snapshot, even for the same scripts.
-    void publish(SettingsWindowFixture& f, const Scripts& scripts) const {
+    // The registry's scan of the folder: a new library snapshot, even for the same scripts;
+    // `freed` runs when the snapshot goes.
+    void publish(SettingsWindowFixture& f, const Scripts& scripts,
+                 std::function<void()> freed = {}) const {
         std::vector<std::shared_ptr<const LibraryScript>> entries;
         for (const auto& [file_name, source] : scripts) {
             std::ofstream(folder / file_name) << source;
@@ -505,14 +509,17 @@ struct EventLibrary {
             entry->kind = ScriptKind::Events;
             entries.push_back(std::move(entry));
         }
-        f.app.update(
-            f.app.global<MathChannelRegistryEntity>().entity,
-            [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>& cx) {
-                held.scripts =
-                    std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
-                        std::move(entries));
-                cx.notify();
-            });
+        f.app.update(f.app.global<MathChannelRegistryEntity>().entity,
+                     [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>& cx) {
+                         using Snapshot = std::vector<std::shared_ptr<const LibraryScript>>;
+                         held.scripts = std::shared_ptr<const Snapshot>(
+                             new Snapshot(std::move(entries)), [freed](const Snapshot* gone) {
+                                 delete gone;
+                                 if (freed)
+                                     freed();
+                             });
+                         cx.notify();
+                     });
     }
     ~EventLibrary() { std::filesystem::remove_all(folder); }
 };
@@ -692,6 +699,43 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     ASSERT_TRUE(f.click_button("Remove detector"));
     EXPECT_TRUE(detectors().empty());
     EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
+}
+
+// A rescan gives a detector's card its choices again; the card lets go of the library it showed
+// off the UI thread, as the last holder of a large library may free it.
+TEST(SettingsWindow, ADetectorsCardLetsGoOfTheLibraryItShowedOffTheUiThread) {
+    SettingsWindowFixture f(true);
+    const EventLibrary::Scripts scripts = {
+        {"wheelspin.luau",
+         "return { kind = \"events\", name = \"Wheelspin\", on_sample = "
+         "function(state, sample, emit) end }"}};
+    const EventLibrary library(f, scripts);
+    const kui::EntityId page_id = f.add_page("Traction");
+    const auto page = telemetry_page(f, page_id);
+    f.app.update(page, [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        application::records::script_settings::SavedDetector detector;
+        detector.script_name = "wheelspin.luau";
+        detector.enabled = true;
+        p.events.detectors.push_back(detector);
+        cx.notify();
+    });
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+    f.settle();
+    f.scroll_page_to_end();
+    ASSERT_TRUE(f.shown("Wheelspin"));
+
+    auto freed_on = std::make_shared<std::atomic<std::thread::id>>();
+    library.publish(f, scripts, [freed_on] { freed_on->store(std::this_thread::get_id()); });
+    f.settle();  // the card shows the new snapshot
+    library.publish(f, scripts);
+    f.settle();  // and lets go of it for the next
+    for (int i = 0; i < 2000 && freed_on->load() == std::thread::id(); ++i) {
+        f.test_app.run_until_parked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(freed_on->load(), std::thread::id()) << "the old snapshot was freed";
+    EXPECT_NE(freed_on->load(), std::this_thread::get_id()) << "not on the UI thread";
+    EXPECT_TRUE(f.shown("Wheelspin"));
 }
 
 // A detector's card says what its script does and edits its arguments; an edit reaches the
