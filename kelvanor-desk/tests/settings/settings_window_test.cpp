@@ -701,6 +701,36 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
 }
 
+// A closed dialog keeps the Page tab's controls until the next one opens; then the rule editor
+// it held is taken apart one handle a step, as a long rule list would stall one frame, and the
+// page keeps its rules.
+TEST(SettingsWindow, TheRulesEditorOfAClosedDialogIsTakenApartWhenTheNextOneOpens) {
+    SettingsWindowFixture f(true);
+    const kui::EntityId page_id = f.add_page("Brakes");
+    const auto page = telemetry_page(f, page_id);
+    f.app.update(page, [](TelemetryPage& p, kui::Context<TelemetryPage>&) {
+        p.events.marker_filter = {{.types = {"Lockup"}, .min_value = 2.5, .unit = "bar"},
+                                  {.types = {"Slide"}, .text = "late"}};
+    });
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+    f.settle();
+    ASSERT_TRUE(f.shown("Lockup"));
+    const SettingsViewRef first = settings_view_of(f.window(), f.app);
+    ASSERT_TRUE(first && first->page_controls);
+    const kui::Entity<FilterEditor> rules = first->page_controls->rules;
+    ASSERT_EQ(rules.read(f.app).rules.size(), 2U);
+
+    ASSERT_TRUE(close_settings_window(f.window(), f.app));
+    f.settle();
+    EXPECT_EQ(rules.read(f.app).rules.size(), 2U) << "a closed dialog keeps them";
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+    f.settle();
+    EXPECT_TRUE(rules.read(f.app).rules.empty()) << "the old editor was taken apart";
+    EXPECT_TRUE(first->page_controls_cache.empty());
+    EXPECT_EQ(page.read(f.app).events.marker_filter.size(), 2U) << "the page keeps its rules";
+    EXPECT_TRUE(f.shown("Lockup")) << "the new dialog has controls of its own";
+}
+
 // A rescan gives a detector's card its choices again; the card lets go of the library it showed
 // off the UI thread, as the last holder of a large library may free it.
 TEST(SettingsWindow, ADetectorsCardLetsGoOfTheLibraryItShowedOffTheUiThread) {
