@@ -701,6 +701,57 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
 }
 
+// A detector card's controls are named by the card's place: each card's are its own, and a
+// detector replaced at the same place (another script makes another detector) keeps the
+// controls a person or a screen reader was on.
+TEST(SettingsWindow, ADetectorCardsControlsAreNamedByTheCardsPlace) {
+    SettingsWindowFixture f(true);
+    const EventLibrary library(f, {{"wheelspin.luau",
+                                    "return { kind = \"events\", name = \"Wheelspin\", on_sample = "
+                                    "function(state, sample, emit) end }"}});
+    const kui::EntityId page_id = f.add_page("Traction");
+    const auto page = telemetry_page(f, page_id);
+    const auto set_detectors = [&](std::size_t count) {
+        f.app.update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            p.events.detectors.clear();
+            for (std::size_t i = 0; i < count; ++i) {
+                application::records::script_settings::SavedDetector detector;
+                detector.script_name = "wheelspin.luau";
+                detector.enabled = true;
+                p.events.detectors.push_back(detector);
+            }
+            cx.notify();
+        });
+        f.settle();
+    };
+    // The keys of the controls announced under `label`, in drawing order.
+    const auto keys = [&](kui::AccessRole role, std::string_view label) {
+        f.test_app.draw(f.handle);
+        std::vector<std::uint64_t> found;
+        for (const auto& node : f.window().access_nodes())
+            if (node.info.role == role && node.info.label.view() == label)
+                found.push_back(node.key);
+        return found;
+    };
+    set_detectors(2);
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+    f.settle();
+    f.scroll_page_to_end();
+    const auto removes = keys(kui::AccessRole::button, "Remove detector");
+    const auto edits = keys(kui::AccessRole::button, "Edit script");
+    ASSERT_EQ(removes.size(), 2U);
+    ASSERT_EQ(edits.size(), 2U);
+    EXPECT_NE(removes[0], removes[1]) << "each card's controls are its own";
+    EXPECT_NE(edits[0], edits[1]);
+
+    set_detectors(1);  // a new detector, of another id, at the first place
+    f.scroll_page_to_end();
+    const auto replaced = keys(kui::AccessRole::button, "Remove detector");
+    ASSERT_EQ(replaced.size(), 1U);
+    EXPECT_EQ(replaced[0], removes[0]);
+    EXPECT_EQ(keys(kui::AccessRole::button, "Edit script"), std::vector{edits[0]});
+}
+
 // A closed dialog keeps the Page tab's controls until the next one opens; then the rule editor
 // it held is taken apart one handle a step, as a long rule list would stall one frame, and the
 // page keeps its rules.
