@@ -455,6 +455,7 @@ TEST(PageEventsPreparation, RunsAndResetResultsLetGoOfTheirDataOffTheUiThread) {
         start_preparation_if_due(rig.state, rig.app);
         ASSERT_TRUE(freed.wait(rig));
         EXPECT_NE(freed.thread->load(), std::this_thread::get_id());
+        rig.prepare();  // the run the reset started ends before its worker's test does
     }
 }
 
