@@ -315,7 +315,7 @@ kui::Task<void> preparation_job(kui::WeakEntity<PageEvents> weak, EventsPreparat
 // What is left of a finished run (the file's handle, the laps, the worker) may be the last hold
 // on them: it is let go of on the background.
 template <class... Parts>
-void release_run(kui::App& app, Parts&&... parts) {
+void release_run(kui::App& app, Parts... parts) {
     app.background().run([... gone = std::move(parts)]() mutable { ((void)gone, ...); });
 }
 

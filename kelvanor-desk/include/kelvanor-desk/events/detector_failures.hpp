@@ -14,7 +14,7 @@ namespace kelvanor::desk {
 // The script a detector stands for, with the detector's arguments applied, or the text that
 // says why there is none: the library's entry of the detector's script name first (its load
 // error when it was never read, "Choose an event script." when it declares another kind), else
-// the detector's own copy. The detector's card and the detector's runs both resolve it so, so a run
+// the detector's own copy. The detector's card and its runs resolve it the same way, so a run
 // never produces events for a script its card says does not read.
 std::expected<telemetry::scripting::ScriptedMathChannel, std::string> resolve_detector_script(
     const application::records::script_settings::SavedDetector& detector,
