@@ -3,9 +3,7 @@
 #include <utility>
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include "kelvanor-desk/events/detector_failures.hpp"
 #include "kelvanor-desk/events/event_list_rows.hpp"
 #include "kelvanor-desk/events/event_row_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -64,37 +62,18 @@ std::vector<ListedEvent> listed_events(const std::vector<EventRow>& rows) {
     return listed;
 }
 
-// Why detectors of the page give no events, one line each, so that a detector whose script
-// fails is not taken for one that found nothing.
-void add_failure_lines(kui::Div& body, const std::vector<std::string>& failures) {
-    for (const std::string& failure : failures)
-        body.child(kui::div()
-                       .text_color(design::design_color("danger"))
-                       .child(kui::text(kui::SharedString(failure))));
-}
-
-// No rows: none matches, and why detectors give none.
-kui::AnyElement empty_body(const std::vector<std::string>& failures) {
+// No rows: a single line that none matches.
+kui::AnyElement empty_body() {
     auto body = design::apply_type_spec(kui::div(), design::TypeRole::T1);
     body.flex()
         .flex_col()
         .justify_center()
         .w_full()
-        .min_h(kui::px(empty_height_px))
+        .h(kui::px(empty_height_px))
         .px(kui::px(empty_padding_px))
         .text_color(design::design_color("muted"))
         .child(kui::text(no_matching_events_text));
-    add_failure_lines(body, failures);
     return kui::into_any(std::move(body));
-}
-
-// Over listed rows: a detector whose script fails now keeps the events of its last run, so the
-// widget says why above them.
-kui::AnyElement failures_strip(const std::vector<std::string>& failures) {
-    auto strip = design::apply_type_spec(kui::div(), design::TypeRole::L3);
-    strip.flex().flex_col().flex_shrink_0().w_full().px(kui::px(empty_padding_px));
-    add_failure_lines(strip, failures);
-    return kui::into_any(std::move(strip));
 }
 
 }  // namespace
@@ -123,13 +102,6 @@ void EventsWidget::set_page_events(const kui::Entity<PageEvents>& events,
         cx.observe(events, [](EventsWidget&, const kui::Entity<PageEvents>&,
                               kui::Context<EventsWidget>& wcx) { wcx.notify(); });
     cx.notify();
-}
-
-std::vector<std::string> EventsWidget::detector_failures(const kui::App& app) const {
-    if (page_events_)
-        if (const auto state = page_events_->upgrade())
-            return desk::detector_failures(state->read(app), current_library_scripts(app));
-    return {};
 }
 
 std::vector<EventSource> EventsWidget::sources(const kui::App& app) const {
@@ -187,13 +159,10 @@ kui::AnyElement EventsWidget::render(kui::Window& window, kui::Context<EventsWid
     auto frame = kui::div();
     frame.id("events-widget").flex().flex_col().size_full().min_h(kui::px(0));
     frame.child(render_event_table_header(window, cx.app()));
-    const std::vector<std::string> failures = detector_failures(cx.app());
     if (rows_->empty()) {
-        frame.child(empty_body(failures));
+        frame.child(empty_body());
         return kui::into_any(std::move(frame));
     }
-    if (!failures.empty())
-        frame.child(failures_strip(failures));
     const bool lap_relative = saved_.filter.scope == widgets::EventScope::SelectedLaps ||
                               saved_.filter.scope == widgets::EventScope::VisibleRange;
     auto grouping = std::make_shared<const EventGrouping>(

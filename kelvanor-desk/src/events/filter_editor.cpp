@@ -217,8 +217,8 @@ bool operator==(const CachedSourceEvents& a, const CachedSourceEvents& b) {
 
 namespace {
 
-bool update_source_entries(SourceCache& cache, SourceEntries entries) {
-    bool changed = false;
+SourceCacheUpdate update_source_entries(SourceCache& cache, SourceEntries entries) {
+    SourceCacheUpdate update;
     std::set<std::string_view> listed;
     for (const auto& [key, entry] : entries)
         listed.insert(key);
@@ -227,17 +227,19 @@ bool update_source_entries(SourceCache& cache, SourceEntries entries) {
             ++it;
             continue;
         }
+        update.replaced.push_back(std::move(it->second));
         it = cache.erase(it);
-        changed = true;
+        update.changed = true;
     }
     for (auto& [key, now] : entries) {
         auto [at, inserted] = cache.try_emplace(key, now);
         if (!inserted && at->second == now)
             continue;
-        at->second = std::move(now);
-        changed = true;
+        if (!inserted)
+            update.replaced.push_back(std::exchange(at->second, std::move(now)));
+        update.changed = true;
     }
-    return changed;
+    return update;
 }
 
 // The recorded event types of each loaded outing, read without waiting: the editor renders
@@ -265,8 +267,8 @@ SourceEntries recorded_type_entries(const std::vector<kui::Entity<LoadedOuting>>
 
 }  // namespace
 
-bool update_source_cache(SourceCache& cache, const std::vector<EventSource>& sources,
-                         SourceEntries read) {
+SourceCacheUpdate update_source_cache(SourceCache& cache, const std::vector<EventSource>& sources,
+                                      SourceEntries read) {
     SourceEntries entries = std::move(read);
     for (const EventSource& source : sources)
         entries.emplace_back(source.key, cached(source));
@@ -345,9 +347,11 @@ void FilterEditor::follow_sources(kui::App& app) {
         list_event_sources_for_editor(loaded, events->read(app).results);
     std::erase_if(scripts,
                   [](const EventSource& source) { return source.kind != EventSourceKind::script; });
-    if (update_source_cache(source_cache, scripts,
-                            recorded_type_entries(outings, source_cache, app)))
+    SourceCacheUpdate update = update_source_cache(
+        source_cache, scripts, recorded_type_entries(outings, source_cache, app));
+    if (update.changed)
         generation += 1;
+    release_in_background(std::move(update.replaced), app);
 }
 
 void FilterEditor::add_rule(kui::Entity<FilterRule> rule, kui::Context<FilterEditor>& cx) {
@@ -422,11 +426,16 @@ void FilterEditor::start_type_refresh(kui::Context<FilterEditor>& cx) {
 
 void FilterEditor::install_types(std::vector<std::string> types, std::uint64_t for_generation,
                                  kui::Context<FilterEditor>& cx) {
-    if (for_generation != generation)
+    // A list that is not installed may be long too: it is freed on the background.
+    if (for_generation != generation) {
+        release_in_background(std::move(types), cx.app());
         return;  // the sources moved on: the next refresh gathers them
+    }
     applied_generation = for_generation;
-    if (types == *available)
+    if (types == *available) {
+        release_in_background(std::move(types), cx.app());
         return;  // the rules' boxes already offer these
+    }
     release_in_background(std::exchange(available, std::make_shared<const std::vector<std::string>>(
                                                        std::move(types))),
                           cx.app());

@@ -110,7 +110,9 @@ void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
     }
     DetectorRunLaps laps = detector_run_laps(cx.app(), outing_laps, detector, reference);
     if (!same_run_inputs(laps.lap_inputs, laps.shift, result)) {
-        result.output = nullptr;
+        // The last events list and its worker may be large: they go on the background.
+        cx.app().background().run(
+            [gone = std::exchange(result.output, nullptr)]() mutable { (void)gone; });
         result.run_mark = RunMark::must_run;
         result.error.reset();
         result.lap_inputs = laps.lap_inputs;
@@ -310,6 +312,13 @@ kui::Task<void> preparation_job(kui::WeakEntity<PageEvents> weak, EventsPreparat
     release_job(job, app);
 }
 
+// What is left of a finished run (the file's handle, the laps, the worker) may be the last hold
+// on them: it is let go of on the background.
+template <class... Parts>
+void release_run(kui::App& app, Parts... parts) {
+    app.background().run([... gone = std::move(parts)]() mutable { ((void)gone, ...); });
+}
+
 kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, DetectorRunRequest request,
                                      kui::App& app) {
     // Tasks are held in names: a temporary inside the awaited expression is not safe with GCC 12.
@@ -318,8 +327,10 @@ kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, Detector
     // The script runs on its worker's thread; a run that loops until its time limit must not
     // hold a thread of the shared pool meanwhile.
     while (!started.reply->done()) {
-        if (state.is_released())
+        if (state.is_released()) {
+            release_run(app, std::move(request), std::move(started));
             co_return;
+        }
         co_await app.foreground().timer(preparation_step_pause);
     }
     auto finishing = app.background().spawn([started] { return finish_detector_run(started); });
@@ -327,17 +338,18 @@ kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, Detector
     count_finished_run(app, outcome.events.has_value());
     for (;;) {
         if (step_allowed(app)) {
-            const auto started = Clock::now();
+            const auto began = Clock::now();
             (void)app.update(state, [&](PageEvents& events, kui::Context<PageEvents>& cx) {
                 apply_detector_result(events, cx, request, std::move(outcome));
             });
-            record_step(app, started);
-            co_return;
+            record_step(app, began);
+            break;
         }
         if (state.is_released())
-            co_return;
+            break;
         co_await app.foreground().timer(preparation_step_pause);
     }
+    release_run(app, std::move(request), std::move(started), std::move(outcome));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "kelvanor-application/records/script_settings/saved_detector_configuration.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
@@ -108,13 +110,14 @@ kui::AnyElement script_field(DetectorScriptField& field, const kui::Entity<Telem
         field = make_detector_script_field(
             page, index, detector, prepare_detector_card(detector, library), library, window, app);
     } else if (field.library != library) {
-        field.library = library;
-        // The same chooser takes the new rows, so an open list keeps its search and the focus;
-        // the old rows go on a background task.
-        drop_in_background(renew_detector_script_combobox(
-                               *field.combobox, prepare_detector_card(detector, library),
-                               script_chosen(page, index, library, settings), window, app),
-                           app);
+        // The same chooser takes the new rows, so an open list keeps its search and the focus.
+        // The old rows and the old snapshot go on a background task: the card may hold the
+        // last reference to a whole library, which is not freed in the middle of drawing.
+        auto old_library = std::exchange(field.library, library);
+        auto old_rows = renew_detector_script_combobox(
+            *field.combobox, prepare_detector_card(detector, library),
+            script_chosen(page, index, library, settings), window, app);
+        drop_in_background(std::pair(std::move(old_rows), std::move(old_library)), app);
     }
     return kui::into_any(detector_script_combobox(field.combobox->state));
 }
@@ -128,9 +131,9 @@ kui::ClickHandler detector_edit_click(kui::WeakEntity<TelemetryPage> page,
 }
 
 // Opens the detector's script in the scripts window's editor; without a script there is none.
-kui::AnyElement edit_detector_button(const SavedDetector& detector, const std::string& id,
-                                     kui::Window& window, kui::App& app) {
-    return kui::into_any(kit::Button("edit-detector-" + id)
+kui::AnyElement edit_detector_button(const SavedDetector& detector, kui::Window& window,
+                                     kui::App& app) {
+    return kui::into_any(kit::Button("edit-detector")
                              .icon("icons/figma-pencil.svg")
                              .tooltip("Edit script")
                              .disabled(!detector.script_name)
@@ -143,9 +146,9 @@ kui::AnyElement edit_detector_button(const SavedDetector& detector, const std::s
 }
 
 kui::AnyElement remove_detector_button(const kui::Entity<TelemetryPage>& page, std::size_t index,
-                                       const std::string& id, kui::Window& window, kui::App& app) {
+                                       kui::Window& window, kui::App& app) {
     return kui::into_any(
-        kit::Button("remove-detector-" + id)
+        kit::Button("remove-detector")
             .icon("icons/figma-trash.svg")
             .tooltip("Remove detector")
             .on_click(detector_edit_click(
@@ -154,10 +157,9 @@ kui::AnyElement remove_detector_button(const kui::Entity<TelemetryPage>& page, s
 }
 
 kui::AnyElement enabled_switch(const kui::Entity<TelemetryPage>& page, std::size_t index,
-                               const SavedDetector& detector, const std::string& id,
-                               kui::Window& window, kui::App& app) {
+                               const SavedDetector& detector, kui::Window& window, kui::App& app) {
     return kui::into_any(
-        kit::Switch(kui::ElementId(kui::SharedString("detector-enabled-" + id)))
+        kit::Switch(kui::ElementId("detector-enabled"))
             .checked(detector.enabled)
             .label(kui::SharedString("Enabled"))
             .label_color("support")
@@ -196,7 +198,6 @@ void add_script_part(kui::Div& body, const kui::Entity<TelemetryPage>& page, std
 kui::AnyElement detector_card(DetectorScriptField& field, const kui::Entity<TelemetryPage>& page,
                               std::size_t index, const SavedDetector& detector,
                               const CardInputs& inputs, kui::Window& window, kui::App& app) {
-    const std::string id = detector.id.to_string();
     auto header = kui::div();
     header.flex()
         .flex_row()
@@ -206,19 +207,21 @@ kui::AnyElement detector_card(DetectorScriptField& field, const kui::Entity<Tele
                    .flex_1()
                    .min_w(kui::px(0))
                    .child(script_field(field, page, index, detector, inputs.settings, window, app)))
-        .child(edit_detector_button(detector, id, window, app))
-        .child(remove_detector_button(page, index, id, window, app));
+        .child(edit_detector_button(detector, window, app))
+        .child(remove_detector_button(page, index, window, app));
     auto body = kui::div();
     body.flex()
         .flex_col()
         .gap(kui::px(4))
-        .child(enabled_switch(page, index, detector, id, window, app));
+        .child(enabled_switch(page, index, detector, window, app));
     add_script_part(body, page, index, detector, inputs, window, app);
     if (inputs.results != nullptr)
         for (std::string& error : detector_run_errors(*inputs.results, detector.id))
             body.child(small_text(std::move(error), "danger"));
+    // The card's place names it, so that the controls inside it take their own bare ids.
     auto card = kui::div();
-    card.flex()
+    card.id(kui::ElementId(kui::SharedString("detector-card"), index))
+        .flex()
         .flex_col()
         .w_full()
         .gap(kui::px(6))

@@ -49,6 +49,15 @@ SharedPageEventsEntry make_entry(const kui::Entity<TelemetryPage>& page,
     return entry;
 }
 
+void retire_step(SharedPageEventsEntry entry, kui::App& app) {
+    bool emptied = true;
+    (void)app.update(entry->rules, [&](FilterEditor& editor, kui::Context<FilterEditor>& cx) {
+        emptied = editor.release_next(cx);
+    });
+    if (!emptied)
+        app.defer([entry = std::move(entry)](kui::App& a) { retire_step(entry, a); });
+}
+
 }  // namespace
 
 SharedPageEventsEntry create_page_events_entry(const kui::Entity<TelemetryPage>& page,
@@ -59,6 +68,14 @@ SharedPageEventsEntry create_page_events_entry(const kui::Entity<TelemetryPage>&
 SharedPageEventsEntry create_empty_page_events_entry(const kui::Entity<TelemetryPage>& page,
                                                      kui::Window& window, kui::App& app) {
     return make_entry(page, {}, window, app);
+}
+
+void retire_page_events_entry(SharedPageEventsEntry entry, kui::App& app) {
+    if (!entry || entry.use_count() > 1)
+        return;
+    // An editor being taken apart has no edits left to keep.
+    entry->changed.reset();
+    app.defer([entry = std::move(entry)](kui::App& a) { retire_step(entry, a); });
 }
 
 void set_page_filter_rules(const std::optional<kui::Entity<PageEvents>>& events,

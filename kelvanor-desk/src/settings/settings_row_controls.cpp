@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <utility>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/missing_script_setting.hpp"
@@ -403,7 +404,8 @@ RowControl show_events_control(kui::Entity<TelemetryPage> page, kui::Window& win
 PageEventsEntry& page_controls_of(SettingsView& view, const kui::Entity<TelemetryPage>& page,
                                   kui::Window& window, kui::App& app) {
     if (!view.page_controls || view.page_controls->page.id() != page.id()) {
-        view.page_controls = create_page_events_entry(page, window, app);
+        retire_page_events_entry(
+            std::exchange(view.page_controls, create_page_events_entry(page, window, app)), app);
         if (const auto* listener = app.try_global<SettingsPageListener>();
             listener && listener->page_changed)
             listener->page_changed(view, window, app);

@@ -108,6 +108,9 @@ void open_settings_dialog(SettingsViewRef view, kui::Window& window, kui::App& a
                               w, cx);
                       });
     view->kit_dialog = kit::Root::read(window, app).top_dialog_id().value_or(0);
+    // The dialog closed before keeps its pages' controls until this one takes its place.
+    for (SharedPageEventsEntry& controls : take_settings_page_controls(app))
+        retire_page_events_entry(std::move(controls), app);
     app.set_global(SettingsDialogSlot{.view = view});
     if (const auto* listener = app.try_global<SettingsPageListener>(); listener && listener->opened)
         listener->opened(view, window, app);

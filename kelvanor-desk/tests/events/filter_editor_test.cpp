@@ -372,23 +372,37 @@ TEST(EventTypeGathering, TheCacheChangesWithItsSourcesAndTypesAreGatheredOnceEac
     std::vector<EventSource> sources = {
         {.key = "1:recorded", .outing = 1, .events = events_of({"Lap", "Lockup"})},
         {.key = "2:recorded", .outing = 2, .events = events_of({"Lockup", "Slide"})}};
-    EXPECT_TRUE(update_source_cache(cache, sources));
-    EXPECT_FALSE(update_source_cache(cache, sources)) << "the same events again change nothing";
+    EXPECT_TRUE(update_source_cache(cache, sources).changed);
+    const auto same = update_source_cache(cache, sources);
+    EXPECT_FALSE(same.changed) << "the same events again change nothing";
+    EXPECT_TRUE(same.replaced.empty());
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     EXPECT_EQ(gather_event_types(cache, cancel),
               (std::vector<std::string>{"Lap", "Lockup", "Slide"}));
 
     sources[1].events = events_of({"Lockup", "Slide"});
-    EXPECT_FALSE(update_source_cache(cache, sources))
+    EXPECT_FALSE(update_source_cache(cache, sources).changed)
         << "the sources are listed afresh at each drawing: equal events are the same";
+    // The entries the cache lets go of are handed back to be freed off the UI thread, and the
+    // cache holds no other reference to them.
+    const auto held_types = [&](const char* key) { return cache.at(key).types; };
+    const auto slide = held_types("2:recorded");
     sources[1].events = events_of({"Lockup", "Slide", "Pit"});
-    EXPECT_TRUE(update_source_cache(cache, sources));
+    auto replaced = update_source_cache(cache, sources);
+    EXPECT_TRUE(replaced.changed);
+    ASSERT_EQ(replaced.replaced.size(), 1U);
+    EXPECT_EQ(replaced.replaced[0].types, slide);
+    EXPECT_NE(held_types("2:recorded"), slide);
     sources[1].events = telemetry::TelemetryEvents{};
-    EXPECT_TRUE(update_source_cache(cache, sources));
+    EXPECT_TRUE(update_source_cache(cache, sources).changed);
     sources[1].events = telemetry::TelemetryEvents{};
-    EXPECT_FALSE(update_source_cache(cache, sources)) << "a new empty list each time";
+    EXPECT_FALSE(update_source_cache(cache, sources).changed) << "a new empty list each time";
+    const auto gone = held_types("2:recorded");
     sources.pop_back();
-    EXPECT_TRUE(update_source_cache(cache, sources)) << "a removed source is a change";
+    auto removed = update_source_cache(cache, sources);
+    EXPECT_TRUE(removed.changed) << "a removed source is a change";
+    ASSERT_EQ(removed.replaced.size(), 1U);
+    EXPECT_EQ(removed.replaced[0].types, gone);
     EXPECT_EQ(cache.size(), 1U);
 
     cancel->store(true);

@@ -4,6 +4,7 @@
 
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
 
+#include <atomic>
 #include <thread>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -245,9 +246,10 @@ TEST(PageEventsPreparation, ADetectorWhoseLibraryFileStopsReadingDropsItsEarlier
     EXPECT_FALSE(rig.events().results.contains(key)) << "its earlier events are gone";
     EXPECT_EQ(detector_run_counters().started.load() - started, 1u)
         << "only the other detector ran again, on fresh results";
-    const auto failures = detector_failures(rig.events(), current_library_scripts(rig.app));
-    ASSERT_FALSE(failures.empty());
-    EXPECT_EQ(failures.front(), "ten.luau: " + broken);
+    const auto why =
+        resolve_detector_script(ten, current_library_scripts(rig.app), *rig.events().settings);
+    ASSERT_FALSE(why);
+    EXPECT_EQ(why.error(), broken) << "the file's own error, not its embedded copy's events";
 
     install(library_file("ten.luau", every_ten_seconds, std::nullopt));
     rig.prepare();
@@ -381,6 +383,80 @@ TEST(PageEventsPreparation, AnOutingUnloadedWhileTheJobIsOnItIsPassedOver) {
     EXPECT_FALSE(rig.events().started);
     EXPECT_TRUE(rig.events().results.empty());
     EXPECT_EQ(detector_run_counters().started.load(), started) << "no run for the gone outing";
+}
+
+// The thread a witnessed value is freed on; none until it is.
+struct FreedOn {
+    std::shared_ptr<std::atomic<std::thread::id>> thread =
+        std::make_shared<std::atomic<std::thread::id>>();
+    template <class T>
+    std::shared_ptr<const T> witness(T value) const {
+        return std::shared_ptr<const T>(new T(std::move(value)), [thread = thread](const T* gone) {
+            delete gone;
+            thread->store(std::this_thread::get_id());
+        });
+    }
+    bool wait(PreparationRig& rig) const {
+        for (int i = 0; i < 2000 && thread->load() == std::thread::id(); ++i) {
+            rig.test.run_until_parked();
+            rig.test.advance_clock(preparation_step_pause);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return thread->load() != std::thread::id();
+    }
+};
+
+// A run may hold the last reference to its outing's file (the outing was closed meanwhile), and
+// a result reset for new lap inputs the last one to its events and worker: both are freed on the
+// background, never in the middle of the UI thread's work.
+TEST(PageEventsPreparation, RunsAndResetResultsLetGoOfTheirDataOffTheUiThread) {
+    {
+        SCOPED_TRACE("the file of an outing closed during its run");
+        PreparationRig rig;
+        FreedOn freed;
+        auto opened =
+            telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
+        ASSERT_TRUE(opened);
+        rig.app.update(rig.outings[0], [&](LoadedOuting& outing, kui::Context<LoadedOuting>&) {
+            outing.telemetry = freed.witness(std::move(*opened));
+        });
+        rig.configure({detector(loops)});
+        start_preparation_if_due(rig.state, rig.app);
+        const auto running = [&] {
+            const auto& results = rig.events().results;
+            return !results.empty() && results.begin()->second.running;
+        };
+        for (int i = 0; i < 200 && !running(); ++i) {
+            rig.test.run_until_parked();
+            rig.test.advance_clock(preparation_step_pause);
+        }
+        ASSERT_TRUE(running());
+        rig.app.update(rig.outings[0], [&](LoadedOuting& outing, kui::Context<LoadedOuting>&) {
+            outing.telemetry = nullptr;
+        });
+        rig.outings.clear();
+        EXPECT_EQ(freed.thread->load(), std::thread::id()) << "the run still reads it";
+        ASSERT_TRUE(freed.wait(rig));
+        EXPECT_NE(freed.thread->load(), std::this_thread::get_id());
+    }
+    {
+        SCOPED_TRACE("the output of a result reset for new lap inputs");
+        PreparationRig rig;
+        rig.configure({detector(every_ten_seconds)});
+        rig.prepare();
+        ASSERT_EQ(rig.events().results.size(), 1U);
+        FreedOn freed;
+        rig.app.update(rig.state, [&](PageEvents& events, kui::Context<PageEvents>&) {
+            DetectorResult& result = events.results.begin()->second;
+            result.output = freed.witness(*result.output);
+            result.lap_inputs = {12.5};  // as if the outing's laps had moved
+        });
+        rig.test.advance_clock(std::chrono::seconds(1));
+        start_preparation_if_due(rig.state, rig.app);
+        ASSERT_TRUE(freed.wait(rig));
+        EXPECT_NE(freed.thread->load(), std::this_thread::get_id());
+        rig.prepare();  // the run the reset started ends before its worker's test does
+    }
 }
 
 TEST(PageEventsPreparation, ChangingTheDetectorsInvalidatesAndAStaleOutcomeIsDropped) {

@@ -170,8 +170,8 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
             limited || (result.error && result.error->find("time limit") != std::string::npos);
     EXPECT_TRUE(limited);
     EXPECT_TRUE(program.shows_text("6 events"));
-    EXPECT_TRUE(program.shows_text("script exceeded the time limit"))
-        << "the looping detector's failure is said above the rows";
+    EXPECT_FALSE(program.shows_text("script exceeded the time limit"))
+        << "the widget lists events only: the detector's card tells of its failure";
     const auto listed_rows = events_widget(program)->read(program.app()).rows();
     EXPECT_TRUE(std::ranges::any_of(
         *listed_rows, [](const EventRow& row) { return row.event->event_type == "marker.odd"; }));
@@ -293,9 +293,9 @@ TEST(AnEventsRoad, ADetectorAddedInThePagesSettingsListsTheEventsOfAScriptJustSa
 }
 
 // A detector whose library script stops compiling gives no events: the page's events widget
-// says why with the script's error, as the detector's card does, and lists the events again
-// once the script compiles.
-TEST(AnEventsRoad, AWidgetWhoseDetectorsScriptFailsSaysWhyUntilTheScriptCompilesAgain) {
+// shows "No matching events" and nothing else (the detector's card tells why), and lists the
+// events again once the script compiles.
+TEST(AnEventsRoad, AWidgetWhoseDetectorsScriptFailsListsNothingUntilTheScriptCompilesAgain) {
     ProgramHome home;
     RoadProgram program(home);
     program.start_services();
@@ -320,21 +320,29 @@ TEST(AnEventsRoad, AWidgetWhoseDetectorsScriptFailsSaysWhyUntilTheScriptCompiles
         p.events.detectors.push_back(detector);
         cx.notify();
     });
-    const std::string why = "fast-speed.luau: compile error (line 3): :3: Expected";
+    // The page has found that its one detector cannot run.
+    const auto detector_stopped = [&] {
+        const auto& state = testing::active_page(program)->read(program.app()).events_state;
+        if (!state)
+            return false;
+        const PageEvents& events = state->read(program.app());
+        return !events.started && events.prepared && events.prepared->size() == 1 &&
+               !(*events.prepared)[0];
+    };
     const auto says_why = [&] {
         for (const std::string& line : program.drawn_texts())
-            if (line.starts_with(why))
+            if (line.find("compile error") != std::string::npos)
                 return true;
         return false;
     };
-    const bool told = program.settle_until([&] {
+    ASSERT_TRUE(program.settle_until([&] {
         program.let_time_pass(std::chrono::milliseconds(50));
-        return says_why();
-    });
+        return detector_stopped() && program.shows_text("No matching events");
+    }));
+    program.settle();
     program.screenshot("events_5_detector_fails");
-    ASSERT_TRUE(told) << "the widget says why it lists nothing";
     EXPECT_TRUE(program.shows_text("0 events"));
-    EXPECT_TRUE(program.shows_text("No matching events"));
+    EXPECT_FALSE(says_why()) << "the widget draws no line of the script's error";
 
     std::ofstream(home.script_library() / "fast-speed.luau") << fast_script;
     MathChannelRegistry::rescan(program.app());
@@ -345,23 +353,24 @@ TEST(AnEventsRoad, AWidgetWhoseDetectorsScriptFailsSaysWhyUntilTheScriptCompiles
     program.screenshot("events_5_detector_mended");
     ASSERT_TRUE(listed_again) << "the mended script's event is listed";
     EXPECT_TRUE(program.shows_text("1 event"));
-    EXPECT_FALSE(says_why());
 
     // Broken again while its event is listed: the event its working script produced goes with
-    // it (the detector still embeds that script), and the widget says why it lists nothing.
+    // it (the detector still embeds that script), and the widget lists nothing.
     std::ofstream(home.script_library() / "fast-speed.luau") << broken;
     MathChannelRegistry::rescan(program.app());
-    const bool told_again = program.settle_until([&] {
+    const bool emptied = program.settle_until([&] {
         program.let_time_pass(std::chrono::milliseconds(50));
-        return says_why() && listed(program) == 0;
+        return detector_stopped() && listed(program) == 0 &&
+               program.shows_text("No matching events");
     });
+    program.settle();
     program.screenshot("events_5_detector_fails_again");
-    EXPECT_TRUE(told_again) << "the widget says why, with none of the old script's events";
+    EXPECT_TRUE(emptied) << "none of the old script's events stay";
     ASSERT_TRUE(page->read(program.app()).events.detectors[0].script)
         << "the detector keeps the copy of its last working script";
-    EXPECT_EQ(listed(program), 0U);
     EXPECT_TRUE(program.shows_text("0 events"));
     EXPECT_FALSE(program.shows_text("1 event"));
+    EXPECT_FALSE(says_why());
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -490,8 +492,10 @@ struct EventLibrary {
         f.app.set_global(MathChannelRegistryEntity{.entity = registry});
         publish(f, scripts);
     }
-    // The registry's scan of the folder: a new library snapshot, even for the same scripts.
-    void publish(SettingsWindowFixture& f, const Scripts& scripts) const {
+    // The registry's scan of the folder: a new library snapshot, even for the same scripts;
+    // `freed` runs when the snapshot goes.
+    void publish(SettingsWindowFixture& f, const Scripts& scripts,
+                 std::function<void()> freed = {}) const {
         std::vector<std::shared_ptr<const LibraryScript>> entries;
         for (const auto& [file_name, source] : scripts) {
             std::ofstream(folder / file_name) << source;
@@ -505,14 +509,17 @@ struct EventLibrary {
             entry->kind = ScriptKind::Events;
             entries.push_back(std::move(entry));
         }
-        f.app.update(
-            f.app.global<MathChannelRegistryEntity>().entity,
-            [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>& cx) {
-                held.scripts =
-                    std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
-                        std::move(entries));
-                cx.notify();
-            });
+        f.app.update(f.app.global<MathChannelRegistryEntity>().entity,
+                     [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>& cx) {
+                         using Snapshot = std::vector<std::shared_ptr<const LibraryScript>>;
+                         held.scripts = std::shared_ptr<const Snapshot>(
+                             new Snapshot(std::move(entries)), [freed](const Snapshot* gone) {
+                                 delete gone;
+                                 if (freed)
+                                     freed();
+                             });
+                         cx.notify();
+                     });
     }
     ~EventLibrary() { std::filesystem::remove_all(folder); }
 };
@@ -692,6 +699,124 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     ASSERT_TRUE(f.click_button("Remove detector"));
     EXPECT_TRUE(detectors().empty());
     EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
+}
+
+// A detector card's controls are named by the card's place: each card's are its own, and a
+// detector replaced at the same place (another script makes another detector) keeps the
+// controls a person or a screen reader was on.
+TEST(SettingsWindow, ADetectorCardsControlsAreNamedByTheCardsPlace) {
+    SettingsWindowFixture f(true);
+    const EventLibrary library(f, {{"wheelspin.luau",
+                                    "return { kind = \"events\", name = \"Wheelspin\", on_sample = "
+                                    "function(state, sample, emit) end }"}});
+    const kui::EntityId page_id = f.add_page("Traction");
+    const auto page = telemetry_page(f, page_id);
+    const auto set_detectors = [&](std::size_t count) {
+        f.app.update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            p.events.detectors.clear();
+            for (std::size_t i = 0; i < count; ++i) {
+                application::records::script_settings::SavedDetector detector;
+                detector.script_name = "wheelspin.luau";
+                detector.enabled = true;
+                p.events.detectors.push_back(detector);
+            }
+            cx.notify();
+        });
+        f.settle();
+    };
+    // The keys of the controls announced under `label`, in drawing order.
+    const auto keys = [&](kui::AccessRole role, std::string_view label) {
+        f.test_app.draw(f.handle);
+        std::vector<std::uint64_t> found;
+        for (const auto& node : f.window().access_nodes())
+            if (node.info.role == role && node.info.label.view() == label)
+                found.push_back(node.key);
+        return found;
+    };
+    set_detectors(2);
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+    f.settle();
+    f.scroll_page_to_end();
+    const auto removes = keys(kui::AccessRole::button, "Remove detector");
+    const auto edits = keys(kui::AccessRole::button, "Edit script");
+    ASSERT_EQ(removes.size(), 2U);
+    ASSERT_EQ(edits.size(), 2U);
+    EXPECT_NE(removes[0], removes[1]) << "each card's controls are its own";
+    EXPECT_NE(edits[0], edits[1]);
+
+    set_detectors(1);  // a new detector, of another id, at the first place
+    f.scroll_page_to_end();
+    const auto replaced = keys(kui::AccessRole::button, "Remove detector");
+    ASSERT_EQ(replaced.size(), 1U);
+    EXPECT_EQ(replaced[0], removes[0]);
+    EXPECT_EQ(keys(kui::AccessRole::button, "Edit script"), std::vector{edits[0]});
+}
+
+// A closed dialog keeps the Page tab's controls until the next one opens; then the rule editor
+// it held is taken apart one handle a step, as a long rule list would stall one frame, and the
+// page keeps its rules.
+TEST(SettingsWindow, TheRulesEditorOfAClosedDialogIsTakenApartWhenTheNextOneOpens) {
+    SettingsWindowFixture f(true);
+    const kui::EntityId page_id = f.add_page("Brakes");
+    const auto page = telemetry_page(f, page_id);
+    f.app.update(page, [](TelemetryPage& p, kui::Context<TelemetryPage>&) {
+        p.events.marker_filter = {{.types = {"Lockup"}, .min_value = 2.5, .unit = "bar"},
+                                  {.types = {"Slide"}, .text = "late"}};
+    });
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+    f.settle();
+    ASSERT_TRUE(f.shown("Lockup"));
+    const SettingsViewRef first = settings_view_of(f.window(), f.app);
+    ASSERT_TRUE(first && first->page_controls);
+    const kui::Entity<FilterEditor> rules = first->page_controls->rules;
+    ASSERT_EQ(rules.read(f.app).rules.size(), 2U);
+
+    ASSERT_TRUE(close_settings_window(f.window(), f.app));
+    f.settle();
+    EXPECT_EQ(rules.read(f.app).rules.size(), 2U) << "a closed dialog keeps them";
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+    f.settle();
+    EXPECT_TRUE(rules.read(f.app).rules.empty()) << "the old editor was taken apart";
+    EXPECT_TRUE(first->page_controls_cache.empty());
+    EXPECT_EQ(page.read(f.app).events.marker_filter.size(), 2U) << "the page keeps its rules";
+    EXPECT_TRUE(f.shown("Lockup")) << "the new dialog has controls of its own";
+}
+
+// A rescan gives a detector's card its choices again; the card lets go of the library it showed
+// off the UI thread, as the last holder of a large library may free it.
+TEST(SettingsWindow, ADetectorsCardLetsGoOfTheLibraryItShowedOffTheUiThread) {
+    SettingsWindowFixture f(true);
+    const EventLibrary::Scripts scripts = {
+        {"wheelspin.luau",
+         "return { kind = \"events\", name = \"Wheelspin\", on_sample = "
+         "function(state, sample, emit) end }"}};
+    const EventLibrary library(f, scripts);
+    const kui::EntityId page_id = f.add_page("Traction");
+    const auto page = telemetry_page(f, page_id);
+    f.app.update(page, [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        application::records::script_settings::SavedDetector detector;
+        detector.script_name = "wheelspin.luau";
+        detector.enabled = true;
+        p.events.detectors.push_back(detector);
+        cx.notify();
+    });
+    open_settings_window(SettingsTab::page, f.window(), f.app, page_id);
+    f.settle();
+    f.scroll_page_to_end();
+    ASSERT_TRUE(f.shown("Wheelspin"));
+
+    auto freed_on = std::make_shared<std::atomic<std::thread::id>>();
+    library.publish(f, scripts, [freed_on] { freed_on->store(std::this_thread::get_id()); });
+    f.settle();  // the card shows the new snapshot
+    library.publish(f, scripts);
+    f.settle();  // and lets go of it for the next
+    for (int i = 0; i < 2000 && freed_on->load() == std::thread::id(); ++i) {
+        f.test_app.run_until_parked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(freed_on->load(), std::thread::id()) << "the old snapshot was freed";
+    EXPECT_NE(freed_on->load(), std::this_thread::get_id()) << "not on the UI thread";
+    EXPECT_TRUE(f.shown("Wheelspin"));
 }
 
 // A detector's card says what its script does and edits its arguments; an edit reaches the

@@ -55,8 +55,6 @@ class EventsWidget {
 
   private:
     std::vector<EventSource> sources(const kui::App& app) const;
-    // Why the page's enabled detectors give no events, one text each (see detector_failures).
-    std::vector<std::string> detector_failures(const kui::App& app) const;
     void apply_rows(EventRows rows, EventRowsKeys keys, SourceCounts counts,
                     kui::Context<EventsWidget>& cx);
 

@@ -122,10 +122,16 @@ using SourceCache = std::map<std::string, CachedSourceEvents, std::less<>>;
 
 // Brings the cache in line with the sources, and with the entries already read (the outings'
 // recorded types, read without waiting): keys no longer listed go, a key whose events changed
-// takes the new ones. True when anything was removed, inserted or replaced.
+// takes the new ones. Says whether anything was removed, inserted or replaced, and hands back
+// the entries removed or replaced: their type sets may be large, and the caller frees them on
+// the background executor.
 using SourceEntries = std::vector<std::pair<std::string, CachedSourceEvents>>;
-bool update_source_cache(SourceCache& cache, const std::vector<EventSource>& sources,
-                         SourceEntries read = {});
+struct SourceCacheUpdate {
+    bool changed = false;
+    std::vector<CachedSourceEvents> replaced{};
+};
+SourceCacheUpdate update_source_cache(SourceCache& cache, const std::vector<EventSource>& sources,
+                                      SourceEntries read = {});
 
 // The distinct types of the cached sources, ascending; none when `cancel` was set on the way
 // (it is looked at every 128 names).

@@ -50,6 +50,11 @@ SharedPageEventsEntry create_page_events_entry(const kui::Entity<TelemetryPage>&
 SharedPageEventsEntry create_empty_page_events_entry(const kui::Entity<TelemetryPage>& page,
                                                      kui::Window& window, kui::App& app);
 
+// Lets go of the entry. When nothing else holds it, its rule editor (a page may hold many rules)
+// is taken apart one handle per deferred step and the entry goes once nothing of it is left; an
+// entry another holder still shows is only let go of.
+void retire_page_events_entry(SharedPageEventsEntry entry, kui::App& app);
+
 // The complete new rule list stored: in the events state (copy on write, observers told), then
 // in the page when it still exists (the page redraws, its events are re-evaluated and the
 // workspace records the change).
