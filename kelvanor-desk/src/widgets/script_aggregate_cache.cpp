@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
-#include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/app.hpp"
@@ -291,14 +290,6 @@ script_aggregates::ScriptAggregates& script_aggregates::cache_of(kui::App& app) 
     if (!app.try_global<script_aggregates::ScriptAggregatesGlobal>())
         app.set_global(script_aggregates::ScriptAggregatesGlobal{});
     return *app.global<script_aggregates::ScriptAggregatesGlobal>().cache;
-}
-
-std::optional<telemetry::ConcreteUnit> aggregate_channel_unit(const traces::ChannelTrace& trace) {
-    const auto quantity = trace.source_quantity();
-    if (!quantity)
-        return std::nullopt;
-    return traces::resolve_display_unit(*quantity, trace.display_unit_override(),
-                                        trace.unit_system());
 }
 
 std::uint64_t script_aggregate_requests_sent(const kui::App& app) {
