@@ -270,9 +270,8 @@ traces::ChannelTrace ValueWidgetView::install_channel_trace(const PersistedValue
 }
 
 void ValueWidgetView::rebuild_trace(kui::App& app) {
-    trace_.reset();
-    if (!saved_.channel.channel)
-        return;
+    // A widget without a channel has its one trace too, with the channel absent: it loads
+    // nothing, and the widget is built once rather than tried again at every frame.
     trace_.emplace(trace_record(saved_.channel), true, app, *environment_);
     // The built-in aggregations read the series' running statistics, which the laps collect
     // from their computation on.
@@ -282,7 +281,7 @@ void ValueWidgetView::rebuild_trace(kui::App& app) {
 
 ValueDisplay ValueWidgetView::display(const kui::App& app) const {
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
-    if (!trace_)
+    if (!trace_ || !trace_->channel())
         return display_without_channel(*environment_, selection);
     ValueDisplay display;
     const traces::ChannelTrace& trace = *trace_;

@@ -464,6 +464,9 @@ std::optional<kui::Entity<TelemetryWidget>> widget_of(const TelemetryPage& page,
 TEST_F(ChannelLessValueOnRealLaps, AWidgetWithoutAChannelListsEachLapWithADash) {
     const auto views = values();
     ASSERT_EQ(views.size(), 2U);
+    const auto& trace = views[0].read(app).trace();
+    ASSERT_TRUE(trace.has_value()) << "its one trace, restored with the page";
+    EXPECT_FALSE(trace->channel().has_value());
     const auto selected = [&]() -> const SelectedLaps& {
         return app.global<SelectedLapsEntity>().entity.read(app);
     };
