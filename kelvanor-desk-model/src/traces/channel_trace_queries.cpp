@@ -98,19 +98,47 @@ std::optional<CanonicalUnit> ChannelTrace::source_quantity() const {
     return std::nullopt;
 }
 
-std::string ChannelTrace::display_unit_label() const {
-    // A script that declares a unit of its own is labelled by its text: no unit system knows it.
+// A script that declares a unit of its own is labelled by its text: no unit system knows it.
+const std::string* ChannelTrace::script_unit_label() const {
     if (channel_)
         if (const auto* math = channel_->unsmoothed().math())
             if (const auto* script = math->scripted_channel();
                 script && script->unit == telemetry::CanonicalUnit::Custom)
-                return script->unit_label;
+                return &script->unit_label;
+    return nullptr;
+}
+
+std::string ChannelTrace::display_unit_label() const {
+    if (const std::string* own = script_unit_label())
+        return *own;
     const auto quantity = source_quantity();
     if (!quantity)
         return {};
     return std::string(
         resolve_display_unit(*quantity, display_unit_override_, environment_->unit_system())
             .symbol());
+}
+
+std::optional<ConcreteUnit> ChannelTrace::lap_display_unit(const TraceLap& lap) const {
+    if (!channel_)
+        return std::nullopt;
+    const auto data = environment_->read_lap(lap);
+    if (!data || !data->view)
+        return std::nullopt;
+    const auto quantity = channel_quantity(*channel_, *data->view);
+    if (!quantity || *quantity == CanonicalUnit::None)
+        return std::nullopt;
+    // The unit system the lap's series was converted with.
+    return resolve_display_unit(*quantity, display_unit_override_, unit_system_);
+}
+
+std::string ChannelTrace::lap_unit_label(const TraceLap& lap) const {
+    const auto unit = lap_display_unit(lap);
+    if (!unit)
+        return {};
+    if (const std::string* own = script_unit_label())
+        return *own;
+    return std::string(unit->symbol());
 }
 
 void ChannelTrace::set_page_gate(std::shared_ptr<RefreshDeadline> gate) {

@@ -1,10 +1,13 @@
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/traces/lap_focus_snapshot.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 
 namespace kelvanor::desk::traces {
@@ -26,19 +29,21 @@ TraceLap trace_lap(const kui::App& app, const LapHandle& handle) {
     return {.kind = lap_kind(app, handle), .identity = handle.id()};
 }
 
-// The handles of the enabled outings' laps, in the files panel's order.
-std::vector<LapHandle> enabled_outing_laps(const kui::App& app) {
+// The laps of the all-lap groups in the files panel's order: each enabled outing's laps and its
+// optimal lap, then the global optimal lap. An outing being closed draws nothing any more.
+std::vector<LapHandle> all_lap_handles(const kui::App& app) {
     std::vector<LapHandle> handles;
     const auto panel = files_panel(app);
     if (!panel)
         return handles;
-    for (const kui::Entity<LoadedOuting>& outing : panel->read(app).outings) {
-        const LoadedOuting& loaded = outing.read(app);
-        if (!loaded.enabled || loaded.closing)
-            continue;
-        for (const kui::Entity<RevisionedLap>& lap : loaded.laps)
-            handles.push_back(LapHandle::of_lap(lap, outing));
-    }
+    const auto closing = [&](const LapHandle& handle) {
+        const auto outing = handle.outing ? handle.outing->upgrade() : std::nullopt;
+        return outing && outing->read(app).closing;
+    };
+    for (LapSourceGroup& group : lap_source_groups(panel->read(app), app))
+        for (LapHandle& handle : group.laps)
+            if (!closing(handle))
+                handles.push_back(std::move(handle));
     return handles;
 }
 
@@ -83,7 +88,7 @@ std::vector<TraceLap> AppTraceEnvironment::all_laps() const {
     if (holds_ > 0 && held_.all_laps)
         return *held_.all_laps;
     std::vector<TraceLap> laps;
-    for (const LapHandle& handle : enabled_outing_laps(*app_))
+    for (const LapHandle& handle : all_lap_handles(*app_))
         laps.push_back(trace_lap(*app_, handle));
     if (holds_ > 0)
         held_.all_laps = laps;
@@ -119,9 +124,10 @@ settings_units::UnitSet AppTraceEnvironment::unit_system() const {
     return read_app_settings(*app_).unit_set;
 }
 
-// A lap of the selection, else one of the enabled outings. A place remembered from the last walk
-// is used only while that outing is still enabled and still holds the lap there; otherwise the
-// outings are walked, and once the lap is found there every lap's place is remembered again.
+// A lap of the selection, else one of the enabled outings (an optimal lap among them), else the
+// global optimal lap. A place remembered from the last walk is used only while that outing is
+// still enabled and still holds the lap there; otherwise the outings are walked, and once the
+// lap is found there every lap's place is remembered again.
 std::optional<LapHandle> AppTraceEnvironment::find_lap(std::uint64_t identity) const {
     if (const SelectedLapEntry* entry = selection(*app_).find(identity))
         return entry->lap;
@@ -130,16 +136,20 @@ std::optional<LapHandle> AppTraceEnvironment::find_lap(std::uint64_t identity) c
     const auto panel = files_panel(*app_);
     if (!panel)
         return std::nullopt;
-    const auto& outings = panel->read(*app_).outings;
-    for (const kui::Entity<LoadedOuting>& outing : outings) {
+    const FilesPanel& files = panel->read(*app_);
+    if (files.global_optimal_lap.id() == identity)
+        return LapHandle::of_optimal(files.global_optimal_lap, std::nullopt);
+    for (const kui::Entity<LoadedOuting>& outing : files.outings) {
         const LoadedOuting& loaded = outing.read(*app_);
         if (!loaded.enabled || loaded.closing)
             continue;
-        for (const kui::Entity<RevisionedLap>& lap : loaded.laps)
-            if (lap.id() == identity) {
-                remember_lap_places(outings);
-                return LapHandle::of_lap(lap, outing);
-            }
+        const bool holds = (loaded.optimal && loaded.optimal->id() == identity) ||
+                           std::any_of(loaded.laps.begin(), loaded.laps.end(),
+                                       [&](const auto& lap) { return lap.id() == identity; });
+        if (holds) {
+            remember_lap_places(files.outings);
+            return lap_at_place(identity);
+        }
     }
     return std::nullopt;
 }
@@ -158,6 +168,9 @@ void AppTraceEnvironment::remember_lap_places(
             continue;
         for (std::size_t n = 0; n < loaded.laps.size(); ++n)
             lap_places_.try_emplace(loaded.laps[n].id(), LapPlace{.outing = o, .lap = n});
+        if (loaded.optimal)
+            lap_places_.try_emplace(loaded.optimal->id(),
+                                    LapPlace{.outing = o, .lap = LapPlace::optimal_lap});
     }
 }
 
@@ -173,8 +186,14 @@ std::optional<LapHandle> AppTraceEnvironment::lap_at_place(std::uint64_t identit
         return std::nullopt;
     const kui::Entity<LoadedOuting>& outing = outings[place->second.outing];
     const LoadedOuting& loaded = outing.read(*app_);
-    if (!loaded.enabled || loaded.closing || place->second.lap >= loaded.laps.size() ||
-        loaded.laps[place->second.lap].id() != identity)
+    if (!loaded.enabled || loaded.closing)
+        return std::nullopt;
+    if (place->second.lap == LapPlace::optimal_lap) {
+        if (!loaded.optimal || loaded.optimal->id() != identity)
+            return std::nullopt;
+        return LapHandle::of_optimal(*loaded.optimal, outing);
+    }
+    if (place->second.lap >= loaded.laps.size() || loaded.laps[place->second.lap].id() != identity)
         return std::nullopt;
     return LapHandle::of_lap(loaded.laps[place->second.lap], outing);
 }

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
-#include "kelvanor-desk-model/traces/display_unit.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/app.hpp"
@@ -202,13 +203,14 @@ void add_lap_sources(AggregationRequest& request, const ScriptAggregateLookup& l
 }
 
 std::uint64_t context_hash(script_aggregates::ScriptAggregates& cache,
-                           const ScriptAggregateLookup& lookup) {
+                           const ScriptAggregateLookup& lookup, kui::App& app) {
     const auto& script = lookup.script;
     if (const auto found = cache.declarations.find(script.get()); found != cache.declarations.end())
         return found->second.reads_channels ? gate_hash(lookup.gate) : 0;
     const bool reads_channels = declares_channel_input(*script);
-    if (cache.declarations.size() >= script_aggregates::most_memoized_declarations)
-        cache.declarations.clear();
+    // Freeing a full memo's records is left to the background: a frame never waits for it.
+    if (cache.declarations.size() > script_aggregates::most_memoized_declarations)
+        drop_in_background(std::exchange(cache.declarations, {}), app);
     cache.declarations.emplace(script.get(),
                                script_aggregates::DeclarationMemo{script, reads_channels});
     return reads_channels ? gate_hash(lookup.gate) : 0;
@@ -229,7 +231,7 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
                                  .lap_second = lookup.lap_second,
                                  .evaluator = lookup.script->fingerprint(),
                                  .channel_slot = lookup.channel_slot,
-                                 .context = context_hash(cache, lookup)};
+                                 .context = context_hash(cache, lookup, app)};
     const kui::Instant now = app.clock().now();
     script_aggregates::CacheEntry& entry = cache.entries[key];
     entry.last_access = now;
@@ -291,14 +293,6 @@ script_aggregates::ScriptAggregates& script_aggregates::cache_of(kui::App& app) 
     if (!app.try_global<script_aggregates::ScriptAggregatesGlobal>())
         app.set_global(script_aggregates::ScriptAggregatesGlobal{});
     return *app.global<script_aggregates::ScriptAggregatesGlobal>().cache;
-}
-
-std::optional<telemetry::ConcreteUnit> aggregate_channel_unit(const traces::ChannelTrace& trace) {
-    const auto quantity = trace.source_quantity();
-    if (!quantity)
-        return std::nullopt;
-    return traces::resolve_display_unit(*quantity, trace.display_unit_override(),
-                                        trace.unit_system());
 }
 
 std::uint64_t script_aggregate_requests_sent(const kui::App& app) {

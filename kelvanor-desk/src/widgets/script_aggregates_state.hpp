@@ -38,7 +38,8 @@ struct DeclarationMemo {
     std::shared_ptr<const telemetry::scripting::ScriptedAggregation> script;
     bool reads_channels = false;
 };
-// Past this many records the memo starts over, so that edited scripts do not pile up.
+// A memo holding more than this many records starts over before it takes the next one, so that
+// edited scripts do not pile up.
 inline constexpr std::size_t most_memoized_declarations = 1023;
 
 struct ScriptAggregates {

@@ -529,7 +529,8 @@ std::optional<double> StintView::script_lap_value(
         .series = std::move(lap_series),
         .gate = aggregate_gate_of(traces_[axis][channel]->page_gate_snapshot()),
         .trace = &*traces_[axis][channel],
-        .channel_unit = aggregate_channel_unit(*traces_[axis][channel])};
+        .channel_unit = traces_[axis][channel]->lap_display_unit(
+            {traces::TraceLapKind::Recorded, lap.lap_key})};
     const AggregateCell cell = script_aggregate_value(lookup, self_, app);
     // Only a finished result draws a point: a pending one (even with the value it had before)
     // and a failed one draw none; a result that becomes ready repaints the widget.

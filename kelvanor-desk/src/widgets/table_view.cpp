@@ -493,10 +493,6 @@ bool TableView::update_script_cells(kui::App& app) {
     if (script_cells_.empty() || !prepared_)
         return false;
     const auto columns = column_sources();
-    std::vector<std::optional<telemetry::ConcreteUnit>> units(columns.size());
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        if (const traces::ChannelTrace* trace = trace_of_column(c))
-            units[c] = aggregate_channel_unit(*trace);
     // The laps still recorded into, whose series grow while they are shown.
     std::unordered_set<std::uint64_t> live;
     for (const auto& trace : traces_)
@@ -530,7 +526,10 @@ bool TableView::update_script_cells(kui::App& app) {
                                          .series = std::move(lap),
                                          .gate = gate_of_column(cell.column),
                                          .trace = trace_of_column(cell.column),
-                                         .channel_unit = units[cell.column]};
+                                         .channel_unit = std::nullopt};
+            // Each lap's samples are in the unit its own series was converted to.
+            if (series && lookup.trace)
+                lookup.channel_unit = lookup.trace->lap_display_unit(trace_lap);
             changed |= show_script_cell(entry.lap, cell, lookup, column.channel, app);
             // A sector's cell runs the script on the samples inside the sector's span.
             for (TableRow& sector : entry.sectors) {

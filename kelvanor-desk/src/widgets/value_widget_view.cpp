@@ -270,9 +270,8 @@ traces::ChannelTrace ValueWidgetView::install_channel_trace(const PersistedValue
 }
 
 void ValueWidgetView::rebuild_trace(kui::App& app) {
-    trace_.reset();
-    if (!saved_.channel.channel)
-        return;
+    // A widget without a channel has its one trace too, with the channel absent: it loads
+    // nothing, and the widget is built once rather than tried again at every frame.
     trace_.emplace(trace_record(saved_.channel), true, app, *environment_);
     // The built-in aggregations read the series' running statistics, which the laps collect
     // from their computation on.
@@ -282,13 +281,12 @@ void ValueWidgetView::rebuild_trace(kui::App& app) {
 
 ValueDisplay ValueWidgetView::display(const kui::App& app) const {
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
-    if (!trace_)
+    if (!trace_ || !trace_->channel())
         return display_without_channel(*environment_, selection);
     ValueDisplay display;
     const traces::ChannelTrace& trace = *trace_;
     const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
     const auto kind = builtin_kind(saved_);
-    const std::string unit = aggregate_label(trace.display_unit_label(), kind);
     // The trace's copy of a library script that no longer loads would give what the file said
     // before: every lap then has no value.
     const bool script_fails = library_script_failure(trace.channel(), app).has_value();
@@ -305,7 +303,9 @@ ValueDisplay ValueWidgetView::display(const kui::App& app) const {
         } else if (kind) {
             entry.value = lap_number(trace, lap, *kind, cursor);
             // A lap with nothing to aggregate yet, or whose data yield no number, shows "-".
-            entry.text = number_text(trace, entry.value, unit);
+            // Each lap is labelled in the unit its own series was converted to.
+            entry.text =
+                number_text(trace, entry.value, aggregate_label(trace.lap_unit_label(lap), kind));
             const traces::LapCacheHandle cache = trace.lap_cache(lap);
             if (!cache || cache->running)
                 display.pending = true;
@@ -397,13 +397,13 @@ ValueWidgetView::ScriptLapValue ValueWidgetView::script_lap_value(const traces::
                                        .series = std::move(series),
                                        .gate = aggregate_gate_of(trace.page_gate_snapshot()),
                                        .trace = &trace,
-                                       .channel_unit = aggregate_channel_unit(trace)};
+                                       .channel_unit = trace.lap_display_unit(lap)};
     const AggregateCell cell = script_aggregate_value(lookup, self_, app);
     ShownScriptCell shown = shown_script_cell(cell, trace.channel(), script_->runnable->unit);
     // A result in the channel's own unit reads like the built-in aggregations, with the unit.
     if (shown.value &&
         script_->runnable->unit == telemetry::scripting::AggregationResultUnit::Value)
-        shown.text = number_text(trace, shown.value, trace.display_unit_label());
+        shown.text = number_text(trace, shown.value, trace.lap_unit_label(lap));
     return {.text = std::move(shown.text),
             .value = shown.value,
             .pending = std::holds_alternative<AggregatePending>(cell)};

@@ -168,6 +168,21 @@ struct PlotBesidePanel {
             ids.push_back(entry.lap.id());
         return ids;
     }
+    // Every lap a plot of every lap draws: the outing's laps, then its optimal lap and the global
+    // optimal lap once they are computed.
+    std::vector<kui::EntityId> laps_of_every_lap_plot(const kui::Entity<LoadedOuting>& outing) {
+        std::vector<kui::EntityId> ids;
+        for (const auto& lap : w.app.read(outing).laps)
+            ids.push_back(lap.id());
+        const auto computed = [&](const kui::Entity<OptimalLapEntity>& lap) {
+            return w.app.read(lap).lap.has_value();
+        };
+        if (const auto& optimal = w.app.read(outing).optimal; optimal && computed(*optimal))
+            ids.push_back(optimal->id());
+        if (computed(w.state().global_optimal_lap))
+            ids.push_back(w.state().global_optimal_lap.id());
+        return ids;
+    }
     // An outing timed against the circle's track with its two middle laps selected.
     kui::Entity<LoadedOuting> outing_with_two_selected_laps() {
         track_state::set_track(CurrentTrack{.track = circuit_track_at(0.0, 0.0, "Circle")}, false,
@@ -179,10 +194,14 @@ struct PlotBesidePanel {
         w.click(*w.lap_row(laps.at(1).id()));
         w.click(*w.lap_row(laps.at(2).id()));
         if (every_lap) {
-            std::vector<kui::EntityId> ids;
-            for (const auto& lap : laps)
-                ids.push_back(lap.id());
-            wait_for_series(ids);
+            for (int i = 0; i < 500 && laps_of_every_lap_plot(outing).size() < laps.size() + 2;
+                 ++i) {
+                w.settle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            EXPECT_EQ(laps_of_every_lap_plot(outing).size(), laps.size() + 2)
+                << "both optimal laps";
+            wait_for_series(laps_of_every_lap_plot(outing));
         } else {
             wait_for_series(selected_laps());
         }
@@ -257,12 +276,7 @@ TEST(TrackChangeTraces, ThePlotDrawsTheOldLapsUntilTheCommitAndTheNewLapsFromIt)
 TEST(TrackChangeTraces, APlotOfEveryLapDrawsEveryNewLapWithItsSeriesAfterTheCommit) {
     PlotBesidePanel f(/*every_lap=*/true);
     auto outing = f.outing_with_two_selected_laps();
-    const auto lap_ids = [&] {
-        std::vector<kui::EntityId> ids;
-        for (const auto& lap : f.w.app.read(outing).laps)
-            ids.push_back(lap.id());
-        return ids;
-    };
+    const auto lap_ids = [&] { return f.laps_of_every_lap_plot(outing); };
     const auto old_laps = lap_ids();
     ASSERT_GT(old_laps.size(), 2u) << "more laps drawn than selected";
     f.wait_for_series(old_laps);

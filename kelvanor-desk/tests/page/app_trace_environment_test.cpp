@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "kelvanor-desk-model/lap_data/lap_handle.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/traces/lap_focus_snapshot.hpp"
@@ -115,6 +116,47 @@ TEST(AppTraceEnvironment, HeldReadsAnswerAsTheAppAndAreForgottenWhenTheLastHoldE
         deselect_lap(s, cx, first.identity, 0);
     });
     EXPECT_EQ(environment.selected_laps().size(), selected.size() - 1);
+}
+
+// A trace drawing every lap draws the all-lap groups in order: each enabled outing's laps
+// with its optimal lap, then the global optimal lap, and finds each of them again to read its
+// data. A disabled outing draws none of them.
+TEST(AppTraceEnvironment, AllLapsAreTheOutingsLapsWithTheirOptimalLapsThenTheGlobalOne) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    ::kelvanor::desk::testing::install_plot_state(app);
+    const auto panel = create_files_panel(app);
+    const auto optimal_lap = [&] {
+        auto entity = create_optimal_lap_entity(app);
+        store_optimal_lap(app, entity, std::make_shared<const telemetry::OptimalLap>());
+        return entity;
+    };
+    const auto run = test::amg_laps();
+    const auto drawn = ::kelvanor::desk::testing::select_recorded_laps(app, run.laps);
+    const auto left_out = ::kelvanor::desk::testing::select_recorded_laps(app, run.laps);
+    const auto drawn_optimal = optimal_lap();
+    app.update(drawn, [&](LoadedOuting& o, auto&) { o.optimal = drawn_optimal; });
+    app.update(left_out, [&](LoadedOuting& o, auto&) {
+        o.optimal = optimal_lap();
+        o.enabled = false;
+    });
+    app.update(panel, [&](FilesPanel& p, auto&) { p.outings = {drawn, left_out}; });
+    store_optimal_lap(app, panel.read(app).global_optimal_lap,
+                      std::make_shared<const telemetry::OptimalLap>());
+
+    std::vector<std::uint64_t> expected;
+    for (const auto& lap : drawn.read(app).laps)
+        expected.push_back(LapHandle::of_lap(lap, drawn).id());
+    expected.push_back(LapHandle::of_optimal(drawn_optimal, drawn).id());
+    expected.push_back(
+        LapHandle::of_optimal(panel.read(app).global_optimal_lap, std::nullopt).id());
+    AppTraceEnvironment environment(app);
+    std::vector<std::uint64_t> listed;
+    for (const TraceLap& lap : environment.all_laps()) {
+        listed.push_back(lap.identity);
+        EXPECT_TRUE(environment.lap_title(lap.identity)) << "every lap drawn is found again";
+    }
+    EXPECT_EQ(listed, expected);
 }
 
 // The reads mark stands while nothing a trace reads changes, hold after hold, and moves with

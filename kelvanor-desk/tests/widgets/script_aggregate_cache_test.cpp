@@ -193,6 +193,31 @@ TEST(ScriptAggregateCells, AScriptWithAChannelInputIsKeyedByItsGate) {
     EXPECT_EQ(script_aggregate_requests_sent(rig.app), 4u) << "each other gate is its own entry";
 }
 
+// The memo of what each script record declares keeps up to 1024 records and starts over when
+// one more comes, so that edited scripts do not pile up; the records it let go are freed.
+TEST(ScriptAggregateCells, TheDeclarationMemoStartsOverOnlyPastItsLimit) {
+    CacheRig rig;
+    // A lap without samples yet: each lookup reads its script's declaration and queues nothing.
+    const auto ask = [&](std::shared_ptr<const ts::ScriptedAggregation> script) {
+        (void)rig.ask(rig.lookup(std::move(script), nullptr), rig.first);
+    };
+    std::weak_ptr<const ts::ScriptedAggregation> first;
+    {
+        auto script = sum_script(0);
+        first = script;
+        ask(std::move(script));
+    }
+    constexpr int most_memoized = 1023;
+    for (int i = 1; i <= most_memoized; ++i)
+        ask(sum_script(i));
+    rig.test.run_until_parked();
+    EXPECT_FALSE(first.expired()) << "a memo of 1023 records still takes one more";
+    ask(sum_script(most_memoized + 1));
+    rig.test.run_until_parked();
+    EXPECT_TRUE(first.expired()) << "a memo of 1024 records starts over";
+    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 0u);
+}
+
 // A worker thread that answers every evaluation with 1 and keeps the keys it is told to forget.
 struct ForgetfulWorker {
     struct Seen {

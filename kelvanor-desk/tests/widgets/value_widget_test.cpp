@@ -1,9 +1,11 @@
 // The value widget on the two laps of a real recording: its values, the highlighted lap large,
-// the cursor's value, and the assistant's widget data reads of what it shows.
+// the cursor's value, and the assistant's widget data reads of what it shows; and on laps of two
+// recordings that hold its channel as different quantities, each lap in its own unit.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
@@ -13,9 +15,11 @@
 #include "kelvanor-desk/widgets/value_settings_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "kelvanor-desk/widgets/widget_data_operations.hpp"
+#include "laps/circuit_fixture.hpp"
 #include "support/run_task.hpp"
 #include "support/saved_script.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/scene.hpp"
@@ -269,6 +273,79 @@ constexpr std::string_view peak_script = R"(return { kind = "aggregation", name 
   end,
   result = function(state, inputs) return state.peak end })";
 
+// The second lap of a circuit recording whose "boost" channel holds `value` as `unit`.
+telemetry::LapPtr boost_lap(telemetry::CanonicalUnit unit, double value) {
+    namespace tt = telemetry::testing;
+    const tt::CircuitSpec spec;
+    tt::OutingBuilder builder(spec, 10.0);
+    builder.constant_channel("boost", value, unit).drive(3 * 30.0 + 10.0, 30.0);
+    const telemetry::FileHandle file = builder.build();
+    auto laps =
+        telemetry::LapDetector::from_track(file, tt::make_circuit_track(spec)).detect_all_laps();
+    EXPECT_GE(laps.size(), 2U);
+    return std::make_shared<const telemetry::Lap>(std::move(laps.at(1)));
+}
+
+// Two recordings holding the "boost" channel as different quantities, one lap of each
+// selected, and a row of its top value by the built-in maximum and by a library script.
+struct ValuesOfTwoRecordings : ::testing::Test {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::vector<kui::Entity<LoadedOuting>> outings;
+    std::optional<kui::Entity<TelemetryPage>> page;
+    kui::WindowHandle handle;
+
+    void SetUp() override {
+        testing::install_plot_state(app);
+        outings.push_back(testing::select_recorded_laps(
+            app, {boost_lap(telemetry::CanonicalUnit::Pressure, 150.0)}));
+        outings.push_back(testing::select_recorded_laps(
+            app, {boost_lap(telemetry::CanonicalUnit::Percentage, 0.5)}));
+        widget_records::PersistedValueWidget builtin =
+            speed_value("Top boost", widget_records::AggregationKind::max);
+        builtin.channel.channel = telemetry::ChannelName("test", "boost");
+        widget_records::PersistedValueWidget scripted = builtin;
+        scripted.aggregation.value =
+            testing::saved_script({.name = "peak", .source = std::string(peak_script)});
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        saved_docs::PersistedTelemetryWidgetRow row;
+        row.height = 0.2F;
+        row.widgets.push_back({builtin});
+        row.widgets.push_back({scripted});
+        record.rows.push_back({row});
+        page = TelemetryPage::from_persisted(record, app);
+        handle = testing::open_plot_page_window(app, *page, {1400, 900});
+        testing::draw_until_traces_settle(test_app, handle, *page);
+    }
+    // The text of each selected lap's value, by lap, once nothing is pending.
+    std::map<kui::EntityId, std::string> settled_texts(
+        const kui::Entity<widgets::ValueWidgetView>& view) {
+        for (int i = 0; i < 400 && view.read(app).display(app).pending; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+        std::map<kui::EntityId, std::string> texts;
+        for (const widgets::ValueLapEntry& entry : view.read(app).display(app).entries)
+            texts[entry.lap.identity] = entry.text;
+        return texts;
+    }
+};
+
+TEST_F(ValuesOfTwoRecordings, EachLapIsLabelledInTheUnitOfItsOwnRecording) {
+    const auto views = widget_views<widgets::ValueWidgetView>(page->read(app), app);
+    ASSERT_EQ(views.size(), 2U);
+    const kui::EntityId in_bar = outings[0].read(app).laps.at(0).id();
+    const kui::EntityId in_percent = outings[1].read(app).laps.at(0).id();
+    for (const auto& view : views) {
+        const auto texts = settled_texts(view);
+        ASSERT_EQ(texts.size(), 2U);
+        EXPECT_TRUE(texts.at(in_bar).ends_with(" bar")) << texts.at(in_bar);
+        EXPECT_TRUE(texts.at(in_percent).ends_with("%")) << texts.at(in_percent);
+    }
+    EXPECT_EQ(settled_texts(views[1]), settled_texts(views[0]))
+        << "the script reads each lap's samples in that lap's own unit";
+}
+
 TEST_F(ScriptValueWidgetOnRealLaps, AScriptAggregationShowsWhatTheScriptMakesOfEachLap) {
     open_with(std::string(peak_script));
     const auto views = values();
@@ -387,6 +464,9 @@ std::optional<kui::Entity<TelemetryWidget>> widget_of(const TelemetryPage& page,
 TEST_F(ChannelLessValueOnRealLaps, AWidgetWithoutAChannelListsEachLapWithADash) {
     const auto views = values();
     ASSERT_EQ(views.size(), 2U);
+    const auto& trace = views[0].read(app).trace();
+    ASSERT_TRUE(trace.has_value()) << "its one trace, restored with the page";
+    EXPECT_FALSE(trace->channel().has_value());
     const auto selected = [&]() -> const SelectedLaps& {
         return app.global<SelectedLapsEntity>().entity.read(app);
     };

@@ -109,8 +109,8 @@ OutingBuilder& OutingBuilder::distance_named(std::string name) {
     return *this;
 }
 
-OutingBuilder& OutingBuilder::constant_channel(std::string name, double value) {
-    constants_.emplace_back(std::move(name), value);
+OutingBuilder& OutingBuilder::constant_channel(std::string name, double value, CanonicalUnit unit) {
+    constants_.push_back({.name = std::move(name), .value = value, .unit = unit});
     return *this;
 }
 
@@ -146,9 +146,10 @@ FileHandle OutingBuilder::build_prefix(std::size_t count) const {
     channels.push_back(channel("latitude", lat, CanonicalUnit::Angle));
     channels.push_back(channel("longitude", lon, CanonicalUnit::Angle));
     channels.push_back(channel(distance_name_, distance, CanonicalUnit::Distance));
-    for (const auto& [name, value] : constants_) {
-        channels.push_back(
-            channel(name, std::vector<std::optional<double>>(count, value), CanonicalUnit::None));
+    for (const Constant& constant : constants_) {
+        channels.push_back(channel(constant.name,
+                                   std::vector<std::optional<double>>(count, constant.value),
+                                   constant.unit));
     }
     auto roles = MandatoryChannelNames::for_system("test");
     (void)roles.set(LabeledChannel::Distance, ChannelName("test", distance_name_));

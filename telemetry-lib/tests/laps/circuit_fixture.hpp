@@ -55,9 +55,10 @@ class OutingBuilder {
     // The travelled distance is recorded under this channel name, and the
     // outing's distance role points at it.
     OutingBuilder& distance_named(std::string name);
-    // A channel of the "test" system holding one value at every sample, listed after the
-    // standard channels in the order such channels are added.
-    OutingBuilder& constant_channel(std::string name, double value);
+    // A channel of the "test" system holding one value at every sample (of no quantity unless
+    // one is given), listed after the standard channels in the order such channels are added.
+    OutingBuilder& constant_channel(std::string name, double value,
+                                    CanonicalUnit unit = CanonicalUnit::None);
 
     std::size_t sample_count() const { return times_.size(); }
     FileHandle build() const;
@@ -79,7 +80,12 @@ class OutingBuilder {
     std::set<std::uint64_t> discontinuities_;
     std::vector<std::string> videos_;
     std::string distance_name_ = "distance";
-    std::vector<std::pair<std::string, double>> constants_;
+    struct Constant {
+        std::string name;
+        double value = 0.0;
+        CanonicalUnit unit = CanonicalUnit::None;
+    };
+    std::vector<Constant> constants_;
 };
 
 // Short text of a lap for readable comparisons: "RegularLap(2) 123.40-456.70".

@@ -215,6 +215,13 @@ class ChannelTrace {
     std::optional<CanonicalUnit> source_quantity() const;
     // The unit text shown beside the trace's values; empty when no drawn lap knows the channel.
     std::string display_unit_label() const;
+    // The unit one lap's values are shown in: laps of different recordings may hold the channel
+    // as different quantities, and each lap's series is converted by its own. None without a
+    // channel, without the lap's data, or where the channel has no quantity in that lap.
+    std::optional<ConcreteUnit> lap_display_unit(const TraceLap& lap) const;
+    // The text of that unit beside one lap's value (a script's own unit text for a script that
+    // declares one); empty where the lap has no display unit.
+    std::string lap_unit_label(const TraceLap& lap) const;
     // What a view runs each frame: a resync when the x-axis or unit system changed, a new
     // generation when the reference lap changed, else a plain refresh of the drawn laps, which
     // is skipped while the last one found every lap's cache finished and kept and the
@@ -383,6 +390,8 @@ class ChannelTrace {
 
   private:
     const VersionedChannelCache* finished_cache(const TraceLap& lap) const;
+    // The unit text of a script channel that declares its own unit; none for any other channel.
+    const std::string* script_unit_label() const;
     // The series' value at a position among the lap's own samples.
     std::optional<double> value_at_own_position(const LapSeries& series, const TraceLap& lap,
                                                 double position) const;

@@ -2,7 +2,8 @@
 // The trace environment of the running program: the app-wide lap selection (its laps in display
 // order, the reference lap and each lap's comparison offsets), the cursor's x-axis, the unit
 // system of the application settings, and each selected lap's current data and revision (and
-// of the other laps of the enabled outings, for traces that draw all laps).
+// of the other laps of the enabled outings, their optimal laps and the global optimal lap, for
+// traces that draw all laps).
 // UI thread only, like the traces that read it.
 
 #include <cstddef>
@@ -48,8 +49,8 @@ class AppTraceEnvironment final : public TraceEnvironment {
     // for and keeps the last hold's mark when all of it answers as then; none outside a hold.
     std::optional<std::uint64_t> reads_mark() const override;
 
-    // The lap's outing and label ("Outing - Lap 3"), for a lap of the selection or of an enabled
-    // outing; none for a lap no longer loaded.
+    // The lap's outing and label ("Outing - Lap 3"), for a lap of the selection, of an enabled
+    // outing or an optimal lap; none for a lap no longer loaded.
     std::optional<std::string> lap_title(std::uint64_t identity) const;
 
     // While held, the laps and each lap's data are read from the app once and the same answers
@@ -69,13 +70,15 @@ class AppTraceEnvironment final : public TraceEnvironment {
 
   private:
     // Where a lap stood in the files panel when last looked up: its outing's index there and
-    // its own index in that outing's laps.
+    // its own index in that outing's laps, or the outing's optimal lap.
     struct LapPlace {
+        static constexpr std::size_t optimal_lap = static_cast<std::size_t>(-1);
         std::size_t outing = 0;
         std::size_t lap = 0;
     };
 
-    // The lap of the selection, else of an enabled outing, with this identity.
+    // The lap of the selection, else of an enabled outing (its optimal lap too), else the global
+    // optimal lap, with this identity.
     std::optional<LapHandle> find_lap(std::uint64_t identity) const;
     std::optional<LapHandle> lap_at_place(std::uint64_t identity) const;
     std::optional<LapData> read_lap_now(const TraceLap& lap) const;

@@ -93,7 +93,7 @@ struct ScriptAggregateLookup {
     // lap's recording and the trace's focused lap, which the trace's lap data gives. Without it
     // those channels read as absent.
     const traces::ChannelTrace* trace = nullptr;
-    // The unit the lap's samples are shown in (`aggregate_channel_unit`): the script runs on
+    // The unit the lap's samples are shown in (the trace's `lap_display_unit`): the script runs on
     // canonical values and its result is converted back for display. None for samples that are
     // canonical already.
     std::optional<telemetry::ConcreteUnit> channel_unit{};
@@ -101,10 +101,6 @@ struct ScriptAggregateLookup {
     // read from on the time axis; there is no second lap then.
     std::shared_ptr<const telemetry::LapView> lap_source{};
 };
-
-// The unit a trace shows its channel in, as its series hold the samples; none while no lap of
-// the trace knows the channel.
-std::optional<telemetry::ConcreteUnit> aggregate_channel_unit(const traces::ChannelTrace& trace);
 
 // The value of the lookup for view `asking`, from the app's cache.
 AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::EntityId asking,
