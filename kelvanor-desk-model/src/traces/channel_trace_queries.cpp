@@ -85,6 +85,8 @@ PointsSnapshot ChannelTrace::lap_points(const TraceLap& lap) {
     return series ? series->points_snapshot() : nullptr;
 }
 
+// The first drawn lap that knows the channel, selected or not: a trace of fixed laps (a stint, a
+// table of chosen laps) keeps its unit while nothing is selected.
 std::optional<CanonicalUnit> ChannelTrace::source_quantity() const {
     if (!channel_)
         return std::nullopt;
