@@ -46,15 +46,19 @@ struct HeaderState {
     bool hovered = false;
 };
 
-// Hidden unless the actions show: transparent, made opaque by the widget's hover group (and the
-// header's own extra group).
-kui::Div reveal(kui::Div element, bool visible, const std::optional<kui::SharedString>& group) {
+// Hidden unless the actions show: laid out invisible, so the hidden buttons are neither clicked
+// nor reached with Tab, and shown by the widget's hover group (and the header's own extra
+// group). The id, kept whether shown or not so the buttons' states stay under one path, lets
+// the group hover decide before the frame's hitboxes exist.
+kui::Div reveal(kui::Div element, const char* id, bool visible,
+                const std::optional<kui::SharedString>& group) {
+    element.id(kui::ElementId(id));
     if (visible)
         return element;
-    element.opacity(0.0F).group_hover(kui::SharedString(widget_group),
-                                      [](kui::StyleRefinement s) { return s.opacity(1.0F); });
+    element.invisible().group_hover(kui::SharedString(widget_group),
+                                    [](kui::StyleRefinement s) { return s.visible(); });
     if (group)
-        element.group_hover(*group, [](kui::StyleRefinement s) { return s.opacity(1.0F); });
+        element.group_hover(*group, [](kui::StyleRefinement s) { return s.visible(); });
     return element;
 }
 
@@ -199,8 +203,8 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
     if (floating) {
         auto background = kui::div();
         background.absolute().inset(kui::px(0));
-        row.child(reveal(settings_form::floating_panel_background(std::move(background)), visible,
-                         hover_group));
+        row.child(reveal(settings_form::floating_panel_background(std::move(background)),
+                         "header-background", visible, hover_group));
     }
     auto left = kui::div();
     left.flex()
@@ -225,14 +229,17 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
         std::any_of(actions.begin(), actions.end(),
                     [](const HeaderAction& action) { return action.first_group; });
     if (width == HeaderWidthClass::full && has_first)
-        left.child(reveal(action_group(actions, true, window, app), visible, hover_group));
-    row.child(floating ? reveal(std::move(left), visible, hover_group) : std::move(left));
+        left.child(reveal(action_group(actions, true, window, app), "first-actions", visible,
+                          hover_group));
+    row.child(floating ? reveal(std::move(left), "header-left", visible, hover_group)
+                       : std::move(left));
     if (width == HeaderWidthClass::full) {
-        row.child(reveal(action_group(actions, false, window, app), visible, hover_group));
+        row.child(
+            reveal(action_group(actions, false, window, app), "actions", visible, hover_group));
     } else if (width == HeaderWidthClass::compact && !actions.empty()) {
         auto box = kui::div();
         box.flex_none().child(actions_menu_button(actions));
-        row.child(reveal(std::move(box), visible, hover_group));
+        row.child(reveal(std::move(box), "actions-menu", visible, hover_group));
     }
     row.child(width_probe(held));
     row.child(hover_tracker(state));
