@@ -44,6 +44,10 @@ struct HeaderState {
     float width = std::numeric_limits<float>::max();
     bool press = false;
     bool hovered = false;
+    // The actions menu hangs from a button among the actions: they stay shown while it is open,
+    // or the pointer over the menu, outside the widget's hover, would take the menu with them.
+    // Shared with the menu's handler, which may be told of the closing after the header is gone.
+    std::shared_ptr<bool> menu_open = std::make_shared<bool>(false);
 };
 
 // Hidden unless the actions show: laid out invisible, so the hidden buttons are neither clicked
@@ -82,17 +86,21 @@ ui::PopupMenu actions_menu(const std::vector<HeaderAction>& actions, ui::PopupMe
     return menu;
 }
 
-kui::AnyElement actions_menu_button(const std::vector<HeaderAction>& actions) {
+kui::AnyElement actions_menu_button(const std::vector<HeaderAction>& actions,
+                                    std::shared_ptr<bool> menu_open) {
     auto button =
         ui::Button("widget-actions")
             .icon(IconName::path(IconName::figma_ellipsis))
             .tooltip("Widget actions")
             .variant({design::ButtonKind::transparent_icon, {}})
             .style(kui::StyleRefinement{}.w(geometry("compact_tile")).h(geometry("compact_tile")));
-    return kui::into_any(std::move(button).dropdown_menu(
-        kui::Corner::top_left, [actions](ui::PopupMenu menu, kui::Window&, kui::App&) {
-            return actions_menu(actions, std::move(menu));
-        }));
+    return kui::into_any(
+        std::move(button)
+            .dropdown_menu(kui::Corner::top_left,
+                           [actions](ui::PopupMenu menu, kui::Window&, kui::App&) {
+                               return actions_menu(actions, std::move(menu));
+                           })
+            .on_open_change([menu_open = std::move(menu_open)](bool open) { *menu_open = open; }));
 }
 
 // Reads the width the header was painted at; a change renders the header again.
@@ -174,7 +182,7 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
         state.press = false;
         window.refresh();
     }
-    const bool visible = pressed || always_show_actions || state.hovered;
+    const bool visible = pressed || always_show_actions || state.hovered || *state.menu_open;
     const HeaderWidthClass width =
         header_width_class(state.width, window.rem_size(), actions.size());
 
@@ -238,7 +246,7 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
             reveal(action_group(actions, false, window, app), "actions", visible, hover_group));
     } else if (width == HeaderWidthClass::compact && !actions.empty()) {
         auto box = kui::div();
-        box.flex_none().child(actions_menu_button(actions));
+        box.flex_none().child(actions_menu_button(actions, state.menu_open));
         row.child(reveal(std::move(box), "actions-menu", visible, hover_group));
     }
     row.child(width_probe(held));

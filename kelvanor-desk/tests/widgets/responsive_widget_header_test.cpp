@@ -335,5 +335,46 @@ TEST(ResponsiveWidgetHeader, HiddenActionsAreNeitherAccessibleNorTabStopsUntilTh
     }
 }
 
+// The folded actions' menu stays open while the pointer is on it, away from the widget's hover:
+// the actions it hangs from stay shown as long as it is open.
+TEST(ResponsiveWidgetHeader, TheActionsMenuStaysOpenWhileThePointerIsOnIt) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    const auto handle = test_app.open_window<HoverCardHost>(
+        {800, 400}, [](kui::Window&, kui::Context<HoverCardHost>&) { return HoverCardHost{150}; });
+    kui::Window& window = test_app.window(handle);
+    const auto settle = [&] {
+        for (int frame = 0; frame < 3; ++frame) {
+            test_app.draw(handle);
+            test_app.run_until_parked();
+        }
+    };
+    const auto menu_rows = [&] {
+        std::vector<kui::Bounds> rows;
+        for (const auto& node : window.access_nodes())
+            if (node.info.role == kui::AccessRole::menu_item)
+                rows.push_back(node.bounds);
+        return rows;
+    };
+    test_app.simulate_mouse_move(handle, {40, 100});
+    settle();
+    std::optional<kui::Bounds> button;
+    for (const auto& node : window.access_nodes())
+        if (node.info.label.view() == "Widget actions")
+            button = node.bounds;
+    ASSERT_TRUE(button);
+    test_app.simulate_mouse_move(handle, button->center());
+    test_app.simulate_mouse_down(handle, button->center());
+    test_app.simulate_mouse_up(handle, button->center());
+    settle();
+    const std::vector<kui::Bounds> rows = menu_rows();
+    ASSERT_EQ(rows.size(), 3U) << "the menu opened";
+    test_app.simulate_mouse_move(handle, rows.back().center());
+    settle();
+    EXPECT_EQ(menu_rows().size(), 3U);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
