@@ -69,51 +69,48 @@ kui::AnyElement AddValueDialogState::render(kui::Window& window,
             .id = kui::ElementId(kui::SharedString(std::string(prefix) + "-aggregation")),
             .on_change =
                 [dialog](const AggregationValue& value, kui::App& a) {
-                    (void)a.update(
-                        dialog, [&](AddValueDialogState& s, kui::Context<AddValueDialogState>& c) {
-                            s.choose_aggregation(value, c);
-                        });
-                    a.refresh_windows();
+                    edit_dialog(dialog, a,
+                                [&](AddValueDialogState& s, kui::Context<AddValueDialogState>& c) {
+                                    s.choose_aggregation(value, c);
+                                });
                 },
         }
             .render(window, app);
     auto picker = channel_picker(
         prefix, channel,
         [dialog](ChannelChoice chosen, kui::App& a) {
-            (void)a.update(dialog,
-                           [&](AddValueDialogState& s, kui::Context<AddValueDialogState>& c) {
-                               s.choose_channel(std::move(chosen), c);
-                           });
-            a.refresh_windows();
+            edit_dialog(dialog, a,
+                        [&](AddValueDialogState& s, kui::Context<AddValueDialogState>& c) {
+                            s.choose_channel(std::move(chosen), c);
+                        });
         },
         window, app);
     auto channel_args = channel_argument_fields(
         prefix, channel,
         [dialog](const std::string& input,
                  std::optional<telemetry::scripting::ScriptArgBinding> binding, kui::App& a) {
-            (void)a.update(
-                dialog, [&](AddValueDialogState& s, kui::Context<AddValueDialogState>& c) {
+            edit_dialog(
+                dialog, a, [&](AddValueDialogState& s, kui::Context<AddValueDialogState>& c) {
                     s.choose_channel(with_input_bound(s.channel, input, std::move(binding)), c);
                 });
-            a.refresh_windows();
         },
         window, app);
     auto aggregation_args = aggregation_argument_fields(
         aggregation, channel, std::string(prefix) + "-aggregation-args",
         [dialog](const AggregationScriptEdit& edit, kui::App& a) {
-            (void)a.update(dialog, [&](AddValueDialogState& s,
-                                       kui::Context<AddValueDialogState>& c) {
-                const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
-                    &s.aggregation.value);
-                if (script == nullptr || !*script)
-                    return;
-                s.replace_aggregation(
-                    AggregationValue{
-                        std::make_shared<const telemetry::scripting::ScriptedAggregation>(
-                            edit(**script))},
-                    c);
-            });
-            a.refresh_windows();
+            edit_dialog(
+                dialog, a, [&](AddValueDialogState& s, kui::Context<AddValueDialogState>& c) {
+                    const auto* script =
+                        std::get_if<telemetry::scripting::SharedScriptedAggregation>(
+                            &s.aggregation.value);
+                    if (script == nullptr || !*script)
+                        return;
+                    s.replace_aggregation(
+                        AggregationValue{
+                            std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+                                edit(**script))},
+                        c);
+                });
         },
         window, app);
 

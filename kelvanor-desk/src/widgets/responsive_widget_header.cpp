@@ -44,17 +44,25 @@ struct HeaderState {
     float width = std::numeric_limits<float>::max();
     bool press = false;
     bool hovered = false;
+    // The actions menu hangs from a button among the actions: they stay shown while it is open,
+    // or the pointer over the menu, outside the widget's hover, would take the menu with them.
+    // Shared with the menu's handler, which may be told of the closing after the header is gone.
+    std::shared_ptr<bool> menu_open = std::make_shared<bool>(false);
 };
 
-// Hidden unless the actions show: transparent, made opaque by the widget's hover group (and the
-// header's own extra group).
-kui::Div reveal(kui::Div element, bool visible, const std::optional<kui::SharedString>& group) {
+// Hidden unless the actions show: laid out invisible, so the hidden buttons are neither clicked
+// nor reached with Tab, and shown by the widget's hover group (and the header's own extra
+// group). The id, kept whether shown or not so the buttons' states stay under one path, lets
+// the group hover decide before the frame's hitboxes exist.
+kui::Div reveal(kui::Div element, const char* id, bool visible,
+                const std::optional<kui::SharedString>& group) {
+    element.id(kui::ElementId(id));
     if (visible)
         return element;
-    element.opacity(0.0F).group_hover(kui::SharedString(widget_group),
-                                      [](kui::StyleRefinement s) { return s.opacity(1.0F); });
+    element.invisible().group_hover(kui::SharedString(widget_group),
+                                    [](kui::StyleRefinement s) { return s.visible(); });
     if (group)
-        element.group_hover(*group, [](kui::StyleRefinement s) { return s.opacity(1.0F); });
+        element.group_hover(*group, [](kui::StyleRefinement s) { return s.visible(); });
     return element;
 }
 
@@ -78,17 +86,21 @@ ui::PopupMenu actions_menu(const std::vector<HeaderAction>& actions, ui::PopupMe
     return menu;
 }
 
-kui::AnyElement actions_menu_button(const std::vector<HeaderAction>& actions) {
+kui::AnyElement actions_menu_button(const std::vector<HeaderAction>& actions,
+                                    std::shared_ptr<bool> menu_open) {
     auto button =
         ui::Button("widget-actions")
             .icon(IconName::path(IconName::figma_ellipsis))
             .tooltip("Widget actions")
             .variant({design::ButtonKind::transparent_icon, {}})
             .style(kui::StyleRefinement{}.w(geometry("compact_tile")).h(geometry("compact_tile")));
-    return kui::into_any(std::move(button).dropdown_menu(
-        kui::Corner::top_left, [actions](ui::PopupMenu menu, kui::Window&, kui::App&) {
-            return actions_menu(actions, std::move(menu));
-        }));
+    return kui::into_any(
+        std::move(button)
+            .dropdown_menu(kui::Corner::top_left,
+                           [actions](ui::PopupMenu menu, kui::Window&, kui::App&) {
+                               return actions_menu(actions, std::move(menu));
+                           })
+            .on_open_change([menu_open = std::move(menu_open)](bool open) { *menu_open = open; }));
 }
 
 // Reads the width the header was painted at; a change renders the header again.
@@ -170,7 +182,7 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
         state.press = false;
         window.refresh();
     }
-    const bool visible = pressed || always_show_actions || state.hovered;
+    const bool visible = pressed || always_show_actions || state.hovered || *state.menu_open;
     const HeaderWidthClass width =
         header_width_class(state.width, window.rem_size(), actions.size());
 
@@ -199,8 +211,8 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
     if (floating) {
         auto background = kui::div();
         background.absolute().inset(kui::px(0));
-        row.child(reveal(settings_form::floating_panel_background(std::move(background)), visible,
-                         hover_group));
+        row.child(reveal(settings_form::floating_panel_background(std::move(background)),
+                         "header-background", visible, hover_group));
     }
     auto left = kui::div();
     left.flex()
@@ -225,14 +237,17 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
         std::any_of(actions.begin(), actions.end(),
                     [](const HeaderAction& action) { return action.first_group; });
     if (width == HeaderWidthClass::full && has_first)
-        left.child(reveal(action_group(actions, true, window, app), visible, hover_group));
-    row.child(floating ? reveal(std::move(left), visible, hover_group) : std::move(left));
+        left.child(reveal(action_group(actions, true, window, app), "first-actions", visible,
+                          hover_group));
+    row.child(floating ? reveal(std::move(left), "header-left", visible, hover_group)
+                       : std::move(left));
     if (width == HeaderWidthClass::full) {
-        row.child(reveal(action_group(actions, false, window, app), visible, hover_group));
+        row.child(
+            reveal(action_group(actions, false, window, app), "actions", visible, hover_group));
     } else if (width == HeaderWidthClass::compact && !actions.empty()) {
         auto box = kui::div();
-        box.flex_none().child(actions_menu_button(actions));
-        row.child(reveal(std::move(box), visible, hover_group));
+        box.flex_none().child(actions_menu_button(actions, state.menu_open));
+        row.child(reveal(std::move(box), "actions-menu", visible, hover_group));
     }
     row.child(width_probe(held));
     row.child(hover_tracker(state));

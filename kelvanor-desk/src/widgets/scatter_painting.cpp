@@ -369,11 +369,14 @@ kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame,
         const std::vector<axis::AxisChart> charts = frame_charts(*frame, area);
         for (const axis::AxisChart& chart : charts)
             axis::paint_axis_grid(chart, area, window);
-        // The image of tens of thousands of points is shown off the UI thread.
+        // The image of tens of thousands of points is shown off the UI thread. While the plot is
+        // resized the points are painted in place, moved to the new area at their own radius:
+        // the last image stretched over it would stretch the markers with it.
         const KeyMix common = frame_points_key(*frame, area, window.scale_factor(), style);
-        window.paint_layer_async(style.layer_slot, points_key(common, *frame), area, [&] {
-            paint_points(window, *frame, area, style, common, *snapshot->lap_images);
-        });
+        window.paint_layer_async(
+            style.layer_slot, points_key(common, *frame), area,
+            [&] { paint_points(window, *frame, area, style, common, *snapshot->lap_images); },
+            kui::Window::WhileResized::paint_in_place);
         paint_current(window, *frame, area, style);
         if (hover && hover->axis < frame->y_axes.size())
             paint_hover_ring(window, *frame, area, *hover, style.rem);

@@ -1,8 +1,9 @@
-// The add-widget dialogs' small updates: the suggested name as placeholder, and a metric's
-// script argument bound in the add-table dialog.
+// The add-widget dialogs' small updates: the suggested name as placeholder, a metric's script
+// argument bound in the add-table dialog, and a choice that changes nothing drawing nothing.
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/page/add_histogram_dialog.hpp"
 #include "kelvanor-desk/page/add_widget_dialog_updates.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
@@ -25,15 +26,19 @@ struct DialogFixture : ::testing::Test {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     std::optional<kui::Entity<AddTableDialogState>> dialog;
+    std::optional<kui::Entity<AddHistogramDialogState>> histogram;
     std::optional<kui::Entity<orsolt::ui::InputState>> input;
+    kui::WindowHandle handle;
 
     DialogFixture() {
         orsolt::ui::init(app);
-        test_app.open_window<Blank>({300, 200}, [&](kui::Window& window, kui::Context<Blank>& cx) {
-            dialog = AddTableDialogState::make(window, cx.app());
-            input = dialog->read(cx.app()).name;
-            return Blank{};
-        });
+        handle = test_app.open_window<Blank>(
+            {300, 200}, [&](kui::Window& window, kui::Context<Blank>& cx) {
+                dialog = AddTableDialogState::make(window, cx.app());
+                histogram = AddHistogramDialogState::make(window, cx.app());
+                input = dialog->read(cx.app()).name;
+                return Blank{};
+            });
     }
     int count_notifies(const auto& entity, const std::function<void()>& act) {
         int notified = 0;
@@ -101,6 +106,29 @@ TEST_F(DialogFixture, AnArgumentIsBoundOnlyOnTheFirstScriptedMetricOfTheKey) {
                              }),
               0)
         << "the same value, a smoothed channel, a metric no longer there";
+}
+
+// A choice redraws the windows only when it changes the dialog: choosing again what is already
+// chosen leaves the frame as it is.
+TEST_F(DialogFixture, ChoosingWhatIsAlreadyChosenDrawsNothing) {
+    using application::records::widgets::HistogramMode;
+    const auto choose_mode =
+        dialog_field_setter(histogram->downgrade(), &AddHistogramDialogState::mode);
+    struct Case {
+        HistogramMode mode;
+        bool redraws;
+    };
+    const std::vector<Case> cases = {{HistogramMode::multiple, false},
+                                     {HistogramMode::interleaved, true},
+                                     {HistogramMode::interleaved, false}};
+    kui::Window& window = test_app.window(handle);
+    for (const Case& c : cases) {
+        test_app.draw(handle);
+        ASSERT_FALSE(window.needs_draw());
+        choose_mode(c.mode, app);
+        EXPECT_EQ(window.needs_draw(), c.redraws) << static_cast<int>(c.mode);
+    }
+    EXPECT_EQ(histogram->read(app).mode, HistogramMode::interleaved);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -256,6 +259,121 @@ TEST(ResponsiveWidgetHeader, AFloatingHeaderLiesOnTheFloatingPanelBackground) {
         if (quad->background && *quad->background == expected)
             found = found || std::abs(quad->radii.top_left - radius) < 0.01F;
     EXPECT_TRUE(found);
+}
+
+// A widget card as the page draws it: the hover group "telemetry-widget" on its root, the header
+// showing its actions only while the pointer is over the card.
+struct HoverCardHost {
+    float width = 300;
+    kui::AnyElement render(kui::Window& window, kui::Context<HoverCardHost>& cx) {
+        std::vector<HeaderAction> actions;
+        for (const char* label : {"Settings", "Expand", "Remove"})
+            actions.push_back({.label = label,
+                               .icon = kui::SharedString(action_icon(label)),
+                               .on_click = nullptr,
+                               .first_group = std::string_view(label) == "Settings"});
+        auto card = kui::div();
+        card.id(kui::ElementId("card"))
+            .flex()
+            .flex_col()
+            .w(kui::px(width))
+            .h(kui::px(120))
+            .group(kui::SharedString("telemetry-widget"))
+            .child(ResponsiveWidgetHeader{.id = kui::ElementId("header"),
+                                          .title = kui::SharedString("Lap table"),
+                                          .actions = std::move(actions)}
+                       .render(window, cx.app()));
+        return kui::into_any(std::move(card));
+    }
+};
+
+// Hidden actions are out of reach, not only out of sight: no node in the accessibility tree and
+// no stop for Tab, until the pointer comes over the widget.
+TEST(ResponsiveWidgetHeader, HiddenActionsAreNeitherAccessibleNorTabStopsUntilThePointerIsOver) {
+    struct Case {
+        float width;
+        std::vector<std::string> shown;  // what the pointer over the card reveals
+    };
+    const std::vector<Case> cases = {{300, {"Settings", "Expand", "Remove"}},
+                                     {150, {"Widget actions"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        kui::TestApp test_app;
+        kui::App& app = test_app.app();
+        app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+        orsolt::ui::init_widget_kit(app);
+        const auto handle = test_app.open_window<HoverCardHost>(
+            {800, 200},
+            [&](kui::Window&, kui::Context<HoverCardHost>&) { return HoverCardHost{c.width}; });
+        kui::Window& window = test_app.window(handle);
+        const auto settle = [&] {
+            for (int frame = 0; frame < 3; ++frame) {
+                test_app.draw(handle);
+                test_app.run_until_parked();
+            }
+        };
+        const auto focused_label = [&]() -> std::string {
+            for (const auto& node : window.access_nodes())
+                if (node.info.state.focused)
+                    return std::string(node.info.label.view());
+            return {};
+        };
+        for (const bool over : {false, true, false}) {
+            SCOPED_TRACE(over ? "pointer over the card" : "pointer away");
+            test_app.simulate_mouse_move(handle, over ? kui::Point{40, 100} : kui::Point{600, 150});
+            settle();
+            const auto found = labels(window);
+            for (const std::string& label : c.shown)
+                EXPECT_EQ(found.contains(label), over) << label;
+            window.focus_next();
+            settle();
+            const std::string focused = focused_label();
+            EXPECT_EQ(std::ranges::find(c.shown, focused) != c.shown.end(), over)
+                << "Tab reaches \"" << focused << "\"";
+            window.blur();
+        }
+    }
+}
+
+// The folded actions' menu stays open while the pointer is on it, away from the widget's hover:
+// the actions it hangs from stay shown as long as it is open.
+TEST(ResponsiveWidgetHeader, TheActionsMenuStaysOpenWhileThePointerIsOnIt) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    const auto handle = test_app.open_window<HoverCardHost>(
+        {800, 400}, [](kui::Window&, kui::Context<HoverCardHost>&) { return HoverCardHost{150}; });
+    kui::Window& window = test_app.window(handle);
+    const auto settle = [&] {
+        for (int frame = 0; frame < 3; ++frame) {
+            test_app.draw(handle);
+            test_app.run_until_parked();
+        }
+    };
+    const auto menu_rows = [&] {
+        std::vector<kui::Bounds> rows;
+        for (const auto& node : window.access_nodes())
+            if (node.info.role == kui::AccessRole::menu_item)
+                rows.push_back(node.bounds);
+        return rows;
+    };
+    test_app.simulate_mouse_move(handle, {40, 100});
+    settle();
+    std::optional<kui::Bounds> button;
+    for (const auto& node : window.access_nodes())
+        if (node.info.label.view() == "Widget actions")
+            button = node.bounds;
+    ASSERT_TRUE(button);
+    test_app.simulate_mouse_move(handle, button->center());
+    test_app.simulate_mouse_down(handle, button->center());
+    test_app.simulate_mouse_up(handle, button->center());
+    settle();
+    const std::vector<kui::Bounds> rows = menu_rows();
+    ASSERT_EQ(rows.size(), 3U) << "the menu opened";
+    test_app.simulate_mouse_move(handle, rows.back().center());
+    settle();
+    EXPECT_EQ(menu_rows().size(), 3U);
 }
 
 }  // namespace

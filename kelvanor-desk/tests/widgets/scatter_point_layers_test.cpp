@@ -142,6 +142,32 @@ TEST(ScatterPointLayers, EachLapShowsItsOwnPointsAsTheLapsComeAndGo) {
     EXPECT_TRUE(near(w.colour_at(0.25, 0.25), empty));
 }
 
+// While the plot is resized, before the image for the new size is ready, the points are shown
+// where the new size puts them at their own radius: the last image stretched over the new area
+// would widen every marker with it.
+TEST(ScatterPointLayers, AResizedPlotPaintsItsPointsAtTheirRadiusBeforeTheNewImageIsReady) {
+    ScatterWindow w;
+    const kui::Hsla red{0, 1, 0.5F, 1};
+    ASSERT_TRUE(
+        near(w.show(frame_of({lap_at(1, 0.25, 0.25, red)}), 0.25, 0.25), kui::to_rgba(red)));
+
+    constexpr float resized_px = 2 * window_px;
+    w.test_app.window(w.handle).resize({resized_px, resized_px});
+    w.test_app.draw(w.handle);  // the new image is still on its way: no queued work has run
+    const kui::FrameImage image = w.test_app.window(w.handle).capture_frame(w.app);
+    const float scale = static_cast<float>(image.width) / resized_px;
+    const auto colour = [&](float x, float y) {
+        return image.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+    };
+    const float centre_x = 0.25F * resized_px;
+    const float centre_y = 0.75F * resized_px;
+    EXPECT_TRUE(near(colour(centre_x, centre_y), kui::to_rgba(red))) << "moved to the new area";
+    // The marker's radius is 3.25 px; stretched to twice the size it would reach 6.5 px.
+    for (const float dx : {-5.0F, 5.0F})
+        EXPECT_FALSE(near(colour(centre_x + dx, centre_y), kui::to_rgba(red)))
+            << dx << " px beside the centre";
+}
+
 // A scatter of speed against throttle over a recorded lap, with fixed ranges, in a window.
 struct ScatterOverALap : ::testing::Test {
     traces::test::RealLaps run = traces::test::amg_laps();

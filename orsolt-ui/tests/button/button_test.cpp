@@ -1,6 +1,6 @@
 // The kit's button on a real window: which clicks reach its handler and which reach the row
 // around it, its hover handler, the ids its constructor forms make, the handlers it keeps and
-// the name it gives assistive technology.
+// the name it gives assistive technology, and the one allocation that setting a handler costs.
 
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/init.hpp"
@@ -14,10 +14,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+
+// Allocations made by this thread, for the test that counts them; other threads leave it alone.
+thread_local std::size_t thread_allocations = 0;
+
+void* operator new(std::size_t size) {
+    ++thread_allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace orsolt::ui {
 namespace {
@@ -134,6 +152,20 @@ TEST(Button, ASecondHandlerReplacesTheFirstAndReleasesItsState) {
     button = std::move(button).icon(kui::SharedString("icons/two.svg"));
     ASSERT_TRUE(button.icon_element());
     EXPECT_EQ(std::get<Icon>(button.icon_element()->icon).path, kui::SharedString("icons/two.svg"));
+}
+
+// The handler and what it captured go into the shared holder in one allocation, however much it
+// captured: a button is given its handler in every frame.
+TEST(Button, SettingAClickHandlerAllocatesOnlyItsHolder) {
+    auto button = Button("b");
+    auto held = std::make_shared<int>(1);
+    std::string text(40, 'x');  // on the heap already: moved, not copied
+    auto handler = [held = std::move(held), text = std::move(text), index = std::size_t{3}](
+                       const kui::ClickEvent&, kui::Window&, kui::App&) {};
+    const std::size_t before = thread_allocations;
+    Button&& same = std::move(button).on_click(std::move(handler));
+    EXPECT_EQ(thread_allocations - before, 1U);
+    EXPECT_TRUE(same.click_handler());
 }
 
 TEST(Button, IdFormsMakeNamesAndNamedNumbers) {

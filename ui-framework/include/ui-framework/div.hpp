@@ -424,6 +424,7 @@ class Div : public Element, public Styled<Div> {
     // the layout engine and not kept, as it is as large as the element.
     LookFlags layout_flags_ = 0;
     bool hidden_ = false;
+    bool invisible_ = false;  // laid out, but neither hit-tested, painted nor focusable
     OwnLook own_;
     std::optional<Hitbox> hitbox_;
     std::optional<ScrollHandle> scroll_;

@@ -23,6 +23,9 @@ struct SizeOf {
 enum class Display : std::uint8_t { flex, none };
 enum class Position : std::uint8_t { relative, absolute };
 enum class Overflow : std::uint8_t { visible, hidden, scroll };
+// A hidden element keeps its place in the layout but is neither painted nor hit-tested, and
+// nothing in it takes focus or shows in the accessibility tree: its whole subtree is skipped.
+enum class Visibility : std::uint8_t { visible, hidden };
 enum class FlexDirection : std::uint8_t { row, column, row_reverse, column_reverse };
 enum class FlexWrap : std::uint8_t { no_wrap, wrap, wrap_reverse };
 enum class AlignItems : std::uint8_t { start, end, center, baseline, stretch };
@@ -73,6 +76,7 @@ struct Style {
     Display display = Display::flex;
     Axes<Overflow> overflow{Overflow::visible, Overflow::visible};
     Position position = Position::relative;
+    Visibility visibility = Visibility::visible;
     Edges<Length> inset;
     SizeOf<Length> size;
     SizeOf<Length> min_size;
@@ -117,6 +121,7 @@ struct StyleRefinement : Styled<StyleRefinement> {
     std::optional<Overflow> overflow_x;
     std::optional<Overflow> overflow_y;
     std::optional<Position> position;
+    std::optional<Visibility> visibility;
     Edges<std::optional<Length>> inset_value;
     SizeOf<std::optional<Length>> size_value;
     SizeOf<std::optional<Length>> min_size;

@@ -11,6 +11,7 @@ enum class StyleMember : std::uint8_t {
     overflow_x,
     overflow_y,
     position,
+    visibility,
     inset_value,
     size_value,
     min_size,

@@ -22,6 +22,15 @@ class Styled {
     D&& hidden() {
         return set<StyleMember::display>([](auto& s) { s.display = Display::none; });
     }
+    // Keeps the element's place but skips painting, hit-testing and focus for it and its
+    // children. On a div, a state look that changes this needs the div to have an id, as the
+    // choice is made before the frame's hitboxes exist.
+    D&& invisible() {
+        return set<StyleMember::visibility>([](auto& s) { s.visibility = Visibility::hidden; });
+    }
+    D&& visible() {
+        return set<StyleMember::visibility>([](auto& s) { s.visibility = Visibility::visible; });
+    }
     D&& flex_row() {
         return set<StyleMember::flex_direction>(
             [](auto& s) { s.flex_direction = FlexDirection::row; });

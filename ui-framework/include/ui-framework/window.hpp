@@ -391,8 +391,13 @@ class Window {
     // (one plot, say) and `key` its inputs: until the image for a new key is ready, the slot's
     // last image is shown, and the window draws again when the new one arrives. Only shapes and
     // images are painted in such a layer; text and icons belong above it.
+    // With `while_resized` set to paint in place, a last image of another size is not stretched
+    // over the new bounds: until the new image is ready, what `draw` paints goes straight into
+    // the frame, for content whose shapes must keep their size (markers of a plot resized).
+    enum class WhileResized : std::uint8_t { stretch_last_image, paint_in_place };
     void paint_layer_async(std::uint64_t slot, std::uint64_t key, Bounds bounds,
-                           const std::function<void()>& draw);
+                           const std::function<void()>& draw,
+                           WhileResized while_resized = WhileResized::stretch_last_image);
     // Paints `element` after the rest of the frame, above it; higher priorities paint later.
     void defer_draw(AnyElement element, Point offset, int priority);
 

@@ -242,6 +242,7 @@ LayoutId Div::request_layout(Window& window, App& app) {
     read_style([&](const StyleRefinement& own) {
         const StyleRefinement& look = state_look ? *state_look : own;
         hidden_ = look.display == Display::none;
+        invisible_ = look.visibility == Visibility::hidden;
         own_ = own_look_of(own);
         id = window.request_layout(look, std::span(ids).subspan(first));
     });
@@ -250,9 +251,11 @@ LayoutId Div::request_layout(Window& window, App& app) {
 }
 
 void Div::prepaint(Bounds bounds, Window& window, App& app) {
-    if (hidden_)
-        return;
     hitbox_.reset();
+    // An invisible div inserts no hitbox for itself or its children, so the pointer passes
+    // through to what lies beneath.
+    if (hidden_ || invisible_)
+        return;
     if (needs_hitbox())
         hitbox_ = window.insert_hitbox(bounds, block_mouse_   ? HitboxBehavior::block_mouse
                                                : block_press_ ? HitboxBehavior::block_press
@@ -340,6 +343,12 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
         return;
     // Painted in the looks of the states now; without any, the element's own style as it is.
     LookFlags flags = flags_now(window);
+    if (invisible_) {
+        // Nothing of it is painted or registered (no focus, no accessibility node), but a group
+        // hover that would show it is still watched, so the next frame can.
+        remember_look(flags, window);
+        return;
+    }
     const std::unique_ptr<const StyleRefinement> state_look =
         look_if_any(flags, [this](LookFlags f) { return look_for(f); });
     Pushed pushed;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "render/render_caches.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/style.hpp"
 #include "ui-framework/window_options.hpp"
 
@@ -66,9 +67,11 @@ struct WindowPlatform {
     void update_input_method();
 
     // A layer painted off the UI thread: the key of the image it shows and of the one coming.
+    // The coming image's content is kept, so frames drawn meanwhile can paint it in place.
     struct AsyncLayer {
         std::optional<std::uint64_t> shown;
         std::optional<std::uint64_t> pending;
+        std::shared_ptr<const Scene> pending_content;
     };
     bool has_slot_image(std::uint64_t slot) const { return caches.layers.contains(slot); }
 

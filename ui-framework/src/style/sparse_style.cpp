@@ -24,6 +24,8 @@ void visit(StyleMember member, R& r, F&& f) {
             return f(r.overflow_y);
         case StyleMember::position:
             return f(r.position);
+        case StyleMember::visibility:
+            return f(r.visibility);
         case StyleMember::inset_value:
             return f(r.inset_value);
         case StyleMember::size_value:

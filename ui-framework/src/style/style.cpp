@@ -61,6 +61,7 @@ void StyleRefinement::refine(const StyleRefinement& later) {
     take(overflow_x, later.overflow_x);
     take(overflow_y, later.overflow_y);
     take(position, later.position);
+    take(visibility, later.visibility);
     take(inset_value, later.inset_value);
     take(size_value, later.size_value);
     take(min_size, later.min_size);
@@ -93,6 +94,7 @@ Style refined(Style base, const StyleRefinement& r) {
     apply(base.overflow.x, r.overflow_x);
     apply(base.overflow.y, r.overflow_y);
     apply(base.position, r.position);
+    apply(base.visibility, r.visibility);
     apply(base.inset, r.inset_value);
     apply(base.size, r.size_value);
     apply(base.min_size, r.min_size);

@@ -591,23 +591,45 @@ void Window::paint_layer(std::uint64_t key, Bounds b, const std::function<void()
     m_->target_scene_->push(LayerPrimitive{key, b, std::move(content)});
 }
 
+namespace {
+
+// Paints a layer's content straight into `target`: its primitives are in window coordinates.
+void paint_content_in_place(const Scene& content, Scene& target) {
+    for (const Primitive& item : content.items())
+        target.push(item);
+}
+
+}  // namespace
+
 void Window::paint_layer_async(std::uint64_t slot, std::uint64_t key, Bounds b,
-                               const std::function<void()>& draw) {
+                               const std::function<void()>& draw, WhileResized while_resized) {
     float scale = m_->platform_->device_scale();
     QSize device(std::max(1, static_cast<int>(std::ceil(b.size.width * scale))),
                  std::max(1, static_cast<int>(std::ceil(b.size.height * scale))));
     auto& state = m_->platform_->async_layers[slot];
-    bool current = state.shown == key && m_->platform_->has_layer(slot, device);
-    if (m_->platform_->has_slot_image(slot))
+    const bool last_image = m_->platform_->has_slot_image(slot);
+    const bool same_size = m_->platform_->has_layer(slot, device);
+    bool current = state.shown == key && same_size;
+    const bool in_place =
+        !current && last_image && !same_size && while_resized == WhileResized::paint_in_place;
+    if (last_image && !in_place)
         m_->target_scene_->push(LayerPrimitive{slot, b, nullptr});  // current, or the last one
-    if (current || state.pending == key)
+    if (current)
         return;
+    if (state.pending == key) {
+        if (in_place && state.pending_content)
+            paint_content_in_place(*state.pending_content, *m_->target_scene_);
+        return;
+    }
     auto content = std::make_shared<Scene>();
     Scene* outer = m_->target_scene_;
     m_->target_scene_ = content.get();
     draw();
     m_->target_scene_ = outer;
+    if (in_place)
+        paint_content_in_place(*content, *m_->target_scene_);
     state.pending = key;
+    state.pending_content = content;
     std::weak_ptr<bool> alive = m_->alive_;
     App& app = app_;
     WindowHandle handle = handle_;
@@ -636,8 +658,10 @@ void Window::paint_layer_async(std::uint64_t slot, std::uint64_t key, Bounds b,
             layer.frame = w->m_->platform_->caches.frame;
             auto& state = w->m_->platform_->async_layers[slot];
             state.shown = key;
-            if (state.pending == key)
+            if (state.pending == key) {
                 state.pending.reset();
+                state.pending_content.reset();
+            }
             w->refresh();
         });
     });

@@ -115,6 +115,55 @@ TEST(Hover, GroupHoverFollowsTheNamedAncestor) {
     EXPECT_EQ(backgrounds(t.window(h)), (std::vector<Hsla>{red()}));
 }
 
+// An invisible box keeps its place but is not there for the pointer: what lies beneath it is
+// hovered and pressed, and nothing of it is painted.
+TEST(Visibility, AnInvisibleBoxIsNeitherPaintedNorHitTested) {
+    TestApp t;
+    int pressed = 0;
+    auto h = open(t, {200, 100}, [&](Window&, App&) {
+        return into_any(
+            div()
+                .size_full()
+                .relative_position()
+                .child(div().w(px(50)).h(px(50)).bg(green()).hover(
+                    [](StyleRefinement s) { return s.bg(blue()); }))
+                .child(div()
+                           .absolute()
+                           .top(px(0))
+                           .left(px(0))
+                           .w(px(50))
+                           .h(px(50))
+                           .bg(red())
+                           .invisible()
+                           .on_mouse_down(MouseButton::left,
+                                          [&](const MouseDownEvent&, Window&, App&) { ++pressed; })
+                           .child(div().w(px(20)).h(px(20)).bg(red()))));
+    });
+    t.simulate_mouse_move(h, {10, 10});
+    EXPECT_EQ(backgrounds(t.window(h)), (std::vector<Hsla>{blue()})) << "the box beneath";
+    t.simulate_mouse_down(h, {10, 10});
+    t.simulate_mouse_up(h, {10, 10});
+    EXPECT_EQ(pressed, 0);
+}
+
+// A group hover shows an invisible box; it needs an id, as the choice is made before the frame's
+// hitboxes exist.
+TEST(Visibility, AGroupHoverShowsAnInvisibleBox) {
+    TestApp t;
+    auto h = open(t, {200, 100}, [](Window&, App&) {
+        return into_any(div().size_full().items_start().child(
+            div().group("row").w(px(100)).h(px(40)).p(px(10)).child(
+                div().id("shown").w(px(10)).h(px(10)).bg(red()).invisible().group_hover(
+                    "row", [](StyleRefinement s) { return s.visible(); }))));
+    });
+    for (const bool over : {false, true, false}) {
+        t.simulate_mouse_move(h, over ? Point{80, 30} : Point{150, 30});
+        t.draw(h);
+        EXPECT_EQ(backgrounds(t.window(h)), over ? std::vector<Hsla>{red()} : std::vector<Hsla>{})
+            << (over ? "over the row" : "away from it");
+    }
+}
+
 TEST(Hover, ActiveStyleWhilePressedAndCursorOfTheTopmost) {
     TestApp t;
     auto h = open(t, {200, 100}, [](Window&, App&) {

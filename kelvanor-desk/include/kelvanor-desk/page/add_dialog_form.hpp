@@ -75,11 +75,11 @@ DialogNameField new_name_field(kui::Window& window, kui::App& app);
 // The typed name, or the suggested one when the typed text is blank.
 std::string chosen_widget_name(const orsolt::ui::InputState& input, std::string_view suggested);
 
-// Runs `edit` on the dialog's state, when the dialog is still open, and draws the windows again.
+// Runs `edit` on the dialog's state, when the dialog is still open. An edit that changes the
+// state notifies it, which draws the windows again; one that changes nothing draws nothing.
 template <class State, class Edit>
 void edit_dialog(const kui::WeakEntity<State>& dialog, kui::App& app, Edit&& edit) {
     (void)app.update(dialog, [&](State& state, kui::Context<State>& cx) { edit(state, cx); });
-    app.refresh_windows();
 }
 
 // Stores a new value in a field of the dialog's state; the value it holds changes nothing.

@@ -10,6 +10,7 @@
 // tooltip text, and the accessible label in place of both when one is given.
 
 #include "orsolt-ui/button/button_icon.hpp"
+#include "orsolt-ui/button/click_reaction.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/styled/size_step.hpp"
 
@@ -94,7 +95,7 @@ class Button {
     Button&& tooltip_shown(bool on) &&;
     template <class F>
     Button&& on_click(F&& handler) && {
-        on_click_ = std::make_shared<const kui::ClickHandler>(std::forward<F>(handler));
+        on_click_ = make_click_reaction(std::forward<F>(handler));
         return std::move(*this);
     }
     template <class F>
@@ -123,7 +124,7 @@ class Button {
     const std::optional<ButtonIcon>& icon_element() const { return icon_; }
     const std::optional<kui::SharedString>& label_text() const { return label_; }
     const std::optional<ButtonTooltip>& tooltip_text() const { return tooltip_; }
-    const std::shared_ptr<const kui::ClickHandler>& click_handler() const { return on_click_; }
+    const std::shared_ptr<const ClickReaction>& click_handler() const { return on_click_; }
     const std::shared_ptr<const kui::HoverHandler>& hover_handler() const { return on_hover_; }
     bool is_disabled() const { return disabled_; }
     const kui::StyleRefinement& style_refinement() const { return style_; }
@@ -146,7 +147,7 @@ class Button {
     std::optional<kui::SharedString> accessible_label_;
     std::optional<ButtonTooltip> tooltip_;
     kui::TooltipBuilder tooltip_builder_;
-    std::shared_ptr<const kui::ClickHandler> on_click_;
+    std::shared_ptr<const ClickReaction> on_click_;
     std::shared_ptr<const kui::HoverHandler> on_hover_;
     std::vector<kui::AnyElement> children_;
     design::ButtonVariant variant_{design::ButtonKind::icon, {}};
