@@ -1,5 +1,5 @@
 // The lap details settings, drawn top-down from the saved preferences each frame: the metric
-// list with its two actions, then the selected metric's form.
+// tabs with their actions, then the selected metric's form.
 
 #include "kelvanor-desk/lap_details/lap_details_settings_window.hpp"
 
@@ -12,6 +12,7 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
+#include "kelvanor-desk/components/tab_list/tab_list_page.hpp"
 #include "kelvanor-desk/components/window_chrome/secondary_window_options.hpp"
 #include "kelvanor-desk/components/window_chrome/window_brand.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -22,9 +23,7 @@
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
-#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -36,8 +35,6 @@
 #include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {
-
-using orsolt::ui::IconName;
 
 namespace {
 
@@ -182,61 +179,24 @@ std::string metric_list_label(const kui::App& app, const wr::PersistedLapDetails
     return panel ? metric_label(app, panel->read(app), metric) : metric_column_label(metric);
 }
 
-kui::Div metric_list(const std::vector<wr::PersistedLapDetailsMetric>& metrics,
-                     std::optional<std::size_t> selection, const Weak& weak, const kui::App& app) {
-    auto list = kui::div();
-    list.id("lap-details-metrics")
-        .role(kui::AccessRole::list)
-        .aria_label("Metrics")
-        .flex()
-        .flex_col()
-        .border_1()
-        .border_color(design::design_color("border"));
-    for (std::size_t i = 0; i < metrics.size(); ++i) {
-        const std::string label = metric_list_label(app, metrics[i]);
-        const bool selected = selection && *selection == i;
-        auto item = kui::div();
-        item.id(kui::ElementId(kui::SharedString("lap-details-metrics-item"), i))
-            .role(kui::AccessRole::list_item)
-            .aria_label(kui::SharedString(label))
-            .aria_selected(selected)
-            .px(kui::px(8))
-            .py(kui::px(4))
-            .cursor(kui::CursorStyle::pointing_hand)
-            .child(kui::text(kui::SharedString(label)))
-            .on_click([weak, i](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                (void)a.update(weak, [i](View& view, auto& cx) { view.select_metric(i, cx); });
-            });
-        if (selected)
-            item.bg(design::design_color("selected"));
-        list.child(std::move(item));
-    }
-    return list;
-}
-
-kui::Div metric_actions(std::optional<std::size_t> selection, const Weak& weak, kui::Window& window,
-                        kui::App& app) {
-    auto actions = kui::div();
-    actions.flex().flex_row().gap(kui::px(8));
-    actions.child(
-        kit::Button("lap-details-remove-metric")
-            .label("Remove metric")
-            .on_click([weak, selection](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                // With no metric there is nothing to remove.
-                if (!selection)
-                    return;
-                (void)a.update(weak,
-                               [&](View& view, auto& cx) { view.remove_metric(*selection, cx); });
-            })
-            .render(window, app));
-    actions.child(kit::Button("lap-details-add-metric")
-                      .icon(IconName::path(IconName::figma_plus))
-                      .label("Add metric")
-                      .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                          (void)a.update(weak, [](View& view, auto& cx) { view.add_metric(cx); });
-                      })
-                      .render(window, app));
-    return actions;
+// One tab per metric, named as its column is headed; "Add metric" appends one, a tab's remove
+// tile takes its own metric.
+TabList metric_tabs(const std::vector<wr::PersistedLapDetailsMetric>& metrics,
+                    std::optional<std::size_t> selection, const Weak& weak, const kui::App& app) {
+    std::vector<kui::SharedString> labels;
+    for (const auto& metric : metrics)
+        labels.emplace_back(metric_list_label(app, metric));
+    return TabList("lap-details-metrics", std::move(labels), selection)
+        .on_select([weak](std::size_t index, kui::Window&, kui::App& a) {
+            (void)a.update(weak, [index](View& view, auto& cx) { view.select_metric(index, cx); });
+        })
+        .on_add("Add metric",
+                [weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                    (void)a.update(weak, [](View& view, auto& cx) { view.add_metric(cx); });
+                })
+        .on_remove("Remove metric", [weak](std::size_t index, kui::Window&, kui::App& a) {
+            (void)a.update(weak, [index](View& view, auto& cx) { view.remove_metric(index, cx); });
+        });
 }
 
 }  // namespace
@@ -338,19 +298,7 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     if (!saved.metrics.empty())
         selection = std::min(selected_, saved.metrics.size() - 1);
 
-    auto section = kui::div();
-    section.flex()
-        .flex_col()
-        .gap(kui::px(12))
-        .child(metric_list(saved.metrics, selection, cx.weak_entity(), app))
-        .child(metric_actions(selection, cx.weak_entity(), window, app));
-    auto editor = kui::div();
-    editor.id("lap-details-settings-editor")
-        .flex()
-        .flex_col()
-        .w_full()
-        .gap(kui::rems(settings_editor_gap_px / design::design_px_per_rem))
-        .child(std::move(section));
+    std::vector<settings_form::Section> detail;
     if (selection) {
         const auto& metric = saved.metrics[*selection];
         report_selected_metric(*selection, metric, app);
@@ -358,8 +306,19 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
         if (auto panel = files_panel_.upgrade(); panel && metric.channel.channel)
             quantity = lap_details_channel_quantity(app, app.read(*panel), *metric.channel.channel);
         if (const NameInput* name = name_input(metric.channel.id))
-            editor.child(metric_form(metric, quantity, name->input, window, app));
+            detail.push_back(settings_form::Section().child(
+                metric_form(metric, quantity, name->input, window, app)));
     }
+    auto editor = kui::div();
+    editor.id("lap-details-settings-editor")
+        .flex()
+        .flex_col()
+        .w_full()
+        .child(
+            settings_form::Section()
+                .child(tab_list_page(metric_tabs(saved.metrics, selection, cx.weak_entity(), app),
+                                     std::move(detail), window, app))
+                .render());
     return kui::into_any(std::move(editor));
 }
 

@@ -453,9 +453,8 @@ struct SettingsFixture : DetailsFixture {
                 return &n;
         return nullptr;
     }
-    void click(const kui::Window::AccessNode& node) {
-        const kui::Point at{node.bounds.origin.x + node.bounds.size.width / 2,
-                            node.bounds.origin.y + node.bounds.size.height / 2};
+    void click(const kui::Window::AccessNode& node) { click_at(node.bounds.center()); }
+    void click_at(kui::Point at) {
         w.test_app.simulate_mouse_move(settings_window, at);
         w.test_app.simulate_mouse_down(settings_window, at);
         w.test_app.simulate_mouse_up(settings_window, at);
@@ -464,22 +463,39 @@ struct SettingsFixture : DetailsFixture {
     bool key(const char* keystroke) {
         return w.test_app.simulate_keystroke(settings_window, keystroke);
     }
-    // The items of the metric list, in order.
-    std::vector<kui::Window::AccessNode> metric_items() {
-        std::vector<kui::Window::AccessNode> items;
-        const auto* list = node(kui::AccessRole::list, "Metrics");
-        if (list == nullptr)
-            return items;
-        for (int child : list->children)
-            items.push_back(sw().access_nodes()[static_cast<std::size_t>(child)]);
-        return items;
+    // The metric tabs, from left to right.
+    std::vector<kui::Window::AccessNode> metric_tabs() {
+        std::vector<kui::Window::AccessNode> tabs;
+        for (const auto& n : nodes())
+            if (n.info.role == kui::AccessRole::tab)
+                tabs.push_back(n);
+        std::ranges::sort(tabs, {}, [](const auto& tab) { return tab.bounds.left(); });
+        return tabs;
     }
-    std::optional<std::size_t> selected_item() {
-        const auto items = metric_items();
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i].info.state.selected)
+    std::optional<std::size_t> selected_tab() {
+        const auto tabs = metric_tabs();
+        for (std::size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i].info.state.selected)
                 return i;
         return std::nullopt;
+    }
+    // Chooses a tab on its left padding, clear of its remove tile.
+    void choose(std::size_t tab) {
+        const kui::Bounds bounds = metric_tabs().at(tab).bounds;
+        click_at({bounds.left() + 6, bounds.center().y});
+    }
+    // Rests the pointer on a tab, so that its remove tile shows, and clicks the tile.
+    bool remove(std::size_t tab) {
+        const kui::Bounds bounds = metric_tabs().at(tab).bounds;
+        w.test_app.simulate_mouse_move(settings_window, bounds.center());
+        settle();
+        for (const auto* svg : sw().scene().all<kui::SvgPrimitive>())
+            if (svg->path.view() == "icons/figma-close.svg" &&
+                svg->bounds.left() >= bounds.left() && svg->bounds.right() <= bounds.right()) {
+                click_at(svg->bounds.center());
+                return true;
+            }
+        return false;
     }
     void click_button(std::string_view label) {
         const auto* button = node(kui::AccessRole::button, label);
@@ -517,12 +533,12 @@ TEST(LapDetailsSettings, TheTitleBarsButtonsOpenTheSettingsAndCloseTheTable) {
     // The settings open in a window of their own, beside the table's dialog.
     EXPECT_EQ(f.w.dialog_count(), 1u);
     EXPECT_EQ(f.sw().title().view(), lap_details_title);
-    EXPECT_TRUE(f.shows("Add metric") && f.shows("Remove metric"));
-    // The default metric is listed and selected, its form filled from it.
-    ASSERT_EQ(f.metric_items().size(), 1u);
+    EXPECT_NE(f.node(kui::AccessRole::button, "Add metric"), nullptr);
+    // The default metric has its tab, shown, and its form filled from it.
+    ASSERT_EQ(f.metric_tabs().size(), 1u);
     // It is named as its column is headed: by its own name alone.
-    EXPECT_EQ(f.metric_items()[0].info.label.view(), "Tmax");
-    EXPECT_EQ(f.selected_item(), 0u);
+    EXPECT_EQ(f.metric_tabs()[0].info.label.view(), "Tmax");
+    EXPECT_EQ(f.selected_tab(), 0u);
     EXPECT_TRUE(f.shows("Higher is better"));
     EXPECT_TRUE(f.shows("Column name") && f.shows("Aggregation") && f.shows("Display unit"));
     testing::save_screenshot(f.sw(), f.w.app, "lap_details_settings_window");
@@ -581,7 +597,7 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     SettingsFixture f;
     f.click_button("Add metric");
     ASSERT_EQ(lap_details_preferences(f.w.app).metrics.size(), 2u);
-    EXPECT_EQ(f.selected_item(), 1u) << "the new metric is selected";
+    ASSERT_EQ(f.selected_tab(), 1u) << "the new metric is selected";
 
     f.click_text("Select a channel");
     f.click_text("Speed");
@@ -598,7 +614,7 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     EXPECT_EQ(metric_column_label(metric), "Speed Min");
     EXPECT_EQ(metric.better, application::records::widgets::PerformanceDirection::lower);
     // The list names the metric as its column is headed, with what its values are in.
-    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min (km/h)");
+    EXPECT_EQ(f.metric_tabs()[1].info.label.view(), "Speed Min (km/h)");
 
     // A typed column name heads the column; only spaces give the label back.
     const auto& nodes = f.nodes();
@@ -610,7 +626,7 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
         f.key(key);
     f.settle();
     EXPECT_EQ(lap_details_preferences(f.w.app).metrics[1].name, "Top");
-    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Top") << "a name of its own stands alone";
+    EXPECT_EQ(f.metric_tabs()[1].info.label.view(), "Top") << "a name of its own stands alone";
     EXPECT_NE(f.node(kui::AccessRole::button, "lap-details-sort-metric-1"), nullptr);
     EXPECT_TRUE(f.shows("Top"));
     EXPECT_EQ(build_lap_details_model(f.w.app, f.w.state(), lap_details_preferences(f.w.app))
@@ -620,7 +636,7 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
         f.key(key);
     f.settle();
     EXPECT_FALSE(lap_details_preferences(f.w.app).metrics[1].name);
-    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min (km/h)");
+    EXPECT_EQ(f.metric_tabs()[1].info.label.view(), "Speed Min (km/h)");
 
     // Both tables have the column, headed by the metric's label, with a value on every lap.
     EXPECT_EQ(f.count(kui::AccessRole::button, "lap-details-sort-metric-1"), 1);
@@ -652,33 +668,41 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     EXPECT_TRUE(lap_details_preferences(f.w.app).metrics[1].channel.display_unit_override);
     EXPECT_NE(shown_values(), in_global_units);
     EXPECT_EQ(header(), "Speed Min (mph)");
-    EXPECT_EQ(f.metric_items()[1].info.label.view(), "Speed Min (mph)");
+    EXPECT_EQ(f.metric_tabs()[1].info.label.view(), "Speed Min (mph)");
 }
 
-TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndRemovingTheSelectedOneSelectsTheOneBefore) {
+TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndATabsTileRemovesItsOwnMetric) {
     SettingsFixture f;
-    // Removing the only metric leaves an empty list; adding to it selects the new metric.
-    f.click_button("Remove metric");
+    // Removing the only metric leaves no tab; adding to it selects the new metric.
+    ASSERT_TRUE(f.remove(0));
     EXPECT_TRUE(lap_details_preferences(f.w.app).metrics.empty());
-    EXPECT_TRUE(f.metric_items().empty());
+    EXPECT_TRUE(f.metric_tabs().empty());
     EXPECT_FALSE(f.shows("Column name")) << "no metric, no form";
-    f.click_button("Remove metric");  // nothing to remove
     f.click_button("Add metric");
-    EXPECT_EQ(f.selected_item(), 0u);
+    EXPECT_EQ(f.selected_tab(), 0u);
     for (int i = 0; i < 3; ++i)
         f.click_button("Add metric");
-    ASSERT_EQ(f.metric_items().size(), 4u);
-    EXPECT_EQ(f.selected_item(), 3u);
+    ASSERT_EQ(f.metric_tabs().size(), 4u);
+    EXPECT_EQ(f.selected_tab(), 3u);
 
-    // Metric 2 of 4, selected and removed: metric 1 is selected.
+    // Metric 3 of 4, shown and removed: the one before it is shown.
     const auto kept = lap_details_preferences(f.w.app).metrics;
-    f.click(f.metric_items()[2]);
-    EXPECT_EQ(f.selected_item(), 2u);
-    f.click_button("Remove metric");
-    const auto left = lap_details_preferences(f.w.app).metrics;
+    f.choose(2);
+    EXPECT_EQ(f.selected_tab(), 2u);
+    ASSERT_TRUE(f.remove(2));
+    auto left = lap_details_preferences(f.w.app).metrics;
     ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(left[2].channel.id, kept[3].channel.id) << "the third metric was the one removed";
-    EXPECT_EQ(f.selected_item(), 1u);
+    EXPECT_EQ(f.selected_tab(), 1u);
+
+    // The tile of a tab before the one shown takes its own metric; the shown one stays shown.
+    f.choose(2);
+    ASSERT_TRUE(f.remove(0));
+    left = lap_details_preferences(f.w.app).metrics;
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].channel.id, kept[1].channel.id);
+    EXPECT_EQ(left[1].channel.id, kept[3].channel.id);
+    EXPECT_EQ(f.selected_tab(), 1u) << "the last metric is still shown";
 }
 
 // Three metrics of the speed: a library script taking each lap's peak, the built-in maximum and
@@ -989,12 +1013,12 @@ TEST(LapDetailsTable, AWideTablesColumnsScrollNoFurtherThanTheirEnd) {
 }
 
 // The settings' copy of the table shows the column of the metric the settings show: a metric
-// added at the end, or one chosen in the list.
+// added at the end, or one whose tab is chosen.
 TEST(LapDetailsSettings, TheTableAboveTheSettingsShowsTheSelectedMetricsColumn) {
     SettingsFixture f;
     for (int i = 0; i < 11; ++i)
         f.click_button("Add metric");
-    ASSERT_EQ(f.selected_item(), 11u);
+    ASSERT_EQ(f.selected_tab(), 11u);
     const auto header = [&](int metric) {
         const auto* node =
             f.node(kui::AccessRole::button, "lap-details-sort-metric-" + std::to_string(metric));
@@ -1011,8 +1035,8 @@ TEST(LapDetailsSettings, TheTableAboveTheSettingsShowsTheSelectedMetricsColumn) 
     EXPECT_LE(header(11).right(), window_width) << "the new metric's column shows";
     EXPECT_LT(header(0).left(), frozen_end()) << "the first metric's column moved left";
 
-    f.click(f.metric_items()[0]);
-    ASSERT_EQ(f.selected_item(), 0u);
+    f.choose(0);
+    ASSERT_EQ(f.selected_tab(), 0u);
     EXPECT_NEAR(header(0).left(), frozen_end(), 1.0F) << "the first column shows beside them";
     EXPECT_GT(header(11).right(), window_width);
 }

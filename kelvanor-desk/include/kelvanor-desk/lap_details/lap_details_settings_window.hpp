@@ -1,10 +1,10 @@
 #pragma once
-// The settings of the lap details table, opened from its settings button: the list of metric
-// columns with "Add metric" and "Remove metric", and the form of the selected metric (channel,
-// column name, aggregation, better, display unit, smoothness). Every edit replaces the app-wide
-// lap details preferences, which the open table follows at once, and a change made elsewhere (a
-// sort clicked in the table, a workspace restored) shows here on the next frame, since both
-// read the one saved value.
+// The settings of the lap details table, opened from its settings button: one tab per metric
+// column, with "Add metric" and a "Remove metric" tile on the tabs, and under them the form of the
+// selected metric (channel, column name, aggregation, better, display unit, smoothness). Every edit
+// replaces the app-wide lap details preferences, which the open table follows at once, and a change
+// made elsewhere (a sort clicked in the table, a workspace restored) shows here on the next frame,
+// since both read the one saved value.
 
 #include <optional>
 #include <string>
@@ -39,8 +39,7 @@ class LapDetailsSettingsWindow {
 
     // "Add metric": the new metric becomes the selection.
     void add_metric(kui::Context<LapDetailsSettingsWindow>& cx);
-    // "Remove metric" of the metric shown when the button was built; a selection at or after it
-    // moves up by one.
+    // "Remove metric" on the tab of metric `index`; a selection at or after it moves up by one.
     void remove_metric(std::size_t index, kui::Context<LapDetailsSettingsWindow>& cx);
     void select_metric(std::size_t index, kui::Context<LapDetailsSettingsWindow>& cx);
 
