@@ -884,33 +884,49 @@ struct StintOnAGrowingLap : StintOnRealLaps {
         }
         return first_point();
     }
+    // The lap's first new samples are run in full, keeping the script's state; from then on
+    // each growth continues from it after the short wait of a continuation, not the long one of
+    // a full run. The trace follows the lap as live while it grows.
+    void expect_continued_growth() {
+        EXPECT_EQ(wait_for_peak(), trace_peak());
+        const std::uint64_t step = samples / 3;
+        struct Growth {
+            std::uint64_t samples;
+            int wait_ms;
+        };
+        const std::vector<Growth> growths = {
+            {samples + step, 1100}, {samples + 2 * step, 150}, {samples + 3 * step, 150}};
+        for (const Growth& growth : growths) {
+            const double before = trace_peak();
+            grow_to(growth.samples);
+            EXPECT_EQ(drawn_kind(), traces::TraceLapKind::Live) << growth.samples << " samples";
+            test_app.advance_clock(std::chrono::milliseconds(growth.wait_ms));
+            EXPECT_EQ(wait_for_peak(), trace_peak()) << growth.samples << " samples";
+            EXPECT_NE(trace_peak(), before) << "each growth raises the peak";
+        }
+        mark_complete(app, outing->read(app).laps.at(0));
+        test_app.draw(handle);
+        EXPECT_EQ(drawn_kind(), traces::TraceLapKind::Recorded) << "a finished lap is recorded";
+    }
 };
 
-// A lap still recorded into continues its script from the state the script reached, so its
-// value follows new samples after the short wait of a continuation, not the long one of a full
-// run. (The fixture's lap is complete until it first grows; its first growth runs in full.)
+// A lap still recorded into continues its lap value script from the state the script reached.
+// (The fixture's lap is complete until it first grows.)
 TEST_P(StintOnAGrowingLap, AGrowingLapsScriptValueContinuesAfterTheShortWait) {
     open_peak_stint();
     ASSERT_TRUE(ready());
-    EXPECT_EQ(wait_for_peak(), trace_peak());
-    const std::uint64_t step = samples / 3;
-    struct Growth {
-        std::uint64_t samples;
-        int wait_ms;
-    };
-    const std::vector<Growth> growths = {
-        {samples + step, 1100}, {samples + 2 * step, 150}, {samples + 3 * step, 150}};
-    for (const Growth& growth : growths) {
-        const double before = trace_peak();
-        grow_to(growth.samples);
-        EXPECT_EQ(drawn_kind(), traces::TraceLapKind::Live) << "the trace follows a growing lap";
-        test_app.advance_clock(std::chrono::milliseconds(growth.wait_ms));
-        EXPECT_EQ(wait_for_peak(), trace_peak()) << growth.samples << " samples";
-        EXPECT_NE(trace_peak(), before) << "each growth raises the peak";
-    }
-    mark_complete(app, outing->read(app).laps.at(0));
-    test_app.draw(handle);
-    EXPECT_EQ(drawn_kind(), traces::TraceLapKind::Recorded) << "a finished lap is recorded again";
+    expect_continued_growth();
+}
+
+// The stint draws every lap of the enabled outings, the selected ones or not.
+TEST_P(StintOnAGrowingLap, AGrowingLapOutsideTheSelectionContinuesToo) {
+    open_peak_stint();
+    ASSERT_TRUE(ready());
+    const std::uint64_t lap = outing->read(app).laps.at(0).id();
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& laps, SelectionContext& cx) { deselect_lap(laps, cx, lap, 0); });
+    ASSERT_EQ(app.global<SelectedLapsEntity>().entity.read(app).find(lap), nullptr);
+    expect_continued_growth();
 }
 
 INSTANTIATE_TEST_SUITE_P(PerLap, StintOnAGrowingLap, ::testing::Values(wr::StintShow::per_lap));
