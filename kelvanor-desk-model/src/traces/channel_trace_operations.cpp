@@ -8,12 +8,15 @@
 namespace kelvanor::desk::traces {
 namespace {
 
-// Same laps at the same positions (laps compare by identity).
+// Same laps at the same positions, each as live or recorded as before: a lap that starts or
+// stops growing is followed differently (laps alone compare by identity).
 bool same_laps(const std::optional<std::vector<TraceLap>>& a,
                const std::optional<std::vector<TraceLap>>& b) {
     if (a.has_value() != b.has_value())
         return false;
-    return !a || *a == *b;
+    return !a || std::ranges::equal(*a, *b, [](const TraceLap& x, const TraceLap& y) {
+        return x == y && x.kind == y.kind;
+    });
 }
 
 }  // namespace

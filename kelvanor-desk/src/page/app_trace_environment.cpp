@@ -17,17 +17,18 @@ const SelectedLaps& selection(const kui::App& app) {
     return app.global<SelectedLapsEntity>().entity.read(app);
 }
 
+}  // namespace
+
 // A lap still recorded into is live: its series may grow while it is drawn.
-TraceLapKind lap_kind(const kui::App& app, const LapHandle& handle) {
-    if (handle.kind != SelectedLapKind::recorded_or_live_lap)
-        return TraceLapKind::Recorded;
-    const auto lap = handle.recorded.upgrade();
-    return lap && !lap->read(app).complete ? TraceLapKind::Live : TraceLapKind::Recorded;
+TraceLap trace_lap(const kui::App& app, const LapHandle& handle) {
+    TraceLapKind kind = TraceLapKind::Recorded;
+    if (handle.kind == SelectedLapKind::recorded_or_live_lap)
+        if (const auto lap = handle.recorded.upgrade(); lap && !lap->read(app).complete)
+            kind = TraceLapKind::Live;
+    return {.kind = kind, .identity = handle.id()};
 }
 
-TraceLap trace_lap(const kui::App& app, const LapHandle& handle) {
-    return {.kind = lap_kind(app, handle), .identity = handle.id()};
-}
+namespace {
 
 // The laps of the all-lap groups in the files panel's order: each enabled outing's laps and its
 // optimal lap, then the global optimal lap. An outing being closed draws nothing any more.

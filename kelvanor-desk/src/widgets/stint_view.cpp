@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/widgets/stint_view.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <tuple>
@@ -57,8 +58,15 @@ std::vector<std::vector<desk::LapHandle>> all_lap_groups(const kui::App& app) {
     return groups;
 }
 
-traces::TraceLap trace_lap_of(const LapHandle& handle) {
-    return {traces::TraceLapKind::Recorded, handle.id()};
+traces::TraceLap trace_lap_of(const StintLapRef& lap) {
+    return {lap.live ? traces::TraceLapKind::Live : traces::TraceLapKind::Recorded, lap.lap_key};
+}
+
+// The same laps, each as live or recorded as before.
+bool same_laps(const std::vector<traces::TraceLap>& a, const std::vector<traces::TraceLap>& b) {
+    return std::ranges::equal(a, b, [](const traces::TraceLap& x, const traces::TraceLap& y) {
+        return x == y && x.kind == y.kind;
+    });
 }
 
 std::optional<double> track_length(const kui::App& app) {
@@ -450,22 +458,21 @@ traces::ChannelTrace* StintView::trace_at(std::size_t axis, std::size_t channel)
     return &*traces_[axis][channel];
 }
 
-void StintView::refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups) {
+void StintView::refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups,
+                             const kui::App& app) {
     // A channel whose load was cancelled is on its way out: the laps wait for the traces that
     // stay, so none is handed a lap set it would drop again.
     for (const auto& axis : traces_)
         for (const auto& trace : axis)
             if (trace && trace->shared_cells()->cancelled.load())
                 return;
-    std::vector<std::uint64_t> keys;
+    // A lap that starts or stops being recorded into is handed over again: its traces grow a
+    // live lap's series in place as its samples arrive.
     std::vector<traces::TraceLap> laps;
-    for (const auto& group : groups) {
-        for (const LapHandle& handle : group) {
-            keys.push_back(handle.id());
-            laps.push_back(trace_lap_of(handle));
-        }
-    }
-    if (lap_keys_ == keys)
+    for (const auto& group : groups)
+        for (const LapHandle& handle : group)
+            laps.push_back(traces::trace_lap(app, handle));
+    if (lap_keys_ && same_laps(*lap_keys_, laps))
         return;
     for (auto& axis : traces_) {
         for (auto& trace : axis) {
@@ -473,7 +480,7 @@ void StintView::refresh_laps(const std::vector<std::vector<desk::LapHandle>>& gr
                 trace->set_fixed_laps(laps);
         }
     }
-    lap_keys_ = std::move(keys);
+    lap_keys_ = std::move(laps);
     ++lap_handovers_;
 }
 
@@ -485,9 +492,8 @@ std::optional<double> StintView::lap_value(std::size_t axis, std::size_t channel
     const auto& value = saved_.axes[axis].channels[channel].value.value;
     if (const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&value))
         return script_lap_value(axis, channel, *script, lap, app);
-    return trace.lap_aggregate(
-        {traces::TraceLapKind::Recorded, lap.lap_key},
-        static_cast<telemetry::Aggregation>(std::get<wr::AggregationKind>(value)));
+    return trace.lap_aggregate(trace_lap_of(lap), static_cast<telemetry::Aggregation>(
+                                                      std::get<wr::AggregationKind>(value)));
 }
 
 std::optional<double> StintView::script_lap_value(
@@ -505,8 +511,9 @@ std::optional<double> StintView::script_lap_value(
         kept = {.saved = saved,
                 .runnable = runnable_script(script, settings.get()),
                 .settings = settings};
-    const traces::LapSeries* series =
-        traces_[axis][channel]->lap_series({traces::TraceLapKind::Recorded, lap.lap_key});
+    traces::ChannelTrace& trace = *traces_[axis][channel];
+    const traces::TraceLap trace_lap = trace_lap_of(lap);
+    const traces::LapSeries* series = trace.lap_series(trace_lap);
     AggregateLapSeries lap_series{};
     if (!series) {
         lap_series.state = AggregateLapSeries::State::loading;
@@ -516,21 +523,29 @@ std::optional<double> StintView::script_lap_value(
                                .samples = series->appended()};
         // Lap keys are entity ids, far below 2^56: the channel fits above them.
         LapSamples& samples = lap_samples_[lap.lap_key ^ (slot << 56)];
-        if (!samples.samples || samples.change_count != series->change_count())
-            samples = {.change_count = series->change_count(), .samples = script_samples(*series)};
+        if (!samples.samples || samples.change_count != series->change_count()) {
+            samples.change_count = series->change_count();
+            samples.samples = script_samples(*series);
+            remember_version(samples.versions, samples.change_count,
+                             trace.cache_version(trace_lap));
+        }
         lap_series.samples = samples.samples;
+        // A lap still recorded into keeps its script's state, continued with each lap's new
+        // samples.
+        if (lap.live) {
+            lap_series.growing = true;
+            lap_series.samples_since = appended_samples_since(trace, trace_lap, samples.versions);
+        }
     }
-    const ScriptAggregateLookup lookup{
-        .script = kept.runnable,
-        .lap_first = static_cast<std::uint32_t>(lap.lap_key),
-        .lap_second = static_cast<std::uint32_t>(lap.lap_key >> 32),
-        .channel_slot = slot,
-        .window = std::nullopt,
-        .series = std::move(lap_series),
-        .gate = aggregate_gate_of(traces_[axis][channel]->page_gate_snapshot()),
-        .trace = &*traces_[axis][channel],
-        .channel_unit = traces_[axis][channel]->lap_display_unit(
-            {traces::TraceLapKind::Recorded, lap.lap_key})};
+    const ScriptAggregateLookup lookup{.script = kept.runnable,
+                                       .lap_first = static_cast<std::uint32_t>(lap.lap_key),
+                                       .lap_second = static_cast<std::uint32_t>(lap.lap_key >> 32),
+                                       .channel_slot = slot,
+                                       .window = std::nullopt,
+                                       .series = std::move(lap_series),
+                                       .gate = aggregate_gate_of(trace.page_gate_snapshot()),
+                                       .trace = &trace,
+                                       .channel_unit = trace.lap_display_unit(trace_lap)};
     const AggregateCell cell = script_aggregate_value(lookup, self_, app);
     // Only a finished result draws a point: a pending one (even with the value it had before)
     // and a failed one draw none; a result that becomes ready repaints the widget.
@@ -617,9 +632,11 @@ std::shared_ptr<StintFrame> StintView::build_frame(
         std::vector<std::shared_ptr<const telemetry::LapView>> views;
         for (const LapHandle& handle : group) {
             views.push_back(lap_data(app, handle));
-            lap_refs.push_back({.lap_key = handle.id(),
-                                .lap = views.back(),
-                                .optimal = handle.kind == SelectedLapKind::optimal_lap});
+            lap_refs.push_back(
+                {.lap_key = handle.id(),
+                 .lap = views.back(),
+                 .optimal = handle.kind == SelectedLapKind::optimal_lap,
+                 .live = traces::trace_lap(app, handle).kind == traces::TraceLapKind::Live});
         }
         spans.push_back(stint_lap_spans(views, frame->x_axis, length));
         auto& drawn = frame->groups.emplace_back();
@@ -640,7 +657,7 @@ std::shared_ptr<StintFrame> StintView::build_frame(
                 for (const StintSeriesPair& pair : frame->pairs) {
                     traces::ChannelTrace* trace = trace_at(pair.axis, pair.channel);
                     lap.points.push_back(trace && !script_fails[pair.axis][pair.channel]
-                                             ? trace->lap_points(trace_lap_of(group[i]))
+                                             ? trace->lap_points(trace_lap_of(lap_refs[i]))
                                              : nullptr);
                 }
             }
@@ -682,7 +699,7 @@ kui::AnyElement StintView::render(kui::Window&, kui::Context<StintView>& cx) {
         rebuild_traces(app);
     }
     const auto groups = all_lap_groups(app);
-    refresh_laps(groups);
+    refresh_laps(groups, app);
     for (auto& axis : traces_)
         for (auto& trace : axis)
             if (trace)

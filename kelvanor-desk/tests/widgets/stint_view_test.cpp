@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
@@ -814,6 +816,120 @@ TEST_P(StintScriptOnRealLaps, AScriptLapValueReadsTheGlobalSettingsUnderThePages
 }
 
 INSTANTIATE_TEST_SUITE_P(PerLap, StintScriptOnRealLaps, ::testing::Values(wr::StintShow::per_lap));
+
+// The first lap is still being recorded: it starts with the first third of its samples and grows
+// as live samples arrive. Its lap value is the peak speed a library script finds, which rises
+// all through the lap's middle third.
+struct StintOnAGrowingLap : StintOnRealLaps {
+    telemetry::LapPtr whole = run.laps[0];
+    std::uint64_t samples = sample_count(*whole) / 3;
+
+    StintOnAGrowingLap() { run.laps[0] = cut(samples); }
+    static std::uint64_t sample_count(const telemetry::LapView& lap) {
+        return lap.all_sample_positions().size();
+    }
+    telemetry::LapPtr cut(std::uint64_t count) const {
+        auto lap = std::make_shared<telemetry::Lap>(*whole);
+        lap->end = lap->start + static_cast<double>(count - 1);
+        return lap;
+    }
+    void open_peak_stint() {
+        wr::PersistedStintWidget stint = speed_stint(GetParam());
+        testing::SavedScriptParts script;
+        script.name = "peak";
+        script.source = R"(return { kind = "aggregation", name = "peak",
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs)
+    if s.value ~= nil and s.value > state.peak then state.peak = s.value end
+  end,
+  result = function(state, inputs) return state.peak end })";
+        stint.axes[0].channels[0].value.value = testing::saved_script(script);
+        open(stint);
+    }
+    // The lap's samples up to `count`, announced as appended.
+    void grow_to(std::uint64_t count) {
+        const auto lap = outing->read(app).laps.at(0);
+        replace_lap(app, lap, cut(count),
+                    {.start = samples, .end = count, .before = samples, .after = count, .kind = 0});
+        samples = count;
+        for (int i = 0; i < 20; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    double trace_peak() {
+        const traces::TraceLap lap{traces::TraceLapKind::Recorded,
+                                   outing->read(app).laps.at(0).id()};
+        return *view()->read(app).channel_trace(0, 0)->lap_aggregate(lap,
+                                                                     telemetry::Aggregation::Max);
+    }
+    // How the stint's trace draws the growing lap.
+    traces::TraceLapKind drawn_kind() {
+        const auto& laps = view()->read(app).channel_trace(0, 0)->fixed_laps();
+        return laps && !laps->empty() ? laps->front().kind : traces::TraceLapKind::Recorded;
+    }
+    // The growing lap's point as drawn now; none while its script runs.
+    std::optional<double> first_point() {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        if (frame().chart.series.empty())
+            return std::nullopt;
+        for (const auto& point : frame().chart.series[0].points)
+            if (point.lap_index == 0)
+                return point.value;
+        return std::nullopt;
+    }
+    std::optional<double> wait_for_peak() {
+        for (int i = 0; i < 400 && first_point() != trace_peak(); ++i) {
+        }
+        return first_point();
+    }
+    // The lap's first new samples are run in full, keeping the script's state; from then on
+    // each growth continues from it after the short wait of a continuation, not the long one of
+    // a full run. The trace follows the lap as live while it grows.
+    void expect_continued_growth() {
+        EXPECT_EQ(wait_for_peak(), trace_peak());
+        const std::uint64_t step = samples / 3;
+        struct Growth {
+            std::uint64_t samples;
+            int wait_ms;
+        };
+        const std::vector<Growth> growths = {
+            {samples + step, 1100}, {samples + 2 * step, 150}, {samples + 3 * step, 150}};
+        for (const Growth& growth : growths) {
+            const double before = trace_peak();
+            grow_to(growth.samples);
+            EXPECT_EQ(drawn_kind(), traces::TraceLapKind::Live) << growth.samples << " samples";
+            test_app.advance_clock(std::chrono::milliseconds(growth.wait_ms));
+            EXPECT_EQ(wait_for_peak(), trace_peak()) << growth.samples << " samples";
+            EXPECT_NE(trace_peak(), before) << "each growth raises the peak";
+        }
+        mark_complete(app, outing->read(app).laps.at(0));
+        test_app.draw(handle);
+        EXPECT_EQ(drawn_kind(), traces::TraceLapKind::Recorded) << "a finished lap is recorded";
+    }
+};
+
+// A lap still recorded into continues its lap value script from the state the script reached.
+// (The fixture's lap is complete until it first grows.)
+TEST_P(StintOnAGrowingLap, AGrowingLapsScriptValueContinuesAfterTheShortWait) {
+    open_peak_stint();
+    ASSERT_TRUE(ready());
+    expect_continued_growth();
+}
+
+// The stint draws every lap of the enabled outings, the selected ones or not.
+TEST_P(StintOnAGrowingLap, AGrowingLapOutsideTheSelectionContinuesToo) {
+    open_peak_stint();
+    ASSERT_TRUE(ready());
+    const std::uint64_t lap = outing->read(app).laps.at(0).id();
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& laps, SelectionContext& cx) { deselect_lap(laps, cx, lap, 0); });
+    ASSERT_EQ(app.global<SelectedLapsEntity>().entity.read(app).find(lap), nullptr);
+    expect_continued_growth();
+}
+
+INSTANTIATE_TEST_SUITE_P(PerLap, StintOnAGrowingLap, ::testing::Values(wr::StintShow::per_lap));
 
 // The trace view with its caches.
 struct StintTraceCachesOnRealLaps : StintOnRealLaps {};

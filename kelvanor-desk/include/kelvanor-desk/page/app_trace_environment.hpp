@@ -22,6 +22,9 @@ struct LoadedOuting;
 
 namespace kelvanor::desk::traces {
 
+// The lap as a trace draws it: live while it is still recorded into, whose series may grow.
+TraceLap trace_lap(const kui::App& app, const LapHandle& handle);
+
 class AppTraceEnvironment final : public TraceEnvironment {
   public:
     // The app's selection, cursor and settings globals must be installed.

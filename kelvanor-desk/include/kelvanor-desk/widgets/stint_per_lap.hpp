@@ -21,6 +21,8 @@ struct StintLapRef {
     std::uint64_t lap_key = 0;
     std::shared_ptr<const telemetry::LapView> lap{};
     bool optimal = false;
+    // Still recorded into: its values grow while it is drawn.
+    bool live = false;
 };
 using StintLapGroup = std::vector<StintLapRef>;
 

@@ -26,6 +26,7 @@
 #include "kelvanor-desk/widgets/stint_per_lap.hpp"
 #include "kelvanor-desk/widgets/stint_scales.hpp"
 #include "kelvanor-desk/widgets/stint_trace_caches.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "telemetry-lib/aggregation/timed_sample.hpp"
 #include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
 #include "ui-framework/app.hpp"
@@ -225,7 +226,7 @@ class StintView {
         const telemetry::scripting::Channel& channel) const;
     // Drops a display unit that does not fit the record's channel on the stint's laps.
     void keep_fitting_unit(application::records::plot::PersistedTelemetryPlotChannel& record) const;
-    void refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups);
+    void refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups, const kui::App& app);
     std::shared_ptr<StintFrame> build_frame(const std::vector<std::vector<desk::LapHandle>>& groups,
                                             kui::App& app);
     std::optional<double> lap_value(std::size_t axis, std::size_t channel, const StintLapRef& lap,
@@ -247,7 +248,8 @@ class StintView {
     // One trace per channel of every axis; none for a channel with nothing chosen.
     std::vector<std::vector<std::optional<traces::ChannelTrace>>> traces_;
     bool traces_built_ = false;
-    std::optional<std::vector<std::uint64_t>> lap_keys_;
+    // The laps the traces were handed, each live or recorded.
+    std::optional<std::vector<traces::TraceLap>> lap_keys_;
     std::uint64_t lap_handovers_ = 0;
     std::uint64_t trace_reloads_ = 0;
     std::shared_ptr<StintFrame> frame_ = std::make_shared<StintFrame>();
@@ -278,6 +280,7 @@ class StintView {
     struct LapSamples {
         std::uint64_t change_count = 0;
         std::shared_ptr<const std::vector<telemetry::TimedSample>> samples;
+        SeenLapVersions versions;
     };
     std::unordered_map<std::uint64_t, LapSamples> lap_samples_;
     std::vector<kui::Subscription> subscriptions_;
