@@ -184,7 +184,7 @@ struct TickingPage {
         const auto widgets = *window.read().rows.back().widgets;
         const auto& content = widgets.read(window.app).widgets.at(0).read(window.app).content;
         const auto view = content ? content->downcast<EventsWidget>() : std::nullopt;
-        return view ? view->read(window.app).rows()->size() : 0;
+        return view ? view->read(window.app).rows().size() : 0;
     }
     // One frame of the window: the page starts its preparation when due, and what the
     // foreground has to do runs.
