@@ -159,13 +159,13 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
     const auto& state = *testing::active_page(program)->read(program.app()).events_state;
     ASSERT_TRUE(program.settle_until([&] {
         program.let_time_pass(std::chrono::milliseconds(50));
-        for (const auto& [key, result] : state.read(program.app()).results)
+        for (const auto& [key, result] : *state.read(program.app()).results)
             if (result.error)
                 return true;
         return false;
     }));
     bool limited = false;
-    for (const auto& [key, result] : state.read(program.app()).results)
+    for (const auto& [key, result] : *state.read(program.app()).results)
         limited =
             limited || (result.error && result.error->find("time limit") != std::string::npos);
     EXPECT_TRUE(limited);
