@@ -55,7 +55,7 @@ void BM_EventRowsFromScratch(benchmark::State& state) {
     const EventRowsRequest request{.sources = hour_sources(), .intervals = whole_outings()};
     for (auto _ : state)
         benchmark::DoNotOptimize(collect_event_rows(request));
-    state.counters["rows"] = static_cast<double>(collect_event_rows(request)->size());
+    state.counters["rows"] = static_cast<double>(collect_event_rows(request).size());
 }
 BENCHMARK(BM_EventRowsFromScratch)->Unit(benchmark::kMillisecond);
 

@@ -68,11 +68,11 @@ EventRows collect_from_scratch(const EventRowsRequest& request) {
         }
     }
     std::sort(rows.begin(), rows.end(), event_row_before);
-    return std::make_shared<const std::vector<EventRow>>(std::move(rows));
+    return EventRows(std::move(rows));
 }
 
 EventRows collect_incrementally(const EventRowsRequest& request) {
-    std::vector<EventRow> rows = request.old_rows ? *request.old_rows : std::vector<EventRow>{};
+    EventRows rows = request.old_rows;
     for (const EventSource& source : request.sources) {
         if (!source_chosen(request.source_choice, source.kind))
             continue;
@@ -86,13 +86,13 @@ EventRows collect_incrementally(const EventRowsRequest& request) {
                 !overlaps_interval(*event, source.outing, request.intervals))
                 continue;
             EventRow row{.event = std::move(event), .outing = source.outing, .scripted = scripted};
-            auto at = std::lower_bound(rows.begin(), rows.end(), row, event_row_before);
-            if (at != rows.end() && same_event_row(*at, row))
+            const std::size_t at = rows.lower_bound(row, event_row_before);
+            if (at < rows.size() && same_event_row(rows[at], row))
                 continue;
             rows.insert(at, std::move(row));
         }
     }
-    return std::make_shared<const std::vector<EventRow>>(std::move(rows));
+    return rows;
 }
 
 std::string intervals_text(std::span<const ScopeInterval> intervals) {

@@ -54,7 +54,7 @@ OutingLapMap outing_lap_map(const kui::App& app) {
     return map;
 }
 
-std::vector<ListedEvent> listed_events(const std::vector<EventRow>& rows) {
+std::vector<ListedEvent> listed_events(const EventRows& rows) {
     std::vector<ListedEvent> listed;
     listed.reserve(rows.size());
     for (const EventRow& row : rows)
@@ -86,9 +86,8 @@ kui::Entity<EventsWidget> EventsWidget::create(kui::App& app, const PersistedEve
     return app.new_entity<EventsWidget>([&](kui::Context<EventsWidget>& cx) {
         EventsWidget widget;
         widget.saved_ = saved;
-        release_caches_in_background(cx, [](EventsWidget& w) {
-            return std::exchange(w.rows_, std::make_shared<const std::vector<EventRow>>());
-        });
+        release_caches_in_background(
+            cx, [](EventsWidget& w) { return std::exchange(w.rows_, EventRows()); });
         return widget;
     });
 }
@@ -159,14 +158,14 @@ kui::AnyElement EventsWidget::render(kui::Window& window, kui::Context<EventsWid
     auto frame = kui::div();
     frame.id("events-widget").flex().flex_col().size_full().min_h(kui::px(0));
     frame.child(render_event_table_header(window, cx.app()));
-    if (rows_->empty()) {
+    if (rows_.empty()) {
         frame.child(empty_body());
         return kui::into_any(std::move(frame));
     }
     const bool lap_relative = saved_.filter.scope == widgets::EventScope::SelectedLaps ||
                               saved_.filter.scope == widgets::EventScope::VisibleRange;
     auto grouping = std::make_shared<const EventGrouping>(
-        group_event_rows(listed_events(*rows_), outing_lap_map(cx.app()), collapsed_));
+        group_event_rows(listed_events(rows_), outing_lap_map(cx.app()), collapsed_));
     const EventRows rows = rows_;
     const auto weak = cx.weak_entity();
     GroupToggle toggle = [weak](const EventGroupKey& key, kui::Window& w, kui::App& app) {
@@ -183,7 +182,7 @@ kui::AnyElement EventsWidget::render(kui::Window& window, kui::Context<EventsWid
             std::vector<kui::AnyElement> items;
             for (std::size_t index = start; index < end; ++index) {
                 EventRowBuilder build = [&](std::size_t event, std::optional<double> lap_start) {
-                    return render_event_row((*rows)[event], index, false, lap_start,
+                    return render_event_row(rows[event], index, false, lap_start,
                                             event_in_telemetry, go_to_event, w, app);
                 };
                 // A uniform list measures its first item: every item takes an event row's height.

@@ -344,7 +344,7 @@ void FilterEditor::follow_sources(kui::App& app) {
     for (const auto& outing : outings)
         loaded.push_back({.outing = outing.id(), .recorded = {}});
     std::vector<EventSource> scripts =
-        list_event_sources_for_editor(loaded, events->read(app).results);
+        list_event_sources_for_editor(loaded, *events->read(app).results);
     std::erase_if(scripts,
                   [](const EventSource& source) { return source.kind != EventSourceKind::script; });
     SourceCacheUpdate update = update_source_cache(

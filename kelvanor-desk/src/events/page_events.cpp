@@ -101,7 +101,7 @@ void PageEvents::invalidate_results(kui::Context<PageEvents>& cx) {
     generation += 1;
     stamp = cx.app().clock().now();
     release_in_background(std::exchange(prepared, nullptr), cx.app());
-    release_in_background(std::exchange(results, {}), cx.app());
+    release_in_background(std::exchange(results, std::make_shared<DetectorResults>()), cx.app());
     cx.notify();
 }
 
@@ -124,7 +124,7 @@ void PageEvents::set_script_settings(
 }
 
 std::vector<EventSource> PageEvents::sources(const kui::App& app) const {
-    return list_event_sources(loaded_outing_events(app), results);
+    return list_event_sources(loaded_outing_events(app), *results);
 }
 
 bool preparation_due(const PageEvents& state, kui::Instant now) {
@@ -138,7 +138,7 @@ kui::Entity<PageEvents> create_page_events(kui::App& app) {
         state.stamp = app.clock().now();
         // The detectors' results and prepared inputs go to a background thread with the page.
         release_caches_in_background(cx, [](PageEvents& held) {
-            return std::make_tuple(std::exchange(held.results, {}),
+            return std::make_tuple(std::exchange(held.results, std::make_shared<DetectorResults>()),
                                    std::exchange(held.prepared, {}));
         });
         if (const auto panel = files_panel(app))

@@ -38,6 +38,8 @@ struct FileCursor {
 struct EventsPreparation {
     PreparationInputs inputs{};
     PreparedDetectors prepared{};
+    // The results list the job brings up to date; the state's is another one once invalidated.
+    DetectorResultsHandle results{};
     std::uint64_t generation = 0;
     // The reference lap and axis the pass's detectors run against.
     DetectorReference reference{};
@@ -94,7 +96,7 @@ kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, Detector
 
 // The run check of one (outing, detector): a result is made when there is none, and a run is
 // started when the outing's data has changed since the stored one.
-void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
+void check_detector_run(PageEvents& state, DetectorResults& results, kui::Context<PageEvents>& cx,
                         const kui::Entity<LoadedOuting>& outing,
                         const std::vector<kui::Entity<RevisionedLap>>& outing_laps,
                         const PreparedDetector& detector, const DetectorReference& reference) {
@@ -102,7 +104,7 @@ void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
     if (!loaded.telemetry)
         return;
     const DetectorResultKey key{.outing = outing.id(), .detector = detector.id};
-    auto [entry, made] = state.results.try_emplace(key);
+    auto [entry, made] = results.try_emplace(key);
     DetectorResult& result = entry->second;
     if (made) {
         result.outing = outing.downgrade();
@@ -143,16 +145,16 @@ void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
 }
 
 // The pruning phase: one result per step, removed when its outing is gone.
-bool prune_step(PageEvents& state, EventsPreparation& job, kui::App& app) {
-    auto next =
-        job.pruned_after ? state.results.upper_bound(*job.pruned_after) : state.results.begin();
-    if (next == state.results.end())
+bool prune_step(EventsPreparation& job, kui::App& app) {
+    DetectorResults& results = *job.results;
+    auto next = job.pruned_after ? results.upper_bound(*job.pruned_after) : results.begin();
+    if (next == results.end())
         return true;
     job.pruned_after = next->first;
     const auto outing = next->second.outing.upgrade();
     if (!outing || outing->id() != next->first.outing) {
         app.background().run([gone = std::move(next->second)]() mutable { (void)gone; });
-        state.results.erase(next);
+        results.erase(next);
     }
     return false;
 }
@@ -188,10 +190,11 @@ std::optional<kui::Entity<LoadedOuting>> unchanged_outing(const FileCursor& curs
 // detector whose script resolved).
 bool advance_page_events_preparation(EventsPreparation& job, PageEvents& state,
                                      kui::Context<PageEvents>& cx) {
-    if (!inputs_current(state, job, cx.app()) || state.generation != job.generation)
+    if (!inputs_current(state, job, cx.app()) || state.generation != job.generation ||
+        state.results != job.results)
         return true;
     if (job.pruning)
-        return prune_step(state, job, cx.app());
+        return prune_step(job, cx.app());
     if (!job.cursor) {
         const auto outings = page_loaded_outings(cx.app());
         if (job.outing_index >= outings.size()) {
@@ -227,7 +230,7 @@ bool advance_page_events_preparation(EventsPreparation& job, PageEvents& state,
         return false;
     const auto& prepared = (*job.prepared)[index];
     if (prepared && detectors[index].enabled)
-        check_detector_run(state, cx, *outing, cursor.laps, *prepared, job.reference);
+        check_detector_run(state, *job.results, cx, *outing, cursor.laps, *prepared, job.reference);
     return false;
 }
 
@@ -243,6 +246,8 @@ bool preparation_step(EventsPreparation& job, PageEvents& state, kui::Context<Pa
         cx.app().background().run(
             [gone = std::exchange(state.prepared, job.prepared)]() mutable { (void)gone; });
     }
+    // An invalidation just now gave the state a new list: the job brings that one up to date.
+    job.results = state.results;
     job.generation = state.generation;
     job.reference = capture_detector_reference(cx.app());
     job.initialised = true;
@@ -419,8 +424,8 @@ bool apply_detector_result(PageEvents& state, kui::Context<PageEvents>& cx,
         release();
         return false;
     }
-    const auto found = state.results.find(request.key);
-    if (found == state.results.end()) {
+    const auto found = state.results->find(request.key);
+    if (found == state.results->end()) {
         release();
         return false;
     }

@@ -134,7 +134,7 @@ kui::AnyElement CloudSelectField::render(kui::Window&, kui::Context<CloudSelectF
                     .child(kui::text(kui::SharedString(label_))));
     orsolt::ui::SelectElement select{
         .state = select_,
-        .id = kui::ElementId(kui::SharedString("cloud-select-" + label_)),
+        .id = kui::ElementId(kui::SharedString("select"), select_.id()),
         .placeholder = ""};
     if (filter_placeholder_) {
         select.search_placeholder = kui::SharedString(*filter_placeholder_);

@@ -321,6 +321,30 @@ const char* widget_frame_id(WidgetKind kind) {
     return "telemetry-widget";
 }
 
+// The header's element id, which keys its state between frames: the kind's own name with the
+// entity of the view that draws the kind, or with this widget's entity while there is none. The
+// scatter and stint headers keep the general name with this widget's entity.
+kui::ElementId widget_header_id(WidgetKind kind, const std::optional<kui::AnyView>& content,
+                                kui::EntityId self) {
+    const kui::EntityId entity = content ? content->entity_id() : self;
+    switch (kind) {
+        case WidgetKind::Events:
+            return kui::ElementId(kui::SharedString("events"), entity);
+        case WidgetKind::Value:
+            return kui::ElementId(kui::SharedString("value"), entity);
+        case WidgetKind::Table:
+            return kui::ElementId(kui::SharedString("table"), entity);
+        case WidgetKind::Histogram:
+            return kui::ElementId(kui::SharedString("histogram"), entity);
+        case WidgetKind::TrackMap:
+            return kui::ElementId(kui::SharedString("track_map"), entity);
+        case WidgetKind::Scatter:
+        case WidgetKind::Stint:
+            break;
+    }
+    return kui::ElementId(kui::SharedString("widget-header"), self);
+}
+
 // The tile before the title that drags the widget.
 kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
                             kui::EntityId self) {
@@ -409,7 +433,7 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
         card.border(kui::rems(1.0F / 14)).border_color(*frame_accent);
     auto header =
         ResponsiveWidgetHeader{
-            .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
+            .id = widget_header_id(kind(), content, cx.entity_id()),
             .title = kui::SharedString(title),
             .leading = drag_handle(*this, window, cx.entity_id()),
             .actions = header_actions(*this, cx),

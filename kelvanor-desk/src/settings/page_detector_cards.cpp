@@ -60,7 +60,7 @@ CardInputs card_inputs(const TelemetryPage& page, const kui::App& app) {
     if (page.events_state) {
         const PageEvents& events = page.events_state->read(app);
         inputs.settings = events.settings;
-        inputs.results = &events.results;
+        inputs.results = events.results.get();
     }
     return inputs;
 }

@@ -611,6 +611,16 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
         .child(metric_label_row(f))
         .child(sort_header_row(f))
         .child(std::move(rows));
+    // The columns area: as wide as the widget, the strip of all columns moved along it by the
+    // column scroll.
+    auto columns_area = kui::div();
+    columns_area.id(kui::ElementId(kui::SharedString("table-columns")))
+        .flex()
+        .flex_row()
+        .size_full()
+        .min_w(kui::px(0))
+        .overflow_hidden()
+        .child(std::move(strip));
     // Under the pointer the scrollbars stay shown; elsewhere they show while the table scrolls.
     const auto bars =
         hovered_ ? orsolt::ui::ScrollbarShow::Always : orsolt::ui::ScrollbarShow::WhileScrolling;
@@ -640,7 +650,7 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
                     cx.notify();
             });
         })
-        .child(std::move(strip))
+        .child(std::move(columns_area))
         .child(width_probe(columns_scroll_, table->total_width))
         .child(table_rows_scrollbar(rows_scroll_, dp(2 * header_row_px), bars))
         .child(table_column_scrollbar(columns_scroll_, table->total_width, column_bar));

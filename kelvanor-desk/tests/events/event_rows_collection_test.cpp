@@ -28,7 +28,7 @@ EventSource source(std::string key, std::uint64_t outing, EventSourceKind kind,
 
 std::vector<std::string> ids(const EventRows& rows) {
     std::vector<std::string> out;
-    for (const auto& row : *rows)
+    for (const auto& row : rows)
         out.push_back(std::to_string(row.outing) + "/" + row.event->id);
     return out;
 }
@@ -67,10 +67,10 @@ TEST(EventRowsCollection, RowsKeepRowOrderAndOverlappingIntervalsGiveNoDuplicate
 
 TEST(EventRowsCollection, NoIntervalGivesNoRows) {
     EventRowsRequest request{.sources = two_kinds()};
-    EXPECT_TRUE(collect_event_rows(request)->empty());
+    EXPECT_TRUE(collect_event_rows(request).empty());
     request.incremental = true;
     request.old_counts = {{"1:recorded", 0}, {"1:s", 0}};
-    EXPECT_TRUE(collect_event_rows(request)->empty());
+    EXPECT_TRUE(collect_event_rows(request).empty());
 }
 
 TEST(EventRowsCollection, RulesAreAlternatives) {
@@ -101,7 +101,7 @@ TEST(EventRowsCollection, AppendedEventsAreInsertedInRowOrder) {
                           .incremental = true};
     EXPECT_EQ(ids(collect_event_rows(next)),
               (std::vector<std::string>{"1/r0", "1/r1", "1/s1", "1/r2"}));
-    EXPECT_EQ(old_rows->size(), 3u);  // the old list is not touched
+    EXPECT_EQ(old_rows.size(), 3u);  // the old list is not touched
 }
 
 TEST(EventRowsCollection, ModeIsFromScratchWhenSourcesOrQueryChange) {

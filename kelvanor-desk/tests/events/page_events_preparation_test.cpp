@@ -95,9 +95,9 @@ struct PreparationRig {
             test.advance_clock(preparation_step_pause);
             const PageEvents& events = state.read(app);
             const bool running =
-                std::any_of(events.results.begin(), events.results.end(),
+                std::any_of(events.results->begin(), events.results->end(),
                             [](const auto& entry) { return entry.second.running; });
-            if (!events.started && !running && !events.results.empty())
+            if (!events.started && !running && !events.results->empty())
                 return;
         }
     }
@@ -125,7 +125,7 @@ TEST(PageEventsPreparation, DetectorsRunOverTheOutingAndTheirFailuresStayOnTheir
     rig.configure({ten, bad, spin, off});
     rig.prepare();
 
-    const DetectorResults& results = rig.events().results;
+    const DetectorResults& results = *rig.events().results;
     ASSERT_EQ(results.size(), 3u) << "a disabled detector gets no result";
     const auto& ok = results.at({.outing = rig.outings[0].id(), .detector = ten.id});
     ASSERT_TRUE(ok.output) << ok.error.value_or("");
@@ -179,7 +179,7 @@ return { name = "every gap", kind = "events",
     rig.prepare();
 
     // amg.ibt spans about 56 s.
-    const DetectorResults& results = rig.events().results;
+    const DetectorResults& results = *rig.events().results;
     const auto& by_default = results.at({.outing = rig.outings[0].id(), .detector = set_back.id});
     ASSERT_TRUE(by_default.output) << by_default.error.value_or("");
     EXPECT_EQ(by_default.output->events.size(), 6u) << "the input's default, every 10 s";
@@ -227,9 +227,9 @@ TEST(PageEventsPreparation, ADetectorWhoseLibraryFileStopsReadingDropsItsEarlier
     rig.configure({ten, failing});
     rig.prepare();
     const DetectorResultKey key{.outing = rig.outings[0].id(), .detector = ten.id};
-    ASSERT_EQ(rig.events().results.size(), 2u);
-    ASSERT_TRUE(rig.events().results.at(key).output);
-    ASSERT_EQ(rig.events().results.at(key).output->events.size(), 6u);
+    ASSERT_EQ(rig.events().results->size(), 2u);
+    ASSERT_TRUE(rig.events().results->at(key).output);
+    ASSERT_EQ(rig.events().results->at(key).output->events.size(), 6u);
 
     const std::string broken = "compile error (line 2): Expected identifier";
     install(library_file("ten.luau", "return { name = ", broken));
@@ -243,7 +243,7 @@ TEST(PageEventsPreparation, ADetectorWhoseLibraryFileStopsReadingDropsItsEarlier
     ASSERT_FALSE(rig.events().started);
     ASSERT_EQ(rig.events().prepared->size(), 2u);
     EXPECT_FALSE((*rig.events().prepared)[0]) << "the detector no longer runs";
-    EXPECT_FALSE(rig.events().results.contains(key)) << "its earlier events are gone";
+    EXPECT_FALSE(rig.events().results->contains(key)) << "its earlier events are gone";
     EXPECT_EQ(detector_run_counters().started.load() - started, 1u)
         << "only the other detector ran again, on fresh results";
     const auto why =
@@ -253,9 +253,9 @@ TEST(PageEventsPreparation, ADetectorWhoseLibraryFileStopsReadingDropsItsEarlier
 
     install(library_file("ten.luau", every_ten_seconds, std::nullopt));
     rig.prepare();
-    ASSERT_TRUE(rig.events().results.contains(key));
-    ASSERT_TRUE(rig.events().results.at(key).output) << "the mended file runs again";
-    EXPECT_EQ(rig.events().results.at(key).output->events.size(), 6u);
+    ASSERT_TRUE(rig.events().results->contains(key));
+    ASSERT_TRUE(rig.events().results->at(key).output) << "the mended file runs again";
+    EXPECT_EQ(rig.events().results->at(key).output->events.size(), 6u);
 }
 
 TEST(PageEventsPreparation, AnUnchangedRunHoldsTheNextOffAndRunsNothingAgain) {
@@ -273,7 +273,7 @@ TEST(PageEventsPreparation, AnUnchangedRunHoldsTheNextOffAndRunsNothingAgain) {
     EXPECT_FALSE(rig.events().started);
     EXPECT_EQ(detector_run_counters().started.load(), started);
     EXPECT_FALSE(preparation_due(rig.events(), rig.app.clock().now()));
-    EXPECT_EQ(rig.events().results.begin()->second.revision, 1u);
+    EXPECT_EQ(rig.events().results->begin()->second.revision, 1u);
 }
 
 // Showing the markers replaces the configuration, so the detectors are prepared again: the new
@@ -298,8 +298,8 @@ TEST(PageEventsPreparation, AListPreparedAgainWithTheSameDetectorsKeepsTheResult
     }
     ASSERT_FALSE(rig.events().started);
     EXPECT_EQ(rig.events().generation, generation);
-    ASSERT_EQ(rig.events().results.size(), 1u);
-    EXPECT_EQ(rig.events().results.begin()->second.revision, 1u);
+    ASSERT_EQ(rig.events().results->size(), 1u);
+    EXPECT_EQ(rig.events().results->begin()->second.revision, 1u);
     EXPECT_EQ(detector_run_counters().started.load(), started);
     EXPECT_TRUE(same_prepared_detectors(rig.events().prepared, before));
 
@@ -318,7 +318,7 @@ TEST(PageEventsPreparation, ALibraryRescanThatChangesNoDetectorKeepsTheResults) 
     rig.app.set_global(MathChannelRegistryEntity{.entity = registry});
     rig.configure({detector(every_ten_seconds)});
     rig.prepare();
-    ASSERT_EQ(rig.events().results.size(), 1u);
+    ASSERT_EQ(rig.events().results->size(), 1u);
     const auto started = detector_run_counters().started.load();
     const std::uint64_t generation = rig.events().generation;
     const PreparedDetectors prepared = rig.events().prepared;
@@ -337,8 +337,8 @@ TEST(PageEventsPreparation, ALibraryRescanThatChangesNoDetectorKeepsTheResults) 
     EXPECT_FALSE(rig.events().started);
     EXPECT_EQ(rig.events().generation, generation) << "the results were not invalidated";
     EXPECT_EQ(rig.events().prepared, prepared) << "the prepared list kept its identity";
-    EXPECT_EQ(rig.events().results.size(), 1u);
-    EXPECT_EQ(rig.events().results.begin()->second.revision, 1u);
+    EXPECT_EQ(rig.events().results->size(), 1u);
+    EXPECT_EQ(rig.events().results->begin()->second.revision, 1u);
     EXPECT_EQ(detector_run_counters().started.load(), started) << "nothing ran again";
 }
 
@@ -346,7 +346,7 @@ TEST(PageEventsPreparation, ResultsOfAnUnloadedOutingArePruned) {
     PreparationRig rig;
     rig.configure({detector(every_ten_seconds)});
     rig.prepare();
-    ASSERT_EQ(rig.events().results.size(), 1u);
+    ASSERT_EQ(rig.events().results->size(), 1u);
     rig.outings.clear();
     rig.test.advance_clock(std::chrono::seconds(1));
     start_preparation_if_due(rig.state, rig.app);
@@ -354,7 +354,7 @@ TEST(PageEventsPreparation, ResultsOfAnUnloadedOutingArePruned) {
         rig.test.run_until_parked();
         rig.test.advance_clock(preparation_step_pause);
     }
-    EXPECT_TRUE(rig.events().results.empty());
+    EXPECT_TRUE(rig.events().results->empty());
 }
 
 // The job gathers an outing's laps one a step before it passes a detector over it; an outing
@@ -381,7 +381,7 @@ TEST(PageEventsPreparation, AnOutingUnloadedWhileTheJobIsOnItIsPassedOver) {
         rig.test.advance_clock(preparation_step_pause);
     }
     EXPECT_FALSE(rig.events().started);
-    EXPECT_TRUE(rig.events().results.empty());
+    EXPECT_TRUE(rig.events().results->empty());
     EXPECT_EQ(detector_run_counters().started.load(), started) << "no run for the gone outing";
 }
 
@@ -423,7 +423,7 @@ TEST(PageEventsPreparation, RunsAndResetResultsLetGoOfTheirDataOffTheUiThread) {
         rig.configure({detector(loops)});
         start_preparation_if_due(rig.state, rig.app);
         const auto running = [&] {
-            const auto& results = rig.events().results;
+            const auto& results = *rig.events().results;
             return !results.empty() && results.begin()->second.running;
         };
         for (int i = 0; i < 200 && !running(); ++i) {
@@ -444,10 +444,10 @@ TEST(PageEventsPreparation, RunsAndResetResultsLetGoOfTheirDataOffTheUiThread) {
         PreparationRig rig;
         rig.configure({detector(every_ten_seconds)});
         rig.prepare();
-        ASSERT_EQ(rig.events().results.size(), 1U);
+        ASSERT_EQ(rig.events().results->size(), 1U);
         FreedOn freed;
         rig.app.update(rig.state, [&](PageEvents& events, kui::Context<PageEvents>&) {
-            DetectorResult& result = events.results.begin()->second;
+            DetectorResult& result = events.results->begin()->second;
             result.output = freed.witness(*result.output);
             result.lap_inputs = {12.5};  // as if the outing's laps had moved
         });
@@ -459,16 +459,61 @@ TEST(PageEventsPreparation, RunsAndResetResultsLetGoOfTheirDataOffTheUiThread) {
     }
 }
 
+// The job works on the results list it was handed: an invalidation while it runs gives the state
+// a new empty list, and the old one, the job's included, is freed on the background once the job
+// has seen that it is no longer wanted.
+TEST(PageEventsPreparation, AnInvalidationWhileTheJobRunsReplacesItsResultsList) {
+    PreparationRig rig;
+    rig.configure({detector(every_ten_seconds)});
+    rig.prepare();
+    ASSERT_EQ(rig.events().results->size(), 1U);
+    auto freed_on = std::make_shared<std::atomic<std::thread::id>>();
+    rig.app.update(rig.state, [&](PageEvents& events, kui::Context<PageEvents>&) {
+        events.results = DetectorResultsHandle(new DetectorResults(*events.results),
+                                               [freed_on](const DetectorResults* gone) {
+                                                   delete gone;
+                                                   freed_on->store(std::this_thread::get_id());
+                                               });
+    });
+    // The outing's laps keep the next job busy for a few steps.
+    rig.app.update(rig.outings[0], [&](LoadedOuting& outing, kui::Context<LoadedOuting>&) {
+        for (int i = 0; i < 40; ++i)
+            outing.laps.push_back(rig.app.new_entity_with(RevisionedLap{}));
+    });
+    rig.test.advance_clock(std::chrono::seconds(1));
+    start_preparation_if_due(rig.state, rig.app);
+    ASSERT_TRUE(rig.events().started);
+    for (int step = 0; step < 5; ++step) {
+        rig.test.run_until_parked();
+        rig.test.advance_clock(preparation_step_pause);
+    }
+    ASSERT_TRUE(rig.events().started);
+    const DetectorResults* before = rig.events().results.get();
+    rig.app.update(rig.state, [](PageEvents& events, kui::Context<PageEvents>& cx) {
+        events.invalidate_results(cx);
+    });
+    EXPECT_NE(rig.events().results.get(), before);
+    EXPECT_TRUE(rig.events().results->empty());
+    for (int i = 0; i < 2000 && freed_on->load() == std::thread::id(); ++i) {
+        rig.test.run_until_parked();
+        rig.test.advance_clock(preparation_step_pause);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(rig.events().started) << "the job ended at its next step";
+    ASSERT_NE(freed_on->load(), std::thread::id()) << "the job let go of the old list";
+    EXPECT_NE(freed_on->load(), std::this_thread::get_id());
+}
+
 TEST(PageEventsPreparation, ChangingTheDetectorsInvalidatesAndAStaleOutcomeIsDropped) {
     PreparationRig rig;
     rig.configure({detector(every_ten_seconds)});
     rig.prepare();
     const std::uint64_t generation = rig.events().generation;
-    DetectorRunRequest request{.key = rig.events().results.begin()->first,
+    DetectorRunRequest request{.key = rig.events().results->begin()->first,
                                .generation = generation};
     rig.configure({detector(throws)});
     EXPECT_GT(rig.events().generation, generation);
-    EXPECT_TRUE(rig.events().results.empty());
+    EXPECT_TRUE(rig.events().results->empty());
     DetectorRunOutcome late;
     late.events = telemetry::TelemetryEvents{};
     const bool stored = rig.app.update(rig.state, [&](PageEvents& s, kui::Context<PageEvents>& cx) {

@@ -122,9 +122,9 @@ struct CircuitRig {
             test.advance_clock(preparation_step_pause);
             const PageEvents& events = state.read(app);
             const bool running =
-                std::any_of(events.results.begin(), events.results.end(),
+                std::any_of(events.results->begin(), events.results->end(),
                             [](const auto& entry) { return entry.second.running; });
-            if (!events.started && !running && !events.results.empty() &&
+            if (!events.started && !running && !events.results->empty() &&
                 !preparation_due(events, app.clock().now()))
                 return;
         }
@@ -134,7 +134,7 @@ struct CircuitRig {
 
     // The delta at each lap's start, by the lap's number.
     std::map<std::string, double> deltas(const application::Uuid& id) {
-        const auto& result = events().results.at({.outing = outing.id(), .detector = id});
+        const auto& result = events().results->at({.outing = outing.id(), .detector = id});
         EXPECT_TRUE(result.output) << result.error.value_or("");
         std::map<std::string, double> by_lap;
         if (!result.output)
@@ -152,7 +152,7 @@ TEST(PageEventsReferenceLap, ADetectorReadsTheReferenceLapShiftedByTheOffsets) {
     rig.prepare();
     // Without a reference lap the script's required input is refused.
     const auto& refused =
-        rig.events().results.at({.outing = rig.outing.id(), .detector = deltas.id});
+        rig.events().results->at({.outing = rig.outing.id(), .detector = deltas.id});
     ASSERT_TRUE(refused.error);
     EXPECT_NE(refused.error->find("A reference lap is required"), std::string::npos)
         << *refused.error;

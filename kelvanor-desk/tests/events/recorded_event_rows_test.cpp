@@ -44,7 +44,7 @@ EventRows recorded_rows(const telemetry::TelemetryFile& file, std::uint8_t choic
 TEST(RecordedEventRows, AKlnsRecordedEventsAreListedInTimeOrderAsRecorded) {
     testing::TemporaryFolder folder;
     const telemetry::TelemetryFile source = amg();
-    const std::size_t logged = recorded_rows(source, 0)->size();
+    const std::size_t logged = recorded_rows(source, 0).size();
     ASSERT_TRUE(source
                     .insert_events({pit_event("pit-2", 40.0, "Source: box\nsecond stop"),
                                     pit_event("pit-1", 20.0, "first stop")})
@@ -55,15 +55,15 @@ TEST(RecordedEventRows, AKlnsRecordedEventsAreListedInTimeOrderAsRecorded) {
     auto reopened = telemetry::open_telemetry_file(path.string());
     ASSERT_TRUE(reopened);
     const EventRows rows = recorded_rows(*reopened, 1);
-    ASSERT_EQ(rows->size(), logged + 2);
+    ASSERT_EQ(rows.size(), logged + 2);
     std::vector<std::string> stops;
-    for (const EventRow& row : *rows) {
+    for (const EventRow& row : rows) {
         EXPECT_FALSE(row.scripted);
         if (row.event->event_type == "pit.entry")
             stops.push_back(row.event->id);
     }
     EXPECT_EQ(stops, (std::vector<std::string>{"pit-1", "pit-2"}));
-    EXPECT_TRUE(recorded_rows(*reopened, 2)->empty()) << "recorded events are not script events";
+    EXPECT_TRUE(recorded_rows(*reopened, 2).empty()) << "recorded events are not script events";
 }
 
 }  // namespace

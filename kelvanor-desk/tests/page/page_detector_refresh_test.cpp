@@ -184,7 +184,7 @@ struct TickingPage {
         const auto widgets = *window.read().rows.back().widgets;
         const auto& content = widgets.read(window.app).widgets.at(0).read(window.app).content;
         const auto view = content ? content->downcast<EventsWidget>() : std::nullopt;
-        return view ? view->read(window.app).rows()->size() : 0;
+        return view ? view->read(window.app).rows().size() : 0;
     }
     // One frame of the window: the page starts its preparation when due, and what the
     // foreground has to do runs.
@@ -201,7 +201,7 @@ struct TickingPage {
             frame();
             const PageEvents& state = events();
             const bool running =
-                std::any_of(state.results.begin(), state.results.end(),
+                std::any_of(state.results->begin(), state.results->end(),
                             [](const auto& entry) { return entry.second.running; });
             if (!state.started && !running && listed() == count)
                 return true;
@@ -235,7 +235,7 @@ TEST(PageDetectorRefresh, OnlyASettingADetectorReadsRunsItAgain) {
     do {
         ASSERT_LT(std::chrono::steady_clock::now(), give_up);
         page.frame();
-        ASSERT_EQ(page.events().results.size(), 1U) << "frame " << frames;
+        ASSERT_EQ(page.events().results->size(), 1U) << "frame " << frames;
         ASSERT_EQ(page.listed(), 6U) << "frame " << frames;
         ++frames;
     } while (!prepared_with_new_values());

@@ -78,7 +78,7 @@ std::optional<kui::Entity<EventsWidget>> events_widget(RoadProgram& program) {
 
 std::size_t listed(RoadProgram& program) {
     auto widget = events_widget(program);
-    return widget ? widget->read(program.app()).rows()->size() : 0;
+    return widget ? widget->read(program.app()).rows().size() : 0;
 }
 
 // Filters the page's events widget to one event type through its settings: a new rule whose
@@ -159,13 +159,13 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
     const auto& state = *testing::active_page(program)->read(program.app()).events_state;
     ASSERT_TRUE(program.settle_until([&] {
         program.let_time_pass(std::chrono::milliseconds(50));
-        for (const auto& [key, result] : state.read(program.app()).results)
+        for (const auto& [key, result] : *state.read(program.app()).results)
             if (result.error)
                 return true;
         return false;
     }));
     bool limited = false;
-    for (const auto& [key, result] : state.read(program.app()).results)
+    for (const auto& [key, result] : *state.read(program.app()).results)
         limited =
             limited || (result.error && result.error->find("time limit") != std::string::npos);
     EXPECT_TRUE(limited);
@@ -174,7 +174,7 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
         << "the widget lists events only: the detector's card tells of its failure";
     const auto listed_rows = events_widget(program)->read(program.app()).rows();
     EXPECT_TRUE(std::ranges::any_of(
-        *listed_rows, [](const EventRow& row) { return row.event->event_type == "marker.odd"; }));
+        listed_rows, [](const EventRow& row) { return row.event->event_type == "marker.odd"; }));
     // The lane above the plots marks them, one marker per event at this width.
     auto lane_markers = [&] {
         const auto& lane = testing::active_page(program)->read(program.app()).event_lane;
@@ -191,7 +191,7 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
 
     // The second even event, thirty seconds into the lap: the cursor goes there.
     const auto rows = events_widget(program)->read(program.app()).rows();
-    const double target = (*rows)[1].event->timestamp;
+    const double target = rows[1].event->timestamp;
     // The widget's list is cut by the window's bottom: the wheel brings the row up.
     // The lap's group is named by its kind, as the files panel names it.
     const std::string lap_name = lap_catalog_label((*laps[0].read(program.app()).lap)->kind);
@@ -288,7 +288,7 @@ TEST(AnEventsRoad, ADetectorAddedInThePagesSettingsListsTheEventsOfAScriptJustSa
     ASSERT_TRUE(shown) << "the detector's event is listed in the session it was added";
     EXPECT_EQ(listed(program), 1U);
     EXPECT_TRUE(program.shows_text("1 event"));
-    EXPECT_EQ((*events_widget(program)->read(program.app()).rows())[0].event->event_type,
+    EXPECT_EQ(events_widget(program)->read(program.app()).rows()[0].event->event_type,
               "analysis.fast");
 }
 

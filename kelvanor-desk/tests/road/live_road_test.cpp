@@ -459,7 +459,7 @@ std::size_t live_events_listed(RoadProgram& program) {
         for (const auto& widget : row.widgets->read(program.app()).widgets)
             if (const auto& content = widget.read(program.app()).content)
                 if (auto view = content->downcast<EventsWidget>())
-                    return view->read(program.app()).rows()->size();
+                    return view->read(program.app()).rows().size();
     }
     return 0;
 }

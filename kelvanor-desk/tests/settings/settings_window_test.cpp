@@ -881,9 +881,9 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
     // never show.
     const application::Uuid id = detectors()[0].id;
     f.app.update(events, [&](PageEvents& state, kui::Context<PageEvents>& cx) {
-        state.results[{.outing = 1, .detector = id}].error = "no grip";
-        state.results[{.outing = 2, .detector = id}].error = "no grip";
-        state.results[{.outing = 1, .detector = application::Uuid::random_v4()}].error = "other";
+        (*state.results)[{.outing = 1, .detector = id}].error = "no grip";
+        (*state.results)[{.outing = 2, .detector = id}].error = "no grip";
+        (*state.results)[{.outing = 1, .detector = application::Uuid::random_v4()}].error = "other";
         cx.notify();
     });
     f.settle();

@@ -56,6 +56,10 @@ struct DetectorResult {
 };
 
 using DetectorResults = std::map<DetectorResultKey, DetectorResult>;
+// The list a page's events state holds and hands to its preparation job. An invalidation puts a
+// new empty list in its place: a job still holding the old one tells by that that its work is no
+// longer wanted, and the old list is freed once the job lets go of it.
+using DetectorResultsHandle = std::shared_ptr<DetectorResults>;
 
 // The distinct errors the results of this detector hold, sorted byte-wise.
 std::vector<std::string> detector_run_errors(const DetectorResults& results,

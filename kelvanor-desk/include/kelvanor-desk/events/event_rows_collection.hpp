@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk-model/util/persistent_vector.hpp"
 #include "kelvanor-desk/events/event_row.hpp"
 #include "kelvanor-desk/events/event_sources.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
@@ -31,7 +32,9 @@ struct ScopeInterval {
     friend bool operator==(const ScopeInterval&, const ScopeInterval&) = default;
 };
 
-using EventRows = std::shared_ptr<const std::vector<EventRow>>;
+// The rows in row order. A drawing clones them in constant time, and an incremental collection
+// inserts into its clone without copying the whole list.
+using EventRows = PersistentVector<EventRow>;
 using SourceCounts = std::map<std::string, std::uint64_t>;
 
 // Sorted by (outing, start, end), duplicates removed.

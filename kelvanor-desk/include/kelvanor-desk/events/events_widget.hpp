@@ -47,7 +47,7 @@ class EventsWidget {
     const std::optional<kui::WeakEntity<PageEvents>>& page_events() const { return page_events_; }
     const EventRows& rows() const { return rows_; }
     bool refresh_pending() const { return refresh_pending_; }
-    std::string title() const { return events_title(rows_->size()); }
+    std::string title() const { return events_title(rows_.size()); }
 
     // Starts a collection when the inputs changed and none runs.
     void start_event_rows_refresh(kui::Context<EventsWidget>& cx);
@@ -61,7 +61,7 @@ class EventsWidget {
     PersistedEventsWidget saved_{};
     std::optional<kui::WeakEntity<PageEvents>> page_events_{};
     kui::Subscription page_events_changed_{};
-    EventRows rows_ = std::make_shared<const std::vector<EventRow>>();
+    EventRows rows_{};
     std::string request_key_{};
     std::string query_key_{};
     SourceCounts source_counts_{};

@@ -62,7 +62,7 @@ struct PageEvents {
     bool started = false;
     PageEventConfigHandle configuration =
         std::make_shared<const application::records::workspace_document::PageEventConfig>();
-    DetectorResults results{};
+    DetectorResultsHandle results = std::make_shared<DetectorResults>();
     PreparedDetectors prepared{};
     // The page's script settings, which the detectors' inputs read.
     std::shared_ptr<const telemetry::scripting::ScriptSettings> settings =
