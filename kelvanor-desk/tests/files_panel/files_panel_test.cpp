@@ -23,6 +23,7 @@
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -258,6 +259,18 @@ TEST(FilesPanel, ClickingALapRowTogglesItsSelectionAndRefMakesItTheReference) {
     w.click(*w.node(kui::AccessRole::radio_button, "Ref"));
     EXPECT_EQ(w.selection().reference->id(), laps[0].id());
     EXPECT_TRUE(w.selection().contains(laps[0].id()));
+    // The reference's radio is the kit's: a ring with a filled dot in the foreground.
+    w.test_app.draw(w.handle);
+    std::optional<kui::Bounds> checked;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::radio_button && node.info.state.selected)
+            checked = node.bounds;
+    ASSERT_TRUE(checked);
+    bool dot = false;
+    for (const kui::PathPrimitive* path : w.window.scene().all<kui::PathPrimitive>())
+        dot |= !path->stroke && checked->contains(path->path.bounds().center()) &&
+               path->color == orsolt::ui::design::design_color("foreground");
+    EXPECT_TRUE(dot);
 
     w.click(*w.lap_row(laps[0].id()));
     EXPECT_FALSE(w.selection().contains(laps[0].id()));
@@ -308,6 +321,15 @@ TEST(FilesPanel, TheCompactOffsetChipsTooltipShowsTheOffsetBesideResetOffset) {
     const auto* chip = w.node(kui::AccessRole::button, reset_offset_text);
     ASSERT_NE(chip, nullptr);
     EXPECT_FALSE(contains(w.texts(), "-1.250")) << "the compact chip shows an arrow";
+    const kui::Bounds chip_bounds = chip->bounds;
+    std::optional<kui::Size> arrow;
+    for (const kui::SvgPrimitive* svg : w.window.scene().all<kui::SvgPrimitive>())
+        if (svg->path.view().ends_with("arrow-left.svg") &&
+            chip_bounds.contains(svg->bounds.center()))
+            arrow = svg->bounds.size;
+    ASSERT_TRUE(arrow) << "pointing left for a negative offset";
+    EXPECT_FLOAT_EQ(arrow->width, 12.0F * w.window.rem_size() / 14.0F);
+    EXPECT_FLOAT_EQ(arrow->height, arrow->width);
     w.test_app.simulate_mouse_move(w.handle, chip->bounds.center());
     w.test_app.advance_clock(std::chrono::milliseconds(600));
     w.settle();
@@ -431,6 +453,38 @@ TEST(FilesPanel, ClosingAnOutingDropsItsSelectedLapsAndTheHoveredMark) {
     w.settle();
     EXPECT_FALSE(w.state().hovered_outing.has_value());
     EXPECT_TRUE(contains(w.texts(), files_panel_drop_hint));
+}
+
+// The pointer going from one outing to another and back tells the panel only of the changes of
+// its hovered outing: the leave of an outing that no longer holds the hover changes nothing.
+TEST(FilesPanel, ThePointerBetweenOutingsNotifiesThePanelOnlyWhenTheHoveredOutingChanges) {
+    PanelWindow w;
+    auto first = w.add(circuit_outing({60, 58}), "first");
+    auto second = w.add(circuit_outing({60, 58}), "second");
+    w.settle();
+    // A point over each outing's first lap.
+    const auto over = [&](const kui::Entity<LoadedOuting>& outing) {
+        const auto* row = w.lap_row(w.app.read(outing).laps.at(0).id());
+        EXPECT_NE(row, nullptr);
+        return row ? row->bounds.center() : kui::Point{};
+    };
+    const kui::Point first_at = over(first);
+    const kui::Point second_at = over(second);
+    w.test_app.simulate_mouse_move(w.handle, first_at);
+    w.settle();
+    ASSERT_EQ(w.state().hovered_outing, first.id());
+    std::vector<std::optional<kui::EntityId>> told;
+    auto watch = w.app.observe(
+        w.panel, [&](const auto&, kui::App& a) { told.push_back(a.read(w.panel).hovered_outing); });
+    w.test_app.simulate_mouse_move(w.handle, second_at);
+    w.settle();
+    EXPECT_EQ(w.state().hovered_outing, second.id());
+    w.test_app.simulate_mouse_move(w.handle, first_at);
+    w.settle();
+    EXPECT_EQ(w.state().hovered_outing, first.id());
+    // Down: one outing left and another entered, in either order; up the same. One of the four
+    // events finds the hover already moved on.
+    EXPECT_EQ(told.size(), 3u);
 }
 
 // An assistant's lap selection notes the catalog's revision with each lap it stages: opening or
