@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/track_change_followers.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
@@ -429,12 +430,15 @@ void add_optimal_catalog_publication(kui::App& app, PublicationScheduler& schedu
                 return std::expected<Json, std::string>(publish_optimal_lap_catalog(*snapshot));
             }};
     });
-    // The panel says every change of its outings, and every track change, with its event; a
-    // notify alone (the pointer over an outing) changes nothing the catalog holds.
+    // The panel says every change of its outings with its event; a notify alone (the pointer
+    // over an outing) changes nothing the catalog holds.
     if (auto panel = files_panel(app))
         app.subscribe<FilesPanelEvent>(*panel, [](const auto&, const FilesPanelEvent&,
                                                   kui::App& a) { mark_optimal_catalog_changed(a); })
             .detach();
+    // A new track changes the active track's verdicts at once, before the panel has detected
+    // the laps again: a catalog read meanwhile is no longer the latest.
+    follow_track_changes(app, mark_optimal_catalog_changed);
     mark_optimal_catalog_changed(app);
 }
 

@@ -258,8 +258,9 @@ TEST(OptimalCatalog, AnOutingWhoseOptimalLapIsBeingComputedIsPending) {
     EXPECT_GT(revision(), started);
 }
 
-// The catalog is published again when the panel's files change, not when the pointer passes
-// over an outing's row: a hover would have the assistant wait for a catalog that is the same.
+// The catalog is published again when the panel's files or the track change, not when the
+// pointer passes over an outing's row: a hover would have the assistant wait for a catalog that
+// is the same.
 TEST(OptimalCatalog, ItsRevisionFollowsTheFilesNotThePointerOverAnOuting) {
     PanelWindow w;
     set_circuit_track(w.app);
@@ -287,6 +288,11 @@ TEST(OptimalCatalog, ItsRevisionFollowsTheFilesNotThePointerOverAnOuting) {
     set_outing_enabled(w.app, outing, false);
     w.settle();
     EXPECT_GT(revision(), before);
+
+    // A new track moves it at once, before the panel has drawn or detected anything again.
+    const std::uint64_t with_old_track = revision();
+    set_circuit_track(w.app, 500.0);
+    EXPECT_GT(revision(), with_old_track);
 }
 
 TEST(OptimalCatalog, MoreThan16OutingsPublishTheOverLimitForm) {
