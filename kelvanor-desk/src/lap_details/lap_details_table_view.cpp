@@ -567,18 +567,40 @@ kui::Div body(const Frame& f) {
     return area;
 }
 
+void add_time(std::vector<std::uint64_t>& key, const std::optional<double>& seconds) {
+    key.push_back(seconds.has_value());
+    key.push_back(seconds ? std::bit_cast<std::uint64_t>(*seconds) : 0);
+}
+
+// What the model is built from, as far as the table can tell it changed. Beside the catalog's
+// revision: the loaded-wide bests and the optimal laps, which the panel stores a moment after
+// the outings change, and each lap's revision, which rises as a live lap grows in place.
 std::vector<std::uint64_t> model_key_of(const LapDetailsTable& table, const FilesPanel& panel,
                                         kui::Window& window, const kui::App& app) {
     const auto* selection = app.try_global<SelectedLapsEntity>();
     const auto& reference = selection ? app.read(selection->entity).reference : std::nullopt;
     const auto* settings = app.try_global<AppSettingsEntity>();
-    return {panel.catalog_revision,
-            current_track_generation(app),
-            table.preferences_version,
-            table.script_values_version,
-            reference ? reference->id() : 0,
-            settings ? static_cast<std::uint64_t>(app.read(settings->entity).unit_set) : 0,
-            std::bit_cast<std::uint32_t>(window.rem_size())};
+    std::vector<std::uint64_t> key{
+        panel.catalog_revision,
+        current_track_generation(app),
+        table.preferences_version,
+        table.script_values_version,
+        reference ? reference->id() : 0,
+        settings ? static_cast<std::uint64_t>(app.read(settings->entity).unit_set) : 0,
+        std::bit_cast<std::uint32_t>(window.rem_size()),
+        app.read(panel.global_optimal_lap).version};
+    add_time(key, panel.best_lap_time);
+    for (const auto& best : panel.best_sector_times)
+        add_time(key, best);
+    for (const auto& outing : panel.outings) {
+        const LoadedOuting& state = app.read(outing);
+        key.push_back(state.optimal ? app.read(*state.optimal).version : 0);
+        for (const auto& lap : state.laps) {
+            const RevisionedLap& held = app.read(lap);
+            key.push_back(held.revision * 2 + (held.complete ? 1 : 0));
+        }
+    }
+    return key;
 }
 
 }  // namespace

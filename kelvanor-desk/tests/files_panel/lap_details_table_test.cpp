@@ -21,6 +21,7 @@
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/page/script_reload/current_channel_definitions.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "laps/circuit_fixture.hpp"
@@ -117,6 +118,39 @@ TEST(LapDetailsTable, ListsEveryLapWithItsTimeAndSectorsAndColoursTheBest) {
     EXPECT_EQ(std::count(colours.begin(), colours.end(), global_best), 2);
     EXPECT_EQ(std::count(colours.begin(), colours.end(), optimal) + 2,
               static_cast<std::ptrdiff_t>(colours.size()));
+}
+
+// The loaded-wide bests are worked out a moment after an outing joins: the open table takes
+// them up, its new best lap in the global best colour and the old one in the file best colour.
+TEST(LapDetailsTable, TheOpenTableFollowsTheBestsWorkedOutAfterAnOutingJoins) {
+    DetailsFixture f;
+    // Added as the load command adds it, the table drawn before the bests are worked out.
+    auto file = circuit_outing({57, 59});
+    auto detected = detect_outing_laps(file, current_track_handle(f.w.app));
+    detected.track_generation = current_track_generation(f.w.app);
+    const auto faster =
+        create_loaded_outing(f.w.app, std::move(file), "faster", std::move(detected));
+    f.w.app.update(f.w.panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        add_outing(state, cx, faster);
+    });
+    f.w.test_app.draw(f.w.handle);
+    f.w.settle();
+    double best = no_best_time;
+    for (const auto& lap : f.w.app.read(faster).laps)
+        if (const auto& data = **f.w.app.read(lap).lap; data.lap_type().is_regular())
+            best = std::min(best, data.duration());
+    const double old_best = *std::min_element(f.times.begin(), f.times.end());
+    ASSERT_LT(best, old_best);
+    namespace design = orsolt::ui::design;
+    const auto new_colours = colours_of(f.w, telemetry::format_lap_time(best));
+    EXPECT_EQ(
+        std::count(new_colours.begin(), new_colours.end(), design::design_color("global_best")), 2)
+        << "in the lap table and in the details";
+    const auto old_colours = colours_of(f.w, telemetry::format_lap_time(old_best));
+    EXPECT_EQ(
+        std::count(old_colours.begin(), old_colours.end(), design::design_color("global_best")), 0);
+    EXPECT_EQ(std::count(old_colours.begin(), old_colours.end(), design::design_color("file_best")),
+              2);
 }
 
 // A sector column's best is the least time of any row of the table: an in-lap driven faster
