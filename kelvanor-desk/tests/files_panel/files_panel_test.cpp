@@ -12,6 +12,7 @@
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/outing_row.hpp"
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/selection_catalog_check.hpp"
@@ -346,6 +347,66 @@ TEST(FilesPanel, TheCompactOffsetChipsTooltipShowsTheOffsetBesideResetOffset) {
     EXPECT_EQ(offset->line.runs().at(0).font.family.view(), "Noto Sans Mono");
     EXPECT_EQ(words->origin.y, offset->origin.y) << "one row";
     EXPECT_GT(offset->origin.x, words->origin.x + words->line.width());
+}
+
+// A lap of a panel `width` wide, selected and shifted by -12.5 m on the distance axis, shown in
+// imperial units.
+struct ShiftedLap {
+    PanelWindow w;
+    kui::Entity<LoadedOuting> outing;
+    explicit ShiftedLap(float width)
+        : w({width, 900}), outing(w.add(circuit_outing({60, 58}), "c")) {
+        AppSettings settings;
+        settings.unit_set = UnitSet::Imperial;
+        w.app.set_global(AppSettingsEntity{w.app.new_entity_with(std::move(settings))});
+        const auto lap = w.app.read(outing).laps[0];
+        w.click(*w.lap_row(lap.id()));
+        w.app.update(w.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
+                                                                    SelectionContext& cx) {
+            set_presentation(laps, cx, lap.id(), laps.entries[0].color_index, 0, -12.5);
+        });
+        w.app.update(w.app.global<CursorEntity>().entity,
+                     [](CursorState& cursor, CursorContext& cx) {
+                         set_axis(cursor, cx, CursorAxis::distance);
+                     });
+        w.settle();
+    }
+    float row_width() { return w.lap_row(w.app.read(outing).laps[0].id())->bounds.size.width; }
+};
+
+float shaped_width(kui::App& app, const std::string& text, const std::string& family, int weight,
+                   float size) {
+    kui::TextRun run;
+    run.len = text.size();
+    run.font = {.family = kui::SharedString(family), .weight = {weight}};
+    return app.text_system().shape_line(text, size, std::span(&run, 1)).width();
+}
+
+// The chip's fit is measured as it is drawn: the value in the axis numbers' font, the unit in
+// the caption's. A row just wide enough for that shows the full chip, though the unit would not
+// fit in the numbers' font.
+TEST(FilesPanel, TheOffsetChipFitsTheUnitMeasuredInTheCaptionsFont) {
+    namespace design = orsolt::ui::design;
+    const auto chip_text = offset_chip_text(OffsetChipAxis::distance, 0, -12.5, true);
+    ASSERT_TRUE(chip_text);
+    const design::TypeSpec& axis = design::design_type_spec(design::TypeRole::Axis);
+    const design::TypeSpec& caption = design::design_type_spec(design::TypeRole::Caption);
+    ShiftedLap probe(400);
+    kui::App& app = probe.w.app;
+    const float value = shaped_width(app, chip_text->value, axis.font_family,
+                                     static_cast<int>(axis.weight), axis.size_px);
+    const float unit = shaped_width(app, chip_text->unit, caption.font_family,
+                                    static_cast<int>(caption.weight), caption.size_px);
+    const float unit_in_numbers = shaped_width(app, chip_text->unit, axis.font_family,
+                                               static_cast<int>(axis.weight), caption.size_px);
+    ASSERT_GT(unit_in_numbers - unit, 1.0F) << "the two fonts give the unit different widths";
+    // Needed: the texts, their gap and padding, and 4 px to spare; free: the row beyond the dot
+    // strip's end (no track, so the 58 px Sectors column ends 146 + 29 px in) and the actions.
+    const float needed = value + unit + 2 + 2 * 3 + 4;
+    const float outside_row = 400 - probe.row_width();
+    ShiftedLap fitting(outside_row + 24 + 146 + 29 + needed + (unit_in_numbers - unit) / 2);
+    EXPECT_TRUE(contains(fitting.w.texts(), chip_text->value));
+    EXPECT_TRUE(contains(fitting.w.texts(), chip_text->unit));
 }
 
 TEST(FilesPanel, BestsFollowEnabledOutingsAndTheGlobalOptimalLapAppears) {
