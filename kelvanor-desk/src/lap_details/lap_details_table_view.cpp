@@ -367,6 +367,7 @@ kui::Div frozen_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& 
                              set_reference_lap(a, entry);
                      })
                      .render(f.window, f.app);
+    radio.aria_label(kui::SharedString("Ref"));  // named, though it shows no text
     auto reference = kui::div();
     reference.w(dp(reference_column_px))
         .flex_none()
