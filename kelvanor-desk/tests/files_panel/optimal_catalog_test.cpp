@@ -160,6 +160,32 @@ TEST(OptimalCatalog, AnIdentityWorkedOutElsewhereIsThePublishedOne) {
     }
 }
 
+// The capture on the UI thread only reads: the identities, which digest the track and the laps,
+// are worked out where the document is built, and come out as the laps' own.
+TEST(OptimalCatalog, TheCaptureLeavesTheIdentitiesToTheDocumentsBuild) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    w.settle();
+    const OptimalCatalogSnapshot snapshot = capture_optimal_catalog_snapshot(w.app);
+    ASSERT_EQ(snapshot.sources.size(), 1u);
+    ASSERT_TRUE(snapshot.sources[0].identity && snapshot.global_identity);
+    const LoadedOuting& loaded = w.app.read(outing);
+    const PublicIdentity own = lap_identity(w.app, LapHandle::of_optimal(*loaded.optimal, outing));
+    const PublicIdentity global =
+        lap_identity(w.app, LapHandle::of_optimal(w.state().global_optimal_lap, std::nullopt));
+    ASSERT_TRUE(own.id);
+    PublicIdentity own_built;
+    PublicIdentity global_built;
+    std::thread([&] {
+        own_built = snapshot.sources[0].identity();
+        global_built = snapshot.global_identity();
+    }).join();
+    EXPECT_EQ(own_built.id, own.id);
+    EXPECT_EQ(global_built.id, global.id);
+    EXPECT_FALSE(own_built.sector_sources.empty());
+}
+
 TEST(OptimalCatalog, SaysWhyAnEntryCannotBeSelected) {
     PanelWindow w;
     set_circuit_track(w.app);
