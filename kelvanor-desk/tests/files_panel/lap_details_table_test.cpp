@@ -434,8 +434,8 @@ std::optional<kui::Hsla> text_colour_in(PanelWindow& w, kui::Bounds bounds) {
     return std::nullopt;
 }
 
-// The fixed headers read "Lap", "Ref" and "Time" once; the reference cell of each row is a bare
-// radio. Every header lights in the hover colour and ends in the column divider.
+// The Ref column reads "Ref" once, in its header: each row's reference cell is a bare radio.
+// Every header lights in the hover colour and ends in the column divider.
 TEST(LapDetailsTable, TheReferenceCellsAreBareRadiosAndEveryHeaderIsDividedAndLightsOnHover) {
     DetailsFixture f;
     // The lap table beside it has a Ref column of its own: only the details' column counts.
@@ -470,7 +470,7 @@ TEST(LapDetailsTable, TheReferenceCellsAreBareRadiosAndEveryHeaderIsDividedAndLi
     }
 }
 
-// The optimal lap's sectors are muted; the one under the pointer shows in the foreground, bold.
+// The optimal lap's sectors are muted; the one under the pointer shows in the foreground.
 TEST(LapDetailsTable, AHoveredMutedSectorCellShowsInTheForeground) {
     DetailsFixture f;
     const kui::Hsla muted = theme_colour(f.w, orsolt::ui::theme_entry::muted_text);
