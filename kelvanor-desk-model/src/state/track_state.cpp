@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/track_change_followers.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 
@@ -32,6 +33,7 @@ void install_track(std::optional<CurrentTrack> track, bool picked_from_list, boo
                    [](CursorState& state, CursorContext& cx) { schedule_clamp(state, cx); });
     record_workspace_change(app);
     note_track_state_change(app);
+    tell_track_change_followers(app);
 }
 
 }  // namespace

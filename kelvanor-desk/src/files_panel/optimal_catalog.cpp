@@ -11,6 +11,7 @@
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/track_change_followers.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
@@ -95,14 +96,17 @@ std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal_of(
     return entity ? app.read(*entity).lap : std::nullopt;
 }
 
-PublicIdentity identity_of(const kui::App& app, const LapHandle& handle,
-                           const std::optional<std::shared_ptr<const telemetry::OptimalLap>>& lap,
-                           const std::vector<const LoadedOuting*>& outings,
-                           const telemetry::TrackHandle& track) {
-    PublicIdentity identity = lap_identity(app, handle);
-    if (lap && *lap)
-        identity.sector_sources = sector_sources(**lap, sector_owners(outings), track);
-    return identity;
+// Reads what the identity is made of; the digests of the track and the laps wait for the call.
+DeferredIdentity identity_of(const kui::App& app, const LapHandle& handle,
+                             std::optional<std::shared_ptr<const telemetry::OptimalLap>> lap,
+                             std::vector<SectorOwner> owners, telemetry::TrackHandle track) {
+    return [input = lap_identity_input(app, handle), lap = std::move(lap),
+            owners = std::move(owners), track = std::move(track)] {
+        PublicIdentity identity = public_identity_from_input(input);
+        if (lap && *lap)
+            identity.sector_sources = sector_sources(**lap, owners, track);
+        return identity;
+    };
 }
 
 std::optional<std::string> track_text(const telemetry::TrackHandle& track) {
@@ -183,6 +187,11 @@ Json build_optimal_lap_catalog(const EntryInput& input, const std::optional<std:
     return identity_entry(input);
 }
 
+// An outing whose optimal lap was not taken has no identity to work out.
+PublicIdentity worked_out(const DeferredIdentity& identity) {
+    return identity ? identity() : PublicIdentity{};
+}
+
 Json over_limit_document(const OptimalCatalogSnapshot& snapshot) {
     Json document = Json::object();
     document["revision"] = snapshot.revision;
@@ -255,6 +264,7 @@ OptimalCatalogSnapshot capture_optimal_catalog_snapshot(const kui::App& app) {
     for (const auto& outing : state.outings)
         if (completed_recorded(app.read(outing)))
             outings.push_back(&app.read(outing));
+    const std::vector<SectorOwner> owners = sector_owners(outings);
     for (const auto& outing : state.outings) {
         const LoadedOuting& loaded = app.read(outing);
         OptimalCatalogSource source{
@@ -265,14 +275,14 @@ OptimalCatalogSnapshot capture_optimal_catalog_snapshot(const kui::App& app) {
         if (source.complete && loaded.optimal) {
             source.optimal = optimal_of(app, loaded.optimal);
             source.identity = identity_of(app, LapHandle::of_optimal(*loaded.optimal, outing),
-                                          source.optimal, outings, snapshot.active_track);
+                                          source.optimal, owners, snapshot.active_track);
         }
         snapshot.sources.push_back(std::move(source));
     }
     snapshot.global_optimal = app.read(state.global_optimal_lap).lap;
     snapshot.global_identity =
         identity_of(app, LapHandle::of_optimal(state.global_optimal_lap, std::nullopt),
-                    snapshot.global_optimal, outings, snapshot.active_track);
+                    snapshot.global_optimal, owners, snapshot.active_track);
     return snapshot;
 }
 
@@ -286,11 +296,12 @@ Json publish_optimal_lap_catalog(const OptimalCatalogSnapshot& snapshot) {
     bool any_pending = snapshot.global_pending;
     bool global_enabled = true;
     for (const auto& source : snapshot.sources) {
+        const PublicIdentity identity = worked_out(source.identity);
         entries.push_back(build_optimal_lap_catalog({.source = source.outing_id,
                                                      .enabled = source.enabled && source.complete,
                                                      .pending = source.optimal_pending,
                                                      .optimal = &source.optimal,
-                                                     .identity = &source.identity},
+                                                     .identity = &identity},
                                                     active, memo));
         outings.push_back(Json{{"id", uuid_or_null(source.outing_id)},
                                {"enabled", source.enabled},
@@ -300,11 +311,12 @@ Json publish_optimal_lap_catalog(const OptimalCatalogSnapshot& snapshot) {
         if (source.enabled && (!source.outing_id || !source.complete))
             global_enabled = false;
     }
+    const PublicIdentity global_identity = worked_out(snapshot.global_identity);
     entries.push_back(build_optimal_lap_catalog({.source = std::nullopt,
                                                  .enabled = global_enabled,
                                                  .pending = snapshot.global_pending,
                                                  .optimal = &snapshot.global_optimal,
-                                                 .identity = &snapshot.global_identity},
+                                                 .identity = &global_identity},
                                                 active, memo));
     Json document = Json::object();
     document["revision"] = snapshot.revision;
@@ -429,12 +441,15 @@ void add_optimal_catalog_publication(kui::App& app, PublicationScheduler& schedu
                 return std::expected<Json, std::string>(publish_optimal_lap_catalog(*snapshot));
             }};
     });
-    // The panel says every change of its outings, and every track change, with its event; a
-    // notify alone (the pointer over an outing) changes nothing the catalog holds.
+    // The panel says every change of its outings with its event; a notify alone (the pointer
+    // over an outing) changes nothing the catalog holds.
     if (auto panel = files_panel(app))
         app.subscribe<FilesPanelEvent>(*panel, [](const auto&, const FilesPanelEvent&,
                                                   kui::App& a) { mark_optimal_catalog_changed(a); })
             .detach();
+    // A new track changes the active track's verdicts at once, before the panel has detected
+    // the laps again: a catalog read meanwhile is no longer the latest.
+    follow_track_changes(app, mark_optimal_catalog_changed);
     mark_optimal_catalog_changed(app);
 }
 

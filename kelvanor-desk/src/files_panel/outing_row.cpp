@@ -386,12 +386,15 @@ kui::AnyElement render_outing_row(const kui::Entity<LoadedOuting>& outing, const
         .flex_col()
         .w_full()
         .on_hover([panel_entity, id](bool inside, kui::Window&, kui::App& a) {
+            // Only a change is told: the panel's observers follow every notification.
             (void)a.update(panel_entity, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
-                if (inside)
+                if (inside && p.hovered_outing != id) {
                     p.hovered_outing = id;
-                else if (p.hovered_outing == id)
+                    cx.notify();
+                } else if (!inside && p.hovered_outing == id) {
                     p.hovered_outing.reset();
-                cx.notify();
+                    cx.notify();
+                }
             });
         });
     row.child(

@@ -100,7 +100,7 @@ kui::Div number_text(const std::string& text, kui::Hsla color, int weight = 400)
 }
 
 // A header cell: its label and, on the sorted column only, the arrow of the sort's direction.
-// The scrolling columns' cells are padded and divided as the values under them.
+// Every header ends in the divider of the column under it; the fixed columns' are padded less.
 kui::Div sort_header(std::string id, std::string label, float width_px, SortColumn column,
                      const std::optional<SavedDetailSort>& sort, kui::App& app) {
     const bool scrolling =
@@ -136,22 +136,21 @@ kui::Div sort_header(std::string id, std::string label, float width_px, SortColu
         .px(dp(scrolling ? geometry_px("table_padding_x") : fixed_header_padding_px))
         .overflow_hidden()
         .cursor_pointer();
-    cell = kit::hover_bg_theme_panel(std::move(cell), app);
+    cell = kit::hover_bg_color(std::move(cell), theme_color(app, kit::theme_entry::hover));
     cell.role(kui::AccessRole::button)
         .aria_label(kui::SharedString(id))
         .on_click([column](const kui::ClickEvent&, kui::Window&, kui::App& a) {
             toggle_lap_details_sort(a, column);
             a.refresh_windows();
         })
-        .child(std::move(content));
-    if (scrolling)
-        cell.border_r(dp(geometry_px("table_divider_width")))
-            .border_color(design::design_color("table_divider"));
+        .child(std::move(content))
+        .border_r(dp(geometry_px("table_divider_width")))
+        .border_color(design::design_color("table_divider"));
     return cell;
 }
 
-// The columns' sideways position as the horizontal scrollbar sees it: the frozen columns and the
-// scrolling ones are its content, and a move lands in the table's own position.
+// The columns' sideways position as the horizontal scrollbar sees it: the scrolling columns are
+// its content, and a move lands in the table's own position.
 class ColumnsScroll final : public orsolt::ui::ScrollbarHandle {
   public:
     ColumnsScroll(Weak table, kui::App& app, float content_px, float max_scroll_px,
@@ -361,7 +360,6 @@ kui::Div frozen_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& 
         f.app, facts.highlighted ? kit::theme_entry::foreground : kit::theme_entry::muted_text);
     auto lap = lap_label_cell(row, label_color, f.window, f.app);
     auto radio = kit::Radio("lap-details-reference", row.key)
-                     .label("Ref")
                      .checked(facts.is_reference)
                      .disabled(!facts.selected)
                      .on_click([entry](bool checked, kui::Window&, kui::App& a) {
@@ -369,6 +367,7 @@ kui::Div frozen_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& 
                              set_reference_lap(a, entry);
                      })
                      .render(f.window, f.app);
+    radio.aria_label(kui::SharedString("Ref"));  // named, though it shows no text
     auto reference = kui::div();
     reference.w(dp(reference_column_px))
         .flex_none()
@@ -405,13 +404,12 @@ kui::Div value_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& f
     for (std::size_t i = 0; i < f.widths.size(); ++i) {
         LapTimeTone tone;
         std::string text = "-";
-        int weight = 400;
+        bool hovered = false;
         if (i < sectors) {
             tone = details_sector_tone(row, i, f.model.sectors[i].best, (*facts.group_sectors)[i]);
             if (i < row.sector_values.size())
                 text = row.sector_values[i].text;
-            if (f.table.hovered_sector == std::pair{row.key, i})
-                weight = 700;
+            hovered = f.table.hovered_sector == std::pair{row.key, i};
         } else {
             const std::size_t m = i - sectors;
             tone = details_metric_tone(row, m, f.model.metric_has_better[m],
@@ -419,10 +417,14 @@ kui::Div value_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& f
             if (m < row.metric_values.size())
                 text = row.metric_values[m].text;
         }
+        kui::Hsla color = lap_time_tone_color(tone, facts.highlighted, f.app);
+        // A muted value lights up under the pointer, as the cell's click is there to take.
+        if (hovered && tone == LapTimeTone::Muted)
+            color = theme_color(f.app, kit::theme_entry::foreground);
         auto cell = kit::table_cell_px(f.widths[i]);
         cell.min_w(kui::px(f.widths[i]))
             .justify_end()
-            .child(number_text(text, lap_time_tone_color(tone, facts.highlighted, f.app), weight));
+            .child(number_text(text, color, hovered ? 700 : 400));
         // The sector jump closes the table it was clicked in; the settings' copy has none.
         if (i < sectors && i < row.sector_values.size() && row.sector_values[i].value &&
             !f.table.headerless) {
@@ -566,18 +568,40 @@ kui::Div body(const Frame& f) {
     return area;
 }
 
+void add_time(std::vector<std::uint64_t>& key, const std::optional<double>& seconds) {
+    key.push_back(seconds.has_value());
+    key.push_back(seconds ? std::bit_cast<std::uint64_t>(*seconds) : 0);
+}
+
+// What the model is built from, as far as the table can tell it changed. Beside the catalog's
+// revision: the loaded-wide bests and the optimal laps, which the panel stores a moment after
+// the outings change, and each lap's revision, which rises as a live lap grows in place.
 std::vector<std::uint64_t> model_key_of(const LapDetailsTable& table, const FilesPanel& panel,
                                         kui::Window& window, const kui::App& app) {
     const auto* selection = app.try_global<SelectedLapsEntity>();
     const auto& reference = selection ? app.read(selection->entity).reference : std::nullopt;
     const auto* settings = app.try_global<AppSettingsEntity>();
-    return {panel.catalog_revision,
-            current_track_generation(app),
-            table.preferences_version,
-            table.script_values_version,
-            reference ? reference->id() : 0,
-            settings ? static_cast<std::uint64_t>(app.read(settings->entity).unit_set) : 0,
-            std::bit_cast<std::uint32_t>(window.rem_size())};
+    std::vector<std::uint64_t> key{
+        panel.catalog_revision,
+        current_track_generation(app),
+        table.preferences_version,
+        table.script_values_version,
+        reference ? reference->id() : 0,
+        settings ? static_cast<std::uint64_t>(app.read(settings->entity).unit_set) : 0,
+        std::bit_cast<std::uint32_t>(window.rem_size()),
+        app.read(panel.global_optimal_lap).version};
+    add_time(key, panel.best_lap_time);
+    for (const auto& best : panel.best_sector_times)
+        add_time(key, best);
+    for (const auto& outing : panel.outings) {
+        const LoadedOuting& state = app.read(outing);
+        key.push_back(state.optimal ? app.read(*state.optimal).version : 0);
+        for (const auto& lap : state.laps) {
+            const RevisionedLap& held = app.read(lap);
+            key.push_back(held.revision * 2 + (held.complete ? 1 : 0));
+        }
+    }
+    return key;
 }
 
 }  // namespace
@@ -635,15 +659,19 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
         });
     if (!headerless)
         root.child(lap_details_title_bar(f.weak, files_panel, scroll_x_px, window, app));
-    // The columns' scrollbar lies along the table's bottom, over the frozen and scrolling parts.
+    // The columns' scrollbar lies along the table's bottom under the scrolling columns only: its
+    // length stands for the width they have beside the frozen part.
     orsolt::ui::Scrollbar columns_bar(
-        std::make_shared<ColumnsScroll>(f.weak, app, window_px(frozen_px, window) + scroll_width(),
-                                        max_scroll, scroll_x_px),
+        std::make_shared<ColumnsScroll>(f.weak, app, scroll_width(), max_scroll, scroll_x_px),
         kui::ElementId("lap-details-horizontal-scrollbar"));
     columns_bar.axis(orsolt::ui::ScrollbarAxis::Horizontal)
         .show(orsolt::ui::ScrollbarShow::OnHover);
     auto columns_layer = kui::div();
-    columns_layer.absolute().top(kui::px(0)).bottom(kui::px(0)).left(kui::px(0)).right(kui::px(0));
+    columns_layer.absolute()
+        .top(kui::px(0))
+        .bottom(kui::px(0))
+        .left(kui::px(window_px(frozen_px, window)))
+        .right(kui::px(0));
     columns_layer.child(std::move(columns_bar));
     auto table_part = kui::div();
     table_part.relative_position()

@@ -23,6 +23,7 @@
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
+#include "orsolt-ui/radio/radio.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
@@ -49,7 +50,6 @@ constexpr float label_column_px = 24.f;
 constexpr float reference_column_px = 24.f;
 constexpr float time_column_px = 64.f;
 constexpr float actions_column_px = 24.f;
-constexpr float radio_px = 10.f;
 constexpr float radio_column_left_px = color_column_px + label_column_px;
 constexpr float time_column_right_px = radio_column_left_px + reference_column_px + time_column_px;
 constexpr float sectors_column_left_px = time_column_right_px;
@@ -290,25 +290,29 @@ bool click_sector(const PaintedRow& painted, const RowGeometry& geometry, float 
     return true;
 }
 
+// A cell whose control takes its clicks: they end there and never toggle the row's selection.
+kui::Div click_taking_cell(kui::Div cell) {
+    cell.on_click([](const kui::ClickEvent&, kui::Window& w, kui::App&) { w.stop_propagation(); });
+    return cell;
+}
+
 kui::Div reference_radio(const LapTableRow& row, const RowState& state, const RowGeometry& geometry,
-                         kui::App& app) {
+                         kui::Window& window, kui::App& app) {
     const bool eligible = can_be_reference(app, row.entry);
     const bool enabled = state.selected && eligible;
-    auto dot = kui::div();
-    dot.w(dp(radio_px))
-        .h(dp(radio_px))
-        .rounded(dp(radio_px / 2))
-        .border(kui::px(1))
-        .border_color(design::design_color(enabled ? "tertiary" : "sector_neutral"));
-    if (state.reference)
-        dot.bg(design::design_color("tertiary"));
-    auto radio = kui::div();
-    radio.id(kui::ElementId("is-reference", row.entry.key()))
-        .role(kui::AccessRole::radio_button)
-        .aria_label(kui::SharedString("Ref"))
-        .aria_selected(state.reference)
-        .aria_disabled(!enabled)
-        .absolute()
+    auto radio = kit::Radio("is-reference", row.entry.key())
+                     .checked(state.reference)
+                     .disabled(!enabled)
+                     .on_click([entry = row.entry](bool checked, kui::Window&, kui::App& a) {
+                         if (checked)
+                             set_reference_lap(a, entry);
+                     });
+    if (!eligible)
+        radio = std::move(radio).tooltip({.text = kui::SharedString(reference_unstable_tooltip)});
+    auto drawn = std::move(radio).render(window, app);
+    drawn.aria_label(kui::SharedString("Ref")).aria_disabled(!enabled);
+    auto cell = kui::div();
+    cell.absolute()
         .top(kui::px(0))
         .left(kui::px(radio_column_left_px * geometry.scale))
         .w(dp(reference_column_px))
@@ -316,25 +320,11 @@ kui::Div reference_radio(const LapTableRow& row, const RowState& state, const Ro
         .flex()
         .items_center()
         .justify_center()
-        .child(std::move(dot));
-    if (!eligible)
-        radio.tooltip(kit::text_tooltip(reference_unstable_tooltip));
-    // While the lap is selected the radio takes every click; otherwise clicks pass to the row,
-    // which selects the lap.
-    if (state.selected) {
-        LapTableEntry entry = row.entry;
-        radio.on_click([entry, enabled](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-            if (enabled)
-                set_reference_lap(a, entry);
-            w.stop_propagation();
-        });
-    }
-    return radio;
-}
-
-// A cell whose control takes its clicks: they end there and never toggle the row's selection.
-kui::Div click_taking_cell(kui::Div cell) {
-    cell.on_click([](const kui::ClickEvent&, kui::Window& w, kui::App&) { w.stop_propagation(); });
+        .child(std::move(drawn));
+    // While the lap is selected the radio's cell takes every click, even the disabled radio's;
+    // otherwise clicks pass to the row, which selects the lap.
+    if (state.selected)
+        return click_taking_cell(std::move(cell));
     return cell;
 }
 
@@ -398,11 +388,14 @@ kui::Div actions_button(const LapTableRow& row, kui::Window& window, kui::App& a
     return click_taking_cell(std::move(cell));
 }
 
+// The width of the text as the role draws it: its family, weight and size.
 float text_width(kui::App& app, const std::string& text, design::TypeRole role, float scale) {
     const design::TypeSpec& spec = design::design_type_spec(role);
     kui::TextRun run;
     run.len = text.size();
-    run.font = {.family = mono_font, .weight = {400}, .style = kui::FontStyle::normal};
+    run.font = {.family = kui::SharedString(spec.font_family),
+                .weight = {static_cast<int>(spec.weight)},
+                .style = kui::FontStyle::normal};
     return app.text_system().shape_line(text, spec.size_px * scale, std::span(&run, 1)).width();
 }
 
@@ -414,6 +407,7 @@ kui::Div offset_chip(const LapTableRow& row, const RowState& state, const RowGeo
     constexpr float chip_padding_px = 3.f;
     constexpr float columns_before_sectors_px = 146.f;
     constexpr float fit_slack_px = 4.f;
+    constexpr float arrow_px = 12.f;
     const OffsetChipText& text = *state.offset;
     const float scale = geometry.scale;
     const float needed = text_width(app, text.value, design::TypeRole::Axis, scale) +
@@ -446,6 +440,7 @@ kui::Div offset_chip(const LapTableRow& row, const RowState& state, const RowGeo
             .tooltip(compact_reset_offset_tooltip(text.value + " " + text.unit))
             .child(kit::Icon(state.negative_offset ? IconName::path(IconName::arrow_left)
                                                    : IconName::path(IconName::arrow_right))
+                       .with_size(kit::SizeStep::px(arrow_px * scale))
                        .with_color(design::design_color("tertiary")));
     } else {
         auto value = kui::div();
@@ -572,7 +567,7 @@ kui::AnyElement render_lap_row(const LapTableRow& row, std::shared_ptr<const Tab
     line.child(color_cell(row, state, geometry, window, app));
     if (row.kind == telemetry::LapKind::CurrentLap)
         line.child(live_lap_cell(row, geometry, window, app));
-    line.child(reference_radio(row, state, geometry, app));
+    line.child(reference_radio(row, state, geometry, window, app));
     if (state.offset)
         line.child(offset_chip(row, state, geometry, app));
     // Shown while the row is hovered, and while the row holds the focus: an open actions menu

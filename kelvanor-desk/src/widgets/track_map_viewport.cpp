@@ -27,6 +27,16 @@ Cell cell_of(const TrackMapViewport& viewport) {
     return {viewport.bounds.size.width / columns, viewport.bounds.size.height / rows};
 }
 
+// The side of a cell's square: the smaller dimension, or the other one when one is not a number
+// (std::min would hand the NaN on).
+float square_side(kui::Size size) {
+    if (std::isnan(size.width))
+        return size.height;
+    if (std::isnan(size.height))
+        return size.width;
+    return std::min(size.width, size.height);
+}
+
 // A floating remainder that is never negative.
 float wrap(float value, float period) {
     const float remainder = std::fmod(value, period);
@@ -225,7 +235,7 @@ MapAffine TrackMapViewport::unit_to_world() const {
 }
 
 kui::Point TrackMapViewport::unit_to_screen(Vec2 unit, kui::Bounds cell) const {
-    const float side = std::min(cell.size.width, cell.size.height);
+    const float side = square_side(cell.size);
     return {cell.origin.x + (cell.size.width - side) / 2.0F + static_cast<float>(unit.x) * side,
             cell.origin.y + (cell.size.height - side) / 2.0F +
                 (1.0F - static_cast<float>(unit.y)) * side};
@@ -234,7 +244,7 @@ kui::Point TrackMapViewport::unit_to_screen(Vec2 unit, kui::Bounds cell) const {
 MapAffine TrackMapViewport::world_to_screen(kui::Bounds cell) const {
     // unit_to_screen is x·side + left and (1 - y)·side + top, applied to world_to_unit's result.
     const MapAffine unit = world_to_unit();
-    const float side = std::min(cell.size.width, cell.size.height);
+    const float side = square_side(cell.size);
     const float left = cell.origin.x + (cell.size.width - side) / 2.0F;
     const float top = cell.origin.y + (cell.size.height - side) / 2.0F;
     return {.a = side * unit.a,
@@ -246,7 +256,7 @@ MapAffine TrackMapViewport::world_to_screen(kui::Bounds cell) const {
 }
 
 Vec2 TrackMapViewport::screen_to_unit(kui::Point at, kui::Bounds cell) const {
-    const float side = std::min(cell.size.width, cell.size.height);
+    const float side = square_side(cell.size);
     if (!(side > 0.0F))
         return {0.5, 0.5};
     return {(at.x - cell.origin.x - (cell.size.width - side) / 2.0F) / side,
@@ -272,7 +282,7 @@ bool TrackMapViewport::on_right_drag(kui::Point at) {
 
 // The unit square maps to the turned frame, so a zoom or a pan follows the map as drawn.
 void TrackMapViewport::take_fit(const MapTransform& fit, kui::Bounds cell) {
-    const double side = std::min(cell.size.width, cell.size.height);
+    const double side = square_side(cell.size);
     const double span = fit.scale > 0.0 ? side / fit.scale : 1.0;
     const Vec2 centre = turned_by(fit.map_centre, rotation);
     a = static_cast<float>(span);
@@ -292,7 +302,7 @@ void TrackMapViewport::centre_on(Vec2 point) {
 
 MapTransform TrackMapViewport::cell_transform(kui::Bounds cell) const {
     // Zoom and pan keep the matrix a multiple of the identity, so one scale serves both axes.
-    const double side = std::min(cell.size.width, cell.size.height);
+    const double side = square_side(cell.size);
     const double span = std::abs(static_cast<double>(a)) > 0.0 ? a : 1.0;
     const Vec2 centre{0.5 * a + 0.5 * c + tx, 0.5 * b + 0.5 * d + ty};
     return MapTransform{.scale = side / span,

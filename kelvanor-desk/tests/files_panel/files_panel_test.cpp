@@ -12,6 +12,7 @@
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/outing_row.hpp"
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/selection_catalog_check.hpp"
@@ -23,6 +24,7 @@
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -258,6 +260,18 @@ TEST(FilesPanel, ClickingALapRowTogglesItsSelectionAndRefMakesItTheReference) {
     w.click(*w.node(kui::AccessRole::radio_button, "Ref"));
     EXPECT_EQ(w.selection().reference->id(), laps[0].id());
     EXPECT_TRUE(w.selection().contains(laps[0].id()));
+    // The reference's radio is the kit's: a ring with a filled dot in the foreground.
+    w.test_app.draw(w.handle);
+    std::optional<kui::Bounds> checked;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::radio_button && node.info.state.selected)
+            checked = node.bounds;
+    ASSERT_TRUE(checked);
+    bool dot = false;
+    for (const kui::PathPrimitive* path : w.window.scene().all<kui::PathPrimitive>())
+        dot |= !path->stroke && checked->contains(path->path.bounds().center()) &&
+               path->color == orsolt::ui::design::design_color("foreground");
+    EXPECT_TRUE(dot);
 
     w.click(*w.lap_row(laps[0].id()));
     EXPECT_FALSE(w.selection().contains(laps[0].id()));
@@ -308,6 +322,15 @@ TEST(FilesPanel, TheCompactOffsetChipsTooltipShowsTheOffsetBesideResetOffset) {
     const auto* chip = w.node(kui::AccessRole::button, reset_offset_text);
     ASSERT_NE(chip, nullptr);
     EXPECT_FALSE(contains(w.texts(), "-1.250")) << "the compact chip shows an arrow";
+    const kui::Bounds chip_bounds = chip->bounds;
+    std::optional<kui::Size> arrow;
+    for (const kui::SvgPrimitive* svg : w.window.scene().all<kui::SvgPrimitive>())
+        if (svg->path.view().ends_with("arrow-left.svg") &&
+            chip_bounds.contains(svg->bounds.center()))
+            arrow = svg->bounds.size;
+    ASSERT_TRUE(arrow) << "pointing left for a negative offset";
+    EXPECT_FLOAT_EQ(arrow->width, 12.0F * w.window.rem_size() / 14.0F);
+    EXPECT_FLOAT_EQ(arrow->height, arrow->width);
     w.test_app.simulate_mouse_move(w.handle, chip->bounds.center());
     w.test_app.advance_clock(std::chrono::milliseconds(600));
     w.settle();
@@ -324,6 +347,66 @@ TEST(FilesPanel, TheCompactOffsetChipsTooltipShowsTheOffsetBesideResetOffset) {
     EXPECT_EQ(offset->line.runs().at(0).font.family.view(), "Noto Sans Mono");
     EXPECT_EQ(words->origin.y, offset->origin.y) << "one row";
     EXPECT_GT(offset->origin.x, words->origin.x + words->line.width());
+}
+
+// A lap of a panel `width` wide, selected and shifted by -12.5 m on the distance axis, shown in
+// imperial units.
+struct ShiftedLap {
+    PanelWindow w;
+    kui::Entity<LoadedOuting> outing;
+    explicit ShiftedLap(float width)
+        : w({width, 900}), outing(w.add(circuit_outing({60, 58}), "c")) {
+        AppSettings settings;
+        settings.unit_set = UnitSet::Imperial;
+        w.app.set_global(AppSettingsEntity{w.app.new_entity_with(std::move(settings))});
+        const auto lap = w.app.read(outing).laps[0];
+        w.click(*w.lap_row(lap.id()));
+        w.app.update(w.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
+                                                                    SelectionContext& cx) {
+            set_presentation(laps, cx, lap.id(), laps.entries[0].color_index, 0, -12.5);
+        });
+        w.app.update(w.app.global<CursorEntity>().entity,
+                     [](CursorState& cursor, CursorContext& cx) {
+                         set_axis(cursor, cx, CursorAxis::distance);
+                     });
+        w.settle();
+    }
+    float row_width() { return w.lap_row(w.app.read(outing).laps[0].id())->bounds.size.width; }
+};
+
+float shaped_width(kui::App& app, const std::string& text, const std::string& family, int weight,
+                   float size) {
+    kui::TextRun run;
+    run.len = text.size();
+    run.font = {.family = kui::SharedString(family), .weight = {weight}};
+    return app.text_system().shape_line(text, size, std::span(&run, 1)).width();
+}
+
+// The chip's fit is measured as it is drawn: the value in the axis numbers' font, the unit in
+// the caption's. A row just wide enough for that shows the full chip, though the unit would not
+// fit in the numbers' font.
+TEST(FilesPanel, TheOffsetChipFitsTheUnitMeasuredInTheCaptionsFont) {
+    namespace design = orsolt::ui::design;
+    const auto chip_text = offset_chip_text(OffsetChipAxis::distance, 0, -12.5, true);
+    ASSERT_TRUE(chip_text);
+    const design::TypeSpec& axis = design::design_type_spec(design::TypeRole::Axis);
+    const design::TypeSpec& caption = design::design_type_spec(design::TypeRole::Caption);
+    ShiftedLap probe(400);
+    kui::App& app = probe.w.app;
+    const float value = shaped_width(app, chip_text->value, axis.font_family,
+                                     static_cast<int>(axis.weight), axis.size_px);
+    const float unit = shaped_width(app, chip_text->unit, caption.font_family,
+                                    static_cast<int>(caption.weight), caption.size_px);
+    const float unit_in_numbers = shaped_width(app, chip_text->unit, axis.font_family,
+                                               static_cast<int>(axis.weight), caption.size_px);
+    ASSERT_GT(unit_in_numbers - unit, 1.0F) << "the two fonts give the unit different widths";
+    // Needed: the texts, their gap and padding, and 4 px to spare; free: the row beyond the dot
+    // strip's end (no track, so the 58 px Sectors column ends 146 + 29 px in) and the actions.
+    const float needed = value + unit + 2 + 2 * 3 + 4;
+    const float outside_row = 400 - probe.row_width();
+    ShiftedLap fitting(outside_row + 24 + 146 + 29 + needed + (unit_in_numbers - unit) / 2);
+    EXPECT_TRUE(contains(fitting.w.texts(), chip_text->value));
+    EXPECT_TRUE(contains(fitting.w.texts(), chip_text->unit));
 }
 
 TEST(FilesPanel, BestsFollowEnabledOutingsAndTheGlobalOptimalLapAppears) {
@@ -431,6 +514,38 @@ TEST(FilesPanel, ClosingAnOutingDropsItsSelectedLapsAndTheHoveredMark) {
     w.settle();
     EXPECT_FALSE(w.state().hovered_outing.has_value());
     EXPECT_TRUE(contains(w.texts(), files_panel_drop_hint));
+}
+
+// The pointer going from one outing to another and back tells the panel only of the changes of
+// its hovered outing: the leave of an outing that no longer holds the hover changes nothing.
+TEST(FilesPanel, ThePointerBetweenOutingsNotifiesThePanelOnlyWhenTheHoveredOutingChanges) {
+    PanelWindow w;
+    auto first = w.add(circuit_outing({60, 58}), "first");
+    auto second = w.add(circuit_outing({60, 58}), "second");
+    w.settle();
+    // A point over each outing's first lap.
+    const auto over = [&](const kui::Entity<LoadedOuting>& outing) {
+        const auto* row = w.lap_row(w.app.read(outing).laps.at(0).id());
+        EXPECT_NE(row, nullptr);
+        return row ? row->bounds.center() : kui::Point{};
+    };
+    const kui::Point first_at = over(first);
+    const kui::Point second_at = over(second);
+    w.test_app.simulate_mouse_move(w.handle, first_at);
+    w.settle();
+    ASSERT_EQ(w.state().hovered_outing, first.id());
+    std::vector<std::optional<kui::EntityId>> told;
+    auto watch = w.app.observe(
+        w.panel, [&](const auto&, kui::App& a) { told.push_back(a.read(w.panel).hovered_outing); });
+    w.test_app.simulate_mouse_move(w.handle, second_at);
+    w.settle();
+    EXPECT_EQ(w.state().hovered_outing, second.id());
+    w.test_app.simulate_mouse_move(w.handle, first_at);
+    w.settle();
+    EXPECT_EQ(w.state().hovered_outing, first.id());
+    // Down: one outing left and another entered, in either order; up the same. One of the four
+    // events finds the hover already moved on.
+    EXPECT_EQ(told.size(), 3u);
 }
 
 // An assistant's lap selection notes the catalog's revision with each lap it stages: opening or

@@ -21,10 +21,13 @@
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/page/script_reload/current_channel_definitions.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
 #include "support/saved_script.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
@@ -115,6 +118,39 @@ TEST(LapDetailsTable, ListsEveryLapWithItsTimeAndSectorsAndColoursTheBest) {
     EXPECT_EQ(std::count(colours.begin(), colours.end(), global_best), 2);
     EXPECT_EQ(std::count(colours.begin(), colours.end(), optimal) + 2,
               static_cast<std::ptrdiff_t>(colours.size()));
+}
+
+// The loaded-wide bests are worked out a moment after an outing joins: the open table takes
+// them up, its new best lap in the global best colour and the old one in the file best colour.
+TEST(LapDetailsTable, TheOpenTableFollowsTheBestsWorkedOutAfterAnOutingJoins) {
+    DetailsFixture f;
+    // Added as the load command adds it, the table drawn before the bests are worked out.
+    auto file = circuit_outing({57, 59});
+    auto detected = detect_outing_laps(file, current_track_handle(f.w.app));
+    detected.track_generation = current_track_generation(f.w.app);
+    const auto faster =
+        create_loaded_outing(f.w.app, std::move(file), "faster", std::move(detected));
+    f.w.app.update(f.w.panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        add_outing(state, cx, faster);
+    });
+    f.w.test_app.draw(f.w.handle);
+    f.w.settle();
+    double best = no_best_time;
+    for (const auto& lap : f.w.app.read(faster).laps)
+        if (const auto& data = **f.w.app.read(lap).lap; data.lap_type().is_regular())
+            best = std::min(best, data.duration());
+    const double old_best = *std::min_element(f.times.begin(), f.times.end());
+    ASSERT_LT(best, old_best);
+    namespace design = orsolt::ui::design;
+    const auto new_colours = colours_of(f.w, telemetry::format_lap_time(best));
+    EXPECT_EQ(
+        std::count(new_colours.begin(), new_colours.end(), design::design_color("global_best")), 2)
+        << "in the lap table and in the details";
+    const auto old_colours = colours_of(f.w, telemetry::format_lap_time(old_best));
+    EXPECT_EQ(
+        std::count(old_colours.begin(), old_colours.end(), design::design_color("global_best")), 0);
+    EXPECT_EQ(std::count(old_colours.begin(), old_colours.end(), design::design_color("file_best")),
+              2);
 }
 
 // A sector column's best is the least time of any row of the table: an in-lap driven faster
@@ -366,17 +402,88 @@ TEST(LapDetailsTable, DraggingTheColumnsScrollbarMovesTheColumns) {
     w.test_app.draw(w.handle);
     const kui::Bounds rows = w.app.read(table).rows_scroll.bounds();
     ASSERT_GT(rows.size.width, 0.0F);
-    // The bar runs along the table's bottom, over the rows' last pixels; its thumb starts left.
-    const kui::Point grab{rows.left() + 20.0F, rows.bottom() - 10.0F};
-    w.test_app.simulate_mouse_move(w.handle, grab);
-    w.test_app.draw(w.handle);
-    w.test_app.simulate_mouse_down(w.handle, grab);
-    w.test_app.advance_clock(std::chrono::milliseconds(20));  // past the drag's update interval
-    w.test_app.simulate_mouse_move(w.handle, {grab.x + 100.0F, grab.y});
-    w.test_app.simulate_mouse_up(w.handle, {grab.x + 100.0F, grab.y});
-    w.test_app.draw(w.handle);
+    const auto drag = [&](kui::Point grab) {
+        w.test_app.simulate_mouse_move(w.handle, grab);
+        w.test_app.draw(w.handle);
+        w.test_app.simulate_mouse_down(w.handle, grab);
+        w.test_app.advance_clock(std::chrono::milliseconds(20));  // past the drag's update interval
+        w.test_app.simulate_mouse_move(w.handle, {grab.x + 100.0F, grab.y});
+        w.test_app.simulate_mouse_up(w.handle, {grab.x + 100.0F, grab.y});
+        w.test_app.draw(w.handle);
+    };
+    // The bar runs along the table's bottom, over the rows' last pixels, from the end of the
+    // frozen columns; its thumb starts at its left end.
+    const float frozen = lap_details_frozen_design_px * w.window.rem_size() / 14.0F;
+    drag({rows.left() + 20.0F, rows.bottom() - 10.0F});
+    EXPECT_EQ(w.app.read(table).scroll_x_px, 0.0F) << "no bar under the frozen columns";
+    drag({rows.left() + frozen + 20.0F, rows.bottom() - 10.0F});
     EXPECT_GT(w.app.read(table).scroll_x_px, 100.0F) << "the columns move further than the thumb";
     EXPECT_EQ(w.app.read(table).rows_scroll.offset().y, 0.0F) << "the rows stay put";
+}
+
+kui::Hsla theme_colour(PanelWindow& w, std::size_t entry) {
+    return orsolt::ui::Theme::global(w.app).colors.values[entry];
+}
+
+// The colour of the text drawn inside the bounds, if any is.
+std::optional<kui::Hsla> text_colour_in(PanelWindow& w, kui::Bounds bounds) {
+    for (const kui::TextPrimitive* primitive : w.window.scene().all<kui::TextPrimitive>())
+        if (bounds.contains(primitive->origin + kui::Point{1, 1}) &&
+            !primitive->line.runs().empty())
+            return primitive->line.runs().front().color;
+    return std::nullopt;
+}
+
+// The Ref column reads "Ref" once, in its header: each row's reference cell is a bare radio.
+// Every header lights in the hover colour and ends in the column divider.
+TEST(LapDetailsTable, TheReferenceCellsAreBareRadiosAndEveryHeaderIsDividedAndLightsOnHover) {
+    DetailsFixture f;
+    // The lap table beside it has a Ref column of its own: only the details' column counts.
+    const auto* ref_header = f.w.node(kui::AccessRole::button, "lap-details-sort-reference");
+    ASSERT_NE(ref_header, nullptr);
+    const kui::Bounds column = ref_header->bounds;
+    std::size_t refs = 0;
+    for (const kui::TextPrimitive* text : f.w.window.scene().all<kui::TextPrimitive>())
+        refs += text->line.text() == "Ref" && text->origin.x >= column.left() &&
+                text->origin.x < column.right();
+    EXPECT_EQ(refs, 1u) << "the header only";
+    namespace design = orsolt::ui::design;
+    for (const char* id : {"lap-details-sort-lap", "lap-details-sort-reference",
+                           "lap-details-sort-time", "lap-details-sort-sector-0"}) {
+        const auto* header = f.w.node(kui::AccessRole::button, id);
+        ASSERT_NE(header, nullptr) << id;
+        const kui::Bounds bounds = header->bounds;
+        f.w.test_app.simulate_mouse_move(f.w.handle, bounds.center());
+        f.w.test_app.draw(f.w.handle);
+        bool divided = false;
+        bool lit = false;
+        for (const auto* quad : f.w.window.scene().all<kui::QuadPrimitive>()) {
+            if (std::abs(quad->bounds.left() - bounds.left()) > 0.5 ||
+                std::abs(quad->bounds.right() - bounds.right()) > 0.5)
+                continue;
+            divided |= quad->border_widths.right > 0 &&
+                       quad->border_color == design::design_color("table_divider");
+            lit |= quad->background == theme_colour(f.w, orsolt::ui::theme_entry::hover);
+        }
+        EXPECT_TRUE(divided) << id;
+        EXPECT_TRUE(lit) << id;
+    }
+}
+
+// The optimal lap's sectors are muted; the one under the pointer shows in the foreground.
+TEST(LapDetailsTable, AHoveredMutedSectorCellShowsInTheForeground) {
+    DetailsFixture f;
+    const kui::Hsla muted = theme_colour(f.w, orsolt::ui::theme_entry::muted_text);
+    f.w.test_app.draw(f.w.handle);
+    std::optional<kui::Bounds> cell;
+    for (const auto& node : f.w.window.access_nodes())
+        if (node.info.label.view().starts_with("lap details sector ") &&
+            text_colour_in(f.w, node.bounds) == muted)
+            cell = node.bounds;
+    ASSERT_TRUE(cell) << "an optimal lap's sector cell";
+    f.w.test_app.simulate_mouse_move(f.w.handle, cell->center());
+    f.w.test_app.draw(f.w.handle);
+    EXPECT_EQ(text_colour_in(f.w, *cell), theme_colour(f.w, orsolt::ui::theme_entry::foreground));
 }
 
 // A selected lap's colour cell chooses among the lap colours.

@@ -160,6 +160,32 @@ TEST(OptimalCatalog, AnIdentityWorkedOutElsewhereIsThePublishedOne) {
     }
 }
 
+// The capture on the UI thread only reads: the identities, which digest the track and the laps,
+// are worked out where the document is built, and come out as the laps' own.
+TEST(OptimalCatalog, TheCaptureLeavesTheIdentitiesToTheDocumentsBuild) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    w.settle();
+    const OptimalCatalogSnapshot snapshot = capture_optimal_catalog_snapshot(w.app);
+    ASSERT_EQ(snapshot.sources.size(), 1u);
+    ASSERT_TRUE(snapshot.sources[0].identity && snapshot.global_identity);
+    const LoadedOuting& loaded = w.app.read(outing);
+    const PublicIdentity own = lap_identity(w.app, LapHandle::of_optimal(*loaded.optimal, outing));
+    const PublicIdentity global =
+        lap_identity(w.app, LapHandle::of_optimal(w.state().global_optimal_lap, std::nullopt));
+    ASSERT_TRUE(own.id);
+    PublicIdentity own_built;
+    PublicIdentity global_built;
+    std::thread([&] {
+        own_built = snapshot.sources[0].identity();
+        global_built = snapshot.global_identity();
+    }).join();
+    EXPECT_EQ(own_built.id, own.id);
+    EXPECT_EQ(global_built.id, global.id);
+    EXPECT_FALSE(own_built.sector_sources.empty());
+}
+
 TEST(OptimalCatalog, SaysWhyAnEntryCannotBeSelected) {
     PanelWindow w;
     set_circuit_track(w.app);
@@ -258,8 +284,9 @@ TEST(OptimalCatalog, AnOutingWhoseOptimalLapIsBeingComputedIsPending) {
     EXPECT_GT(revision(), started);
 }
 
-// The catalog is published again when the panel's files change, not when the pointer passes
-// over an outing's row: a hover would have the assistant wait for a catalog that is the same.
+// The catalog is published again when the panel's files or the track change, not when the
+// pointer passes over an outing's row: a hover would have the assistant wait for a catalog that
+// is the same.
 TEST(OptimalCatalog, ItsRevisionFollowsTheFilesNotThePointerOverAnOuting) {
     PanelWindow w;
     set_circuit_track(w.app);
@@ -287,6 +314,11 @@ TEST(OptimalCatalog, ItsRevisionFollowsTheFilesNotThePointerOverAnOuting) {
     set_outing_enabled(w.app, outing, false);
     w.settle();
     EXPECT_GT(revision(), before);
+
+    // A new track moves it at once, before the panel has drawn or detected anything again.
+    const std::uint64_t with_old_track = revision();
+    set_circuit_track(w.app, 500.0);
+    EXPECT_GT(revision(), with_old_track);
 }
 
 TEST(OptimalCatalog, MoreThan16OutingsPublishTheOverLimitForm) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace kelvanor::desk::widgets {
@@ -345,6 +346,20 @@ TEST(TrackMapViewport, ATurnedTrackIsFittedByItsTurnedExtentAndKeepsItsPlaceThro
     const kui::Point middle = viewport.cell_transform(panel).to_screen({90, 30});
     EXPECT_NEAR(middle.x, panel.center().x, 1e-3);
     EXPECT_NEAR(middle.y, panel.center().y, 1e-3);
+}
+
+// A cell one of whose sides is not a number takes the other as its square's side, so the
+// coordinate along the known side still lands in the cell.
+TEST(TrackMapViewport, ACellWithoutANumberForOneSideTakesTheOtherAsItsSquare) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const TrackMapViewport v = laid_out();
+    const kui::Point tall = v.unit_to_screen({0.25, 0.25}, {{10, 20}, {nan, 200}});
+    EXPECT_FLOAT_EQ(tall.y, 20.0F + 0.75F * 200.0F);
+    const kui::Point wide = v.unit_to_screen({0.25, 0.25}, {{10, 20}, {200, nan}});
+    EXPECT_FLOAT_EQ(wide.x, 10.0F + 0.25F * 200.0F);
+    const Vec2 back = v.screen_to_unit({60, 170}, {{10, 20}, {nan, 200}});
+    EXPECT_NEAR(back.y, 0.25, 1e-6);
+    EXPECT_FLOAT_EQ(v.world_to_screen({{10, 20}, {nan, 200}}).d, -200.0F * v.world_to_unit().d);
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ struct OptimalCatalogSource {
     bool optimal_pending = false;
     // The outing's own optimal lap, taken only when the outing is complete.
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal{};
-    // The optimal lap's published identity (with its ordered sector sources).
-    PublicIdentity identity{};
+    // Works out the optimal lap's published identity (with its ordered sector sources) from
+    // what the capture read, on the thread that builds the document: it digests the track.
+    DeferredIdentity identity{};
 };
 
 struct OptimalCatalogSnapshot {
@@ -57,7 +58,7 @@ struct OptimalCatalogSnapshot {
     std::uint64_t captured_at_unix_ms = 0;
     std::uint64_t total_outings = 0;
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> global_optimal{};
-    PublicIdentity global_identity{};
+    DeferredIdentity global_identity{};
     telemetry::TrackHandle active_track{};
     bool global_pending = false;
 };

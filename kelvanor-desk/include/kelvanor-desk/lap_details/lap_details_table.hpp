@@ -182,8 +182,9 @@ struct LapDetailsTable {
     LapDetailsScriptValues script_values{};
     std::uint64_t script_values_version = 0;
     // The model and the measured widths of the scrolling columns, kept while what they are
-    // built from stays the same (the outings' catalog, the track, the preferences, the
-    // reference lap, the units and the rem size), so hovering or scrolling rebuilds neither.
+    // built from stays the same (the outings' catalog, the loaded-wide bests, the optimal laps,
+    // each lap's revision, the track, the preferences, the reference lap, the units and the rem
+    // size), so hovering or scrolling rebuilds neither.
     std::vector<std::uint64_t> model_key{};
     std::shared_ptr<const LapDetailsModel> model{};
     std::vector<float> column_widths{};
