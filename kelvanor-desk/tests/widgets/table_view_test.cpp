@@ -217,6 +217,14 @@ struct TableOnRealLaps : ::testing::Test {
                 redrawing.push_back(name);
         return redrawing;
     }
+    // The assistant's read of the table, as its widget data operation makes it.
+    WidgetDataSnapshot read_data() {
+        WidgetDataSnapshot snapshot;
+        app.update(*view(), [&](widgets::TableView& t, kui::Context<widgets::TableView>&) {
+            snapshot = table_data_snapshot(t, test_app.window(handle), app, 100, false);
+        });
+        return snapshot;
+    }
     std::optional<kui::Point> centre_of(std::string_view label) {
         for (const auto& node : test_app.window(handle).access_nodes())
             if (std::string_view(node.info.label) == label)
@@ -470,9 +478,9 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
     }
 }
 
-// A script that finishes without a number leaves its cell at "…", as a script cell the table
-// cannot fill always is, while a built-in without samples shows "-".
-TEST_F(TableOnRealLaps, AScriptThatAnswersNothingKeepsItsCellAtTheEllipsis) {
+// A script that finishes without a number has nothing to show: its cell leaves the ellipsis it
+// had while running for the dash, as a built-in without samples shows.
+TEST_F(TableOnRealLaps, AScriptThatAnswersNothingShowsTheDashOnceItFinishes) {
     auto script = peak_parts(telemetry::scripting::AggregationResultUnit::Value);
     script.name = "nothing";
     script.source = R"(return { kind = "aggregation", name = "nothing",
@@ -504,7 +512,7 @@ TEST_F(TableOnRealLaps, AScriptThatAnswersNothingKeepsItsCellAtTheEllipsis) {
         test_app.draw(handle);
     }
     for (const auto& [key, entry] : prepared()->entries) {
-        EXPECT_EQ(entry.lap.cell_texts.at(3), "\u2026");
+        EXPECT_EQ(entry.lap.cell_texts.at(3), "-");
         EXPECT_FALSE(entry.lap.cell_values.at(3));
     }
 }
@@ -849,13 +857,7 @@ TEST_F(TableOnRealLaps, AnotherChannelAndEachCursorMoveShowTheLapsValuesThere) {
 // A read made while a metric's channel still loads says its values may change; once the data
 // has loaded the same read is final.
 TEST_F(TableOnRealLaps, AReadWhileAMetricsChannelLoadsIsPending) {
-    const auto read = [&] {
-        WidgetDataSnapshot snapshot;
-        app.update(*view(), [&](widgets::TableView& t, kui::Context<widgets::TableView>&) {
-            snapshot = table_data_snapshot(t, test_app.window(handle), app, 100, false);
-        });
-        return snapshot;
-    };
+    const auto read = [&] { return read_data(); };
     EXPECT_FALSE(read().pending) << "every cell is computed";
     app.update(widget(), [](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
         std::get<wr::PersistedTableWidget>(w.saved.value).metrics[0].channel.channel =
@@ -980,6 +982,32 @@ TEST_F(TableOnAGrowingLap, AGrowingLapsScriptCellContinuesAfterTheShortWait) {
         test_app.advance_clock(std::chrono::milliseconds(growth.wait_ms));
         EXPECT_EQ(wait_for_max(), trace_max()) << growth.samples << " samples";
     }
+}
+
+// A script cell of the growing lap that shows its value so far while its next run waits keeps
+// the read pending: that value is about to change.
+TEST_F(TableOnAGrowingLap, AReadWhileAScriptCellRunsOnFromItsValueSoFarIsPending) {
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        edited.metrics[0].aggregations.push_back(peak_script());
+        ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+    });
+    const auto settled = [&] {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        return lap_row().cell_values.at(3) == trace_max();
+    };
+    for (int i = 0; i < 400 && !settled(); ++i) {
+    }
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(read_data().pending) << "the peak is in";
+    grow_to(samples + (sample_count(*whole) - samples) / 3, 0);
+    ASSERT_TRUE(lap_row().cell_values.at(3)) << "the peak so far stays shown";
+    EXPECT_TRUE(read_data().pending) << "the peak of the grown lap is still to come";
+    test_app.advance_clock(std::chrono::milliseconds(1100));
+    for (int i = 0; i < 400 && !settled(); ++i) {
+    }
+    EXPECT_FALSE(read_data().pending);
 }
 
 // Every lap of every enabled outing, one group per outing under its header.
