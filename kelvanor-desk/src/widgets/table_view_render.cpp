@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
@@ -651,10 +650,6 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
         .child(width_probe(columns_scroll_, table->total_width))
         .child(table_rows_scrollbar(rows_scroll_, dp(2 * header_row_px), bars))
         .child(table_column_scrollbar(columns_scroll_, table->total_width, column_bar));
-    // Said over the rows while a column's library script no longer loads, whose cells show "-".
-    if (auto notice = blank_view_notice(
-            blank_view_reasons(app, script_failures_, BlankWhen::any_trace_blank), "table-blank"))
-        root.child(std::move(*notice));
     return kui::into_any(std::move(root));
 }
 
