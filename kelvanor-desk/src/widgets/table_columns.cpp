@@ -27,7 +27,7 @@ ss::AggregationSetting aggregation_setting_of(const ss::SavedAggregation& saved)
     const auto& script = *std::get<telemetry::scripting::SharedScriptedAggregation>(saved.value);
     ss::ScriptAggregationSetting reference{
         .script = script.file_name ? **script.file_name : *script.name,
-        .script_revision = std::nullopt,
+        .script_revision = script.source_revision(),
         .arguments = {},
         .name = *script.name};
     for (const auto& [name, value] : *script.args)

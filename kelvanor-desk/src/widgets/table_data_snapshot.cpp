@@ -1,12 +1,10 @@
 #include "kelvanor-desk/widgets/table_data_snapshot.hpp"
 
-#include <algorithm>
 #include <unordered_map>
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
-#include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "kelvanor-desk/widgets/widget_data_inputs.hpp"
 
 namespace kelvanor::desk {
@@ -81,13 +79,6 @@ bool has_visible_name(const std::optional<std::string>& name) {
     return name && name->find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
-// A script cell still being computed reads "…".
-bool holds_pending_cell(const TableRowInput& row) {
-    return std::any_of(row.cells.begin(), row.cells.end(), [](const TableCellInput& cell) {
-        return cell.text == widgets::pending_value_text;
-    });
-}
-
 }  // namespace
 
 std::vector<TableColumnInput> flatten_table_columns(
@@ -135,7 +126,6 @@ WidgetDataSnapshot table_data_snapshot(widgets::TableView& table, kui::Window& w
         const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
         snapshot.cursor = cursor_input(cursor.axis, cursor.value);
     }
-    bool pending = false;
     snapshot.rows.reserve(read.rows.size());
     for (const TableDataEntry& entry : read.rows) {
         if (entry.group) {
@@ -154,18 +144,13 @@ WidgetDataSnapshot table_data_snapshot(widgets::TableView& table, kui::Window& w
                         .sectors_expanded = lap.sectors_expanded};
         for (const TableDataRow& sector : lap.sectors)
             row.sectors.push_back(row_input(sector));
-        pending = pending || holds_pending_cell(row.cells);
-        for (const TableRowInput& sector : row.sectors)
-            pending = pending || holds_pending_cell(sector);
         snapshot.rows.emplace_back(std::move(row));
     }
-    // Cells of a metric whose channel still loads read "-" for now and may change.
-    pending = pending || table.any_metric_loading();
     return {.data = std::move(snapshot),
             .workspace_revision = 0,
             .selection_revision = 0,
             .computed_at_unix_ms = 0,
-            .pending = pending};
+            .pending = read.pending};
 }
 
 }  // namespace kelvanor::desk

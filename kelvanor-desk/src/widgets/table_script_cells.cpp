@@ -57,8 +57,7 @@ ts::SharedScriptedAggregation runnable_script(const ts::SharedScriptedAggregatio
 
 ShownScriptCell shown_script_cell(const AggregateCell& cell,
                                   const std::optional<ts::Channel>& channel,
-                                  ts::AggregationResultUnit result_unit,
-                                  const char* no_value_text) {
+                                  ts::AggregationResultUnit result_unit) {
     if (std::holds_alternative<AggregateCellFailed>(cell))
         return {.text = script_cell_error_text, .value = std::nullopt};
     std::optional<double> value;
@@ -69,7 +68,7 @@ ShownScriptCell shown_script_cell(const AggregateCell& cell,
     else
         return {.text = script_cell_running_text, .value = std::nullopt};
     if (!value || !std::isfinite(*value) || !channel)
-        return {.text = no_value_text, .value = std::nullopt};
+        return {.text = "-", .value = std::nullopt};
     return {.text = script_value_text(*value, channel, result_unit), .value = value};
 }
 

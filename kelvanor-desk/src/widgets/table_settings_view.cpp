@@ -19,7 +19,6 @@
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_edits.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
-#include "kelvanor-desk/widgets/table_metric_records.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -72,12 +71,9 @@ std::string metric_prefix(std::size_t index) {
     return "table-metric-" + std::to_string(index);
 }
 
-kui::Entity<kit::InputState> text_input(std::string text, kui::Window& window, kui::App& app,
-                                        std::string placeholder = {}) {
+kui::Entity<kit::InputState> text_input(std::string text, kui::Window& window, kui::App& app) {
     return app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
-        return kit::InputState::make(window, cx)
-            .placeholder(std::move(placeholder))
-            .default_value(std::move(text));
+        return kit::InputState::make(window, cx).default_value(std::move(text));
     });
 }
 
@@ -329,9 +325,7 @@ void TableSettingsView::sync_metric_name_inputs(kui::Window& window, kui::App& a
     for (const auto& metric : metrics) {
         if (name_input(metric.channel.id))
             continue;
-        // An empty name is shown as the channel's label, the name the column then takes.
-        auto input = text_input(metric.name.value_or(""), window, app,
-                                metric_name_placeholder(metric.channel));
+        auto input = text_input(metric.name.value_or(""), window, app);
         auto changes = app.subscribe<kit::InputEvent>(
             input,
             [weak = table_, id = metric.channel.id](const kui::Entity<kit::InputState>& from,

@@ -490,6 +490,7 @@ const traces::ChannelTrace* TableView::trace_of_column(std::size_t column) const
 }
 
 bool TableView::update_script_cells(kui::App& app) {
+    script_cells_running_ = false;
     if (script_cells_.empty() || !prepared_)
         return false;
     const auto columns = column_sources();
@@ -547,8 +548,10 @@ bool TableView::show_script_cell(TableRow& row, const TableScriptCell& cell,
                                  const ScriptAggregateLookup& lookup,
                                  const std::optional<telemetry::scripting::Channel>& channel,
                                  kui::App& app) {
-    ShownScriptCell shown = shown_script_cell(script_aggregate_value(lookup, self_, app), channel,
-                                              lookup.script->unit, script_cell_running_text);
+    const AggregateCell answer = script_aggregate_value(lookup, self_, app);
+    // A running cell may already show a value so far; it is running all the same.
+    script_cells_running_ |= std::holds_alternative<AggregatePending>(answer);
+    ShownScriptCell shown = shown_script_cell(answer, channel, lookup.script->unit);
     if (cell.cell >= row.cell_texts.size() || row.cell_texts[cell.cell] == shown.text)
         return false;
     row.cell_texts[cell.cell] = std::move(shown.text);
@@ -593,6 +596,7 @@ TableDataRead TableView::prepare_data(kui::Window& window, kui::App& app, std::s
     if (sort)
         if (const auto cell = table_sort_cell(*sort, columns))
             read.sort_column = cell->index;
+    read.pending = script_cells_running_ || any_metric_loading();
     return read;
 }
 

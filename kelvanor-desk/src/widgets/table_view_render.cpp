@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
@@ -19,6 +18,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/svg.hpp"
@@ -174,7 +174,7 @@ bool all_laps_expanded(const Frame& f) {
 
 kui::Div toggle_cell(const Frame& f) {
     auto cell = kui::div();
-    cell.flex().flex_row().flex_none().items_center().gap(dp(4)).px(dp(6)).h_full().w(
+    cell.flex().flex_row().flex_none().items_center().gap(dp(4)).h_full().w(
         kui::px(f.table.widths.lap_width + f.table.widths.time_width));
     if (f.view.shown_scope() == wr::TableLapScope::all)
         cell.child(toggle_button(
@@ -192,7 +192,8 @@ kui::Div header_strip(const Frame& f, bool bottom_border) {
         .flex_row()
         .flex_none()
         .h(dp(header_row_px))
-        .w(kui::px(f.table.total_width))
+        .w_full()
+        .min_w(kui::px(f.table.total_width))
         .bg(design::design_color("panel"));
     if (bottom_border)
         row.border_b(kui::px(1)).border_color(design::design_color("border"));
@@ -337,7 +338,8 @@ kui::Div table_row(const Frame& f, const RowPlace& p) {
         .flex_row()
         .flex_none()
         .h(dp(row_px))
-        .w(kui::px(f.table.total_width));
+        .w_full()
+        .min_w(kui::px(f.table.total_width));
     if (!p.row.sector) {
         row.border_t(kui::px(1)).border_color(design::design_color("border"));
         if (p.odd)
@@ -413,7 +415,8 @@ kui::Div group_header(const Frame& f, const TableLapGroup& group, bool expanded)
         .gap(dp(4))
         .px(dp(4))
         .h(dp(group_row_px))
-        .w(kui::px(f.table.total_width))
+        .w_full()
+        .min_w(kui::px(f.table.total_width))
         .border_b(kui::px(1))
         .border_color(design::design_color("border"))
         .bg(design::design_color("panel"))
@@ -423,6 +426,7 @@ kui::Div group_header(const Frame& f, const TableLapGroup& group, bool expanded)
         })
         .child(chevron(expanded, 18))
         .child(std::move(label));
+    row = orsolt::ui::hover_bg_token_hover(std::move(row));
     const auto& first = group.laps.empty() ? std::nullopt : group.laps.front().outing_key;
     if (first && std::ranges::find(f.cloud_outings, *first) != f.cloud_outings.end())
         row.child(kui::svg()
@@ -503,7 +507,7 @@ kui::Div body_line(const Frame& f, const BodyLine& line) {
 
 kui::Div gap_of(const Frame& f, float height_px) {
     auto gap = kui::div();
-    gap.flex_none().w(kui::px(f.table.total_width)).h(kui::px(height_px));
+    gap.flex_none().w_full().min_w(kui::px(f.table.total_width)).h(kui::px(height_px));
     return gap;
 }
 
@@ -523,7 +527,7 @@ kui::Div body(const Frame& f, const std::vector<TableLapGroup>& groups, kui::Win
     const float built_from = offset - view;
     const float built_to = offset + 2 * view;
     auto column = kui::div();
-    column.flex().flex_col().flex_none().w(kui::px(f.table.total_width));
+    column.flex().flex_col().flex_none().w_full().min_w(kui::px(f.table.total_width));
     float top = 0;
     float gap = 0;
     for (const BodyLine& line : lines) {
@@ -548,6 +552,7 @@ kui::Div body(const Frame& f, const std::vector<TableLapGroup>& groups, kui::Win
             .h(dp(empty_row_px))
             .px(dp(12))
             .w_full()
+            .min_w(kui::px(f.table.total_width))
             .text_color(design::design_color("muted"))
             .child(kui::text(all ? "No laps" : "No selected laps"));
         column.child(std::move(empty));
@@ -606,7 +611,8 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
         .flex_col()
         .flex_none()
         .h_full()
-        .w(kui::px(table->total_width))
+        .w_full()
+        .min_w(kui::px(table->total_width))
         .ml(kui::px(-columns_scroll_->position_px))
         .child(metric_label_row(f))
         .child(sort_header_row(f))
@@ -654,10 +660,6 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
         .child(width_probe(columns_scroll_, table->total_width))
         .child(table_rows_scrollbar(rows_scroll_, dp(2 * header_row_px), bars))
         .child(table_column_scrollbar(columns_scroll_, table->total_width, column_bar));
-    // Said over the rows while a column's library script no longer loads, whose cells show "-".
-    if (auto notice = blank_view_notice(
-            blank_view_reasons(app, script_failures_, BlankWhen::any_trace_blank), "table-blank"))
-        root.child(std::move(*notice));
     return kui::into_any(std::move(root));
 }
 

@@ -498,6 +498,16 @@ TEST(ObjectSettings, ATableColumnTakesALibraryScriptBoundAgainstTheLibrary) {
     const Json saved = *find_by_id(page_record(w), id);
     ASSERT_EQ(saved["metrics"][0]["aggregations"].size(), 2U);
     EXPECT_EQ(saved["metrics"][0]["aggregations"][1]["script"]["source"], source);
+
+    // Read back, the column's script names the revision of the source the table holds, and
+    // the settings as read configure the table without a change.
+    const Json read = first_object(w, "widget_table")["settings"];
+    EXPECT_EQ(read["columns"][0]["aggregations"][1]["script_revision"],
+              testing::source_revision(source));
+    const auto again =
+        w.run(*feature_of("widget_table"), "configure", {{"target", id}, {"settings", read}});
+    ASSERT_TRUE(again.ok()) << again.message();
+    EXPECT_EQ(*find_by_id(page_record(w), id), saved);
 }
 
 // A configure staged before the user changed the object is refused and changes nothing.

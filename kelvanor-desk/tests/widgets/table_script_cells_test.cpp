@@ -34,29 +34,33 @@ TEST(TableScriptCells, AValuesDecimalsFollowTheScriptsResultUnit) {
               table_value_text(12.5, speed));
 }
 
-// A finished script without a finite number, or a cell without a channel, has nothing to show:
-// the table writes "…" there, other views the dash.
-TEST(TableScriptCells, ACellWithoutANumberShowsTheTextItsViewGives) {
+// Each state of a script's answer has its own text: the ellipsis only while it runs with
+// nothing yet, a value so far while it runs on, the dash once it has no number to show.
+TEST(TableScriptCells, EachStateOfAnAnswerShowsItsOwnText) {
     const std::optional<ts::Channel> speed = ts::Channel(ts::BaseChannel::Speed);
     const auto none = ts::AggregationResultUnit::None;
     struct Case {
         const char* name;
         AggregateCell cell;
         std::optional<ts::Channel> channel;
+        const char* text;
+        std::optional<double> value;
     };
     const std::vector<Case> cases = {
-        {"nil", AggregateReady{std::nullopt}, speed},
-        {"not finite", AggregateReady{std::numeric_limits<double>::quiet_NaN()}, speed},
-        {"no channel", AggregateReady{3.0}, std::nullopt},
+        {"running", AggregatePending{std::nullopt}, speed, "\u2026", std::nullopt},
+        {"running with a value so far", AggregatePending{3.0}, speed, "3", 3.0},
+        {"finished", AggregateReady{3.0}, speed, "3", 3.0},
+        {"nil", AggregateReady{std::nullopt}, speed, "-", std::nullopt},
+        {"not finite", AggregateReady{std::numeric_limits<double>::quiet_NaN()}, speed, "-",
+         std::nullopt},
+        {"no channel", AggregateReady{3.0}, std::nullopt, "-", std::nullopt},
+        {"failed", AggregateCellFailed{}, speed, "error", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(shown_script_cell(c.cell, c.channel, none, script_cell_running_text).text,
-                  "\u2026")
-            << c.name;
-        EXPECT_EQ(shown_script_cell(c.cell, c.channel, none).text, "-") << c.name;
-        EXPECT_FALSE(shown_script_cell(c.cell, c.channel, none).value) << c.name;
+        const ShownScriptCell shown = shown_script_cell(c.cell, c.channel, none);
+        EXPECT_EQ(shown.text, c.text) << c.name;
+        EXPECT_EQ(shown.value, c.value) << c.name;
     }
-    EXPECT_EQ(shown_script_cell(AggregateCellFailed{}, speed, none).text, "error");
 }
 
 }  // namespace

@@ -358,16 +358,16 @@ std::size_t drawn_count(const wr::PersistedTableWidget& saved, std::string_view 
     return count;
 }
 
-// A metric without a name of its own shows the label of its channel in its empty name field,
-// the name its column takes; a named one shows its name there instead.
-TEST(TableSettingsView, AnEmptyColumnNameShowsTheChannelsLabel) {
+// A metric without a name of its own is listed by its channel's label, the name its column
+// takes, while its name field stays empty: a label written there would read as a typed name.
+TEST(TableSettingsView, AnEmptyColumnNameLeavesItsFieldEmpty) {
     wr::PersistedTableWidget named = scaled_table();
     named.metrics[0].name = "Fast";
-    // Wherever the named metric shows its name (its list row and its name field), the unnamed
-    // one shows its channel's label.
+    // The named metric shows its name in its list row and its name field; the unnamed one
+    // shows its channel's label in the list row alone.
     const std::size_t named_shown = drawn_count(named, "Fast");
     EXPECT_GE(named_shown, 2u);
-    EXPECT_EQ(drawn_count(scaled_table(), "Speed"), drawn_count(named, "Speed") + named_shown);
+    EXPECT_EQ(drawn_count(scaled_table(), "Speed"), drawn_count(named, "Speed") + named_shown - 1);
 }
 
 // A column name with spaces around it is listed by the name alone; its name field keeps what

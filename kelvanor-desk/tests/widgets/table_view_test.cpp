@@ -16,6 +16,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/saved_script.hpp"
 #include "support/screenshot.hpp"
@@ -216,6 +217,14 @@ struct TableOnRealLaps : ::testing::Test {
             if (redraws_of(change) > 0)
                 redrawing.push_back(name);
         return redrawing;
+    }
+    // The assistant's read of the table, as its widget data operation makes it.
+    WidgetDataSnapshot read_data() {
+        WidgetDataSnapshot snapshot;
+        app.update(*view(), [&](widgets::TableView& t, kui::Context<widgets::TableView>&) {
+            snapshot = table_data_snapshot(t, test_app.window(handle), app, 100, false);
+        });
+        return snapshot;
     }
     std::optional<kui::Point> centre_of(std::string_view label) {
         for (const auto& node : test_app.window(handle).access_nodes())
@@ -470,9 +479,9 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
     }
 }
 
-// A script that finishes without a number leaves its cell at "…", as a script cell the table
-// cannot fill always is, while a built-in without samples shows "-".
-TEST_F(TableOnRealLaps, AScriptThatAnswersNothingKeepsItsCellAtTheEllipsis) {
+// A script that finishes without a number has nothing to show: its cell leaves the ellipsis it
+// had while running for the dash, as a built-in without samples shows.
+TEST_F(TableOnRealLaps, AScriptThatAnswersNothingShowsTheDashOnceItFinishes) {
     auto script = peak_parts(telemetry::scripting::AggregationResultUnit::Value);
     script.name = "nothing";
     script.source = R"(return { kind = "aggregation", name = "nothing",
@@ -504,7 +513,7 @@ TEST_F(TableOnRealLaps, AScriptThatAnswersNothingKeepsItsCellAtTheEllipsis) {
         test_app.draw(handle);
     }
     for (const auto& [key, entry] : prepared()->entries) {
-        EXPECT_EQ(entry.lap.cell_texts.at(3), "\u2026");
+        EXPECT_EQ(entry.lap.cell_texts.at(3), "-");
         EXPECT_FALSE(entry.lap.cell_values.at(3));
     }
 }
@@ -849,13 +858,7 @@ TEST_F(TableOnRealLaps, AnotherChannelAndEachCursorMoveShowTheLapsValuesThere) {
 // A read made while a metric's channel still loads says its values may change; once the data
 // has loaded the same read is final.
 TEST_F(TableOnRealLaps, AReadWhileAMetricsChannelLoadsIsPending) {
-    const auto read = [&] {
-        WidgetDataSnapshot snapshot;
-        app.update(*view(), [&](widgets::TableView& t, kui::Context<widgets::TableView>&) {
-            snapshot = table_data_snapshot(t, test_app.window(handle), app, 100, false);
-        });
-        return snapshot;
-    };
+    const auto read = [&] { return read_data(); };
     EXPECT_FALSE(read().pending) << "every cell is computed";
     app.update(widget(), [](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
         std::get<wr::PersistedTableWidget>(w.saved.value).metrics[0].channel.channel =
@@ -982,6 +985,32 @@ TEST_F(TableOnAGrowingLap, AGrowingLapsScriptCellContinuesAfterTheShortWait) {
     }
 }
 
+// A script cell of the growing lap that shows its value so far while its next run waits keeps
+// the read pending: that value is about to change.
+TEST_F(TableOnAGrowingLap, AReadWhileAScriptCellRunsOnFromItsValueSoFarIsPending) {
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        edited.metrics[0].aggregations.push_back(peak_script());
+        ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+    });
+    const auto settled = [&] {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        return lap_row().cell_values.at(3) == trace_max();
+    };
+    for (int i = 0; i < 400 && !settled(); ++i) {
+    }
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(read_data().pending) << "the peak is in";
+    grow_to(samples + (sample_count(*whole) - samples) / 3, 0);
+    ASSERT_TRUE(lap_row().cell_values.at(3)) << "the peak so far stays shown";
+    EXPECT_TRUE(read_data().pending) << "the peak of the grown lap is still to come";
+    test_app.advance_clock(std::chrono::milliseconds(1100));
+    for (int i = 0; i < 400 && !settled(); ++i) {
+    }
+    EXPECT_FALSE(read_data().pending);
+}
+
 // Every lap of every enabled outing, one group per outing under its header.
 struct AllLapsTable : TableOnRealLaps {
     wr::TableLapScope scope() const override { return wr::TableLapScope::all; }
@@ -1052,6 +1081,79 @@ TEST_F(AllLapsTable, TheFoldTogglesSayWhatAClickDoes) {
         for (const auto& lap : group.laps)
             EXPECT_TRUE(view()->read(app).lap_expanded(lap.lap_key));
     EXPECT_EQ(tooltip_over("Laps"), "Collapse all laps");
+}
+
+// The painted boxes of one background colour, left to right and top to bottom.
+std::vector<kui::Bounds> boxes_of(kui::TestApp& test_app, kui::WindowHandle handle,
+                                  std::string_view colour) {
+    std::vector<kui::Bounds> found;
+    for (const kui::QuadPrimitive* quad : test_app.window(handle).scene().all<kui::QuadPrimitive>())
+        if (quad->background == orsolt::ui::design::design_color(colour))
+            found.push_back(quad->bounds);
+    return found;
+}
+
+// In a widget wider than its columns the header rows, the group header and the rows reach the
+// widget's right edge, so that their backgrounds and borders do not stop after the last column;
+// the fold toggles start at the table's left edge.
+TEST_F(AllLapsTable, InAWidgetWiderThanItsColumnsEveryRowSpansTheWidget) {
+    test_app.draw(handle);
+    const float widget_px = view()->read(app).columns_view_width_px();
+    ASSERT_GT(widget_px, prepared()->total_width + 50.0F) << "a widget wider than its columns";
+    const kui::Bounds rows = view()->read(app).rows_scroll().bounds();
+    EXPECT_NEAR(rows.size.width, widget_px, 1.0F);
+    const auto spans_the_widget = [&](const kui::Bounds& box) {
+        return std::abs(box.left() - rows.left()) < 1.0F &&
+               std::abs(box.size.width - widget_px) < 1.0F;
+    };
+    const auto node_bounds = [&](std::string_view label) -> std::optional<kui::Bounds> {
+        for (const auto& node : test_app.window(handle).access_nodes())
+            if (node.info.label.view() == label)
+                return node.bounds;
+        return std::nullopt;
+    };
+    // The lowest panel box under a point: the row drawn there, not the widget's card.
+    const auto panel_at = [&](kui::Point at) -> std::optional<kui::Bounds> {
+        std::optional<kui::Bounds> row;
+        for (const kui::Bounds& box : boxes_of(test_app, handle, "panel"))
+            if (box.contains(at) && (!row || box.size.height < row->size.height))
+                row = box;
+        return row;
+    };
+    const auto sort_lap = node_bounds("table-sort-lap");
+    ASSERT_TRUE(sort_lap);
+    const auto labels_row = panel_at({sort_lap->center().x, sort_lap->top() - 4});
+    const auto sort_row = panel_at(sort_lap->center());
+    ASSERT_TRUE(labels_row && sort_row);
+    EXPECT_TRUE(spans_the_widget(*labels_row)) << "the metric labels";
+    EXPECT_TRUE(spans_the_widget(*sort_row)) << "the sort headers";
+    const std::uint64_t key = *prepared()->groups.at(0).laps.at(0).outing_key;
+    const auto group = node_bounds(fmt::format("table-file-group-{}", key));
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(spans_the_widget(*group));
+    const auto odd_rows = boxes_of(test_app, handle, "subtle");
+    ASSERT_EQ(odd_rows.size(), 1U) << "the second of the two laps";
+    EXPECT_TRUE(spans_the_widget(odd_rows[0]));
+    const auto files = node_bounds("Files");
+    ASSERT_TRUE(files);
+    EXPECT_NEAR(files->left(), rows.left(), 0.5F) << "no padding before the toggles";
+}
+
+// A group header shows the hover background under the pointer, as the table's other clickable
+// rows of the kit do.
+TEST_F(AllLapsTable, AGroupHeaderLightsUpUnderThePointer) {
+    const std::uint64_t key = *prepared()->groups.at(0).laps.at(0).outing_key;
+    const auto group = centre_of(fmt::format("table-file-group-{}", key));
+    ASSERT_TRUE(group);
+    const auto lit = [&] {
+        test_app.draw(handle);
+        return std::ranges::any_of(boxes_of(test_app, handle, "hover"),
+                                   [&](const kui::Bounds& box) { return box.contains(*group); });
+    };
+    test_app.simulate_mouse_move(handle, {2, 2});
+    EXPECT_FALSE(lit());
+    test_app.simulate_mouse_move(handle, *group);
+    EXPECT_TRUE(lit());
 }
 
 // A table of many laps builds the rows near its view only, and the rows scroll as far as they

@@ -400,9 +400,9 @@ const RecordSpec<MetricSortColumn>& MetricSortColumn::spec() {
     static const auto spec = declare_record<MetricSortColumn>(
         {.name = "metric",
          .identity = "kelvanor_desk::lap_table::TableSortColumnSetting::metric",
+         .unknown_keys = UnknownKeys::skip,
          .variant_of = "TableSortColumnSetting"},
-        {field<&MetricSortColumn::metric_index, kinds::Usize>(
-             "metric_index", {.description = "the column's index in `columns`"}),
+        {field<&MetricSortColumn::metric_index, kinds::Usize>("metric_index"),
          field<&MetricSortColumn::aggregation, AggregationSettingKind>(
              "aggregation", {.description = "One of the column's aggregations."})});
     return spec;
@@ -432,12 +432,12 @@ const RecordSpec<TableSortSetting>& TableSortSetting::spec() {
 const RecordSpec<TableColumn>& TableColumn::spec() {
     static const auto spec = declare_record<TableColumn>(
         {.name = "TableColumn", .identity = "kelvanor_desk::lap_table::TableColumn"},
-        {field<&TableColumn::name, kinds::Optional<kinds::Text>>(
-             "name", {.description = "the column label"}),
+        {field<&TableColumn::name, kinds::Optional<kinds::Text>>("name"),
          field<&TableColumn::aggregations, ColumnAggregations>(
              "aggregations",
              {.description = "Built-in names or library aggregation scripts, each at most once."}),
-         field<&TableColumn::better, BetterDirection>("better")});
+         // Read as none when left out, yet always said by a caller (null included).
+         field<&TableColumn::better, BetterDirection>("better", {.required_in_schema = true})});
     return spec;
 }
 

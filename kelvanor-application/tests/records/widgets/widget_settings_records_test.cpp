@@ -107,6 +107,9 @@ const std::vector<RecordCase>& table_cases() {
             R"({"name":"L","sort":{"column":{"metric":{"metric_index":0,"aggregation":"max"}},"direction":"descending","x":1},"columns":[{"name":null,"aggregations":["mean",{"script":"agg/a.luau"}],"better":"lower"}]})",
             R"({"name":"L","scope":"selected","sort":{"column":{"metric":{"metric_index":0,"aggregation":"max"}},"direction":"descending"},"columns":[{"name":null,"aggregations":["mean",{"script":"agg/a.luau","script_revision":null,"arguments":{},"name":null}],"better":"lower"}]})"),
         reads(
+            R"({"name":"L","sort":{"column":{"metric":{"metric_index":1,"aggregation":"max","x":1}},"direction":"ascending"}})",
+            R"({"name":"L","scope":"selected","sort":{"column":{"metric":{"metric_index":1,"aggregation":"max"}},"direction":"ascending"},"columns":[]})"),
+        reads(
             R"({"name":"L","sort":{"column":"time","direction":"ascending"}})",
             R"({"name":"L","scope":"selected","sort":{"column":"time","direction":"ascending"},"columns":[]})"),
         fails(R"(["L","all"])",
@@ -234,10 +237,23 @@ TEST(WidgetSettingsRecords, TheTableSchemaCarriesItsLimitsDefaultsAndDescription
     EXPECT_EQ(
         column["properties"]["better"],
         Json::parse(R"({"anyOf":[{"type":"null"},{"type":"string","enum":["lower","higher"]}]})"));
+    // The direction is always said, null included; the label may be left out.
+    EXPECT_EQ(column["required"], Json::array({"aggregations", "better"}));
+    EXPECT_EQ(column["properties"]["name"], Json::parse(R"({"type":["string","null"]})"));
 
-    const Json& sort = properties["sort"]["anyOf"][0];
-    EXPECT_EQ(resolved(document, sort)["description"],
+    const Json& sort = resolved(document, properties["sort"]["anyOf"][0]);
+    EXPECT_EQ(sort["description"],
               "Assistant form of the table sort: script aggregations by library path.");
+    // The metric variant's content: its index and its aggregation, other keys passed over.
+    const Json& by_metric = resolved(document, sort["properties"]["column"])["oneOf"][1];
+    EXPECT_EQ(by_metric["additionalProperties"], false);
+    const Json& metric = resolved(document, by_metric["properties"]["metric"]);
+    EXPECT_FALSE(metric.contains("additionalProperties"));
+    EXPECT_EQ(metric["required"], Json::array({"metric_index", "aggregation"}));
+    EXPECT_EQ(metric["properties"]["metric_index"],
+              Json::parse(R"({"type":"integer","format":"uint","minimum":0})"));
+    EXPECT_EQ(metric["properties"]["aggregation"]["description"],
+              "One of the column's aggregations.");
 }
 
 TEST(WidgetSettingsRecords, TheStintSchemaCarriesItsLimitsAndDescriptions) {

@@ -19,8 +19,8 @@ bool same_saved_aggregation(const application::records::script_settings::SavedAg
                             const application::records::script_settings::SavedAggregation& b);
 
 // The setting form of a saved aggregation: a built-in as itself, a script as its library
-// reference (its path, its number inputs and its channel inputs as choices, named as the
-// script).
+// reference (its path, the revision of the source it holds, its number inputs and its channel
+// inputs as choices, named as the script).
 application::records::script_settings::AggregationSetting aggregation_setting_of(
     const application::records::script_settings::SavedAggregation& saved);
 

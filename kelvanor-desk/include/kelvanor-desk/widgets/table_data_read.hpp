@@ -58,6 +58,9 @@ struct TableDataRead {
     std::vector<TableDataEntry> rows;
     std::size_t total_rows = 0;
     std::optional<std::size_t> sort_column;
+    // Some values may still change: a script cell of any prepared row (returned or not) is still
+    // running, with or without a value so far, or a metric's channel data is still loading.
+    bool pending = false;
 };
 
 // What the read is made from: the table's groups in displayed order and its prepared rows.

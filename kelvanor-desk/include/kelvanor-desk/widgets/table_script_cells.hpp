@@ -2,9 +2,9 @@
 // The cells of the lap table's library aggregation scripts. The prepared rows leave them empty;
 // each frame every one of them is asked of the app's script aggregate cache, which answers at
 // once and has the table drawn again when a result arrives. A cell shows "…" while its script
-// runs without a value yet and also when it has none to show (no value, or no channel), "error"
-// when the script failed, and else the value (at the decimals its result's unit gives), which
-// then takes part in the best values.
+// runs without a value yet, "error" when the script failed, "-" without a value or a channel,
+// and else the value (at the decimals its result's unit gives), which then takes part in the
+// best values.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,12 +52,10 @@ struct ShownScriptCell {
 // The cell of a script's answer. Its decimals follow what the script says its result is: 2 for
 // seconds, none for a whole number of no unit and 3 for any other number of no unit, and the
 // channel's own decimals for a result in the channel's unit (or that unit times seconds). A
-// finished script without a finite value, or a cell without a channel, shows `no_value_text`:
-// the lap table keeps "…" for every script cell it cannot fill, other views show "-".
+// finished script without a finite value, or a cell without a channel, shows "-".
 ShownScriptCell shown_script_cell(const AggregateCell& cell,
                                   const std::optional<telemetry::scripting::Channel>& channel,
-                                  telemetry::scripting::AggregationResultUnit result_unit,
-                                  const char* no_value_text = "-");
+                                  telemetry::scripting::AggregationResultUnit result_unit);
 
 // The lap's statistic samples (x = time into the lap) as the scripts read them.
 std::shared_ptr<const std::vector<telemetry::TimedSample>> script_samples(

@@ -218,8 +218,9 @@ class TableView {
     void update_current_values(const kui::App& app);
     void measure(kui::Window& window, kui::App& app);
     // Asks the cache for the script cells of every lap and sector row; true when a cell's text
-    // changed.
+    // changed. Notes whether any of them is still running.
     bool update_script_cells(kui::App& app);
+    bool script_cells_running_ = false;
     // Writes the cache's answer for one script cell of a row; true when its text changed.
     bool show_script_cell(TableRow& row, const TableScriptCell& cell,
                           const ScriptAggregateLookup& lookup,
