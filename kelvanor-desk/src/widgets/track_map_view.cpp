@@ -276,14 +276,19 @@ PanelGrid panel_grid(std::size_t panels) {
     return {columns, (n + columns - 1) / columns};
 }
 
+void TrackMapView::start_on_current_track(const kui::App& app) {
+    seen_track_ = current_track_handle(app);
+    viewport_.rotation = map_rotation(saved_, app);
+}
+
 kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
                                                const PersistedTrackMapWidget& saved) {
     auto entity = app.new_entity<TrackMapView>([&](kui::Context<TrackMapView>& cx) {
         TrackMapView view;
         view.saved_ = saved;
-        view.recentre_requested_ = saved.following_car;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.satellite_layer_ = make_satellite_layer(app);
+        view.start_on_current_track(app);
         view.saved_.satellite_visible = view.saved_.satellite_visible && view.satellite_layer_;
         view.rebuild_trace(app);
         view.subscriptions_ = observe_laps(cx);
@@ -321,9 +326,9 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
     auto entity = app.new_entity<TrackMapView>([&](kui::Context<TrackMapView>& cx) {
         TrackMapView view;
         view.saved_ = saved;
-        view.recentre_requested_ = saved.following_car;
         view.environment_ = std::move(environment);
         view.satellite_layer_ = make_satellite_layer(app);
+        view.start_on_current_track(app);
         view.saved_.satellite_visible = view.saved_.satellite_visible && view.satellite_layer_;
         // The built trace becomes the live one; the empty trace it displaces holds nothing.
         if (channel && saved.color_mode == TrackMapColorMode::channel && saved.channel &&
@@ -409,8 +414,11 @@ void TrackMapView::set_saved(const PersistedTrackMapWidget& saved) {
     };
     const bool trace_changed =
         saved.color_mode != saved_.color_mode || channel_of(saved) != channel_of(saved_);
-    // Turning "follow car" on brings the car into the middle at once.
-    if (saved.following_car && !saved_.following_car)
+    // Turning "follow car" on brings the car into the middle at once; so does another layout
+    // (which decides the lap followed) or another orientation while following.
+    if (saved.following_car &&
+        (!saved_.following_car || saved.channel_layout != saved_.channel_layout ||
+         saved.orientation != saved_.orientation))
         recentre_requested_ = true;
     caches_outdated_ = caches_outdated_ || !same_colouring(saved, saved_);
     saved_ = saved;

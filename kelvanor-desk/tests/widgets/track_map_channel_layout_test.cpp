@@ -64,13 +64,16 @@ struct SpeedMapOnTwoLaps : WidgetRowOnRealLaps {
     }
     // The widget's saved form changed, as its settings panel changes it.
     void show(wr::TrackMapChannelLayout layout) {
+        edit([layout](wr::PersistedTrackMapWidget& map) { map.channel_layout = layout; });
+    }
+    void edit(const std::function<void(wr::PersistedTrackMapWidget&)>& change) {
         for (const PageRow& row : page->read(app).rows)
             if (row.widgets)
                 for (const auto& widget : row.widgets->read(app).widgets)
                     app.update(widget, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
                         if (auto* map = std::get_if<wr::PersistedTrackMapWidget>(&w.saved.value);
                             map && map->color_mode == wr::TrackMapColorMode::channel) {
-                            map->channel_layout = layout;
+                            change(*map);
                             cx.notify();
                         }
                     });
@@ -186,6 +189,91 @@ TEST_F(SpeedMapOnTwoLaps, EachLapsCarStaysInsideItsFramedPanel) {
         }
     }
     EXPECT_GT(cars, 0U) << "the cars are drawn";
+}
+
+// The same map saved with "follow car" on, over the laps without a track (the map then keeps
+// north up whichever way it is turned), its cursor on the distance driven.
+struct FollowingSpeedMap : SpeedMapOnTwoLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = SpeedMapOnTwoLaps::page_record();
+        auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.front().value);
+        std::get<wr::PersistedTrackMapWidget>(row.widgets.front().value).following_car = true;
+        return record;
+    }
+    // The followed lap's car on the screen, from the centre of the map's panel.
+    std::optional<kui::Point> followed_car_from_centre() {
+        const widgets::TrackMapFrame& frame = map().read(app).frame();
+        const auto followed = map().read(app).followed_lap(app);
+        if (!followed || !frame.laps[*followed].car || frame.panels.empty())
+            return std::nullopt;
+        const widgets::TrackMapPanel& panel = frame.panels.front();
+        const kui::Point car = panel.transform.to_screen(*frame.laps[*followed].car);
+        return kui::Point{car.x - panel.bounds.center().x, car.y - panel.bounds.center().y};
+    }
+    void pan_away() {
+        const kui::Point start = map().read(app).frame().panels.front().bounds.center();
+        const kui::Point end{start.x + 60, start.y + 40};
+        kui::Window& window = test_app.window(handle);
+        window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::right, start, {}, 1});
+        window.dispatch_mouse_move(kui::MouseMoveEvent{end, kui::MouseButton::right, {}});
+        window.dispatch_mouse_up(kui::MouseUpEvent{kui::MouseButton::right, end, {}, 1});
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+};
+
+// A followed map panned away brings the followed car back into the middle when another layout
+// picks another lap to follow, or when it is turned another way, even where the turn changes
+// nothing.
+TEST_F(FollowingSpeedMap, ALayoutOrOrientationChangeBringsTheFollowedCarBack) {
+    const auto selected = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app));
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        set_reference(s, cx, selected.back(), 0);
+        highlight_lap(s, cx, selected.front().id());
+    });
+    app.update(app.global<CursorEntity>().entity,
+               [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::distance); });
+    track_state::set_track(std::nullopt, false, false, app);
+    // Near the start, where the out lap has a car too.
+    move_cursor(50.0);
+    struct Change {
+        const char* name;
+        std::function<void(wr::PersistedTrackMapWidget&)> apply;
+        std::uint64_t followed;
+    };
+    const Change changes[] = {
+        {"the reference layout",
+         [](wr::PersistedTrackMapWidget& m) {
+             m.channel_layout = wr::TrackMapChannelLayout::reference;
+         },
+         selected.back().id()},
+        {"north up",
+         [](wr::PersistedTrackMapWidget& m) { m.orientation = wr::TrackMapOrientation::north_up; },
+         selected.back().id()},
+        {"the highlighted layout",
+         [](wr::PersistedTrackMapWidget& m) {
+             m.channel_layout = wr::TrackMapChannelLayout::highlighted;
+         },
+         selected.front().id()},
+        {"turned with the track",
+         [](wr::PersistedTrackMapWidget& m) { m.orientation = wr::TrackMapOrientation::track; },
+         selected.front().id()},
+    };
+    for (const Change& change : changes) {
+        pan_away();
+        const auto panned = followed_car_from_centre();
+        ASSERT_TRUE(panned) << change.name;
+        ASSERT_GT(std::hypot(panned->x, panned->y), 20.0F) << change.name;
+        edit(change.apply);
+        const auto followed = map().read(app).followed_lap(app);
+        ASSERT_TRUE(followed) << change.name;
+        EXPECT_EQ(map().read(app).frame().laps[*followed].lap.identity, change.followed)
+            << change.name;
+        const auto car = followed_car_from_centre();
+        ASSERT_TRUE(car) << change.name;
+        EXPECT_NEAR(car->x, 0.0F, 1.0F) << change.name;
+        EXPECT_NEAR(car->y, 0.0F, 1.0F) << change.name;
+    }
 }
 
 // Whichever lap is highlighted is painted last, over the others.

@@ -221,6 +221,10 @@ class TrackMapView {
     // drawn, or no car of the followed lap at the cursor), so that a request waits for it.
     bool centre_on_car(const kui::App& app, float inset);
     TrackMapView() = default;
+    // A new map starts fitted to its laps as the current track turns them: only a later track
+    // or turn fits it again (and brings a followed car into the middle); the car waits for the
+    // first change that moves it.
+    void start_on_current_track(const kui::App& app);
     void rebuild_trace(kui::App& app);
     std::shared_ptr<const LapPath> path_of(const traces::TraceLap& lap, const traces::LapData& data,
                                            GpsSensorOffset sensor, TrackMapPathCache& shared);
@@ -319,7 +323,7 @@ class TrackMapView {
     std::shared_ptr<TrackMapFrame> frame_ = std::make_shared<TrackMapFrame>();
     TrackMapViewport viewport_{};
     // A following map recentres on the car at the next frame only when asked to, and keeps a
-    // pan or zoom in between.
+    // pan or zoom in between; a new map is not asked to.
     bool recentre_requested_ = false;
     std::shared_ptr<SatelliteLayer> satellite_layer_;
     std::vector<kui::Subscription> subscriptions_;
