@@ -52,12 +52,25 @@ const SelectedLaps& selection(const kui::App& app) {
     return app.global<SelectedLapsEntity>().entity.read(app);
 }
 
-// Where the lap's car is at cursor-axis `x`, with its marker's angle.
-std::optional<std::pair<Vec2, double>> car_at(const TrackMapLap& lap, double x,
-                                              const CursorState& cursor,
+// Where the lap reaches position `x` of the cursor's axis.
+std::optional<double> axis_position_in(const TrackMapLap& lap, CursorAxis axis, double x) {
+    return lap.view->position_at(lap_axis_of(axis), x - lap.axis_offset);
+}
+
+// Where in the lap the cursor stands: at the lap time the cursor jumped to in this very lap,
+// which a place on the axis may not tell apart (a car standing still passes one distance for a
+// while), else where the lap reaches the cursor's axis position.
+std::optional<double> cursor_position_in(const TrackMapLap& lap, const CursorState& cursor) {
+    if (cursor.anchor && cursor.anchor->lap == lap.lap.identity)
+        return lap.view->position_at(telemetry::LapAxis::Time, cursor.anchor->value);
+    return axis_position_in(lap, cursor.axis, cursor.value);
+}
+
+// Where the lap's car is at lap position `position`, with its marker's angle.
+std::optional<std::pair<Vec2, double>> car_at(const TrackMapLap& lap,
+                                              std::optional<double> position,
                                               const telemetry::LocalFrame& plane,
                                               GpsSensorOffset sensor) {
-    const auto position = lap.view->position_at(lap_axis_of(cursor.axis), x - lap.axis_offset);
     if (!position)
         return std::nullopt;
     // A nested lap's car runs along the line its path lies on.
@@ -570,12 +583,13 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
         drawn.painted =
             !channel_mode || colours_lap(saved_.channel_layout, lap, highlighted, reference);
         if (drawn.painted) {
-            if (const auto car = car_at(drawn, cursor.value, cursor, *plane_, sensor))
+            if (const auto car = car_at(drawn, cursor_position_in(drawn, cursor), *plane_, sensor))
                 std::tie(drawn.car, drawn.car_angle) = *car;
-            if (const auto car = cursor.hover
-                                     ? car_at(drawn, cursor.hover->value, cursor, *plane_, sensor)
-                                     : std::nullopt)
-                std::tie(drawn.hover_car, drawn.hover_angle) = *car;
+            if (cursor.hover)
+                if (const auto car =
+                        car_at(drawn, axis_position_in(drawn, cursor.axis, cursor.hover->value),
+                               *plane_, sensor))
+                    std::tie(drawn.hover_car, drawn.hover_angle) = *car;
         }
         frame->extent.add(extent);
         frame->laps.push_back(std::move(drawn));
@@ -812,12 +826,13 @@ std::optional<std::size_t> TrackMapView::followed_lap(const kui::App& app) const
                 return i;
         return std::nullopt;
     };
-    const bool channel = saved_.color_mode == TrackMapColorMode::channel && saved_.channel &&
-                         saved_.channel->channel;
-    if (channel && saved_.channel_layout == TrackMapChannelLayout::highlighted) {
+    const bool channel_mode = saved_.color_mode == TrackMapColorMode::channel;
+    // The highlighted layout draws the highlighted lap alone, with a channel or without one.
+    if (channel_mode && saved_.channel_layout == TrackMapChannelLayout::highlighted) {
         const auto highlighted = highlighted_lap(selection(app));
         return highlighted ? index_of(highlighted->id()) : std::nullopt;
     }
+    const bool channel = channel_mode && saved_.channel && saved_.channel->channel;
     if (channel && (saved_.channel_layout == TrackMapChannelLayout::nested ||
                     saved_.channel_layout == TrackMapChannelLayout::multiple))
         return laps.empty() ? std::nullopt : std::optional<std::size_t>(0);

@@ -63,9 +63,7 @@ struct SpeedMapOnTwoLaps : WidgetRowOnRealLaps {
         return widget_views<widgets::TrackMapView>(page->read(app), app).front();
     }
     // The widget's saved form changed, as its settings panel changes it.
-    void show(wr::TrackMapChannelLayout layout) {
-        edit([layout](wr::PersistedTrackMapWidget& map) { map.channel_layout = layout; });
-    }
+    // Any change of the saved form, drawn.
     void edit(const std::function<void(wr::PersistedTrackMapWidget&)>& change) {
         for (const PageRow& row : page->read(app).rows)
             if (row.widgets)
@@ -82,6 +80,9 @@ struct SpeedMapOnTwoLaps : WidgetRowOnRealLaps {
             test_app.run_until_parked();
             test_app.draw(handle);
         }
+    }
+    void show(wr::TrackMapChannelLayout layout) {
+        edit([layout](wr::PersistedTrackMapWidget& map) { map.channel_layout = layout; });
         // Drawn until every painted lap has its coloured pieces.
         for (int i = 0; i < 400 && !coloured(); ++i) {
             test_app.run_until_parked();
@@ -274,6 +275,62 @@ TEST_F(FollowingSpeedMap, ALayoutOrOrientationChangeBringsTheFollowedCarBack) {
         EXPECT_NEAR(car->x, 0.0F, 1.0F) << change.name;
         EXPECT_NEAR(car->y, 0.0F, 1.0F) << change.name;
     }
+}
+
+// The highlighted layout draws the highlighted lap alone even before it is given a channel:
+// that lap's car is the one followed, never a reference lap that is not drawn.
+TEST_F(FollowingSpeedMap, WithoutAChannelTheHighlightedLayoutFollowsTheHighlightedLap) {
+    edit([](wr::PersistedTrackMapWidget& m) { m.channel->channel.reset(); });
+    const auto selected = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app));
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        set_reference(s, cx, selected.back(), 0);
+        highlight_lap(s, cx, selected.front().id());
+    });
+    move_cursor(50.0);
+    const auto followed = map().read(app).followed_lap(app);
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(map().read(app).frame().laps[*followed].lap.identity, selected.front().id());
+    const auto car = followed_car_from_centre();
+    ASSERT_TRUE(car) << "the highlighted lap's car is drawn";
+    EXPECT_NEAR(car->x, 0.0F, 1.0F);
+    EXPECT_NEAR(car->y, 0.0F, 1.0F);
+}
+
+// A cursor that jumped to a lap time in one lap puts that lap's car at the place of that time,
+// whatever place its axis position names; the other laps' cars stand at the axis position.
+TEST_F(SpeedMapOnTwoLaps, ACursorJumpedIntoALapPutsItsCarAtTheLapTimeItJumpedTo) {
+    show(wr::TrackMapChannelLayout::multiple);
+    // Near the start of the distance driven, where the out lap has a car too.
+    app.update(app.global<CursorEntity>().entity,
+               [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::distance); });
+    move_cursor(40.0);
+    const auto car_of = [&](std::size_t i) { return map().read(app).frame().laps.at(i).car; };
+    const widgets::TrackMapLap& jumped = map().read(app).frame().laps.at(1);
+    const std::uint64_t identity = jumped.lap.identity;
+    const auto position =
+        jumped.view->position_at(lap_axis_of(cursor().axis), 40.0 - jumped.axis_offset);
+    ASSERT_TRUE(position);
+    const auto lap_time = jumped.view->time_at(*position);
+    ASSERT_TRUE(lap_time);
+    const auto there = car_of(1);
+    ASSERT_TRUE(there);
+    move_cursor(80.0);
+    const auto other_at_80 = car_of(0);
+    ASSERT_TRUE(car_of(1) && std::hypot(car_of(1)->x - there->x, car_of(1)->y - there->y) > 5.0)
+        << "the axis positions lie apart on the lap";
+
+    app.update(app.global<CursorEntity>().entity, [&](CursorState& c, CursorContext& cx) {
+        jump_to_lap_point(c, cx, 80.0, identity, *lap_time);
+    });
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    const auto jumped_car = car_of(1);
+    ASSERT_TRUE(jumped_car);
+    EXPECT_NEAR(jumped_car->x, there->x, 1e-6);
+    EXPECT_NEAR(jumped_car->y, there->y, 1e-6);
+    ASSERT_TRUE(car_of(0) && other_at_80);
+    EXPECT_NEAR(car_of(0)->x, other_at_80->x, 1e-6) << "another lap keeps to the axis";
+    EXPECT_NEAR(car_of(0)->y, other_at_80->y, 1e-6);
 }
 
 // Whichever lap is highlighted is painted last, over the others.
