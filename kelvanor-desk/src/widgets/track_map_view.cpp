@@ -603,8 +603,13 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
 
 void TrackMapView::add_channel_pieces(TrackMapFrame& frame, const kui::App& app) {
     std::vector<TrackMapLap>& laps = frame.laps;
-    if (!channel_trace_)
+    if (!channel_trace_) {
+        // A map not yet given a channel colours nothing, but its legend shows the range a
+        // channel would start from.
+        if (saved_.color_mode == TrackMapColorMode::channel)
+            frame.value_range = track_map_value_range(saved_, {});
         return;
+    }
     traces::ChannelTrace& trace = *channel_trace_;
     trace.refresh_unless_gated();
     // The trace's copy of a library script that no longer loads would colour the paths as the
@@ -919,10 +924,10 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
         };
     }
 
-    auto grid_element = kui::div().flex().flex_col().size_full().gap(kui::px(2));
+    // The panels fill their cells edge to edge: each one's lap frame marks where it ends.
+    auto grid_element = kui::div().flex().flex_col().size_full();
     for (std::size_t row = 0; row < grid.rows; ++row) {
-        auto cells =
-            kui::div().flex().flex_row().flex_1().w_full().min_h(kui::px(0)).gap(kui::px(2));
+        auto cells = kui::div().flex().flex_row().flex_1().w_full().min_h(kui::px(0));
         for (std::size_t column = 0; column < grid.columns; ++column) {
             const std::size_t i = row * grid.columns + column;
             auto cell = kui::div().flex_1().h_full().relative_position().overflow_hidden();

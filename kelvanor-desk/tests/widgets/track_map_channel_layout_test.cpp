@@ -333,6 +333,43 @@ TEST_F(SpeedMapOnTwoLaps, ACursorJumpedIntoALapPutsItsCarAtTheLapTimeItJumpedTo)
     EXPECT_NEAR(car_of(0)->y, other_at_80->y, 1e-6);
 }
 
+// The per-lap panels share the map between them edge to edge, with no gap between them.
+TEST_F(SpeedMapOnTwoLaps, ThePerLapPanelsTouch) {
+    show(wr::TrackMapChannelLayout::multiple);
+    const auto& panels = map().read(app).frame().panels;
+    ASSERT_EQ(panels.size(), 2U);
+    const kui::Bounds left = panels[0].bounds;
+    const kui::Bounds right = panels[1].bounds;
+    EXPECT_GT(left.size.width, 0.0F);
+    EXPECT_NEAR(left.right(), right.left(), 0.01F);
+    EXPECT_NEAR(left.top(), right.top(), 0.01F);
+    EXPECT_NEAR(left.size.height, right.size.height, 0.01F);
+}
+
+// A map in channel colours not yet given a channel still shows its legend, without a name: the
+// range a channel would start from, (0, 1), or (-1, 1) with a diverging palette.
+TEST_F(SpeedMapOnTwoLaps, WithoutAChannelTheLegendShowsTheStartingRange) {
+    const auto texts = [&] {
+        std::vector<std::string> out;
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            out.emplace_back(line->line.text());
+        return out;
+    };
+    const auto shows = [&](std::string_view text) {
+        const std::vector<std::string> drawn = texts();
+        return std::ranges::find(drawn, text) != drawn.end();
+    };
+    edit([](wr::PersistedTrackMapWidget& m) { m.channel->channel.reset(); });
+    EXPECT_EQ(map().read(app).frame().value_range, std::pair(0.0, 1.0));
+    EXPECT_TRUE(shows("1.00") && shows("0.00"));
+    edit([](wr::PersistedTrackMapWidget& m) { m.palette = wr::TrackMapPalette::diverging; });
+    EXPECT_EQ(map().read(app).frame().value_range, std::pair(-1.0, 1.0));
+    EXPECT_TRUE(shows("-1.00"));
+    edit([](wr::PersistedTrackMapWidget& m) { m.show_legend = false; });
+    EXPECT_FALSE(shows("-1.00")) << "a hidden legend";
+}
+
 // Whichever lap is highlighted is painted last, over the others.
 TEST_F(SpeedMapOnTwoLaps, TheHighlightedLapIsPaintedOverTheOthers) {
     const auto selected = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app));
