@@ -905,6 +905,82 @@ TEST(TrackMapChannelPainting, OnlyTheColouredPiecesAreDrawnAndNestedLapsAddTheir
     }
 }
 
+// What is painted over what where paths cross: lap bands in the order the selection lists the
+// laps, whatever lap is highlighted; nested channel laps with the highlighted one last; the
+// best sectors' outlines all beneath every sector's band.
+TEST(TrackMapPaintOrder, BandsFollowTheSelectionChannelLapsTheHighlightAndOutlinesLieUnderBands) {
+    auto path = std::make_shared<widgets::LapPath>();
+    for (int i = 0; i <= 4; ++i) {
+        path->positions.push_back(10.0 * i);
+        path->points.emplace_back(widgets::Vec2{10.0 * i, 0.0});
+        path->breaks.push_back(false);
+    }
+    const kui::Hsla red{0.0F, 1.0F, 0.5F, 1.0F};
+    const kui::Hsla blue{0.66F, 1.0F, 0.5F, 1.0F};
+    const auto lap = [&](std::uint64_t identity, kui::Hsla colour) {
+        widgets::TrackMapLap drawn{};
+        drawn.lap.identity = identity;
+        drawn.path = path;
+        drawn.colour = colour;
+        return drawn;
+    };
+    wr::PersistedTrackMapWidget bands;
+    bands.color_mode = wr::TrackMapColorMode::lap_colors;
+    wr::PersistedTrackMapWidget sectors;
+    sectors.color_mode = wr::TrackMapColorMode::best_sectors;
+    sectors.satellite_visible = true;  // the only map that outlines its sectors
+    struct Case {
+        const char* name;
+        wr::PersistedTrackMapWidget saved;
+        std::vector<std::string> colours;  // of the paths in the order they are painted
+    };
+    const std::vector<Case> cases = {
+        {"lap colours", bands, {"panel", "red", "red", "panel", "blue", "blue"}},
+        {"nested", speed_map(wr::TrackMapChannelLayout::nested), {"blue", "panel", "red", "panel"}},
+        {"best sectors", sectors, {"panel", "panel", "red", "blue"}},
+    };
+    for (const Case& c : cases) {
+        kui::TestApp test_app;
+        auto frame = std::make_shared<widgets::TrackMapFrame>();
+        frame->laps = {lap(1, red), lap(2, blue)};
+        frame->paint_order = {1, 0};  // the first lap is highlighted
+        frame->panels.resize(1);
+        frame->extent.add(*path);
+        if (c.saved.color_mode == wr::TrackMapColorMode::best_sectors) {
+            frame->laps.clear();
+            frame->paint_order.clear();
+            // Two sectors meeting at a right angle.
+            frame->sector_pieces = std::make_shared<const std::vector<std::vector<widgets::Vec2>>>(
+                std::vector<std::vector<widgets::Vec2>>{{{0, 0}, {20, 0}}, {{20, 0}, {20, 20}}});
+            frame->sector_colours = {red, blue};
+            frame->extent.add(widgets::Vec2{20, 20});
+        }
+        const widgets::MapPaintStyle style = widgets::map_paint_style(c.saved, 14.0F, 2);
+        const kui::WindowHandle handle = test_app.open_window<ChannelPanel>(
+            {300, 200}, [&](kui::Window&, kui::Context<ChannelPanel>&) {
+                return ChannelPanel{frame, style};
+            });
+        test_app.draw(handle);
+        std::vector<const kui::PathPrimitive*> paths;
+        collect_paths(test_app.window(handle).scene(), paths);
+        const auto same_hue = [](kui::Hsla a, kui::Hsla b) {
+            return a.h == b.h && a.s == b.s && a.l == b.l;
+        };
+        std::vector<std::string> colours;
+        for (const kui::PathPrimitive* drawn : paths) {
+            if (same_hue(drawn->color, red))
+                colours.emplace_back("red");
+            else if (same_hue(drawn->color, blue))
+                colours.emplace_back("blue");
+            else if (same_hue(drawn->color, orsolt::ui::design::design_color("panel")))
+                colours.emplace_back("panel");
+            else
+                colours.emplace_back("another colour");
+        }
+        EXPECT_EQ(colours, c.colours) << c.name;
+    }
+}
+
 // A lap whose positions break for a stretch shorter on screen than its line is wide is painted
 // as two lines with the gap between them open, each ending flat on its run's last point: the
 // painted spans along the line keep the proportions of the runs in metres.
