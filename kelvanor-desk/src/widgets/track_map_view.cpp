@@ -454,6 +454,10 @@ traces::ChannelTrace TrackMapView::install_channel_trace(const PersistedTrackMap
         return prepared;
     }
     saved_ = saved;
+    // The pieces and ranges were cut from the displaced trace, whose version counter the new
+    // one may well repeat: they go with it.
+    caches_outdated_ = true;
+    lap_ranges_.reset();
     return widgets::install_prepared_trace(channel_trace_, std::move(prepared), *saved.channel,
                                            cx.app(), *environment_);
 }

@@ -20,6 +20,7 @@
 #include "kelvanor-desk/widgets/track_map_palette.hpp"
 #include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_app.hpp"
@@ -63,8 +64,8 @@ struct SpeedMapOnTwoLaps : WidgetRowOnRealLaps {
         return widget_views<widgets::TrackMapView>(page->read(app), app).front();
     }
     // The widget's saved form changed, as its settings panel changes it.
-    // Any change of the saved form, drawn.
-    void edit(const std::function<void(wr::PersistedTrackMapWidget&)>& change) {
+    // Any change of the widget's saved form, which it hands its view as it draws.
+    void change_saved(const std::function<void(wr::PersistedTrackMapWidget&)>& change) {
         for (const PageRow& row : page->read(app).rows)
             if (row.widgets)
                 for (const auto& widget : row.widgets->read(app).widgets)
@@ -75,6 +76,10 @@ struct SpeedMapOnTwoLaps : WidgetRowOnRealLaps {
                             cx.notify();
                         }
                     });
+    }
+    // The same, drawn.
+    void edit(const std::function<void(wr::PersistedTrackMapWidget&)>& change) {
+        change_saved(change);
         // The widget hands its view the new form as it draws; then the view draws with it.
         for (int i = 0; i < 3; ++i) {
             test_app.run_until_parked();
@@ -485,6 +490,59 @@ TEST_F(SpeedMapOnTwoLaps, PiecesOfAnEarlierColouringAreFreedOffTheUiThread) {
         for (const auto& pieces : drawn)
             EXPECT_TRUE(pieces.expired()) << c.name << ": freed in the background";
     }
+}
+
+// A trace prepared for another channel and installed in the map (a committed channel change)
+// colours the laps afresh from its first frame, even where its version counter repeats the
+// displaced trace's (as two changes in a row, each prepared alike, do): no piece or range of
+// the channel before is drawn again.
+TEST_F(SpeedMapOnTwoLaps, AnInstalledTraceOfAnotherChannelColoursTheLapsAfresh) {
+    show(wr::TrackMapChannelLayout::highlighted);
+    ASSERT_TRUE(coloured());
+    const auto install = [&](telemetry::scripting::BaseChannel channel) {
+        wr::PersistedTrackMapWidget saved = map().read(app).saved();
+        saved.channel->channel = channel;
+        traces::ChannelTrace prepared(widgets::trace_record(*saved.channel), true, app,
+                                      *map().read(app).trace_environment());
+        const std::vector<widgets::TrackMapLap> laps = map().read(app).frame().laps;
+        const auto loaded = [&] {
+            return std::ranges::all_of(laps, [&](const widgets::TrackMapLap& lap) {
+                return prepared.lap_series(lap.lap) != nullptr;
+            });
+        };
+        for (int i = 0; i < 50 && !loaded(); ++i) {
+            prepared.refresh_unless_gated();
+            test_app.run_until_parked();
+        }
+        EXPECT_TRUE(loaded());
+        change_saved([&](wr::PersistedTrackMapWidget& m) { m.channel->channel = channel; });
+        app.update(map(), [&](widgets::TrackMapView& v, kui::Context<widgets::TrackMapView>& cx) {
+            (void)v.install_channel_trace(saved, std::move(prepared), cx);
+        });
+        test_app.draw(handle);
+    };
+    const auto painted = [&]() -> const widgets::TrackMapLap& {
+        for (const widgets::TrackMapLap& lap : map().read(app).frame().laps)
+            if (lap.painted)
+                return lap;
+        return map().read(app).frame().laps.front();
+    };
+    install(telemetry::scripting::BaseChannel::Heading);
+    for (int i = 0; i < 50 && !coloured(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    ASSERT_TRUE(coloured());
+    const auto heading_range = map().read(app).frame().value_range;
+    const auto heading_pieces = painted().pieces;
+    const std::uint64_t heading_version = map().read(app).channel_trace()->version();
+
+    install(telemetry::scripting::BaseChannel::Speed);
+    ASSERT_EQ(map().read(app).channel_trace()->version(), heading_version)
+        << "the new trace counts as far as the one it displaced";
+    EXPECT_NE(map().read(app).frame().value_range, heading_range) << "the speed's range";
+    EXPECT_TRUE(painted().has_pieces());
+    EXPECT_NE(painted().pieces.get(), heading_pieces.get()) << "cut from the speed";
 }
 
 // Over the map a pinch zooms about the pointer, and a middle-button press shows the whole track
