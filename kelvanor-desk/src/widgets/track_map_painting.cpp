@@ -58,7 +58,7 @@ void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransfo
     const float line_px = nested ? style.nested_line_px : style.channel_px;
     // A channel line inside a ribbon of the lap's colour tells the nested laps apart. Outside
     // the nested layout only the coloured pieces are drawn: where the channel has no value the
-    // map shows nothing, and the map's notice says why when the channel cannot be drawn at all.
+    // map shows nothing.
     if (nested) {
         const ScreenPoints& points =
             screen.points(lap.lap.identity, lap.path, transform, window.scale_factor(), shift);

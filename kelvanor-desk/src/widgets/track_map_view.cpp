@@ -12,7 +12,6 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/components/library_redraw.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
@@ -1048,13 +1047,6 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     // A turned map shows where north is.
     if (auto compass = compass_badge(viewport_.rotation))
         surface.child(std::move(*compass));
-    // A channel that cannot be drawn colours no stretch of any lap: the map says why.
-    if (saved_.color_mode == TrackMapColorMode::channel)
-        if (auto notice =
-                blank_view_notice(blank_view_reasons(app, {trace_blank_reason(channel_trace_, app)},
-                                                     BlankWhen::any_trace_blank),
-                                  "track-map-blank"))
-            surface.child(std::move(*notice));
     auto body = kui::div()
                     .flex()
                     .flex_row()
