@@ -18,8 +18,8 @@
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
-#include "kelvanor-desk/widgets/coloured_stretches.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
+#include "kelvanor-desk/widgets/track_map_channel_pieces.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_path_cache.hpp"
@@ -86,18 +86,6 @@ std::optional<std::pair<Vec2, double>> car_at(const TrackMapLap& lap,
     return std::pair{*point, marker_angle(lap.view->heading_at(*position))};
 }
 
-std::uint8_t bucket_of(double value, ValueRange range, bool logarithmic) {
-    double low = range.first;
-    double high = range.second;
-    if (logarithmic) {
-        value = std::log(value);
-        low = std::log(low);
-        high = std::log(high);
-    }
-    const double t = std::clamp((value - low) / (high - low), 0.0, 1.0);
-    return static_cast<std::uint8_t>(std::lround(static_cast<double>(palette_buckets - 1) * t));
-}
-
 void mix_into(std::uint64_t& key, std::uint64_t value) {
     key ^= value + 0x9E3779B97F4A7C15ULL + (key << 6) + (key >> 2);
 }
@@ -147,67 +135,6 @@ bool usable_scale(ValueRange range, bool logarithmic) {
     const double span =
         logarithmic ? std::log(range.second) - std::log(range.first) : range.second - range.first;
     return std::isfinite(span) && span > 0.0;
-}
-
-// A lap's channel series cut into at most 8192 pieces, shared among its runs (the stretches
-// between gaps of the series): a piece runs from its first sample to the one that closes it and
-// carries the first finite value among its samples before that. A piece without a value or
-// without both positions is left out, and a run of touching pieces ends there.
-ChannelPieces lap_pieces(const TrackMapLap& lap, const traces::LapSeries& series, ValueRange range,
-                         bool logarithmic) {
-    const auto& points = series.points();
-    const auto& samples = series.point_samples();
-    const auto& path = lap.path->points;
-    std::vector<traces::PointSegment> runs;
-    std::vector<std::size_t> run_lengths;
-    for (const traces::PointSegment& segment : series.segments()) {
-        const std::uint64_t end = std::min<std::uint64_t>(segment.end, points.size());
-        if (end <= segment.start)
-            continue;
-        runs.push_back({segment.start, end});
-        run_lengths.push_back(static_cast<std::size_t>(end - segment.start));
-    }
-    const std::vector<std::size_t> budget = widgets::coloured_stretch_counts(run_lengths);
-    const auto position = [&](std::uint64_t j) -> std::optional<Vec2> {
-        const std::uint64_t sample = samples[j];
-        if (sample >= path.size() || !path[sample])
-            return std::nullopt;
-        return *path[sample];
-    };
-    const auto first_value = [&](std::uint64_t from, std::uint64_t to) -> std::optional<double> {
-        for (std::uint64_t j = from; j < to; ++j)
-            if (std::isfinite(points[j].second))
-                return points[j].second;
-        return std::nullopt;
-    };
-    ChannelPieces pieces;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        bool continues = false;  // the previous piece ended where this one starts
-        for (std::size_t k = 0; k < budget[r]; ++k) {
-            const std::uint64_t first =
-                runs[r].start + widgets::coloured_stretch_start(k, budget[r], run_lengths[r]);
-            const std::uint64_t closing =
-                runs[r].start + widgets::coloured_stretch_start(k + 1, budget[r], run_lengths[r]);
-            const auto from = position(first);
-            const auto to = position(closing);
-            const auto value = first_value(first, closing);
-            if (!from || !to || !value || (logarithmic && *value <= 0.0)) {
-                if (continues)
-                    pieces.back().last_in_run = true;
-                continues = false;
-                continue;
-            }
-            if (continues)
-                pieces.back().last_in_run = false;
-            pieces.push_back({.from = *from,
-                              .to = *to,
-                              .bucket = bucket_of(*value, range, logarithmic),
-                              .first_in_run = !continues,
-                              .last_in_run = true});
-            continues = true;
-        }
-    }
-    return pieces;
 }
 
 // The laps the layout colours by the channel: the highlighted lap, the reference lap, or every
@@ -659,7 +586,7 @@ void TrackMapView::add_channel_pieces(TrackMapFrame& frame, const kui::App& app)
                       .logarithmic = saved_.logarithmic,
                       .path = lap.path.get(),
                       .pieces = std::make_shared<const ChannelPieces>(
-                          lap_pieces(lap, *series, range, saved_.logarithmic))};
+                          lap_channel_pieces(*lap.path, *series, range, saved_.logarithmic))};
         }
         lap.pieces = cached.pieces;
     }

@@ -24,6 +24,7 @@
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/best_sector_comparison.hpp"
+#include "kelvanor-desk/widgets/track_map_channel_pieces.hpp"
 #include "kelvanor-desk/widgets/track_map_geometry.hpp"
 #include "kelvanor-desk/widgets/track_map_viewport.hpp"
 #include "ui-framework/app.hpp"
@@ -41,17 +42,6 @@ class TrackMapPathCache;
 class TrackMapScreenCache;
 
 using application::records::widgets::PersistedTrackMapWidget;
-
-// A stretch of a lap between two samples, in the palette bucket of its channel value, and
-// whether it starts or ends a run of touching pieces (the lap's ends, or a gap in the recording).
-struct ChannelPiece {
-    Vec2 from{};
-    Vec2 to{};
-    std::uint8_t bucket = 0;
-    bool first_in_run = true;
-    bool last_in_run = true;
-};
-using ChannelPieces = std::vector<ChannelPiece>;
 
 // One drawn lap of the frame: its path, colour and where its car is at the cursor.
 struct TrackMapLap {
