@@ -78,11 +78,4 @@ TraceChannelState ChannelTrace::channel_state() const {
                                             : TraceChannelState::available;
 }
 
-std::optional<std::string> blank_trace_reason(const std::optional<ChannelTrace>& trace,
-                                              bool on_lap_axis) {
-    if (!trace)
-        return std::string(no_channel_text);
-    return blank_trace_reason(*trace, on_lap_axis);
-}
-
 }  // namespace kelvanor::desk::traces

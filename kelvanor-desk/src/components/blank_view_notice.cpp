@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/canvas.hpp"
@@ -17,20 +16,6 @@
 namespace kelvanor::desk {
 
 namespace design = orsolt::ui::design;
-
-std::optional<std::string> trace_blank_reason(const traces::ChannelTrace& trace,
-                                              const kui::App& app, bool on_lap_axis) {
-    if (auto failure = library_script_failure(trace.channel(), app))
-        return failure;
-    return traces::blank_trace_reason(trace, on_lap_axis);
-}
-
-std::optional<std::string> trace_blank_reason(const std::optional<traces::ChannelTrace>& trace,
-                                              const kui::App& app, bool on_lap_axis) {
-    if (!trace)
-        return traces::blank_trace_reason(trace, on_lap_axis);
-    return trace_blank_reason(*trace, app, on_lap_axis);
-}
 
 std::vector<std::string> blank_view_reasons(const kui::App& app,
                                             const std::vector<std::optional<std::string>>& traces,

@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
-#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/widgets/sector_outline_segments.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
@@ -131,22 +129,6 @@ std::vector<std::vector<Vec2>> track_sector_pieces(const telemetry::Track& track
     return pieces;
 }
 
-namespace {
-
-// The cursor goes to where the sector starts on its axis, in the laps just shown; nothing moves
-// without such a place.
-void move_cursor_to_sector(std::size_t sector, kui::App& app) {
-    const auto span = sector_span(app, sector);
-    const auto* cursor = app.try_global<CursorEntity>();
-    if (!span || !cursor)
-        return;
-    app.update(cursor->entity, [&](CursorState& state, CursorContext& cx) {
-        set_value(state, cx, span->first, 0);
-    });
-}
-
-}  // namespace
-
 bool swap_in_sector(const BestSectorComparison& comparison, std::size_t sector, kui::App& app) {
     if (sector >= comparison.sectors.size())
         return false;
@@ -188,7 +170,6 @@ bool swap_in_sector(const BestSectorComparison& comparison, std::size_t sector, 
             }
         }
     });
-    move_cursor_to_sector(sector, app);
     app.refresh_windows();
     return true;
 }

@@ -58,7 +58,7 @@ void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransfo
     const float line_px = nested ? style.nested_line_px : style.channel_px;
     // A channel line inside a ribbon of the lap's colour tells the nested laps apart. Outside
     // the nested layout only the coloured pieces are drawn: where the channel has no value the
-    // map shows nothing, and the map's notice says why when the channel cannot be drawn at all.
+    // map shows nothing.
     if (nested) {
         const ScreenPoints& points =
             screen.points(lap.lap.identity, lap.path, transform, window.scale_factor(), shift);
@@ -93,14 +93,19 @@ std::vector<float> nested_shifts(const TrackMapFrame& frame, const MapPaintStyle
     return shifts;
 }
 
-// The laps in the order they are painted: the frame's drawing order, else as listed.
-std::vector<std::size_t> paint_order(const TrackMapFrame& frame) {
-    if (frame.paint_order.size() == frame.laps.size())
-        return frame.paint_order;
+// The laps as the selection lists them.
+std::vector<std::size_t> listed_order(const TrackMapFrame& frame) {
     std::vector<std::size_t> listed(frame.laps.size());
     for (std::size_t i = 0; i < listed.size(); ++i)
         listed[i] = i;
     return listed;
+}
+
+// The laps in the order they are painted: the frame's drawing order, else as listed.
+std::vector<std::size_t> paint_order(const TrackMapFrame& frame) {
+    if (frame.paint_order.size() == frame.laps.size())
+        return frame.paint_order;
+    return listed_order(frame);
 }
 
 // The cars at the hover first, faint, under every lap's car at the cursor, outlined; a nested
@@ -140,12 +145,16 @@ void paint_best_sectors(kui::Window& window, const TrackMapFrame& frame,
         return;
     const std::vector<std::vector<Vec2>>& pieces = *frame.sector_pieces;
     const kui::Hsla outline = design::design_color("panel").opacity(0.35F);
-    for (std::size_t s = 0; s < pieces.size() && s < frame.sector_colours.size(); ++s) {
-        const auto points = piece_points(pieces[s], transform);
-        stroke_runs(window, points, outline, style.sector_outline_px, clip);
-        stroke_runs(window, shortened_run(points, style.sector_gap_px / 2.0F),
+    const std::size_t sectors = std::min(pieces.size(), frame.sector_colours.size());
+    // Every outline first: a sector's outline runs up to its boundary and would cover the
+    // shortened end of the band before it where the track bends there.
+    for (std::size_t s = 0; s < sectors; ++s)
+        stroke_runs(window, piece_points(pieces[s], transform), outline, style.sector_outline_px,
+                    clip);
+    for (std::size_t s = 0; s < sectors; ++s)
+        stroke_runs(window,
+                    shortened_run(piece_points(pieces[s], transform), style.sector_gap_px / 2.0F),
                     frame.sector_colours[s], style.sector_px, clip);
-    }
     if (frame.hovered_sector && *frame.hovered_sector < pieces.size()) {
         // Shortened by the same gap as its band, so that the halo stays within the sector.
         const auto points = shortened_run(piece_points(pieces[*frame.hovered_sector], transform),
@@ -166,7 +175,8 @@ void paint_paths(kui::Window& window, const TrackMapFrame& frame, std::optional<
     TrackMapScreenCache& screen = frame.screen ? *frame.screen : own;
     const bool nested = style.channel_mode && style.nested && !only;
     const auto shifts = nested_shifts(frame, style, nested);
-    for (const std::size_t i : paint_order(frame)) {
+    // Lap bands lie in selection order; channel colours paint the highlighted lap over the rest.
+    for (const std::size_t i : style.channel_mode ? paint_order(frame) : listed_order(frame)) {
         if (only && *only != i)
             continue;
         if (style.channel_mode)

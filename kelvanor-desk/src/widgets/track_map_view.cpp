@@ -12,15 +12,14 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/components/library_redraw.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
-#include "kelvanor-desk/widgets/coloured_stretches.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
+#include "kelvanor-desk/widgets/track_map_channel_pieces.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_path_cache.hpp"
@@ -52,12 +51,25 @@ const SelectedLaps& selection(const kui::App& app) {
     return app.global<SelectedLapsEntity>().entity.read(app);
 }
 
-// Where the lap's car is at cursor-axis `x`, with its marker's angle.
-std::optional<std::pair<Vec2, double>> car_at(const TrackMapLap& lap, double x,
-                                              const CursorState& cursor,
+// Where the lap reaches position `x` of the cursor's axis.
+std::optional<double> axis_position_in(const TrackMapLap& lap, CursorAxis axis, double x) {
+    return lap.view->position_at(lap_axis_of(axis), x - lap.axis_offset);
+}
+
+// Where in the lap the cursor stands: at the lap time the cursor jumped to in this very lap,
+// which a place on the axis may not tell apart (a car standing still passes one distance for a
+// while), else where the lap reaches the cursor's axis position.
+std::optional<double> cursor_position_in(const TrackMapLap& lap, const CursorState& cursor) {
+    if (cursor.anchor && cursor.anchor->lap == lap.lap.identity)
+        return lap.view->position_at(telemetry::LapAxis::Time, cursor.anchor->value);
+    return axis_position_in(lap, cursor.axis, cursor.value);
+}
+
+// Where the lap's car is at lap position `position`, with its marker's angle.
+std::optional<std::pair<Vec2, double>> car_at(const TrackMapLap& lap,
+                                              std::optional<double> position,
                                               const telemetry::LocalFrame& plane,
                                               GpsSensorOffset sensor) {
-    const auto position = lap.view->position_at(lap_axis_of(cursor.axis), x - lap.axis_offset);
     if (!position)
         return std::nullopt;
     // A nested lap's car runs along the line its path lies on.
@@ -72,18 +84,6 @@ std::optional<std::pair<Vec2, double>> car_at(const TrackMapLap& lap, double x,
     if (!point)
         return std::nullopt;
     return std::pair{*point, marker_angle(lap.view->heading_at(*position))};
-}
-
-std::uint8_t bucket_of(double value, ValueRange range, bool logarithmic) {
-    double low = range.first;
-    double high = range.second;
-    if (logarithmic) {
-        value = std::log(value);
-        low = std::log(low);
-        high = std::log(high);
-    }
-    const double t = std::clamp((value - low) / (high - low), 0.0, 1.0);
-    return static_cast<std::uint8_t>(std::lround(static_cast<double>(palette_buckets - 1) * t));
 }
 
 void mix_into(std::uint64_t& key, std::uint64_t value) {
@@ -135,67 +135,6 @@ bool usable_scale(ValueRange range, bool logarithmic) {
     const double span =
         logarithmic ? std::log(range.second) - std::log(range.first) : range.second - range.first;
     return std::isfinite(span) && span > 0.0;
-}
-
-// A lap's channel series cut into at most 8192 pieces, shared among its runs (the stretches
-// between gaps of the series): a piece runs from its first sample to the one that closes it and
-// carries the first finite value among its samples before that. A piece without a value or
-// without both positions is left out, and a run of touching pieces ends there.
-ChannelPieces lap_pieces(const TrackMapLap& lap, const traces::LapSeries& series, ValueRange range,
-                         bool logarithmic) {
-    const auto& points = series.points();
-    const auto& samples = series.point_samples();
-    const auto& path = lap.path->points;
-    std::vector<traces::PointSegment> runs;
-    std::vector<std::size_t> run_lengths;
-    for (const traces::PointSegment& segment : series.segments()) {
-        const std::uint64_t end = std::min<std::uint64_t>(segment.end, points.size());
-        if (end <= segment.start)
-            continue;
-        runs.push_back({segment.start, end});
-        run_lengths.push_back(static_cast<std::size_t>(end - segment.start));
-    }
-    const std::vector<std::size_t> budget = widgets::coloured_stretch_counts(run_lengths);
-    const auto position = [&](std::uint64_t j) -> std::optional<Vec2> {
-        const std::uint64_t sample = samples[j];
-        if (sample >= path.size() || !path[sample])
-            return std::nullopt;
-        return *path[sample];
-    };
-    const auto first_value = [&](std::uint64_t from, std::uint64_t to) -> std::optional<double> {
-        for (std::uint64_t j = from; j < to; ++j)
-            if (std::isfinite(points[j].second))
-                return points[j].second;
-        return std::nullopt;
-    };
-    ChannelPieces pieces;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        bool continues = false;  // the previous piece ended where this one starts
-        for (std::size_t k = 0; k < budget[r]; ++k) {
-            const std::uint64_t first =
-                runs[r].start + widgets::coloured_stretch_start(k, budget[r], run_lengths[r]);
-            const std::uint64_t closing =
-                runs[r].start + widgets::coloured_stretch_start(k + 1, budget[r], run_lengths[r]);
-            const auto from = position(first);
-            const auto to = position(closing);
-            const auto value = first_value(first, closing);
-            if (!from || !to || !value || (logarithmic && *value <= 0.0)) {
-                if (continues)
-                    pieces.back().last_in_run = true;
-                continues = false;
-                continue;
-            }
-            if (continues)
-                pieces.back().last_in_run = false;
-            pieces.push_back({.from = *from,
-                              .to = *to,
-                              .bucket = bucket_of(*value, range, logarithmic),
-                              .first_in_run = !continues,
-                              .last_in_run = true});
-            continues = true;
-        }
-    }
-    return pieces;
 }
 
 // The laps the layout colours by the channel: the highlighted lap, the reference lap, or every
@@ -276,14 +215,19 @@ PanelGrid panel_grid(std::size_t panels) {
     return {columns, (n + columns - 1) / columns};
 }
 
+void TrackMapView::start_on_current_track(const kui::App& app) {
+    seen_track_ = current_track_handle(app);
+    viewport_.rotation = map_rotation(saved_, app);
+}
+
 kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
                                                const PersistedTrackMapWidget& saved) {
     auto entity = app.new_entity<TrackMapView>([&](kui::Context<TrackMapView>& cx) {
         TrackMapView view;
         view.saved_ = saved;
-        view.recentre_requested_ = saved.following_car;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.satellite_layer_ = make_satellite_layer(app);
+        view.start_on_current_track(app);
         view.saved_.satellite_visible = view.saved_.satellite_visible && view.satellite_layer_;
         view.rebuild_trace(app);
         view.subscriptions_ = observe_laps(cx);
@@ -321,9 +265,9 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
     auto entity = app.new_entity<TrackMapView>([&](kui::Context<TrackMapView>& cx) {
         TrackMapView view;
         view.saved_ = saved;
-        view.recentre_requested_ = saved.following_car;
         view.environment_ = std::move(environment);
         view.satellite_layer_ = make_satellite_layer(app);
+        view.start_on_current_track(app);
         view.saved_.satellite_visible = view.saved_.satellite_visible && view.satellite_layer_;
         // The built trace becomes the live one; the empty trace it displaces holds nothing.
         if (channel && saved.color_mode == TrackMapColorMode::channel && saved.channel &&
@@ -409,8 +353,11 @@ void TrackMapView::set_saved(const PersistedTrackMapWidget& saved) {
     };
     const bool trace_changed =
         saved.color_mode != saved_.color_mode || channel_of(saved) != channel_of(saved_);
-    // Turning "follow car" on brings the car into the middle at once.
-    if (saved.following_car && !saved_.following_car)
+    // Turning "follow car" on brings the car into the middle at once; so does another layout
+    // (which decides the lap followed) or another orientation while following.
+    if (saved.following_car &&
+        (!saved_.following_car || saved.channel_layout != saved_.channel_layout ||
+         saved.orientation != saved_.orientation))
         recentre_requested_ = true;
     caches_outdated_ = caches_outdated_ || !same_colouring(saved, saved_);
     saved_ = saved;
@@ -433,6 +380,10 @@ traces::ChannelTrace TrackMapView::install_channel_trace(const PersistedTrackMap
         return prepared;
     }
     saved_ = saved;
+    // The pieces and ranges were cut from the displaced trace, whose version counter the new
+    // one may well repeat: they go with it.
+    caches_outdated_ = true;
+    lap_ranges_.reset();
     return widgets::install_prepared_trace(channel_trace_, std::move(prepared), *saved.channel,
                                            cx.app(), *environment_);
 }
@@ -562,12 +513,13 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
         drawn.painted =
             !channel_mode || colours_lap(saved_.channel_layout, lap, highlighted, reference);
         if (drawn.painted) {
-            if (const auto car = car_at(drawn, cursor.value, cursor, *plane_, sensor))
+            if (const auto car = car_at(drawn, cursor_position_in(drawn, cursor), *plane_, sensor))
                 std::tie(drawn.car, drawn.car_angle) = *car;
-            if (const auto car = cursor.hover
-                                     ? car_at(drawn, cursor.hover->value, cursor, *plane_, sensor)
-                                     : std::nullopt)
-                std::tie(drawn.hover_car, drawn.hover_angle) = *car;
+            if (cursor.hover)
+                if (const auto car =
+                        car_at(drawn, axis_position_in(drawn, cursor.axis, cursor.hover->value),
+                               *plane_, sensor))
+                    std::tie(drawn.hover_car, drawn.hover_angle) = *car;
         }
         frame->extent.add(extent);
         frame->laps.push_back(std::move(drawn));
@@ -581,8 +533,13 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
 
 void TrackMapView::add_channel_pieces(TrackMapFrame& frame, const kui::App& app) {
     std::vector<TrackMapLap>& laps = frame.laps;
-    if (!channel_trace_)
+    if (!channel_trace_) {
+        // A map not yet given a channel colours nothing, but its legend shows the range a
+        // channel would start from.
+        if (saved_.color_mode == TrackMapColorMode::channel)
+            frame.value_range = track_map_value_range(saved_, {});
         return;
+    }
     traces::ChannelTrace& trace = *channel_trace_;
     trace.refresh_unless_gated();
     // The trace's copy of a library script that no longer loads would colour the paths as the
@@ -629,7 +586,7 @@ void TrackMapView::add_channel_pieces(TrackMapFrame& frame, const kui::App& app)
                       .logarithmic = saved_.logarithmic,
                       .path = lap.path.get(),
                       .pieces = std::make_shared<const ChannelPieces>(
-                          lap_pieces(lap, *series, range, saved_.logarithmic))};
+                          lap_channel_pieces(*lap.path, *series, range, saved_.logarithmic))};
         }
         lap.pieces = cached.pieces;
     }
@@ -804,12 +761,13 @@ std::optional<std::size_t> TrackMapView::followed_lap(const kui::App& app) const
                 return i;
         return std::nullopt;
     };
-    const bool channel = saved_.color_mode == TrackMapColorMode::channel && saved_.channel &&
-                         saved_.channel->channel;
-    if (channel && saved_.channel_layout == TrackMapChannelLayout::highlighted) {
+    const bool channel_mode = saved_.color_mode == TrackMapColorMode::channel;
+    // The highlighted layout draws the highlighted lap alone, with a channel or without one.
+    if (channel_mode && saved_.channel_layout == TrackMapChannelLayout::highlighted) {
         const auto highlighted = highlighted_lap(selection(app));
         return highlighted ? index_of(highlighted->id()) : std::nullopt;
     }
+    const bool channel = channel_mode && saved_.channel && saved_.channel->channel;
     if (channel && (saved_.channel_layout == TrackMapChannelLayout::nested ||
                     saved_.channel_layout == TrackMapChannelLayout::multiple))
         return laps.empty() ? std::nullopt : std::optional<std::size_t>(0);
@@ -896,10 +854,10 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
         };
     }
 
-    auto grid_element = kui::div().flex().flex_col().size_full().gap(kui::px(2));
+    // The panels fill their cells edge to edge: each one's lap frame marks where it ends.
+    auto grid_element = kui::div().flex().flex_col().size_full();
     for (std::size_t row = 0; row < grid.rows; ++row) {
-        auto cells =
-            kui::div().flex().flex_row().flex_1().w_full().min_h(kui::px(0)).gap(kui::px(2));
+        auto cells = kui::div().flex().flex_row().flex_1().w_full().min_h(kui::px(0));
         for (std::size_t column = 0; column < grid.columns; ++column) {
             const std::size_t i = row * grid.columns + column;
             auto cell = kui::div().flex_1().h_full().relative_position().overflow_hidden();
@@ -1016,13 +974,6 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     // A turned map shows where north is.
     if (auto compass = compass_badge(viewport_.rotation))
         surface.child(std::move(*compass));
-    // A channel that cannot be drawn colours no stretch of any lap: the map says why.
-    if (saved_.color_mode == TrackMapColorMode::channel)
-        if (auto notice =
-                blank_view_notice(blank_view_reasons(app, {trace_blank_reason(channel_trace_, app)},
-                                                     BlankWhen::any_trace_blank),
-                                  "track-map-blank"))
-            surface.child(std::move(*notice));
     auto body = kui::div()
                     .flex()
                     .flex_row()

@@ -1,6 +1,6 @@
-// The plot and the track map say why when they can draw nothing: the laps' files lack their
-// channel, or no track gives the laps the track distance the axis shows; they say nothing while
-// they draw. The scatter and the histogram draw an empty plot then and say nothing at all.
+// The plot says why when it can draw nothing: the laps' files lack its channel, or no track gives
+// the laps the track distance the axis shows; it says nothing while it draws. The scatter and the
+// histogram draw an empty plot then, and the track map no coloured line, saying nothing.
 
 #include <gtest/gtest.h>
 
@@ -163,20 +163,19 @@ INSTANTIATE_TEST_SUITE_P(
                   Surroundings::with_track,
                   CursorAxis::track_distance,
                   {{"No laps", 1}}},
-        // The logger recorded neither pedals nor g-forces: the plot and the map name what they
-        // lack.
+        // The logger recorded neither pedals nor g-forces: the plot names what it lacks.
         BlankCase{"missing_channels",
                   traces::test::vbo_laps,
                   Surroundings::with_track,
                   CursorAxis::time,
-                  {{unavailable("Brake"), 2}, {"No laps", 1}}},
-        // Laps found without a track have no track distance: the plot and the map drawn on it
-        // say so, the histogram counts their values all the same.
+                  {{unavailable("Brake"), 1}, {"No laps", 1}}},
+        // Laps found without a track have no track distance: the plot drawn on it says so, the
+        // histogram counts their values all the same.
         BlankCase{"no_track",
                   amg_laps_without_track,
                   Surroundings::without_track,
                   CursorAxis::track_distance,
-                  {{std::string(no_track_distance_text), 2}, {"No laps", 1}}},
+                  {{std::string(no_track_distance_text), 1}, {"No laps", 1}}},
         // On time the same laps draw everywhere.
         BlankCase{"no_track_on_time",
                   amg_laps_without_track,

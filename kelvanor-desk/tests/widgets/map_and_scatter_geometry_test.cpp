@@ -1,12 +1,14 @@
 // Fitting a track map into its panel, finding the track point under the pointer, the panel grid,
-// and the scatter's pairing of two series.
+// the pieces a lap's channel colours it in, and the scatter's pairing of two series.
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/track_map_channel_pieces.hpp"
 #include "kelvanor-desk/widgets/track_map_geometry.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 
@@ -76,6 +78,56 @@ traces::LapSeries series(std::vector<std::optional<double>> positions,
     traces::LapSeries s;
     EXPECT_TRUE(s.append_chunk(chunk));
     return s;
+}
+
+// A lap whose channel has no value for a few samples is coloured up to the first of them, in the
+// last value before it, as the recording runs on unbroken to it; a break in the recording there,
+// or no place for that sample, ends the line on the last valued sample.
+struct Piece {
+    double from, to;
+    int bucket;
+    bool first, last;
+    friend bool operator==(const Piece&, const Piece&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Piece& p) {
+        return out << p.from << "-" << p.to << " in " << p.bucket << (p.first ? " first" : "")
+                   << (p.last ? " last" : "");
+    }
+};
+
+TEST(TrackMapChannelPieces, ALineReachesTheFirstSampleWithoutAValueUnlessTheRecordingBreaks) {
+    // Values 1 and 9 of 0 to 10 in buckets 5 and 42 of 48; 5 in bucket 24.
+    const Piece first_value{0, 10, 5, true, true};
+    const Piece values_back{40, 50, 24, true, true};
+    struct Case {
+        const char* name;
+        bool breaks_there;
+        bool placed_there;
+        std::vector<Piece> pieces;
+    };
+    const Case cases[] = {
+        {"unbroken",
+         false,
+         true,
+         {{0, 10, 5, true, false}, {10, 20, 42, false, true}, values_back}},
+        {"a break in the recording", true, true, {first_value, values_back}},
+        {"no place for the sample", false, false, {first_value, values_back}},
+    };
+    for (const Case& c : cases) {
+        LapPath path;
+        for (int i = 0; i < 6; ++i) {
+            path.positions.push_back(i);
+            path.points.emplace_back(Vec2{10.0 * i, 0.0});
+            path.breaks.push_back(false);
+        }
+        path.breaks[2] = c.breaks_there;
+        if (!c.placed_there)
+            path.points[2].reset();
+        const auto lap = series({0, 1, 2, 3, 4, 5}, {1.0, 9.0, std::nullopt, std::nullopt, 5, 6});
+        std::vector<Piece> cut;
+        for (const ChannelPiece& p : lap_channel_pieces(path, lap, {0.0, 10.0}, false))
+            cut.push_back({p.from.x, p.to.x, p.bucket, p.first_in_run, p.last_in_run});
+        EXPECT_EQ(cut, c.pieces) << c.name;
+    }
 }
 
 TEST(ScatterGeometry, SeriesArePairedOnlyAtSamplesBothHave) {

@@ -249,42 +249,20 @@ constexpr std::string_view blank_map_document = R"({
   ]
 })";
 
-// Narrower still, as one of five widgets on a page squeezed beside the video: a view's reasons
-// break between words only, and a word that cannot fit even in the smallest type ends in an
-// ellipsis, never goes on as a fragment on the next line ("Chann" / "el").
+// Narrower still, as one of five widgets on a page squeezed beside the video: a map without its
+// channel's values colours no lap, with nothing written over it, only its title above it.
 struct NarrowestRow : NarrowRow {
     std::string_view document() const override { return blank_map_document; }
 };
 
-TEST_P(NarrowestRow, AViewsReasonsBreakOnlyBetweenWords) {
+TEST_P(NarrowestRow, AMapWithoutItsChannelDrawsNoTextUnderItsTitle) {
     EXPECT_TRUE(testing::save_screenshot(
         window(), app,
         "narrowest_widgets_" + std::to_string(static_cast<int>(GetParam())) + ".png"));
     const auto panel = card("G-Forces");
-    ASSERT_TRUE(panel.has_value());
-    const std::string reasons = " Lateral G: Channel is unavailable in this outing ";
-    constexpr std::string_view ellipsis = "\u2026";
-    std::size_t lines = 0;
-    for (const TextBox& t : texts_in(*panel)) {
-        if (t.bounds.top() < panel->top() + 24.0F)
-            continue;  // the title
-        ++lines;
-        EXPECT_TRUE(inside(t.bounds, *panel)) << '"' << t.text << "\" is cut";
-        std::size_t at = 0;
-        while (at < t.text.size()) {
-            const std::size_t end = std::min(t.text.find(' ', at), t.text.size());
-            std::string word = t.text.substr(at, end - at);
-            at = end + 1;
-            if (word.ends_with(ellipsis))
-                EXPECT_NE(reasons.find(' ' + word.substr(0, word.size() - ellipsis.size())),
-                          std::string::npos)
-                    << '"' << word << "\" cuts no word of the reasons at its end";
-            else
-                EXPECT_NE(reasons.find(' ' + word + ' '), std::string::npos)
-                    << '"' << word << "\" in \"" << t.text << "\" is no whole word";
-        }
-    }
-    EXPECT_GE(lines, 1U) << "the map says why it is blank";
+    ASSERT_TRUE(panel.has_value()) << "the widget is drawn";
+    for (const TextBox& t : texts_in(*panel))
+        EXPECT_LT(t.bounds.top(), panel->top() + 24.0F) << '"' << t.text << "\" is drawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, NarrowestRow, ::testing::Values(330.0F, 270.0F, 200.0F, 150.0F));

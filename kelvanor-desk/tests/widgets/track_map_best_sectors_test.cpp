@@ -283,15 +283,13 @@ TEST_F(BestSectorsMap, ASectorSwapMakesSideBsLapTheReferenceAndSideAsTheHighligh
     widgets::BestSectorComparison comparison;
     comparison.sectors = {{side(0), side(1)}};
     app.update(app.global<CursorEntity>().entity,
-               [](CursorState& c, CursorContext& cx) { set_value(c, cx, 12345.0, 0); });
+               [](CursorState& c, CursorContext& cx) { set_value(c, cx, 1234.0, 0); });
+    const double cursor_before = cursor().value;
     ASSERT_TRUE(widgets::swap_in_sector(comparison, 0, app));
     draw();
     EXPECT_EQ(selection().reference->id(), lap(1).id());
     EXPECT_EQ(highlighted_lap(selection())->id(), lap(0).id());
-    // The cursor went to where the sector starts in the new reference lap.
-    const auto span = sector_span(app, 0);
-    ASSERT_TRUE(span);
-    EXPECT_DOUBLE_EQ(cursor().value, span->first);
+    EXPECT_EQ(cursor().value, cursor_before) << "the swap leaves the cursor where it was";
     EXPECT_EQ(selection().entries.size(), 2U) << "both laps were listed already";
     // A sector outside the comparison, or one without a lap on a side, changes nothing.
     EXPECT_FALSE(widgets::swap_in_sector(comparison, 1, app));

@@ -20,6 +20,7 @@
 #include "kelvanor-desk/widgets/track_map_palette.hpp"
 #include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_app.hpp"
@@ -63,22 +64,30 @@ struct SpeedMapOnTwoLaps : WidgetRowOnRealLaps {
         return widget_views<widgets::TrackMapView>(page->read(app), app).front();
     }
     // The widget's saved form changed, as its settings panel changes it.
-    void show(wr::TrackMapChannelLayout layout) {
+    // Any change of the widget's saved form, which it hands its view as it draws.
+    void change_saved(const std::function<void(wr::PersistedTrackMapWidget&)>& change) {
         for (const PageRow& row : page->read(app).rows)
             if (row.widgets)
                 for (const auto& widget : row.widgets->read(app).widgets)
                     app.update(widget, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
                         if (auto* map = std::get_if<wr::PersistedTrackMapWidget>(&w.saved.value);
                             map && map->color_mode == wr::TrackMapColorMode::channel) {
-                            map->channel_layout = layout;
+                            change(*map);
                             cx.notify();
                         }
                     });
+    }
+    // The same, drawn.
+    void edit(const std::function<void(wr::PersistedTrackMapWidget&)>& change) {
+        change_saved(change);
         // The widget hands its view the new form as it draws; then the view draws with it.
         for (int i = 0; i < 3; ++i) {
             test_app.run_until_parked();
             test_app.draw(handle);
         }
+    }
+    void show(wr::TrackMapChannelLayout layout) {
+        edit([layout](wr::PersistedTrackMapWidget& map) { map.channel_layout = layout; });
         // Drawn until every painted lap has its coloured pieces.
         for (int i = 0; i < 400 && !coloured(); ++i) {
             test_app.run_until_parked();
@@ -186,6 +195,184 @@ TEST_F(SpeedMapOnTwoLaps, EachLapsCarStaysInsideItsFramedPanel) {
         }
     }
     EXPECT_GT(cars, 0U) << "the cars are drawn";
+}
+
+// The same map saved with "follow car" on, over the laps without a track (the map then keeps
+// north up whichever way it is turned), its cursor on the distance driven.
+struct FollowingSpeedMap : SpeedMapOnTwoLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = SpeedMapOnTwoLaps::page_record();
+        auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.front().value);
+        std::get<wr::PersistedTrackMapWidget>(row.widgets.front().value).following_car = true;
+        return record;
+    }
+    // The followed lap's car on the screen, from the centre of the map's panel.
+    std::optional<kui::Point> followed_car_from_centre() {
+        const widgets::TrackMapFrame& frame = map().read(app).frame();
+        const auto followed = map().read(app).followed_lap(app);
+        if (!followed || !frame.laps[*followed].car || frame.panels.empty())
+            return std::nullopt;
+        const widgets::TrackMapPanel& panel = frame.panels.front();
+        const kui::Point car = panel.transform.to_screen(*frame.laps[*followed].car);
+        return kui::Point{car.x - panel.bounds.center().x, car.y - panel.bounds.center().y};
+    }
+    void pan_away() {
+        const kui::Point start = map().read(app).frame().panels.front().bounds.center();
+        const kui::Point end{start.x + 60, start.y + 40};
+        kui::Window& window = test_app.window(handle);
+        window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::right, start, {}, 1});
+        window.dispatch_mouse_move(kui::MouseMoveEvent{end, kui::MouseButton::right, {}});
+        window.dispatch_mouse_up(kui::MouseUpEvent{kui::MouseButton::right, end, {}, 1});
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+};
+
+// A followed map panned away brings the followed car back into the middle when another layout
+// picks another lap to follow, or when it is turned another way, even where the turn changes
+// nothing.
+TEST_F(FollowingSpeedMap, ALayoutOrOrientationChangeBringsTheFollowedCarBack) {
+    const auto selected = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app));
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        set_reference(s, cx, selected.back(), 0);
+        highlight_lap(s, cx, selected.front().id());
+    });
+    app.update(app.global<CursorEntity>().entity,
+               [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::distance); });
+    track_state::set_track(std::nullopt, false, false, app);
+    // Near the start, where the out lap has a car too.
+    move_cursor(50.0);
+    struct Change {
+        const char* name;
+        std::function<void(wr::PersistedTrackMapWidget&)> apply;
+        std::uint64_t followed;
+    };
+    const Change changes[] = {
+        {"the reference layout",
+         [](wr::PersistedTrackMapWidget& m) {
+             m.channel_layout = wr::TrackMapChannelLayout::reference;
+         },
+         selected.back().id()},
+        {"north up",
+         [](wr::PersistedTrackMapWidget& m) { m.orientation = wr::TrackMapOrientation::north_up; },
+         selected.back().id()},
+        {"the highlighted layout",
+         [](wr::PersistedTrackMapWidget& m) {
+             m.channel_layout = wr::TrackMapChannelLayout::highlighted;
+         },
+         selected.front().id()},
+        {"turned with the track",
+         [](wr::PersistedTrackMapWidget& m) { m.orientation = wr::TrackMapOrientation::track; },
+         selected.front().id()},
+    };
+    for (const Change& change : changes) {
+        pan_away();
+        const auto panned = followed_car_from_centre();
+        ASSERT_TRUE(panned) << change.name;
+        ASSERT_GT(std::hypot(panned->x, panned->y), 20.0F) << change.name;
+        edit(change.apply);
+        const auto followed = map().read(app).followed_lap(app);
+        ASSERT_TRUE(followed) << change.name;
+        EXPECT_EQ(map().read(app).frame().laps[*followed].lap.identity, change.followed)
+            << change.name;
+        const auto car = followed_car_from_centre();
+        ASSERT_TRUE(car) << change.name;
+        EXPECT_NEAR(car->x, 0.0F, 1.0F) << change.name;
+        EXPECT_NEAR(car->y, 0.0F, 1.0F) << change.name;
+    }
+}
+
+// The highlighted layout draws the highlighted lap alone even before it is given a channel:
+// that lap's car is the one followed, never a reference lap that is not drawn.
+TEST_F(FollowingSpeedMap, WithoutAChannelTheHighlightedLayoutFollowsTheHighlightedLap) {
+    edit([](wr::PersistedTrackMapWidget& m) { m.channel->channel.reset(); });
+    const auto selected = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app));
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        set_reference(s, cx, selected.back(), 0);
+        highlight_lap(s, cx, selected.front().id());
+    });
+    move_cursor(50.0);
+    const auto followed = map().read(app).followed_lap(app);
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(map().read(app).frame().laps[*followed].lap.identity, selected.front().id());
+    const auto car = followed_car_from_centre();
+    ASSERT_TRUE(car) << "the highlighted lap's car is drawn";
+    EXPECT_NEAR(car->x, 0.0F, 1.0F);
+    EXPECT_NEAR(car->y, 0.0F, 1.0F);
+}
+
+// A cursor that jumped to a lap time in one lap puts that lap's car at the place of that time,
+// whatever place its axis position names; the other laps' cars stand at the axis position.
+TEST_F(SpeedMapOnTwoLaps, ACursorJumpedIntoALapPutsItsCarAtTheLapTimeItJumpedTo) {
+    show(wr::TrackMapChannelLayout::multiple);
+    // Near the start of the distance driven, where the out lap has a car too.
+    app.update(app.global<CursorEntity>().entity,
+               [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::distance); });
+    move_cursor(40.0);
+    const auto car_of = [&](std::size_t i) { return map().read(app).frame().laps.at(i).car; };
+    const widgets::TrackMapLap& jumped = map().read(app).frame().laps.at(1);
+    const std::uint64_t identity = jumped.lap.identity;
+    const auto position =
+        jumped.view->position_at(lap_axis_of(cursor().axis), 40.0 - jumped.axis_offset);
+    ASSERT_TRUE(position);
+    const auto lap_time = jumped.view->time_at(*position);
+    ASSERT_TRUE(lap_time);
+    const auto there = car_of(1);
+    ASSERT_TRUE(there);
+    move_cursor(80.0);
+    const auto other_at_80 = car_of(0);
+    ASSERT_TRUE(car_of(1) && std::hypot(car_of(1)->x - there->x, car_of(1)->y - there->y) > 5.0)
+        << "the axis positions lie apart on the lap";
+
+    app.update(app.global<CursorEntity>().entity, [&](CursorState& c, CursorContext& cx) {
+        jump_to_lap_point(c, cx, 80.0, identity, *lap_time);
+    });
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    const auto jumped_car = car_of(1);
+    ASSERT_TRUE(jumped_car);
+    EXPECT_NEAR(jumped_car->x, there->x, 1e-6);
+    EXPECT_NEAR(jumped_car->y, there->y, 1e-6);
+    ASSERT_TRUE(car_of(0) && other_at_80);
+    EXPECT_NEAR(car_of(0)->x, other_at_80->x, 1e-6) << "another lap keeps to the axis";
+    EXPECT_NEAR(car_of(0)->y, other_at_80->y, 1e-6);
+}
+
+// The per-lap panels share the map between them edge to edge, with no gap between them.
+TEST_F(SpeedMapOnTwoLaps, ThePerLapPanelsTouch) {
+    show(wr::TrackMapChannelLayout::multiple);
+    const auto& panels = map().read(app).frame().panels;
+    ASSERT_EQ(panels.size(), 2U);
+    const kui::Bounds left = panels[0].bounds;
+    const kui::Bounds right = panels[1].bounds;
+    EXPECT_GT(left.size.width, 0.0F);
+    EXPECT_NEAR(left.right(), right.left(), 0.01F);
+    EXPECT_NEAR(left.top(), right.top(), 0.01F);
+    EXPECT_NEAR(left.size.height, right.size.height, 0.01F);
+}
+
+// A map in channel colours not yet given a channel still shows its legend, without a name: the
+// range a channel would start from, (0, 1), or (-1, 1) with a diverging palette.
+TEST_F(SpeedMapOnTwoLaps, WithoutAChannelTheLegendShowsTheStartingRange) {
+    const auto texts = [&] {
+        std::vector<std::string> out;
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            out.emplace_back(line->line.text());
+        return out;
+    };
+    const auto shows = [&](std::string_view text) {
+        const std::vector<std::string> drawn = texts();
+        return std::ranges::find(drawn, text) != drawn.end();
+    };
+    edit([](wr::PersistedTrackMapWidget& m) { m.channel->channel.reset(); });
+    EXPECT_EQ(map().read(app).frame().value_range, std::pair(0.0, 1.0));
+    EXPECT_TRUE(shows("1.00") && shows("0.00"));
+    edit([](wr::PersistedTrackMapWidget& m) { m.palette = wr::TrackMapPalette::diverging; });
+    EXPECT_EQ(map().read(app).frame().value_range, std::pair(-1.0, 1.0));
+    EXPECT_TRUE(shows("-1.00"));
+    edit([](wr::PersistedTrackMapWidget& m) { m.show_legend = false; });
+    EXPECT_FALSE(shows("-1.00")) << "a hidden legend";
 }
 
 // Whichever lap is highlighted is painted last, over the others.
@@ -303,6 +490,59 @@ TEST_F(SpeedMapOnTwoLaps, PiecesOfAnEarlierColouringAreFreedOffTheUiThread) {
         for (const auto& pieces : drawn)
             EXPECT_TRUE(pieces.expired()) << c.name << ": freed in the background";
     }
+}
+
+// A trace prepared for another channel and installed in the map (a committed channel change)
+// colours the laps afresh from its first frame, even where its version counter repeats the
+// displaced trace's (as two changes in a row, each prepared alike, do): no piece or range of
+// the channel before is drawn again.
+TEST_F(SpeedMapOnTwoLaps, AnInstalledTraceOfAnotherChannelColoursTheLapsAfresh) {
+    show(wr::TrackMapChannelLayout::highlighted);
+    ASSERT_TRUE(coloured());
+    const auto install = [&](telemetry::scripting::BaseChannel channel) {
+        wr::PersistedTrackMapWidget saved = map().read(app).saved();
+        saved.channel->channel = channel;
+        traces::ChannelTrace prepared(widgets::trace_record(*saved.channel), true, app,
+                                      *map().read(app).trace_environment());
+        const std::vector<widgets::TrackMapLap> laps = map().read(app).frame().laps;
+        const auto loaded = [&] {
+            return std::ranges::all_of(laps, [&](const widgets::TrackMapLap& lap) {
+                return prepared.lap_series(lap.lap) != nullptr;
+            });
+        };
+        for (int i = 0; i < 50 && !loaded(); ++i) {
+            prepared.refresh_unless_gated();
+            test_app.run_until_parked();
+        }
+        EXPECT_TRUE(loaded());
+        change_saved([&](wr::PersistedTrackMapWidget& m) { m.channel->channel = channel; });
+        app.update(map(), [&](widgets::TrackMapView& v, kui::Context<widgets::TrackMapView>& cx) {
+            (void)v.install_channel_trace(saved, std::move(prepared), cx);
+        });
+        test_app.draw(handle);
+    };
+    const auto painted = [&]() -> const widgets::TrackMapLap& {
+        for (const widgets::TrackMapLap& lap : map().read(app).frame().laps)
+            if (lap.painted)
+                return lap;
+        return map().read(app).frame().laps.front();
+    };
+    install(telemetry::scripting::BaseChannel::Heading);
+    for (int i = 0; i < 50 && !coloured(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    ASSERT_TRUE(coloured());
+    const auto heading_range = map().read(app).frame().value_range;
+    const auto heading_pieces = painted().pieces;
+    const std::uint64_t heading_version = map().read(app).channel_trace()->version();
+
+    install(telemetry::scripting::BaseChannel::Speed);
+    ASSERT_EQ(map().read(app).channel_trace()->version(), heading_version)
+        << "the new trace counts as far as the one it displaced";
+    EXPECT_NE(map().read(app).frame().value_range, heading_range) << "the speed's range";
+    EXPECT_TRUE(painted().has_pieces());
+    EXPECT_NE(painted().pieces.get(), heading_pieces.get()) << "cut from the speed";
 }
 
 // Over the map a pinch zooms about the pointer, and a middle-button press shows the whole track
@@ -719,6 +959,82 @@ TEST(TrackMapChannelPainting, OnlyTheColouredPiecesAreDrawnAndNestedLapsAddTheir
         std::vector<std::string> colours;
         for (const kui::PathPrimitive* drawn : paths)
             colours.push_back(name_of(drawn->color));
+        EXPECT_EQ(colours, c.colours) << c.name;
+    }
+}
+
+// What is painted over what where paths cross: lap bands in the order the selection lists the
+// laps, whatever lap is highlighted; nested channel laps with the highlighted one last; the
+// best sectors' outlines all beneath every sector's band.
+TEST(TrackMapPaintOrder, BandsFollowTheSelectionChannelLapsTheHighlightAndOutlinesLieUnderBands) {
+    auto path = std::make_shared<widgets::LapPath>();
+    for (int i = 0; i <= 4; ++i) {
+        path->positions.push_back(10.0 * i);
+        path->points.emplace_back(widgets::Vec2{10.0 * i, 0.0});
+        path->breaks.push_back(false);
+    }
+    const kui::Hsla red{0.0F, 1.0F, 0.5F, 1.0F};
+    const kui::Hsla blue{0.66F, 1.0F, 0.5F, 1.0F};
+    const auto lap = [&](std::uint64_t identity, kui::Hsla colour) {
+        widgets::TrackMapLap drawn{};
+        drawn.lap.identity = identity;
+        drawn.path = path;
+        drawn.colour = colour;
+        return drawn;
+    };
+    wr::PersistedTrackMapWidget bands;
+    bands.color_mode = wr::TrackMapColorMode::lap_colors;
+    wr::PersistedTrackMapWidget sectors;
+    sectors.color_mode = wr::TrackMapColorMode::best_sectors;
+    sectors.satellite_visible = true;  // the only map that outlines its sectors
+    struct Case {
+        const char* name;
+        wr::PersistedTrackMapWidget saved;
+        std::vector<std::string> colours;  // of the paths in the order they are painted
+    };
+    const std::vector<Case> cases = {
+        {"lap colours", bands, {"panel", "red", "red", "panel", "blue", "blue"}},
+        {"nested", speed_map(wr::TrackMapChannelLayout::nested), {"blue", "panel", "red", "panel"}},
+        {"best sectors", sectors, {"panel", "panel", "red", "blue"}},
+    };
+    for (const Case& c : cases) {
+        kui::TestApp test_app;
+        auto frame = std::make_shared<widgets::TrackMapFrame>();
+        frame->laps = {lap(1, red), lap(2, blue)};
+        frame->paint_order = {1, 0};  // the first lap is highlighted
+        frame->panels.resize(1);
+        frame->extent.add(*path);
+        if (c.saved.color_mode == wr::TrackMapColorMode::best_sectors) {
+            frame->laps.clear();
+            frame->paint_order.clear();
+            // Two sectors meeting at a right angle.
+            frame->sector_pieces = std::make_shared<const std::vector<std::vector<widgets::Vec2>>>(
+                std::vector<std::vector<widgets::Vec2>>{{{0, 0}, {20, 0}}, {{20, 0}, {20, 20}}});
+            frame->sector_colours = {red, blue};
+            frame->extent.add(widgets::Vec2{20, 20});
+        }
+        const widgets::MapPaintStyle style = widgets::map_paint_style(c.saved, 14.0F, 2);
+        const kui::WindowHandle handle = test_app.open_window<ChannelPanel>(
+            {300, 200}, [&](kui::Window&, kui::Context<ChannelPanel>&) {
+                return ChannelPanel{frame, style};
+            });
+        test_app.draw(handle);
+        std::vector<const kui::PathPrimitive*> paths;
+        collect_paths(test_app.window(handle).scene(), paths);
+        const auto same_hue = [](kui::Hsla a, kui::Hsla b) {
+            return a.h == b.h && a.s == b.s && a.l == b.l;
+        };
+        std::vector<std::string> colours;
+        for (const kui::PathPrimitive* drawn : paths) {
+            if (same_hue(drawn->color, red))
+                colours.emplace_back("red");
+            else if (same_hue(drawn->color, blue))
+                colours.emplace_back("blue");
+            else if (same_hue(drawn->color, orsolt::ui::design::design_color("panel")))
+                colours.emplace_back("panel");
+            else
+                colours.emplace_back("another colour");
+        }
         EXPECT_EQ(colours, c.colours) << c.name;
     }
 }

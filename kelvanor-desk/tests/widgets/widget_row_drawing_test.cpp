@@ -508,6 +508,21 @@ TEST_F(FollowingMap, TheMapKeepsTheReferenceLapsCarInTheMiddle) {
     }
 }
 
+// A map restored with "follow car" on shows its laps whole, as they were fitted, until a change
+// gives it a car to follow.
+TEST_F(FollowingMap, ARestoredMapShowsItsLapsWholeUntilItHasACarToFollow) {
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(maps.empty());
+    const auto& map = maps.front();
+    EXPECT_TRUE(map.read(app).viewport().fit_to_track);
+    const std::uint64_t identity = map.read(app).frame().laps.at(1).lap.identity;
+    const LapHandle second = app.global<SelectedLapsEntity>().entity.read(app).find(identity)->lap;
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, second, 0); });
+    move_cursor(500.0);
+    EXPECT_FALSE(map.read(app).viewport().fit_to_track) << "the reference lap's car is followed";
+}
+
 // A followed map panned by a right drag stays where it was put while it draws again and the
 // pointer hovers over it; the next move of the cursor brings the car into the middle again, at
 // the scale the person left.

@@ -28,8 +28,4 @@ inline constexpr std::string_view no_track_distance_text =
 // whatever the axis, so a missing track distance does not leave it blank).
 std::optional<std::string> blank_trace_reason(const ChannelTrace& trace, bool on_lap_axis = true);
 
-// The same for a trace that may not exist (a widget whose channel slot is empty).
-std::optional<std::string> blank_trace_reason(const std::optional<ChannelTrace>& trace,
-                                              bool on_lap_axis = true);
-
 }  // namespace kelvanor::desk::traces

@@ -21,18 +21,9 @@ namespace kelvanor::desk {
 // Said over an empty view when its laps have no track distance to be drawn against.
 using traces::no_track_distance_text;
 
-// How a view's traces make it blank: a plot draws while any trace draws; a scatter or a
-// coloured map needs every one of its traces.
+// How a view's traces make it blank: a plot draws while any trace draws; a view that reads
+// every one of its traces together (a table's columns) needs them all.
 enum class BlankWhen { every_trace_blank, any_trace_blank };
-
-// Why a trace draws nothing: first that its library script no longer loads ("<channel>:
-// <error>"), whose old values its own copy of the script would still give, else what
-// blank_trace_reason finds. None while it can draw.
-std::optional<std::string> trace_blank_reason(const traces::ChannelTrace& trace,
-                                              const kui::App& app, bool on_lap_axis = true);
-// The same for a trace that may not exist (a widget whose channel slot is empty).
-std::optional<std::string> trace_blank_reason(const std::optional<traces::ChannelTrace>& trace,
-                                              const kui::App& app, bool on_lap_axis = true);
 
 // The lines a view says, given each of its traces' blank reasons (none for a trace that can
 // draw). A plot draws against the current track's distance (`on_track_axis`): without a track

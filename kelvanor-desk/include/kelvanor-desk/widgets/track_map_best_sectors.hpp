@@ -2,7 +2,7 @@
 // What the track map's best-sectors colouring reads from the program: the selected laps and the
 // complete laps of every enabled loaded outing with their sector times, the current track's
 // sectors, and each sector's piece of the track on the map plane. A sector click applies the
-// edits that swap in the laps that set its two best times and moves the cursor to the sector.
+// edits that swap in the laps that set its two best times; the cursor stays where it is.
 
 #include <optional>
 #include <vector>
@@ -24,9 +24,8 @@ SectorColours sector_design_colours();
 std::vector<std::vector<Vec2>> track_sector_pieces(const telemetry::Track& track,
                                                    const telemetry::LocalFrame& plane);
 
-// Applies the swap of `sector`'s two best laps to the selection in one update, then moves the
-// cursor to where the sector starts in the laps now shown; false (and nothing changes) when the
-// sector has no lap on either side.
+// Applies the swap of `sector`'s two best laps to the selection in one update; false (and nothing
+// changes) when the sector has no lap on either side.
 bool swap_in_sector(const BestSectorComparison& comparison, std::size_t sector, kui::App& app);
 
 }  // namespace kelvanor::desk::widgets

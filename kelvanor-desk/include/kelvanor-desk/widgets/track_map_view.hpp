@@ -24,6 +24,7 @@
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/best_sector_comparison.hpp"
+#include "kelvanor-desk/widgets/track_map_channel_pieces.hpp"
 #include "kelvanor-desk/widgets/track_map_geometry.hpp"
 #include "kelvanor-desk/widgets/track_map_viewport.hpp"
 #include "ui-framework/app.hpp"
@@ -41,17 +42,6 @@ class TrackMapPathCache;
 class TrackMapScreenCache;
 
 using application::records::widgets::PersistedTrackMapWidget;
-
-// A stretch of a lap between two samples, in the palette bucket of its channel value, and
-// whether it starts or ends a run of touching pieces (the lap's ends, or a gap in the recording).
-struct ChannelPiece {
-    Vec2 from{};
-    Vec2 to{};
-    std::uint8_t bucket = 0;
-    bool first_in_run = true;
-    bool last_in_run = true;
-};
-using ChannelPieces = std::vector<ChannelPiece>;
 
 // One drawn lap of the frame: its path, colour and where its car is at the cursor.
 struct TrackMapLap {
@@ -221,6 +211,10 @@ class TrackMapView {
     // drawn, or no car of the followed lap at the cursor), so that a request waits for it.
     bool centre_on_car(const kui::App& app, float inset);
     TrackMapView() = default;
+    // A new map starts fitted to its laps as the current track turns them: only a later track
+    // or turn fits it again (and brings a followed car into the middle); the car waits for the
+    // first change that moves it.
+    void start_on_current_track(const kui::App& app);
     void rebuild_trace(kui::App& app);
     std::shared_ptr<const LapPath> path_of(const traces::TraceLap& lap, const traces::LapData& data,
                                            GpsSensorOffset sensor, TrackMapPathCache& shared);
@@ -319,7 +313,7 @@ class TrackMapView {
     std::shared_ptr<TrackMapFrame> frame_ = std::make_shared<TrackMapFrame>();
     TrackMapViewport viewport_{};
     // A following map recentres on the car at the next frame only when asked to, and keeps a
-    // pan or zoom in between.
+    // pan or zoom in between; a new map is not asked to.
     bool recentre_requested_ = false;
     std::shared_ptr<SatelliteLayer> satellite_layer_;
     std::vector<kui::Subscription> subscriptions_;
