@@ -11,10 +11,8 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
-#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -547,23 +545,6 @@ bool StintView::has_script_lap_value() const {
     return false;
 }
 
-std::optional<std::string> StintView::blank_reason(const kui::App& app) const {
-    std::vector<std::optional<std::string>> reasons;
-    std::vector<std::optional<std::string>> failures;
-    for (const auto& axis : traces_)
-        for (const auto& trace : axis)
-            if (trace && trace->channel()) {
-                failures.push_back(library_script_failure(trace->channel(), app));
-                reasons.push_back(failures.back() ? failures.back()
-                                                  : traces::blank_trace_reason(*trace));
-            }
-    std::optional<std::string> said;
-    for (const std::string& reason : with_script_failures(
-             blank_view_reasons(app, reasons, BlankWhen::every_trace_blank), failures))
-        said = said ? *said + "; " + reason : reason;
-    return said;
-}
-
 std::shared_ptr<StintFrame> StintView::build_frame(
     const std::vector<std::vector<desk::LapHandle>>& groups, kui::App& app) {
     auto frame = std::make_shared<StintFrame>();
@@ -591,8 +572,6 @@ std::shared_ptr<StintFrame> StintView::build_frame(
         frame->message = "No channel";
     else if (groups.empty())
         frame->message = "No laps";
-    else if (auto reason = blank_reason(app))
-        frame->message = std::move(reason);
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
     frame->x_axis = environment_->x_axis();
     frame->imperial = environment_->unit_system() == settings_units::UnitSet::Imperial;
@@ -625,8 +604,10 @@ std::shared_ptr<StintFrame> StintView::build_frame(
         for (std::size_t i = 0; i < group.size(); ++i) {
             const SelectedLapEntry* entry = selection.find(group[i].id());
             StintDrawnLap lap{
+                .handle = group[i],
                 .span = spans.back()[i],
                 .colour = trace_color(selection, group[i], by_lap),
+                .shown_colour = entry ? trace_color(selection, group[i], true) : kui::Hsla{},
                 .shown = entry != nullptr,
                 .cursor_origin = 0.0,
                 .label = views[i] ? stint_lap_label(views[i]->lap_type()) : std::nullopt,

@@ -42,7 +42,9 @@ using application::records::widgets::PersistedStintWidget;
 struct StintDrawnLap {
     desk::LapHandle handle{};
     StintLapSpan span{};
-    kui::Hsla colour{};
+    kui::Hsla colour{};  // by the widget's colouring: its traces and hover marker
+    // A shown lap's own colour, whatever the colouring: its band, cursor line and label.
+    kui::Hsla shown_colour{};
     bool shown = false;
     double cursor_origin = 0.0;
     std::optional<std::string> label{};
@@ -237,8 +239,6 @@ class StintView {
         const telemetry::scripting::SharedScriptedAggregation& script, const StintLapRef& lap,
         kui::App& app);
     traces::ChannelTrace* trace_at(std::size_t axis, std::size_t channel);
-    // Why none of the channels can be drawn; none while one can.
-    std::optional<std::string> blank_reason(const kui::App& app) const;
     // Whether a channel of an axis takes its lap value from a script.
     bool has_script_lap_value() const;
 
