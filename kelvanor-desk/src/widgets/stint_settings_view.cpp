@@ -41,9 +41,6 @@ using WeakStint = kui::WeakEntity<StintView>;
 using WeakSettings = kui::WeakEntity<StintSettingsView>;
 using StintEdit = std::function<EditedStint(const StintSaved&)>;
 
-// The channel select leaves room in the row's control column for the remove button after it.
-constexpr float channel_select_width_px = 140;
-
 std::string_view select_title(wr::StintShow show) {
     return show == wr::StintShow::trace ? "Trace" : "Per lap";
 }
@@ -198,16 +195,13 @@ void channel_group(settings_form::Section& section, const StintSaved& saved, std
                           });
                       })
                       .render(window, app);
-    auto row = settings_form::settings_card_row(
-        kui::into_any(settings_form::label_column("Channel", std::nullopt)),
-        settings_form::fixed_control_slot(channel_select_width_px,
-                                          std::move(fields.channel_select)),
-        kui::into_any(std::move(remove)));
+    // One row without labels: the channel, the unit it is shown in and its remove button.
+    auto row = settings_form::settings_card_row(std::move(fields.channel_select),
+                                                std::move(fields.display_unit),
+                                                kui::into_any(std::move(remove)));
     row.id(kui::SharedString(prefix));
     // Each step changes `section` in place.
-    std::move(section)
-        .row(kui::into_any(std::move(row)))
-        .field("Display unit", settings_form::control_slot(std::move(fields.display_unit)));
+    std::move(section).row(kui::into_any(std::move(row)));
     if (saved.show == wr::StintShow::per_lap) {
         std::move(section).field("Value", settings_form::control_slot(lap_value_select(
                                               channel, a, c, prefix, stint, window, app)));

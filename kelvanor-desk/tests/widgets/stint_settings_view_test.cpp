@@ -172,23 +172,30 @@ TEST(StintSettingsView, ARemoveTileTakesItsOwnAxisAndKeepsTheShownOne) {
     EXPECT_EQ(w.shown_tab(), "C");
 }
 
-// Each channel's row reads "Channel", its select and, last, its remove button at the row's right
-// end; the button removes that channel.
-TEST(StintSettingsView, AChannelRowEndsInItsRemoveButton) {
+// Each channel's row holds, without labels, its channel select, its display unit select and, last,
+// its remove button at the row's right end; the button removes that channel.
+TEST(StintSettingsView, AChannelRowHoldsItsSelectsAndEndsInItsRemoveButton) {
     PanelsWindow w({1});
     w.edit_widget(0, [](const StintSaved& s) -> EditedStint {
         StintSaved two = s;
         two.axes[0].channels.emplace_back();
         return two;
     });
-    const auto labels = w.texts("Channel");
+    EXPECT_TRUE(w.texts("Channel").empty());
+    EXPECT_TRUE(w.texts("Display unit").empty());
     const auto remove = w.buttons("Remove channel");
-    ASSERT_EQ(labels.size(), 2U);
+    const auto channels = w.texts("Select a channel");
+    const auto units = w.texts("Use global");
     ASSERT_EQ(remove.size(), 2U);
+    ASSERT_EQ(channels.size(), 2U);
+    ASSERT_EQ(units.size(), 2U);
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_LT(labels[i].x, 60.0F) << "the label opens the row";
+        EXPECT_LT(channels[i].x, 60.0F) << "the channel opens the row";
+        EXPECT_GT(units[i].x, channels[i].x + 100.0F);
+        EXPECT_LT(units[i].x, remove[i].bounds.left());
         EXPECT_GT(remove[i].bounds.origin.x, 500.0F) << "the button closes the 600 wide row";
-        EXPECT_NEAR(remove[i].bounds.center().y, labels[i].y, 12.0F) << "on the label's line";
+        for (const kui::Point at : {channels[i], units[i]})
+            EXPECT_NEAR(at.y, remove[i].bounds.center().y, 12.0F) << "on the button's line";
     }
     w.click(remove[1].bounds.center());
     EXPECT_EQ(w.stints[0].read(w.app).saved().axes[0].channels.size(), 1U);
