@@ -135,18 +135,20 @@ bool StintView::bind_channel_argument(std::size_t flat, const std::string& name,
     if (!at)
         return false;
     auto& record = saved_.axes[at->axis].channels[at->channel].channel;
-    const auto* script = scripted(record.channel);
-    if (script == nullptr)
-        return false;
-    auto changed = ts::MathChannel::scripted(script->with_argument(name, std::move(binding)));
-    if (changed == *record.channel)
-        return false;
-    record.channel = std::move(changed);
-    keep_fitting_unit(record);
-    reload_trace(*at, app);
+    bool reloaded = false;
+    if (const auto* script = scripted(record.channel)) {
+        auto changed = ts::MathChannel::scripted(script->with_argument(name, std::move(binding)));
+        if (changed != *record.channel) {
+            record.channel = std::move(changed);
+            keep_fitting_unit(record);
+            reload_trace(*at, app);
+            reloaded = true;
+        }
+    }
+    // The row hears of every argument edit of a channel it holds, also one that changed nothing.
     if (on_saved_change_)
         on_saved_change_(saved_, app);
-    return true;
+    return reloaded;
 }
 
 void StintView::clear_lookup_tables(kui::App& app) {

@@ -260,5 +260,30 @@ TEST_F(StintChannels, AnArgumentBindingReloadsOnlyAChangedScript) {
     EXPECT_EQ(reloads(), before + 3);
 }
 
+// Every argument edit of a channel the widget holds tells its row, even one that changes nothing
+// (the binding it has, or a channel without a script); an edit for a channel that has gone does
+// nothing at all.
+TEST_F(StintChannels, AnArgumentEditTellsTheRowUnlessItsChannelHasGone) {
+    ASSERT_TRUE(on_view(
+        [](auto& v, auto& a) { return v.set_channel(1, scripted("Delta", "return 1"), a); }));
+    bind_source(0, 1, speed);
+    test_app.draw(handle);
+    int changes = 0;
+    const auto subscription = app.subscribe<PageChanged>(
+        *page, [&](const auto&, const PageChanged&, kui::App&) { ++changes; });
+    const auto told = [&](std::size_t flat, const ts::Channel& to) {
+        changes = 0;
+        bind_source(0, flat, to);
+        test_app.run_until_parked();
+        return changes > 0;
+    };
+    EXPECT_TRUE(told(1, speed)) << "the binding it has";
+    EXPECT_TRUE(told(0, throttle)) << "a channel without a script";
+    test_app.draw(handle);
+    const std::uint64_t handovers = view().read(app).lap_handovers();
+    EXPECT_FALSE(told(3, throttle)) << "no channel at flat index 3";
+    EXPECT_FALSE(handed_laps_again(handovers)) << "nor are the laps read again";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

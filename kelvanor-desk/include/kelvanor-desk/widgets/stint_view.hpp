@@ -152,8 +152,9 @@ class StintView {
                                   kui::App& app);
     bool set_channel_smoothness(std::size_t flat, double smoothness, kui::App& app);
     // Sets (none: removes) an argument of a scripted math channel: the channel's trace loads
-    // again and the change is reported only when the arguments differ from those it has; any
-    // other channel, or a channel that has gone, takes nothing. True when the trace reloaded.
+    // again only when the arguments differ from those it has; any other channel takes nothing.
+    // The edit is reported as a change whenever the channel is there, even one that changed
+    // nothing; a channel that has gone takes nothing. True when the trace reloaded.
     bool bind_channel_argument(std::size_t flat, const std::string& name,
                                std::optional<telemetry::scripting::ScriptArgBinding> binding,
                                kui::App& app);
