@@ -44,7 +44,7 @@ std::optional<StintSeriesPair> StintView::channel_position(std::size_t flat) con
 }
 
 void StintView::reload_trace(StintSeriesPair at, kui::App& app) {
-    if (!traces_built_ || at.axis >= traces_.size() || at.channel >= traces_[at.axis].size())
+    if (at.axis >= traces_.size() || at.channel >= traces_[at.axis].size())
         return;  // the next render builds every trace from the saved form
     auto& trace = traces_[at.axis][at.channel];
     const auto& record = saved_.axes[at.axis].channels[at.channel].channel;
@@ -174,7 +174,7 @@ traces::ChannelTrace StintView::install_slot_trace(const PersistedStintWidget& s
     const auto at = channel_position(slot);
     if (!at || !traces_built_ || &prepared.environment() != environment_.get() ||
         at->axis >= traces_.size() || at->channel >= traces_[at->axis].size()) {
-        traces_built_ = false;  // every trace is built again from the saved form
+        retire_traces();  // every trace is built again from the saved form
         return prepared;
     }
     const auto& record = saved_.axes[at->axis].channels[at->channel].channel;

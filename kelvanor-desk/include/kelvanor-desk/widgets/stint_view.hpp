@@ -214,8 +214,12 @@ class StintView {
 
   private:
     StintView() = default;
+    // Builds the traces the saved form lacks (every one when the traces are laid out otherwise).
     void rebuild_traces(kui::App& app);
-    // The saved form taken with the channel at `kept` (a flat index) left to its own trace.
+    // Lets every trace go, its work cancelled; the next render builds them all again.
+    void retire_traces();
+    // The saved form taken with the channel at `kept` (a flat index) left to its own trace. The
+    // other channels keep their traces while those draw them; the traces let go are cancelled.
     void set_saved_keeping(const PersistedStintWidget& saved, std::optional<std::size_t> kept);
     std::optional<StintSeriesPair> channel_position(std::size_t flat) const;
     // Builds the trace of the channel at `at` again from its saved form.
