@@ -37,6 +37,7 @@ namespace {
 
 namespace kit = orsolt::ui;
 namespace wr = application::records::widgets;
+namespace plot = application::records::plot;
 using WeakStint = kui::WeakEntity<StintView>;
 using WeakSettings = kui::WeakEntity<StintSettingsView>;
 using StintEdit = std::function<EditedStint(const StintSaved&)>;
@@ -298,24 +299,35 @@ kui::Entity<StintSettingsView> StintSettingsView::create(const kui::Entity<Stint
     return view;
 }
 
-// The plot axis the "Axis" fields edit; each of its changes is handed to the widget's axis.
+// The plot axis the "Axis" fields edit; each of its changes is handed to the widget's axis, one
+// field at a time. The fields start again from the widget's axis when that changed elsewhere (the
+// assistant, an undo); an edit the widget refused leaves them as typed.
 const kui::Entity<axis::TelemetryPlotAxis>& StintSettingsView::axis_editor(std::size_t index,
                                                                            const StintSaved& saved,
                                                                            kui::App& app) {
-    if (axis_editor_ && axis_editor_->index == index && axis_editor_->axes == saved.axes.size())
-        return axis_editor_->axis;
-    auto edited = app.new_entity_with(axis::TelemetryPlotAxis::from_prepared(
-        application::Uuid::random_v4(), saved.axes[index].axis, {}));
-    auto changes = app.observe(
-        edited,
-        [stint = stint_, index](const kui::Entity<axis::TelemetryPlotAxis>& from, kui::App& a) {
-            const auto settings = from.read(a).settings();
+    const plot::AxisSettings& now = saved.axes[index].axis;
+    if (axis_editor_ && axis_editor_->index == index && axis_editor_->axes == saved.axes.size()) {
+        if (now == axis_editor_->synced)
+            return axis_editor_->axis;
+        if (now == axis_editor_->axis.read(app).settings()) {
+            axis_editor_->synced = now;  // the widget took the fields' own edit
+            return axis_editor_->axis;
+        }
+    }
+    auto edited = app.new_entity_with(
+        axis::TelemetryPlotAxis::from_prepared(application::Uuid::random_v4(), now, {}));
+    auto seen = std::make_shared<plot::AxisSettings>(now);
+    auto changes =
+        app.observe(edited, [stint = stint_, index, seen](
+                                const kui::Entity<axis::TelemetryPlotAxis>& from, kui::App& a) {
+            const plot::AxisSettings before = std::exchange(*seen, from.read(a).settings());
             edit_stint(stint, a, true, [&](const StintSaved& s) {
-                return with_stint_axis_settings(s, index, settings);
+                return with_stint_axis_fields(s, index, before, *seen);
             });
         });
     axis_editor_ = AxisEditor{.index = index,
                               .axes = saved.axes.size(),
+                              .synced = now,
                               .axis = std::move(edited),
                               .changes = std::move(changes)};
     return axis_editor_->axis;
