@@ -500,10 +500,10 @@ void StintView::retire_traces() {
 void StintView::rebuild_traces(kui::App& app) {
     // Traces kept from an earlier form stay where that form put them; any other layout is built
     // anew.
-    bool same_layout = traces_.size() == saved_.axes.size();
-    for (std::size_t a = 0; same_layout && a < traces_.size(); ++a)
-        same_layout = traces_[a].size() == saved_.axes[a].channels.size();
-    if (!same_layout) {
+    bool fits = traces_.size() == saved_.axes.size();
+    for (std::size_t a = 0; fits && a < traces_.size(); ++a)
+        fits = traces_[a].size() == saved_.axes[a].channels.size();
+    if (!fits) {
         retire_traces();
         traces_.clear();
         for (const auto& axis : saved_.axes)
