@@ -48,7 +48,7 @@ void StintView::reload_trace(StintSeriesPair at, kui::App& app) {
         return;  // the next render builds every trace from the saved form
     auto& trace = traces_[at.axis][at.channel];
     const auto& record = saved_.axes[at.axis].channels[at.channel].channel;
-    trace.reset();
+    retire(trace);
     ++trace_reloads_;
     if (!record.channel)
         return;

@@ -341,16 +341,15 @@ bool same_layout(const PersistedStintWidget& one, const PersistedStintWidget& ot
     return true;
 }
 
-// A trace that is let go: the work it started learns that nobody waits for it any more.
-void retire(std::optional<traces::ChannelTrace>& trace) {
+}  // namespace
+
+void StintView::retire(std::optional<traces::ChannelTrace>& trace) {
     if (!trace)
         return;
     trace->shared_cells()->cancelled.store(true);
     trace->cancel_background_work();
     trace.reset();
 }
-
-}  // namespace
 
 void StintView::set_saved_keeping(const PersistedStintWidget& saved,
                                   std::optional<std::size_t> kept) {

@@ -286,6 +286,27 @@ TEST_F(StintChannels, AnArgumentEditTellsTheRowUnlessItsChannelHasGone) {
     EXPECT_FALSE(handed_laps_again(handovers)) << "nor are the laps read again";
 }
 
+// A channel row's edit loads the channel's trace again; the trace it replaces is cancelled, so
+// that the work it started stops.
+TEST_F(StintChannels, AReloadCancelsTheTraceItReplaces) {
+    using Set = bool (*)(widgets::StintView&, kui::App&);
+    const std::vector<std::pair<const char*, Set>> edits = {
+        {"channel", [](widgets::StintView& v, kui::App& a) { return v.set_channel(1, speed, a); }},
+        {"unit", [](widgets::StintView& v,
+                    kui::App& a) { return v.set_channel_display_unit(1, std::nullopt, a); }},
+        {"smoothness",
+         [](widgets::StintView& v, kui::App& a) { return v.set_channel_smoothness(1, 0.5, a); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        test_app.draw(handle);
+        const auto cells = view().read(app).channel_trace(0, 1)->shared_cells();
+        ASSERT_TRUE(on_view(edit)) << name;
+        EXPECT_TRUE(cells->cancelled.load()) << name;
+        EXPECT_FALSE(view().read(app).channel_trace(0, 1)->shared_cells()->cancelled.load())
+            << name << ": the new trace goes on";
+    }
+}
+
 // Adding or removing a channel or an axis, as the settings panel does, leaves every other channel
 // its trace and the lines it has drawn; the traces let go are cancelled, so that the work they
 // started stops. A removal hands no trace the laps again, an added channel has them handed anew.

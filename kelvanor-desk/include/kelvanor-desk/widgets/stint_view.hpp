@@ -218,6 +218,8 @@ class StintView {
     void rebuild_traces(kui::App& app);
     // Lets every trace go, its work cancelled; the next render builds them all again.
     void retire_traces();
+    // A trace that is let go: the work it started learns that nobody waits for it any more.
+    static void retire(std::optional<traces::ChannelTrace>& trace);
     // The saved form taken with the channel at `kept` (a flat index) left to its own trace. The
     // other channels keep their traces while those draw them; the traces let go are cancelled.
     void set_saved_keeping(const PersistedStintWidget& saved, std::optional<std::size_t> kept);
