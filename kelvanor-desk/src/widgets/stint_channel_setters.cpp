@@ -44,11 +44,11 @@ std::optional<StintSeriesPair> StintView::channel_position(std::size_t flat) con
 }
 
 void StintView::reload_trace(StintSeriesPair at, kui::App& app) {
-    if (!traces_built_ || at.axis >= traces_.size() || at.channel >= traces_[at.axis].size())
+    if (at.axis >= traces_.size() || at.channel >= traces_[at.axis].size())
         return;  // the next render builds every trace from the saved form
     auto& trace = traces_[at.axis][at.channel];
     const auto& record = saved_.axes[at.axis].channels[at.channel].channel;
-    trace.reset();
+    retire(trace);
     ++trace_reloads_;
     if (!record.channel)
         return;
@@ -135,18 +135,20 @@ bool StintView::bind_channel_argument(std::size_t flat, const std::string& name,
     if (!at)
         return false;
     auto& record = saved_.axes[at->axis].channels[at->channel].channel;
-    const auto* script = scripted(record.channel);
-    if (script == nullptr)
-        return false;
-    auto changed = ts::MathChannel::scripted(script->with_argument(name, std::move(binding)));
-    if (changed == *record.channel)
-        return false;
-    record.channel = std::move(changed);
-    keep_fitting_unit(record);
-    reload_trace(*at, app);
+    bool reloaded = false;
+    if (const auto* script = scripted(record.channel)) {
+        auto changed = ts::MathChannel::scripted(script->with_argument(name, std::move(binding)));
+        if (changed != *record.channel) {
+            record.channel = std::move(changed);
+            keep_fitting_unit(record);
+            reload_trace(*at, app);
+            reloaded = true;
+        }
+    }
+    // The row hears of every argument edit of a channel it holds, also one that changed nothing.
     if (on_saved_change_)
         on_saved_change_(saved_, app);
-    return true;
+    return reloaded;
 }
 
 void StintView::clear_lookup_tables(kui::App& app) {
@@ -172,7 +174,7 @@ traces::ChannelTrace StintView::install_slot_trace(const PersistedStintWidget& s
     const auto at = channel_position(slot);
     if (!at || !traces_built_ || &prepared.environment() != environment_.get() ||
         at->axis >= traces_.size() || at->channel >= traces_[at->axis].size()) {
-        traces_built_ = false;  // every trace is built again from the saved form
+        retire_traces();  // every trace is built again from the saved form
         return prepared;
     }
     const auto& record = saved_.axes[at->axis].channels[at->channel].channel;

@@ -95,6 +95,30 @@ EditedStint with_stint_lap_value(
     return edited;
 }
 
+EditedStint with_stint_axis_fields(const StintSaved& stint, std::size_t axis,
+                                   const plot::AxisSettings& before,
+                                   const plot::AxisSettings& after) {
+    if (axis >= stint.axes.size())
+        return std::nullopt;
+    plot::AxisSettings settings = stint.axes[axis].axis;
+    const auto take = [](auto& field, const auto& was, const auto& now) {
+        if (was != now)
+            field = now;
+    };
+    take(settings.name, before.name, after.name);
+    take(settings.color_index, before.color_index, after.color_index);
+    take(settings.show_grid, before.show_grid, after.show_grid);
+    take(settings.logarithmic, before.logarithmic, after.logarithmic);
+    take(settings.min, before.min, after.min);
+    take(settings.min_auto, before.min_auto, after.min_auto);
+    take(settings.max, before.max, after.max);
+    take(settings.max_auto, before.max_auto, after.max_auto);
+    take(settings.axis_values, before.axis_values, after.axis_values);
+    take(settings.step, before.step, after.step);
+    take(settings.reference_lines, before.reference_lines, after.reference_lines);
+    return with_stint_axis_settings(stint, axis, settings);
+}
+
 EditedStint with_stint_axis_settings(const StintSaved& stint, std::size_t axis,
                                      const plot::AxisSettings& settings) {
     if (axis >= stint.axes.size() || stint.axes[axis].axis == settings)

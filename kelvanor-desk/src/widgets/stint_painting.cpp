@@ -192,6 +192,7 @@ struct HoverCandidate {
     double distance = 0.0;
     const StintDrawnLap* lap = nullptr;
     double value = 0.0;
+    double stint_x = 0.0;  // where along the stint
     double lap_x = 0.0;    // where on its own lap
     std::size_t pair = 0;  // the series, as the frame's pairs list them
 };
@@ -279,27 +280,22 @@ void paint_trace_hover(kui::Window& window, kui::App& app, const StintFrame& fra
                 const auto& points = lap.points[k];
                 if (scale.logarithmic == 2 || !points || points->empty())
                     continue;
-                const auto next = std::lower_bound(
-                    points->begin(), points->end(), t,
-                    [](const traces::SeriesPoint& p, double v) { return p.first < v; });
-                const bool earlier =
-                    next == points->end() ||
-                    (next != points->begin() &&
-                     std::abs(std::prev(next)->first - t) <= std::abs(next->first - t));
-                const auto nearest = earlier ? std::prev(next) : next;
-                const float y = scale.place(nearest->second);
-                if (!std::isfinite(y))
+                const auto index = stint_nearest_point(*points, t, scale);
+                if (!index)
                     continue;
+                const traces::SeriesPoint& nearest = (*points)[*index];
+                const float y = scale.place(nearest.second);
+                const double stint_x = nearest.first * lap.span.scale + lap.span.offset;
                 const double distance = std::abs(y - pointer.y);
                 if (!best || distance < best->distance)
-                    best = HoverCandidate{
-                        .at = {x.place(nearest->first * lap.span.scale + lap.span.offset), y},
-                        .colour = lap.colour,
-                        .distance = distance,
-                        .lap = &lap,
-                        .value = nearest->second,
-                        .lap_x = t,
-                        .pair = k};
+                    best = HoverCandidate{.at = {x.place(stint_x), y},
+                                          .colour = lap.colour,
+                                          .distance = distance,
+                                          .lap = &lap,
+                                          .value = nearest.second,
+                                          .stint_x = stint_x,
+                                          .lap_x = t,
+                                          .pair = k};
             }
         }
     }
@@ -308,11 +304,12 @@ void paint_trace_hover(kui::Window& window, kui::App& app, const StintFrame& fra
     vertical_line(window, pointer.x, plot.top(), plot.bottom(),
                   design::visualization_tokens().hover_width * sizes.r, {},
                   design::design_color("muted"));
-    // In track distance each lap has a slot of its own: the distance is the lap's.
+    // The position is the hovered point's; in track distance each lap has a slot of its own, so
+    // the distance is the lap's.
     const std::string position =
         frame.x_axis == telemetry::LapAxis::Time
-            ? telemetry::format_lap_time(at)
-            : distance_text(frame.track_slots ? best->lap_x : at, frame.imperial, 3);
+            ? telemetry::format_lap_time(best->stint_x)
+            : distance_text(frame.track_slots ? best->lap_x : best->stint_x, frame.imperial, 3);
     paint_hover(window, app, frame, *best, pointer, bounds,
                 lap_name(*best->lap, app) + "  " + position, sizes);
     if (frame.hovered)
@@ -467,7 +464,7 @@ std::vector<LapLabelItem> lap_label_items(const StintFrame& frame, const XScale&
             for (const StintDrawnLap& lap : group)
                 if (lap.span.present && lap.label)
                     items.push_back({.text = *lap.label,
-                                     .colour = lap.shown ? lap.colour : support,
+                                     .colour = lap.shown ? lap.shown_colour : support,
                                      .from = std::max(lap.span.start, x.start),
                                      .to = std::min(lap.span.end, x.end)});
         return items;
@@ -485,7 +482,7 @@ std::vector<LapLabelItem> lap_label_items(const StintFrame& frame, const XScale&
             if (lap.label && (!slot.text || *slot.text == stint_dash_label))
                 slot.text = *lap.label;
             if (lap.shown && !slot.shown_colour)
-                slot.shown_colour = lap.colour;
+                slot.shown_colour = lap.shown_colour;
         }
     for (const auto& [at, slot] : slots)
         if (slot.text)
@@ -556,7 +553,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
             const float x1 = x.place(std::min(lap.span.end, x.end));
             if (x1 > x0)
                 window.fill({{x0, bounds.top()}, {x1 - x0, bounds.size.height}},
-                            lap.colour.opacity(band_alpha));
+                            lap.shown_colour.opacity(band_alpha));
         }
     }
     paint_separators(window, frame, x, bounds.top(), plot.bottom(), sizes);
@@ -574,7 +571,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
             if (at >= lap.span.start && at <= lap.span.end)
                 vertical_line(window, x.place(at), plot.top(), plot.bottom(),
                               tokens.cursor_width * sizes.r,
-                              dash_pattern(tokens.cursor_dash, sizes), lap.colour);
+                              dash_pattern(tokens.cursor_dash, sizes), lap.shown_colour);
         }
     }
     paint_lap_labels(window, app, frame, x, bounds, sizes);
@@ -656,7 +653,7 @@ void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
         for (const StintPoint2& v : series.line)
             line.push_back({x.place(v.x), scale.place(v.y)});
         stroke_runs(window, line, frame.group_line_colours[series.group],
-                    std::max(1.0F, sizes.at(1)));
+                    design::visualization_tokens().trace_width * sizes.r);
         // Shown laps last, so their larger points lie on top.
         std::vector<const StintPerLapPoint*> points;
         for (const StintPerLapPoint& point : series.points)

@@ -167,6 +167,29 @@ float StintAxisScale::place(double value) const {
     return static_cast<float>(pixel_start + (pixel_end - pixel_start) * t);
 }
 
+std::optional<std::size_t> stint_nearest_point(const std::vector<traces::SeriesPoint>& points,
+                                               double t, const StintAxisScale& scale) {
+    if (points.empty())
+        return std::nullopt;
+    const auto next =
+        std::lower_bound(points.begin(), points.end(), t,
+                         [](const traces::SeriesPoint& p, double v) { return p.first < v; });
+    const auto at = static_cast<std::size_t>(next - points.begin());
+    std::vector<std::size_t> order;
+    if (at == points.size())
+        order = {at - 1};
+    else if (at == 0)
+        order = {0};
+    else if (std::abs(points[at - 1].first - t) <= std::abs(points[at].first - t))
+        order = {at - 1, at};
+    else
+        order = {at, at - 1};
+    for (const std::size_t i : order)
+        if (std::isfinite(scale.place(points[i].second)))
+            return i;
+    return std::nullopt;
+}
+
 std::vector<StintAxisScale> stint_axis_scales(
     const std::vector<application::records::plot::AxisSettings>& axes,
     const std::vector<std::optional<StintRange>>& ranges, float top, float height) {

@@ -37,12 +37,10 @@ namespace {
 
 namespace kit = orsolt::ui;
 namespace wr = application::records::widgets;
+namespace plot = application::records::plot;
 using WeakStint = kui::WeakEntity<StintView>;
 using WeakSettings = kui::WeakEntity<StintSettingsView>;
 using StintEdit = std::function<EditedStint(const StintSaved&)>;
-
-// The channel select leaves room in the row's control column for the remove button after it.
-constexpr float channel_select_width_px = 140;
 
 std::string_view select_title(wr::StintShow show) {
     return show == wr::StintShow::trace ? "Trace" : "Per lap";
@@ -198,16 +196,13 @@ void channel_group(settings_form::Section& section, const StintSaved& saved, std
                           });
                       })
                       .render(window, app);
-    auto row = settings_form::settings_card_row(
-        kui::into_any(settings_form::label_column("Channel", std::nullopt)),
-        settings_form::fixed_control_slot(channel_select_width_px,
-                                          std::move(fields.channel_select)),
-        kui::into_any(std::move(remove)));
+    // One row without labels: the channel, the unit it is shown in and its remove button.
+    auto row = settings_form::settings_card_row(std::move(fields.channel_select),
+                                                std::move(fields.display_unit),
+                                                kui::into_any(std::move(remove)));
     row.id(kui::SharedString(prefix));
     // Each step changes `section` in place.
-    std::move(section)
-        .row(kui::into_any(std::move(row)))
-        .field("Display unit", settings_form::control_slot(std::move(fields.display_unit)));
+    std::move(section).row(kui::into_any(std::move(row)));
     if (saved.show == wr::StintShow::per_lap) {
         std::move(section).field("Value", settings_form::control_slot(lap_value_select(
                                               channel, a, c, prefix, stint, window, app)));
@@ -304,24 +299,35 @@ kui::Entity<StintSettingsView> StintSettingsView::create(const kui::Entity<Stint
     return view;
 }
 
-// The plot axis the "Axis" fields edit; each of its changes is handed to the widget's axis.
+// The plot axis the "Axis" fields edit; each of its changes is handed to the widget's axis, one
+// field at a time. The fields start again from the widget's axis when that changed elsewhere (the
+// assistant, an undo); an edit the widget refused leaves them as typed.
 const kui::Entity<axis::TelemetryPlotAxis>& StintSettingsView::axis_editor(std::size_t index,
                                                                            const StintSaved& saved,
                                                                            kui::App& app) {
-    if (axis_editor_ && axis_editor_->index == index && axis_editor_->axes == saved.axes.size())
-        return axis_editor_->axis;
-    auto edited = app.new_entity_with(axis::TelemetryPlotAxis::from_prepared(
-        application::Uuid::random_v4(), saved.axes[index].axis, {}));
-    auto changes = app.observe(
-        edited,
-        [stint = stint_, index](const kui::Entity<axis::TelemetryPlotAxis>& from, kui::App& a) {
-            const auto settings = from.read(a).settings();
+    const plot::AxisSettings& now = saved.axes[index].axis;
+    if (axis_editor_ && axis_editor_->index == index && axis_editor_->axes == saved.axes.size()) {
+        if (now == axis_editor_->synced)
+            return axis_editor_->axis;
+        if (now == axis_editor_->axis.read(app).settings()) {
+            axis_editor_->synced = now;  // the widget took the fields' own edit
+            return axis_editor_->axis;
+        }
+    }
+    auto edited = app.new_entity_with(
+        axis::TelemetryPlotAxis::from_prepared(application::Uuid::random_v4(), now, {}));
+    auto seen = std::make_shared<plot::AxisSettings>(now);
+    auto changes =
+        app.observe(edited, [stint = stint_, index, seen](
+                                const kui::Entity<axis::TelemetryPlotAxis>& from, kui::App& a) {
+            const plot::AxisSettings before = std::exchange(*seen, from.read(a).settings());
             edit_stint(stint, a, true, [&](const StintSaved& s) {
-                return with_stint_axis_settings(s, index, settings);
+                return with_stint_axis_fields(s, index, before, *seen);
             });
         });
     axis_editor_ = AxisEditor{.index = index,
                               .axes = saved.axes.size(),
+                              .synced = now,
                               .axis = std::move(edited),
                               .changes = std::move(changes)};
     return axis_editor_->axis;

@@ -12,10 +12,8 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
-#include "kelvanor-desk-model/traces/blank_trace_reason.hpp"
 #include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
-#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -329,6 +327,38 @@ void StintView::set_saved(const PersistedStintWidget& saved) {
     set_saved_keeping(saved, std::nullopt);
 }
 
+namespace {
+
+using application::records::plot::PersistedTelemetryPlotChannel;
+using TraceSlots = std::vector<std::vector<std::optional<traces::ChannelTrace>>>;
+
+// Whether a trace built for `before` draws `now` as it stands.
+bool draws_same(const PersistedTelemetryPlotChannel& now,
+                const PersistedTelemetryPlotChannel& before) {
+    return now.channel == before.channel &&
+           now.display_unit_override == before.display_unit_override &&
+           now.smoothness == before.smoothness;
+}
+
+bool same_layout(const PersistedStintWidget& one, const PersistedStintWidget& other) {
+    if (one.axes.size() != other.axes.size())
+        return false;
+    for (std::size_t a = 0; a < one.axes.size(); ++a)
+        if (one.axes[a].channels.size() != other.axes[a].channels.size())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void StintView::retire(std::optional<traces::ChannelTrace>& trace) {
+    if (!trace)
+        return;
+    trace->shared_cells()->cancelled.store(true);
+    trace->cancel_background_work();
+    trace.reset();
+}
+
 void StintView::set_saved_keeping(const PersistedStintWidget& saved,
                                   std::optional<std::size_t> kept) {
     if (saved.show != saved_.show) {
@@ -336,22 +366,55 @@ void StintView::set_saved_keeping(const PersistedStintWidget& saved,
         view_window_.reset();
         geometry_->reset();
     }
-    bool channels_changed = saved.axes.size() != saved_.axes.size();
+    // Each channel keeps the trace it had while that trace still draws it: in its place when the
+    // axes and channels are laid out as before, else found by its identity wherever an added or
+    // removed axis or channel moved it. So the other channels' lines stay while one is added or
+    // removed. The next render builds the traces still missing.
+    const bool in_place = same_layout(saved, saved_);
+    TraceSlots before = std::move(traces_);
+    traces_.clear();
+    std::vector<std::vector<bool>> taken;
+    for (const auto& axis : saved_.axes)
+        taken.emplace_back(axis.channels.size(), false);
+    const auto take = [&](std::size_t a, std::size_t c, std::optional<traces::ChannelTrace>& slot) {
+        taken[a][c] = true;
+        if (a < before.size() && c < before[a].size())
+            slot = std::exchange(before[a][c], std::nullopt);
+    };
+    bool added = false;
     std::size_t flat = 0;
-    for (std::size_t a = 0; !channels_changed && a < saved.axes.size(); ++a) {
-        const auto& now = saved.axes[a].channels;
-        const auto& before = saved_.axes[a].channels;
-        channels_changed = now.size() != before.size();
-        for (std::size_t c = 0; !channels_changed && c < now.size(); ++c, ++flat)
-            channels_changed =
-                flat != kept &&
-                (now[c].channel.channel != before[c].channel.channel ||
-                 now[c].channel.display_unit_override != before[c].channel.display_unit_override ||
-                 now[c].channel.smoothness != before[c].channel.smoothness);
+    for (std::size_t a = 0; a < saved.axes.size(); ++a) {
+        auto& axis = traces_.emplace_back();
+        for (std::size_t c = 0; c < saved.axes[a].channels.size(); ++c, ++flat) {
+            const PersistedTelemetryPlotChannel& now = saved.axes[a].channels[c].channel;
+            auto& slot = axis.emplace_back();
+            if (in_place) {
+                if (flat == kept || draws_same(now, saved_.axes[a].channels[c].channel))
+                    take(a, c, slot);
+                else if (now.channel)
+                    traces_built_ = false;
+                continue;
+            }
+            bool found = false;
+            for (std::size_t b = 0; !found && b < saved_.axes.size(); ++b)
+                for (std::size_t d = 0; !found && d < saved_.axes[b].channels.size(); ++d) {
+                    const PersistedTelemetryPlotChannel& old = saved_.axes[b].channels[d].channel;
+                    found = !taken[b][d] && old.id == now.id && draws_same(now, old);
+                    if (found)
+                        take(b, d, slot);
+                }
+            added = added || !found;
+            if (!found && now.channel)
+                traces_built_ = false;
+        }
     }
+    for (auto& axis : before)
+        for (auto& trace : axis)
+            retire(trace);
+    // A new channel is handed the laps with the others; a removed one leaves them as they are.
+    if (added)
+        lap_keys_.reset();
     saved_ = saved;
-    if (channels_changed)
-        traces_built_ = false;
 }
 
 bool StintView::apply_edit(const PersistedStintWidget& edited, bool checked, kui::App& app) {
@@ -434,19 +497,35 @@ std::shared_ptr<void> StintView::invalidate_and_take_caches(kui::Context<StintVi
     return taken;
 }
 
+void StintView::retire_traces() {
+    for (auto& axis : traces_)
+        for (auto& trace : axis)
+            retire(trace);
+    traces_built_ = false;
+}
+
 void StintView::rebuild_traces(kui::App& app) {
-    traces_.clear();
-    for (const auto& axis : saved_.axes) {
-        auto& traces = traces_.emplace_back();
-        for (const auto& channel : axis.channels) {
-            auto& trace = traces.emplace_back();
-            if (!channel.channel.channel)
+    // Traces kept from an earlier form stay where that form put them; any other layout is built
+    // anew.
+    bool fits = traces_.size() == saved_.axes.size();
+    for (std::size_t a = 0; fits && a < traces_.size(); ++a)
+        fits = traces_[a].size() == saved_.axes[a].channels.size();
+    if (!fits) {
+        retire_traces();
+        traces_.clear();
+        for (const auto& axis : saved_.axes)
+            traces_.emplace_back().resize(axis.channels.size());
+    }
+    for (std::size_t a = 0; a < saved_.axes.size(); ++a)
+        for (std::size_t c = 0; c < saved_.axes[a].channels.size(); ++c) {
+            const auto& channel = saved_.axes[a].channels[c].channel;
+            auto& trace = traces_[a][c];
+            if (trace || !channel.channel)
                 continue;
-            trace.emplace(trace_record(channel.channel), true, app, *environment_);
+            trace.emplace(trace_record(channel), true, app, *environment_);
             // The per-lap aggregates come from the statistic samples.
             trace->set_collect_statistics(true);
         }
-    }
     traces_built_ = true;
     lap_keys_.reset();
     reset_caches(app);
@@ -563,20 +642,20 @@ bool StintView::has_script_lap_value() const {
     return false;
 }
 
-std::optional<std::string> StintView::blank_reason(const kui::App& app) const {
-    std::vector<std::optional<std::string>> reasons;
-    std::vector<std::optional<std::string>> failures;
-    for (const auto& axis : traces_)
-        for (const auto& trace : axis)
-            if (trace && trace->channel()) {
-                failures.push_back(library_script_failure(trace->channel(), app));
-                reasons.push_back(failures.back() ? failures.back()
-                                                  : traces::blank_trace_reason(*trace));
-            }
+std::optional<std::string> StintView::script_failure_reason(const kui::App& app) const {
     std::optional<std::string> said;
-    for (const std::string& reason : with_script_failures(
-             blank_view_reasons(app, reasons, BlankWhen::every_trace_blank), failures))
-        said = said ? *said + "; " + reason : reason;
+    for (const auto& axis : traces_)
+        for (const auto& trace : axis) {
+            if (!trace || !trace->channel())
+                continue;
+            const auto failure = library_script_failure(trace->channel(), app);
+            if (!failure)
+                return std::nullopt;  // a channel that draws leaves the graph without a word
+            if (!said)
+                said = *failure;
+            else if (said->find(*failure) == std::string::npos)
+                *said += "; " + *failure;
+        }
     return said;
 }
 
@@ -607,8 +686,8 @@ std::shared_ptr<StintFrame> StintView::build_frame(
         frame->message = "No channel";
     else if (groups.empty())
         frame->message = "No laps";
-    else if (auto reason = blank_reason(app))
-        frame->message = std::move(reason);
+    else if (auto failed = script_failure_reason(app))
+        frame->message = std::move(failed);
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
     frame->x_axis = environment_->x_axis();
     frame->imperial = environment_->unit_system() == settings_units::UnitSet::Imperial;
@@ -643,8 +722,10 @@ std::shared_ptr<StintFrame> StintView::build_frame(
         for (std::size_t i = 0; i < group.size(); ++i) {
             const SelectedLapEntry* entry = selection.find(group[i].id());
             StintDrawnLap lap{
+                .handle = group[i],
                 .span = spans.back()[i],
                 .colour = trace_color(selection, group[i], by_lap),
+                .shown_colour = entry ? trace_color(selection, group[i], true) : kui::Hsla{},
                 .shown = entry != nullptr,
                 .cursor_origin = 0.0,
                 .label = views[i] ? stint_lap_label(views[i]->lap_type()) : std::nullopt,

@@ -6,8 +6,9 @@ namespace kelvanor::desk::widgets {
 
 void apply_widget_argument_binding(StintView& widget, const ArgumentBindingHandler& handler,
                                    ArgumentBindingChange change, kui::Context<StintView>& cx) {
-    if (handler.guard != 0)
-        return;  // the change, and the binding it holds, ends here
+    // With a guard, or for a channel that has gone, the change and the binding it holds end here.
+    if (handler.guard != 0 || !widget.has_slot(handler.channel))
+        return;
     (void)widget.bind_channel_argument(handler.channel, change.argument, std::move(change.binding),
                                        cx.app());
     widget.request_data_refresh();

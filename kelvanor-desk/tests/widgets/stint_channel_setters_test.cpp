@@ -9,6 +9,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/widgets/stint_edits.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/widget_argument_binding.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
@@ -258,6 +259,117 @@ TEST_F(StintChannels, AnArgumentBindingReloadsOnlyAChangedScript) {
     bind_source(0, 0, throttle);
     EXPECT_EQ(channel(0, 0).channel.channel, speed) << "a base channel takes no argument";
     EXPECT_EQ(reloads(), before + 3);
+}
+
+// Every argument edit of a channel the widget holds tells its row, even one that changes nothing
+// (the binding it has, or a channel without a script); an edit for a channel that has gone does
+// nothing at all.
+TEST_F(StintChannels, AnArgumentEditTellsTheRowUnlessItsChannelHasGone) {
+    ASSERT_TRUE(on_view(
+        [](auto& v, auto& a) { return v.set_channel(1, scripted("Delta", "return 1"), a); }));
+    bind_source(0, 1, speed);
+    test_app.draw(handle);
+    int changes = 0;
+    const auto subscription = app.subscribe<PageChanged>(
+        *page, [&](const auto&, const PageChanged&, kui::App&) { ++changes; });
+    const auto told = [&](std::size_t flat, const ts::Channel& to) {
+        changes = 0;
+        bind_source(0, flat, to);
+        test_app.run_until_parked();
+        return changes > 0;
+    };
+    EXPECT_TRUE(told(1, speed)) << "the binding it has";
+    EXPECT_TRUE(told(0, throttle)) << "a channel without a script";
+    test_app.draw(handle);
+    const std::uint64_t handovers = view().read(app).lap_handovers();
+    EXPECT_FALSE(told(3, throttle)) << "no channel at flat index 3";
+    EXPECT_FALSE(handed_laps_again(handovers)) << "nor are the laps read again";
+}
+
+// A channel row's edit loads the channel's trace again; the trace it replaces is cancelled, so
+// that the work it started stops.
+TEST_F(StintChannels, AReloadCancelsTheTraceItReplaces) {
+    using Set = bool (*)(widgets::StintView&, kui::App&);
+    const std::vector<std::pair<const char*, Set>> edits = {
+        {"channel", [](widgets::StintView& v, kui::App& a) { return v.set_channel(1, speed, a); }},
+        {"unit", [](widgets::StintView& v,
+                    kui::App& a) { return v.set_channel_display_unit(1, std::nullopt, a); }},
+        {"smoothness",
+         [](widgets::StintView& v, kui::App& a) { return v.set_channel_smoothness(1, 0.5, a); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        test_app.draw(handle);
+        const auto cells = view().read(app).channel_trace(0, 1)->shared_cells();
+        ASSERT_TRUE(on_view(edit)) << name;
+        EXPECT_TRUE(cells->cancelled.load()) << name;
+        EXPECT_FALSE(view().read(app).channel_trace(0, 1)->shared_cells()->cancelled.load())
+            << name << ": the new trace goes on";
+    }
+}
+
+// Adding or removing a channel or an axis, as the settings panel does, leaves every other channel
+// its trace and the lines it has drawn; the traces let go are cancelled, so that the work they
+// started stops. A removal hands no trace the laps again, an added channel has them handed anew.
+TEST_F(StintChannels, AddingAndRemovingKeepsTheOtherChannelsTraces) {
+    using Edit = EditedStint (*)(const StintSaved&);
+    struct Case {
+        const char* name;
+        Edit edit;
+        // Where each channel of the form before is found after the edit (axis, channel); none
+        // for one removed.
+        std::vector<std::optional<std::pair<std::size_t, std::size_t>>> after;
+        bool laps_again;
+    };
+    const std::vector<Case> cases = {
+        {"add a channel",
+         [](const StintSaved& s) { return with_stint_channel_added(s, 0); },
+         {{{0, 0}}, {{0, 1}}, {{1, 0}}},
+         true},
+        {"remove a channel",
+         [](const StintSaved& s) { return with_stint_channel_removed(s, 0, 0); },
+         {std::nullopt, {{0, 0}}, {{1, 0}}},
+         false},
+        {"remove an axis",
+         [](const StintSaved& s) { return with_stint_axis_removed(s, 0); },
+         {std::nullopt, std::nullopt, {{0, 0}}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.update(view(), [](widgets::StintView& v, auto& cx) {
+            ASSERT_TRUE(v.apply_edit(two_axis_stint(), false, cx.app()));
+        });
+        testing::draw_until_traces_settle(test_app, handle, *page);
+        const std::vector<std::pair<std::size_t, std::size_t>> before_at{{0, 0}, {0, 1}, {1, 0}};
+        std::vector<std::shared_ptr<traces::TraceSharedCells>> cells;
+        for (const auto& [a, ch] : before_at) {
+            const traces::ChannelTrace* trace = view().read(app).channel_trace(a, ch);
+            ASSERT_NE(trace, nullptr);
+            ASSERT_FALSE(trace->drawn_laps().empty()) << "the trace draws the laps";
+            cells.push_back(trace->shared_cells());
+        }
+        const std::uint64_t handovers = view().read(app).lap_handovers();
+        app.update(view(), [&](widgets::StintView& v, auto& cx) {
+            const auto edited = c.edit(v.saved());
+            ASSERT_TRUE(edited);
+            ASSERT_TRUE(v.apply_edit(*edited, false, cx.app()));
+        });
+        test_app.draw(handle);
+        for (std::size_t i = 0; i < c.after.size(); ++i) {
+            if (!c.after[i]) {
+                EXPECT_TRUE(cells[i]->cancelled.load()) << "removed channel " << i;
+                continue;
+            }
+            EXPECT_FALSE(cells[i]->cancelled.load()) << "kept channel " << i;
+            auto* trace = const_cast<traces::ChannelTrace*>(
+                view().read(app).channel_trace(c.after[i]->first, c.after[i]->second));
+            ASSERT_NE(trace, nullptr) << i;
+            EXPECT_EQ(trace->shared_cells(), cells[i]) << "channel " << i << " keeps its trace";
+            ASSERT_FALSE(trace->drawn_laps().empty());
+            EXPECT_TRUE(trace->lap_points(trace->drawn_laps().front())) << "and its drawn line";
+        }
+        EXPECT_EQ(handed_laps_again(handovers), c.laps_again);
+    }
 }
 
 }  // namespace

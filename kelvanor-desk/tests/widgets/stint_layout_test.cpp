@@ -70,6 +70,38 @@ TEST(StintThinning, KeepsNeighboursAndEachColumnsExtremes) {
               (std::vector<StintPoint2>{{0.0, 9.0}, {0.1, 5.0}, {0.4, 7.0}}));
 }
 
+// The hover takes the sample nearest the pointer, the earlier one on a tie; a sample whose value
+// cannot be placed on the axis gives way to its other neighbour.
+TEST(StintNearestPoint, TakesTheNearerNeighbourThatCanBePlaced) {
+    const StintAxisScale linear{.min = 0.0, .max = 100.0, .logarithmic = 0};
+    const StintAxisScale logarithmic{.min = 1.0, .max = 100.0, .logarithmic = 1};
+    const std::vector<traces::SeriesPoint> gap{{0.0, 10.0}, {1.0, NAN}, {2.0, 30.0}, {3.0, 40.0}};
+    const std::vector<traces::SeriesPoint> from_zero{{0.0, 0.0}, {1.0, 5.0}};
+    const std::vector<traces::SeriesPoint> unplaced{{0.0, NAN}, {1.0, INFINITY}};
+    struct Case {
+        const char* name;
+        const std::vector<traces::SeriesPoint>* points;
+        double t;
+        const StintAxisScale* scale;
+        std::optional<std::size_t> expected;
+    };
+    const std::vector<traces::SeriesPoint> none;
+    const std::vector<Case> cases = {
+        {"tie goes to the earlier", &gap, 2.5, &linear, 2},
+        {"strictly nearer later", &gap, 2.6, &linear, 3},
+        {"before the first", &gap, -1.0, &linear, 0},
+        {"after the last", &gap, 5.0, &linear, 3},
+        {"nearer is not a number", &gap, 0.9, &linear, 0},
+        {"on a point that is not a number", &gap, 1.0, &linear, 0},
+        {"tie with a point that is not a number", &gap, 1.5, &linear, 2},
+        {"zero on a logarithmic axis", &from_zero, 0.1, &logarithmic, 1},
+        {"neither can be placed", &unplaced, 0.5, &linear, std::nullopt},
+        {"no points", &none, 0.5, &linear, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stint_nearest_point(*c.points, c.t, *c.scale), c.expected) << c.name;
+}
+
 TEST(StintAxisRange, PadsAutomaticBoundsAndRefusesUnusableOnes) {
     using application::records::plot::AxisSettings;
     const AxisSettings automatic;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
@@ -172,26 +173,73 @@ TEST(StintSettingsView, ARemoveTileTakesItsOwnAxisAndKeepsTheShownOne) {
     EXPECT_EQ(w.shown_tab(), "C");
 }
 
-// Each channel's row reads "Channel", its select and, last, its remove button at the row's right
-// end; the button removes that channel.
-TEST(StintSettingsView, AChannelRowEndsInItsRemoveButton) {
+// Each channel's row holds, without labels, its channel select, its display unit select and, last,
+// its remove button at the row's right end; the button removes that channel.
+TEST(StintSettingsView, AChannelRowHoldsItsSelectsAndEndsInItsRemoveButton) {
     PanelsWindow w({1});
     w.edit_widget(0, [](const StintSaved& s) -> EditedStint {
         StintSaved two = s;
         two.axes[0].channels.emplace_back();
         return two;
     });
-    const auto labels = w.texts("Channel");
+    EXPECT_TRUE(w.texts("Channel").empty());
+    EXPECT_TRUE(w.texts("Display unit").empty());
     const auto remove = w.buttons("Remove channel");
-    ASSERT_EQ(labels.size(), 2U);
+    const auto channels = w.texts("Select a channel");
+    const auto units = w.texts("Use global");
     ASSERT_EQ(remove.size(), 2U);
+    ASSERT_EQ(channels.size(), 2U);
+    ASSERT_EQ(units.size(), 2U);
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_LT(labels[i].x, 60.0F) << "the label opens the row";
+        EXPECT_LT(channels[i].x, 60.0F) << "the channel opens the row";
+        EXPECT_GT(units[i].x, channels[i].x + 100.0F);
+        EXPECT_LT(units[i].x, remove[i].bounds.left());
         EXPECT_GT(remove[i].bounds.origin.x, 500.0F) << "the button closes the 600 wide row";
-        EXPECT_NEAR(remove[i].bounds.center().y, labels[i].y, 12.0F) << "on the label's line";
+        for (const kui::Point at : {channels[i], units[i]})
+            EXPECT_NEAR(at.y, remove[i].bounds.center().y, 12.0F) << "on the button's line";
     }
     w.click(remove[1].bounds.center());
     EXPECT_EQ(w.stints[0].read(w.app).saved().axes[0].channels.size(), 1U);
+}
+
+// The axis fields follow the widget's axis when it changes elsewhere (the assistant, an undo),
+// and an edit in the panel changes only its own field: a change the axis took elsewhere since
+// the panel was drawn stays.
+TEST(StintSettingsView, TheAxisFieldsFollowTheWidgetAndEditOnlyTheirOwnField) {
+    PanelsWindow w({1});
+    const auto rename = [](const char* name) {
+        return [name](StintView& view, kui::Context<StintView>& cx) {
+            StintSaved renamed = view.saved();
+            renamed.axes[0].axis.name = name;
+            ASSERT_TRUE(view.apply_edit(renamed, false, cx.app()));
+            cx.notify();
+        };
+    };
+    const auto in_field = [&](std::string_view text) {
+        const auto found = w.texts(text);
+        return std::any_of(found.begin(), found.end(),
+                           [](const kui::Point& at) { return at.x > 300.0F; });
+    };
+    ASSERT_TRUE(in_field("A"));
+    w.app.update(w.stints[0], rename("Renamed"));
+    w.settle();
+    EXPECT_TRUE(in_field("Renamed")) << "the name field shows the widget's axis name";
+
+    // Renamed again, then the logarithmic switch clicked before the panel drew the new name.
+    const auto label = w.texts("Logarithmic");
+    ASSERT_EQ(label.size(), 1U);
+    std::optional<kui::Point> toggle;
+    for (const auto& node : w.window().access_nodes())
+        if ((node.info.role == kui::AccessRole::checkbox ||
+             node.info.role == kui::AccessRole::switch_button) &&
+            std::abs(node.bounds.center().y - label[0].y) < 16.0F)
+            toggle = node.bounds.center();
+    ASSERT_TRUE(toggle);
+    w.app.update(w.stints[0], rename("Again"));
+    w.click(*toggle);
+    const auto& axis = w.stints[0].read(w.app).saved().axes[0].axis;
+    EXPECT_TRUE(axis.logarithmic);
+    EXPECT_EQ(axis.name, "Again") << "the click changed the scale only";
 }
 
 TEST(StintSettingsView, AfterAxesRemovedElsewhereRemoveTakesTheTabShown) {

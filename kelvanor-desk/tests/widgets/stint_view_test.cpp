@@ -29,11 +29,13 @@
 #include "kelvanor-desk/widgets/stint_layout.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/reload_lane.hpp"
 #include "support/saved_script.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "traces/real_laps_fixture.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -448,7 +450,9 @@ TEST_P(StintOnRealLaps, AClickShowsTheHoveredLap) {
     const auto geometry = view()->read(app).trace_geometry();
     ASSERT_TRUE(geometry);
     // A quarter along the first lap, in the middle of the graph's height.
-    const auto& first = frame().groups[0][0];
+    const widgets::StintDrawnLap first = frame().groups[0][0];
+    ASSERT_TRUE(app.global<SelectedLapsEntity>().entity.read(app).find(first.handle.id()))
+        << "the drawn lap is the shown lap it draws";
     const double x = (first.span.start * 0.75 + first.span.end * 0.25);
     const float px =
         geometry->left + static_cast<float>((x - geometry->visible.first) /
@@ -463,12 +467,145 @@ TEST_P(StintOnRealLaps, AClickShowsTheHoveredLap) {
     test_app.draw(handle);
     const auto hovered = view()->read(app).hovered_lap();
     ASSERT_TRUE(hovered);
+    EXPECT_EQ(hovered->id(), first.handle.id());
     EXPECT_FALSE(app.global<SelectedLapsEntity>().entity.read(app).find(hovered->id()));
     test_app.simulate_mouse_down(handle, {px, py});
     test_app.simulate_mouse_up(handle, {px, py});
     test_app.run_until_parked();
     EXPECT_TRUE(app.global<SelectedLapsEntity>().entity.read(app).find(hovered->id()))
         << "the hovered lap is shown";
+}
+
+// The read-out names the lap under the pointer and the lap time of the point it shows, which
+// lies on the lap's samples rather than at the pointer.
+TEST_P(StintOnRealLaps, TheHoverNamesItsLapAndThePlaceOfItsPoint) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart writes no x";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const auto geometry = view()->read(app).trace_geometry();
+    ASSERT_TRUE(geometry);
+    const widgets::StintDrawnLap first = frame().groups[0][0];
+    const auto lap = lap_data(app, first.handle);
+    ASSERT_TRUE(lap);
+    const std::vector<traces::SeriesPoint>& points = *first.points[0];
+    const auto lines = [&] {
+        std::vector<std::string> out;
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            out.emplace_back(text->line.text());
+        return out;
+    };
+    const auto span = geometry->visible.second - geometry->visible.first;
+    bool away_from_pointer = false;
+    for (const float along : {0.2F, 0.35F, 0.5F, 0.65F, 0.8F}) {
+        const double x = first.span.start + along * (first.span.end - first.span.start);
+        const float px = geometry->left +
+                         static_cast<float>((x - geometry->visible.first) / span) * geometry->width;
+        test_app.simulate_mouse_move(handle, {px, 900.0F - 60.0F});
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        const double at = geometry->visible.first +
+                          (static_cast<double>(px) - geometry->left) / geometry->width * span;
+        // The sample nearest the pointer's lap time, the earlier one on a tie.
+        const double t = (at - first.span.offset) / first.span.scale;
+        std::size_t nearest = 0;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            if (std::abs(points[i].first - t) < std::abs(points[nearest].first - t))
+                nearest = i;
+        const double point_x = points[nearest].first * first.span.scale + first.span.offset;
+        const std::string expected =
+            lap_kind_label(lap->lap_type()) + "  " + telemetry::format_lap_time(point_x);
+        away_from_pointer = away_from_pointer ||
+                            telemetry::format_lap_time(at) != telemetry::format_lap_time(point_x);
+        const auto shown = lines();
+        EXPECT_NE(std::find(shown.begin(), shown.end(), expected), shown.end())
+            << expected << " at " << along;
+        ASSERT_TRUE(view()->read(app).hovered_lap());
+        EXPECT_EQ(view()->read(app).hovered_lap()->id(), first.handle.id());
+    }
+    EXPECT_TRUE(away_from_pointer) << "some pointer lies between two samples' times";
+}
+
+// Coloured by outing, the traces take the outing's colour, but a shown lap's band and cursor
+// line keep the lap's own colour.
+TEST_P(StintOnRealLaps, ShownLapsKeepTheirOwnColoursByOuting) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart draws no bands or cursor lines";
+    auto stint = speed_stint(GetParam());
+    stint.color_by = wr::ColorBy::outing;
+    open(stint);
+    ASSERT_TRUE(ready());
+    const std::vector<desk::LapHandle> laps{frame().groups[0][0].handle,
+                                            frame().groups[0][1].handle};
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        set_outing_color(s, cx, outing->id(), 3);
+        set_presentation(s, cx, laps[0].id(), 5, 0.0, 0.0);
+        set_presentation(s, cx, laps[1].id(), 6, 0.0, 0.0);
+    });
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    const auto& tokens = orsolt::ui::design::visualization_tokens();
+    const float r = test_app.window(handle).rem_size();
+    const auto bands_in = [&](kui::Hsla colour) {
+        std::size_t count = 0;
+        const kui::Hsla band = colour.opacity(0.12F);
+        for (const kui::QuadPrimitive* quad :
+             test_app.window(handle).scene().all<kui::QuadPrimitive>())
+            count += quad->background == band ? 1 : 0;
+        return count;
+    };
+    const auto cursors_in = [&](kui::Hsla colour) {
+        std::size_t count = 0;
+        for (const kui::PathPrimitive* path :
+             test_app.window(handle).scene().all<kui::PathPrimitive>())
+            count += path->stroke &&
+                             std::abs(path->stroke->width - tokens.cursor_width * r) < 1e-4F &&
+                             !path->stroke->dashes.empty() && path->color == colour
+                         ? 1
+                         : 0;
+        return count;
+    };
+    const auto traces_in = [&](kui::Hsla colour) {
+        std::size_t count = 0;
+        for (const kui::PathPrimitive* path :
+             test_app.window(handle).scene().all<kui::PathPrimitive>())
+            count += path->stroke &&
+                             std::abs(path->stroke->width - tokens.trace_width * r) < 1e-4F &&
+                             path->color == colour
+                         ? 1
+                         : 0;
+        return count;
+    };
+    EXPECT_GE(traces_in(lap_color(3)), 2U) << "the outing's colour draws both laps";
+    for (const std::uint64_t own : {5U, 6U}) {
+        EXPECT_EQ(bands_in(lap_color(own)), 1U) << own;
+        EXPECT_EQ(cursors_in(lap_color(own)), 1U) << own;
+    }
+    EXPECT_EQ(bands_in(lap_color(3)), 0U);
+    EXPECT_EQ(cursors_in(lap_color(3)), 0U);
+}
+
+// The per-lap chart joins an outing's points with a line of the design's trace width, also at the
+// smallest text size, where that is less than a pixel.
+TEST_P(StintOnRealLaps, ThePerLapLineTakesTheTraceWidth) {
+    if (GetParam() == wr::StintShow::trace)
+        GTEST_SKIP() << "the trace view's widths are tested above";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    orsolt::ui::Theme::global_mut(app).font_size = 10.0F;
+    app.refresh_windows();
+    test_app.draw(handle);
+    ASSERT_EQ(test_app.window(handle).rem_size(), 10.0F);
+    const float width = orsolt::ui::design::visualization_tokens().trace_width * 10.0F;
+    ASSERT_LT(width, 1.0F) << "below the old floor of a pixel";
+    std::size_t lines = 0;
+    for (const kui::PathPrimitive* path : test_app.window(handle).scene().all<kui::PathPrimitive>())
+        lines += path->stroke && std::abs(path->stroke->width - width) < 1e-4F &&
+                         path->color == frame().group_line_colours[0]
+                     ? 1
+                     : 0;
+    EXPECT_EQ(lines, 1U) << "the one outing's line";
 }
 
 // Along distance the x axis and the hover read-out speak the person's unit system: miles in
@@ -655,6 +792,31 @@ TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {
     ASSERT_TRUE(view());
     EXPECT_EQ(frame().message, "No channel");
 }
+
+// A chosen channel over laps leaves the graph free of any message, even where the outing did not
+// record the channel: its laps are simply drawn without it.
+struct StintOnLapsWithoutBrake : StintOnRealLaps {
+    StintOnLapsWithoutBrake() { run = traces::test::vbo_laps(); }
+};
+
+TEST_P(StintOnLapsWithoutBrake, AChannelTheOutingLacksShowsNoMessage) {
+    auto stint = speed_stint(GetParam());
+    stint.axes[0].channels[0].channel.channel =
+        telemetry::scripting::Channel(telemetry::scripting::MandatoryChannel::Brake);
+    testing::install_plot_state(app);
+    panel = create_files_panel(app);
+    outing = testing::select_recorded_laps(app, {run.laps.front()});
+    app.update(*panel,
+               [&](FilesPanel& p, kui::Context<FilesPanel>& cx) { add_outing(p, cx, *outing); });
+    show_page(stint);
+    testing::draw_until_traces_settle(test_app, handle, *page);
+    ASSERT_TRUE(view());
+    ASSERT_EQ(frame().groups.size(), 1U) << "the outing's laps are there";
+    EXPECT_EQ(frame().message, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothViews, StintOnLapsWithoutBrake,
+                         ::testing::Values(wr::StintShow::trace, wr::StintShow::per_lap));
 
 // A math channel script edited in the library reaches the stint's trace through the script
 // reload lane, as it reaches a plot's: the trace draws the new script, its laps computed on the

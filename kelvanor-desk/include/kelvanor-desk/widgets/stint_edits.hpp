@@ -34,6 +34,11 @@ EditedStint with_stint_channel_removed(const StintSaved& stint, std::size_t axis
 EditedStint with_stint_lap_value(
     const StintSaved& stint, std::size_t axis, std::size_t channel,
     const application::records::script_settings::SavedAggregation& value);
+// The axis with the fields that an editor changed from `before` to `after`, and only those: a
+// change the axis took elsewhere meanwhile stays.
+EditedStint with_stint_axis_fields(const StintSaved& stint, std::size_t axis,
+                                   const application::records::plot::AxisSettings& before,
+                                   const application::records::plot::AxisSettings& after);
 EditedStint with_stint_axis_settings(const StintSaved& stint, std::size_t axis,
                                      const application::records::plot::AxisSettings& settings);
 

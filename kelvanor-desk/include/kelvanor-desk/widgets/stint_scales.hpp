@@ -4,6 +4,7 @@
 // displayed range of a value axis from its settings and its data, and the vertical scale both
 // views map values through.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-desk-model/traces/series_chunk.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 
 namespace kelvanor::desk {
@@ -54,6 +56,12 @@ struct StintAxisScale {
     // The pixel of a value; NaN when it cannot be placed.
     float place(double value) const;
 };
+
+// The point of a series (ordered by x) that a hover at x `t` takes: of the last point before `t`
+// and the first after it the later wins only when strictly nearer; a point whose value has no
+// place on the scale is passed over for the other one. None when neither can be placed.
+std::optional<std::size_t> stint_nearest_point(const std::vector<traces::SeriesPoint>& points,
+                                               double t, const StintAxisScale& scale);
 
 std::vector<StintAxisScale> stint_axis_scales(
     const std::vector<application::records::plot::AxisSettings>& axes,

@@ -40,6 +40,8 @@ class StintSettingsView {
     struct AxisEditor {
         std::size_t index = 0;
         std::size_t axes = 0;  // the widget's axis count it was made for
+        // The widget's axis as the fields last followed it.
+        application::records::plot::AxisSettings synced{};
         kui::Entity<axis::TelemetryPlotAxis> axis;
         kui::Subscription changes;
     };

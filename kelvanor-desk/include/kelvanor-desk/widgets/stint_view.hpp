@@ -43,7 +43,9 @@ using application::records::widgets::PersistedStintWidget;
 struct StintDrawnLap {
     desk::LapHandle handle{};
     StintLapSpan span{};
-    kui::Hsla colour{};
+    kui::Hsla colour{};  // by the widget's colouring: its traces and hover marker
+    // A shown lap's own colour, whatever the colouring: its band, cursor line and label.
+    kui::Hsla shown_colour{};
     bool shown = false;
     double cursor_origin = 0.0;
     std::optional<std::string> label{};
@@ -151,8 +153,9 @@ class StintView {
                                   kui::App& app);
     bool set_channel_smoothness(std::size_t flat, double smoothness, kui::App& app);
     // Sets (none: removes) an argument of a scripted math channel: the channel's trace loads
-    // again and the change is reported only when the arguments differ from those it has; any
-    // other channel, or a channel that has gone, takes nothing. True when the trace reloaded.
+    // again only when the arguments differ from those it has; any other channel takes nothing.
+    // The edit is reported as a change whenever the channel is there, even one that changed
+    // nothing; a channel that has gone takes nothing. True when the trace reloaded.
     bool bind_channel_argument(std::size_t flat, const std::string& name,
                                std::optional<telemetry::scripting::ScriptArgBinding> binding,
                                kui::App& app);
@@ -212,8 +215,14 @@ class StintView {
 
   private:
     StintView() = default;
+    // Builds the traces the saved form lacks (every one when the traces are laid out otherwise).
     void rebuild_traces(kui::App& app);
-    // The saved form taken with the channel at `kept` (a flat index) left to its own trace.
+    // Lets every trace go, its work cancelled; the next render builds them all again.
+    void retire_traces();
+    // A trace that is let go: the work it started learns that nobody waits for it any more.
+    static void retire(std::optional<traces::ChannelTrace>& trace);
+    // The saved form taken with the channel at `kept` (a flat index) left to its own trace. The
+    // other channels keep their traces while those draw them; the traces let go are cancelled.
     void set_saved_keeping(const PersistedStintWidget& saved, std::optional<std::size_t> kept);
     std::optional<StintSeriesPair> channel_position(std::size_t flat) const;
     // Builds the trace of the channel at `at` again from its saved form.
@@ -238,8 +247,9 @@ class StintView {
         const telemetry::scripting::SharedScriptedAggregation& script, const StintLapRef& lap,
         kui::App& app);
     traces::ChannelTrace* trace_at(std::size_t axis, std::size_t channel);
-    // Why none of the channels can be drawn; none while one can.
-    std::optional<std::string> blank_reason(const kui::App& app) const;
+    // Why nothing is drawn when every chosen channel's library script fails to load (those
+    // draw nothing rather than what the file said before); none while a channel draws.
+    std::optional<std::string> script_failure_reason(const kui::App& app) const;
     // Whether a channel of an axis takes its lap value from a script.
     bool has_script_lap_value() const;
 

@@ -30,7 +30,7 @@ struct ArgumentBindingChange {
 
 // The channel takes the binding (its trace loads again only when its arguments change), the
 // widget reads its laps again with its lookup tables emptied, and the windows redraw. With a
-// guard the delivered binding is dropped and nothing changes.
+// guard, or when the channel has gone, the delivered binding is dropped and nothing changes.
 void apply_widget_argument_binding(StintView& widget, const ArgumentBindingHandler& handler,
                                    ArgumentBindingChange change, kui::Context<StintView>& cx);
 

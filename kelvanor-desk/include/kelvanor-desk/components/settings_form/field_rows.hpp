@@ -55,9 +55,6 @@ kui::AnyElement control_slot(C&& control) {
     return control_slot(kui::into_any(std::forward<C>(control)));
 }
 
-// A box of `width_px` screen pixels (not design pixels), never wider than its row.
-kui::AnyElement fixed_control_slot(float width_px, kui::AnyElement control);
-
 // A slider in the form's box of one slider width, for a row that may show its value after it.
 kui::AnyElement slider_container(kui::AnyElement slider);
 
