@@ -663,8 +663,8 @@ std::string laps_drawn(std::size_t laps) {
 // A math channel shown in a value, a histogram, a table, a scatter, a stint and a track map
 // widget whose library script is saved with a syntax error: none of them goes on showing the
 // values of the script's last good version, each but the charts (the scatter and the histogram
-// draw an empty plot) says why over its values, and the values come back once the script loads
-// again.
+// draw an empty plot) and the value widget (its dashes are all it shows) says why over its
+// values, and the values come back once the script loads again.
 TEST(ARoadThroughTheProgram,
      WidgetsOfAMathChannelWhoseScriptStopsCompilingSayWhyInsteadOfOldValues) {
     namespace wr = application::records::widgets;
@@ -802,7 +802,8 @@ TEST(ARoadThroughTheProgram,
     const std::string why = "Speed km/h: compile error";
     const auto says_why = [](const MathChannelWidget& w) {
         return std::string_view(w.title) != "Scatter km/h" &&
-               std::string_view(w.title) != "Histogram km/h";
+               std::string_view(w.title) != "Histogram km/h" &&
+               std::string_view(w.title) != "Mean km/h";
     };
     const bool told = program.settle_until([&] {
         return std::all_of(std::begin(cases), std::end(cases), [&](const MathChannelWidget& w) {
