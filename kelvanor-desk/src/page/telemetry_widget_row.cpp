@@ -471,8 +471,10 @@ TelemetryWidgetRow TelemetryWidgetRow::from_persisted(const saved::PersistedTele
         widths.push_back(restored.back().width());
     }
     // Widths saved past the whole ([1, 1], say) are shared out of it, as the row lays them out,
-    // so the saved form and the layout a command compares read what is drawn.
-    normalize_relative_sizes(widths, false, false);
+    // so the saved form and the layout a command compares read what is drawn. Widths past it by
+    // rounding only already fill the row and stay as saved, so a saved page comes back unchanged.
+    if (relative_sizes_sum(widths) > relative_sizes_filled_upper)
+        normalize_relative_sizes(widths, false, false);
     TelemetryWidgetRow built;
     for (std::size_t i = 0; i < restored.size(); ++i) {
         restored[i].set_width(widths[i]);
