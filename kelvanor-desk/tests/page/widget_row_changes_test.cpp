@@ -123,14 +123,15 @@ TEST(WidgetRowChanges, InsertingPastTheEndAppendsAndResetsWidthsToTheKindsWeight
 }
 
 // Saved widths that sum past the whole are shared out of it when the row opens; widths that
-// leave room keep it.
+// leave room, or pass the whole by rounding only, keep it.
 TEST(WidgetRowChanges, ARestoredRowSharesWidthsSavedPastTheWholeOutOfIt) {
     struct Case {
         std::vector<float> saved;
         std::vector<float> opened;
     };
-    for (const Case& c : {Case{{1.0F, 1.0F}, {0.5F, 0.5F}}, Case{{1.5F, 0.5F}, {0.75F, 0.25F}},
-                          Case{{0.25F, 0.5F}, {0.25F, 0.5F}}}) {
+    for (const Case& c :
+         {Case{{1.0F, 1.0F}, {0.5F, 0.5F}}, Case{{1.5F, 0.5F}, {0.75F, 0.25F}},
+          Case{{0.25F, 0.5F}, {0.25F, 0.5F}}, Case{{0.6F, 0.40000007F}, {0.6F, 0.40000007F}}}) {
         auto row = widget_row({WidgetKind::Value, WidgetKind::Table}, "a");
         for (std::size_t i = 0; i < c.saved.size(); ++i) {
             TelemetryWidget widget{row.widgets[i]};
