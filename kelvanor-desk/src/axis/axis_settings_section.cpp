@@ -31,6 +31,10 @@ constexpr const char* full_grid_text = "Full Grid";
 constexpr const char* no_grid_text = "Don't show";
 constexpr float reference_lines_inset_x_px = 16;
 constexpr float reference_lines_inset_y_px = 8;
+constexpr int plot_line_value_decimals = 6;
+constexpr int widget_line_value_decimals = 3;
+// A widget's "Reference lines" header: its title and "Add line" this far apart.
+constexpr float reference_lines_header_gap_px = 16;
 
 enum class TextField { name, min, max, step };
 
@@ -109,14 +113,15 @@ SharedFieldStates make_field_states(const AxisEntity& axis, kui::Window& window,
     return states;
 }
 
-// Turning the scale logarithmic may repair the limits: the manual ones are shown as repaired.
+// Turning the scale logarithmic may repair the limits: a plot shows the manual ones as repaired.
 void toggle_logarithmic(const kui::WeakEntity<TelemetryPlotAxis>& axis,
-                        const SharedFieldStates& states, kui::Window& window, kui::App& app) {
+                        const SharedFieldStates& states, AxisEditorHost host, kui::Window& window,
+                        kui::App& app) {
     apply_change(axis, app, [](AxisSettings settings) {
         return std::optional(with_logarithmic_toggled(std::move(settings)));
     });
     const auto held = axis.upgrade();
-    if (!held)
+    if (!held || host != AxisEditorHost::plot)
         return;
     const AxisSettings now = held->read(app).settings();
     if (!now.logarithmic)
@@ -202,6 +207,51 @@ kui::AnyElement text_control(const kui::Entity<kit::InputState>& state, bool val
     return kui::into_any(std::move(input));
 }
 
+// A plot's lines close the axis's card in a box inset as its field rows are.
+settings_form::Section with_plot_reference_lines(settings_form::Section section,
+                                                 const AxisEntity& axis,
+                                                 std::optional<telemetry::ConcreteUnit> unit,
+                                                 kui::Window& window, kui::App& app) {
+    auto lines = kui::div();
+    lines.w_full()
+        .text_color(kit::design::design_color("foreground"))
+        .py(settings_form::design_px(reference_lines_inset_y_px))
+        .px(settings_form::design_px(reference_lines_inset_x_px))
+        .child(render_reference_lines(axis, unit, plot_line_value_decimals, window, app));
+    return std::move(section).row(kui::into_any(std::move(lines)));
+}
+
+// A widget's lines are an entry of the form: a labelled one holding only "Add line" while there
+// are none, else a full-width header line of the title and the button over the rows.
+settings_form::Section with_widget_reference_lines(settings_form::Section section,
+                                                   const AxisEntity& axis,
+                                                   std::optional<telemetry::ConcreteUnit> unit,
+                                                   kui::Window& window, kui::App& app) {
+    auto add = render_add_line_button(axis, unit, window, app);
+    if (axis.read(app).settings().reference_lines.empty())
+        return std::move(section).field("Reference lines",
+                                        settings_form::control_slot(std::move(add)));
+    auto header = kui::div();
+    header.flex()
+        .flex_row()
+        .items_center()
+        .w_full()
+        .gap(settings_form::design_px(reference_lines_header_gap_px))
+        .child(kui::text(kui::SharedString("Reference lines")))
+        .child(std::move(add));
+    auto entry = kui::div();
+    entry.flex()
+        .flex_col()
+        .w_full()
+        .gap(settings_form::design_px(reference_line_gap_px))
+        .text_color(kit::design::design_color("foreground"))
+        .py(settings_form::design_px(reference_lines_inset_y_px))
+        .px(settings_form::design_px(reference_lines_inset_x_px))
+        .child(std::move(header))
+        .child(render_reference_line_list(axis, unit, widget_line_value_decimals, window, app));
+    return std::move(section).row(kui::into_any(std::move(entry)));
+}
+
 }  // namespace
 
 kui::AnyElement render_axis_settings(const AxisEntity& axis,
@@ -223,14 +273,14 @@ kui::AnyElement render_axis_settings(const AxisEntity& axis,
     if (rows.color)
         std::move(section).field("Color", color_control(axis, now, window, app));
     if (rows.logarithmic)
-        std::move(section).field(
-            "Logarithmic",
-            kit::Switch(kui::ElementId("axis-logarithmic", axis.id()))
-                .checked(now.logarithmic)
-                .on_click([weak = axis.downgrade(), states](bool, kui::Window& w, kui::App& a) {
-                    toggle_logarithmic(weak, states, w, a);
-                })
-                .render(window, app));
+        std::move(section).field("Logarithmic",
+                                 kit::Switch(kui::ElementId("axis-logarithmic", axis.id()))
+                                     .checked(now.logarithmic)
+                                     .on_click([weak = axis.downgrade(), states, host = rows.host](
+                                                   bool, kui::Window& w, kui::App& a) {
+                                         toggle_logarithmic(weak, states, host, w, a);
+                                     })
+                                     .render(window, app));
     const std::optional<kui::SharedString> unit = unit_label(display_unit);
     std::move(section)
         .field("Min", control_slot(text_control(states->min, marks.min_valid, window, app, unit)))
@@ -244,14 +294,11 @@ kui::AnyElement render_axis_settings(const AxisEntity& axis,
             .indented_field("Grid step", control_slot(text_control(states->step, step_valid, window,
                                                                    app, unit)));
     }
-    // The lines close the axis's card, inset as its field rows are.
-    auto lines = kui::div();
-    lines.w_full()
-        .text_color(kit::design::design_color("foreground"))
-        .py(settings_form::design_px(reference_lines_inset_y_px))
-        .px(settings_form::design_px(reference_lines_inset_x_px))
-        .child(render_reference_lines(axis, display_unit, rows.line_value_decimals, window, app));
-    return std::move(section).row(kui::into_any(std::move(lines))).render();
+    if (rows.host == AxisEditorHost::plot)
+        return with_plot_reference_lines(std::move(section), axis, display_unit, window, app)
+            .render();
+    return with_widget_reference_lines(std::move(section), axis, display_unit, window, app)
+        .render();
 }
 
 }  // namespace kelvanor::desk::axis

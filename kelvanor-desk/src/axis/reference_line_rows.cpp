@@ -171,6 +171,36 @@ kui::Div line_row(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
 
 }  // namespace
 
+kui::AnyElement render_add_line_button(const kui::Entity<TelemetryPlotAxis>& axis,
+                                       std::optional<telemetry::ConcreteUnit> display_unit,
+                                       kui::Window& window, kui::App& app) {
+    const std::size_t count = axis.read(app).settings().reference_lines.size();
+    return kui::into_any(kit::Button("add-reference-line", axis)
+                             .icon(kit::IconName::path(kit::IconName::figma_plus))
+                             .label("Add line")
+                             .disabled(count >= most_reference_lines)
+                             .on_click([weak = axis.downgrade(), display_unit](
+                                           const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                                 edit_axis(weak, a, [&](TelemetryPlotAxis& held) {
+                                     auto added = held.add_reference_line(0.0, display_unit);
+                                     return added ? std::expected<void, ApplicationError>{}
+                                                  : std::unexpected(added.error());
+                                 });
+                             })
+                             .render(window, app));
+}
+
+kui::Div render_reference_line_list(const kui::Entity<TelemetryPlotAxis>& axis,
+                                    std::optional<telemetry::ConcreteUnit> display_unit,
+                                    int value_decimals, kui::Window& window, kui::App& app) {
+    const std::size_t count = axis.read(app).settings().reference_lines.size();
+    auto list = kui::div();
+    list.flex().flex_col().w_full().gap(kui::rems(reference_line_gap_px / 14));
+    for (std::size_t index = 0; index < count; ++index)
+        list.child(line_row(axis, index, count, display_unit, value_decimals, window, app));
+    return list;
+}
+
 kui::Div render_reference_lines(const kui::Entity<TelemetryPlotAxis>& axis,
                                 std::optional<telemetry::ConcreteUnit> display_unit,
                                 int value_decimals, kui::Window& window, kui::App& app) {
@@ -178,19 +208,7 @@ kui::Div render_reference_lines(const kui::Entity<TelemetryPlotAxis>& axis,
     auto group = kui::div();
     group.flex().flex_col().gap(kui::rems(0.5F));
     group.child(kui::text(kui::SharedString("Reference lines")));
-    group.child(kit::Button("add-reference-line", axis)
-                    .icon(kit::IconName::path(kit::IconName::figma_plus))
-                    .label("Add line")
-                    .disabled(count >= most_reference_lines)
-                    .on_click([weak = axis.downgrade(), display_unit](const kui::ClickEvent&,
-                                                                      kui::Window&, kui::App& a) {
-                        edit_axis(weak, a, [&](TelemetryPlotAxis& held) {
-                            auto added = held.add_reference_line(0.0, display_unit);
-                            return added ? std::expected<void, ApplicationError>{}
-                                         : std::unexpected(added.error());
-                        });
-                    })
-                    .render(window, app));
+    group.child(render_add_line_button(axis, display_unit, window, app));
     for (std::size_t index = 0; index < count; ++index)
         group.child(line_row(axis, index, count, display_unit, value_decimals, window, app));
     return group;

@@ -2,7 +2,6 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/object_settings.hpp"
-#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/widget_channel_trace.hpp"
@@ -73,18 +72,16 @@ struct TableSettingsJob::Target {
     bool scope_changes() const { return changed.scope != current.scope; }
 };
 
-TableSettingsJob::TableSettingsJob(std::shared_ptr<const application::SettingsChange> change,
-                                   std::uint64_t revision)
-    : change_(std::move(change)), revision_(revision) {}
+TableSettingsJob::TableSettingsJob(std::shared_ptr<const application::SettingsChange> change)
+    : change_(std::move(change)) {}
 
 // The table on a page of the root view, as the change read it, with the change written into its
-// saved form through the table's own checks.
+// saved form through the table's own checks. The workspace's revision is the commit's to check,
+// after these: a table gone or changed is told as such, not as some other edit.
 std::expected<TableSettingsJob::Target, ApplicationError> TableSettingsJob::resolve(
     kui::Window& window, kui::App& app) const {
     if (!root::root_of_window(window, app))
         return std::unexpected(table_context_changed_error());
-    if (const auto current = workspace_revision_now(app); current != revision_)
-        return std::unexpected(ApplicationError::revision_conflict(revision_, current));
     const auto widget = find_widget(change_->target, window, app);
     const auto* table =
         widget ? std::get_if<wr::PersistedTableWidget>(&widget->read(app).saved.value) : nullptr;
@@ -227,7 +224,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> prepare_table_se
         request.prepared ? request.prepared->attached.as<application::SettingsChange>() : nullptr;
     if (!change)
         return std::unexpected(table_context_changed_error());
-    return std::make_unique<TableSettingsJob>(std::move(change), request.expected_revision);
+    return std::make_unique<TableSettingsJob>(std::move(change));
 }
 
 }  // namespace kelvanor::desk

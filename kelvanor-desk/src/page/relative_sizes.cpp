@@ -10,7 +10,7 @@ namespace {
 
 // A list whose sum lies in (lower, upper] already fills the whole; the slack absorbs rounding.
 constexpr float filled_lower = 0.0001F;
-constexpr float filled_upper = 1.0001F;
+constexpr float filled_upper = relative_sizes_filled_upper;
 
 void scale_all(std::vector<float>& sizes, float factor) {
     for (float& size : sizes)

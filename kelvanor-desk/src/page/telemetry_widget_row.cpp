@@ -10,6 +10,7 @@
 #include "kelvanor-desk/page/add_row_menu.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
+#include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/track_map_header_actions.hpp"
@@ -110,6 +111,8 @@ saved::PersistedTelemetryWidget TelemetryWidget::to_persisted() const {
     };
     if (auto* map = std::get_if<saved::PersistedTrackMapWidget>(&out.value); map && map->channel)
         clamp(*map->channel);
+    if (auto* value = std::get_if<saved::PersistedValueWidget>(&out.value))
+        clamp(value->channel);
     if (auto* histogram = std::get_if<saved::PersistedHistogramWidget>(&out.value))
         clamp(histogram->channel);
     if (auto* scatter = std::get_if<saved::SavedScatterWidget>(&out.value)) {
@@ -405,7 +408,8 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
     make_content(cx);
     // An events widget is titled by the number of events it lists.
     const auto events = content ? content->downcast<EventsWidget>() : std::nullopt;
-    std::string title = events ? events->read(cx.app()).title() : display_name();
+    // Other kinds are titled by their name as stored, an unnamed widget by nothing.
+    std::string title = events ? events->read(cx.app()).title() : this->title();
     // A map colouring best sectors is titled by the two sides it compares; over imagery its
     // header floats on the map instead of taking a row above it.
     bool floating_header = false;
@@ -427,7 +431,8 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
         .overflow_hidden()
         .bg(design::design_color("panel"))
         .group(kui::SharedString("telemetry-widget"))
-        .aria_label(kui::SharedString(title));
+        // A screen reader still names an untitled widget by its kind.
+        .aria_label(kui::SharedString(title.empty() ? display_name() : title));
     // A map colouring one lap is framed in that lap's colour; no other frame has a border.
     if (frame_accent)
         card.border(kui::rems(1.0F / 14)).border_color(*frame_accent);
@@ -483,9 +488,21 @@ TelemetryWidget TelemetryWidget::restored(const saved::PersistedTelemetryWidget&
 
 TelemetryWidgetRow TelemetryWidgetRow::from_persisted(const saved::PersistedTelemetryWidgetRow& row,
                                                       kui::App& app) {
-    TelemetryWidgetRow built;
+    std::vector<TelemetryWidget> restored;
+    std::vector<float> widths;
     for (const auto& widget : row.widgets) {
-        built.widgets.push_back(app.new_entity_with(TelemetryWidget::restored(widget, app)));
+        restored.push_back(TelemetryWidget::restored(widget, app));
+        widths.push_back(restored.back().width());
+    }
+    // Widths saved past the whole ([1, 1], say) are shared out of it, as the row lays them out,
+    // so the saved form and the layout a command compares read what is drawn. Widths past it by
+    // rounding only already fill the row and stay as saved, so a saved page comes back unchanged.
+    if (relative_sizes_sum(widths) > relative_sizes_filled_upper)
+        normalize_relative_sizes(widths, false, false);
+    TelemetryWidgetRow built;
+    for (std::size_t i = 0; i < restored.size(); ++i) {
+        restored[i].set_width(widths[i]);
+        built.widgets.push_back(app.new_entity_with(std::move(restored[i])));
         register_widget_target(built.widgets.back(), app);
     }
     return built;
@@ -532,9 +549,7 @@ kui::Div widget_drop_zone(kui::Div zone, const RowHandle& row, std::size_t index
     return std::move(zone).on_drop<DraggedWidget>(
         [row, index](const DraggedWidget& dragged, kui::Window&, kui::App& app) {
             (void)app.update(row, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
-                // A source row closed during the drag gives nothing up.
-                if (const auto source = dragged.source.upgrade())
-                    r.drop_widget(dragged.widget, *source, index, cx);
+                r.drop_widget(dragged.widget, dragged.source, index, cx);
             });
         });
 }

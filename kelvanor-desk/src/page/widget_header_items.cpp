@@ -28,7 +28,9 @@ HeaderAction remove_item(const RowHandle& row, kui::EntityId widget) {
             .on_click = [row, widget](const kui::ClickEvent&, kui::Window&, kui::App& app) {
                 (void)app.update(row,
                                  [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
-                                     (void)r.remove_widget(widget, true, cx);
+                                     // Only a widget dragged away takes its emptied
+                                     // row along; here the row stays to take new ones.
+                                     (void)r.remove_widget(widget, false, cx);
                                  });
             }};
 }

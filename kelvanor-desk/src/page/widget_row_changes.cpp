@@ -89,7 +89,7 @@ std::optional<kui::Entity<TelemetryWidget>> TelemetryWidgetRow::remove_widget(
 }
 
 void TelemetryWidgetRow::drop_widget(const kui::Entity<TelemetryWidget>& widget,
-                                     const kui::Entity<TelemetryWidgetRow>& source,
+                                     const kui::WeakEntity<TelemetryWidgetRow>& source,
                                      std::size_t index, kui::Context<TelemetryWidgetRow>& cx) {
     if (source.id() == cx.entity_id()) {
         const auto found = std::ranges::find(widgets, widget);
@@ -107,7 +107,8 @@ void TelemetryWidgetRow::drop_widget(const kui::Entity<TelemetryWidget>& widget,
     }
     if (widgets.size() >= max_widgets_per_row)
         return;
-    // A source row released meanwhile has nothing to give up; the widget still lands here.
+    // A source row released meanwhile has nothing to give up (the update of a released row does
+    // nothing); the widget still lands here.
     (void)cx.app().update(
         source, [&](TelemetryWidgetRow& row, kui::Context<TelemetryWidgetRow>& source_cx) {
             (void)row.remove_widget(widget.id(), true, source_cx);

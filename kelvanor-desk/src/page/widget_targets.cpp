@@ -22,10 +22,11 @@ std::size_t slot(WidgetKind kind) {
 // The first live widget under the identity that is still of the kind (and, when `same_identity`,
 // still holds the identity), only while the root view lists the widget's page: a page it dropped
 // may still be held elsewhere, and its widgets are no longer the workspace's. A widget on no page
-// is found, for the callers to say it no longer belongs to one.
+// is found unless `on_page` asks for one, for the callers to say it no longer belongs to one.
 std::optional<kui::Entity<TelemetryWidget>> find_widget(WidgetKind kind,
                                                         const application::Uuid& identity,
-                                                        bool same_identity, const kui::App& app) {
+                                                        bool same_identity, bool on_page,
+                                                        const kui::App& app) {
     const auto* global = app.try_global<WidgetTargets>();
     if (global == nullptr)
         return std::nullopt;
@@ -35,7 +36,9 @@ std::optional<kui::Entity<TelemetryWidget>> find_widget(WidgetKind kind,
             if (widget.kind() != kind || (same_identity && widget.id() != identity))
                 return false;
             const auto page = widget_page_id(widget, app);
-            return !page || PageTokens::lookup(*page, app) != nullptr;
+            if (!page)
+                return !on_page;
+            return PageTokens::lookup(*page, app) != nullptr;
         });
 }
 
@@ -59,13 +62,18 @@ void register_widget_target(const kui::Entity<TelemetryWidget>& widget, kui::App
 std::optional<kui::Entity<TelemetryWidget>> resolve_widget_target(WidgetKind kind,
                                                                   const application::Uuid& identity,
                                                                   const kui::App& app) {
-    return find_widget(kind, identity, true, app);
+    return find_widget(kind, identity, true, false, app);
+}
+
+std::optional<kui::Entity<TelemetryWidget>> resolve_live_widget_target(
+    WidgetKind kind, const application::Uuid& identity, const kui::App& app) {
+    return find_widget(kind, identity, true, true, app);
 }
 
 std::optional<kui::Entity<TelemetryWidget>> registered_widget(WidgetKind kind,
                                                               const application::Uuid& identity,
                                                               const kui::App& app) {
-    return find_widget(kind, identity, false, app);
+    return find_widget(kind, identity, false, false, app);
 }
 
 std::size_t widget_target_count(WidgetKind kind, kui::App& app) {

@@ -93,8 +93,7 @@ std::optional<kui::Entity<TelemetryWidget>> live_widget(const application::Uuid&
                                                         const kui::App& app) {
     for (auto kind = static_cast<std::uint8_t>(WidgetKind::Events);
          kind <= static_cast<std::uint8_t>(WidgetKind::Stint); ++kind)
-        if (auto live = resolve_widget_target(static_cast<WidgetKind>(kind), widget, app);
-            live && widget_page_id(live->read(app), app))
+        if (auto live = resolve_live_widget_target(static_cast<WidgetKind>(kind), widget, app))
             return live;
     return std::nullopt;
 }

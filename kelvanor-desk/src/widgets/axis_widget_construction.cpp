@@ -89,6 +89,16 @@ std::expected<void, ApplicationError> check_value_count(const wr::StintSettings&
     return {};
 }
 
+// Every value's aggregation binds against the library, axes in order and values in order.
+std::expected<void, ApplicationError> check_stint_scripts(const wr::StintSettings& settings,
+                                                          const LibraryScripts& library) {
+    for (const auto& axis : settings.axes)
+        for (const auto& value : axis.values)
+            if (auto bound = saved_aggregation(value, library); !bound)
+                return std::unexpected(bound.error());
+    return {};
+}
+
 std::expected<Json, ApplicationError> stint_axes_json(const wr::StintSettings& settings,
                                                       const WidgetChannels& channels,
                                                       const LibraryScripts& library) {
@@ -135,15 +145,6 @@ std::expected<void, ApplicationError> check_scatter(const wr::ScatterSettings& s
     return {};
 }
 
-std::expected<void, ApplicationError> check_saved_scatter(const wr::ScatterSettings& settings) {
-    if (settings.y_axes.size() > max_scatter_y_axes)
-        return invalid("A scatter has at most four Y axes.");
-    if (!bounds_hold(settings.x_min, settings.x_max, settings.x_min_auto, settings.x_max_auto) ||
-        !bounds_hold(settings.y_min, settings.y_max, settings.y_min_auto, settings.y_max_auto))
-        return invalid("Manual bounds must be finite and increasing.");
-    return {};
-}
-
 Construction construct_scatter_widget(const Json& settings, WidgetChannels channels,
                                       const LibraryScripts&) {
     if (auto count = check_channel_count("scatter", channels.size(), 2, 5); !count)
@@ -181,11 +182,13 @@ Construction construct_stint_widget(const Json& settings, WidgetChannels channel
     auto stint = overlay_settings_object(default_stint_settings(), settings, "widget_stint");
     if (!stint)
         return std::unexpected(stint.error());
-    // The count comes first: settings for other channels are not checked as these.
-    if (auto count = check_value_count(*stint, channels.size()); !count)
-        return std::unexpected(count.error());
+    // The settings and their scripts hold before the builder shares the channels out.
     if (auto checked = check_stint(*stint); !checked)
         return std::unexpected(checked.error());
+    if (auto scripts = check_stint_scripts(*stint, library); !scripts)
+        return std::unexpected(scripts.error());
+    if (auto count = check_value_count(*stint, channels.size()); !count)
+        return std::unexpected(count.error());
     auto axes = stint_axes_json(*stint, channels, library);
     if (!axes)
         return std::unexpected(axes.error());

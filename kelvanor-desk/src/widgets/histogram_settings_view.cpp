@@ -77,7 +77,10 @@ std::string_view panel_title(wr::DrawnLaps value) {
     return value == wr::DrawnLaps::all ? "All Laps" : "Selected Laps";
 }
 
-// A select of an enum's values in `order`, titled by `panel_title`.
+// A select of an enum's values in `order`, titled by `panel_title`. It is handed the widget's
+// current value on every render, not only when its state is made: an undo or an assistant's
+// change made while the panel is open would otherwise leave the select showing a mode, lap
+// scope, colouring or weight that the histogram no longer has.
 template <class E>
 kui::AnyElement enum_select(const char* name, std::uint64_t identity, std::vector<E> order, E value,
                             void (*apply)(PersistedHistogramWidget&, E),
@@ -254,8 +257,7 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                        form.weight,
                        [](PersistedHistogramWidget& f, wr::HistogramWeight v) { f.weight = v; },
                        weak, window, app))
-            .field_with_support("Buckets", "From 1 to 512.",
-                                input_control(inputs_->buckets, window, app))
+            .field("Buckets", input_control(inputs_->buckets, window, app))
             .field("Logarithmic count axis",
                    switch_control(
                        "histogram-logarithmic-count-axis", id, form.logarithmic_count_axis,

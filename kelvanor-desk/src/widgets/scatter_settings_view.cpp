@@ -409,9 +409,8 @@ kui::AnyElement View::render_axis(const SavedScatterWidget& form, std::size_t sl
                                         .name = false,
                                         .color = false,
                                         .logarithmic = false,
-                                        .line_value_decimals = axis::widget_line_value_decimals}
-                  : axis::AxisRowChoice{.heading = false,
-                                        .line_value_decimals = axis::widget_line_value_decimals};
+                                        .host = axis::AxisEditorHost::widget}
+                  : axis::AxisRowChoice{.heading = false, .host = axis::AxisEditorHost::widget};
     Section section = Section().child(kui::into_any(axis::render_axis_settings(
         axis_editors_[slot].axis, slot_unit(slot, app), window, app, rows)));
     return settings_form::channel_fields(

@@ -392,7 +392,7 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
     std::vector<settings_form::Section> pages;
     pages.push_back(settings_form::Section().child(axis::render_axis_settings(
         axis_editor(selected, saved, app), stint->read(app).axis_unit(selected), window, app,
-        {.line_value_decimals = axis::widget_line_value_decimals})));
+        {.host = axis::AxisEditorHost::widget})));
     pages.push_back(settings_form::Section().child(
         channels_section(saved, selected, view, stint_, window, app)));
     body.child(tab_list_page(axis_tabs(saved, selected, stint->id(), cx.weak_entity()),

@@ -10,7 +10,6 @@
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
-#include "kelvanor-desk/components/blank_view_notice.hpp"
 #include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
@@ -529,11 +528,6 @@ kui::AnyElement ValueWidgetView::render(kui::Window& window, kui::Context<ValueW
         .flex_col()
         .size_full()
         .child(std::move(body));
-    // Said over the dashes when the channel's library script no longer loads.
-    if (trace_)
-        if (auto failure = library_script_failure(trace_->channel(), app))
-            if (auto notice = blank_view_notice({std::move(*failure)}, "value-blank"))
-                widget.child(std::move(*notice));
     return kui::into_any(std::move(widget));
 }
 

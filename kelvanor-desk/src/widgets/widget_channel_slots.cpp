@@ -4,8 +4,9 @@
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/widgets/scatter_settings_view.hpp"
 #include "kelvanor-desk/widgets/stint_settings.hpp"
+#include "widgets/scatter_settings_merge.hpp"
+#include "widgets/widget_construction.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -71,11 +72,11 @@ std::optional<Json::json_pointer> no_channel(const Json&, std::uint64_t) {
 }
 
 std::expected<void, ApplicationError> scatter_settings_check(const Json& widget) {
-    auto read =
-        application::read_value<application::Record<widgets::SavedScatterWidget>>(Json(widget));
+    auto read = application::read_value<
+        application::Record<application::records::widgets::SavedScatterWidget>>(Json(widget));
     if (!read)
         return std::unexpected(ApplicationError::invalid_arguments(read.error()));
-    return widgets::check_scatter_form(*read);
+    return widget_construction::check_scatter(scatter_settings_of(*read));
 }
 
 std::expected<void, ApplicationError> stint_settings_check(const Json& widget) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "kelvanor-application/records/widgets/widget_enums.hpp"
 #include "kelvanor-application/settings/axis_settings.hpp"
 #include "kelvanor-application/settings/track_map_settings.hpp"
 #include "kelvanor-desk/events/event_filter_checks.hpp"
@@ -69,6 +70,12 @@ std::expected<void, ApplicationError> check_histogram(const wr::HistogramSetting
 std::unexpected<ApplicationError> invalid(std::string_view message) {
     return std::unexpected(
         ApplicationError::make(application::ErrorCode::invalid_arguments, message));
+}
+
+std::expected<void, ApplicationError> check_event_source(const wr::PersistedEventsWidget& saved) {
+    if (saved.filter.source > static_cast<std::uint8_t>(wr::EventSource::scripts))
+        return invalid("Unknown event source.");
+    return {};
 }
 
 std::expected<void, ApplicationError> check_channel_count(std::string_view kind, std::size_t count,

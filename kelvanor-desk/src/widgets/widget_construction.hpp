@@ -20,6 +20,11 @@ namespace ss = application::records::script_settings;
 
 std::unexpected<ApplicationError> invalid(std::string_view message);
 
+// The saved filter names its event source by number; only the sources the events view knows
+// build a widget (a later version may save one this version cannot show): "Unknown event
+// source." for another.
+std::expected<void, ApplicationError> check_event_source(const wr::PersistedEventsWidget& saved);
+
 // "{kind} needs {min}–{max} channels, in the documented order."
 std::expected<void, ApplicationError> check_channel_count(std::string_view kind, std::size_t count,
                                                           std::size_t minimum, std::size_t maximum);
@@ -78,9 +83,6 @@ using wr::default_value_settings;
 // A scatter's settings hold its invariants: bounds, point styling, axes (at most four Y axes,
 // an X axis that is not logarithmic).
 std::expected<void, ApplicationError> check_scatter(const wr::ScatterSettings& settings);
-// What a saved scatter must hold to come back: at most four Y axes and sound manual bounds (its
-// point styling is clamped where it is drawn).
-std::expected<void, ApplicationError> check_saved_scatter(const wr::ScatterSettings& settings);
 
 using Construction = std::expected<Json, ApplicationError>;
 Construction construct_value_widget(const Json& settings, WidgetChannels channels,

@@ -21,14 +21,12 @@ std::expected<WidgetLapScope, ApplicationError> scope_none(const Json& saved) {
     return WidgetLapScope::none;
 }
 
-// The saved filter names its event source by number; only the sources the events view knows
-// build a widget (a later version may save one this version cannot show).
 std::expected<WidgetLapScope, ApplicationError> events_scope(const Json& saved) {
     auto events = widget_construction::read_saved_widget<wr::PersistedEventsWidget>(saved);
     if (!events)
         return std::unexpected(events.error());
-    if (events->filter.source > static_cast<std::uint8_t>(wr::EventSource::scripts))
-        return widget_construction::invalid("Unknown event source.");
+    if (auto source = widget_construction::check_event_source(*events); !source)
+        return std::unexpected(source.error());
     return WidgetLapScope::none;
 }
 
@@ -54,8 +52,7 @@ std::expected<WidgetLapScope, ApplicationError> read_scope(std::string_view kind
         auto scatter = widget_construction::read_saved_widget<wr::SavedScatterWidget>(saved);
         if (!scatter)
             return std::unexpected(scatter.error());
-        if (auto valid = widget_construction::check_saved_scatter(scatter_settings_of(*scatter));
-            !valid)
+        if (auto valid = widget_construction::check_scatter(scatter_settings_of(*scatter)); !valid)
             return std::unexpected(valid.error());
         return WidgetLapScope::none;
     }

@@ -9,8 +9,10 @@
 #include "kelvanor-application/settings/histogram_settings.hpp"
 #include "kelvanor-application/settings/track_map_settings.hpp"
 #include "kelvanor-desk/events/event_filter_checks.hpp"
+#include "kelvanor-desk/widgets/stint_settings.hpp"
 #include "kelvanor-desk/widgets/table_configuration.hpp"
 #include "kelvanor-desk/widgets/track_map_settings_view.hpp"
+#include "widgets/scatter_settings_merge.hpp"
 #include "widgets/widget_construction.hpp"
 
 namespace kelvanor::desk {
@@ -79,10 +81,26 @@ Checked track_map_settings_check(const Json& saved) {
     return application::validate_track_map_settings(track_map_settings_of(*map));
 }
 
+Checked scatter_settings_check(const Json& saved) {
+    auto scatter = widget_construction::read_saved_widget<wr::SavedScatterWidget>(saved);
+    if (!scatter)
+        return std::unexpected(scatter.error());
+    return widget_construction::check_scatter(scatter_settings_of(*scatter));
+}
+
+Checked stint_settings_check(const Json& saved) {
+    auto stint = widget_construction::read_saved_widget<wr::PersistedStintWidget>(saved);
+    if (!stint)
+        return std::unexpected(stint.error());
+    return validate_stint_settings(stint_settings_of(*stint));
+}
+
 Checked events_settings_check(const Json& saved) {
     auto events = widget_construction::read_saved_widget<wr::PersistedEventsWidget>(saved);
     if (!events)
         return std::unexpected(events.error());
+    if (auto source = widget_construction::check_event_source(*events); !source)
+        return source;
     return validate_event_filter_alternatives(events->filter.event);
 }
 
@@ -95,8 +113,12 @@ Checked check_saved_widget_settings(const WidgetKindDescriptor& kind, const Json
         return table_settings_check(saved);
     if (kind.kind == "histogram")
         return histogram_settings_check(saved);
+    if (kind.kind == "scatter")
+        return scatter_settings_check(saved);
     if (kind.kind == "track_map")
         return track_map_settings_check(saved);
+    if (kind.kind == "stint")
+        return stint_settings_check(saved);
     if (kind.kind == "events")
         return events_settings_check(saved);
     return {};

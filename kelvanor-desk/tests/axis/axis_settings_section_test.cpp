@@ -208,6 +208,27 @@ TEST(AxisSettingsSection, TheLogarithmicSwitchRepairsManualLimitsAndShowsThem) {
     EXPECT_EQ(w.settings().min, 0.1) << "turning it off repairs nothing";
 }
 
+// The switch repairs the stored limits for every axis; only a plot's editor also rewrites the
+// texts, while a widget's keeps the typed 0, which the logarithmic scale then marks.
+TEST(AxisSettingsSection, OnlyAPlotsLogarithmicSwitchShowsTheRepairedLimitsInTheirTexts) {
+    struct Case {
+        AxisEditorHost host;
+        const char* min_text;
+    };
+    for (const Case c : {Case{AxisEditorHost::plot, "0.1"}, Case{AxisEditorHost::widget, "0"}}) {
+        SCOPED_TRACE(c.min_text);
+        AxisPanelWindow w(std::nullopt, TelemetryPlotAxis("Speed"), {.host = c.host});
+        w.type(1, {"0"});
+        w.type(2, {"1", "0"});
+        w.click(w.nodes(kui::AccessRole::switch_button).at(0));
+        ASSERT_TRUE(w.settings().logarithmic);
+        EXPECT_EQ(w.settings().min, 0.1);
+        EXPECT_EQ(w.settings().max, 10.0);
+        EXPECT_EQ(w.text_of(1), c.min_text);
+        EXPECT_EQ(w.text_of(2), "10");
+    }
+}
+
 TEST(AxisSettingsSection, TheGridStepFieldShowsWithTheFullGridAndRefusesNonPositiveSteps) {
     AxisPanelWindow w;
     w.app.update(w.axis, [](TelemetryPlotAxis& axis, kui::Context<TelemetryPlotAxis>& cx) {
@@ -421,10 +442,46 @@ TEST(ReferenceLineRows, ALineEnteredInKilometresPerHourReadsInMilesPerHour) {
 // A widget's axis (a scatter's or a stint's) shows its lines with three decimals.
 TEST(ReferenceLineRows, AWidgetAxisShowsALinesValueWithThreeDecimals) {
     AxisPanelWindow w(ConcreteUnit(SpeedUnit::MilesPerHour),
-                      axis_with_lines({line_in(100.0, "km/h")}),
-                      {.line_value_decimals = widget_line_value_decimals});
+                      axis_with_lines({line_in(100.0, "km/h")}), {.host = AxisEditorHost::widget});
     w.label_column = 0;
     EXPECT_EQ(w.text_of(3), "62.137");
+}
+
+// Where the title "Reference lines" is drawn.
+kui::Bounds reference_lines_title(AxisPanelWindow& w) {
+    for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Reference lines")
+            return {line->origin, {line->line.width(), line->line_height}};
+    ADD_FAILURE() << "no title";
+    return {};
+}
+
+// A plot stacks "Add line" under the title; a widget's axis puts them on one line: a labelled
+// entry while there are no lines, then a header of the two 16 px apart over rows 8 px apart.
+TEST(ReferenceLineRows, AWidgetsAxisTitlesItsLinesBesideAddLine) {
+    AxisPanelWindow plot;
+    EXPECT_GT(plot.buttons("Add line").at(0).top(), reference_lines_title(plot).bottom());
+
+    AxisPanelWindow w(std::nullopt, TelemetryPlotAxis("Speed"), {.host = AxisEditorHost::widget});
+    const auto on_title_line = [&] {
+        const kui::Bounds title = reference_lines_title(w);
+        const kui::Bounds add = w.buttons("Add line").at(0);
+        return add.top() < title.center().y && title.center().y < add.bottom();
+    };
+    EXPECT_TRUE(on_title_line()) << "no lines: a labelled entry";
+    EXPECT_LT(reference_lines_title(w).left(), w.label_column) << "in the labels' column";
+
+    w.click(w.buttons("Add line").at(0));
+    w.click(w.buttons("Add line").at(0));
+    ASSERT_EQ(line_count(w), 2u);
+    EXPECT_TRUE(on_title_line()) << "with lines: a header line";
+    const float px = w.window().rem_size() / 14;
+    EXPECT_NEAR(w.buttons("Add line").at(0).left() - reference_lines_title(w).right(), 16 * px,
+                0.5F);
+    const std::vector<kui::Bounds> removes = w.buttons("Remove line");
+    ASSERT_EQ(removes.size(), 2u);
+    EXPECT_GT(removes[0].top(), w.buttons("Add line").at(0).bottom()) << "rows under the header";
+    EXPECT_NEAR(removes[1].top() - removes[0].bottom(), 8 * px, 0.5F);
 }
 
 TEST(ReferenceLineRows, TheColourPositionsNameNoColourThenTheLapColours) {

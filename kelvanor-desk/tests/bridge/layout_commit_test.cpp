@@ -303,7 +303,7 @@ TEST(LayoutCommit, AWidgetCommandStagedBeforeTheUserMovedAWidgetIsRefused) {
              {"expected_revision", layout["revision"]}, {"target", row_id}, {"order", reversed}}});
     ASSERT_TRUE(staged) << staged.error().message;
     w.app.update(row, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
-        r.drop_widget(r.widgets.front(), row, r.widgets.size(), cx);
+        r.drop_widget(r.widgets.front(), row.downgrade(), r.widgets.size(), cx);
     });
     w.settle();
     const WidgetRowStanding moved = row_standing(w);

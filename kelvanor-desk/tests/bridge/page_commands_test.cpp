@@ -299,6 +299,28 @@ TEST(PageCommands, ALoadedConfigurationIsRefusedWhereItBreaksAPageLimit) {
          "Detector scripts must use normalized library-relative paths."},
         {"column too wide", [](Json& p) { p["layout"]["column_widths_rems"][1] = 5000; },
          "Column widths must be finite, positive and at most 4096 rem."},
+        // A plot's axes pass the axis settings' own checks.
+        {"axis colour past the palette",
+         [](Json& p) { p["rows"][0]["row"]["axes"][0]["color_index"] = 300; },
+         "Color index exceeds palette capacity."},
+        {"axis limits crossed",
+         [](Json& p) {
+             Json& axis = p["rows"][0]["row"]["axes"][0];
+             axis["min"] = 5.0;
+             axis["max"] = 5.0;
+             axis["min_auto"] = false;
+             axis["max_auto"] = false;
+         },
+         "The maximum must exceed the minimum."},
+        {"axis with seventeen lines",
+         [](Json& p) {
+             Json& lines = p["rows"][0]["row"]["axes"][0]["reference_lines"];
+             lines = Json::array();
+             for (int i = 0; i < 17; ++i)
+                 lines.push_back(
+                     {{"value", i}, {"unit", nullptr}, {"label", ""}, {"color_index", nullptr}});
+         },
+         "An axis has at most 16 reference lines."},
     };
     for (const Case& c : cases) {
         Json configuration = record;
@@ -378,6 +400,25 @@ TEST(PageCommands, ALoadedWidgetsSettingsPassTheirKindsChecks) {
                                                   {"unit", nullptr}}});
          },
          "The minimum event value cannot exceed the maximum."},
+        // Before the filters, the source the filter names must be one the widget knows.
+        {"events of an unknown source with bounds crossed", "events", 0,
+         [](Json& e) {
+             e["filter"]["source"] = 9;
+             e["filter"]["event"] = Json::array({{{"types", Json::array()},
+                                                  {"text", ""},
+                                                  {"min_value", 5.0},
+                                                  {"max_value", 1.0},
+                                                  {"unit", nullptr}}});
+         },
+         "Unknown event source."},
+        {"scatter with points too large", "scatter", 2, [](Json& s) { s["point_radius"] = 9.0; },
+         "Point styling is outside the native control range."},
+        {"stint of five axes", "stint", 1,
+         [](Json& s) {
+             for (int i = 0; i < 4; ++i)
+                 s["axes"].push_back(s["axes"][0]);
+         },
+         "A stint has at most four axes and eight channels."},
     };
     for (const Case& c : cases) {
         Json widget = built(c.kind, c.channels);

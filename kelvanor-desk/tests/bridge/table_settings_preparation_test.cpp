@@ -168,7 +168,7 @@ TEST(TableSettingsPreparation, AChangeThatKeepsTheScopeCommitsAtOnce) {
 }
 
 // What the preparation read moves between two steps: the next step refuses, the commit too, and
-// the table keeps its settings.
+// a table still there keeps its settings.
 TEST(TableSettingsPreparation, EveryStepRefusesWhatMoved) {
     {
         TableWindow w;
@@ -186,6 +186,7 @@ TEST(TableSettingsPreparation, EveryStepRefusesWhatMoved) {
         ErrorCode code;
         std::string message;
         std::optional<std::uint64_t> retry;
+        bool table_kept = true;
     };
     const std::vector<Case> cases = {
         {"a file loaded", "all",
@@ -204,6 +205,17 @@ TEST(TableSettingsPreparation, EveryStepRefusesWhatMoved) {
          ErrorCode::busy, "Close the table settings before applying assistant changes.", 250},
         {"a lap selected", "selected", [](TableWindow& w) { w.select(2); }, ErrorCode::conflict,
          context_changed, std::nullopt},
+        // A table gone is told as such, not as some change of the workspace.
+        {"the table deleted", "all",
+         [](TableWindow& w) {
+             for (const auto& found : w.page(0).read(w.app).rows)
+                 if (found.kind == RowKind::Widgets)
+                     w.app.update(*found.widgets, [&](TelemetryWidgetRow& r, auto& cx) {
+                         (void)r.remove_widget(w.table->id(), false, cx);
+                     });
+             w.settle();
+         },
+         ErrorCode::conflict, context_changed, std::nullopt, false},
     };
     for (const Case& c : cases) {
         TableWindow w;
@@ -227,8 +239,8 @@ TEST(TableSettingsPreparation, EveryStepRefusesWhatMoved) {
         EXPECT_EQ(refused.final->error->message, c.message) << c.name;
         EXPECT_EQ(refused.final->error->retry_after_ms, c.retry) << c.name;
         EXPECT_EQ(w.commit(**job, request).kind, UiCommitStep::Kind::failed) << c.name;
-        const Json after = w.document_rows();
-        EXPECT_EQ(after, before) << c.name;
+        if (c.table_kept)
+            EXPECT_EQ(w.document_rows(), before) << c.name;
     }
 }
 

@@ -191,6 +191,24 @@ TEST(WidgetTargets, AWidgetOfAPageNoLongerListedIsNotFound) {
     EXPECT_TRUE(resolve_widget_target(WidgetKind::Value, uuid(7), app));
 }
 
+// Two views under one identity, the first on no page: a lookup of the live widget passes it over
+// for the one on the page.
+TEST(WidgetTargets, TheLiveWidgetIsTheFirstUnderItsIdentityOnAListedPage) {
+    kui::TestApp test;
+    auto& app = test.app();
+    testing::install_plot_state(app);
+    const auto loose = app.new_entity_with(TelemetryWidget{value_widget(uuid(4))});
+    register_widget_target(loose, app);
+    ListedPage listed({value_widget(uuid(4))}, app);
+    const auto on_page = listed.widgets(app).at(0);
+    ASSERT_LT(loose.id(), on_page.id());
+    EXPECT_EQ(resolve_widget_target(WidgetKind::Value, uuid(4), app)->id(), loose.id());
+    EXPECT_EQ(resolve_live_widget_target(WidgetKind::Value, uuid(4), app)->id(), on_page.id());
+    listed.token.reset();
+    EXPECT_FALSE(resolve_live_widget_target(WidgetKind::Value, uuid(4), app))
+        << "nor on a page the root view no longer lists";
+}
+
 TEST(WidgetTargets, AWidgetIsFoundByItsIdentityUnderItsOwnKindOnly) {
     kui::TestApp test;
     auto& app = test.app();

@@ -92,15 +92,16 @@ TEST(WidgetHeaderItems, ExpandLeavesMinimizeAloneAndMinimizeGivesThePageBack) {
     EXPECT_EQ(notified, 1) << "nothing expanded stays so without a notification";
 }
 
-TEST(WidgetHeaderItems, RemoveTakesTheWidgetAndThenItsEmptyRowOffThePage) {
+TEST(WidgetHeaderItems, RemoveTakesTheWidgetOffAndLeavesTheEmptiedRowInPlace) {
     HeaderPage h;
     h.settle();
+    const auto row = h.row();
     h.run(1, "Remove");
-    ASSERT_EQ(h.row().read(h.w.app).widgets.size(), 1u);
+    ASSERT_EQ(row.read(h.w.app).widgets.size(), 1u);
     h.run(0, "Remove");
     h.settle();
-    for (const PageRow& row : h.w.read().rows)
-        EXPECT_NE(row.kind, RowKind::Widgets) << "the empty row went with its last widget";
+    EXPECT_TRUE(row.read(h.w.app).widgets.empty());
+    EXPECT_EQ(h.row(), row) << "the empty row stays on the page to take new widgets";
 }
 
 TEST(WidgetHeaderItems, ADraggedRowIsCardedWithItsWidgetCount) {

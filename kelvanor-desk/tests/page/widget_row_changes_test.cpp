@@ -2,6 +2,7 @@
 // five-widget limit of drops, and the compare-and-swap layout commits of commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "page/page_window.hpp"
 #include "support/test_app.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -83,7 +85,7 @@ struct RowsWindow : PageWindow {
         const auto source = row(from_row);
         const auto dragged = widgets(from_row).at(widget);
         update_row(to_row, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
-            r.drop_widget(dragged, source, index, cx);
+            r.drop_widget(dragged, source.downgrade(), index, cx);
         });
         test_app.run_until_parked();
     }
@@ -118,6 +120,31 @@ TEST(WidgetRowChanges, InsertingPastTheEndAppendsAndResetsWidthsToTheKindsWeight
     const auto absent = w.update_row(
         0, [&](TelemetryWidgetRow& r, auto& cx) { return r.remove_widget(0, false, cx); });
     EXPECT_FALSE(absent.has_value());
+}
+
+// Saved widths that sum past the whole are shared out of it when the row opens; widths that
+// leave room, or pass the whole by rounding only, keep it.
+TEST(WidgetRowChanges, ARestoredRowSharesWidthsSavedPastTheWholeOutOfIt) {
+    struct Case {
+        std::vector<float> saved;
+        std::vector<float> opened;
+    };
+    for (const Case& c :
+         {Case{{1.0F, 1.0F}, {0.5F, 0.5F}}, Case{{1.5F, 0.5F}, {0.75F, 0.25F}},
+          Case{{0.25F, 0.5F}, {0.25F, 0.5F}}, Case{{0.6F, 0.40000007F}, {0.6F, 0.40000007F}}}) {
+        auto row = widget_row({WidgetKind::Value, WidgetKind::Table}, "a");
+        for (std::size_t i = 0; i < c.saved.size(); ++i) {
+            TelemetryWidget widget{row.widgets[i]};
+            widget.set_width(c.saved[i]);
+            row.widgets[i] = widget.saved;
+        }
+        RowsWindow w(page_of({row}));
+        EXPECT_EQ(widths_of(w, 0), c.opened) << c.saved[0];
+        std::vector<float> written;
+        for (const auto& widget : w.row(0).read(w.app).persisted_widgets(w.app))
+            written.push_back(TelemetryWidget{widget}.width());
+        EXPECT_EQ(written, c.opened) << "saved as opened";
+    }
 }
 
 TEST(WidgetRowChanges, ReorderingInsideARowKeepsEachWidgetsWidth) {
@@ -208,6 +235,29 @@ TEST(WidgetRowChanges, AWidgetDraggedOutOfItsOnlyPlaceTakesTheEmptiedRowOffThePa
     EXPECT_TRUE(w.widgets(0).empty());
 }
 
+// A source row closed while its widget was dragged (an assistant's command, say) cannot give
+// the widget up, but the drop still lands it.
+TEST(WidgetRowChanges, ADropWhoseSourceRowWasClosedMeanwhileStillLandsTheWidget) {
+    RowsWindow w(page_of({widget_row({WidgetKind::Value, WidgetKind::Table}, "a"),
+                          widget_row({WidgetKind::TrackMap}, "b")}));
+    const auto dragged = w.widgets(1).at(0);
+    const kui::WeakEntity<TelemetryWidgetRow> source = w.row(1).downgrade();
+    w.update([&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        (void)p.remove_item_by_entity(source.id(), cx);
+    });
+    w.draw();
+    w.test_app.run_until_parked();
+    ASSERT_TRUE(source.is_released());
+
+    w.update_row(0, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
+        r.drop_widget(dragged, source, 1, cx);
+    });
+    w.test_app.run_until_parked();
+    ASSERT_EQ(w.widgets(0).size(), 3U);
+    EXPECT_EQ(w.widgets(0).at(1), dragged);
+    EXPECT_EQ(widths_of(w, 0), (std::vector<float>{0.2F, 0.4F, 0.4F})) << "widths reset";
+}
+
 // A widget knows its page from the moment its row takes it, not only once the row is drawn; a
 // widget that left its row (removed, or moved on) knows no page through the row it left.
 TEST(WidgetRowChanges, AWidgetKnowsItsPageOnlyWhileItsRowHoldsIt) {
@@ -250,6 +300,23 @@ TEST(WidgetRowChanges, AWidgetKnowsItsPageOnlyWhileItsRowHoldsIt) {
     EXPECT_EQ(page_of_widget(removed), std::nullopt);
 }
 
+// A widget's header shows its name as stored: an unnamed value or table widget shows no title,
+// while an unnamed map is still a "Map".
+TEST(WidgetRowChanges, AnUnnamedWidgetsHeaderShowsNoKindName) {
+    saved::PersistedTelemetryWidgetRow row;
+    row.height = 0.5F;
+    for (const WidgetKind kind : {WidgetKind::Value, WidgetKind::Table, WidgetKind::TrackMap})
+        row.widgets.push_back(saved_widget(kind, ""));
+    RowsWindow w(page_of({row}));
+    w.draw();
+    std::vector<std::string> texts;
+    for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+        texts.emplace_back(line->line.text());
+    for (const char* kind : {"Value", "Table"})
+        EXPECT_EQ(std::ranges::count(texts, std::string(kind)), 0) << kind;
+    EXPECT_EQ(std::ranges::count(texts, std::string("Map")), 1);
+}
+
 TEST(WidgetRowChanges, TitlesAndTheMapsSavedTraceRadius) {
     records::PersistedTrackMapWidget map;
     EXPECT_EQ(TelemetryWidget{{map}}.title(), "Map") << "an unnamed map";
@@ -283,6 +350,13 @@ TEST(WidgetRowChanges, EveryTraceRadiusOfAWidgetIsSavedWithinItsRange) {
     };
     for (const Case c : {Case{20.0F, 8.0F}, Case{0.2F, 0.5F}, Case{12.0F, 8.0F}, Case{3.0F, 3.0F},
                          Case{std::numeric_limits<float>::infinity(), 1.5F}}) {
+        records::PersistedValueWidget value;
+        value.channel.point_radius = c.radius;
+        const auto saved_value = TelemetryWidget{{value}}.to_persisted();
+        EXPECT_EQ(std::get<records::PersistedValueWidget>(saved_value.value).channel.point_radius,
+                  c.written)
+            << c.radius;
+
         records::PersistedHistogramWidget histogram;
         histogram.channel.point_radius = c.radius;
         const auto saved_histogram = TelemetryWidget{{histogram}}.to_persisted();

@@ -662,9 +662,9 @@ std::string laps_drawn(std::size_t laps) {
 
 // A math channel shown in a value, a histogram, a table, a scatter, a stint and a track map
 // widget whose library script is saved with a syntax error: none of them goes on showing the
-// values of the script's last good version, each but the charts, the table and the map (the
-// scatter and the histogram draw an empty plot, the table's cells show "-", the map draws no
-// coloured line) says why over its values, and the values come back once the script loads again.
+// values of the script's last good version; only the stint says why over its values (the scatter
+// and the histogram draw an empty plot, the table's cells and the value show "-", the map draws no
+// coloured line), and the values come back once the script loads again.
 TEST(ARoadThroughTheProgram,
      WidgetsOfAMathChannelWhoseScriptStopsCompilingSayWhyInsteadOfOldValues) {
     namespace wr = application::records::widgets;
@@ -804,7 +804,8 @@ TEST(ARoadThroughTheProgram,
         return std::string_view(w.title) != "Scatter km/h" &&
                std::string_view(w.title) != "Histogram km/h" &&
                std::string_view(w.title) != "Laps km/h" &&
-               std::string_view(w.title) != "Map km/h";
+               std::string_view(w.title) != "Map km/h" &&
+               std::string_view(w.title) != "Mean km/h";
     };
     const bool told = program.settle_until([&] {
         return std::all_of(std::begin(cases), std::end(cases), [&](const MathChannelWidget& w) {

@@ -182,6 +182,7 @@ TEST(HistogramSettingsPanel, ShowsDisplayThenHistogramWithTheBoundsInTheChannels
     EXPECT_LT(weight[0], count_axis[0]);
     EXPECT_EQ(panel.rows_of("km/h").size(), 2U) << "Min and Max name the channel's unit";
     EXPECT_EQ(panel.rows_of("Selected Laps").size(), 1U) << "the lap scope's choice";
+    EXPECT_TRUE(panel.rows_of("From 1 to 512.").empty()) << "the Buckets row holds only its input";
 
     HistogramPanel unitless(form);
     EXPECT_TRUE(unitless.rows_of("km/h").empty());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
 
 namespace kelvanor::desk {
@@ -81,6 +83,48 @@ TEST(WidgetChannelSlots, WritingASlotLeavesTheOtherChannels) {
     expected["axes"][2]["channels"][0]["channel"] = channel("Gear");
     EXPECT_EQ(*written, expected);
     EXPECT_FALSE(write_slot_channel(kind.slots, stint(), 3, channel("Gear")));
+}
+
+// A scatter whose slot changes is checked as its construction checks it, bounds first.
+TEST(WidgetChannelSlots, AScattersSettingsAreCheckedAsConstructionChecksThem) {
+    const WidgetKindDescriptor& kind = *find_widget_kind(widget_kinds(), "scatter");
+    WidgetChannels two(2);
+    for (auto& each : two)
+        each.channel = telemetry::scripting::BaseChannel::Speed;
+    const auto built = kind.construct(Json::object(), two, nullptr);
+    ASSERT_TRUE(built) << built.error().message;
+    const Json sound = (*built)["widget"];
+    const auto spoil_bounds = [](Json& w) {
+        w["x_axis"]["min"] = 5.0;
+        w["x_axis"]["max"] = 5.0;
+        w["x_axis"]["min_auto"] = false;
+        w["x_axis"]["max_auto"] = false;
+    };
+    const auto five_y_axes = [](Json& w) {
+        for (int i = 0; i < 4; ++i)
+            w["y_axes"].push_back(w["y_axes"][0]);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> spoil;
+        std::optional<std::string> refused;
+    };
+    const std::vector<Case> cases = {
+        {"sound", [](Json&) {}, std::nullopt},
+        {"bounds that do not increase", spoil_bounds,
+         "Manual bounds must be finite and increasing."},
+        {"five Y axes", five_y_axes, "A scatter has at most four Y axes."},
+        {"both", [&](Json& w) { spoil_bounds(w), five_y_axes(w); },
+         "Manual bounds must be finite and increasing."},
+    };
+    for (const Case& c : cases) {
+        Json widget = sound;
+        c.spoil(widget);
+        const auto checked = check_slot_widget_settings(kind.slots, widget);
+        EXPECT_EQ(checked.has_value(), !c.refused) << c.name;
+        if (!checked && c.refused)
+            EXPECT_EQ(checked.error().message, *c.refused) << c.name;
+    }
 }
 
 }  // namespace

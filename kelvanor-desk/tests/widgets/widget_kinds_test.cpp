@@ -214,11 +214,19 @@ TEST(WidgetKinds, SettingsAreLaidOverTheDefaultsStrictly) {
          {{"axes", Json::array({{{"axis", axis_json()}, {"values", {"mean", "max"}}}})}},
          1,
          "Give each axis one value per channel it holds; channels belong to the axes in order."},
-        // Settings that fail their checks and hold another number of values: the count first.
+        // Settings that fail their checks and hold another number of values: the checks first.
         {"stint",
          {{"axes", Json::array({{{"axis", axis_json()}, {"values", {"current", "max"}}}})}},
          1,
-         "Give each axis one value per channel it holds; channels belong to the axes in order."},
+         "A lap's value aggregates the lap; current is not one."},
+        {"stint",
+         {{"axes", Json::array({{{"axis", axis_json()}, {"values", {"mean"}}},
+                                {{"axis", axis_json()}, {"values", {"mean"}}},
+                                {{"axis", axis_json()}, {"values", {"mean"}}},
+                                {{"axis", axis_json()}, {"values", {"mean"}}},
+                                {{"axis", axis_json()}, {"values", {"mean"}}}})}},
+         1,
+         "A stint has at most four axes and eight channels."},
         {"events",
          {{"filters", Json::array({{{"types", Json::array()},
                                     {"text", ""},
@@ -229,6 +237,24 @@ TEST(WidgetKinds, SettingsAreLaidOverTheDefaultsStrictly) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal(c.kind, c.settings, c.channels), c.message) << c.settings.dump();
+}
+
+// A stint's aggregation scripts bind before its values are counted against its channels: a
+// script the library does not hold is told as such whatever the count.
+TEST(WidgetKinds, AStintsUnboundScriptIsToldBeforeItsValueCount) {
+    const Json missing = {{"script", "aggregations/missing.luau"}};
+    const auto settings = [&](std::size_t values) {
+        Json held = Json::array();
+        for (std::size_t i = 0; i < values; ++i)
+            held.push_back(i == 0 ? missing : Json("mean"));
+        return Json{{"axes", Json::array({{{"axis", axis_json()}, {"values", held}}})}};
+    };
+    const std::string unbound = refusal("stint", settings(1), 1);
+    ASSERT_NE(unbound, "built");
+    EXPECT_NE(
+        unbound,
+        "Give each axis one value per channel it holds; channels belong to the axes in order.");
+    EXPECT_EQ(refusal("stint", settings(2), 1), unbound);
 }
 
 TEST(WidgetKinds, AConstructedWidgetIsTheSavedFormWithAFreshIdentityAndWidthOne) {

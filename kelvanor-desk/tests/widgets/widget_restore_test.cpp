@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/widgets/widget_settings_checks.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -127,6 +128,27 @@ TEST(WidgetRestore, ASavedScatterOrStintIsCheckedAsConstructionChecksIt) {
              w["x_axis"]["max_auto"] = false;
          },
          "Manual bounds must be finite and increasing."},
+        {"scatter", [](Json& w) { w["name"] = "tab\tname"; },
+         "Widget labels must be at most 256 bytes without control characters."},
+        {"scatter", [](Json& w) { w["point_opacity"] = 0.0; },
+         "Point styling is outside the native control range."},
+        {"scatter",
+         [](Json& w) {
+             w["x_axis"]["logarithmic"] = true;
+             w["x_axis"]["min"] = 1.0;
+             w["x_axis"]["max"] = 10.0;
+         },
+         "The X axis of a scatter is not logarithmic."},
+        // The bounds are checked before the count of Y axes.
+        {"scatter",
+         [](Json& w) {
+             w["y_axes"].push_back(w["y_axes"][0]);
+             w["x_axis"]["min"] = 5.0;
+             w["x_axis"]["max"] = 1.0;
+             w["x_axis"]["min_auto"] = false;
+             w["x_axis"]["max_auto"] = false;
+         },
+         "Manual bounds must be finite and increasing."},
         {"stint",
          [](Json& w) {
              for (int i = 0; i < 4; ++i)  // five axes
@@ -144,6 +166,38 @@ TEST(WidgetRestore, ASavedScatterOrStintIsCheckedAsConstructionChecksIt) {
         const auto scope = widget_lap_scope(kind(c.kind), saved);
         ASSERT_FALSE(scope.has_value()) << c.message;
         EXPECT_EQ(scope.error().message, c.message);
+    }
+}
+
+// A page brought in checks each widget's own settings before its channels: a scatter's and a
+// stint's as their construction does, an events widget's source before its filters.
+TEST(WidgetRestore, AnImportedWidgetsSettingsAreCheckedAsItsKindChecksThem) {
+    struct Case {
+        std::string_view kind;
+        std::size_t channels;
+        std::function<void(Json&)> spoil;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"scatter", 2, [](Json& w) { w["point_radius"] = 9.0; },
+         "Point styling is outside the native control range."},
+        {"scatter", 2, [](Json& w) { w["x_axis"]["logarithmic"] = true; },
+         "The X axis of a scatter is not logarithmic."},
+        {"stint", 1,
+         [](Json& w) {
+             for (int i = 0; i < 4; ++i)  // five axes
+                 w["axes"].push_back(w["axes"][0]);
+         },
+         "A stint has at most four axes and eight channels."},
+        {"events", 0, [](Json& w) { w["filter"]["source"] = 9; }, "Unknown event source."},
+    };
+    for (const Case& c : cases) {
+        Json saved = constructed(c.kind, Json::object(), c.channels);
+        ASSERT_TRUE(check_saved_widget_settings(kind(c.kind), saved)) << c.kind << " as built";
+        c.spoil(saved);
+        const auto checked = check_saved_widget_settings(kind(c.kind), saved);
+        ASSERT_FALSE(checked.has_value()) << c.message;
+        EXPECT_EQ(checked.error().message, c.message);
     }
 }
 

@@ -3,9 +3,9 @@
 // Grid and, with the full grid, Grid values and the indented Grid step) as one card of a form
 // section, each change applied to the axis at once through its settings. The text fields keep their
 // state per axis in the window's element states, so typing is never overwritten by the axis; only
-// the logarithmic switch rewrites the Min and Max texts, with the limits it repaired. Text that
-// does not read as the field's value changes nothing and is shown in the "danger" colour; a change
-// the axis refuses is dropped. The reference lines follow.
+// a plot's logarithmic switch rewrites the Min and Max texts, with the limits it repaired. Text
+// that does not read as the field's value changes nothing and is shown in the "danger" colour; a
+// change the axis refuses is dropped. The reference lines follow.
 
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
 #include "ui-framework/element.hpp"
@@ -13,8 +13,13 @@
 
 namespace kelvanor::desk::axis {
 
-inline constexpr int plot_line_value_decimals = 6;
-inline constexpr int widget_line_value_decimals = 3;
+// Whose settings hold the axis. A plot's editor shows the limits its logarithmic switch
+// repaired in the Min and Max texts, stacks its reference lines in a box under the fields and
+// writes a line's value with six decimals. A widget's (a scatter's or a stint's) keeps the texts
+// as typed, so a limit the scale cannot take stays marked; gives its lines an entry of the form,
+// a labelled one holding "Add line" while there are none, else a header line over the rows; and
+// writes a line's value with three decimals.
+enum class AxisEditorHost { plot, widget };
 
 // The rows an axis shows beyond its limits, grid and reference lines: an axis that cannot be
 // named, coloured or made logarithmic (a scatter's X axis) leaves them out, and one drawn in a
@@ -24,9 +29,7 @@ struct AxisRowChoice {
     bool name = true;
     bool color = true;
     bool logarithmic = true;
-    // Digits after the point of a reference line's value: a plot's lines show six, the axes of
-    // a widget's settings three.
-    int line_value_decimals = plot_line_value_decimals;
+    AxisEditorHost host = AxisEditorHost::plot;
 };
 
 // The fields of `axis` and its reference lines, drawn for the window's current frame;

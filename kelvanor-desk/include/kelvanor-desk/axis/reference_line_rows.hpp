@@ -8,14 +8,29 @@
 
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::axis {
 
+// Lines of a widget's axis lie this far apart under their entry's header.
+inline constexpr float reference_line_gap_px = 8;
+
 // `display_unit` is the unit the axis shows: typed values are taken in it. A line's value starts
 // as its number with `value_decimals` digits after the point.
+//
+// A plot's lines: the "Reference lines" title, "Add line" under it, then one row per line.
 kui::Div render_reference_lines(const kui::Entity<TelemetryPlotAxis>& axis,
                                 std::optional<telemetry::ConcreteUnit> display_unit,
                                 int value_decimals, kui::Window& window, kui::App& app);
+
+// "Add line": appends a line at 0 in `display_unit`; disabled while the axis has sixteen.
+kui::AnyElement render_add_line_button(const kui::Entity<TelemetryPlotAxis>& axis,
+                                       std::optional<telemetry::ConcreteUnit> display_unit,
+                                       kui::Window& window, kui::App& app);
+// The lines' rows alone, full width, `reference_line_gap_px` apart.
+kui::Div render_reference_line_list(const kui::Entity<TelemetryPlotAxis>& axis,
+                                    std::optional<telemetry::ConcreteUnit> display_unit,
+                                    int value_decimals, kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk::axis

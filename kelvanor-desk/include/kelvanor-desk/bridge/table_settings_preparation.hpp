@@ -29,8 +29,7 @@ application::ApplicationError table_context_changed_error();
 
 class TableSettingsJob final : public UiPreparation {
   public:
-    TableSettingsJob(std::shared_ptr<const application::SettingsChange> change,
-                     std::uint64_t revision);
+    explicit TableSettingsJob(std::shared_ptr<const application::SettingsChange> change);
 
     Advance advance(kui::Window& window, kui::App& app) override;
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
@@ -51,7 +50,6 @@ class TableSettingsJob final : public UiPreparation {
     void install(const Target& target, kui::Window& window, kui::App& app);
 
     std::shared_ptr<const application::SettingsChange> change_;
-    std::uint64_t revision_ = 0;
     // The laps of the new scope as the first step found them.
     std::optional<root::ChannelConstructionInputs> inputs_;
     // One per metric of the changed table: its new trace, then what that displaced.

@@ -12,6 +12,9 @@
 
 namespace kelvanor::desk {
 
+// A list summing to at most this fills the whole: a sum above 1 by single-precision rounding only.
+inline constexpr float relative_sizes_filled_upper = 1.0001F;
+
 // Removes entry `index` (nothing when out of range); the rest are scaled up so that the list
 // keeps its sum, when it had a finite sum and something positive remains.
 void remove_relative_size(std::vector<float>& sizes, std::size_t index);

@@ -79,8 +79,8 @@ struct TelemetryWidget {
     application::Uuid id() const;
     float width() const;
     void set_width(float width);
-    // The saved form as written into pages: a track map's trace point radius kept within 0.5 to
-    // 8 (1.5 for one that is not a number).
+    // The saved form as written into pages: every trace point radius of the widget's channels
+    // kept within 0.5 to 8 (1.5 for one that is not finite).
     application::records::workspace_document::PersistedTelemetryWidget to_persisted() const;
     // The widget's name as saved; events widgets have none.
     std::string name() const;
@@ -130,9 +130,10 @@ struct TelemetryWidgetRow {
                                                               bool remove_empty_row,
                                                               kui::Context<TelemetryWidgetRow>& cx);
     // A dropped widget lands before position `index`: reordered (widths kept) when it is this
-    // row's, else taken from its source row while this row has room.
+    // row's, else taken from its source row while this row has room (a source row closed during
+    // the drag is skipped: the widget still lands here).
     void drop_widget(const kui::Entity<TelemetryWidget>& widget,
-                     const kui::Entity<TelemetryWidgetRow>& source, std::size_t index,
+                     const kui::WeakEntity<TelemetryWidgetRow>& source, std::size_t index,
                      kui::Context<TelemetryWidgetRow>& cx);
     // The row's widgets replaced by `widgets` (the old list let go), each attached to this row,
     // widget i taking width i for as many as both lists hold: a page rebuilt from its saved form

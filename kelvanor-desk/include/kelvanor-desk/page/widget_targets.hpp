@@ -24,6 +24,10 @@ void register_widget_target(const kui::Entity<TelemetryWidget>& widget, kui::App
 std::optional<kui::Entity<TelemetryWidget>> resolve_widget_target(WidgetKind kind,
                                                                   const application::Uuid& identity,
                                                                   const kui::App& app);
+// The first widget of the kind under the identity that lies on a listed page: a view under the
+// same identity on no page is passed over, not taken for the widget.
+std::optional<kui::Entity<TelemetryWidget>> resolve_live_widget_target(
+    WidgetKind kind, const application::Uuid& identity, const kui::App& app);
 // The widget registered under the identity even when its saved form holds another identity now,
 // under the same kind and page rules: what tells a widget whose identity changed from one gone.
 std::optional<kui::Entity<TelemetryWidget>> registered_widget(WidgetKind kind,

@@ -6,10 +6,11 @@
 //   or aggregation is not present in this table."), then the table configuration's checks;
 // - histogram: its settings members read as the histogram's settings (the others, such as the
 //   channel, left aside), then the label, bucket and bound checks;
+// - scatter: its settings as construction checks them (label, bounds, point styling, axes);
 // - track_map: the track map settings' checks;
-// - events: the filter alternatives' checks.
-// A scatter's, a stint's and an events widget's source are checked when the widget is restored
-// (widget_restore.hpp). A record its kind cannot read fails with the reader's message.
+// - stint: the stint settings' checks;
+// - events: a source it knows ("Unknown event source."), then the filter alternatives' checks.
+// A record its kind cannot read fails with the reader's message.
 
 #include <expected>
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-application/records/plot/axis_settings_checks.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace/page_edit_history.hpp"
 #include "kelvanor-desk-model/traces/trace_style.hpp"
@@ -116,12 +117,31 @@ Checked check_trace(const Json& trace) {
     return {};
 }
 
+// An axis's settings: the members the axis settings know laid over their defaults (the traces
+// and identity beside them left aside), read as axis settings and held to their checks.
+Checked check_axis_settings(const Json& axis) {
+    if (!axis.is_object())
+        return refuse("Settings must be an object.");
+    namespace plot = application::records::plot;
+    Json merged = application::write_value<application::Record<plot::AxisSettings>>({});
+    for (auto& [key, value] : merged.items())
+        if (const Json* given = member(axis, key))
+            value = *given;
+    auto settings =
+        application::read_value<application::Record<plot::AxisSettings>>(std::move(merged));
+    if (!settings)
+        return refuse(settings.error());
+    return plot::validate_axis_settings(*settings);
+}
+
 Checked check_plot_row(const Json& body, std::size_t& objects) {
     const Json* axes = member(body, "axes");
     if (axes == nullptr || !axes->is_array())
         return refuse("Plot axes must be a list.");
     for (const Json& axis : *axes) {
         ++objects;
+        if (auto checked = check_axis_settings(axis); !checked)
+            return checked;
         const Json* traces = member(axis, "channels");
         if (traces == nullptr)
             continue;  // an axis written without traces

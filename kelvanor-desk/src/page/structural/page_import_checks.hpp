@@ -20,10 +20,10 @@ std::expected<void, application::ApplicationError> check_imported_rows(applicati
                                                                        bool write_shares);
 
 // The page's structure as every staged page must have it: valid column widths, at most four rows
-// beside the page, plot rows holding axes and axes holding traces as lists, widget rows holding
-// widgets of known kinds, each trace styled within range with a smoothing value in [0, 1], at
-// most 128 layout objects, valid marker filters, and at most sixteen detectors whose scripts are
-// normalized library-relative paths.
+// beside the page, plot rows holding axes and axes holding traces as lists, each axis's settings
+// passing the axis settings' checks, widget rows holding widgets of known kinds, each trace styled
+// within range with a smoothing value in [0, 1], at most 128 layout objects, valid marker
+// filters, and at most sixteen detectors whose scripts are normalized library-relative paths.
 std::expected<void, application::ApplicationError> check_page_structure(
     const application::Json& page);
 
