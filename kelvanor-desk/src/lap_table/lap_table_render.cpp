@@ -308,7 +308,10 @@ kui::Div reference_radio(const LapTableRow& row, const RowState& state, const Ro
                              set_reference_lap(a, entry);
                      });
     if (!eligible)
-        radio = std::move(radio).tooltip({.text = kui::SharedString(reference_unstable_tooltip)});
+        radio = std::move(radio).tooltip({.text = kui::SharedString(reference_unstable_tooltip),
+                                          .action = std::nullopt,
+                                          .key_context = std::nullopt,
+                                          .builder = nullptr});
     auto drawn = std::move(radio).render(window, app);
     drawn.aria_label(kui::SharedString("Ref")).aria_disabled(!enabled);
     auto cell = kui::div();

@@ -239,8 +239,9 @@ TEST(TableSettingsPreparation, EveryStepRefusesWhatMoved) {
         EXPECT_EQ(refused.final->error->message, c.message) << c.name;
         EXPECT_EQ(refused.final->error->retry_after_ms, c.retry) << c.name;
         EXPECT_EQ(w.commit(**job, request).kind, UiCommitStep::Kind::failed) << c.name;
-        if (c.table_kept)
+        if (c.table_kept) {
             EXPECT_EQ(w.document_rows(), before) << c.name;
+        }
     }
 }
 

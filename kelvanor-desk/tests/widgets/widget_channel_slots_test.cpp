@@ -122,8 +122,9 @@ TEST(WidgetChannelSlots, AScattersSettingsAreCheckedAsConstructionChecksThem) {
         c.spoil(widget);
         const auto checked = check_slot_widget_settings(kind.slots, widget);
         EXPECT_EQ(checked.has_value(), !c.refused) << c.name;
-        if (!checked && c.refused)
+        if (!checked && c.refused) {
             EXPECT_EQ(checked.error().message, *c.refused) << c.name;
+        }
     }
 }
 
