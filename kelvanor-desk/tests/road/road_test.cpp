@@ -804,8 +804,7 @@ TEST(ARoadThroughTheProgram,
         return std::string_view(w.title) != "Scatter km/h" &&
                std::string_view(w.title) != "Histogram km/h" &&
                std::string_view(w.title) != "Laps km/h" &&
-               std::string_view(w.title) != "Map km/h" &&
-               std::string_view(w.title) != "Mean km/h";
+               std::string_view(w.title) != "Map km/h" && std::string_view(w.title) != "Mean km/h";
     };
     const bool told = program.settle_until([&] {
         return std::all_of(std::begin(cases), std::end(cases), [&](const MathChannelWidget& w) {
