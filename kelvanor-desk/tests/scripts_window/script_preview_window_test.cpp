@@ -386,6 +386,24 @@ TEST(ScriptPreviewWindow, AChosenLapLimitsTheReplayToThatLap) {
     EXPECT_EQ(catalog.laps->front().label.rfind("Lap ", 0), 0u);
     EXPECT_TRUE(w.shown("Entire outing"));
 
+    // The menu's laps follow its default item as evenly as they follow one another.
+    ASSERT_GE(catalog.laps->size(), 2u);
+    ASSERT_TRUE(w.click("Lap"));
+    const auto row_of = [&](std::string_view text) {
+        float lowest = -1;
+        for (const kui::TextPrimitive* t :
+             w.test_app.window(w.handle).scene().all<kui::TextPrimitive>())
+            if (t->line.text() == text)
+                lowest = std::max(lowest, t->origin.y);
+        return lowest;
+    };
+    const float entire = row_of("Entire outing");
+    const float lap_one = row_of((*catalog.laps)[0].label);
+    const float lap_two = row_of((*catalog.laps)[1].label);
+    ASSERT_GT(lap_one, entire);
+    EXPECT_NEAR(lap_one - entire, lap_two - lap_one, 0.5F);
+    w.press("escape");
+
     const LapChoice first = catalog.laps->front();
     w.app.update(
         w.app.read(w.editor()).preview,
@@ -904,7 +922,7 @@ TEST(ScriptPreviewWindow, EachListSaysItsOwnFailureUnderItsSection) {
         if (c.aggregation)
             notes.push_back(p.channel_message);
         else
-            notes.push_back(p.lap_catalogs[p.reference_slot()].message);
+            notes.push_back(p.lap_catalogs[1].message);  // empty with no reference outing
         std::erase(notes, std::string());
         for (const std::string& note : notes) {
             const auto slots = std::ranges::count(notes, note) + (p.message == note ? 1 : 0);
