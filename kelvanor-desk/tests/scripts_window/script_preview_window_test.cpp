@@ -943,6 +943,12 @@ TEST(ScriptPreviewWindow, EachListSaysItsOwnFailureUnderItsSection) {
                 ++indented;
         }
         EXPECT_EQ(indented, std::ranges::count(notes, notes.front()));
+        // The field's control stands at the same indent as its notes.
+        const auto& nodes = w.test_app.window(w.handle).access_nodes();
+        const auto button = std::ranges::find_if(
+            nodes, [](const auto& node) { return node.info.label.view() == "Outing"; });
+        ASSERT_NE(button, nodes.end());
+        EXPECT_NEAR(button->bounds.origin.x, (*label)->origin.x + 68, 0.5F);
     }
 }
 
