@@ -33,6 +33,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/theme/theme_roles.hpp"
 #include "support/screenshot.hpp"
@@ -841,6 +842,18 @@ TEST(ScriptPreviewWindow, TheCloseButtonHidesTheShownPaneAndEndsItsRun) {
     }
     ASSERT_TRUE(w.preview().running);
     const auto token = w.preview().cancel_token;
+    // The button wears the kit's close icon.
+    w.draw();
+    const auto& nodes = w.test_app.window(w.handle).access_nodes();
+    const auto button = std::ranges::find_if(
+        nodes, [](const auto& node) { return node.info.label.view() == "Close the preview"; });
+    ASSERT_NE(button, nodes.end());
+    const auto icons = w.test_app.window(w.handle).scene().all<kui::SvgPrimitive>();
+    EXPECT_TRUE(std::ranges::any_of(icons, [&](const kui::SvgPrimitive* icon) {
+        return button->bounds.contains(icon->bounds.center()) &&
+               icon->path.view() ==
+                   orsolt::ui::IconName::path(orsolt::ui::IconName::figma_close).view();
+    }));
     ASSERT_TRUE(w.click("Close the preview"));
     EXPECT_FALSE(w.app.read(w.editor()).preview_visible);
     EXPECT_FALSE(w.preview().running);
