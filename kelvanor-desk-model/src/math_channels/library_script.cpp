@@ -71,6 +71,15 @@ bool is_module_file_name(std::string_view file_name) {
     return file_name.size() >= 4 && script_modules::starts_with_lib_prefix(file_name);
 }
 
+script_modules::ModuleSources library_module_sources(const LibraryScripts& library) {
+    script_modules::ModuleSources sources;
+    if (library)
+        for (const auto& entry : *library)
+            if (entry)
+                sources.emplace(entry->file_name, entry->source);
+    return sources;
+}
+
 Json write_library_scripts(const std::vector<std::shared_ptr<const LibraryScript>>& scripts) {
     std::vector<Definition> definitions;
     definitions.reserve(scripts.size());

@@ -12,7 +12,8 @@ namespace {
 
 namespace design = orsolt::ui::design;
 
-constexpr float row_gap_px = 12;
+// 12 px at the default font size; the gap grows and shrinks with the font-size setting.
+constexpr float row_gap_rems = 12.F / 14;
 
 kui::Div text_box(std::string text, design::TypeRole role) {
     auto box = kui::div().role(kui::AccessRole::label).aria_label(kui::SharedString(text));
@@ -34,7 +35,7 @@ std::vector<kui::AnyElement> render_label_value_rows(const std::vector<LabelValu
                 .items_center()
                 .w(kui::relative(1))
                 .justify_between()
-                .gap(kui::px(row_gap_px))
+                .gap(kui::rems(row_gap_rems))
                 .child(text_box(std::string(label), design::TypeRole::T2).text_color(label_color))
                 .child(text_box(value, design::TypeRole::Number))));
     }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/script_library/script_meta_records.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-desk-model/math_channels/library_scan.hpp"
 #include "kelvanor-desk-model/math_channels/preview_worker_requests.hpp"
@@ -134,14 +135,18 @@ InputControl channel_input_control(const ts::ScriptInputDecl& input,
     return control;
 }
 
+// The form meets only controls its record reads, such as a number with a default; an input whose
+// control does not read (a required number has no default) gets no field.
+void add_readable_control(std::vector<InputControl>& controls, InputControl control) {
+    using application::records::script_library::InputControlKind;
+    if (auto read = application::read_value<InputControlKind>(std::move(control)))
+        controls.push_back(InputControlKind::write(*read));
+}
+
 std::expected<AggregationScript, ApplicationError> script_object(
     const AggregationRunRequest& request, const std::string& source) {
-    script_modules::ModuleSources sources;
-    if (request.library)
-        for (const auto& entry : *request.library)
-            if (entry && entry->module)
-                sources.emplace(entry->file_name, entry->source);
-    const ModuleResolution resolved = resolve_script_modules(request.script_path, source, sources);
+    const ModuleResolution resolved = resolve_script_modules(
+        request.script_path, source, library_module_sources(request.library));
     auto meta = ts::parse_script_meta_cached(source, resolved.modules);
     if (!meta) {
         const ts::ScriptError& error = meta.error();
@@ -154,15 +159,18 @@ std::expected<AggregationScript, ApplicationError> script_object(
     std::vector<InputControl> input_controls;
     std::optional<PreviewChannelChoices> choices;
     for (const auto& input : (*meta)->inputs) {
+        std::optional<InputControl> control;
         if (const auto* number = std::get_if<ts::NumberInputDecl>(&input.kind)) {
-            input_controls.push_back(number_input_control(input, *number, aggregated));
+            control = number_input_control(input, *number, aggregated);
         } else if (const auto* channel = std::get_if<ts::ChannelInputDecl>(&input.kind)) {
             channel_inputs = true;
             if (!choices)
                 choices = aggregation_channel_choices(*request.predefined_channels,
                                                       *request.recorded_channels);
-            input_controls.push_back(channel_input_control(input, *channel, *choices));
+            control = channel_input_control(input, *channel, *choices);
         }
+        if (control)
+            add_readable_control(input_controls, std::move(*control));
     }
     Json out = Json::object();
     out["path"] = request.script_path;

@@ -141,8 +141,8 @@ kui::AnyElement render_preview_result(std::shared_ptr<const PreviewResult> resul
         area.child(lap_rows_view(*result));
     else if (result->kind == PreviewResultKind::events)
         area.child(render_preview_events(result));
-    else
-        area.child(render_preview_curve(result));
+    else if (result->curve)
+        area.child(render_preview_curve(result));  // without a curve nothing stands there
     area.child(summary_rows(*result));
     for (const PreviewMessage& message : result->messages)
         area.child(preview_notice(message.kind, message.text));

@@ -133,7 +133,8 @@ void ScriptPreview::reset_input_controls(kui::Context<ScriptPreview>& cx) {
     if (!input_controls->empty())
         drop_in_background(std::exchange(input_controls, nullptr), cx.app());
     input_controls = std::make_shared<const std::vector<InputControl>>();
-    input_overrides.clear();
+    if (!input_overrides.empty())
+        drop_in_background(std::exchange(input_overrides, {}), cx.app());
     out_of_range_inputs.clear();
     ++input_generation;
     cx.notify();
@@ -465,7 +466,6 @@ void ScriptPreview::choose_aggregation_channel(telemetry::ChannelName channel,
                                                kui::Context<ScriptPreview>& cx) {
     if (aggregation_channel == channel)
         return;
-    clear_run(cx);
     aggregation_channel = std::move(channel);
     cx.notify();
 }
@@ -510,7 +510,6 @@ void ScriptPreview::choose_outing(const application::Uuid& id, kui::Context<Scri
     outing = id;
     lap.reset();
     reference_lap.reset();
-    reference_outing.reset();
     reload_lap_catalogs(cx);
     cx.notify();
 }
@@ -523,7 +522,7 @@ void ScriptPreview::choose_reference_outing(std::optional<application::Uuid> id,
     reference_outing = id;
     reference_lap.reset();
     reference_lap_label.clear();
-    load_lap_catalog(true, 0, cx);
+    reload_lap_catalogs(cx);
     cx.notify();
 }
 
@@ -553,11 +552,7 @@ void ScriptPreview::set_number_argument(const std::string& name, std::optional<d
     std::optional<Json> wanted;
     if (value && value != number("default"))
         wanted = Json{{"number", *value}};
-    const auto held = input_overrides.find(name);
-    const bool same = wanted ? held != input_overrides.end() && held->second == *wanted
-                             : held == input_overrides.end();
-    if (!same)
-        set_input_override(name, std::move(wanted), cx);
+    set_input_override(name, std::move(wanted), cx);
     const bool outside = value && ((number("min") && *value < *number("min")) ||
                                    (number("max") && *value > *number("max")));
     if (outside != out_of_range_inputs.contains(name)) {
@@ -573,11 +568,8 @@ void ScriptPreview::choose_lap(std::optional<LapChoice> choice, bool reference,
                                kui::Context<ScriptPreview>& cx) {
     std::optional<application::Uuid>& chosen = reference ? reference_lap : lap;
     std::string& label = reference ? reference_lap_label : lap_label;
-    const std::optional<application::Uuid> id = choice ? std::optional(choice->id) : std::nullopt;
-    if (chosen == id)
-        return;
     clear_run(cx);
-    chosen = id;
+    chosen = choice ? std::optional(choice->id) : std::nullopt;
     label = choice ? std::move(choice->label) : std::string();
     cx.notify();
 }

@@ -59,9 +59,10 @@ float status_opacity() {
     return found == opacity.end() ? 1.0F : std::clamp(found->second, 0.0F, 1.0F);
 }
 
-kui::Div line(std::string text, const char* color = "foreground") {
+kui::Div line(std::string text, const char* color = "foreground",
+              design::TypeRole role = design::TypeRole::T2) {
     auto out = kui::div();
-    design::apply_type_spec(std::move(out), design::TypeRole::T2);
+    design::apply_type_spec(std::move(out), role);
     out.text_color(design::design_color(color))
         .child(kui::text(kui::SharedString(std::move(text))));
     return out;
@@ -90,7 +91,7 @@ std::string outing_button_label(const ScriptPreview& preview) {
 kui::AnyElement close_button(kui::WeakEntity<ScriptPreview> weak) {
     constexpr const char* tooltip = "Hide the preview";
     return kui::into_any(kit::Button("close-preview")
-                             .icon(IconName::path(IconName::window_close))
+                             .icon(IconName::path(IconName::figma_close))
                              .accessible_label("Close the preview")
                              .tooltip(tooltip)
                              .variant({design::ButtonKind::transparent_icon, {}})
@@ -105,8 +106,8 @@ kui::AnyElement close_button(kui::WeakEntity<ScriptPreview> weak) {
 // A labelled field of a section: the label, then the control filling the rest of the row.
 kui::AnyElement field_row(const char* label, kui::AnyElement control) {
     auto row = kui::div();
-    row.flex().flex_row().items_center().w_full().gap(kui::rems(4.F / px_per_rem));
-    auto name = line(label, "support");
+    row.flex().flex_row().items_center().w_full().gap(kui::rems(12.F / px_per_rem));
+    auto name = line(label, "support", design::TypeRole::T1);
     name.w(kui::rems(field_label_rems)).flex_shrink_0();
     auto box = kui::div();
     box.flex_1().min_w(kui::px(0)).child(std::move(control));
@@ -304,8 +305,6 @@ kui::AnyElement lap_picker(PreviewWeak weak, const ScriptPreview& preview, bool 
                               on_preview(weak, [reference](ScriptPreview& p, auto& cx) {
                                   p.choose_lap(std::nullopt, reference, cx);
                               }));
-        if (!laps->empty())
-            m = std::move(m).separator();
         for (const LapChoice& lap : *laps)
             m = std::move(m).item(cut_preview_text(lap.label), chosen == lap.id, false,
                                   on_preview(weak, [lap, reference](ScriptPreview& p, auto& cx) {
@@ -601,7 +600,9 @@ kui::AnyElement reference_section(const kui::Entity<ScriptPreview>& entity,
     auto section = preview_section("Reference", app);
     section.child(field_row("Outing", reference_outing_button(entity, preview, window, app)));
     section.child(field_row("Lap", lap_picker(entity.downgrade(), preview, true, window, app)));
-    add_note(section, preview.lap_catalogs[preview.reference_slot()].message);
+    // Slot 1 is cleared while the reference lies in the outing itself, so that slot 0's note
+    // stays under Data alone.
+    add_note(section, preview.lap_catalogs[1].message);
     return kui::into_any(std::move(section));
 }
 
@@ -622,7 +623,7 @@ kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, ku
     body.overflow_y_scroll();
     body.child(result_area(preview, aggregation, window, app));
     auto divider = kui::div();
-    divider.w_full().h(kui::px(1)).bg(design::design_color("divider"));
+    divider.w_full().h(kui::rems(1.F / px_per_rem)).bg(design::design_color("divider"));
     body.child(std::move(divider));
     body.child(data_section(entity, preview, aggregation, window, app));
     if (!aggregation)

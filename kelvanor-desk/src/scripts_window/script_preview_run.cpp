@@ -13,13 +13,8 @@ using application::Json;
 namespace scripting_records = application::records::scripting;
 
 std::optional<Json> modules_of(const PreviewRunInputs& inputs) {
-    script_modules::ModuleSources sources;
-    if (inputs.library)
-        for (const auto& entry : *inputs.library)
-            if (entry && entry->module)
-                sources.emplace(entry->file_name, entry->source);
-    const ModuleResolution resolved =
-        resolve_script_modules(inputs.script_path, inputs.script, sources);
+    const ModuleResolution resolved = resolve_script_modules(
+        inputs.script_path, inputs.script, library_module_sources(inputs.library));
     if (resolved.modules.sources().empty())
         return std::nullopt;
     return application::write_value<scripting_records::ScriptModules>(resolved.modules);

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
@@ -165,6 +167,30 @@ struct CurveView {
         return kui::into_any(std::move(view));
     }
 };
+
+struct ResultView {
+    std::shared_ptr<const PreviewResult> result;
+    kui::AnyElement render(kui::Window&, kui::Context<ResultView>&) {
+        return render_preview_result(result);
+    }
+};
+
+// A curve result without a curve shows nothing for it: its summary starts at the top, with no
+// gap left for an empty chart.
+TEST(PreviewResultViews, ACurveResultWithoutACurveStartsWithItsSummary) {
+    auto result = std::make_shared<PreviewResult>();
+    result->summary = {{"Points", "0"}};
+    kui::TestApp test_app;
+    const kui::WindowHandle handle = test_app.open_window<ResultView>(
+        {400, 300}, [&](kui::Window&, kui::Context<ResultView>&) { return ResultView{result}; });
+    test_app.draw(handle);
+    const auto texts = test_app.window(handle).scene().all<kui::TextPrimitive>();
+    const auto points = std::ranges::find_if(
+        texts, [](const kui::TextPrimitive* t) { return t->line.text() == "Points"; });
+    ASSERT_NE(points, texts.end());
+    const float field_gap_px = orsolt::ui::design::design_geometry("field_gap") * 14;
+    EXPECT_LT((*points)->origin.y, field_gap_px) << "only the line's own leading is above it";
+}
 
 // The chart's three grid lines fall on whole device pixels at any scale, so that none is drawn
 // blurred across two rows of pixels.

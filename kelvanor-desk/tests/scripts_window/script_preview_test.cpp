@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "kelvanor-desk/scripts_window/preview_aggregation_run.hpp"
 #include "kelvanor-desk/scripts_window/preview_lap_catalog.hpp"
@@ -106,6 +107,73 @@ TEST(ScriptPreview, AnOutingThatLeftIsReplacedAndAGoneReferenceCleared) {
     EXPECT_EQ(f.state().input_generation, inputs + 1);
 }
 
+// Every choice of a lap or report of an input clears the shown result, even one that changes
+// nothing; the aggregated channel and the outing keep what they do not own.
+TEST(ScriptPreview, WhatEachChoiceClearsAndKeeps) {
+    struct Case {
+        const char* what;
+        std::function<void(ScriptPreview&, kui::Context<ScriptPreview>&)> choose;
+        bool clears;
+    };
+    const Uuid chosen_lap = Uuid::random_v4();
+    const std::vector<Case> cases = {
+        {"the lap already chosen",
+         [&](auto& p, auto& cx) {
+             p.choose_lap(LapChoice{.label = "Lap 1", .id = chosen_lap}, false, cx);
+         },
+         true},
+        {"the default lap again", [](auto& p, auto& cx) { p.choose_lap(std::nullopt, true, cx); },
+         true},
+        {"the default typed into a field without override",
+         [](auto& p, auto& cx) { p.set_number_argument("gain", 1.0, cx); }, true},
+        {"reset of a field without override",
+         [](auto& p, auto& cx) { p.set_number_argument("gain", std::nullopt, cx); }, true},
+        {"another aggregated channel",
+         [](auto& p, auto& cx) {
+             p.choose_aggregation_channel(telemetry::ChannelName("ibt", "Gear"), cx);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        PreviewFixture f;
+        f.answer({{"A", f.first}, {"B", f.second}});
+        f.update([&](ScriptPreview& p, auto&) {
+            p.lap = chosen_lap;
+            p.input_controls =
+                std::make_shared<const std::vector<InputControl>>(std::vector<InputControl>{
+                    Json{{"name", "gain"}, {"kind", "number"}, {"default", 1}}});
+            p.result = std::make_shared<const PreviewResult>();
+        });
+        f.update(c.choose);
+        EXPECT_EQ(f.state().result == nullptr, c.clears) << c.what;
+        EXPECT_TRUE(f.state().input_overrides.empty()) << c.what;
+    }
+}
+
+TEST(ScriptPreview, AnotherOutingKeepsTheReferenceOutingAndAReferenceInItClearsItsNote) {
+    PreviewFixture f;
+    f.answer({{"A", f.first}, {"B", f.second}});
+    f.update([&](ScriptPreview& p, auto& cx) {
+        p.choose_reference_outing(f.second, cx);
+        p.lap_catalogs[1].message = "No laps are available.";
+        p.lap_catalogs[1].loading = true;
+        p.choose_outing(f.second, cx);
+    });
+    EXPECT_EQ(f.state().reference_outing, f.second);
+    EXPECT_TRUE(f.state().lap_catalogs[1].message.empty()) << "the reference is the outing now";
+    EXPECT_FALSE(f.state().lap_catalogs[1].loading);
+
+    f.update([&](ScriptPreview& p, auto& cx) {
+        p.choose_outing(f.first, cx);
+        p.lap_catalogs[1].message = "No laps are available.";
+        p.lap_catalogs[1].loading = true;
+        p.choose_reference_outing(f.first, cx);
+    });
+    EXPECT_TRUE(f.state().lap_catalogs[1].message.empty())
+        << "a page of the former reference outing no longer lands";
+    EXPECT_FALSE(f.state().lap_catalogs[1].loading);
+}
+
 TEST(ScriptPreview, AnswersOfAClearedRunChangeNothing) {
     PreviewFixture f;
     f.update([](ScriptPreview& p, auto&) { p.running = true; });
@@ -184,6 +252,70 @@ TEST(ScriptPreview, ARunAsksForThePreviewOfTheOutingOrAgainstAnotherOne) {
     EXPECT_EQ(keys_of(cross.context["selection"]),
               (std::vector<std::string>{"query", "script", "lap", "overrides", "max_points"}));
     EXPECT_EQ(cross.context["selection"]["overrides"]["gain"], (Json{{"number", 4}}));
+}
+
+// A script may require any script of the library, not only those named as modules.
+TEST(ScriptPreview, BothRunsTakeTheLibraryScriptsTheScriptRequires) {
+    auto library_script = [](std::string name, std::string source) {
+        auto entry = std::make_shared<LibraryScript>();
+        entry->file_name = std::move(name);
+        entry->source = std::make_shared<const std::string>(std::move(source));
+        entry->module = is_module_file_name(entry->file_name);
+        return std::shared_ptr<const LibraryScript>(std::move(entry));
+    };
+    const LibraryScripts library =
+        std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(std::vector{
+            library_script("helpers.luau", "return { twice = function(x) return 2 * x end }"),
+            library_script("lib/scale.luau", "return { k = 3 }")});
+    const std::string script =
+        "local helpers = require(\"./helpers\")\n"
+        "local scale = require(\"@lib/scale\")\n"
+        "return { kind = \"aggregation\", name = \"peak\",\n"
+        "  init = function(inputs) return { peak = 0 } end,\n"
+        "  on_sample = function(state, s, inputs) end,\n"
+        "  result = function(state, inputs) return state.peak end }";
+
+    const auto preview = preview_run_request({.script = script,
+                                              .script_path = "peak.luau",
+                                              .library = library,
+                                              .outing = Uuid::random_v4()},
+                                             snapshot_of(Uuid::random_v4()), nullptr);
+    AggregationRunRequest aggregation{
+        .editor_text = std::make_shared<const orsolt::ui::Rope>(script),
+        .script_path = "peak.luau",
+        .library = library};
+    const auto prepared = prepare_aggregation_run(std::move(aggregation));
+    ASSERT_TRUE(prepared) << prepared.error().message;
+
+    for (const auto& [road, modules] :
+         {std::pair{"preview", preview.context["modules"]},
+          std::pair{"aggregation", prepared->script.object["modules"]}}) {
+        const std::string text = modules.dump();
+        EXPECT_NE(text.find("helpers.luau"), std::string::npos) << road << ": " << text;
+        EXPECT_NE(text.find("twice"), std::string::npos) << road << ": " << text;
+        EXPECT_NE(text.find("lib/scale.luau"), std::string::npos) << road << ": " << text;
+    }
+}
+
+// The form gets a field for a number only when its control reads, which a number that waits for
+// a setting and has no default does not: it would otherwise show 0 as though the script said so.
+TEST(ScriptPreview, AnAggregationNumberWithoutADefaultGetsNoField) {
+    const std::string script =
+        "return { kind = \"aggregation\", name = \"peak\",\n"
+        "  inputs = { { name = \"limit\", kind = \"number\", default = 2 },\n"
+        "             { name = \"gain\", kind = \"number\", setting = \"Gain\" } },\n"
+        "  init = function(inputs) return { peak = 0 } end,\n"
+        "  on_sample = function(state, s, inputs) end,\n"
+        "  result = function(state, inputs) return state.peak end }";
+    const auto prepared =
+        prepare_aggregation_run({.editor_text = std::make_shared<const orsolt::ui::Rope>(script),
+                                 .script_path = "peak.luau"});
+    ASSERT_TRUE(prepared) << prepared.error().message;
+    std::vector<std::string> names;
+    for (const InputControl& control : prepared->script.input_controls)
+        names.push_back(control.value("name", ""));
+    EXPECT_EQ(names, std::vector<std::string>{"limit"});
+    EXPECT_EQ(prepared->script.input_controls.front()["default"], 2);
 }
 
 TEST(ScriptPreview, AnAggregationSumsUpItsLaps) {

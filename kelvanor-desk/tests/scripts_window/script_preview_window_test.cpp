@@ -33,6 +33,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/theme/theme_roles.hpp"
 #include "support/screenshot.hpp"
@@ -385,6 +386,24 @@ TEST(ScriptPreviewWindow, AChosenLapLimitsTheReplayToThatLap) {
     ASSERT_FALSE(catalog.laps->empty()) << catalog.message;
     EXPECT_EQ(catalog.laps->front().label.rfind("Lap ", 0), 0u);
     EXPECT_TRUE(w.shown("Entire outing"));
+
+    // The menu's laps follow its default item as evenly as they follow one another.
+    ASSERT_GE(catalog.laps->size(), 2u);
+    ASSERT_TRUE(w.click("Lap"));
+    const auto row_of = [&](std::string_view text) {
+        float lowest = -1;
+        for (const kui::TextPrimitive* t :
+             w.test_app.window(w.handle).scene().all<kui::TextPrimitive>())
+            if (t->line.text() == text)
+                lowest = std::max(lowest, t->origin.y);
+        return lowest;
+    };
+    const float entire = row_of("Entire outing");
+    const float lap_one = row_of((*catalog.laps)[0].label);
+    const float lap_two = row_of((*catalog.laps)[1].label);
+    ASSERT_GT(lap_one, entire);
+    EXPECT_NEAR(lap_one - entire, lap_two - lap_one, 0.5F);
+    w.press("escape");
 
     const LapChoice first = catalog.laps->front();
     w.app.update(
@@ -823,6 +842,18 @@ TEST(ScriptPreviewWindow, TheCloseButtonHidesTheShownPaneAndEndsItsRun) {
     }
     ASSERT_TRUE(w.preview().running);
     const auto token = w.preview().cancel_token;
+    // The button wears the kit's close icon.
+    w.draw();
+    const auto& nodes = w.test_app.window(w.handle).access_nodes();
+    const auto button = std::ranges::find_if(
+        nodes, [](const auto& node) { return node.info.label.view() == "Close the preview"; });
+    ASSERT_NE(button, nodes.end());
+    const auto icons = w.test_app.window(w.handle).scene().all<kui::SvgPrimitive>();
+    EXPECT_TRUE(std::ranges::any_of(icons, [&](const kui::SvgPrimitive* icon) {
+        return button->bounds.contains(icon->bounds.center()) &&
+               icon->path.view() ==
+                   orsolt::ui::IconName::path(orsolt::ui::IconName::figma_close).view();
+    }));
     ASSERT_TRUE(w.click("Close the preview"));
     EXPECT_FALSE(w.app.read(w.editor()).preview_visible);
     EXPECT_FALSE(w.preview().running);
@@ -904,7 +935,7 @@ TEST(ScriptPreviewWindow, EachListSaysItsOwnFailureUnderItsSection) {
         if (c.aggregation)
             notes.push_back(p.channel_message);
         else
-            notes.push_back(p.lap_catalogs[p.reference_slot()].message);
+            notes.push_back(p.lap_catalogs[1].message);  // empty with no reference outing
         std::erase(notes, std::string());
         for (const std::string& note : notes) {
             const auto slots = std::ranges::count(notes, note) + (p.message == note ? 1 : 0);
@@ -925,6 +956,12 @@ TEST(ScriptPreviewWindow, EachListSaysItsOwnFailureUnderItsSection) {
                 ++indented;
         }
         EXPECT_EQ(indented, std::ranges::count(notes, notes.front()));
+        // The field's control stands at the same indent as its notes.
+        const auto& nodes = w.test_app.window(w.handle).access_nodes();
+        const auto button = std::ranges::find_if(
+            nodes, [](const auto& node) { return node.info.label.view() == "Outing"; });
+        ASSERT_NE(button, nodes.end());
+        EXPECT_NEAR(button->bounds.origin.x, (*label)->origin.x + 68, 0.5F);
     }
 }
 

@@ -46,6 +46,10 @@ using LibraryScripts = std::shared_ptr<const std::vector<std::shared_ptr<const L
 // A file of this name is a module by its name alone: it begins with the four bytes "lib/".
 bool is_module_file_name(std::string_view file_name);
 
+// Every script of the library by its library path: a script may require any of them, module or
+// not, as the library scan resolves them.
+script_modules::ModuleSources library_module_sources(const LibraryScripts& library);
+
 application::Json write_library_scripts(
     const std::vector<std::shared_ptr<const LibraryScript>>& scripts);
 // The error names the first record that does not have the stored form.
