@@ -275,15 +275,17 @@ TEST(ScriptPreview, BothRunsTakeTheLibraryScriptsTheScriptRequires) {
         "  on_sample = function(state, s, inputs) end,\n"
         "  result = function(state, inputs) return state.peak end }";
 
-    const auto preview = preview_run_request({.script = script,
-                                              .script_path = "peak.luau",
-                                              .library = library,
-                                              .outing = Uuid::random_v4()},
-                                             snapshot_of(Uuid::random_v4()), nullptr);
-    AggregationRunRequest aggregation{
-        .editor_text = std::make_shared<const orsolt::ui::Rope>(script),
-        .script_path = "peak.luau",
-        .library = library};
+    PreviewRunInputs inputs;
+    inputs.script = script;
+    inputs.script_path = "peak.luau";
+    inputs.library = library;
+    inputs.outing = Uuid::random_v4();
+    inputs.reference_outing = inputs.outing;
+    const auto preview = preview_run_request(inputs, snapshot_of(Uuid::random_v4()), nullptr);
+    AggregationRunRequest aggregation;
+    aggregation.editor_text = std::make_shared<const orsolt::ui::Rope>(script);
+    aggregation.script_path = "peak.luau";
+    aggregation.library = library;
     const auto prepared = prepare_aggregation_run(std::move(aggregation));
     ASSERT_TRUE(prepared) << prepared.error().message;
 
@@ -307,9 +309,10 @@ TEST(ScriptPreview, AnAggregationNumberWithoutADefaultGetsNoField) {
         "  init = function(inputs) return { peak = 0 } end,\n"
         "  on_sample = function(state, s, inputs) end,\n"
         "  result = function(state, inputs) return state.peak end }";
-    const auto prepared =
-        prepare_aggregation_run({.editor_text = std::make_shared<const orsolt::ui::Rope>(script),
-                                 .script_path = "peak.luau"});
+    AggregationRunRequest request;
+    request.editor_text = std::make_shared<const orsolt::ui::Rope>(script);
+    request.script_path = "peak.luau";
+    const auto prepared = prepare_aggregation_run(std::move(request));
     ASSERT_TRUE(prepared) << prepared.error().message;
     std::vector<std::string> names;
     for (const InputControl& control : prepared->script.input_controls)
