@@ -9,6 +9,7 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/files_panel/video_export_writers.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
@@ -116,7 +117,7 @@ TEST(UploadPreparation, CancelsGoneTargetsAndVideoLeaveNoFileBehind) {
         {"cancelled while writing", [&] { return ExportTarget(r.outing); }, false, false, true,
          upload_export_cancelled_message},
         {"with video", [&] { return ExportTarget(r.outing); }, true, false, false,
-         "Failed to prepare the .xkln file for upload. File doesn't have video"},
+         "Failed to prepare the .xkln file for upload."},
         {"lap gone",
          [&] {
              auto lap = LapHandle::of_lap(r.w.app.read(r.outing).laps.at(0), r.outing);
@@ -147,7 +148,8 @@ TEST(UploadPreparation, TheClippedLapIsNamedAfterItsOutingOrTheGlobalOptimal) {
 }
 
 // What the cloud uploads of a loaded outing or lap: named by the outing or the lap's label, and
-// exported into its own native file with its progress reported up to the complete 1000.
+// exported into its own native file with its progress reported, from the moment the telemetry
+// is being written up to the complete 1000.
 TEST(UploadPreparation, TheCloudsSubjectExportsTheOutingOrLapIntoAFileOfItsOwn) {
     UploadRun r;
     const auto lap = LapHandle::of_lap(r.w.app.read(r.outing).laps.at(1), r.outing);
@@ -172,6 +174,7 @@ TEST(UploadPreparation, TheCloudsSubjectExportsTheOutingOrLapIntoAFileOfItsOwn) 
     ASSERT_TRUE(outcome->has_value()) << outcome->error();
     EXPECT_TRUE(telemetry::read_native_file(**outcome).has_value());
     ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.front(), data_export_progress) << "the bar moves as writing starts";
     EXPECT_EQ(reported.back(), 1000);
     EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
 }
