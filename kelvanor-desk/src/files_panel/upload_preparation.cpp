@@ -143,11 +143,17 @@ LocalUploadSubject local_upload_subject(const kui::App& app, ExportTarget target
         ExportJob made = ExportJob::make({});
         made.cancel_flag = std::move(cancel);
         auto job = app.new_entity_with(std::move(made));
-        // The job's progress is the upload's until the file is complete.
+        // The job's status texts and progress are the upload's until the file is complete.
         auto follow = std::make_shared<kui::Subscription>(
-            app.observe(job, [report](const kui::Entity<ExportJob>& j, kui::App& a) {
+            app.observe(job, [report, told = std::make_shared<std::string>()](
+                                 const kui::Entity<ExportJob>& j, kui::App& a) {
+                const ExportJob& state = a.read(j);
+                if (!state.finished && state.status != *told) {
+                    *told = state.status;
+                    report(ExportStage{.text = state.status}, a);
+                }
                 report(ExportProgress{.per_mille = static_cast<std::uint16_t>(
-                                          std::min<std::uint64_t>(a.read(j).progress, 1000))},
+                                          std::min<std::uint64_t>(state.progress, 1000))},
                        a);
             }));
         // The job lives until its export ends; the app outlives every job it runs.

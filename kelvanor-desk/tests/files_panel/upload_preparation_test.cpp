@@ -158,12 +158,15 @@ TEST(UploadPreparation, TheCloudsSubjectExportsTheOutingOrLapIntoAFileOfItsOwn) 
     EXPECT_EQ(subject.name, r.w.app.read(r.outing).name);
 
     std::vector<std::uint16_t> reported;
+    std::vector<std::string> stages;
     std::optional<std::expected<std::filesystem::path, std::string>> outcome;
     subject.export_file(
         std::make_shared<std::atomic<bool>>(false),
         [&](ExportProgressUpdate update, kui::App&) {
             if (const auto* progress = std::get_if<ExportProgress>(&update))
                 reported.push_back(progress->per_mille);
+            if (const auto* stage = std::get_if<ExportStage>(&update))
+                stages.push_back(stage->text);
         },
         [&](std::expected<std::filesystem::path, std::string> file, kui::App&) {
             outcome = std::move(file);
@@ -176,6 +179,8 @@ TEST(UploadPreparation, TheCloudsSubjectExportsTheOutingOrLapIntoAFileOfItsOwn) 
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported.front(), data_export_progress) << "the bar moves as writing starts";
     EXPECT_EQ(reported.back(), 1000);
+    EXPECT_EQ(stages, std::vector<std::string>{writing_telemetry_status})
+        << "the job's status reaches the cloud's notification once";
     EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
 }
 
