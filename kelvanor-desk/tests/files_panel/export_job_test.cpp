@@ -208,6 +208,21 @@ telemetry::FileHandle filmed_outing(const std::filesystem::path& folder) {
     return builder.build();
 }
 
+// A video the outing names that is gone from disk fails the export where the video tools fail
+// it, with their report, and leaves no file.
+TEST(ExportJob, AVideoGoneFromDiskFailsTheClipExportWithTheToolsReport) {
+    testing::TemporaryFolder videos;
+    ExportRun r(filmed_outing(videos.path()));
+    std::filesystem::remove(videos.path() / "onboard.mp4");
+    const auto clip = r.folder.path() / "lap.mp4";
+    auto job = r.run(r.lap(1), clip, ExportOptions::VideoOnly);
+    ASSERT_TRUE(r.w.app.read(job).finished);
+    EXPECT_TRUE(r.w.app.read(job).failed);
+    EXPECT_FALSE(r.w.app.read(job).status.starts_with("Video file not found"))
+        << r.w.app.read(job).status;
+    EXPECT_FALSE(std::filesystem::exists(clip));
+}
+
 TEST(ExportJob, ALapExportsItsVideoClipAloneOrWithItsTelemetryEmbedded) {
     testing::TemporaryFolder videos;
     ExportRun r(filmed_outing(videos.path()));
