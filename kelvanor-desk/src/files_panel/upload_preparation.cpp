@@ -29,8 +29,8 @@ void remove_prepared(const std::filesystem::path& path) {
     std::filesystem::remove(path, ignored);
 }
 
-// The writer has already failed or cancelled the job with its reason, which its notification
-// shows; the cloud's own message only says which file could not be made.
+// The writer has already failed or cancelled the job with its own reason; the cloud's message
+// only says which file could not be made.
 constexpr const char* xkln_failure = "Failed to prepare the .xkln file for upload.";
 
 }  // namespace
@@ -107,7 +107,7 @@ void prepare_upload_file(kui::App& app, ExportTarget target, bool with_video,
                                   message = upload_export_cancelled_message;
                               } else if (!written) {
                                   telemetry::module_logger("kelvanor_desk::files_panel::exports")
-                                      ->error("Failed to prepare {} data for cloud upload: {:?}",
+                                      ->error("Failed to prepare {} data for cloud upload: {}",
                                               kind, written.error());
                                   message = fmt::format("Failed to prepare {} data: {}", kind,
                                                         written.error());
