@@ -4,13 +4,20 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <sstream>
+
+#include <spdlog/sinks/ostream_sink.h>
 
 #include "support/test_app.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
+// A file deleted meanwhile shows nothing, and the log says which file could not be shown.
 TEST(ExportedFileReveal, AFileDeletedMeanwhileShowsNothingAndLeavesTheFolderAsItWas) {
+    std::ostringstream log;
+    telemetry::set_module_log_sinks({std::make_shared<spdlog::sinks::ostream_sink_mt>(log)});
     char folder[] = "/tmp/kelvanor-reveal-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::filesystem::path kept = std::filesystem::path(folder) / "kept.csv";
@@ -20,6 +27,11 @@ TEST(ExportedFileReveal, AFileDeletedMeanwhileShowsNothingAndLeavesTheFolderAsIt
     t.run_until_parked();
     EXPECT_TRUE(std::filesystem::exists(kept));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / "gone.csv"));
+    telemetry::set_module_log_sinks({});
+    EXPECT_NE(
+        log.str().find("Could not show " + (std::filesystem::path(folder) / "gone.csv").string()),
+        std::string::npos)
+        << log.str();
     std::filesystem::remove_all(folder);
 }
 

@@ -316,7 +316,8 @@ void sync_outing_sources(kui::App& app) {
         const Json download = outing.download.value_or(Json(nullptr));
         std::optional<PublishedOuting> current;
         std::optional<PublishedOuting> replaced;
-        std::uint64_t generation = 0;
+        // The first publication is generation 1, so every publication the peer sees names one.
+        std::uint64_t generation = 1;
         if (auto found = published.find(entity.id()); found != published.end()) {
             if (found->second.file == outing.telemetry && found->second.download == download) {
                 current = std::move(found->second);

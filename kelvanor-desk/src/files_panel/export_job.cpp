@@ -28,9 +28,6 @@ std::filesystem::path temporary_beside(const std::filesystem::path& destination)
 
 using Written = std::expected<void, std::string>;
 
-// Per mille of a data-only export that the bar shows while the file is written.
-constexpr std::uint64_t data_export_progress = 100;
-
 // Runs on the pool: the file written to a temporary name, then moved over the destination
 // unless the job was cancelled meanwhile.
 Written write_data_only(const telemetry::FileHandle& file, const std::filesystem::path& destination,

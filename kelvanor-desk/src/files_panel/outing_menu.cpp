@@ -60,12 +60,15 @@ void choose_destination_and_export(ExportTarget target, ExportOptions option,
                                    kui::WindowHandle window, kui::App& app,
                                    std::function<void(kui::App&)> chosen) {
     const std::string extension(export_extension(option));
-    const std::string suggested =
-        sanitize_file_name(default_export_file_name(app, target).value_or("")).value_or("outing") +
-        "." + extension;
+    // A name that sanitizes to nothing leaves the dialog's file name empty rather than made up.
+    std::string suggested;
+    if (const auto name = default_export_file_name(app, target))
+        if (const auto sanitized = sanitize_file_name(*name); sanitized && !sanitized->empty())
+            suggested = *sanitized + "." + extension;
     const std::string title =
         std::holds_alternative<LapHandle>(target) ? "Export Lap" : "Export File";
-    // An outing is held weakly while the dialog is open: one closed meanwhile is not exported.
+    // An outing is held weakly while the dialog is open: one closed meanwhile is not exported,
+    // and its job says so rather than ending without a word.
     std::optional<kui::WeakEntity<LoadedOuting>> outing;
     if (const auto* whole = std::get_if<kui::Entity<LoadedOuting>>(&target))
         outing = whole->downgrade();
@@ -73,19 +76,27 @@ void choose_destination_and_export(ExportTarget target, ExportOptions option,
         [lap = std::get_if<LapHandle>(&target) ? std::optional(std::get<LapHandle>(target))
                                                : std::nullopt,
          outing, option, window, chosen, &app](std::optional<std::filesystem::path> path) {
+            if (!path)
+                return;  // dismissed: the export dialog stays for another try
             std::optional<ExportTarget> target;
             if (lap)
                 target = *lap;
-            else if (auto strong = outing ? outing->upgrade() : std::nullopt)
-                target = *strong;
-            if (!path || !target)
-                return;  // dismissed, or the outing closed meanwhile
+            else if (auto strong = outing ? outing->upgrade() : std::nullopt;
+                     strong && !app.read(*strong).closing)
+                target = *strong;  // the export dialog may still hold one the panel closed
             if (chosen)
                 chosen(app);
-            remember_export_folder(app, *path);
             auto job = app.new_entity_with(ExportJob::make(*path));
             // The card holds the job, and shows it from start to end.
             show_export_notification(job, window, app);
+            if (!target) {
+                app.update(job, [](ExportJob& state, kui::Context<ExportJob>& cx) {
+                    state.fail(export_failed_message);
+                    cx.notify();
+                });
+                return;
+            }
+            // The folder is remembered once the export has succeeded, not when it is picked.
             start_export(app, *target, option, *path, job);
         };
     FileDialogRequest request{.title = title,

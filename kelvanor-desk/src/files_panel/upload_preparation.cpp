@@ -29,20 +29,9 @@ void remove_prepared(const std::filesystem::path& path) {
     std::filesystem::remove(path, ignored);
 }
 
-// The writer failed the job with its reason (a video that is not on disk, the video tools'
-// failure): the person reads it after the fixed sentence, and the log keeps it.
-std::string xkln_failure(const kui::App& app, const kui::WeakEntity<ExportJob>& job,
-                         const char* kind) {
-    std::string message = "Failed to prepare the .xkln file for upload.";
-    const auto strong = job.upgrade();
-    const std::string reason = strong && app.read(*strong).failed ? app.read(*strong).status : "";
-    telemetry::module_logger("kelvanor_desk::files_panel::exports")
-        ->error("Failed to prepare {} data and video for cloud upload: {}", kind,
-                reason.empty() ? "the video export did not finish" : reason);
-    if (!reason.empty())
-        message += " " + reason;
-    return message;
-}
+// The writer has already failed or cancelled the job with its own reason; the cloud's message
+// only says which file could not be made.
+constexpr const char* xkln_failure = "Failed to prepare the .xkln file for upload.";
 
 }  // namespace
 
@@ -84,8 +73,8 @@ void prepare_upload_file(kui::App& app, ExportTarget target, bool with_video,
     if (with_video) {
         write_xkln_export(
             app, target, path, upload_export_name(app, target), job.downgrade(),
-            [job = job.downgrade(), path, kind, cancelled, done = std::move(done)](bool written,
-                                                                                   kui::App& app) {
+            [job = job.downgrade(), path, cancelled, done = std::move(done)](bool written,
+                                                                             kui::App& app) {
                 if (cancelled->load()) {
                     (void)app.update(job, [](ExportJob& state, kui::Context<ExportJob>& cx) {
                         state.cancel();
@@ -96,12 +85,18 @@ void prepare_upload_file(kui::App& app, ExportTarget target, bool with_video,
                 }
                 if (!written) {
                     remove_prepared(path);
-                    return done(std::unexpected(xkln_failure(app, job, kind)));
+                    return done(std::unexpected(std::string(xkln_failure)));
                 }
                 done(path);
             });
         return;
     }
+    // The cloud's bar moves as soon as the telemetry is being written, as a local export's does.
+    app.update(job, [](ExportJob& state, kui::Context<ExportJob>& cx) {
+        state.set_status(writing_telemetry_status);
+        state.set_progress(data_export_progress);
+        cx.notify();
+    });
     write_data_export(app, target, path, upload_export_name(app, target), cancelled,
                       [job = job.downgrade(), path, kind, cancelled, done = std::move(done)](
                           std::expected<void, std::string> written, kui::App& app) {
@@ -148,11 +143,17 @@ LocalUploadSubject local_upload_subject(const kui::App& app, ExportTarget target
         ExportJob made = ExportJob::make({});
         made.cancel_flag = std::move(cancel);
         auto job = app.new_entity_with(std::move(made));
-        // The job's progress is the upload's until the file is complete.
+        // The job's status texts and progress are the upload's until the file is complete.
         auto follow = std::make_shared<kui::Subscription>(
-            app.observe(job, [report](const kui::Entity<ExportJob>& j, kui::App& a) {
+            app.observe(job, [report, told = std::make_shared<std::string>()](
+                                 const kui::Entity<ExportJob>& j, kui::App& a) {
+                const ExportJob& state = a.read(j);
+                if (!state.finished && state.status != *told) {
+                    *told = state.status;
+                    report(ExportStage{.text = state.status}, a);
+                }
                 report(ExportProgress{.per_mille = static_cast<std::uint16_t>(
-                                          std::min<std::uint64_t>(a.read(j).progress, 1000))},
+                                          std::min<std::uint64_t>(state.progress, 1000))},
                        a);
             }));
         // The job lives until its export ends; the app outlives every job it runs.

@@ -74,16 +74,6 @@ void export_clip(kui::App& app, VideoSource source, std::filesystem::path path,
             });
             return;
         }
-        // A named video that is not on disk is told by its name: the video tools would only
-        // say that a segment could not be extracted.
-        if (auto missing = missing_video(*plan)) {
-            app.foreground().post(
-                [&app, job, missing = std::move(*missing), done = std::move(done)] {
-                    update_job(app, job, [&](ExportJob& j) { j.fail(missing); });
-                    done(std::nullopt, app);
-                });
-            return;
-        }
         auto report = [&app, job](const media::VideoExportEvent& event) {
             app.foreground().post([&app, job, event] {
                 update_job(app, job, [&](ExportJob& j) { apply_export_event(j, event); });

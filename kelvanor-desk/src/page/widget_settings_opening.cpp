@@ -142,6 +142,15 @@ TrackMapSettingsAccess track_map_access(const kui::Entity<TelemetryWidget>& widg
         .write = saved_form_writer<PersistedTrackMapWidget>(weak),
         .identity = widget.id(),
         .quantity = drawn_quantity(weak, &widgets::TrackMapView::channel_trace),
+        .unit_label =
+            [weak](const kui::App& app) {
+                const auto held = weak.upgrade();
+                const auto view = held && held->read(app).content
+                                      ? held->read(app).content->downcast<widgets::TrackMapView>()
+                                      : std::nullopt;
+                const auto* trace = view ? &view->read(app).channel_trace() : nullptr;
+                return trace && *trace ? (*trace)->display_unit_label() : std::string();
+            },
     };
 }
 

@@ -1,9 +1,7 @@
 #include "kelvanor-desk/video/video_export_plan.hpp"
 
 #include <cmath>
-#include <filesystem>
 
-#include "kelvanor-desk/video/opened_video.hpp"
 #include "telemetry-lib/laps/lap_clipping.hpp"
 
 namespace kelvanor::desk {
@@ -96,15 +94,6 @@ std::optional<VideoExportPlan> plan_video_segments_from_positions(
     for (const std::optional<telemetry::VideoPosition>& at : *positions)
         walk.visit(at ? std::optional(RecordedAt{at->file, at->time}) : std::nullopt);
     return walk.finish();
-}
-
-std::optional<std::string> missing_video(const VideoExportPlan& plan) {
-    for (const media::VideoSegment& segment : plan.segments) {
-        std::error_code error;
-        if (!segment.source.empty() && !std::filesystem::exists(segment.source, error))
-            return missing_video_text(segment.source);
-    }
-    return std::nullopt;
 }
 
 std::expected<telemetry::FileHandle, std::string> clip_with_video_positions(

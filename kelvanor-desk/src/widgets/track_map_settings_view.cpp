@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "kelvanor-application/settings/track_map_settings.hpp"
+#include "kelvanor-desk/axis/unit_suffix.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/settings_form/bound_inputs.hpp"
 #include "kelvanor-desk/components/settings_form/bound_text.hpp"
@@ -126,6 +127,18 @@ void show_text(const kui::Entity<kit::InputState>& input, std::string text, kui:
 kui::AnyElement input_control(const kui::Entity<kit::InputState>& input, kui::Window& window,
                               kui::App& app, bool valid = true) {
     auto field = kit::Input(input).min_w(kui::Length(kui::relative(1))).render(window, app);
+    if (!valid)
+        field.border_color(kit::design::design_color("danger"));
+    return settings_form::control_slot(std::move(field));
+}
+
+// A bound's input, with the unit the channel is shown in inside its end when it has one.
+kui::AnyElement bound_control(const kui::Entity<kit::InputState>& input, bool valid,
+                              const std::string& unit, kui::Window& window, kui::App& app) {
+    auto field = kit::Input(input)
+                     .min_w(kui::Length(kui::relative(1)))
+                     .suffix(axis::unit_suffix_builder(kui::SharedString(unit)))
+                     .render(window, app);
     if (!valid)
         field.border_color(kit::design::design_color("danger"));
     return settings_form::control_slot(std::move(field));
@@ -331,10 +344,11 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     const Form& form = *saved;
     if (!inputs_)
         make_inputs(form, window, cx);
-    const BoundValidity bounds = check_range_bounds(inputs_->minimum.read(app).text(),
-                                                    inputs_->maximum.read(app).text(), false);
+    const BoundValidity bounds = check_range_bounds(
+        inputs_->minimum.read(app).text(), inputs_->maximum.read(app).text(), form.logarithmic);
     const kui::WeakEntity<View> weak = cx.weak_entity();
     const std::uint64_t id = access_.identity;
+    const std::string unit = access_.unit_label ? access_.unit_label(app) : std::string();
     // Each line width setting shows the slider with the width it stands at.
     const auto width_slider = [&] {
         return render_pixel_value_row(inputs_->line_width, form.channel_line_width,
@@ -410,8 +424,8 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                 .field("Logarithmic",
                        switch_control("track-map-logarithmic", id, form.logarithmic,
                                       track_map_logarithmic_toggle, weak, window, app))
-                .field("Min", input_control(inputs_->minimum, window, app, bounds.minimum))
-                .field("Max", input_control(inputs_->maximum, window, app, bounds.maximum))
+                .field("Min", bound_control(inputs_->minimum, bounds.minimum, unit, window, app))
+                .field("Max", bound_control(inputs_->maximum, bounds.maximum, unit, window, app))
                 .render());
         if (form.channel) {
             const auto quantity = access_.quantity ? access_.quantity(app) : std::nullopt;

@@ -298,6 +298,7 @@ TEST(OutingSources, ADownloadedOutingIsPublishedWithItsOrigin) {
     const Json& document = *local->snapshot->metadata;
     ASSERT_TRUE(document.contains("download")) << document.dump();
     EXPECT_TRUE(document["download"].is_null());
+    EXPECT_EQ(document["publication_generation"], 1) << "the outing's first publication";
 
     const application::Uuid id = application::Uuid::random_v4();
     application::records::downloads::DeviceOrigin device{.url = "http://192.168.1.20:8080/",
@@ -325,6 +326,10 @@ TEST(OutingSources, ADownloadedOutingIsPublishedWithItsOrigin) {
     auto catalog = published.sources->read_channel_catalog(source, std::nullopt);
     ASSERT_TRUE(catalog) << catalog.error().message;
     EXPECT_EQ((*catalog)["download"], download);
+    const auto downloaded = published.sources->capture_snapshot(source, std::nullopt);
+    ASSERT_TRUE(downloaded) << downloaded.error().message;
+    EXPECT_EQ((*downloaded->snapshot->metadata)["publication_generation"], 2)
+        << "published again, one generation on";
 }
 
 // An outing given data that cannot be published stays listed, as a source whose replacement

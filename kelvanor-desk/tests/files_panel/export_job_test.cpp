@@ -13,7 +13,10 @@
 
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/video_export_writers.hpp"
 #include "laps/circuit_fixture.hpp"
@@ -205,6 +208,21 @@ telemetry::FileHandle filmed_outing(const std::filesystem::path& folder) {
     return builder.build();
 }
 
+// A video the outing names that is gone from disk fails the export where the video tools fail
+// it, with their report, and leaves no file.
+TEST(ExportJob, AVideoGoneFromDiskFailsTheClipExportWithTheToolsReport) {
+    testing::TemporaryFolder videos;
+    ExportRun r(filmed_outing(videos.path()));
+    std::filesystem::remove(videos.path() / "onboard.mp4");
+    const auto clip = r.folder.path() / "lap.mp4";
+    auto job = r.run(r.lap(1), clip, ExportOptions::VideoOnly);
+    ASSERT_TRUE(r.w.app.read(job).finished);
+    EXPECT_TRUE(r.w.app.read(job).failed);
+    EXPECT_FALSE(r.w.app.read(job).status.starts_with("Video file not found"))
+        << r.w.app.read(job).status;
+    EXPECT_FALSE(std::filesystem::exists(clip));
+}
+
 TEST(ExportJob, ALapExportsItsVideoClipAloneOrWithItsTelemetryEmbedded) {
     testing::TemporaryFolder videos;
     ExportRun r(filmed_outing(videos.path()));
@@ -296,6 +314,90 @@ TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
     EXPECT_TRUE(card_reads("Could not export lost.kln"));
     const auto& list = orsolt::ui::Root::read(r.w.window, r.w.app).notification_list();
     EXPECT_EQ(list.read(r.w.app).notifications().size(), 2u);
+}
+
+// Opens the outing's export dialog and presses Export, as the outing menu's entry does.
+void export_outing_from_dialog(PanelWindow& w, const kui::Entity<LoadedOuting>& outing) {
+    export_with_dialog(outing, w.handle, w.app);
+    w.settle();
+    ASSERT_EQ(w.dialog_count(), 1u);
+    w.click(*w.node(kui::AccessRole::button, "Export"));
+    w.settle();
+}
+
+TEST(ExportJob, TheSaveDialogSuggestsTheSanitizedOutingNameOrNothing) {
+    const struct {
+        std::string outing_name;
+        std::string suggested;
+    } cases[] = {
+        {"circuit", "circuit.kln"},
+        {"a/b:c", "a_b_c.kln"},
+        {" . . ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        ExportRun r;
+        r.w.app.update(r.outing, [&c](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            state.name = c.outing_name;
+        });
+        std::string suggested = "not asked";
+        const auto path = r.folder.path() / "saved.kln";
+        answer_save_dialog(r.w.app, suggested, path);
+        export_outing_from_dialog(r.w, r.outing);
+        EXPECT_EQ(suggested, c.suggested) << "outing named '" << c.outing_name << "'";
+    }
+}
+
+// The next save dialog starts where the last export succeeded, not where one last failed.
+TEST(ExportJob, OnlyASucceededExportMovesTheNextDialogsStartingFolder) {
+    testing::TemporaryFolder state;
+    PreferencesWriter writer([&state] { return state.path(); });
+    ExportRun r;
+    r.w.app.set_global(PersistentStorage::load_from({.own = state.path()}, writer));
+    install_last_used_folders(r.w.app);
+    std::string suggested;
+    auto path = r.folder.path() / "saved.kln";
+    answer_save_dialog(r.w.app, suggested, path);
+    export_outing_from_dialog(r.w, r.outing);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(LastUsedFolders::get(r.w.app, LastUsedFolderKind::Lap), r.folder.path());
+    path = r.folder.path() / "missing" / "lost.kln";
+    export_outing_from_dialog(r.w, r.outing);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(LastUsedFolders::get(r.w.app, LastUsedFolderKind::Lap), r.folder.path());
+}
+
+// The outing is closed while the save dialog is open: the chosen path still closes the export
+// dialog and its card tells that the export failed, with nothing written.
+TEST(ExportJob, AnOutingClosedWhileTheSaveDialogIsOpenEndsFailedToExport) {
+    PanelWindow w;
+    testing::TemporaryFolder folder;
+    FileDialogAnswer pending;
+    w.app.set_global(
+        FileDialogs{.chooser = [&pending](const FileDialogRequest&, FileDialogAnswer answer,
+                                          kui::App&) { pending = std::move(answer); }});
+    std::optional<kui::Entity<LoadedOuting>> outing = w.add(circuit_outing(), "circuit");
+    const kui::EntityId id = outing->id();
+    export_outing_from_dialog(w, *outing);
+    ASSERT_TRUE(pending) << "Export asks for a destination";
+    ASSERT_EQ(w.dialog_count(), 1u);
+    outing.reset();
+    w.app.update(w.panel, [id](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        close_outing(state, cx, id);
+    });
+    w.settle();
+    const auto path = folder.path() / "closed.kln";
+    pending({path});
+    w.settle();
+    EXPECT_EQ(w.dialog_count(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const auto& list = orsolt::ui::Root::read(w.window, w.app).notification_list();
+    ASSERT_EQ(list.read(w.app).notifications().size(), 1u);
+    w.test_app.advance_clock(std::chrono::seconds(1));  // the card has slid in
+    const auto texts = w.texts();
+    EXPECT_NE(std::ranges::find(texts, std::string("Could not export closed.kln")), texts.end())
+        << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts.back(), "Failed to export.");
 }
 
 TEST(ExportJob, AnOutingWithVideoIsExportedWithItByDefault) {

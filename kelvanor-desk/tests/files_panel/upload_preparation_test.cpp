@@ -9,6 +9,7 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/files_panel/video_export_writers.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
@@ -116,7 +117,7 @@ TEST(UploadPreparation, CancelsGoneTargetsAndVideoLeaveNoFileBehind) {
         {"cancelled while writing", [&] { return ExportTarget(r.outing); }, false, false, true,
          upload_export_cancelled_message},
         {"with video", [&] { return ExportTarget(r.outing); }, true, false, false,
-         "Failed to prepare the .xkln file for upload. File doesn't have video"},
+         "Failed to prepare the .xkln file for upload."},
         {"lap gone",
          [&] {
              auto lap = LapHandle::of_lap(r.w.app.read(r.outing).laps.at(0), r.outing);
@@ -147,7 +148,8 @@ TEST(UploadPreparation, TheClippedLapIsNamedAfterItsOutingOrTheGlobalOptimal) {
 }
 
 // What the cloud uploads of a loaded outing or lap: named by the outing or the lap's label, and
-// exported into its own native file with its progress reported up to the complete 1000.
+// exported into its own native file with its progress reported, from the moment the telemetry
+// is being written up to the complete 1000.
 TEST(UploadPreparation, TheCloudsSubjectExportsTheOutingOrLapIntoAFileOfItsOwn) {
     UploadRun r;
     const auto lap = LapHandle::of_lap(r.w.app.read(r.outing).laps.at(1), r.outing);
@@ -156,12 +158,15 @@ TEST(UploadPreparation, TheCloudsSubjectExportsTheOutingOrLapIntoAFileOfItsOwn) 
     EXPECT_EQ(subject.name, r.w.app.read(r.outing).name);
 
     std::vector<std::uint16_t> reported;
+    std::vector<std::string> stages;
     std::optional<std::expected<std::filesystem::path, std::string>> outcome;
     subject.export_file(
         std::make_shared<std::atomic<bool>>(false),
         [&](ExportProgressUpdate update, kui::App&) {
             if (const auto* progress = std::get_if<ExportProgress>(&update))
                 reported.push_back(progress->per_mille);
+            if (const auto* stage = std::get_if<ExportStage>(&update))
+                stages.push_back(stage->text);
         },
         [&](std::expected<std::filesystem::path, std::string> file, kui::App&) {
             outcome = std::move(file);
@@ -172,7 +177,10 @@ TEST(UploadPreparation, TheCloudsSubjectExportsTheOutingOrLapIntoAFileOfItsOwn) 
     ASSERT_TRUE(outcome->has_value()) << outcome->error();
     EXPECT_TRUE(telemetry::read_native_file(**outcome).has_value());
     ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.front(), data_export_progress) << "the bar moves as writing starts";
     EXPECT_EQ(reported.back(), 1000);
+    EXPECT_EQ(stages, std::vector<std::string>{writing_telemetry_status})
+        << "the job's status reaches the cloud's notification once";
     EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
 }
 

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
 #include "kelvanor-desk/widgets/track_map_settings_panel.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/list/searchable_list_item.hpp"
@@ -347,6 +348,42 @@ TEST(TrackMapSettingsView, TurningTheLogarithmicScaleOnShowsTheRepairedRangeInIt
     EXPECT_DOUBLE_EQ(held.value_max, 1.0) << "the inputs' own change events keep the range";
 }
 
+// A logarithmic scale cannot show a bound at or below zero: a stored Min of 0 is drawn in the
+// danger colour while Logarithmic is on, and passes while it is off.
+TEST(TrackMapSettingsView, ABoundAtZeroIsMarkedOnlyWhileTheScaleIsLogarithmic) {
+    for (const bool logarithmic : {true, false}) {
+        kui::TestApp test_app;
+        kui::App& app = test_app.app();
+        orsolt::ui::init(app);
+        wr::PersistedTrackMapWidget held;
+        held.name = "Map";
+        held.color_mode = wr::TrackMapColorMode::channel;
+        held.channel_line_width = 6.0F;
+        held.logarithmic = logarithmic;
+        held.value_min_auto = false;
+        held.value_max_auto = false;
+        held.value_min = 0.0;
+        held.value_max = 10.0;
+        const auto panel = TrackMapSettingsView::make(
+            {.read = [&](const kui::App&) { return std::optional(held); },
+             .write = [&](wr::PersistedTrackMapWidget form, kui::App&) { held = std::move(form); },
+             .identity = 1},
+            app);
+        kui::WindowOptions options;
+        options.size = {480, 900};
+        const kui::WindowHandle handle = *app.open_window(
+            options, [&](kui::Window&, kui::App&) { return kui::to_any_view(panel); });
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        const kui::Hsla danger = orsolt::ui::design::design_color("danger");
+        std::size_t marked = 0;
+        for (const kui::QuadPrimitive* quad :
+             test_app.window(handle).scene().all<kui::QuadPrimitive>())
+            marked += quad->border_color == danger ? 1 : 0;
+        EXPECT_EQ(marked, logarithmic ? 1u : 0u) << "logarithmic " << logarithmic;
+    }
+}
+
 // The page a new workspace starts with holds a track map: its "Settings" opens this panel.
 class TrackMapOnRealLaps : public testing::WidgetRowOnRealLaps {
   protected:
@@ -398,6 +435,21 @@ TEST_F(TrackMapOnRealLaps, ItsSettingsOpenFromTheHeaderWithTheRowsOfItsColourMod
         EXPECT_TRUE(has(drawn, text)) << text;
     for (const char* text : {"Opacity", "Offset to reference", "Inverted"})
         EXPECT_FALSE(has(drawn, text)) << text;
+    // Min and Max are each followed, on their row, by the unit the speed is shown in.
+    const auto& scene = test_app.window(handle).scene();
+    for (const char* label : {"Min", "Max"}) {
+        const auto on_row_of = [&](const kui::TextPrimitive& row) {
+            for (const kui::TextPrimitive* line : scene.all<kui::TextPrimitive>())
+                if (line->line.text() == "km/h" && line->origin.x > row.origin.x &&
+                    std::abs(float(line->origin.y - row.origin.y)) < float(row.line_height))
+                    return true;
+            return false;
+        };
+        bool found = false;
+        for (const kui::TextPrimitive* line : scene.all<kui::TextPrimitive>())
+            found = found || (line->line.text() == label && on_row_of(*line));
+        EXPECT_TRUE(found) << label;
+    }
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "track_map_settings.png"));
 }
 

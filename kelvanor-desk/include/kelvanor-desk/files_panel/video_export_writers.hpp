@@ -5,6 +5,7 @@
 // last. A failed or cancelled export leaves no file at the destination and keeps one that was
 // there.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,8 @@ namespace kelvanor::desk {
 
 inline constexpr const char* export_without_video_message = "File doesn't have video";
 inline constexpr const char* writing_telemetry_status = "Writing telemetry";
+// Per mille of a data-only export that the bar shows while the file is written.
+inline constexpr std::uint64_t data_export_progress = 100;
 
 // Microseconds into the exported clip for every sample of the exported telemetry (none without
 // video).

@@ -27,10 +27,6 @@ VideoExportPlan plan_video_segments(const telemetry::LapView& view);
 std::optional<VideoExportPlan> plan_video_segments_from_positions(
     const telemetry::TelemetryFile& file);
 
-// The first video the plan cuts from that is not on disk, told as the video panel tells it (the
-// file's name and where it was looked for); none when every named video is there.
-std::optional<std::string> missing_video(const VideoExportPlan& plan);
-
 // The lap as a file of its own whose samples carry their times in the joined video.
 std::expected<telemetry::FileHandle, std::string> clip_with_video_positions(
     const telemetry::LapView& view, std::string name,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
@@ -41,6 +42,8 @@ struct TrackMapSettingsAccess {
     std::uint64_t identity = 0;
     // The quantity the channel measures in the drawn laps; none while no drawn lap has it.
     std::function<std::optional<telemetry::CanonicalUnit>(const kui::App&)> quantity = nullptr;
+    // The unit the channel is shown in, written after the Min and Max bounds; empty for none.
+    std::function<std::string(const kui::App&)> unit_label = nullptr;
 };
 
 class TrackMapSettingsView {
