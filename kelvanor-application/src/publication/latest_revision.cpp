@@ -19,8 +19,6 @@ ApplicationError busy(std::string_view message) {
 
 Json freshness_json(const FreshnessEntry& entry) {
     Json value = Json::object();
-    value["json_fits"] = entry.json_fits;
-    value["json_bytes"] = entry.json_bytes;
     value["captured_at_unix_ms"] = entry.captured_at_unix_ms;
     value["published_at_unix_ms"] = entry.published_at_unix_ms;
     value["age_ms"] = whole_ms_since(entry.captured_at);

@@ -108,6 +108,27 @@ TEST(ScriptsWindowFeature, InspectAnswersThePublishedViewOnceThereIsOne) {
     const auto read = feature.read_published("inspect", view(), nullptr, Json::object());
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ((*read)["revision"], 4);
+    EXPECT_TRUE((*read)["freshness"].is_null()) << "no snapshot, no freshness";
+
+    // The freshness reported is the capture's and the publication's times, not how the document
+    // was stored.
+    auto snapshot = std::make_shared<PublishedSnapshot>();
+    snapshot->snapshot_id = Uuid::random_v4();
+    snapshot->freshness["scripts_window"] =
+        FreshnessEntry{.json_fits = true,
+                       .json_bytes = 300,
+                       .captured_at_unix_ms = 100,
+                       .captured_at = std::chrono::steady_clock::now(),
+                       .published_at_unix_ms = 105,
+                       .publication_delay_ms = 5};
+    const auto fresh = feature.read_published("inspect", view(), snapshot, Json::object());
+    ASSERT_TRUE(fresh) << fresh.error().message;
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : (*fresh)["freshness"].items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"captured_at_unix_ms", "published_at_unix_ms",
+                                              "age_ms", "publication_delay_ms"}));
+    EXPECT_EQ((*fresh)["freshness"]["publication_delay_ms"], 5);
     EXPECT_FALSE(feature.read_published("inspect", view(), nullptr, {{"x", 1}}));
     const FeatureDescriptor descriptor = feature.descriptor();
     EXPECT_EQ(descriptor.version, 2u);

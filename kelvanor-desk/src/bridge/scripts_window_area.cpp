@@ -101,10 +101,6 @@ std::expected<bool, ApplicationError> select_library_tab(const sn::SelectTab& se
     return true;
 }
 
-ApplicationError editor_staging_failed() {
-    return ApplicationError::make(ErrorCode::internal, "Cannot stage the prepared editor.");
-}
-
 // Inside the scripts window: the prepared editor replaces the library view.
 std::expected<bool, ApplicationError> open_editor_in_window(const PreparedEditor& prepared,
                                                             kui::Entity<MathChannelManager> manager,
@@ -125,7 +121,8 @@ std::expected<bool, ApplicationError> open_editor_in_window(const PreparedEditor
         // rather than left for a later open.
         if (prepared.slot)
             (void)prepared.slot->take();
-        return std::unexpected(editor_staging_failed());
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::conflict, "The Scripts window closed."));
     }
     return changed;
 }
@@ -156,11 +153,12 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
     if (!manager)
         return UiCommitStep::failed(
             ApplicationError::make(ErrorCode::conflict, "The Scripts window closed."));
-    if (auto free = scripts_dialog_guard(*app.global<MathChannelManagerWindow>().window, app);
-        !free)
-        return UiCommitStep::failed(std::move(free.error()));
     std::expected<bool, ApplicationError> changed = false;
     if (prepared) {
+        // Only the editor waits for an open dialog: a tab change goes on behind it.
+        if (auto free = scripts_dialog_guard(*app.global<MathChannelManagerWindow>().window, app);
+            !free)
+            return UiCommitStep::failed(std::move(free.error()));
         changed = open_editor_in_window(*prepared, *manager, app);
     } else {
         app.update(*manager, [&](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {

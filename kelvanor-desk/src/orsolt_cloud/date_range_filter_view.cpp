@@ -32,7 +32,8 @@ namespace kit = orsolt::ui;
 namespace design = kit::design;
 
 constexpr float trigger_min_width_px = 310;
-constexpr float cell_min_width_px = 94;
+// Wide enough for a day, at any text size.
+constexpr float cell_min_width_rems = 94.F / 14;
 constexpr float window_margin_px = 8;
 constexpr float popover_gap_px = 6;
 constexpr int popover_priority = 2;
@@ -74,7 +75,7 @@ kui::Div labelled_value(const char* title, const std::optional<telemetry::Calend
     return kui::div()
         .flex()
         .flex_col()
-        .min_w(kui::Length(kui::px(cell_min_width_px)))
+        .min_w(kui::Length(kui::rems(cell_min_width_rems)))
         .child(caption(title))
         .child(std::move(value));
 }

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/page/add_value_dialog.hpp"
 
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
+#include "kelvanor-desk/components/channel_select/same_chosen_channel.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/page/widget_titles.hpp"
 #include "ui-framework/into_element.hpp"
@@ -30,6 +31,15 @@ void AddValueDialogState::choose_channel(ChannelChoice chosen,
         return;
     channel = std::move(chosen);
     cx.notify();
+}
+
+void AddValueDialogState::set_value_channel(ChannelChoice chosen,
+                                            kui::Context<AddValueDialogState>& cx) {
+    if (same_chosen_channel(channel, chosen))
+        return;
+    channel = std::move(chosen);
+    cx.notify();
+    cx.app().refresh_windows();
 }
 
 void AddValueDialogState::choose_aggregation(AggregationValue chosen,
@@ -81,7 +91,7 @@ kui::AnyElement AddValueDialogState::render(kui::Window& window,
         [dialog](ChannelChoice chosen, kui::App& a) {
             edit_dialog(dialog, a,
                         [&](AddValueDialogState& s, kui::Context<AddValueDialogState>& c) {
-                            s.choose_channel(std::move(chosen), c);
+                            s.set_value_channel(std::move(chosen), c);
                         });
         },
         window, app);

@@ -295,11 +295,6 @@ void open_new_math_channel_dialog(kui::Window& window, kui::App& app) {
             form.width = kui::rems(40);
             form.children.push_back(render_builder_form(state, w, a));
             form.confirm_id = "create-math-channel";
-            form.footer.push_back(
-                DialogButton{.id = "cancel-math-channel",
-                             .label = "Cancel",
-                             .on_click = [](const kui::ClickEvent&, kui::Window& win,
-                                            kui::App& app2) { kit::close_top_dialog(win, app2); }});
             form.footer.push_back(DialogButton{
                 .id = "create-math-channel",
                 .label = "Create",

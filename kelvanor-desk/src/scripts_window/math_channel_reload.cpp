@@ -52,9 +52,15 @@ void apply_math_channel_reload(const kui::WeakEntity<MathChannelEditor>& editor,
                      });
         });
     app.update(*held, [&](MathChannelEditor& state, kui::Context<MathChannelEditor>& cx) {
+        // The preview's answer and inputs were of the replaced text; a file that equals the
+        // editor text replaces nothing, so they stay.
         if (reload.differs_from_editor) {
             ++state.content_generation;
             state.drop_validation();
+            cx.app().update(state.preview, [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
+                p.clear_run(pc);
+                p.reset_input_controls(pc);
+            });
         }
         ++state.source_revision;
         state.base_text = text;
@@ -62,11 +68,6 @@ void apply_math_channel_reload(const kui::WeakEntity<MathChannelEditor>& editor,
         state.dirty = false;
         state.validation.reset();
         state.changed_on_disk = false;
-        // The preview's answer and inputs were of the replaced text.
-        cx.app().update(state.preview, [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
-            p.clear_run(pc);
-            p.reset_input_controls(pc);
-        });
         cx.notify();
     });
 }

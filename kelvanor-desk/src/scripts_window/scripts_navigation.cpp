@@ -68,7 +68,7 @@ sn::View capture_scripts_navigation(const kui::App& app) {
         return view;
     const MathChannelManager& state = app.read(*manager);
     const kui::WindowHandle window = *app.global<MathChannelManagerWindow>().window;
-    view.window = window_identity(app, window).value_or(navigation.fallback_window);
+    view.window = window_identity(app, window);
     view.tab = tab_of(state.tab);
     view.library_visible = !state.editor;
     // What the browser lists now: nothing while a listing is being computed.

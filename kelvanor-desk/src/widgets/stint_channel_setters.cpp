@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kelvanor-desk-model/traces/display_unit.hpp"
+#include "kelvanor-desk/components/channel_select/same_chosen_channel.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 
@@ -21,14 +22,6 @@ constexpr const char* channel_changed = "The widget channel changed.";
 const ts::ScriptedMathChannel* scripted(const std::optional<ts::Channel>& channel) {
     const auto* math = channel ? channel->math() : nullptr;
     return math ? math->scripted_channel() : nullptr;
-}
-
-// Two scripted math channels name the same channel by their names, or by their sources when
-// either has none.
-bool same_scripted_channel(const ts::ScriptedMathChannel& a, const ts::ScriptedMathChannel& b) {
-    if (!a.name.empty() && !b.name.empty())
-        return a.name == b.name;
-    return a.source_hash() == b.source_hash();
 }
 
 }  // namespace
@@ -96,9 +89,7 @@ bool StintView::set_channel(std::size_t flat, std::optional<ts::Channel> chosen,
     if (!at)
         return false;
     auto& record = saved_.axes[at->axis].channels[at->channel].channel;
-    const auto* held = scripted(record.channel);
-    const auto* wanted = scripted(chosen);
-    if (held && wanted && same_scripted_channel(*held, *wanted))
+    if (same_chosen_channel(record.channel, chosen))
         return false;
     record.channel = std::move(chosen);
     keep_fitting_unit(record);

@@ -10,6 +10,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/scripts_window_feature.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/scripts_window/scripts_navigation.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -23,6 +24,50 @@ namespace {
 
 using application::Json;
 using testing::DeskBridgeWindow;
+
+std::optional<CatalogView> catalog_entry(const kui::App& app, kui::WindowHandle window) {
+    const auto& views = *app.global<WindowsCatalog>().views;
+    const auto found = views.find(window.id);
+    return found == views.end() ? std::nullopt : std::optional(found->second);
+}
+
+// Gives the windows area an entry for the handle, or takes it away.
+void set_catalog_entry(kui::App& app, kui::WindowHandle window, std::optional<CatalogView> view) {
+    auto& catalog = app.global_mut<WindowsCatalog>();
+    auto views = std::make_shared<CatalogViews>(*catalog.views);
+    views->erase(window.id);
+    if (view)
+        views->emplace(window.id, std::move(*view));
+    catalog.views = std::move(views);
+}
+
+// The record names the Scripts window only by the windows area's entry for it: without one it
+// carries null and navigation asks for the window to be opened, and the entry's identifier
+// comes back with it.
+TEST(ScriptsWindowCommit, AWindowTheAreaDoesNotListIsPublishedAsNone) {
+    DeskBridgeWindow w;
+    install_math_channel_registry(w.app, w.folder.path() / "library");
+    ASSERT_TRUE(show_scripts_window(w.app));
+    w.settle();
+    const kui::WindowHandle scripts = *w.app.global<MathChannelManagerWindow>().window;
+    const auto entry = catalog_entry(w.app, scripts);
+    ASSERT_TRUE(entry);
+    set_catalog_entry(w.app, scripts, std::nullopt);
+    refresh_scripts_navigation(w.app);
+    w.settle();
+    EXPECT_TRUE(w.document("scripts_window")["window"].is_null());
+    const ScriptsNavigationFeature feature;
+    const auto refused = w.run(feature, "select_tab", {{"tab", "events"}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.result.error().details.at("required_action"), "open_scripts_window");
+
+    set_catalog_entry(w.app, scripts, entry);
+    refresh_scripts_navigation(w.app);
+    w.settle();
+    EXPECT_EQ(w.document("scripts_window")["window"], entry->id.to_string());
+    const auto moved = w.run(feature, "select_tab", {{"tab", "events"}});
+    EXPECT_TRUE(moved.ok()) << moved.message();
+}
 
 // The assistant switches the tab of the open Scripts window; the window closed or an editor open
 // refuses with the human action it needs, and the area follows each step.
@@ -327,11 +372,13 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     EXPECT_TRUE(w.document("scripts_window")["library_visible"] == true);
     w.library = w.app.global<MathChannelRegistryEntity>().entity.read(w.app).scripts;
 
-    // The window that was to receive the editor gone at the hand-over: the prepared editor is
-    // let go, so a second commit of the same preparation has nothing left to open. The window
-    // catalog no longer names the window, so the area moves on with it first.
+    // The window that was to receive the editor gone at the hand-over while the catalog still
+    // names it: the prepared editor is let go, so a second commit of the same preparation has
+    // nothing left to open.
     const kui::WindowHandle scripts = *w.app.global<MathChannelManagerWindow>().window;
-    w.app.global_mut<MathChannelManagerWindow>().window = kui::WindowHandle{scripts.id + 1000};
+    const kui::WindowHandle gone{scripts.id + 1000};
+    set_catalog_entry(w.app, gone, catalog_entry(w.app, scripts));
+    w.app.global_mut<MathChannelManagerWindow>().window = gone;
     refresh_scripts_navigation(w.app);
     Json without_window = arguments;
     without_window["expected_revision"] = w.document("scripts_window")["revision"];
@@ -348,8 +395,8 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     };
     const auto lost = w.commit(hand_over(without_window["expected_revision"]));
     ASSERT_FALSE(lost.has_value());
-    EXPECT_EQ(lost.error().code, application::ErrorCode::internal);
-    EXPECT_EQ(lost.error().message, "Cannot stage the prepared editor.");
+    EXPECT_EQ(lost.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(lost.error().message, "The Scripts window closed.");
     w.app.global_mut<MathChannelManagerWindow>().window = scripts;
     refresh_scripts_navigation(w.app);
     const auto again = w.commit(hand_over(w.document("scripts_window")["revision"]));
@@ -370,9 +417,9 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     EXPECT_FALSE(editor.dirty);
 }
 
-// A dialog open in the Scripts window refuses the assistant's navigation as busy, with a short
-// retry delay, and is not dismissed by it: the tab and the editor stay as they were. Once the
-// person closes it the same navigation goes through.
+// A dialog open in the Scripts window refuses the assistant's editor as busy, with a short retry
+// delay, and is not dismissed by it; a tab change goes through behind it. Once the person closes
+// the dialog the same editor opens.
 TEST(ScriptsWindowCommit, AnOpenDialogRefusesNavigationUntilThePersonClosesIt) {
     DeskBridgeWindow w;
     const std::filesystem::path library = w.folder.path() / "library";
@@ -404,19 +451,19 @@ TEST(ScriptsWindowCommit, AnOpenDialogRefusesNavigationUntilThePersonClosesIt) {
     ASSERT_EQ(dialogs(), 1U);
 
     const std::string revision = telemetry::to_hex(telemetry::sha256(source));
-    const Json select_args = {{"tab", "modules"}};
     const Json open_args = {{"path", "math/b.luau"}, {"script_revision", revision}};
-    for (const auto& [operation, arguments] :
-         {std::pair{"select_tab", select_args}, std::pair{"open_editor", open_args}}) {
-        const auto refused = w.run(feature, operation, arguments);
-        ASSERT_FALSE(refused.ok()) << operation;
-        EXPECT_EQ(refused.result.error().code, application::ErrorCode::busy) << operation;
-        EXPECT_EQ(refused.result.error().message, "Finish the open Scripts dialog first.");
-        EXPECT_EQ(refused.result.error().retry_after_ms, 250U) << operation;
-    }
+    const auto refused = w.run(feature, "open_editor", open_args);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.result.error().code, application::ErrorCode::busy);
+    EXPECT_EQ(refused.result.error().message, "Finish the open Scripts dialog first.");
+    EXPECT_EQ(refused.result.error().retry_after_ms, 250U);
     w.settle();
-    EXPECT_EQ(w.document("scripts_window")["tab"], "math");
     EXPECT_NE(w.document("scripts_window")["editor"], "math/b.luau");
+    // A tab change leaves the editor alone and goes on behind the dialog.
+    const auto moved = w.run(feature, "select_tab", {{"tab", "modules"}});
+    ASSERT_TRUE(moved.ok()) << moved.message();
+    w.settle();
+    EXPECT_EQ(w.document("scripts_window")["tab"], "modules");
     EXPECT_EQ(dialogs(), 1U) << "the dialog is the person's to close";
 
     (void)w.app.update_window(scripts, [](kui::Window& window, kui::App& a) {
@@ -428,10 +475,6 @@ TEST(ScriptsWindowCommit, AnOpenDialogRefusesNavigationUntilThePersonClosesIt) {
     });
     w.settle();
     ASSERT_EQ(dialogs(), 0U);
-    const auto moved = w.run(feature, "select_tab", select_args);
-    ASSERT_TRUE(moved.ok()) << moved.message();
-    w.settle();
-    EXPECT_EQ(w.document("scripts_window")["tab"], "modules");
     const auto opened = w.run(feature, "open_editor", open_args);
     ASSERT_TRUE(opened.ok()) << opened.message();
     EXPECT_TRUE(

@@ -77,6 +77,27 @@ TEST(ArgumentAvailability, AStateDroppedMeanwhileTakesNothing) {
     EXPECT_EQ(runs.load(), 1);
 }
 
+// What the computation holds (the sources' files among it) is let go by the time its answers are
+// taken, so the last hold of a file is never dropped on the interface's thread.
+TEST(ArgumentAvailability, TheComputationsHoldingsAreGoneWhenItsAnswersArrive) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    auto state = app.new_entity_with(Availability{});
+    auto held = std::make_shared<int>(1);
+    const std::weak_ptr<int> watched = held;
+    std::optional<bool> released_at_answer;
+    auto watch =
+        app.observe(state, [&](const auto&, kui::App&) { released_at_answer = watched.expired(); });
+    request_availability(
+        state, 1,
+        [held = std::move(held)] { return AvailabilityEntries{{.available = *held == 1}}; }, app);
+    test_app.advance_clock(250ms);
+    test_app.run_until_parked();
+    ASSERT_TRUE(state.read(app).entries);
+    ASSERT_TRUE(released_at_answer);
+    EXPECT_TRUE(*released_at_answer);
+}
+
 TEST(ArgumentAvailability, TheTextCountsTheSourcesWithoutAValue) {
     struct Case {
         const char* name;

@@ -178,6 +178,21 @@ TEST(DateRangeFilterView, TheTriggerShowsEachBoundUnderItsLabel) {
     EXPECT_NE(day->line.runs().front().color, support);
 }
 
+// Each bound keeps a width of its own that grows with the text size, so that a short day does
+// not draw the end bound in under it.
+TEST(DateRangeFilterView, TheBoundsWidenWithTheTextSize) {
+    FilterWindow w;
+    for (const float rem : {14.F, 28.F}) {
+        w.test_app.window(w.handle).set_rem_size(rem);
+        w.app.refresh_windows();
+        w.settle();
+        const auto start = w.text_at("Start");
+        const auto end = w.text_at("End");
+        ASSERT_TRUE(start && end) << rem;
+        EXPECT_GE(end->x - start->x, 94.F / 14 * rem) << rem;
+    }
+}
+
 // The trigger's calendar before the start and arrow between the bounds are laid out with a
 // size and drawn from the kit's icons, which hold both.
 TEST(DateRangeFilterView, TheTriggerDrawsItsCalendarAndArrowIcons) {

@@ -16,6 +16,14 @@ struct EditorWindow {
 
     const MathChannelEditor& state() { return editor.read(w.app); }
     std::string text() { return state().input.read(w.app).text(); }
+    const ScriptPreview& preview() { return state().preview.read(w.app); }
+    // A preview answer and an input set by hand, as a run of the editor text leaves them.
+    void give_preview_a_run() {
+        w.app.update(state().preview, [](ScriptPreview& p, auto&) {
+            p.message = "Previewed.";
+            p.input_overrides.emplace("gain", application::Json(2));
+        });
+    }
     void type(std::string text) {
         w.app.update(state().input,
                      [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
@@ -48,8 +56,11 @@ TEST(MathChannelReload, TheLoadedTextReplacesTheEditorsAndIsSaved) {
     EditorWindow e;
     e.type("return 2");
     ASSERT_TRUE(e.state().dirty);
+    e.give_preview_a_run();
     e.apply(e.state().content_generation, std::string("return 3"));
     EXPECT_EQ(e.text(), "return 3");
+    EXPECT_EQ(e.preview().message, "") << "the answer was of the replaced text";
+    EXPECT_TRUE(e.preview().input_overrides.empty());
     EXPECT_EQ(*e.state().base_text, "return 3");
     EXPECT_FALSE(e.state().dirty);
     EXPECT_EQ(e.state().source_revision, 1u);
@@ -75,9 +86,12 @@ TEST(MathChannelReload, TheSameTextKeepsTheBufferAndAFailureIsAnError) {
         s.dirty = true;
         s.validation = std::make_shared<const telemetry::scripting::ScriptValidation>();
     });
+    e.give_preview_a_run();
     const std::uint64_t version = e.state().content_generation;
     e.apply(version, std::string("return 1"));
     EXPECT_EQ(e.state().content_generation, version);
+    EXPECT_EQ(e.preview().message, "Previewed.") << "nothing replaced the text it ran";
+    EXPECT_EQ(e.preview().input_overrides.size(), 1u);
     EXPECT_FALSE(e.state().dirty);
     EXPECT_EQ(e.state().validation, nullptr) << "the report was of the text before the reload";
 

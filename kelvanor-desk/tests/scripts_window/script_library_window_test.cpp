@@ -700,6 +700,7 @@ TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader)
     LibraryWindow w;
     ASSERT_TRUE(w.click_text("New"));
     ASSERT_TRUE(w.shown("New Math Channel"));
+    EXPECT_FALSE(w.shown("Cancel")) << "Create is the dialog's one button; the kit dismisses it";
     EXPECT_TRUE(w.shown("Over")) << "Differentiate asks for its axis";
     ASSERT_TRUE(w.click("builder-operation"));
     ASSERT_TRUE(w.click_text("Add (a + b)"));

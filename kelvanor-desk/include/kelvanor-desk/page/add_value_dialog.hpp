@@ -22,6 +22,9 @@ class AddValueDialogState {
 
     // The channel again (a script channel by its normalised source) changes nothing.
     void choose_channel(ChannelChoice chosen, kui::Context<AddValueDialogState>& cx);
+    // The channel select's choice: a script channel of the same name (or source, unnamed) keeps
+    // the one held; anything else, no channel included, replaces it and redraws every window.
+    void set_value_channel(ChannelChoice chosen, kui::Context<AddValueDialogState>& cx);
     // The aggregation it holds changes nothing.
     void choose_aggregation(AggregationValue chosen, kui::Context<AddValueDialogState>& cx);
     // The aggregation with changed arguments, which counts as the same one.

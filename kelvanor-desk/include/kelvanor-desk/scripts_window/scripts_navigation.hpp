@@ -9,7 +9,6 @@
 
 #include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-application/records/script_navigation/script_navigation_records.hpp"
-#include "kelvanor-application/uuid.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -22,8 +21,6 @@ struct ScriptsNavigation {
     // The library browser's listing generation at the last numbered record: an invalidation of
     // the listing counts as a change even when every field of the record comes out the same.
     std::uint64_t root_generation = 0;
-    // Named once per program when the window catalog does not know the window.
-    application::Uuid fallback_window = application::Uuid::random_v4();
 };
 
 // Installs the empty record (revision 0) beside the shared counter (one of its own when none is

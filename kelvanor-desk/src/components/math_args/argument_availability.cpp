@@ -96,9 +96,10 @@ void request_availability(const kui::Entity<Availability>& availability, std::ui
     kui::App* owner = &app;
     app.foreground()
         .spawn([owner, weak = availability.downgrade(), generation,
-                compute = std::move(compute)]() -> kui::Task<void> {
+                compute = std::move(compute)]() mutable -> kui::Task<void> {
             co_await owner->foreground().timer(availability_delay);
-            AvailabilityEntries entries = co_await owner->background().compute(compute);
+            // Handed over whole, so that the sources it holds are let go on the pool, not here.
+            AvailabilityEntries entries = co_await owner->background().compute(std::move(compute));
             (void)owner->update(weak, [&](Availability& state, kui::Context<Availability>& cx) {
                 state.pending = false;
                 if (state.generation != generation)
