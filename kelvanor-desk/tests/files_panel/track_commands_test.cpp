@@ -797,7 +797,15 @@ TEST(TrackCommands, TheStageRefusesWhatItCannotChangeAndLeavesTheWorkspace) {
         std::function<void(WorkerPanel&)> between_steps;
         std::string message;
     };
+    // A writer's hold on an outing's storage, kept while the stage runs.
+    std::optional<telemetry::StorageWriteGuard> writing;
     const std::vector<Case> cases = {
+        {"an outing whose storage a writer holds",
+         [&](WorkerPanel& p) {
+             writing.emplace(p.w.app.read(p.w.state().outings[0]).telemetry->storage().write());
+         },
+         {},
+         track_outings_live_message},
         {"playback running",
          [](WorkerPanel& p) {
              p.w.app.update(p.w.app.global<PlaybackControlsEntity>().entity,
@@ -842,6 +850,7 @@ TEST(TrackCommands, TheStageRefusesWhatItCannotChangeAndLeavesTheWorkspace) {
         auto result =
             run_stage(p.w, p.set_active(none, {{"allow_without_track", true}}),
                       c.between_steps ? [&] { c.between_steps(p); } : std::function<void()>());
+        writing.reset();
         ASSERT_FALSE(result.has_value()) << c.name;
         EXPECT_EQ(result.error().message, c.message) << c.name;
         EXPECT_EQ(p.w.app.read(p.w.state().outings[0]).laps, laps) << c.name;
