@@ -1147,6 +1147,17 @@ TEST(TrackCommands, ACommandThatChangesNothingLeavesEveryEntityAndReportsItUncha
     EXPECT_EQ(p.w.selection().entries[0].lap.id(), selected[0].lap.id());
     EXPECT_EQ(commit_phases(p.w.app).size(), phases);
 
+    // A selected lap recoloured before the commit does not refuse a command that changes nothing.
+    auto recoloured = run_stage(p.w, p.set_active(definition), {}, [&] {
+        p.w.app.update(p.w.app.global<SelectedLapsEntity>().entity,
+                       [](SelectedLaps& laps, auto& cx) {
+                           laps.entries.at(0).color_index += 1;
+                           cx.notify();
+                       });
+    });
+    ASSERT_TRUE(recoloured.has_value()) << recoloured.error().message;
+    EXPECT_FALSE(recoloured->changed);
+
     // Clearing a selection that is not empty is a change.
     auto cleared = run_stage(p.w, p.set_active(definition, {{"selection", "clear"}}));
     ASSERT_TRUE(cleared.has_value()) << cleared.error().message;
