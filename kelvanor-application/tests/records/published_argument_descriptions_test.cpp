@@ -331,6 +331,46 @@ TEST(PublishedArgumentDescriptions, TheTrackChoiceAndSelectionPoliciesSayWhatThe
     EXPECT_EQ(selection["oneOf"], expected) << selection.dump();
 }
 
+// Every description anywhere in a schema document, by its place in the document.
+void collect_descriptions(const Json& schema, const std::string& at,
+                          std::map<std::string, std::string>& found) {
+    if (schema.is_object()) {
+        for (const auto& [key, value] : schema.items()) {
+            if (key == "description" && value.is_string())
+                found[at] = value.get<std::string>();
+            else
+                collect_descriptions(value, at + "/" + key, found);
+        }
+    } else if (schema.is_array()) {
+        for (std::size_t i = 0; i < schema.size(); ++i)
+            collect_descriptions(schema[i], at + "/" + std::to_string(i), found);
+    }
+}
+
+// The track command's schema says only what the command documents: its revisions, its choices
+// and its selection policies; the track's geometry members carry no text of their own.
+TEST(PublishedArgumentDescriptions, TheTrackCommandCarriesOnlyTheTextsItDocuments) {
+    const Json document = root_schema_document<Record<settings_commands::ChooseTrack>>();
+    std::map<std::string, std::string> found;
+    collect_descriptions(document, "", found);
+    std::vector<std::string> texts;
+    for (const auto& [at, text] : found)
+        texts.push_back(text);
+    std::ranges::sort(texts);
+    std::vector<std::string> expected = {
+        "Revision from tracks.inspect.",
+        "Revision from workspace.inspect.",
+        "Absolute .ktrck path and content SHA-256 from track_library.inspect_file.",
+        "Complete native geometry, start/finish and sector definition. Does not overwrite a "
+        "file.",
+        "Keep selected laps only when their exact recording intervals still exist. Otherwise "
+        "fail without changing the workspace.",
+        "Explicitly clear selection/reference when changing lap boundaries.",
+    };
+    std::ranges::sort(expected);
+    EXPECT_EQ(texts, expected) << document.dump(2);
+}
+
 // The library tabs: the two whose names say what they hold share one plain choice, the other
 // two stand alone with their descriptions.
 // The source configuration lists its time unit as required (null when the file needs none),

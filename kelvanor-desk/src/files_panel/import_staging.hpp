@@ -25,8 +25,9 @@ class ImportStaging {
             ("kelvanor-import-" + application::Uuid::random_v4().to_string());
         if (error)
             return std::unexpected(error.message());
-        // Readable by this user only from the start: the archive holds their telemetry.
-        if (auto made = platform::ensure_owner_only_folder(folder); !made)
+        // Readable by this user only from the start: the archive holds their telemetry. A folder
+        // already there under the name is not ours to fill or remove.
+        if (auto made = platform::create_owner_only_folder(folder); !made)
             return std::unexpected(made.error().message);
         return std::shared_ptr<ImportStaging>(new ImportStaging(folder));
     }

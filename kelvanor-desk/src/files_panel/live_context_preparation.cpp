@@ -13,6 +13,7 @@
 #include "kelvanor-application/responsiveness/running_work.hpp"
 #include "kelvanor-application/telemetry_sources/live_boundary_capture.hpp"
 #include "kelvanor-application/telemetry_sources/request_preparation.hpp"
+#include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
 #include "telemetry-lib/native_import/prepared_import_receiver.hpp"
 #include "telemetry-lib/track/track_json.hpp"
@@ -169,7 +170,7 @@ application::Task<Prepared> prepare_source(const LiveSourceSelection& selection,
         co_return std::unexpected(std::move(snapshot.error()));
     auto staging = ImportStaging::create();
     if (!staging)
-        co_return std::unexpected(live_selection_failure(staging.error()));
+        co_return std::unexpected(import_failure(staging.error()));
     auto input = application::source_of(**snapshot);
     if (!input)
         co_return std::unexpected(std::move(input.error()));

@@ -150,7 +150,7 @@ application::Task<std::expected<telemetry::PreparedImport, ApplicationError>> re
 // over their laps and the new ones, and the channels offered with the new outing's added.
 PreparedNativeImport finish_import(const NativeImportRequest& request, const Uuid& source,
                                    telemetry::PreparedImport archive,
-                                   std::vector<telemetry::LapPtr> laps, Json receipt) {
+                                   std::vector<telemetry::LapPtr> laps) {
     const std::size_t sectors = request.track ? request.track->sectors().size() : 0;
     laps.insert(laps.end(), archive.laps.begin(), archive.laps.end());
     telemetry::BestTimes bests = telemetry::best_times(laps, sectors);
@@ -163,8 +163,7 @@ PreparedNativeImport finish_import(const NativeImportRequest& request, const Uui
                                 .global_optimal = std::move(archive.global_optimal.lap),
                                 .best_lap_time = bests.best_lap,
                                 .best_sector_times = std::move(bests.best_sectors),
-                                .channels = std::move(channels),
-                                .receipt = std::move(receipt)};
+                                .channels = std::move(channels)};
 }
 
 }  // namespace
@@ -242,8 +241,7 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
         co_return std::unexpected(archive.error());
     if (auto running = application::ensure_job_not_cancelled(request.job); !running)
         co_return std::unexpected(std::move(running.error()));
-    co_return finish_import(request, source, std::move(*archive), std::move(existing->laps),
-                            *result.value);
+    co_return finish_import(request, source, std::move(*archive), std::move(existing->laps));
 }
 
 }  // namespace kelvanor::desk

@@ -274,8 +274,9 @@ void abandon(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app,
     release_ended(stage, app);
 }
 
-std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& stage,
-                                                      const kui::App& app) {
+// The workspace, its outings and its track are still those the change was prepared for.
+std::expected<void, ApplicationError> check_context(const TrackChangeStage& stage,
+                                                    const kui::App& app) {
     if (stage.check)
         if (auto checked = stage.check(); !checked)
             return checked;
@@ -284,6 +285,11 @@ std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& st
         current_track_generation(app) != stage.track_generation)
         return std::unexpected(ApplicationError::make(ErrorCode::conflict,
                                                       outings_changed_during_track_change_message));
+    return {};
+}
+
+std::expected<void, ApplicationError> check_selection(const TrackChangeStage& stage,
+                                                      const kui::App& app) {
     // The carried selection was made from the selection as it was; a lap picked, dropped or
     // recoloured meanwhile would be overwritten.
     auto now = capture_selection_plan(app);
@@ -293,6 +299,13 @@ std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& st
         return std::unexpected(
             ApplicationError::make(ErrorCode::conflict, selection_presentation_changed_message));
     return {};
+}
+
+std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& stage,
+                                                      const kui::App& app) {
+    if (auto context = check_context(stage, app); !context)
+        return context;
+    return check_selection(stage, app);
 }
 
 // The global optimal lap's new holder: the worker's lap over the new laps, or else the one the
@@ -458,24 +471,26 @@ void install_track(TrackChangeStage& stage, kui::App& app) {
     }
 }
 
-// The commit's refusals, all before anything changes: something moved, the rebuilt traces are
-// stale, or the caller refuses.
+// The refusals of a change that changes something, after its context and before anything
+// changes, in this order: its channel caches or video parts are stale, its recovery is not
+// ready, or the selection or its reference moved.
 std::expected<void, ApplicationError> check_before_commit(TrackChangeStage& stage, kui::App& app) {
-    if (auto unchanged = check_unchanged(stage, app); !unchanged)
-        return unchanged;
     if (stage.traces)
         if (auto valid = stage.traces->validate(app); !valid)
             return std::unexpected(std::move(valid.error()));
+    if (stage.parts)
+        if (auto valid = stage.parts->validate(app); !valid)
+            return valid;
+    if (stage.before_commit)
+        if (auto allowed = stage.before_commit(); !allowed)
+            return allowed;
+    if (auto selection = check_selection(stage, app); !selection)
+        return selection;
     // The carried reference must still be one the selection can compare against (an optimal
     // lap that lost its lap cannot).
     if (stage.carried && stage.carried->reference && !is_usable(app, *stage.carried->reference))
         return std::unexpected(
             ApplicationError::make(ErrorCode::conflict, prepared_reference_ineligible_message));
-    if (stage.before_commit)
-        if (auto allowed = stage.before_commit(); !allowed)
-            return allowed;
-    if (stage.parts)
-        return stage.parts->validate(app);
     return {};
 }
 
@@ -497,10 +512,13 @@ void commit_nothing(const std::shared_ptr<TrackChangeStage>& stage, kui::App& ap
 void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     using traces::UiTimingCategory;
     traces::UiStepTimer timer(&app);
-    if (auto allowed = check_before_commit(*stage, app); !allowed)
-        return abandon(stage, app, std::move(allowed));
+    if (auto context = check_context(*stage, app); !context)
+        return abandon(stage, app, std::move(context));
+    // A change that changes nothing leaves the workspace as it is, whatever moved beside it.
     if (stage->changes_nothing)
         return commit_nothing(stage, app);
+    if (auto allowed = check_before_commit(*stage, app); !allowed)
+        return abandon(stage, app, std::move(allowed));
     auto panel = files_panel(app);  // checked just before
     timer.record(UiTimingCategory::track_commit_checks);
     install_outings(*stage, *panel, app);
@@ -509,7 +527,7 @@ void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
         stage->traces->batch().commit(/*laps_changed=*/true, app);
     timer.record(UiTimingCategory::track_commit_channels);
     if (stage->parts)
-        stage->parts->finish(app);  // validated last among the checks
+        stage->parts->finish(app);  // validated among the checks
     install_selection(std::move(*stage->carried), stage->request.selection_origin, app);
     timer.record(UiTimingCategory::track_commit_selection);
     install_track(*stage, app);

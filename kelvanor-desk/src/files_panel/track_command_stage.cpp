@@ -398,7 +398,9 @@ std::expected<TrackCommandSnapshot, ApplicationError> take_track_command_snapsho
             ErrorCode::busy, track_outings_busy_message, tracks_retry_after_ms));
     std::size_t laps = 0;
     for (const auto& outing : state.outings) {
-        if (is_live(app, outing.id()) || !app.read(outing).telemetry)
+        // A storage a writer holds is not a completed recording: it may still change.
+        const auto& telemetry = app.read(outing).telemetry;
+        if (is_live(app, outing.id()) || !telemetry || !telemetry->try_is_complete())
             return refuse(ErrorCode::unavailable, track_outings_live_message);
         laps += app.read(outing).laps.size();
     }

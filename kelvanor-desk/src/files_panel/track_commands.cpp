@@ -179,7 +179,7 @@ PreparedTrackOutcome prepare_set_active(const application::PublishedSnapshot& sn
     // written as text refuses the command rather than travel altered.
     auto written = application::try_write_value<TaggedEnum<tracks::Choice>>(arguments->track);
     if (!written)
-        return std::unexpected(ApplicationError::invalid_arguments(std::move(written.error())));
+        return std::unexpected(ApplicationError::make(ErrorCode::unavailable, written.error()));
     Json choice = std::move(*written);
     if (auto checked = check_choice(choice); !checked)
         return std::unexpected(std::move(checked.error()));

@@ -298,11 +298,30 @@ void UploadView::load_choices(const kui::Entity<UploadSearchSelect>& select, Upl
     choice_pages.insert_or_assign(select.id(), std::move(pages));
 }
 
+namespace {
+
+// A select whose scope changed forgets its pages: a load still running for the old scope ends
+// here, so its answer can never refill the cleared select.
+void clear_choices(UploadView& view, const kui::Entity<UploadSearchSelect>& select, kui::App& app) {
+    app.update(select, [](UploadSearchSelect& s, auto& scx) { s.clear(scx); });
+    const auto pages = view.choice_pages.find(select.id());
+    if (pages == view.choice_pages.end())
+        return;
+    app.update(pages->second, [](PagedChoiceList& list, kui::Context<PagedChoiceList>& pcx) {
+        list.running.reset();
+        list.loading = false;
+        pcx.notify();
+    });
+    view.choice_pages.erase(pages);
+}
+
+}  // namespace
+
 void UploadView::team_changed(kui::Context<UploadView>& cx) {
     const std::optional<std::string> team = chosen_team_id(*this);
     for (auto* select : {&track_definition_select, &event_select, &session_select, &car_select}) {
         if (*select)
-            cx.app().update(**select, [](UploadSearchSelect& s, auto& scx) { s.clear(scx); });
+            clear_choices(*this, **select, cx.app());
     }
     if (!team)
         return;
@@ -332,7 +351,7 @@ void UploadView::event_changed(kui::Context<UploadView>& cx) {
     }
     for (auto* select : {&session_select, &car_select}) {
         if (*select)
-            cx.app().update(**select, [](UploadSearchSelect& s, auto& scx) { s.clear(scx); });
+            clear_choices(*this, **select, cx.app());
     }
     // Sessions and cars belong to an event: none is offered before one is chosen.
     if (!team || !event || !session_select || !car_select)

@@ -88,7 +88,6 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
     ASSERT_TRUE(prepared) << prepared.error().message;
     EXPECT_EQ(prepared->file->sample_count(), file->sample_count());
     ASSERT_EQ(prepared->laps.size(), expected.size());
-    EXPECT_EQ(prepared->receipt["lap_count"], expected.size());
 
     EXPECT_EQ(prepared->best_lap_time, telemetry::best_times(prepared->laps, 1).best_lap);
     EXPECT_EQ(prepared->best_sector_times.size(), 1u);

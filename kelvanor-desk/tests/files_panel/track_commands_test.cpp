@@ -194,12 +194,13 @@ TEST(TrackCommands, SetActiveRefusesBeforeAnythingIsOpened) {
          request("set_active", with_sector({{"name", "S1"}, {"finish_point", nullptr}})),
          ErrorCode::invalid_arguments,
          "unknown field `finish_point`, expected `name` or `start_point`"},
+        // Read, but not written back as text: the choice cannot travel as it came.
         {"track file path that is not UTF-8",
          request("set_active", set_active_arguments({{"kind", "file"},
                                                      {"path", std::string("/tracks/\xff.ktrck")},
                                                      {"file_revision", hex64}},
                                                     0, 7)),
-         ErrorCode::invalid_arguments, "path contains invalid UTF-8 characters"},
+         ErrorCode::unavailable, "path contains invalid UTF-8 characters"},
         {"file with a track member",
          request("set_active", set_active_arguments({{"kind", "file"},
                                                      {"path", "/a.ktrck"},
@@ -797,7 +798,15 @@ TEST(TrackCommands, TheStageRefusesWhatItCannotChangeAndLeavesTheWorkspace) {
         std::function<void(WorkerPanel&)> between_steps;
         std::string message;
     };
+    // A writer's hold on an outing's storage, kept while the stage runs.
+    std::optional<telemetry::StorageWriteGuard> writing;
     const std::vector<Case> cases = {
+        {"an outing whose storage a writer holds",
+         [&](WorkerPanel& p) {
+             writing.emplace(p.w.app.read(p.w.state().outings[0]).telemetry->storage().write());
+         },
+         {},
+         track_outings_live_message},
         {"playback running",
          [](WorkerPanel& p) {
              p.w.app.update(p.w.app.global<PlaybackControlsEntity>().entity,
@@ -842,6 +851,7 @@ TEST(TrackCommands, TheStageRefusesWhatItCannotChangeAndLeavesTheWorkspace) {
         auto result =
             run_stage(p.w, p.set_active(none, {{"allow_without_track", true}}),
                       c.between_steps ? [&] { c.between_steps(p); } : std::function<void()>());
+        writing.reset();
         ASSERT_FALSE(result.has_value()) << c.name;
         EXPECT_EQ(result.error().message, c.message) << c.name;
         EXPECT_EQ(p.w.app.read(p.w.state().outings[0]).laps, laps) << c.name;
@@ -1136,6 +1146,17 @@ TEST(TrackCommands, ACommandThatChangesNothingLeavesEveryEntityAndReportsItUncha
     ASSERT_EQ(p.w.selection().entries.size(), selected.size());
     EXPECT_EQ(p.w.selection().entries[0].lap.id(), selected[0].lap.id());
     EXPECT_EQ(commit_phases(p.w.app).size(), phases);
+
+    // A selected lap recoloured before the commit does not refuse a command that changes nothing.
+    auto recoloured = run_stage(p.w, p.set_active(definition), {}, [&] {
+        p.w.app.update(p.w.app.global<SelectedLapsEntity>().entity,
+                       [](SelectedLaps& laps, auto& cx) {
+                           laps.entries.at(0).color_index += 1;
+                           cx.notify();
+                       });
+    });
+    ASSERT_TRUE(recoloured.has_value()) << recoloured.error().message;
+    EXPECT_FALSE(recoloured->changed);
 
     // Clearing a selection that is not empty is a change.
     auto cleared = run_stage(p.w, p.set_active(definition, {{"selection", "clear"}}));

@@ -2,6 +2,9 @@
 // outing fed by a real recording.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "files_panel/service_thread.hpp"
@@ -178,6 +181,34 @@ TEST(LiveControls, ResumingFollowingStagesTheNewestLapIntoTheSelection) {
                                                  .was_following = true}))));
     ASSERT_EQ(stale.kind, UiCommitStep::Kind::failed);
     EXPECT_EQ(stale.error->code, ErrorCode::conflict);
+}
+
+// The frozen laps are staged as an import's are, and a staging folder that cannot be made fails
+// the resume as the import would.
+TEST(LiveControls, ResumingFollowingWithoutAStagingFolderFailsAsTheImportWould) {
+    ControlRoad road;
+    road.attach(false);
+    ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+    // The temporary folder named for this run is a plain file.
+    const std::filesystem::path blocked = std::filesystem::temp_directory_path() /
+                                          ("staging-" + application::Uuid::random_v4().to_string());
+    std::ofstream(blocked) << "not a folder";
+    const char* saved = std::getenv("TMPDIR");
+    const std::optional<std::string> saved_tmpdir = saved ? std::optional(saved) : std::nullopt;
+    ::setenv("TMPDIR", blocked.c_str(), 1);
+    const UiCommitStep resumed = road.run(road.request(
+        "set_following", application::Payload::of(std::make_shared<const application::FollowPlan>(
+                             road.follow_plan(true, false)))));
+    if (saved_tmpdir)
+        ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    std::filesystem::remove(blocked);
+    ASSERT_EQ(resumed.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(resumed.error->code, ErrorCode::unavailable);
+    EXPECT_TRUE(resumed.error->message.starts_with("Cannot prepare the import: "))
+        << resumed.error->message;
+    EXPECT_FALSE(live_link(road.app, *road.outing)->following);
 }
 
 // The laps a resume selects are frozen through the analysis worker at the boundary the outing

@@ -47,6 +47,8 @@ constexpr const char* events =
     "GET /v1/upload-options?limit=50&q=&organizationId=org-1&selection=event";
 constexpr const char* second_page =
     "GET /v1/upload-options?cursor=c2&limit=50&q=&organizationId=org-1&selection=event";
+constexpr const char* sessions_of_spring =
+    "GET /v1/upload-options?limit=50&q=&eventId=e-1&organizationId=org-1&selection=session";
 constexpr const char* searched =
     "GET /v1/upload-options?limit=50&q=aut&organizationId=org-1&selection=event";
 
@@ -242,6 +244,41 @@ TEST_F(UploadChoicePages, ALoadThatEndsWithoutAnAnswerAsksToTryAgainAndKeepsTheC
         w, [&] { return !pages.read(w.app).loading && !pages.read(w.app).error.has_value(); }));
     EXPECT_EQ(requests_to(api, events), 2u) << "the same page is asked again";
     EXPECT_EQ(chosen(), "e-1");
+}
+
+// A scope change ends the load running for the old scope: choosing no event right after an
+// event was chosen drops its sessions' load, so its answer cannot refill the cleared list.
+TEST_F(UploadChoicePages, ChoosingNoEventAbandonsTheSessionsStillLoadingForTheEventBefore) {
+    using namespace orsolt::api::testing;
+    CloudTestServer api({{device_route, {json_reply(200, device_authorization_json(1))}},
+                         {token_route, {token_reply("access-1", "refresh-1")}},
+                         {"GET /v1/me", {json_reply(200, me_json)}},
+                         {events_route, {no_events_reply()}},
+                         {events, {json_reply(200, options("e-1", "Spring"))}},
+                         {sessions_of_spring, {json_reply(200, options("s-1", "Morning"))}}});
+    auto host = signed_in_host(api);
+    testing::RootWindow w;
+    auto view = create_outing_upload_view({.teams = {{"org-1", "Team", std::nullopt}},
+                                           .active_team_id = "org-1",
+                                           .session_counter = 0},
+                                          w.window, w.app);
+    load_upload_choices(view, host, w.window, w.app);
+    const auto events_select = *view.read(w.app).event_select;
+    const auto sessions_select = *view.read(w.app).session_select;
+    // The first event is chosen by itself, which starts the load of its sessions.
+    ASSERT_TRUE(settle_until(w, [&] {
+        const auto& c = events_select.read(w.app).chosen();
+        return c && c->value == "e-1";
+    }));
+    const auto sessions = view.read(w.app).choice_pages.at(sessions_select.id());
+
+    w.app.update(events_select, [](UploadSearchSelect& s, auto& cx) { s.choose(0, cx); });
+    EXPECT_FALSE(view.read(w.app).choice_pages.contains(sessions_select.id()));
+    EXPECT_FALSE(sessions.read(w.app).running) << "the old event's load is dropped";
+    EXPECT_FALSE(sessions.read(w.app).loading);
+    w.settle();
+    EXPECT_FALSE(sessions_select.read(w.app).chosen());
+    EXPECT_TRUE(sessions_select.read(w.app).shown().empty());
 }
 
 // One page of the team's track definitions: "Ring West GP" on Ring West, or none.

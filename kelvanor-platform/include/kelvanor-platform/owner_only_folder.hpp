@@ -15,6 +15,12 @@ namespace kelvanor::platform {
 std::expected<std::filesystem::path, OsError> ensure_owner_only_folder(
     const std::filesystem::path& folder);
 
+// Makes a new folder (mode 0700) that passes the same checks. A folder or file
+// already there under that name is refused, never reused: whoever made it may
+// still hold or watch what it would receive.
+std::expected<std::filesystem::path, OsError> create_owner_only_folder(
+    const std::filesystem::path& folder);
+
 // The same checks for a folder that must already exist.
 std::expected<std::filesystem::path, OsError> check_owner_only_folder(
     const std::filesystem::path& folder);

@@ -39,6 +39,14 @@ std::expected<std::filesystem::path, OsError> ensure_owner_only_folder(
     return check_owner_only_folder(folder);
 }
 
+std::expected<std::filesystem::path, OsError> create_owner_only_folder(
+    const std::filesystem::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        return std::unexpected(last_os_error());
+    }
+    return check_owner_only_folder(folder);
+}
+
 namespace {
 
 using FolderCheck = std::expected<std::filesystem::path, OsError> (*)(const std::filesystem::path&);

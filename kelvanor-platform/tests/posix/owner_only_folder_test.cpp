@@ -65,6 +65,21 @@ TEST_F(OwnerOnlyFolderTest, CreatesMissingFolderClosedToOthers) {
     EXPECT_TRUE(ensure_owner_only_folder(folder).has_value());
 }
 
+// A new folder is only ever one this call made: nothing already there under its name is taken.
+TEST_F(OwnerOnlyFolderTest, ANewFolderIsNeverOneThatWasAlreadyThere) {
+    const auto folder = root_ / "staging";
+    ASSERT_TRUE(create_owner_only_folder(folder).has_value());
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const auto file = root_ / "file";
+    ASSERT_EQ(::close(::creat(file.c_str(), 0600)), 0);
+    for (const auto& taken : {folder, file, root_ / "missing" / "staging"}) {
+        EXPECT_FALSE(create_owner_only_folder(taken).has_value()) << taken;
+    }
+}
+
 TEST_F(OwnerOnlyFolderTest, RefusesFoldersOthersCouldReach) {
     const auto open_folder = root_ / "open";
     ASSERT_EQ(::mkdir(open_folder.c_str(), 0700), 0);

@@ -6,11 +6,26 @@ using application::field;
 
 namespace {
 
-RecordSpec<tl::Point> point_spec(UnknownKeys unknown_keys) {
+// What a saved track's members say in its schema; a command's members say nothing beyond what
+// the command documents, so every text the assistant reads there is the command's own.
+struct MemberTexts {
+    std::string_view lat;
+    std::string_view lon;
+    std::string_view sector_name;
+    std::string_view start_point;
+};
+
+constexpr MemberTexts saved_texts{.lat = "latitude in degrees",
+                                  .lon = "longitude in degrees",
+                                  .sector_name = "the sector's name; null for none",
+                                  .start_point = "where the sector begins"};
+constexpr MemberTexts command_texts{};
+
+RecordSpec<tl::Point> point_spec(UnknownKeys unknown_keys, const MemberTexts& texts) {
     return declare_record<tl::Point>(
         {.name = "Point", .identity = "telemetry::Point", .unknown_keys = unknown_keys},
-        {field<&tl::Point::lat, kinds::F64>("lat", {.description = "latitude in degrees"}),
-         field<&tl::Point::lon, kinds::F64>("lon", {.description = "longitude in degrees"})});
+        {field<&tl::Point::lat, kinds::F64>("lat", {.description = texts.lat}),
+         field<&tl::Point::lon, kinds::F64>("lon", {.description = texts.lon})});
 }
 
 // A saved sector may leave its name out, even in the positional form; a command's sector gives
@@ -18,34 +33,26 @@ RecordSpec<tl::Point> point_spec(UnknownKeys unknown_keys) {
 // default, null.
 template <typename PointKind>
 RecordSpec<tl::Sector> sector_spec(UnknownKeys unknown_keys, bool name_defaulted,
-                                   const char* start_description) {
+                                   const MemberTexts& texts) {
     return declare_record<tl::Sector>(
         {.name = "Sector", .identity = "telemetry::Sector", .unknown_keys = unknown_keys},
-        {field<&tl::Sector::name, kinds::Optional<kinds::Text>>(
-             "name", {.defaulted = name_defaulted,
-                      .description = "the sector's name; null for none",
-                      .default_in_schema = true}),
+        {field<&tl::Sector::name, kinds::Optional<kinds::Text>>("name",
+                                                                {.defaulted = name_defaulted,
+                                                                 .description = texts.sector_name,
+                                                                 .default_in_schema = true}),
          field<&tl::Sector::start_point, PointKind>("start_point",
-                                                    {.description = start_description})});
+                                                    {.description = texts.start_point})});
 }
-
-constexpr const char* saved_start_description = "where the sector begins";
-// The first sector always begins at the finish line: the schema says so, so that a caller who
-// places that sector's point elsewhere knows the point does not move the first boundary.
-constexpr const char* command_start_description =
-    "where the sector begins; the first sector always begins at the finish line, so its "
-    "start_point is kept with the track but does not move that boundary";
 
 }  // namespace
 
 const RecordSpec<tl::Point>& saved_point_spec() {
-    static const auto spec = point_spec(UnknownKeys::skip);
+    static const auto spec = point_spec(UnknownKeys::skip, saved_texts);
     return spec;
 }
 
 const RecordSpec<tl::Sector>& saved_sector_spec() {
-    static const auto spec =
-        sector_spec<SavedPoint>(UnknownKeys::skip, true, saved_start_description);
+    static const auto spec = sector_spec<SavedPoint>(UnknownKeys::skip, true, saved_texts);
     return spec;
 }
 
@@ -66,7 +73,7 @@ const RecordSpec<TrackDefinition>& saved_track_spec() {
 // does: a misspelt or unsupported member is said, not silently dropped.
 const RecordSpec<tl::Point>& command_point_spec() {
     static const auto spec = [] {
-        auto point = point_spec(UnknownKeys::refuse);
+        auto point = point_spec(UnknownKeys::refuse, command_texts);
         point.head.identity = "kelvanor_application::track_commands::Point";
         return point;
     }();
@@ -75,8 +82,7 @@ const RecordSpec<tl::Point>& command_point_spec() {
 
 const RecordSpec<tl::Sector>& command_sector_spec() {
     static const auto spec = [] {
-        auto sector =
-            sector_spec<CommandPoint>(UnknownKeys::refuse, false, command_start_description);
+        auto sector = sector_spec<CommandPoint>(UnknownKeys::refuse, false, command_texts);
         sector.head.identity = "kelvanor_application::track_commands::Sector";
         return sector;
     }();
@@ -85,16 +91,11 @@ const RecordSpec<tl::Sector>& command_sector_spec() {
 
 const RecordSpec<TrackDefinition>& command_definition_spec() {
     static const auto spec = declare_record<TrackDefinition>(
-        {.name = "Definition",
-         .identity = "kelvanor_application::track_commands::Definition",
-         .description = "a complete track definition: geometry, start/finish and sectors"},
-        {field<&TrackDefinition::name, kinds::Text>("name", {.description = "the track's name"}),
-         field<&TrackDefinition::finish_point, CommandPoint>(
-             "finish_point", {.description = "the start/finish point"}),
-         field<&TrackDefinition::points, kinds::List<CommandPoint>>(
-             "points", {.description = "the track outline, in order"}),
-         field<&TrackDefinition::sectors, kinds::List<CommandSector>>(
-             "sectors", {.description = "the sectors, in order"})});
+        {.name = "Definition", .identity = "kelvanor_application::track_commands::Definition"},
+        {field<&TrackDefinition::name, kinds::Text>("name"),
+         field<&TrackDefinition::finish_point, CommandPoint>("finish_point"),
+         field<&TrackDefinition::points, kinds::List<CommandPoint>>("points"),
+         field<&TrackDefinition::sectors, kinds::List<CommandSector>>("sectors")});
     return spec;
 }
 
@@ -103,11 +104,8 @@ const RecordSpec<FileChoice>& FileChoice::spec() {
         {.name = "File",
          .identity = "kelvanor_application::track_commands::Choice::File",
          .variant_of = "Choice"},
-        {field<&FileChoice::path, kinds::PathText>(
-             "path", {.description = "the track file's absolute path"}),
-         field<&FileChoice::file_revision, kinds::Text>(
-             "file_revision", {.description = "the SHA-256 of the file's content in 64 hexadecimal "
-                                              "characters, from track_library.inspect_file"})});
+        {field<&FileChoice::path, kinds::PathText>("path"),
+         field<&FileChoice::file_revision, kinds::Text>("file_revision")});
     return spec;
 }
 
@@ -116,8 +114,7 @@ const RecordSpec<DefinitionChoice>& DefinitionChoice::spec() {
         {.name = "Definition",
          .identity = "kelvanor_application::track_commands::Choice::Definition",
          .variant_of = "Choice"},
-        {field<&DefinitionChoice::track, CommandDefinition>(
-            "track", {.description = "the definition to apply; no track file is written"})});
+        {field<&DefinitionChoice::track, CommandDefinition>("track")});
     return spec;
 }
 

@@ -76,8 +76,6 @@ struct PreparedNativeImport {
     std::vector<std::optional<double>> best_sector_times;
     // The request's channels with every channel of the new outing added.
     AvailableExtraChannels channels;
-    // The worker's description of the file, with the archive's receipt.
-    application::Json receipt;
 };
 
 // unavailable "Cannot prepare the import: <reason>".
