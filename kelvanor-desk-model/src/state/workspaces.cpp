@@ -43,8 +43,11 @@ void send(const Workspaces& workspaces, WorkspaceWrite message) {
 }
 
 // The state as it is now, named as the open workspace; none once the window that held the
-// pages has closed (what it held was saved as it closed and must not become an empty workspace).
+// pages has closed (what it held was saved as it closed and must not become an empty workspace),
+// and none while the program does not hold the open workspace's state.
 SharedWorkspaceDocument capture_active(const kui::App& app) {
+    if (const auto* entity = entity_of(app); entity != nullptr && !entity->read(app).shown)
+        return nullptr;
     CapturedWorkspace captured = capture_workspace(app);
     const auto* hooks = app.try_global<WorkspaceHooks>();
     const Json& document = captured.document;
@@ -195,6 +198,7 @@ void Workspaces::activate(kui::App& app, const std::string& id, SharedWorkspaceD
         workspaces.active = id;
         workspaces.documents.insert_or_assign(id, document);
         workspaces.current = document;
+        workspaces.shown = true;
         cx.notify();
     });
     write_index(app);
