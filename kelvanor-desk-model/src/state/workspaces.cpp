@@ -178,7 +178,8 @@ void Workspaces::open(kui::App& app, const std::string& id) {
     if (entity == nullptr)
         return;
     const Workspaces& workspaces = entity->read(app);
-    if (is_active(workspaces, id) || entry_of(workspaces, id) == nullptr)
+    // The open workspace that the program does not hold yet opens as any other.
+    if ((is_active(workspaces, id) && workspaces.shown) || entry_of(workspaces, id) == nullptr)
         return;
     save_active(app);
     app.foreground().spawn([&app, id] { return open_when_loaded(app, id); }).detach();

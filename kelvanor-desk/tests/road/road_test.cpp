@@ -454,7 +454,8 @@ TEST(ARoadThroughTheProgram,
 }
 
 // A workspace file on the command line that does not read is told, and the last workspace is
-// not restored: closing the window leaves its file as it was.
+// not restored: closing the window leaves its file as it was, and opening it from the list of
+// workspaces brings back its pages.
 TEST(ARoadThroughTheProgram, ADamagedWorkspaceFileOnTheCommandLineLeavesTheLastOnesFile) {
     ProgramHome home;
     {
@@ -479,9 +480,15 @@ TEST(ARoadThroughTheProgram, ADamagedWorkspaceFileOnTheCommandLineLeavesTheLastO
             });
         })) << "the file that did not read is told";
         second.key(Qt::Key_T, Qt::ControlModifier);
+        second.key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_EQ(testing::pages_and_rows(second).size(), 3U);
         second.let_time_pass(workspace_save_delay + std::chrono::milliseconds(100));
+        EXPECT_TRUE(file_text(last) == last_text) << "the last workspace's file was written";
+        Workspaces::open(second.app(), index["active"].get<std::string>());
+        EXPECT_TRUE(second.settle_until([&] {
+            return testing::pages_and_rows(second).size() == 2;
+        })) << "the last workspace's pages come back";
     }  // the window is closed
-    EXPECT_TRUE(file_text(last) == last_text) << "the last workspace's file was written";
 }
 
 // What the user writes in the editor: the speed in m/s times 3.6.
