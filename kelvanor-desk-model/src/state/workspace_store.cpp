@@ -218,7 +218,8 @@ WorkspaceStartValues open_launch_workspace_store(kui::App& app) {
 void open_last_workspace(kui::App& app) {
     if (!app.has_global<LaunchedWorkspaceStore>())
         (void)open_launch_workspace_store(app);
-    restore_opened(app, app.global<LaunchedWorkspaceStore>());
+    const LaunchedWorkspaceStore opened = app.global<LaunchedWorkspaceStore>();
+    restore_opened(app, opened);
     keep_workspace_saved(app);
 }
 
