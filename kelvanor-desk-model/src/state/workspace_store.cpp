@@ -166,6 +166,13 @@ void restore_opened(kui::App& app, const LaunchedWorkspaceStore& opened) {
         open_new_instead(app, active, restored.error());
 }
 
+// From now on every change is a step of the history and saved a second later.
+void keep_workspace_saved(kui::App& app) {
+    app.set_global(WorkspaceSaveTimer{});
+    app.set_global(WorkspaceChangeRecorder{.record = record_change});
+    Workspaces::install(app);
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> workspace_store_folder(const kui::App& app) {
@@ -213,9 +220,15 @@ void open_last_workspace(kui::App& app) {
         (void)open_launch_workspace_store(app);
     const LaunchedWorkspaceStore opened = app.global<LaunchedWorkspaceStore>();
     restore_opened(app, opened);
-    app.set_global(WorkspaceSaveTimer{});
-    app.set_global(WorkspaceChangeRecorder{.record = record_change});
-    Workspaces::install(app);
+    keep_workspace_saved(app);
+}
+
+void open_store_without_restore(kui::App& app) {
+    if (!app.has_global<LaunchedWorkspaceStore>())
+        (void)open_launch_workspace_store(app);
+    app.update(app.global<WorkspacesEntity>().entity,
+               [](Workspaces& workspaces, kui::Context<Workspaces>&) { workspaces.shown = false; });
+    keep_workspace_saved(app);
 }
 
 void Workspaces::install(kui::App& app) {

@@ -43,8 +43,11 @@ void send(const Workspaces& workspaces, WorkspaceWrite message) {
 }
 
 // The state as it is now, named as the open workspace; none once the window that held the
-// pages has closed (what it held was saved as it closed and must not become an empty workspace).
+// pages has closed (what it held was saved as it closed and must not become an empty workspace),
+// and none while the program does not hold the open workspace's state.
 SharedWorkspaceDocument capture_active(const kui::App& app) {
+    if (const auto* entity = entity_of(app); entity != nullptr && !entity->read(app).shown)
+        return nullptr;
     CapturedWorkspace captured = capture_workspace(app);
     const auto* hooks = app.try_global<WorkspaceHooks>();
     const Json& document = captured.document;
@@ -175,7 +178,8 @@ void Workspaces::open(kui::App& app, const std::string& id) {
     if (entity == nullptr)
         return;
     const Workspaces& workspaces = entity->read(app);
-    if (is_active(workspaces, id) || entry_of(workspaces, id) == nullptr)
+    // The open workspace that the program does not hold yet opens as any other.
+    if ((is_active(workspaces, id) && workspaces.shown) || entry_of(workspaces, id) == nullptr)
         return;
     save_active(app);
     app.foreground().spawn([&app, id] { return open_when_loaded(app, id); }).detach();
@@ -195,6 +199,7 @@ void Workspaces::activate(kui::App& app, const std::string& id, SharedWorkspaceD
         workspaces.active = id;
         workspaces.documents.insert_or_assign(id, document);
         workspaces.current = document;
+        workspaces.shown = true;
         cx.notify();
     });
     write_index(app);

@@ -178,6 +178,8 @@ void resume_last_workspace(kui::App& app, kui::WindowHandle main_window, bool re
     install_workspace_hooks(app, main_window);
     if (restore)
         open_last_workspace(app);
+    else
+        open_store_without_restore(app);
     show_workspace_messages_in(app, main_window);
     attach_workspace_history(app, main_window);
     // The pages and the outings close with the window: the workspace is stored while they are

@@ -54,6 +54,19 @@ QPoint at(kui::Point point) {
     return QPoint(static_cast<int>(point.x), static_cast<int>(point.y));
 }
 
+// The request of `kelvanor_desk FILE...`.
+LaunchRequest command_line_request(const std::vector<std::filesystem::path>& files) {
+    std::vector<std::string> arguments;  // after the program name
+    for (const auto& file : files)
+        arguments.push_back(file.string());
+    auto cli = parse_command_line(arguments);
+    if (!cli) {
+        ADD_FAILURE() << cli.error().text;
+        return {};
+    }
+    return LaunchRequest{.files = cli->telemetry_files};
+}
+
 }  // namespace
 
 ProgramHome::ProgramHome() {
@@ -81,7 +94,8 @@ std::filesystem::path testdata(std::string_view relative) {
 }
 
 RoadProgram::RoadProgram(const ProgramHome& home, std::function<void(kui::App&)> before_open,
-                         ServicesStart services)
+                         ServicesStart services,
+                         const std::vector<std::filesystem::path>& command_line)
     : writer_([folder = home.persistence()] { return folder; }) {
     std::filesystem::create_directories(home.persistence());
     if (before_open)
@@ -106,7 +120,10 @@ RoadProgram::RoadProgram(const ProgramHome& home, std::function<void(kui::App&)>
     app().draw_windows();
     if (services == ServicesStart::before_the_workspace)
         start_services();
-    resume_last_workspace(app(), handle_);
+    const LaunchRequest request = command_line_request(command_line);
+    resume_last_workspace(app(), handle_, !launch_opens_workspace(request));
+    if (!command_line.empty())
+        activate_main_window_for_launch(request, handle_, app());
     settle();
 }
 
@@ -136,12 +153,7 @@ RoadProgram::~RoadProgram() {
 }
 
 void RoadProgram::launch_with(const std::vector<std::filesystem::path>& files) {
-    std::vector<std::string> arguments;  // after the program name
-    for (const auto& file : files)
-        arguments.push_back(file.string());
-    auto cli = parse_command_line(arguments);
-    ASSERT_TRUE(cli.has_value()) << cli.error().text;
-    activate_main_window_for_launch(LaunchRequest{.files = cli->telemetry_files}, handle_, app());
+    activate_main_window_for_launch(command_line_request(files), handle_, app());
     settle();
 }
 

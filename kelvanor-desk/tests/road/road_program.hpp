@@ -58,9 +58,11 @@ enum class ServicesStart { later, before_the_workspace };
 class RoadProgram {
   public:
     // `before_open` sets up the app as a test needs it (the cloud's address, for one) before the
-    // program's UI opens.
+    // program's UI opens. `command_line` are the files of `kelvanor_desk FILE...`: the program
+    // opens them as it starts, a workspace file in place of the last workspace.
     explicit RoadProgram(const ProgramHome& home, std::function<void(kui::App&)> before_open = {},
-                         ServicesStart services = ServicesStart::later);
+                         ServicesStart services = ServicesStart::later,
+                         const std::vector<std::filesystem::path>& command_line = {});
     // Ends as a person ends the program, by closing its main window: the program stores the
     // workspace and writes every preference.
     ~RoadProgram();

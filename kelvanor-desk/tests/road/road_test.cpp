@@ -11,6 +11,8 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/workspace_store.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
@@ -389,6 +391,104 @@ TEST(ARoadThroughTheProgram, AWorkspaceOfANewerProgramOpensNoNoticeAndIsLeftAsIt
     ASSERT_EQ(listed["workspaces"].size(), 2U);
     EXPECT_EQ(listed["workspaces"][0]["id"], id);
     EXPECT_NE(listed["active"], id);
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A workspace file on the command line opens in place of the last workspace: that one is not
+// restored, so nothing of this run may be saved over its file, while the opened workspace is
+// saved a second after each change and its changes are steps of the history, as any open
+// workspace's are.
+TEST(ARoadThroughTheProgram,
+     AWorkspaceFileOnTheCommandLineLeavesTheLastOnesFileAndIsSavedAsItChanges) {
+    ProgramHome home;
+    {
+        RoadProgram first(home);
+        first.key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_EQ(testing::active_page_name(first), "New Page");
+    }  // the window is closed: the last workspace holds both pages
+    const std::filesystem::path store = home.persistence().parent_path() / "workspaces";
+    std::ifstream index_file(store / "index.json");
+    const auto index = application::Json::parse(index_file, nullptr, false);
+    ASSERT_TRUE(index.is_object());
+    const std::filesystem::path last = store / (index["active"].get<std::string>() + ".kws");
+    const std::string last_text = file_text(last);
+    application::Json imported = application::Json::parse(last_text);
+    ASSERT_EQ(imported["layout"]["pages"].size(), 2U);
+    imported["name"] = "Imported";
+    imported["layout"]["pages"].erase(0);
+    imported["layout"]["pages"][0]["name"] = "Imported Page";
+    imported["layout"]["active_page"] = 0;
+    const std::filesystem::path given = home.documents() / "Imported.kws";
+    std::filesystem::create_directories(home.documents());
+    std::ofstream(given) << imported.dump();
+
+    {
+        RoadProgram second(home, {}, testing::ServicesStart::later, {given});
+        ASSERT_TRUE(second.settle_until(
+            [&] { return Workspaces::active_name(second.app()) == "Imported"; }));
+        EXPECT_EQ(testing::pages_and_rows(second).size(), 1U);
+        EXPECT_EQ(testing::active_page_name(second), "Imported Page");
+        const std::string opened =
+            *second.app().global<WorkspacesEntity>().entity.read(second.app()).active;
+        const std::filesystem::path opened_file = store / (opened + ".kws");
+        second.let_time_pass(std::chrono::seconds(1));  // the history settles on what opened
+        second.key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_EQ(testing::active_page_name(second), "New Page");
+        second.let_time_pass(workspace_save_delay + std::chrono::milliseconds(100));
+        EXPECT_TRUE(second.settle_until([&] {
+            const auto saved = application::Json::parse(file_text(opened_file), nullptr, false);
+            return saved.is_object() && saved["layout"]["pages"].size() == 2U;
+        })) << "the change is saved before the window closes";
+        EXPECT_TRUE(file_text(last) == last_text) << "the last workspace's file was written";
+        // The new page is a step of the history.
+        second.move(QPoint(700, 60));
+        second.key(Qt::Key_Z, Qt::ControlModifier);
+        second.settle();
+        EXPECT_EQ(testing::pages_and_rows(second).size(), 1U) << "undo takes the new page back";
+    }  // the window is closed
+    EXPECT_TRUE(file_text(last) == last_text) << "the last workspace's file was written";
+}
+
+// A workspace file on the command line that does not read is told, and the last workspace is
+// not restored: closing the window leaves its file as it was, and opening it from the list of
+// workspaces brings back its pages.
+TEST(ARoadThroughTheProgram, ADamagedWorkspaceFileOnTheCommandLineLeavesTheLastOnesFile) {
+    ProgramHome home;
+    {
+        RoadProgram first(home);
+        first.key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_EQ(testing::active_page_name(first), "New Page");
+    }  // the window is closed
+    const std::filesystem::path store = home.persistence().parent_path() / "workspaces";
+    std::ifstream index_file(store / "index.json");
+    const auto index = application::Json::parse(index_file, nullptr, false);
+    ASSERT_TRUE(index.is_object());
+    const std::filesystem::path last = store / (index["active"].get<std::string>() + ".kws");
+    const std::string last_text = file_text(last);
+    const std::filesystem::path given = home.documents() / "Damaged.kws";
+    std::filesystem::create_directories(home.documents());
+    std::ofstream(given) << R"({"format":"kelvanor_workspace","version":1})";
+    {
+        RoadProgram second(home, {}, testing::ServicesStart::later, {given});
+        EXPECT_TRUE(second.settle_until([&] {
+            return std::ranges::any_of(second.drawn_texts(), [](const std::string& line) {
+                return line.starts_with("Couldn't open");
+            });
+        })) << "the file that did not read is told";
+        second.key(Qt::Key_T, Qt::ControlModifier);
+        second.key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_EQ(testing::pages_and_rows(second).size(), 3U);
+        second.let_time_pass(workspace_save_delay + std::chrono::milliseconds(100));
+        EXPECT_TRUE(file_text(last) == last_text) << "the last workspace's file was written";
+        Workspaces::open(second.app(), index["active"].get<std::string>());
+        EXPECT_TRUE(second.settle_until([&] {
+            return testing::pages_and_rows(second).size() == 2;
+        })) << "the last workspace's pages come back";
+    }  // the window is closed
 }
 
 // What the user writes in the editor: the speed in m/s times 3.6.

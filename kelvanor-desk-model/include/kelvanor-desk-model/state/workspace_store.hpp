@@ -38,6 +38,11 @@ WorkspaceStartValues open_launch_workspace_store(kui::App& app);
 // installed).
 void open_last_workspace(kui::App& app);
 
+// As open_last_workspace, for a launch that opens a workspace file in place of the last
+// workspace: the last one is not restored, so until another workspace opens nothing of this run
+// is saved as it, and its file stays as it was.
+void open_store_without_restore(kui::App& app);
+
 // Captures the open workspace and queues its save now. Once the main window has closed there is
 // nothing to capture: what it held was saved as it closed, and stays.
 void save_workspace_now(kui::App& app);

@@ -37,6 +37,11 @@ struct Workspaces {
     SharedWorkspaceDocument current{};
     std::shared_ptr<WorkspaceWriter> writer{};
     std::optional<std::filesystem::path> folder{};
+    // Whether the running program holds the open workspace's state. A launch that opens a
+    // workspace file in place of the last workspace does not restore that one: until another
+    // workspace opens, what the program holds is not its state, and a save would write that
+    // over the last workspace's file.
+    bool shown = true;
     // Shows a message in the main window; set when the window is attached.
     std::function<void(kui::App&, const std::string&)> show_message{};
 
