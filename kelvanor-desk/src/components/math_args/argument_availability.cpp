@@ -98,13 +98,8 @@ void request_availability(const kui::Entity<Availability>& availability, std::ui
         .spawn([owner, weak = availability.downgrade(), generation,
                 compute = std::move(compute)]() mutable -> kui::Task<void> {
             co_await owner->foreground().timer(availability_delay);
-            // Handed over whole and ended inside the pool's call, so that the sources it holds are
-            // let go there before the answer comes back, not here.
-            AvailabilityEntries entries =
-                co_await owner->background().compute([compute = std::move(compute)]() mutable {
-                    const AvailabilityComputation run = std::move(compute);
-                    return run();
-                });
+            // Handed over whole, so that the sources it holds are let go on the pool, not here.
+            AvailabilityEntries entries = co_await owner->background().compute(std::move(compute));
             (void)owner->update(weak, [&](Availability& state, kui::Context<Availability>& cx) {
                 state.pending = false;
                 if (state.generation != generation)
