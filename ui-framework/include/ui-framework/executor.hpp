@@ -152,6 +152,8 @@ class BackgroundExecutor {
                 } else {
                     result->emplace(work());
                 }
+                // What the work holds goes here, before its waiter resumes on the UI thread.
+                work = nullptr;
                 fg.post([h, life] {
                     if (life->alive)
                         h.resume();
