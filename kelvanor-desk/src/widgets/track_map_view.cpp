@@ -19,7 +19,7 @@
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
-#include "kelvanor-desk/widgets/track_map_channel_pieces.hpp"
+#include "kelvanor-desk/widgets/track_map_channel_runs.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_path_cache.hpp"

@@ -8,7 +8,7 @@
 
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
-#include "kelvanor-desk/widgets/track_map_channel_pieces.hpp"
+#include "kelvanor-desk/widgets/track_map_channel_runs.hpp"
 #include "kelvanor-desk/widgets/track_map_geometry.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 

@@ -24,7 +24,7 @@
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/best_sector_comparison.hpp"
-#include "kelvanor-desk/widgets/track_map_channel_pieces.hpp"
+#include "kelvanor-desk/widgets/track_map_channel_runs.hpp"
 #include "kelvanor-desk/widgets/track_map_geometry.hpp"
 #include "kelvanor-desk/widgets/track_map_viewport.hpp"
 #include "ui-framework/app.hpp"

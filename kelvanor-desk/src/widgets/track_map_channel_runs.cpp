@@ -1,4 +1,4 @@
-#include "kelvanor-desk/widgets/track_map_channel_pieces.hpp"
+#include "kelvanor-desk/widgets/track_map_channel_runs.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #pragma once
-// The pieces a lap is coloured in on a track map in the channel colour mode: stretches between
+// The coloured runs a lap is drawn in on a track map in the channel colour mode: stretches between
 // samples of the lap's channel series, each in the palette bucket of its value.
 
 #include <cstdint>
