@@ -192,13 +192,50 @@ TEST(SettingsSchemaNames, TrackMapChoicesSayWhatTheyDrawAndThePalettesListTheirO
               "Which way up a Track Map draws the track.");
 }
 
+// The aggregation is written in place, every built-in name and the library script form whole,
+// so the value's settings name no definition.
 TEST(SettingsSchemaNames, ValueSettingsLimitTheNameAndSayWhatTheAggregationTakes) {
     const Json document = root_schema_of("widget_value");
     EXPECT_EQ(document["properties"]["name"], Json({{"type", "string"}, {"maxLength", 256}}));
-    EXPECT_EQ(document["properties"]["aggregation"]["description"],
-              "A built-in aggregation, or an aggregation script from the library.");
     EXPECT_EQ(document["required"], Json({"name", "aggregation"}));
     EXPECT_EQ(document["additionalProperties"], false);
+    EXPECT_FALSE(document.contains("$defs")) << document.dump();
+    const std::string arguments =
+        "Inputs by name; omitted inputs use their declared defaults (channel inputs their default "
+        "channel for each outing). Number inputs are canonical (m/s, bar, seconds, degrees, 0-1 "
+        "fractions), whatever unit an input declares; unit \"channel\" means the aggregated "
+        "channel's canonical unit. Channel inputs bind {\"predefined\": \"brake\"} or "
+        "{\"system\": ..., \"channel\": ...}; the script reads them as sample.channels.<input> "
+        "at each sample of the aggregated channel. scripts.list reports each input's kind and "
+        "unit.";
+    const Json channel_by_name = Json::parse(R"({"anyOf": [
+        {"type": "number"},
+        {"type": "object", "required": ["predefined"], "additionalProperties": false,
+         "properties": {"predefined": {"type": "string"}}},
+        {"type": "object", "required": ["system", "channel"], "additionalProperties": false,
+         "properties": {"system": {"type": "string"}, "channel": {"type": "string"}}}]})");
+    Json expected = Json::parse(R"({"anyOf": [
+        {"type": "string",
+         "enum": ["current", "first", "last", "change", "mean", "integral", "median", "min",
+                  "max"]},
+        {"type": "object",
+         "description": "A library aggregation script (kind = \"aggregation\") from scripts.list.",
+         "required": ["script"],
+         "additionalProperties": false,
+         "properties": {
+           "script": {"type": "string", "description": "Library-relative script path."},
+           "script_revision": {"type": "string",
+                               "description": "Optional exact SHA-256 source revision."},
+           "arguments": {"type": "object"},
+           "name": {"type": "string",
+                    "description": "Published display name; ignored on input."}}}],
+      "description": "A built-in aggregation, or an aggregation script from the library."})");
+    Json& members = expected["anyOf"][1]["properties"]["arguments"];
+    members["additionalProperties"] = channel_by_name;
+    members["description"] = arguments;
+    // Keywords in the generator's published order, which JSON Schema gives no meaning.
+    const auto unordered = [](const Json& schema) { return nlohmann::json::parse(schema.dump()); };
+    EXPECT_EQ(unordered(document["properties"]["aggregation"]), unordered(expected));
 }
 
 TEST(SettingsSchemaNames, EventFiltersReferToOneRuleDefinition) {

@@ -50,20 +50,23 @@ std::vector<kit::IndexPath> chosen_rows(const DetectorScriptChoices& choices) {
 }
 
 // Each row names the script above its file name, and a search finds it by either; the file
-// name, not the shown name, tells which row is the chosen one.
-void describe_rows(const kui::Entity<kit::ComboboxState>& state,
-                   std::shared_ptr<const std::vector<ScriptChoice>> scripts, kui::App& app) {
+// name, not the shown name, tells which row is the chosen one. Answers the file names the rows
+// had before.
+FileNames describe_rows(const kui::Entity<kit::ComboboxState>& state,
+                        std::shared_ptr<const std::vector<ScriptChoice>> scripts, kui::App& app) {
     auto script_names = std::make_shared<std::vector<std::string>>();
     for (const ScriptChoice& s : *scripts)
         script_names->push_back(s.script_name);
+    FileNames held;
     app.update(state.read(app).list, [&](kit::ComboboxList& list, kit::ComboboxList::Cx&) {
-        list.delegate.further_search_texts = script_names;
+        held = std::exchange(list.delegate.further_search_texts, script_names);
         list.delegate.check_values = script_names;
         list.delegate.title_element = std::make_shared<const kit::ItemTitleRenderer>(
             [scripts](std::size_t item, kui::Window& w, kui::App& a) {
                 return (*scripts)[item].render(w, a);
             });
     });
+    return held;
 }
 
 // The person's choice of a row, told to the owner as the script of that row.
@@ -96,23 +99,27 @@ DetectorScriptCombobox make_detector_script_combobox(DetectorScriptChoices choic
         s.searchable = true;
         return s;
     });
-    describe_rows(state, scripts, app);
+    // A new list describes no rows before these.
+    (void)describe_rows(state, scripts, app);
     kui::Subscription changed = follow_choice(state, scripts, std::move(on_chosen), app);
     return {
         .state = std::move(state), .scripts = std::move(scripts), .changed = std::move(changed)};
 }
 
-std::shared_ptr<const std::vector<ScriptChoice>> renew_detector_script_combobox(
-    DetectorScriptCombobox& combobox, DetectorScriptChoices choices, DetectorScriptChosen on_chosen,
-    kui::Window& window, kui::App& app) {
+DetectorScriptRows renew_detector_script_combobox(DetectorScriptCombobox& combobox,
+                                                  DetectorScriptChoices choices,
+                                                  DetectorScriptChosen on_chosen,
+                                                  kui::Window& window, kui::App& app) {
     const std::vector<kit::IndexPath> chosen = chosen_rows(choices);
     auto scripts = std::make_shared<const std::vector<ScriptChoice>>(std::move(choices.scripts));
-    describe_rows(combobox.state, scripts, app);
+    DetectorScriptRows held;
+    held.file_names = describe_rows(combobox.state, scripts, app);
     app.update(combobox.state, [&](kit::ComboboxState& box, kit::ComboboxState::Cx& cx) {
-        box.set_items(labels_of(*scripts), chosen, window, cx);
+        held.labels = box.set_items(labels_of(*scripts), chosen, window, cx);
     });
     combobox.changed = follow_choice(combobox.state, scripts, std::move(on_chosen), app);
-    return std::exchange(combobox.scripts, std::move(scripts));
+    held.scripts = std::exchange(combobox.scripts, std::move(scripts));
+    return held;
 }
 
 kit::Combobox detector_script_combobox(kui::Entity<kit::ComboboxState> state) {

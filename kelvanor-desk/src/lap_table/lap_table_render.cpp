@@ -616,19 +616,18 @@ kui::Canvas lazy_rows(std::vector<const LapTableRow*> rows, bool divider,
                 continue;
             const RowGeometry geometry{
                 .bounds = row_bounds, .scale = scale, .sectors = shared->sector_bests.size()};
-            // Each row carries the lap's context menu (a right-click opens it).
+            // Each row carries the lap's context menu (a right-click opens it), named after the
+            // row line as every context menu is after what it wraps.
             const LapTableRow& row = *rows[i];
-            kui::AnyElement element =
-                kui::into_any(kit::ContextMenu::make(
-                                  kui::SharedString("lap-menu-" + std::to_string(row.entry.key())),
-                                  render_lap_row(row, shared, hover, geometry, w, app))
-                                  .menu([lap = row.entry.handle()](kit::PopupMenu menu,
-                                                                   kui::Window&, kui::App& a) {
-                                      return lap_context_menu(std::move(menu), lap, a);
-                                  })
-                                  .render(w, app)
-                                  .track_focus(hover->focus.at(row.entry.key()))
-                                  .w_full());
+            kui::AnyElement element = kui::into_any(
+                kit::context_menu(
+                    render_lap_row(row, shared, hover, geometry, w, app),
+                    [lap = row.entry.handle()](kit::PopupMenu menu, kui::Window&, kui::App& a) {
+                        return lap_context_menu(std::move(menu), lap, a);
+                    })
+                    .render(w, app)
+                    .track_focus(hover->focus.at(row.entry.key()))
+                    .w_full());
             element.layout_as_root({kui::AvailableSpace::definite(row_bounds.size.width),
                                     kui::AvailableSpace::definite(row_bounds.size.height)},
                                    w, app);

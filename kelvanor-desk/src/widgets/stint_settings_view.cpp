@@ -244,12 +244,12 @@ kui::AnyElement channels_section(const StintSaved& saved, std::size_t a, kui::En
 
 // One tab per axis; a "Remove axis" tile from two axes on (a stint keeps one), and "Add axis"
 // drawn disabled once the stint holds as many axes as it may.
-TabList axis_tabs(const StintSaved& saved, std::size_t selected, kui::EntityId widget,
+TabList axis_tabs(const StintSaved& saved, std::size_t selected, kui::EntityId view,
                   const WeakSettings& weak) {
     std::vector<kui::SharedString> labels;
     for (std::size_t i = 0; i < saved.axes.size(); ++i)
         labels.emplace_back(axis::axis_display_name(saved.axes[i].axis.name, i));
-    auto tabs = TabList("stint-axes-" + std::to_string(widget), std::move(labels), selected)
+    auto tabs = TabList("stint-axes-" + std::to_string(view), std::move(labels), selected)
                     .on_select([weak](std::size_t index, kui::Window&, kui::App& a) {
                         (void)a.update(weak, [index](StintSettingsView& v, auto& cx) {
                             v.select_axis(index, cx);
@@ -395,8 +395,8 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
         {.host = axis::AxisEditorHost::widget})));
     pages.push_back(settings_form::Section().child(
         channels_section(saved, selected, view, stint_, window, app)));
-    body.child(tab_list_page(axis_tabs(saved, selected, stint->id(), cx.weak_entity()),
-                             std::move(pages), window, app));
+    body.child(tab_list_page(axis_tabs(saved, selected, view, cx.weak_entity()), std::move(pages),
+                             window, app));
     return kui::into_any(std::move(body));
 }
 

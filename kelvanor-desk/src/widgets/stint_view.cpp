@@ -642,23 +642,6 @@ bool StintView::has_script_lap_value() const {
     return false;
 }
 
-std::optional<std::string> StintView::script_failure_reason(const kui::App& app) const {
-    std::optional<std::string> said;
-    for (const auto& axis : traces_)
-        for (const auto& trace : axis) {
-            if (!trace || !trace->channel())
-                continue;
-            const auto failure = library_script_failure(trace->channel(), app);
-            if (!failure)
-                return std::nullopt;  // a channel that draws leaves the graph without a word
-            if (!said)
-                said = *failure;
-            else if (said->find(*failure) == std::string::npos)
-                *said += "; " + *failure;
-        }
-    return said;
-}
-
 std::shared_ptr<StintFrame> StintView::build_frame(
     const std::vector<std::vector<desk::LapHandle>>& groups, kui::App& app) {
     auto frame = std::make_shared<StintFrame>();
@@ -686,8 +669,6 @@ std::shared_ptr<StintFrame> StintView::build_frame(
         frame->message = "No channel";
     else if (groups.empty())
         frame->message = "No laps";
-    else if (auto failed = script_failure_reason(app))
-        frame->message = std::move(failed);
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
     frame->x_axis = environment_->x_axis();
     frame->imperial = environment_->unit_system() == settings_units::UnitSet::Imperial;

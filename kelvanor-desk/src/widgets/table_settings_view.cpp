@@ -411,6 +411,10 @@ kui::AnyElement TableSettingsView::render(kui::Window& window,
             .render();
     body.child(std::move(display));
 
+    // Only the shown metric asks for its controls' states, so another metric's are made afresh
+    // from its saved form when it is shown again: its smoothness slider reads the saved value
+    // only when its state is made, and a state kept alive while hidden would show a value that
+    // an undo or the assistant has since changed.
     std::vector<settings_form::Section> detail;
     if (selection) {
         const auto& metric = saved.metrics[*selection];

@@ -401,5 +401,33 @@ TEST(DetectorScriptCombobox, TheChosenScriptIsCheckedByItsFileNameNotByItsShownN
     EXPECT_GT(marks[0]->bounds.origin.y, first->origin.y + first->line_height);
 }
 
+// Renewed rows replace the old ones in place, and what the list held comes back whole (the
+// scripts, their shown names and their file names), for the owner to free away from the
+// interface thread.
+TEST(DetectorScriptCombobox, RenewingTheRowsHandsBackEverythingTheListHeld) {
+    SettingsWindow w({});
+    const auto list = w.app.read(w.chooser->state).list;
+    const std::vector<kui::SharedString> shown = w.app.read(list).delegate.items;
+    const auto file_names = w.app.read(list).delegate.further_search_texts;
+    const auto scripts = w.chooser->scripts;
+    const std::uint64_t generation = w.app.read(list).delegate.search_generation;
+    DetectorScriptRows held;
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+        held = renew_detector_script_combobox(
+            *w.chooser, detector_script_choices({{"lap.luau", "Laps"}}, std::nullopt), nullptr,
+            window, a);
+    });
+    w.settle();
+    EXPECT_EQ(held.scripts, scripts);
+    EXPECT_EQ(held.file_names, file_names);
+    ASSERT_EQ(held.labels.size(), shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_TRUE(held.labels[i].shares_storage_with(shown[i])) << shown[i].view();
+    const auto& renewed = w.app.read(list).delegate;
+    EXPECT_EQ(renewed.items, std::vector<kui::SharedString>{"Laps"});
+    EXPECT_EQ(*renewed.further_search_texts, std::vector<std::string>{"lap.luau"});
+    EXPECT_GT(renewed.search_generation, generation);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

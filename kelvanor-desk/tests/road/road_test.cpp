@@ -762,11 +762,10 @@ std::string laps_drawn(std::size_t laps) {
 
 // A math channel shown in a value, a histogram, a table, a scatter, a stint and a track map
 // widget whose library script is saved with a syntax error: none of them goes on showing the
-// values of the script's last good version; only the stint says why over its values (the scatter
-// and the histogram draw an empty plot, the table's cells and the value show "-", the map draws no
-// coloured line), and the values come back once the script loads again.
-TEST(ARoadThroughTheProgram,
-     WidgetsOfAMathChannelWhoseScriptStopsCompilingSayWhyInsteadOfOldValues) {
+// values of the script's last good version (the scatter, the histogram and the stint draw an
+// empty graph, the table's cells and the value show "-", the map draws no coloured line), none
+// lays the script's error over its graph, and the values come back once the script loads again.
+TEST(ARoadThroughTheProgram, WidgetsOfAMathChannelWhoseScriptStopsCompilingShowNoneOfItsOldValues) {
     namespace wr = application::records::widgets;
     ProgramHome home;
     std::filesystem::create_directories(home.script_library());
@@ -898,32 +897,27 @@ TEST(ARoadThroughTheProgram,
     // Saved with a slip: the library's scan finds the error.
     save_script(home, "speed-kmh.luau", speed_in_kmh_broken);
     MathChannelRegistry::rescan(program.app());
-    // The reason's first words: a widget a third of the page wide breaks the line after them.
+    // The library's own wording of the failure, which no widget lays over its graph.
     const std::string why = "Speed km/h: compile error";
-    const auto says_why = [](const MathChannelWidget& w) {
-        return std::string_view(w.title) != "Scatter km/h" &&
-               std::string_view(w.title) != "Histogram km/h" &&
-               std::string_view(w.title) != "Laps km/h" &&
-               std::string_view(w.title) != "Map km/h" && std::string_view(w.title) != "Mean km/h";
-    };
-    const bool told = program.settle_until([&] {
+    const bool emptied = program.settle_until([&] {
         return std::all_of(std::begin(cases), std::end(cases), [&](const MathChannelWidget& w) {
-            return drawn_inside(program, card_of(w), why) == says_why(w);
+            return w.shown(program, card_of(w)) == "-";
         });
     });
     program.screenshot("6_math_channel_widgets_broken");
-    ASSERT_TRUE(told) << "each widget says why it shows no value";
-    for (const MathChannelWidget& widget : cases)
+    for (const MathChannelWidget& widget : cases) {
         EXPECT_EQ(widget.shown(program, card_of(widget)), "-")
             << widget.title << " shows none of the script's last good values";
+        EXPECT_FALSE(drawn_inside(program, card_of(widget), why)) << widget.title;
+    }
+    ASSERT_TRUE(emptied);
 
-    // Fixed and saved again, the values come back and the reason goes.
+    // Fixed and saved again, the values come back.
     save_script(home, "speed-kmh.luau", speed_in_kmh_script);
     MathChannelRegistry::rescan(program.app());
     for (const MathChannelWidget& widget : cases)
         EXPECT_TRUE(program.settle_until([&] {
-            return widget.shown(program, card_of(widget)) == before[widget.title] &&
-                   !drawn_inside(program, card_of(widget), why);
+            return widget.shown(program, card_of(widget)) == before[widget.title];
         })) << widget.title;
     program.screenshot("6_math_channel_widgets_fixed");
 }

@@ -142,6 +142,31 @@ TEST(TableSettingsView, TheMetricTabsChooseAddAndRemoveMetrics) {
     EXPECT_EQ(w.shown(), 1U) << "the new metric is shown";
 }
 
+// A metric's smoothness changed while another metric is shown (an undo, the assistant) shows
+// as saved once its tab is chosen again: its slider is made afresh from the saved value.
+TEST(TableSettingsView, AHiddenMetricsSmoothnessShowsAsSavedWhenItsTabIsChosenAgain) {
+    MetricTabsWindow w(named_metrics({"One", "Two"}));
+    const auto smoothness = [&w]() -> std::optional<double> {
+        for (const auto& node : w.test.window(w.handle).access_nodes())
+            if (node.info.role == kui::AccessRole::slider)
+                return node.info.numeric_value;
+        return std::nullopt;
+    };
+    w.choose(1);
+    ASSERT_EQ(smoothness(), 0.0);
+    w.choose(0);
+    w.app.update(*w.table, [](widgets::TableView& view, kui::Context<widgets::TableView>& cx) {
+        wr::PersistedTableWidget edited = view.saved();
+        edited.metrics[1].channel.smoothness = 0.5;
+        ASSERT_TRUE(view.apply_edit(edited, cx.app()));
+        cx.notify();
+    });
+    w.settle();
+    w.choose(1);
+    ASSERT_TRUE(smoothness());
+    EXPECT_NEAR(*smoothness(), 0.5, 1e-6);
+}
+
 // A script the library does not hold, bound to factor = 2.
 testing::SavedScriptParts scaled_script() {
     testing::SavedScriptParts script;

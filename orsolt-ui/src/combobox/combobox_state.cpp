@@ -74,20 +74,23 @@ ComboboxState ComboboxState::make(std::vector<kui::SharedString> items,
     return state;
 }
 
-void ComboboxState::set_items(std::vector<kui::SharedString> items,
-                              const std::vector<IndexPath>& chosen, kui::Window& window, Cx& cx) {
+std::vector<kui::SharedString> ComboboxState::set_items(std::vector<kui::SharedString> items,
+                                                        const std::vector<IndexPath>& chosen,
+                                                        kui::Window& window, Cx& cx) {
     std::vector<SelectedEntry> entries;
     for (const IndexPath& p : chosen)
         if (p.row < items.size())
             entries.push_back({p, items[p.row]});
+    std::vector<kui::SharedString> held;
     cx.app().update(list, [&](ComboboxList& l, ComboboxList::Cx& lcx) {
-        l.delegate.set_items(std::move(items));
+        held = l.delegate.set_items(std::move(items));
         l.delegate.selected = entries;
         l.refresh_query(window, lcx);
         lcx.notify();
     });
     selected = std::move(entries);
     cx.notify();
+    return held;
 }
 
 void ComboboxState::set_background_search(BackgroundSearch search, Cx& cx) {

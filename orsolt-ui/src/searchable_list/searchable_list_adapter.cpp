@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <coroutine>
 #include <numeric>
+#include <utility>
 
 namespace orsolt::ui {
 
@@ -139,13 +140,15 @@ void SearchableListAdapter::apply_selection_changes(
     }
 }
 
-void SearchableListAdapter::set_items(std::vector<kui::SharedString> next) {
-    items = std::move(next);
+std::vector<kui::SharedString> SearchableListAdapter::set_items(
+    std::vector<kui::SharedString> next) {
+    std::vector<kui::SharedString> held = std::exchange(items, std::move(next));
     sections_.clear();
     matches_.reset();
     // A background result still on its way numbers the old items.
     background_matches_.reset();
     ++search_generation;
+    return held;
 }
 
 void SearchableListAdapter::set_sections(std::vector<ItemSection> runs) {

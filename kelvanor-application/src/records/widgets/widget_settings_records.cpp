@@ -1,5 +1,7 @@
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 
+#include "kelvanor-application/records/script_settings/aggregation_setting_schema.hpp"
+
 namespace kelvanor::application::records::widgets {
 
 using application::field;
@@ -62,6 +64,22 @@ struct ColumnAggregations {
                     schema["items"] =
                         generator.request_subschema(AggregationSettingKind::schema_type());
                     return schema;
+                }};
+    }
+};
+
+// A value widget's aggregation, every built-in admitted: its schema is written in place, so an
+// assistant reads the whole choice where the setting is.
+struct ValueAggregation {
+    using Value = AggregationSettingKind::Value;
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
+        return AggregationSettingKind::read(value, out, context);
+    }
+    static Json write(const Value& value) { return AggregationSettingKind::write(value); }
+    static SchemaType schema_type() {
+        return {"ValueAggregation", "kelvanor_desk::widgets::ValueAggregation", true,
+                [](SchemaGenerator&) {
+                    return script_settings::aggregation_setting_json_schema(true);
                 }};
     }
 };
@@ -464,7 +482,7 @@ const RecordSpec<ValueSettings>& ValueSettings::spec() {
         {.name = "ValueSettings", .identity = "kelvanor_desk::widgets::ValueSettings"},
         // A widget label has the table name's limit.
         {field<&ValueSettings::name, TableName>("name"),
-         field<&ValueSettings::aggregation, AggregationSettingKind>(
+         field<&ValueSettings::aggregation, ValueAggregation>(
              "aggregation",
              {.description =
                   "A built-in aggregation, or an aggregation script from the library."})});

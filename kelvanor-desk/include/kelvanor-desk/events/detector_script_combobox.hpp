@@ -47,13 +47,23 @@ DetectorScriptCombobox make_detector_script_combobox(DetectorScriptChoices choic
                                                      DetectorScriptChosen on_chosen,
                                                      kui::Window& window, kui::App& app);
 
+// What a chooser held before it was renewed: the scripts, and the names and file names its list
+// showed and searched for them.
+using FileNames = std::shared_ptr<const std::vector<std::string>>;
+struct DetectorScriptRows {
+    std::shared_ptr<const std::vector<ScriptChoice>> scripts;
+    std::vector<kui::SharedString> labels;
+    FileNames file_names;
+};
+
 // New choices for the same chooser, after the library changed: its rows and its choice are
 // replaced in place, so an open list stays open with its typed search run again over the new
 // rows and the focus where it was; later choices are told to `on_chosen`. Answers the rows it
 // held, for the owner to let go of away from the interface thread.
-std::shared_ptr<const std::vector<ScriptChoice>> renew_detector_script_combobox(
-    DetectorScriptCombobox& combobox, DetectorScriptChoices choices, DetectorScriptChosen on_chosen,
-    kui::Window& window, kui::App& app);
+DetectorScriptRows renew_detector_script_combobox(DetectorScriptCombobox& combobox,
+                                                  DetectorScriptChoices choices,
+                                                  DetectorScriptChosen on_chosen,
+                                                  kui::Window& window, kui::App& app);
 
 // The field as drawn in every frame: small, the full width, "Choose event script" / "Search
 // event scripts", a 360/14 rem menu; it shows the chosen script's name or the placeholder.

@@ -247,9 +247,6 @@ class StintView {
         const telemetry::scripting::SharedScriptedAggregation& script, const StintLapRef& lap,
         kui::App& app);
     traces::ChannelTrace* trace_at(std::size_t axis, std::size_t channel);
-    // Why nothing is drawn when every chosen channel's library script fails to load (those
-    // draw nothing rather than what the file said before); none while a channel draws.
-    std::optional<std::string> script_failure_reason(const kui::App& app) const;
     // Whether a channel of an axis takes its lap value from a script.
     bool has_script_lap_value() const;
 

@@ -102,8 +102,10 @@ class ComboboxState {
     void sync_options(ComboboxOptions next, kui::Window& window, Cx& cx);
     // New choices for the same field: the rows `chosen` of `items` become the choices made, and
     // a search the person typed runs again over the new items, the open popup staying open.
-    void set_items(std::vector<kui::SharedString> items, const std::vector<IndexPath>& chosen,
-                   kui::Window& window, Cx& cx);
+    // Hands back the items the list held.
+    std::vector<kui::SharedString> set_items(std::vector<kui::SharedString> items,
+                                             const std::vector<IndexPath>& chosen,
+                                             kui::Window& window, Cx& cx);
 
     // From now on the list's searches run off the interface thread through `search`, which
     // numbers the items as they are; an owner that replaces the items gives the new search first.

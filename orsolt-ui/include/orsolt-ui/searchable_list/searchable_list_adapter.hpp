@@ -115,8 +115,9 @@ struct SearchableListAdapter : UnsectionedRows {
                                       ListConfirmCallback on_confirm, ListCancelCallback on_cancel,
                                       ListEmptyRenderer render_empty);
 
-    // Replaces the items, in one section, and forgets the last search's matches.
-    void set_items(std::vector<kui::SharedString> next);
+    // Replaces the items, in one section, and forgets the last search's matches. Hands back the
+    // items it held, for an owner that frees a long list away from the interface thread.
+    std::vector<kui::SharedString> set_items(std::vector<kui::SharedString> next);
     // Splits the items into sections, in order; counts that do not add up to the items leave
     // one section of them all.
     void set_sections(std::vector<ItemSection> runs);
