@@ -119,14 +119,17 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     EXPECT_FALSE(lt::live_link(w.app, outing)->following);
     w.settle();
     EXPECT_NE(w.node(kui::AccessRole::button, "Follow live telemetry"), nullptr);
-    const auto* disconnect = w.node(kui::AccessRole::button, "Disconnect");
-    ASSERT_NE(disconnect, nullptr);
-    w.click(*disconnect);
+    EXPECT_EQ(w.node(kui::AccessRole::button, "Disconnect"), nullptr)
+        << "the row has no Disconnect of its own: the menu has it";
+    const auto receiving =
+        outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window, w.app);
+    for (const auto& item : receiving.items())
+        if (item.text.view() == "Disconnect" && item.handler)
+            (*item.handler)(kui::ClickEvent{}, w.window, w.app);
     w.settle();
     EXPECT_EQ(lt::live_link(w.app, outing)->controller.state().kind,
               lt::LiveConnectionState::Kind::disconnected);
     EXPECT_TRUE(link_token.is_cancelled());
-    EXPECT_EQ(w.node(kui::AccessRole::button, "Disconnect"), nullptr);
     EXPECT_NE(w.node(kui::AccessRole::button, "Follow live telemetry"), nullptr)
         << "the follow button stays; only a finished or failed session rests it";
     EXPECT_EQ(outing.read(w.app).laps.size(), 1u) << "what was received stays";
@@ -139,8 +142,7 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
 }
 
 // With a track loaded, an outing whose connection uses the stream's track information finds its
-// laps with the stream's own finish point and asks for no track; one that uses the loaded track
-// follows it.
+// laps with the stream's own finish point; one that uses the loaded track follows it.
 TEST(LiveOutingPanel, AStreamTrackOutingKeepsTheStreamsFinishPointWhileATrackIsLoaded) {
     for (const bool stream_track : {true, false}) {
         SCOPED_TRACE(stream_track ? "the stream's track" : "the loaded track");
