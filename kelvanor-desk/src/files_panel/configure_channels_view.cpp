@@ -21,6 +21,7 @@
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
+#include "telemetry-lib/telemetry_files/labeled_channel_checks.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -455,34 +456,26 @@ void saved(const kui::Entity<ConfigureChannelsDialog>& dialog,
 }
 
 // The end of a close without a save: the load hears of the configured file, or why it failed,
-// within its window. A window closed meanwhile ends the load unheard, its result dropped.
+// while its window is open. A window closed meanwhile ends the load unheard, its result dropped.
 void finish_configured(
     const kui::Entity<ConfigureChannelsDialog>& dialog, const telemetry::FileHandle& file,
     std::expected<telemetry::TelemetryFile, telemetry::ConfigurationError> result,
     kui::WindowHandle window, kui::App& app) {
-    const auto shown = app.update_window(window, [&](kui::Window&, kui::App& a) {
-        std::optional<ConfigureChannelsCompletion> completion;
-        a.update(dialog, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>&) {
-            completion = take_completion(d);
-            if (completion && result)
-                remember_choices(d, a);
-        });
-        if (!completion)
-            return;
-        if (!result)
-            return (*completion)(
-                std::unexpected(fmt::format("Failed to import {}: {}",
-                                            file->display_name().value_or("data file"),
-                                            result.error().message)),
-                a);
-        (*completion)(std::make_shared<const telemetry::TelemetryFile>(std::move(*result)), a);
+    const bool window_open = app.find_window(window) != nullptr;
+    std::optional<ConfigureChannelsCompletion> completion;
+    app.update(dialog, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>&) {
+        completion = take_completion(d);
+        if (completion && window_open && result)
+            remember_choices(d, app);
     });
-    if (shown)
-        return;
-    app.update(dialog, [](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>&) {
-        (void)take_completion(d);
-    });
-    drop_in_background(std::move(result), app);
+    if (!completion || !window_open)
+        return drop_in_background(std::move(result), app);
+    if (!result)
+        return (*completion)(std::unexpected(fmt::format("Failed to import {}: {}",
+                                                         file->display_name().value_or("data file"),
+                                                         result.error().message)),
+                             app);
+    (*completion)(std::make_shared<const telemetry::TelemetryFile>(std::move(*result)), app);
 }
 
 // Closed without a save while a load waits on it: the file is loaded as the dialog shows its
@@ -639,8 +632,12 @@ kui::Entity<ConfigureChannelsDialog> open_configure_channels(
     ChannelChoices choices, std::optional<ConfigureChannelsCompletion> completion,
     kui::Window& window, kui::App& app) {
     ConfigureChannelsDialog state;
-    state.all_options = file->channels();
-    state.required_options = state.all_options;
+    // The required roles read floating-point values only: other channels are not offered there.
+    for (telemetry::RecordedChannelOption& option : telemetry::recorded_channel_options(*file)) {
+        if (option.required_role)
+            state.required_options.push_back(option.name);
+        state.all_options.push_back(std::move(option.name));
+    }
     state.choices = std::move(choices);
     state.file = std::move(file);
     if (outing)

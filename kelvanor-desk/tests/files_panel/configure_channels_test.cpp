@@ -16,6 +16,7 @@
 #include "kelvanor-desk-model/state/labeled_channel_history.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "kelvanor-desk/files_panel/configure_channels_frame.hpp"
+#include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -509,6 +510,38 @@ TEST(ConfigureChannels, TheTimeUnitSelectIsAsWideAsTheUnitSelects) {
         d.w.app.read(d.state().channel_selects.at(LabeledChannel::Throttle)).bounds.size.width;
     EXPECT_NEAR(time, unit, 0.5F);
     EXPECT_LT(time, channel);
+}
+
+// The rows of the required channels offer the recorded channels of floating-point values only,
+// those the required roles can read; the optional rows offer every recorded channel. The file's
+// own channel of a required role it leaves unchosen is an empty stand-in, offered nowhere.
+TEST(ConfigureChannels, TheRequiredRowsOfferOnlyChannelsTheRequiredRolesCanRead) {
+    testing::PanelWindow w;
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
+    builder.drive(60, 60).constant_channel("gear", 3.0);
+    telemetry::TelemetryFileState state = builder.build()->state_copy();
+    for (telemetry::TelemetryChannel& channel : state.channels_for_change())
+        if (channel.name.name == "gear")
+            channel.values =
+                telemetry::ChannelValues::ints(std::vector<std::int64_t>(channel.values.size(), 3));
+    const telemetry::ChannelName own_speed =
+        *state.mandatory_channel_names.get(LabeledChannel::Speed);
+    state.labeled_assignments[LabeledChannel::Speed] = telemetry::LabeledChannelAssignment::none();
+    auto file = std::make_shared<const telemetry::TelemetryFile>(
+        telemetry::TelemetryFile::from_state(std::move(state)));
+    const auto dialog =
+        open_configure_channels(file, std::nullopt, false, std::nullopt, w.window, w.app);
+    w.settle();
+    const auto has = [](const std::vector<telemetry::ChannelName>& options,
+                        const std::string& name) {
+        return std::ranges::any_of(options, [&](const auto& o) { return o.name == name; });
+    };
+    const ConfigureChannelsDialog& d = w.app.read(dialog);
+    EXPECT_TRUE(has(d.all_options, "gear"));
+    EXPECT_FALSE(has(d.required_options, "gear")) << "integers play no required role";
+    EXPECT_TRUE(has(d.required_options, "heading"));
+    EXPECT_FALSE(has(d.all_options, own_speed.name));
+    EXPECT_FALSE(has(d.required_options, own_speed.name));
 }
 
 // A dialog opened on top while a save runs makes the save's result vanish: the other dialog
