@@ -254,6 +254,7 @@ bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
             state.telemetry = std::make_shared<const telemetry::TelemetryFile>(
                 telemetry::TelemetryFile::from_storage(live->storage()));
             replaced_file = state.telemetry;
+            state.live->track_looked_at = 0;  // another file: its samples are looked at anew
         }
         if (changed)
             cx.notify();
