@@ -256,7 +256,7 @@ kui::Div live_follow_control(kui::EntityId id, bool outing_enabled,
         app, look.highlighted ? kit::theme_entry::primary : kit::theme_entry::support);
 }
 
-// Above the laps of a live outing: how its connection is (why it failed in its tooltip) and whether
+// Below a live outing's header: how its connection is (why it failed in its tooltip) and whether
 // it follows its newest lap.
 kui::AnyElement live_connection_row(const kui::Entity<LoadedOuting>& outing,
                                     const live_telemetry::LiveOutingLink& link, kui::App& app) {
@@ -294,8 +294,6 @@ kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const Lo
         content.h(kui::px(0));
         return kui::into_any(std::move(content));
     }
-    if (state.live)
-        content.child(live_connection_row(outing, *state.live, app));
     content.child(render_lap_table(outing_lap_table(outing, panel, app), window, app));
     if (!animating)
         return kui::into_any(std::move(content));
@@ -370,6 +368,9 @@ kui::AnyElement render_outing_row(const kui::Entity<LoadedOuting>& outing, const
             });
         });
     row.child(outing_header(outing, state, panel_entity, window, app));
+    // A live outing's status and follow button stay beside its header, folded laps or not.
+    if (state.live)
+        row.child(live_connection_row(outing, *state.live, app));
     row.child(outing_content(outing, state, panel, window, app));
     return kui::into_any(std::move(row));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // One loaded outing drawn as a row of the files panel: a header with the enable check box, the
-// outing's name, its lap count, its colour and the accordion toggle, and below it, while
-// expanded, the outing's lap table.
+// outing's name, its lap count, its colour and the accordion toggle, for a live outing its
+// connection's status and follow button, and below them, while expanded, the outing's lap table.
 
 #include <chrono>
 

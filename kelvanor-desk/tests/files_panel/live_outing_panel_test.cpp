@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "files_panel/outing_menu.hpp"
+#include "files_panel/outing_row.hpp"
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
@@ -89,6 +90,17 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Car 7"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Live"), texts.end());
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_live_outing.png"));
+    // Folded away, the laps go; the connection's status and the follow button stay.
+    toggle_outing_expanded(w.app, outing);
+    w.test_app.advance_clock(std::chrono::milliseconds(200));
+    w.settle();
+    EXPECT_EQ(w.lap_row(laps[0].id()), nullptr);
+    const auto folded = w.texts();
+    EXPECT_NE(std::find(folded.begin(), folded.end(), "Live"), folded.end());
+    EXPECT_NE(w.node(kui::AccessRole::button, "Pause live following (driving cursor)"), nullptr);
+    toggle_outing_expanded(w.app, outing);
+    w.test_app.advance_clock(std::chrono::milliseconds(200));
+    w.settle();
 
     // The device's channels are offered wherever channels are chosen, as a loaded file's are.
     const auto device_channels = outing_channel_items(*outing.read(w.app).telemetry);
