@@ -647,6 +647,12 @@ TEST(FilesPanel, TheOutingHeaderOpensItsMenuByItsButtonAndMarksACloudOuting) {
     EXPECT_FALSE(contains(w.texts(), "Configure Channels"));
     const auto* button = w.node(kui::AccessRole::button, "Outing actions");
     ASSERT_NE(button, nullptr);
+    w.test_app.simulate_mouse_move(w.handle, button->bounds.center());
+    w.test_app.advance_clock(std::chrono::milliseconds(600));
+    w.settle();
+    EXPECT_FALSE(contains(w.texts(), "Outing actions")) << "the button shows no tooltip";
+    button = w.node(kui::AccessRole::button, "Outing actions");
+    ASSERT_NE(button, nullptr);
     w.click(*button);
     w.settle();
     const auto texts = w.texts();
