@@ -21,6 +21,7 @@
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
+#include "telemetry-lib/telemetry_files/labeled_channel_checks.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -169,7 +170,6 @@ void build_selects(ConfigureChannelsDialog& dialog, kui::Window& window, kui::Ap
 }
 
 void edited(ConfigureChannelsDialog& dialog, kui::Context<ConfigureChannelsDialog>& cx) {
-    ++dialog.edit_generation;
     dialog.configured_file.reset();
     dialog.error.reset();
     cx.notify();
@@ -270,23 +270,31 @@ void listen_to_selects(ConfigureChannelsDialog& dialog, kui::Window& window, Dia
             window, cx);
 }
 
-// A row: its label, the select, and the unit select beside it when there is one.
-kui::Div labelled_row(const char* label, kui::AnyElement select,
-                      std::optional<kui::AnyElement> unit, const ChannelMappingColumns& columns) {
+kui::Div row_with_label(const char* label, const ChannelMappingColumns& columns) {
     auto row = kui::div();
     row.flex().flex_row().items_center().gap(kui::rems(row_gap_rems)).w_full();
     auto text = kui::div();
     design::apply_type_spec(std::move(text), design::TypeRole::L2);
     text.w(kui::px(columns.label)).flex_none().child(kui::text(label));
     row.child(std::move(text));
+    return row;
+}
+
+kui::Div unit_cell(kui::AnyElement unit, const ChannelMappingColumns& columns) {
+    auto cell = kui::div();
+    cell.w(kui::px(columns.unit)).flex_none().child(std::move(unit));
+    return cell;
+}
+
+// A row: its label, the select, and the unit select beside it when there is one.
+kui::Div labelled_row(const char* label, kui::AnyElement select,
+                      std::optional<kui::AnyElement> unit, const ChannelMappingColumns& columns) {
+    auto row = row_with_label(label, columns);
     auto field = kui::div();
     field.flex_grow().min_w(kui::px(columns.channel)).child(std::move(select));
     row.child(std::move(field));
-    if (unit) {
-        auto cell = kui::div();
-        cell.w(kui::px(columns.unit)).flex_none().child(std::move(*unit));
-        row.child(std::move(cell));
-    }
+    if (unit)
+        row.child(unit_cell(std::move(*unit), columns));
     return row;
 }
 
@@ -300,13 +308,24 @@ kui::Div group(const char* title) {
     return g;
 }
 
-void finish_with(ConfigureChannelsDialog& dialog,
-                 std::expected<telemetry::FileHandle, std::string> result, kui::App& app) {
+// The opener's completion, taken out of the cell the kit's close shares: it runs at most once.
+std::optional<ConfigureChannelsCompletion> take_completion(ConfigureChannelsDialog& dialog) {
     if (!dialog.completion || !*dialog.completion)
+        return std::nullopt;
+    auto completion = std::move(*dialog.completion);
+    dialog.completion->reset();
+    return completion;
+}
+
+// The opener hears of the saved file once the update that saved or closed the dialog has ended,
+// so it runs with the dialog free to be read or changed.
+void finish_saved(ConfigureChannelsDialog& dialog, kui::App& app) {
+    auto completion = take_completion(dialog);
+    if (!completion)
         return;
-    auto completion = std::move(**dialog.completion);
-    dialog.completion->reset();  // the completion runs at most once
-    completion(std::move(result), app);
+    app.defer([completion = std::move(*completion), file = *dialog.configured_file](kui::App& a) {
+        completion(file, a);
+    });
 }
 
 void close_dialog(kui::WindowHandle handle, kui::App& app) {
@@ -394,7 +413,8 @@ bool outing_unchanged(const kui::WeakEntity<LoadedOuting>& weak, const telemetry
            (!state.live || state.live->controller.reception_stopped());
 }
 
-void saved(const kui::Entity<ConfigureChannelsDialog>& dialog, std::uint64_t generation,
+void saved(const kui::Entity<ConfigureChannelsDialog>& dialog,
+           const telemetry::Configuration& configuration,
            std::expected<telemetry::TelemetryFile, telemetry::ConfigurationError> result,
            kui::WindowHandle window, const RootStack& stack, kui::App& app) {
     bool close = false;
@@ -404,7 +424,8 @@ void saved(const kui::Entity<ConfigureChannelsDialog>& dialog, std::uint64_t gen
         cx.notify();
         if (!same_stack)
             return;  // another dialog came or went meanwhile: the result is dropped unseen
-        if (d.edit_generation != generation) {
+        // Choices edited back to the saved ones, or a choice made again, still match.
+        if (d.choices.configuration() != configuration) {
             d.error = configure_channels_changed_message;
             return;
         }
@@ -430,20 +451,44 @@ void saved(const kui::Entity<ConfigureChannelsDialog>& dialog, std::uint64_t gen
     // Closed before the opener hears of the file, so a dialog it opens next stays open.
     close_dialog(window, app);
     app.update(dialog, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>&) {
-        finish_with(d, *d.configured_file, app);
+        finish_saved(d, app);
     });
+}
+
+// The end of a close without a save: the load hears of the configured file, or why it failed,
+// while its window is open. A window closed meanwhile ends the load unheard, its result dropped.
+void finish_configured(
+    const kui::Entity<ConfigureChannelsDialog>& dialog, const telemetry::FileHandle& file,
+    std::expected<telemetry::TelemetryFile, telemetry::ConfigurationError> result,
+    kui::WindowHandle window, kui::App& app) {
+    const bool window_open = app.find_window(window) != nullptr;
+    std::optional<ConfigureChannelsCompletion> completion;
+    app.update(dialog, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>&) {
+        completion = take_completion(d);
+        if (completion && window_open && result)
+            remember_choices(d, app);
+    });
+    if (!completion || !window_open)
+        return drop_in_background(std::move(result), app);
+    if (!result)
+        return (*completion)(std::unexpected(fmt::format("Failed to import {}: {}",
+                                                         file->display_name().value_or("data file"),
+                                                         result.error().message)),
+                             app);
+    (*completion)(std::make_shared<const telemetry::TelemetryFile>(std::move(*result)), app);
 }
 
 // Closed without a save while a load waits on it: the file is loaded as the dialog shows its
 // choices, configured off the UI thread; choices that do not configure it fail the load with
 // the file's name and the reason.
-void finish_closed(const kui::Entity<ConfigureChannelsDialog>& dialog, kui::App& app) {
+void finish_closed(const kui::Entity<ConfigureChannelsDialog>& dialog, kui::WindowHandle window,
+                   kui::App& app) {
     telemetry::Configuration configuration;
     telemetry::FileHandle file;
     bool waiting = false;
     app.update(dialog, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>&) {
         if (d.configured_file) {
-            finish_with(d, *d.configured_file, app);
+            finish_saved(d, app);
             return;
         }
         waiting = d.completion && *d.completion;
@@ -454,26 +499,12 @@ void finish_closed(const kui::Entity<ConfigureChannelsDialog>& dialog, kui::App&
         return;
     // The closed dialog is held until the load hears of the file: the opener may keep no handle
     // of its own. It is handed on, never let go off the UI thread.
-    app.background().run([dialog, configuration, file, &app]() mutable {
+    app.background().run([dialog, configuration, file, window, &app]() mutable {
         auto result = std::make_shared<
             std::expected<telemetry::TelemetryFile, telemetry::ConfigurationError>>(
             telemetry::apply_configuration(configuration, *file));
-        app.foreground().post([dialog = std::move(dialog), file, result, &app] {
-            app.update(dialog, [&](ConfigureChannelsDialog& d,
-                                   kui::Context<ConfigureChannelsDialog>&) {
-                if (!*result) {
-                    finish_with(
-                        d,
-                        std::unexpected(fmt::format("Failed to import {}: {}",
-                                                    file->display_name().value_or("data file"),
-                                                    result->error().message)),
-                        app);
-                    return;
-                }
-                remember_choices(d, app);
-                finish_with(
-                    d, std::make_shared<const telemetry::TelemetryFile>(std::move(**result)), app);
-            });
+        app.foreground().post([dialog = std::move(dialog), file, result, window, &app] {
+            finish_configured(dialog, file, std::move(*result), window, app);
         });
     });
 }
@@ -504,13 +535,14 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
     }
     if (choices.requires_source_units && time_select) {
         auto time = group("Time");
-        time.child(labelled_row(
-            "Source unit",
-            kit::SelectElement{.state = *time_select,
-                               .id = "configure-time-unit",
-                               .placeholder = kui::SharedString(source_unit_placeholder)}
-                .render(window, app),
-            std::nullopt, *columns));
+        // The time column's unit is chosen as the channels' units are, in a select as wide.
+        time.child(row_with_label("Source unit", *columns)
+                       .child(unit_cell(kit::SelectElement{.state = *time_select,
+                                                           .id = "configure-time-unit",
+                                                           .placeholder = kui::SharedString(
+                                                               source_unit_placeholder)}
+                                            .render(window, app),
+                                        *columns)));
         page.child(std::move(time));
     }
     auto required = group("Required channels");
@@ -557,8 +589,10 @@ DialogForm dialog_form(const kui::Entity<ConfigureChannelsDialog>& dialog) {
         return false;  // the dialog closes when the save has finished
     });
     // Closed by the user: a load waiting on it goes on with the choices shown.
-    form.buttons.close = std::make_shared<const DialogCloseCallback>(
-        [dialog](kui::Window&, kui::App& app) { finish_closed(dialog, app); });
+    form.buttons.close =
+        std::make_shared<const DialogCloseCallback>([dialog](kui::Window& window, kui::App& app) {
+            finish_closed(dialog, window.handle(), app);
+        });
     return form;
 }
 
@@ -578,7 +612,7 @@ ConfigureChannelsFrame dialog_frame(const kui::Entity<ConfigureChannelsDialog>& 
                                      }},
             .on_close = [dialog](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                 kit::close_top_dialog(w, a);
-                finish_closed(dialog, a);
+                finish_closed(dialog, w.handle(), a);
             }};
 }
 
@@ -598,8 +632,12 @@ kui::Entity<ConfigureChannelsDialog> open_configure_channels(
     ChannelChoices choices, std::optional<ConfigureChannelsCompletion> completion,
     kui::Window& window, kui::App& app) {
     ConfigureChannelsDialog state;
-    state.all_options = file->channels();
-    state.required_options = state.all_options;
+    // The required roles read floating-point values only: other channels are not offered there.
+    for (telemetry::RecordedChannelOption& option : telemetry::recorded_channel_options(*file)) {
+        if (option.required_role)
+            state.required_options.push_back(option.name);
+        state.all_options.push_back(std::move(option.name));
+    }
     state.choices = std::move(choices);
     state.file = std::move(file);
     if (outing)
@@ -634,7 +672,6 @@ void save_channel_configuration(const kui::Entity<ConfigureChannelsDialog>& dial
                                 kui::Window& window, kui::App& app) {
     telemetry::Configuration configuration;
     telemetry::FileHandle file;
-    std::uint64_t generation = 0;
     bool start = false;
     app.update(dialog, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>& cx) {
         if (d.saving || !d.choices.complete())
@@ -644,23 +681,21 @@ void save_channel_configuration(const kui::Entity<ConfigureChannelsDialog>& dial
         d.error.reset();
         configuration = d.choices.configuration();
         file = d.file;
-        generation = d.edit_generation;
         cx.notify();
     });
     if (!start)
         return;
     const kui::WindowHandle handle = window.handle();
     const RootStack stack = stack_of(kit::Root::read(window, app));
-    app.background().run(
-        [dialog = dialog.downgrade(), configuration, file, generation, handle, stack, &app] {
-            auto result = std::make_shared<
-                std::expected<telemetry::TelemetryFile, telemetry::ConfigurationError>>(
-                telemetry::apply_configuration(configuration, *file));
-            app.foreground().post([dialog, generation, result, handle, stack, &app] {
-                if (auto strong = dialog.upgrade())
-                    saved(*strong, generation, std::move(*result), handle, stack, app);
-            });
+    app.background().run([dialog = dialog.downgrade(), configuration, file, handle, stack, &app] {
+        auto result = std::make_shared<
+            std::expected<telemetry::TelemetryFile, telemetry::ConfigurationError>>(
+            telemetry::apply_configuration(configuration, *file));
+        app.foreground().post([dialog, configuration, result, handle, stack, &app] {
+            if (auto strong = dialog.upgrade())
+                saved(*strong, configuration, std::move(*result), handle, stack, app);
         });
+    });
     app.refresh_windows();
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 
+#include "files_panel/outing_row.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/selection_catalog_check.hpp"
@@ -257,7 +258,13 @@ void set_outing_enabled(kui::App& app, const kui::Entity<LoadedOuting>& outing, 
         state.enabled = enabled;
         ++state.enabled_revision;
         state.enabled_changed_until = cx.app().clock().now() + enabled_change_settles;
-        state.expanded = enabled;
+        // The lap table opens with the outing taking part and folds away with it leaving, as the
+        // accordion does it.
+        if (state.expanded != enabled) {
+            state.expanded = enabled;
+            ++state.animation_key;
+            state.animation_deadline = cx.app().clock().now() + outing_toggle_duration;
+        }
         cx.notify();
     });
     if (!changed)

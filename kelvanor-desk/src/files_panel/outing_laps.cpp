@@ -16,11 +16,11 @@ namespace kelvanor::desk {
 
 namespace {
 
-std::string outing_name(const telemetry::TelemetryFile& file, const std::filesystem::path& path) {
+// The readers already name a file after its path where they mean to: a file they left without a
+// name (one whose name is no valid text, say) is "No Name", not its path's.
+std::string outing_name(const telemetry::TelemetryFile& file) {
     if (auto name = file.display_name(); name && !name->empty())
         return *name;
-    if (!path.empty())
-        return path.filename().string();
     return "No Name";
 }
 
@@ -93,7 +93,7 @@ kui::Entity<LoadedOuting> create_outing_entry(kui::App& app, telemetry::FileHand
                                               std::filesystem::path path,
                                               std::optional<application::Uuid> source) {
     LoadedOuting state;
-    state.name = outing_name(*file, path);
+    state.name = outing_name(*file);
     state.path = std::move(path);
     state.source = source ? *source : application::Uuid::random_v4();
     state.telemetry = std::move(file);

@@ -295,9 +295,12 @@ orsolt::ui::PopupMenu extend_entry(orsolt::ui::PopupMenu menu,
         outing_menu_extend,
         [weak, candidates](orsolt::ui::PopupMenu sub, kui::Window&, kui::App& a) {
             for (const auto& candidate : candidates) {
-                const std::string& name = a.read(candidate).name;
+                // Candidates go by their files' own names; a file without one is "-".
+                const auto& file = a.read(candidate).telemetry;
+                auto name = file ? file->display_name() : std::nullopt;
                 sub = std::move(sub).item(
-                    kui::SharedString(name.empty() ? std::string("-") : name), false, false,
+                    kui::SharedString(name && !name->empty() ? std::move(*name) : std::string("-")),
+                    false, false,
                     [weak, other = candidate.downgrade()](const kui::ClickEvent&, kui::Window& w,
                                                           kui::App& app) {
                         auto strong = weak.upgrade();

@@ -13,14 +13,12 @@
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/page/animation_steps.hpp"
-#include "kelvanor-desk/root/error_notification.hpp"
 #include "orsolt-ui/animation/transition.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
-#include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/styled/hover_styles.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -147,13 +145,12 @@ kit::Icon cloud_mark(const kit::Theme& theme) {
         .with_color(theme.colors.values[kit::theme_entry::primary]);
 }
 
-// The ellipsis button that opens the outing's menu, as a right-click on the header does.
+// The ellipsis button that opens the outing's menu.
 kui::AnyElement menu_button(const kui::Entity<LoadedOuting>& outing,
                             kui::WeakEntity<FilesPanel> panel, kui::Window& window, kui::App& app) {
     // Each outing's button keeps its own open state: the panel draws every outing's header.
-    auto button = kit::Button("outing-actions", outing)
+    auto button = kit::Button("dropdown", outing)
                       .icon(IconName::path(IconName::figma_ellipsis))
-                      .tooltip("Outing actions")
                       .accessible_label("Outing actions")
                       .variant({design::ButtonKind::transparent_icon, {}})
                       .style(kui::StyleRefinement()
@@ -239,18 +236,6 @@ bool shows_optimal_row(const LoadedOuting& state, const kui::App& app) {
     return state.laps.size() >= 2 && state.optimal && app.read(*state.optimal).lap.has_value();
 }
 
-// In place of laps, for an outing recorded far from the current track.
-kui::AnyElement far_from_track_note(kui::App& app) {
-    const kit::Theme& theme = kit::Theme::global(app);
-    auto note = kui::div();
-    design::apply_type_spec(std::move(note), design::TypeRole::T2);
-    note.px(kui::rems(8.f / 14))
-        .py(kui::rems(4.f / 14))
-        .text_color(theme.colors.values[kit::theme_entry::muted_text])
-        .child(kui::text(far_from_track_text));
-    return kui::into_any(std::move(note));
-}
-
 // The play/pause button of a live outing: whether the coordinator follows it (none counts as
 // not following) and whether that following drives the cursor.
 kui::Div live_follow_control(kui::EntityId id, bool outing_enabled,
@@ -271,8 +256,8 @@ kui::Div live_follow_control(kui::EntityId id, bool outing_enabled,
         app, look.highlighted ? kit::theme_entry::primary : kit::theme_entry::support);
 }
 
-// Above the laps of a live outing: how its connection is (why it failed in its tooltip), whether it
-// follows its newest lap, and the button that detaches it while it still receives.
+// Below a live outing's header: how its connection is (why it failed in its tooltip) and whether
+// it follows its newest lap.
 kui::AnyElement live_connection_row(const kui::Entity<LoadedOuting>& outing,
                                     const live_telemetry::LiveOutingLink& link, kui::App& app) {
     const kit::Theme& theme = kit::Theme::global(app);
@@ -293,18 +278,7 @@ kui::AnyElement live_connection_row(const kui::Entity<LoadedOuting>& outing,
         .px(kui::rems(8.f / 14))
         .py(kui::rems(4.f / 14))
         .child(std::move(note));
-    const kui::EntityId id = outing.id();
-    row.child(live_follow_control(id, outing.read(app).enabled, link, app));
-    if (link.controller.reception_stopped())
-        return kui::into_any(std::move(row));
-    row.child(controls::text_button(
-        kui::ElementId("live-disconnect", id), "Disconnect", {},
-        [id](kui::Window& w, kui::App& a) {
-            // Refused while the outing cannot hand its session over (an update on its way).
-            if (!live_telemetry::disconnect_live_connection(a, id))
-                root::show_error_notification(w, a, live_disconnect_refused_text);
-        },
-        app));
+    row.child(live_follow_control(outing.id(), outing.read(app).enabled, link, app));
     return kui::into_any(std::move(row));
 }
 
@@ -320,10 +294,6 @@ kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const Lo
         content.h(kui::px(0));
         return kui::into_any(std::move(content));
     }
-    if (state.far_from_track)
-        content.child(far_from_track_note(app));
-    if (state.live)
-        content.child(live_connection_row(outing, *state.live, app));
     content.child(render_lap_table(outing_lap_table(outing, panel, app), window, app));
     if (!animating)
         return kui::into_any(std::move(content));
@@ -397,15 +367,10 @@ kui::AnyElement render_outing_row(const kui::Entity<LoadedOuting>& outing, const
                 }
             });
         });
-    row.child(
-        orsolt::ui::ContextMenu::make(
-            kui::SharedString("outing-menu-" + std::to_string(id)),
-            kui::into_any(outing_header(outing, state, panel_entity, window, app)))
-            .menu([outing, panel_entity](orsolt::ui::PopupMenu menu, kui::Window& w, kui::App& a) {
-                return outing_menu(std::move(menu), outing, panel_entity, w, a);
-            })
-            .render(window, app)
-            .w_full());
+    row.child(outing_header(outing, state, panel_entity, window, app));
+    // A live outing's status and follow button stay beside its header, folded laps or not.
+    if (state.live)
+        row.child(live_connection_row(outing, *state.live, app));
     row.child(outing_content(outing, state, panel, window, app));
     return kui::into_any(std::move(row));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // One loaded outing drawn as a row of the files panel: a header with the enable check box, the
-// outing's name, its lap count, its colour and the accordion toggle, and below it, while
-// expanded, the outing's lap table (with a note when it was recorded far from the current track).
+// outing's name, its lap count, its colour and the accordion toggle, for a live outing its
+// connection's status and follow button, and below them, while expanded, the outing's lap table.
 
 #include <chrono>
 
@@ -11,9 +11,6 @@
 namespace kelvanor::desk {
 
 inline constexpr const char* outing_no_name = "No Name";
-// Shown in place of the laps of an outing recorded far from the current track.
-inline constexpr const char* far_from_track_text =
-    "Recorded far from the current track: no laps on it.";
 // The expand and collapse animation.
 inline constexpr auto outing_toggle_duration = std::chrono::milliseconds(150);
 

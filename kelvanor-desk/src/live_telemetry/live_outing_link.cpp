@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk-model/lap_data/lap_rules.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
@@ -225,6 +226,7 @@ bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
         return false;
     const auto track = followed_track(app, *link);
     std::optional<LiveCatchUpJob> catch_up;
+    telemetry::FileHandle replaced_file;
     const bool news = app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
         if (!state.live)
             return false;
@@ -248,13 +250,19 @@ bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
         }
         // The first link's outing replaces the empty file; the views read it as it grows.
         if (const auto& live = controller.outing();
-            live && !(state.telemetry && state.telemetry->storage() == live->storage()))
+            live && !(state.telemetry && state.telemetry->storage() == live->storage())) {
             state.telemetry = std::make_shared<const telemetry::TelemetryFile>(
                 telemetry::TelemetryFile::from_storage(live->storage()));
+            replaced_file = state.telemetry;
+            state.live->track_looked_at = 0;  // another file: its samples are looked at anew
+        }
         if (changed)
             cx.notify();
         return changed;
     });
+    // The device's own channels join the lists of channels the views offer, as a loaded file's do.
+    if (replaced_file)
+        offer_outing_channels(*replaced_file, app);
     start_live_catch_up(app, outing, std::move(catch_up));
     return news;
 }
@@ -299,9 +307,6 @@ bool end_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
 
 namespace {
 
-// A stream without a position by then is taken to have none: it is never far from a track.
-constexpr std::uint64_t track_check_sample_limit = 600;
-
 // The window of the workspace, else the only window there is (never the video's own one).
 std::optional<kui::WindowHandle> main_window(const kui::App& app) {
     const auto windows = app.windows();
@@ -313,31 +318,42 @@ std::optional<kui::WindowHandle> main_window(const kui::App& app) {
     return std::nullopt;
 }
 
+// The stream's first position, looked for in the samples that came since the last look only:
+// a stream without positions is looked at again at every update, but never read twice.
+std::optional<telemetry::Point> first_new_position(const telemetry::TelemetryFile& file,
+                                                   std::uint64_t& looked_at) {
+    const std::uint64_t count = file.sample_count();
+    for (; looked_at < count; ++looked_at)
+        if (auto position = file.position_at_sample(looked_at))
+            return position;
+    return std::nullopt;
+}
+
 }  // namespace
 
 void offer_live_track_choice(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
     const LoadedOuting& state = outing.read(app);
-    if (!state.live || state.live->track_checked || state.live->stream_track || !state.telemetry)
+    if (!state.live || state.live->track_checked || !state.telemetry)
         return;
-    const telemetry::TrackHandle track = state.live->controller.track();
-    const auto position = root::first_position(*state.telemetry);
-    // Without a track the first samples ask for one; with one, the first position is compared.
     // The receiver writes the file meanwhile: a sample it holds the lock over counts as not yet
     // there, and a later batch asks again.
-    const auto has_sample = [&](std::uint64_t index) {
-        return state.telemetry->try_sample_at(static_cast<double>(index)).has_value();
-    };
-    if (!track && !has_sample(0))
+    if (!state.telemetry->try_sample_at(0.0).has_value())
         return;
-    if (track && !position && !has_sample(track_check_sample_limit - 1))
-        return;
+    // The outing is compared with the track the program shows, whichever track its laps follow.
+    const telemetry::TrackHandle track = current_track_handle(app);
+    std::optional<telemetry::Point> position;
+    if (track) {
+        app.update(outing, [&](LoadedOuting& looked, kui::Context<LoadedOuting>&) {
+            position = first_new_position(*looked.telemetry, looked.live->track_looked_at);
+        });
+        if (!position)
+            return;  // looked at again when more samples come
+    }
     app.update(outing, [](LoadedOuting& checked, kui::Context<LoadedOuting>&) {
         checked.live->track_checked = true;
     });
     std::optional<double> distance_m;
     if (track) {
-        if (!position)
-            return;
         distance_m = telemetry::haversine_distance(*position, track->finish_point());
         if (*distance_m <= root::track_match_max_distance_m)
             return;

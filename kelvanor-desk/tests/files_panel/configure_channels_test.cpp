@@ -16,6 +16,7 @@
 #include "kelvanor-desk-model/state/labeled_channel_history.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "kelvanor-desk/files_panel/configure_channels_frame.hpp"
+#include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -47,6 +48,8 @@ struct DialogWindow {
     QWindow* qwindow = nullptr;
     telemetry::FileHandle file;
     std::optional<std::expected<telemetry::FileHandle, std::string>> completed;
+    // What the opener does once it has heard the outcome.
+    std::function<void(kui::App&)> after_completion;
     std::optional<kui::Entity<LoadedOuting>> outing;
     kui::Entity<ConfigureChannelsDialog> dialog;
 
@@ -69,8 +72,10 @@ struct DialogWindow {
             outing = w.add(file, "drive");
         auto opened = open_configure_channels(
             file, outing, !as_outing,
-            [this](std::expected<telemetry::FileHandle, std::string> r, kui::App&) {
+            [this](std::expected<telemetry::FileHandle, std::string> r, kui::App& app) {
                 completed = r;
+                if (after_completion)
+                    after_completion(app);
             },
             w.window, w.app);
         w.settle();
@@ -443,6 +448,100 @@ TEST(ConfigureChannels, ChoiceRulesForUnitsAndSharedChannels) {
     choices.select_source_unit(LabeledChannel::LateralG, telemetry::AccelerationUnit::GForce);
     choices.select_time_unit(std::nullopt);
     EXPECT_FALSE(choices.complete());
+}
+
+// A save is refused only when the choices differ from those it saved: a choice changed and changed
+// back while it runs leaves it to close the dialog. The load hears of the file once the dialog's
+// update has ended, free to read the dialog again.
+TEST(ConfigureChannels, AChoiceChangedBackDuringASaveKeepsTheSave) {
+    DialogWindow d;
+    d.choose_every_channel();
+    const auto confirm = [&](LabeledChannel channel, const char* text) {
+        d.w.app.update(d.state().channel_selects.at(channel),
+                       [&](orsolt::ui::SelectState&, kui::Context<orsolt::ui::SelectState>& cx) {
+                           cx.emit(orsolt::ui::SelectEvent{{kui::SharedString(text)}});
+                       });
+    };
+    std::optional<bool> saved_seen;
+    d.after_completion = [&](kui::App& app) {
+        app.update(d.dialog,
+                   [&](ConfigureChannelsDialog& dialog, kui::Context<ConfigureChannelsDialog>&) {
+                       saved_seen = dialog.configured_file.has_value();
+                   });
+    };
+    save_channel_configuration(d.dialog, d.w.window, d.w.app);
+    ASSERT_TRUE(d.state().saving);
+    confirm(LabeledChannel::Throttle, "Lat");
+    ASSERT_EQ(d.state().choices.assignments.at(LabeledChannel::Throttle).channel_name()->name,
+              "Lat");
+    confirm(LabeledChannel::Throttle, "Pedal");
+    ASSERT_TRUE(d.state().saving) << "the save is still running";
+    for (int i = 0; i < 200 && d.state().saving; ++i)
+        d.w.settle();
+    EXPECT_FALSE(d.state().error.has_value()) << *d.state().error;
+    ASSERT_TRUE(d.completed.has_value());
+    EXPECT_TRUE(d.completed->has_value());
+    EXPECT_EQ(saved_seen, true);
+    EXPECT_EQ(d.w.dialog_count(), 0u);
+}
+
+// A load whose window closed while the dialog's choices were applied hears nothing.
+TEST(ConfigureChannels, ALoadWhoseWindowClosedMeanwhileIsNotCompleted) {
+    DialogWindow d;
+    d.choose_every_channel();
+    QTest::keyClick(d.qwindow, Qt::Key_Escape);
+    ASSERT_EQ(d.w.dialog_count(), 0u) << "closed: its choices are being applied";
+    d.w.app.close_window(d.w.handle);
+    d.w.test_app.run_until_parked();
+    EXPECT_FALSE(d.completed.has_value());
+}
+
+// On a source that asks for units, the time column's unit select is as wide as the channels' unit
+// selects, not as the channel selects.
+TEST(ConfigureChannels, TheTimeUnitSelectIsAsWideAsTheUnitSelects) {
+    DialogWindow d({}, /*as_outing=*/false, /*units_asked=*/true);
+    d.choose_channel(LabeledChannel::Throttle, "Pedal");
+    ASSERT_TRUE(d.state().time_select.has_value());
+    ASSERT_TRUE(d.state().columns.has_value());
+    const float time = d.w.app.read(*d.state().time_select).bounds.size.width;
+    const float unit =
+        d.w.app.read(d.state().unit_selects.at(LabeledChannel::Throttle)).bounds.size.width;
+    const float channel =
+        d.w.app.read(d.state().channel_selects.at(LabeledChannel::Throttle)).bounds.size.width;
+    EXPECT_NEAR(time, unit, 0.5F);
+    EXPECT_LT(time, channel);
+}
+
+// The rows of the required channels offer the recorded channels of floating-point values only,
+// those the required roles can read; the optional rows offer every recorded channel. The file's
+// own channel of a required role it leaves unchosen is an empty stand-in, offered nowhere.
+TEST(ConfigureChannels, TheRequiredRowsOfferOnlyChannelsTheRequiredRolesCanRead) {
+    testing::PanelWindow w;
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
+    builder.drive(60, 60).constant_channel("gear", 3.0);
+    telemetry::TelemetryFileState state = builder.build()->state_copy();
+    for (telemetry::TelemetryChannel& channel : state.channels_for_change())
+        if (channel.name.name == "gear")
+            channel.values =
+                telemetry::ChannelValues::ints(std::vector<std::int64_t>(channel.values.size(), 3));
+    const telemetry::ChannelName own_speed =
+        *state.mandatory_channel_names.get(LabeledChannel::Speed);
+    state.labeled_assignments[LabeledChannel::Speed] = telemetry::LabeledChannelAssignment::none();
+    auto file = std::make_shared<const telemetry::TelemetryFile>(
+        telemetry::TelemetryFile::from_state(std::move(state)));
+    const auto dialog =
+        open_configure_channels(file, std::nullopt, false, std::nullopt, w.window, w.app);
+    w.settle();
+    const auto has = [](const std::vector<telemetry::ChannelName>& options,
+                        const std::string& name) {
+        return std::ranges::any_of(options, [&](const auto& o) { return o.name == name; });
+    };
+    const ConfigureChannelsDialog& d = w.app.read(dialog);
+    EXPECT_TRUE(has(d.all_options, "gear"));
+    EXPECT_FALSE(has(d.required_options, "gear")) << "integers play no required role";
+    EXPECT_TRUE(has(d.required_options, "heading"));
+    EXPECT_FALSE(has(d.all_options, own_speed.name));
+    EXPECT_FALSE(has(d.required_options, own_speed.name));
 }
 
 // A dialog opened on top while a save runs makes the save's result vanish: the other dialog

@@ -190,18 +190,16 @@ TEST(FilesPanel, AnOutingRecordedFarFromANewTrackLosesItsLapsAndItsSelectionUnti
     EXPECT_TRUE(far.far_from_track);
     EXPECT_TRUE(w.selection().entries.empty()) << "its lap is neither drawn nor compared";
     EXPECT_FALSE(w.selection().reference.has_value());
-    EXPECT_TRUE(shows_far_note(w));
+    EXPECT_FALSE(shows_far_note(w)) << "the row shows its empty lap table, with no note of its own";
 
     set_circuit_track(w.app);
     w.settle();
     w.settle();
     EXPECT_EQ(w.app.read(outing).laps.size(), laps.size()) << "its own track brings them back";
     EXPECT_FALSE(w.app.read(outing).far_from_track);
-    EXPECT_FALSE(shows_far_note(w));
 }
 
-// Loaded anyway while a track of another circuit is current: the outing joins without laps, and
-// the panel says why.
+// Loaded anyway while a track of another circuit is current: the outing joins without laps.
 TEST(FilesPanel, AnOutingLoadedFarFromTheCurrentTrackIsMarkedSo) {
     PanelWindow w;
     CircuitSpec elsewhere;
@@ -220,7 +218,7 @@ TEST(FilesPanel, AnOutingLoadedFarFromTheCurrentTrackIsMarkedSo) {
     const LoadedOuting& far = w.app.read(**added);
     EXPECT_TRUE(far.laps.empty());
     EXPECT_TRUE(far.far_from_track);
-    EXPECT_TRUE(shows_far_note(w));
+    EXPECT_FALSE(shows_far_note(w));
 }
 
 TEST(FilesPanel, AFileThatCannotBeReadAddsNothingAndSaysWhy) {
@@ -595,8 +593,38 @@ TEST(FilesPanel, TheAccordionFoldsTheLapTableAwayOver150Milliseconds) {
     ASSERT_NE(w.node(kui::AccessRole::button, "Expand laps"), nullptr);
 }
 
-// The header's ellipsis button opens the same menu as a right-click; an outing that came from the
-// cloud carries the cloud mark.
+// Leaving an outing out folds its lap table away as the accordion does, over 150 ms, and taking
+// it part again opens it the same way; each change restarts the animation.
+TEST(FilesPanel, TheEnabledCheckBoxFoldsAndOpensTheLapTableOver150Milliseconds) {
+    PanelWindow w;
+    auto outing = w.add(circuit_outing({60, 58}), "circuit");
+    const kui::EntityId first_lap = w.app.read(outing).laps[0].id();
+    const std::uint64_t key = w.app.read(outing).animation_key;
+    const std::string box = "Enabled: " + w.app.read(outing).name;
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "enabled again" : "disabled");
+        const auto* check = w.node(kui::AccessRole::checkbox, box);
+        ASSERT_NE(check, nullptr);
+        // Pressed and released with the clock still: the panel's own settling moves it later.
+        const kui::Point at = check->bounds.center();
+        w.test_app.simulate_mouse_down(w.handle, at);
+        w.test_app.simulate_mouse_up(w.handle, at);
+        EXPECT_EQ(w.app.read(outing).enabled, enabled);
+        EXPECT_EQ(w.app.read(outing).expanded, enabled);
+        EXPECT_EQ(w.app.read(outing).animation_key, key + (enabled ? 2 : 1));
+        EXPECT_EQ(w.app.read(outing).animation_deadline,
+                  w.app.clock().now() + std::chrono::milliseconds(150));
+        w.test_app.advance_clock(std::chrono::milliseconds(75));
+        w.test_app.draw(w.handle);
+        EXPECT_NE(w.lap_row(first_lap), nullptr) << "half way, the rows are drawn";
+        w.test_app.advance_clock(std::chrono::milliseconds(125));
+        w.settle();
+        EXPECT_EQ(w.lap_row(first_lap) != nullptr, enabled);
+    }
+}
+
+// The header's ellipsis button opens the outing's menu, and only it: a right-click on the header
+// opens none. An outing that came from the cloud carries the cloud mark.
 TEST(FilesPanel, TheOutingHeaderOpensItsMenuByItsButtonAndMarksACloudOuting) {
     PanelWindow w;
     auto outing = w.add(circuit_outing({60, 58}), "circuit");
@@ -619,11 +647,41 @@ TEST(FilesPanel, TheOutingHeaderOpensItsMenuByItsButtonAndMarksACloudOuting) {
     EXPECT_FALSE(contains(w.texts(), "Configure Channels"));
     const auto* button = w.node(kui::AccessRole::button, "Outing actions");
     ASSERT_NE(button, nullptr);
+    w.test_app.simulate_mouse_move(w.handle, button->bounds.center());
+    w.test_app.advance_clock(std::chrono::milliseconds(600));
+    w.settle();
+    EXPECT_FALSE(contains(w.texts(), "Outing actions")) << "the button shows no tooltip";
+    button = w.node(kui::AccessRole::button, "Outing actions");
+    ASSERT_NE(button, nullptr);
     w.click(*button);
     w.settle();
     const auto texts = w.texts();
     EXPECT_EQ(std::ranges::count(texts, std::string("Configure Channels")), 1);
     EXPECT_TRUE(contains(texts, "Extend by"));
+}
+
+// An outing whose file has no display name is "No Name", whatever the file it was read from is
+// called; among the outings another one may be extended by, it is "-".
+TEST(FilesPanel, AnOutingWithoutADisplayNameIsNoNameAndADashAmongTheCandidates) {
+    PanelWindow w;
+    const auto first_file = circuit_outing({60, 58});
+    auto first = w.add(first_file, "first.kln");
+    auto later = circuit_outing({61});
+    later->set_display_name(std::nullopt);
+    auto second = w.add(later, "second.kln");
+    EXPECT_EQ(w.app.read(second).name, "No Name");
+    EXPECT_NE(w.node(kui::AccessRole::checkbox, "Enabled: No Name"), nullptr);
+    ASSERT_EQ(extend_candidates(first, w.state(), w.app).size(), 1u);
+    const auto* button = w.node(kui::AccessRole::button, "Outing actions");
+    ASSERT_NE(button, nullptr);
+    w.click(*button);
+    w.test_app.simulate_mouse_move(w.handle, {1, w.window.viewport_size().height - 1});
+    for (const char* key : {"up", "up"})  // "Close", then "Extend by", which shows its submenu
+        w.test_app.simulate_keystroke(w.handle, key);
+    w.settle();
+    const auto texts = w.texts();
+    EXPECT_TRUE(contains(texts, "-"));
+    EXPECT_FALSE(contains(texts, "second.kln"));
 }
 
 // An outing with a colour in the selection chooses it among the lap colours from its header.
@@ -674,14 +732,22 @@ return { name = "Doubled time", unit = "s",
         return QPoint(static_cast<int>(b.origin.x + b.size.width / 2),
                       static_cast<int>(b.origin.y + b.size.height / 2));
     };
-    QPoint header = centre(box->bounds) + QPoint(60, 0);
-    QTest::mouseClick(qwindow, Qt::RightButton, {}, header);
+    const auto menu_items = [&] {
+        std::vector<const kui::Window::AccessNode*> items;
+        for (const auto& node : w.window.access_nodes())
+            if (node.info.role == kui::AccessRole::menu_item)
+                items.push_back(&node);
+        return items;
+    };
+    QTest::mouseClick(qwindow, Qt::RightButton, {}, centre(box->bounds) + QPoint(60, 0));
+    w.settle();
+    EXPECT_TRUE(menu_items().empty()) << "the header has no menu of its own";
+    const auto* button = w.node(kui::AccessRole::button, "Outing actions");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre(button->bounds));
     w.settle();
     // The kit's menu rows carry no label: "Close" is the last of the six.
-    std::vector<const kui::Window::AccessNode*> items;
-    for (const auto& node : w.window.access_nodes())
-        if (node.info.role == kui::AccessRole::menu_item)
-            items.push_back(&node);
+    const auto items = menu_items();
     ASSERT_EQ(items.size(), 6u);
     const auto* close = items.back();
     QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre(close->bounds));

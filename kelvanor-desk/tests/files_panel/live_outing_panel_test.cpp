@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "files_panel/outing_menu.hpp"
+#include "files_panel/outing_row.hpp"
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
@@ -23,6 +25,7 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     testing::PanelWindow w;
     lt::install_live_coordinator(w.app);
     lt::install_live_health(w.app);
+    w.app.set_global(AvailableExtraChannels{});
     std::vector<std::shared_ptr<lt::LiveAttachTask>> tasks;
     lt::LiveConnectContext context{
         .registry = std::make_shared<lt::LiveSessionRegistry>(),
@@ -87,6 +90,26 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Car 7"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Live"), texts.end());
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_live_outing.png"));
+    // Folded away, the laps go; the connection's status and the follow button stay.
+    toggle_outing_expanded(w.app, outing);
+    w.test_app.advance_clock(std::chrono::milliseconds(200));
+    w.settle();
+    EXPECT_EQ(w.lap_row(laps[0].id()), nullptr);
+    const auto folded = w.texts();
+    EXPECT_NE(std::find(folded.begin(), folded.end(), "Live"), folded.end());
+    EXPECT_NE(w.node(kui::AccessRole::button, "Pause live following (driving cursor)"), nullptr);
+    toggle_outing_expanded(w.app, outing);
+    w.test_app.advance_clock(std::chrono::milliseconds(200));
+    w.settle();
+
+    // The device's channels are offered wherever channels are chosen, as a loaded file's are.
+    const auto device_channels = outing_channel_items(*outing.read(w.app).telemetry);
+    ASSERT_GT(device_channels.size(), 5u) << "more than the five channels every outing has";
+    const auto& offered = w.app.global<AvailableExtraChannels>().channels;
+    for (const auto& item : device_channels)
+        EXPECT_TRUE(std::ranges::any_of(offered, [&](const RecordedChannelItem& o) {
+            return o.channel == item.channel;
+        })) << item.channel;
 
     // Its channels come from the device while it receives: Configure Channels only says so.
     const auto menu =
@@ -119,14 +142,17 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     EXPECT_FALSE(lt::live_link(w.app, outing)->following);
     w.settle();
     EXPECT_NE(w.node(kui::AccessRole::button, "Follow live telemetry"), nullptr);
-    const auto* disconnect = w.node(kui::AccessRole::button, "Disconnect");
-    ASSERT_NE(disconnect, nullptr);
-    w.click(*disconnect);
+    EXPECT_EQ(w.node(kui::AccessRole::button, "Disconnect"), nullptr)
+        << "the row has no Disconnect of its own: the menu has it";
+    const auto receiving =
+        outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window, w.app);
+    for (const auto& item : receiving.items())
+        if (item.text.view() == "Disconnect" && item.handler)
+            (*item.handler)(kui::ClickEvent{}, w.window, w.app);
     w.settle();
     EXPECT_EQ(lt::live_link(w.app, outing)->controller.state().kind,
               lt::LiveConnectionState::Kind::disconnected);
     EXPECT_TRUE(link_token.is_cancelled());
-    EXPECT_EQ(w.node(kui::AccessRole::button, "Disconnect"), nullptr);
     EXPECT_NE(w.node(kui::AccessRole::button, "Follow live telemetry"), nullptr)
         << "the follow button stays; only a finished or failed session rests it";
     EXPECT_EQ(outing.read(w.app).laps.size(), 1u) << "what was received stays";
@@ -139,8 +165,7 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
 }
 
 // With a track loaded, an outing whose connection uses the stream's track information finds its
-// laps with the stream's own finish point and asks for no track; one that uses the loaded track
-// follows it.
+// laps with the stream's own finish point; one that uses the loaded track follows it.
 TEST(LiveOutingPanel, AStreamTrackOutingKeepsTheStreamsFinishPointWhileATrackIsLoaded) {
     for (const bool stream_track : {true, false}) {
         SCOPED_TRACE(stream_track ? "the stream's track" : "the loaded track");
@@ -195,12 +220,63 @@ TEST(LiveOutingPanel, AStreamTrackOutingKeepsTheStreamsFinishPointWhileATrackIsL
         if (stream_track) {
             EXPECT_EQ(controller.track(), nullptr) << "the stream's own finish point";
             EXPECT_EQ(outing.read(w.app).laps.size(), 1u) << "the stream's lap, as without a track";
-            EXPECT_EQ(w.dialog_count(), 0u) << "no track is asked for";
         } else {
             EXPECT_EQ(controller.track(), loaded);
         }
         link_token.cancel();
     }
+}
+
+// A drive of `seconds` around the synthetic circuit whose first `without` samples carry no
+// position.
+telemetry::FileHandle drive_without_positions(double seconds, std::uint64_t without) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
+    builder.drive(seconds, 60);
+    telemetry::TelemetryFileState state = builder.build()->state_copy();
+    for (telemetry::TelemetryChannel& channel : state.channels_for_change()) {
+        if (channel.name.name != "latitude" && channel.name.name != "longitude")
+            continue;
+        std::vector<std::optional<double>> values;
+        for (std::uint64_t i = 0; i < channel.values.size(); ++i)
+            values.push_back(i < without ? std::nullopt : channel.values.optional_float(i));
+        channel.values = telemetry::ChannelValues::from_optional_floats(values);
+    }
+    return std::make_shared<const telemetry::TelemetryFile>(
+        telemetry::TelemetryFile::from_state(std::move(state)));
+}
+
+// A live outing is compared with the track the program shows at its first position, however many
+// samples come before it, and whichever track its laps follow: here the stream's own.
+TEST(LiveOutingPanel, TheTrackCheckWaitsForTheFirstPositionAndComparesItWithTheCurrentTrack) {
+    testing::PanelWindow w;
+    telemetry::testing::CircuitSpec elsewhere;
+    elsewhere.centre = {47.22, 14.76};  // some 7,400 km from the drive
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track(elsewhere),
+                                        .source_path = std::nullopt},
+                           false, false, w.app);
+    const auto outing = lt::create_live_outing(w.app, "Car 7", std::make_shared<lt::LiveEvents>(16),
+                                               lt::CancellationToken(), nullptr);
+    w.app.update(outing, [](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+        state.live->stream_track = true;
+    });
+    const auto update_with = [&](telemetry::FileHandle file) {
+        w.app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            state.telemetry = std::move(file);
+        });
+        lt::offer_live_track_choice(w.app, outing);
+        w.settle();
+    };
+    // The stream grows: 1,200 samples without a position, then 300 more that have one.
+    const std::uint64_t samples = drive_without_positions(120, 0)->sample_count();
+    ASSERT_GT(samples, 1000u);
+    update_with(drive_without_positions(120, samples));
+    EXPECT_EQ(w.dialog_count(), 0u);
+    EXPECT_FALSE(lt::live_link(w.app, outing)->track_checked) << "no position: asked again";
+    update_with(drive_without_positions(150, samples));
+    ASSERT_EQ(w.dialog_count(), 1u);
+    const auto texts = w.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Data doesn't match track"), texts.end());
+    EXPECT_TRUE(lt::live_link(w.app, outing)->track_checked);
 }
 
 }  // namespace

@@ -147,7 +147,17 @@ TEST(OutingMenu, TheFileAnExtendedOutingReplacedIsFreedOffTheUiThread) {
     EXPECT_FALSE(w.app.read(first).extended_by.empty());
 }
 
-// The outing's right-click menu keeps its "Extend by" submenu from frame to frame: the keys move
+// Opens the first outing's menu by its button, the pointer then moved off the menu so that the
+// keys alone choose in it.
+void open_first_outing_menu(PanelWindow& w) {
+    const auto* actions = w.node(kui::AccessRole::button, "Outing actions");
+    ASSERT_NE(actions, nullptr);
+    w.click(*actions);
+    w.test_app.simulate_mouse_move(w.handle, {1, w.window.viewport_size().height - 1});
+    w.settle();
+}
+
+// The outing's menu keeps its "Extend by" submenu from frame to frame: the keys move
 // into it and stay on its row however many frames pass; escape there closes nothing while its row
 // is selected, left takes the keys back to the outing's menu, and the submenu takes them again on
 // the same row. Choosing in it runs the entry and leaves the menu open on "Extend by".
@@ -156,14 +166,7 @@ TEST(OutingMenu, TheExtendSubmenuKeepsItsRowAcrossFramesAndLeftReturnsToTheMenu)
     auto first = w.add(circuit_outing(2), "first");
     auto second = w.add(circuit_outing(2), "second");
     ASSERT_EQ(extend_candidates(first, w.state(), w.app).size(), 1u);
-    // The first outing's header, at its left where its submenus open to the right.
-    const auto* actions = w.node(kui::AccessRole::button, "Outing actions");
-    ASSERT_NE(actions, nullptr);
-    kui::MouseDownEvent press;
-    press.button = kui::MouseButton::right;
-    press.position = {20, actions->bounds.origin.y + actions->bounds.size.height / 2};
-    w.window.dispatch_mouse_down(press);
-    w.settle();
+    open_first_outing_menu(w);
     const auto shown_entries = [&w] {
         w.test_app.draw(w.handle);
         std::size_t n = 0;
@@ -217,18 +220,13 @@ telemetry::FileHandle outing_with_gear(bool as_integers) {
 // "Extend by" all the same; choosing it says which channel cannot be appended and leaves the
 // outing as it was.
 TEST(OutingMenu, ACandidateWhoseChannelTypesDifferIsOfferedAndChoosingItSaysWhichChannel) {
-    PanelWindow w({800, 900});  // wide enough for the submenu to open on the menu's right
+    PanelWindow w({800, 900});
     auto first = w.add(outing_with_gear(true), "first");
     w.add(outing_with_gear(false), "second");
-    const auto* actions = w.node(kui::AccessRole::button, "Outing actions");
-    ASSERT_NE(actions, nullptr);
-    kui::MouseDownEvent press;
-    press.button = kui::MouseButton::right;
-    press.position = {20, actions->bounds.origin.y + actions->bounds.size.height / 2};
-    w.window.dispatch_mouse_down(press);
-    w.settle();
+    open_first_outing_menu(w);
     const auto before = w.app.read(first).telemetry;
-    for (const char* key : {"up", "up", "right", "enter"})  // "Close", "Extend by", "second"
+    // The menu hangs below its button at the header's right: its submenus open on its left.
+    for (const char* key : {"up", "up", "left", "enter"})  // "Close", "Extend by", "second"
         w.test_app.simulate_keystroke(w.handle, key);
     w.settle();
     EXPECT_EQ(w.notifications(), std::vector<std::string>{

@@ -261,7 +261,8 @@ TEST(ACloudImportsRoad, AnImportedLapIsNamedAsInTheCloudAndAnImportedTrackDefini
     })) << "the imported definition is the current track";
     EXPECT_EQ(file_bytes(*current_track_file(program)), cloud.track_file);
     EXPECT_EQ(program.app().global<GlobalTrack>().track->track->name(), "Walk Track");
-    // The lap was recorded far from the new track: its row says so, under its cloud name still.
+    // The lap was recorded far from the new track: it has no laps on it, under its cloud name
+    // still.
     ASSERT_TRUE(program.settle_until([&] { return lap.read(program.app()).far_from_track; }));
     EXPECT_EQ(lap.read(program.app()).name, "Fastest of the morning");
     program.screenshot("cloud_imports_2_track_definition_loaded");

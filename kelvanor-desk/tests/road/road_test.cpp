@@ -304,9 +304,9 @@ TEST(ARoadThroughTheProgram, ATrackOfAnotherCircuitLeavesTheFirstFilesLapUnselec
     const auto& reference = testing::selection(program).reference;
     EXPECT_FALSE(reference && of_amg(*reference));
     const auto texts = program.drawn_texts();
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
         return text.starts_with("Recorded far");
-    })) << "the files panel says why amg has no laps";
+    })) << "amg's row shows its empty lap table, with no note of its own";
 }
 
 TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceAndItsLaps) {

@@ -186,9 +186,9 @@ TEST(TrackChoiceLive, ANewTrackFromALiveOutingThatWentMeanwhileOpensNothing) {
     EXPECT_TRUE(f.added.empty());
 }
 
-// A live outing whose first position lies far from the track its laps are found against offers
-// the track choice once, and one without a track asks for one once; near its track or without a
-// position, nothing opens.
+// A live outing whose first position lies far from the current track offers the track choice
+// once, and one without a track asks for one once; near the track or without a position, nothing
+// opens.
 TEST(TrackChoiceLive, ALiveOutingStartingFarFromItsTrackOffersTheChoiceOnce) {
     const telemetry::TelemetryFile& recorded = entry(std::nullopt, false).record.file;
     const telemetry::Point first = *root::first_position(recorded);
@@ -214,10 +214,13 @@ TEST(TrackChoiceLive, ALiveOutingStartingFarFromItsTrackOffersTheChoiceOnce) {
         auto live = live_telemetry::create_live_outing(
             w.app, "Car 7", std::make_shared<live_telemetry::LiveEvents>(4),
             live_telemetry::CancellationToken{}, nullptr);
+        install_track_state(w.app);
+        if (c.track)
+            track_state::set_track(CurrentTrack{.track = c.track, .source_path = std::nullopt},
+                                   false, false, w.app);
         w.app.update(live, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
             if (c.positions)
                 state.telemetry = std::make_shared<const telemetry::TelemetryFile>(recorded);
-            state.live->controller.begin_track_change(c.track);
         });
         for (int turn = 0; turn < 2; ++turn) {
             live_telemetry::offer_live_track_choice(w.app, live);

@@ -34,4 +34,23 @@ std::vector<ChannelCatalogEntry> extra_channels(const TelemetryFile& outing) {
     return extra;
 }
 
+std::vector<RecordedChannelOption> recorded_channel_options(const TelemetryFile& file) {
+    const MandatoryChannelNames names = file.mandatory_channel_names();
+    const LabeledAssignments choices = file.labeled_assignments();
+    std::vector<ChannelName> unchosen;
+    for (LabeledChannel role : all_labeled_channels) {
+        const auto choice = choices.find(role);
+        const bool none =
+            choice == choices.end() || choice->second.kind == LabeledChannelAssignment::Kind::None;
+        if (is_mandatory(role) && none)
+            if (const auto& name = names.get(role))
+                unchosen.push_back(*name);
+    }
+    std::vector<RecordedChannelOption> options;
+    for (ChannelCatalogEntry& entry : file.channel_catalog())
+        if (std::find(unchosen.begin(), unchosen.end(), entry.name) == unchosen.end())
+            options.push_back({std::move(entry.name), entry.kind == ChannelType::Float});
+    return options;
+}
+
 }  // namespace kelvanor::telemetry

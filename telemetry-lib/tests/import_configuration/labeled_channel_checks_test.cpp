@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file_state.hpp"
 #include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry {
@@ -154,6 +155,24 @@ TEST(LabeledChannelChecks, ExtraChannelsKeepFileOrder) {
     }
     EXPECT_EQ(names, expected);
     EXPECT_EQ(names.back(), testing::named("water"));
+}
+
+// The channel choices offer every recorded channel, the required roles only those of
+// floating-point values; the file's own channel of a required role it leaves unchosen is no
+// recording and is not offered.
+TEST(LabeledChannelChecks, RecordedChannelOptionsLeaveOutUnchosenRequiredNames) {
+    auto samples = testing::samples_with({0.0, 1.0}, {testing::float_channel("oil", {1.0, 2.0}),
+                                                      testing::int_channel("gear", {1, 2})});
+    TelemetryFileState state = testing::build(std::move(samples)).state_copy();
+    state.labeled_assignments[LabeledChannel::Speed] = LabeledChannelAssignment::none();
+    state.labeled_assignments.erase(LabeledChannel::Heading);  // no entry counts as none
+    const TelemetryFile file = TelemetryFile::from_state(std::move(state));
+    const std::vector<RecordedChannelOption> expected = {{testing::named("latitude"), true},
+                                                         {testing::named("longitude"), true},
+                                                         {testing::named("distance"), true},
+                                                         {testing::named("oil"), true},
+                                                         {testing::named("gear"), false}};
+    EXPECT_EQ(recorded_channel_options(file), expected);
 }
 
 }  // namespace

@@ -93,8 +93,6 @@ struct ConfigureChannelsDialog {
     std::optional<kui::WeakEntity<LoadedOuting>> outing{};
     std::shared_ptr<std::optional<ConfigureChannelsCompletion>> completion{};
     bool saving = false;
-    // Grows with every edit, so a save that ends after an edit can tell.
-    std::uint64_t edit_generation = 0;
     std::map<telemetry::LabeledChannel, kui::Entity<orsolt::ui::SelectState>> channel_selects{};
     std::map<telemetry::LabeledChannel, kui::Entity<orsolt::ui::SelectState>> unit_selects{};
     std::optional<kui::Entity<orsolt::ui::SelectState>> time_select{};

@@ -34,10 +34,13 @@ struct LiveOutingLink {
     std::optional<FollowTarget> follow_target{};
     // The telemetry source identity of the stream, once announced.
     std::optional<application::Uuid> source{};
-    // Whether the outing's start was compared with its track (once, at its first position).
+    // Whether the outing's start was compared with the current track (once, at its first
+    // position, or at its first sample while no track is loaded).
     bool track_checked = false;
+    // The samples looked at for that first position so far.
+    std::uint64_t track_looked_at = 0;
     // The connection asked for the stream's own track information: the laps are found with the
-    // stream's finish point, never the program's loaded track, and no track is asked for.
+    // stream's finish point, never the program's loaded track.
     bool stream_track = false;
     // The last whole snapshot handed out, reused while the outing's data is unchanged.
     std::optional<LiveSnapshotCache> snapshot_cache{};
@@ -70,8 +73,9 @@ bool end_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing);
 // chosen later is taken up by the next turn. Nothing for an outing that is not live.
 void continue_live_without_new_track(kui::App& app, const kui::Entity<LoadedOuting>& outing);
 
-// An outing whose first position lies far from the track its laps are found against offers the
-// track choice in the main window, once; with no track, or no position yet, nothing opens.
+// An outing whose first position lies far from the current track offers the track choice in
+// the main window, once; so does its first sample while no track is loaded. Until a position
+// comes, nothing opens and the next update looks again.
 void offer_live_track_choice(kui::App& app, const kui::Entity<LoadedOuting>& outing);
 
 // The newest live lap (the running lap, else the last completed one).
