@@ -23,8 +23,6 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
-#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
-#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_table.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -82,16 +80,6 @@ TEST(FilesPanel, WithoutOutingsShowsTheEmptyStateAndNoLapDetails) {
     EXPECT_GT(scripts[0], load->bounds.origin.y + load->bounds.size.height);
 }
 
-// The texts drawn inside `bounds`, top to bottom and left to right as the scene holds them.
-std::vector<std::string> texts_within(PanelWindow& w, kui::Bounds bounds) {
-    w.test_app.draw(w.handle);
-    std::vector<std::string> inside;
-    for (const kui::TextPrimitive* text : w.window.scene().all<kui::TextPrimitive>())
-        if (bounds.contains({text->origin.x + 1, text->origin.y + text->line_height / 2}))
-            inside.push_back(text->line.text());
-    return inside;
-}
-
 // The texts the tooltip of `node` adds once the pointer has rested on it.
 std::vector<std::string> tooltip_texts(PanelWindow& w, const kui::Window::AccessNode& node) {
     const kui::Point at = node.bounds.center();
@@ -105,15 +93,6 @@ std::vector<std::string> tooltip_texts(PanelWindow& w, const kui::Window::Access
             after.erase(it);
     return after;
 }
-
-// The shortcuts in force for the whole process while it lives, the previous ones after.
-struct ShortcutsInForce {
-    ShortcutOverrides saved = current_shortcut_overrides();
-    explicit ShortcutsInForce(ShortcutOverrides overrides) {
-        replace_shortcut_overrides(std::move(overrides));
-    }
-    ~ShortcutsInForce() { replace_shortcut_overrides(saved); }
-};
 
 // Both "Load Data" buttons show the load command's binding beside their label, and the lap
 // details' tooltip the binding of the expand command, as the user has bound them.
@@ -133,7 +112,7 @@ TEST(FilesPanel, TheLoadButtonsAndTheLapDetailsTooltipShowTheBindingsInForce) {
         if (c.load_chord)
             set_shortcut_override(overrides, ShortcutPlatform::other,
                                   shortcut_definition(ShortcutId::GeneralLoadData), *c.load_chord);
-        const ShortcutsInForce in_force(std::move(overrides));
+        const testing::ShortcutsInForce in_force(std::move(overrides));
         PanelWindow w;
         std::vector<kui::Bounds> loads;
         for (const auto& node : w.window.access_nodes())
@@ -142,7 +121,7 @@ TEST(FilesPanel, TheLoadButtonsAndTheLapDetailsTooltipShowTheBindingsInForce) {
                 loads.push_back(node.bounds);
         ASSERT_EQ(loads.size(), 2U) << c.name << ": the header's and the empty state's";
         for (const kui::Bounds& load : loads)
-            EXPECT_EQ(texts_within(w, load), c.load_texts) << c.name;
+            EXPECT_EQ(w.texts_within(load), c.load_texts) << c.name;
     }
     PanelWindow w;
     EXPECT_EQ(tooltip_texts(w, *w.node(kui::AccessRole::button, "Lap details")),
