@@ -23,6 +23,7 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_table.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -594,6 +595,29 @@ TEST(FilesPanel, ClosingAnOutingDropsItsSelectedLapsAndTheHoveredMark) {
     w.settle();
     EXPECT_FALSE(w.state().hovered_outing.has_value());
     EXPECT_TRUE(contains(w.texts(), files_panel_drop_hint));
+}
+
+// Whatever the panel closes, listed or not, live or not, leaves no following behind in the live
+// coordinator, which publishes its connections again.
+TEST(FilesPanel, ClosingAnyOutingMakesTheLiveCoordinatorForgetItsFollowing) {
+    PanelWindow w;
+    live_telemetry::install_live_coordinator(w.app);
+    const auto listed = w.add(circuit_outing({60, 58}), "recorded");
+    const kui::EntityId unlisted = listed.id() + 1000;
+    const auto& coordinator = w.app.global<live_telemetry::LiveCoordinatorEntity>().entity;
+    w.app.update(coordinator, [&](live_telemetry::LiveCoordinator& c, auto&) {
+        c.follow[listed.id()].following = true;
+        c.follow[unlisted].following = true;
+    });
+    int announced = 0;
+    auto watch = w.app.observe(coordinator, [&](const auto&, kui::App&) { ++announced; });
+    for (const kui::EntityId closed : {unlisted, listed.id()})
+        w.app.update(w.panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+            close_outing(p, cx, closed);
+        });
+    w.settle();
+    EXPECT_TRUE(live_telemetry::live_coordinator(w.app)->follow.empty());
+    EXPECT_GE(announced, 2);
 }
 
 // The pointer going from one outing to another and back tells the panel only of the changes of
