@@ -11,6 +11,7 @@
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
+#include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
@@ -34,7 +35,7 @@ constexpr const char* lap_details_label = "Lap details";
 constexpr const char* wordmark_color = "tertiary";
 
 void dispatch_load(kui::Window& window, kui::App&) {
-    (void)window.dispatch_action(LoadTelemetry{});
+    (void)window.dispatch_action(root::LoadTelemetry{});
 }
 
 std::string load_keys() {
@@ -200,7 +201,6 @@ kui::AnyElement FilesPanel::render(kui::Window& window, kui::Context<FilesPanel>
 }
 
 void register_files_panel_actions(kui::App& app) {
-    app.actions().add(kui::action_registration<LoadTelemetry>());
     app.actions().add(kui::action_registration<CollapseFilesPanel>());
     app.actions().add(kui::action_registration<ManageMathChannels>());
     app.actions().add(kui::action_registration<ToggleOrsoltCloud>());

@@ -24,6 +24,7 @@
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_table.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -135,6 +136,23 @@ TEST(FilesPanel, TheLoadButtonsAndTheLapDetailsTooltipShowTheBindingsInForce) {
     ASSERT_NE(empty_state, nullptr);
     const auto hint = tooltip_texts(w, *empty_state);
     EXPECT_EQ(hint, std::vector<std::string>{"Load Data"});
+}
+
+// Both "Load Data" buttons send the one load action that the key binding and the application
+// menu send too.
+TEST(FilesPanel, TheLoadDataButtonsSendTheProgramsOneLoadAction) {
+    PanelWindow w;
+    int loads = 0;
+    w.app.on_global_action<root::LoadTelemetry>(
+        [&](const root::LoadTelemetry&, kui::Window&, kui::App&) { ++loads; });
+    std::vector<kui::Bounds> buttons;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.label.view() == files_panel_load_label)
+            buttons.push_back(node.bounds);
+    ASSERT_EQ(buttons.size(), 2U);
+    for (const kui::Bounds& bounds : buttons)
+        w.click(kui::Window::AccessNode{.info = {}, .bounds = bounds});
+    EXPECT_EQ(loads, 2);
 }
 
 // The tools start with their own heading, in the wordmark's colour, above the group titled
