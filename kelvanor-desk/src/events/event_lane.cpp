@@ -13,6 +13,8 @@
 #include "kelvanor-desk/events/event_marker_groups.hpp"
 #include "kelvanor-desk/events/event_row_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
@@ -78,8 +80,10 @@ struct MarkerTooltip {
     std::shared_ptr<std::vector<EventRow>> cluster;
 
     kui::AnyElement render(kui::Window& window, kui::Context<MarkerTooltip>& cx) {
+        const auto& colors = orsolt::ui::Theme::global(cx.app()).colors.values;
         auto card = kui::div();
-        card.flex()
+        card.id("event-details")
+            .flex()
             .flex_col()
             .gap(kui::px(8))
             .w(kui::px(tooltip_width_px))
@@ -93,9 +97,10 @@ struct MarkerTooltip {
             line.flex()
                 .flex_row()
                 .justify_between()
+                .text_color(colors[orsolt::ui::theme_entry::foreground])
                 .child(kui::text(kui::SharedString(fmt::format("{} events", cluster->size()))))
                 .child(kui::div()
-                           .text_color(design::design_color("support"))
+                           .text_color(colors[orsolt::ui::theme_entry::muted_text])
                            .child(kui::text("Click to choose")));
             card.child(std::move(line));
         }

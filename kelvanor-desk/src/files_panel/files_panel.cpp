@@ -203,6 +203,7 @@ void add_prepared_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx,
 }
 
 void close_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::EntityId outing) {
+    live_telemetry::forget_closed_outing(cx.app(), outing);
     if (const auto* selection = cx.app().try_global<SelectedLapsEntity>())
         cx.app().update(selection->entity, [outing](SelectedLaps& laps, SelectionContext& scx) {
             deselect_outing_laps(laps, scx, outing);

@@ -11,6 +11,8 @@
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
+#include "kelvanor-desk/root/root_actions.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -28,8 +30,16 @@ namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 namespace controls = files_panel_controls;
 
+constexpr const char* lap_details_label = "Lap details";
+// The wordmark and the tools' heading share one colour, so the panel's two ends match.
+constexpr const char* wordmark_color = "tertiary";
+
 void dispatch_load(kui::Window& window, kui::App&) {
-    (void)window.dispatch_action(LoadTelemetry{});
+    (void)window.dispatch_action(root::LoadTelemetry{});
+}
+
+std::string load_keys() {
+    return shortcut_keys(ShortcutId::GeneralLoadData, ShortcutPlatform::other);
 }
 
 kui::Div heading(const char* text) {
@@ -45,8 +55,8 @@ kui::Div wordmark() {
     mark.px(kui::rems(4.f / 14))
         .rounded(kui::rems(2.f / 14))
         .border(kui::px(1))
-        .border_color(design::design_color("tertiary"))
-        .text_color(design::design_color("tertiary"))
+        .border_color(design::design_color(wordmark_color))
+        .text_color(design::design_color(wordmark_color))
         .bg(design::design_color("selected"))
         .child(kui::text("Kelvanor"));
     return mark;
@@ -60,7 +70,8 @@ kui::Div panel_header(kui::App& app) {
     spacer.flex_grow();
     header.child(std::move(spacer));
     header.child(controls::text_button("load-telemetry-header", files_panel_load_label,
-                                       IconName::path(IconName::figma_plus), dispatch_load, app));
+                                       IconName::path(IconName::figma_plus), dispatch_load, app,
+                                       {.keys = load_keys()}));
     header.child(controls::icon_button(
         "collapse-files-panel", IconName::path(IconName::figma_chevron_left),
         files_panel_collapse_tooltip, true,
@@ -72,7 +83,8 @@ kui::Div empty_state(kui::App& app) {
     auto empty = kui::div();
     empty.flex().flex_col().items_center().gap(kui::rems(8.f / 14)).p(kui::rems(16.f / 14));
     empty.child(controls::text_button("load-telemetry-empty-state", files_panel_load_label,
-                                      IconName::path(IconName::figma_plus), dispatch_load, app));
+                                      IconName::path(IconName::figma_plus), dispatch_load, app,
+                                      {.keys = load_keys(), .tooltip = files_panel_load_label}));
     auto hint = kui::div();
     design::apply_type_spec(std::move(hint), design::TypeRole::L2);
     hint.text_color(kit::Theme::global(app).colors.values[kit::theme_entry::muted_text])
@@ -105,13 +117,16 @@ kui::Div outings_section(const FilesPanel& panel, kui::WeakEntity<FilesPanel> se
     auto title = kui::div();
     title.flex().flex_row().items_center().justify_between().px(kui::rems(8.f / 14));
     title.child(heading("Outings"));
-    title.child(controls::icon_button(
-        "lap-details-button", "icons/table.svg", "Lap details", has_lap_details(panel, app),
+    auto details = controls::icon_button(
+        "lap-details-button", "icons/table.svg", lap_details_label, has_lap_details(panel, app),
         [self](kui::Window& w, kui::App& a) {
             if (auto strong = self.upgrade())
                 open_lap_details(*strong, w, a);
         },
-        app));
+        app);
+    details.tooltip(controls::keyed_tooltip(
+        lap_details_label, shortcut_keys(ShortcutId::ViewsExpand, ShortcutPlatform::other)));
+    title.child(std::move(details));
     section.child(std::move(title));
     if (panel.outings.empty()) {
         section.child(empty_state(app));
@@ -141,6 +156,7 @@ kui::Div tools_section(kui::Window& window, kui::App& app) {
         .gap(kui::rems(8.f / 14))
         .p(kui::rems(8.f / 14))
         .bg(kit::Theme::global(app).colors.values[kit::theme_entry::hover]);
+    tools.child(heading("Tools").text_color(design::design_color(wordmark_color)));
     for (auto& section : files_toolbar_sections("expanded", ToolbarButtons::labelled, window, app))
         tools.child(std::move(section).render(false, app));
     return tools;
@@ -185,7 +201,6 @@ kui::AnyElement FilesPanel::render(kui::Window& window, kui::Context<FilesPanel>
 }
 
 void register_files_panel_actions(kui::App& app) {
-    app.actions().add(kui::action_registration<LoadTelemetry>());
     app.actions().add(kui::action_registration<CollapseFilesPanel>());
     app.actions().add(kui::action_registration<ManageMathChannels>());
     app.actions().add(kui::action_registration<ToggleOrsoltCloud>());

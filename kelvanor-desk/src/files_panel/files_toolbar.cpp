@@ -16,6 +16,7 @@
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -99,20 +100,22 @@ kui::AnyElement track_header(std::string_view prefix, const FilesToolbarState& s
     return kui::into_any(std::move(header));
 }
 
-// A labelled button of the toolbar in the form its caller asked for.
+// A labelled button of the toolbar in the form its caller asked for. The labelled form shows the
+// command's key binding beside the label; a disabled button ignores clicks in either form.
 struct ButtonMaker {
     std::string_view prefix;
     ToolbarButtons form;
     kui::App& app;
 
     kui::AnyElement operator()(std::string_view item, std::string label, kui::SharedString icon,
-                               controls::Press press) const {
+                               controls::Press press,
+                               controls::TextButtonExtras extras = {}) const {
         kui::SharedString id(toolbar_id(prefix, item));
         if (form == ToolbarButtons::icons)
-            return kui::into_any(controls::icon_button(std::move(id), icon, std::move(label), true,
-                                                       std::move(press), app));
-        return kui::into_any(
-            controls::text_button(std::move(id), std::move(label), icon, std::move(press), app));
+            return kui::into_any(controls::icon_button(std::move(id), icon, std::move(label),
+                                                       extras.enabled, std::move(press), app));
+        return kui::into_any(controls::text_button(std::move(id), std::move(label), icon,
+                                                   std::move(press), app, std::move(extras)));
     }
 };
 
@@ -153,28 +156,28 @@ std::vector<PanelSection> files_toolbar_sections(std::string_view prefix, Toolba
         button("cloud", "Orsolt Cloud", "icons/figma-cloud.svg", dispatch<ToggleOrsoltCloud>()));
     groups[0].children.push_back(
         button("math", "Scripts", "icons/figma-calculator.svg", dispatch<ManageMathChannels>()));
-    groups[0].children.push_back(button("settings", "Settings",
-                                        IconName::path(IconName::figma_settings),
-                                        dispatch<actions::OpenSettings>()));
+    groups[0].children.push_back(
+        button("settings", "Settings", IconName::path(IconName::figma_settings),
+               dispatch<actions::OpenSettings>(),
+               {.keys = shortcut_keys(ShortcutId::GeneralSettings, ShortcutPlatform::other)}));
     groups[1].title = "X-axis";
     for (const CursorModeButton& choice :
          cursor_mode_buttons(prefix, static_cast<std::uint8_t>(state.axis)))
         groups[1].children.push_back(axis_button(choice, app));
     groups[2].title = "Track";
     groups[2].action = track_header(prefix, state, app);
-    groups[2].children.push_back(kui::into_any(controls::icon_button(
-        kui::SharedString(toolbar_id(prefix, "edit-track")), "icons/figma-pencil.svg",
-        state.edit_label, state.edit_enabled,
-        [](kui::Window& w, kui::App& a) {
-            (void)open_current_track_editor(w, a, track_editing_lap(a).get());
-        },
-        app)));
+    groups[2].children.push_back(button("edit-track", state.edit_label, "icons/figma-pencil.svg",
+                                        [](kui::Window& w, kui::App& a) {
+                                            (void)open_current_track_editor(
+                                                w, a, track_editing_lap(a).get());
+                                        },
+                                        {.enabled = state.edit_enabled}));
     groups[2].children.push_back(button("load-track", "Load Track",
                                         "icons/figma-import-diagonal.svg",
                                         dispatch<root::LoadTrack>()));
-    groups[2].children.push_back(kui::into_any(controls::icon_button(
-        kui::SharedString(toolbar_id(prefix, "upload-track")), "icons/figma-cloud-upload.svg",
-        "Upload to cloud", state.upload_enabled, upload_current_track, app)));
+    groups[2].children.push_back(button("upload-track", "Upload to cloud",
+                                        "icons/figma-cloud-upload.svg", upload_current_track,
+                                        {.enabled = state.upload_enabled}));
     groups[3].title = "Workspace";
     groups[3].action = kui::into_any(header_text(prefix, "workspace-name", state.workspace_name));
     groups[3].children.push_back(

@@ -1,14 +1,20 @@
 #include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <unordered_map>
 
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/optimal_catalog.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 namespace {
+
+// The laps of a live outing complete frame after frame: the requests of such a burst are
+// computed once, a frame after the first of them.
+constexpr auto optimal_refresh_delay = std::chrono::milliseconds(16);
 
 // Per outing with a computation waiting or running: the requests so far, counted.
 struct OptimalLapRefreshes {
@@ -43,8 +49,18 @@ void store_for_outing(const kui::Entity<LoadedOuting>& outing,
     store_optimal_lap(app, *entity, std::move(optimal));
 }
 
+// The panel's bests and global optimal lap are computed over the outings' laps, which an
+// outing's new optimal lap says have changed.
+void mark_panel_changed(kui::App& app) {
+    if (auto panel = files_panel(app))
+        app.update(*panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            mark_changed(state, cx);
+        });
+}
+
 kui::Task<void> refresh(kui::WeakEntity<LoadedOuting> weak, kui::EntityId id, kui::App& app) {
     for (;;) {
+        co_await app.foreground().timer(optimal_refresh_delay);
         auto outing = weak.upgrade();
         if (!outing)
             break;
@@ -59,6 +75,7 @@ kui::Task<void> refresh(kui::WeakEntity<LoadedOuting> weak, kui::EntityId id, ku
         if (refreshes(app).requests[id] != seen)
             continue;  // the laps changed meanwhile: the result is of laps no longer shown
         store_for_outing(*outing, std::move(optimal), app);
+        mark_panel_changed(app);
         break;
     }
     refreshes(app).requests.erase(id);

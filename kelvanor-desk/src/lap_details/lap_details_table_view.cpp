@@ -776,9 +776,33 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
     return table;
 }
 
+namespace {
+
+// The panel's one table: made, scrolled to its start, on the first opening, and shown again as
+// the user left it (scrolled, groups folded) on every later one.
+kui::Entity<LapDetailsTable> panel_lap_details(const kui::Entity<FilesPanel>& panel,
+                                               kui::App& app) {
+    if (const auto& kept = panel.read(app).lap_details) {
+        app.update(*kept, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
+            t.open = true;
+            // The pointer left its rows while the table was closed.
+            t.hovered_row.reset();
+            t.hovered_sector.reset();
+            cx.notify();
+        });
+        return *kept;
+    }
+    auto table = make_lap_details_table(panel.downgrade(), false, 0, app);
+    app.update(panel,
+               [&](FilesPanel& state, kui::Context<FilesPanel>&) { state.lap_details = table; });
+    return table;
+}
+
+}  // namespace
+
 kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& panel,
                                               kui::Window& window, kui::App& app) {
-    auto table = make_lap_details_table(panel.downgrade(), false, 0, app);
+    auto table = panel_lap_details(panel, app);
     open_form_dialog(
         [table](kui::Window& w, kui::App& a) {
             DialogForm form;

@@ -420,11 +420,13 @@ bool end_live_link(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool 
 }  // namespace
 
 void close_live_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
-    if (!outing.read(app).live)
-        return;
-    end_live_link(app, outing, true);
+    if (outing.read(app).live)
+        end_live_link(app, outing, true);
+}
+
+void forget_closed_outing(kui::App& app, kui::EntityId outing) {
     // After the files panel's update, which may still be reading the outings.
-    app.defer([connection = outing.id()](kui::App& a) {
+    app.defer([connection = outing](kui::App& a) {
         update_coordinator(
             a, [&](LiveCoordinator& coordinator) { coordinator.follow.erase(connection); });
         forget_live_outing(a, connection);

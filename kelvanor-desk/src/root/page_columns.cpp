@@ -11,10 +11,10 @@
 
 #include "kelvanor-application/records/workspace_document/page_layout_records.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
-#include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
+#include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/video_toggle_button.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
@@ -259,7 +259,7 @@ kui::AnyElement Root::collapsed_files_strip(std::uint64_t sequence,
         fmt::format("load-telemetry-collapsed-{}", sequence), "icons/plus.svg",
         label_with_shortcut("Load Data", ShortcutId::GeneralLoadData, ShortcutPlatform::other),
         button_rems, button_rems, false, [](const kui::ClickEvent&, kui::Window& w, kui::App&) {
-            (void)w.dispatch_action(desk::LoadTelemetry{});
+            (void)w.dispatch_action(LoadTelemetry{});
         });
     const bool has_laps = files_panel_.has_lap_details && files_panel_.has_lap_details(app);
     auto details = strip_icon_button(

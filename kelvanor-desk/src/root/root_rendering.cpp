@@ -473,9 +473,6 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         })
         .key_context(kui::SharedString(std::string(root_key_context)))
         .on_action<LoadTelemetry>(root_handler<LoadTelemetry>(cx, &Root::open_data_file_dialog))
-        // The files panel's Load Data buttons send their own action of the same meaning.
-        .on_action<desk::LoadTelemetry>(
-            root_handler<desk::LoadTelemetry>(cx, &Root::open_data_file_dialog))
         .on_action<desk::actions::ExitFullscreen>(
             [weak = cx.weak_entity()](const desk::actions::ExitFullscreen&, kui::Window& window,
                                       kui::App& app) {

@@ -131,11 +131,16 @@ std::string format_chord(std::string_view chord, ShortcutPlatform platform) {
 }
 
 std::string label_with_shortcut(std::string_view text, ShortcutId id, ShortcutPlatform platform) {
+    const std::string keys = shortcut_keys(id, platform);
+    if (keys.empty())
+        return std::string(text);
+    return std::string(text) + " (" + keys + ")";
+}
+
+std::string shortcut_keys(ShortcutId id, ShortcutPlatform platform) {
     const auto chord =
         effective_primary_chord(current_shortcut_overrides(), shortcut_definition(id), platform);
-    if (!chord)
-        return std::string(text);
-    return std::string(text) + " (" + format_chord(*chord, platform) + ")";
+    return chord ? format_chord(*chord, platform) : std::string();
 }
 
 }  // namespace kelvanor::desk

@@ -2,7 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "orsolt-ui/theme/theme_entries.hpp"
 #include "support/lap_fixture.hpp"
+#include "support/test_app.hpp"
+#include "telemetry-lib/laps/lap_detector.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -108,6 +121,81 @@ TEST(EventLane, TheSameOutingAsTwoLapsGivesTwoRows) {
 TEST(EventLane, TheLaneIsOneRowHighWithoutLaps) {
     EXPECT_EQ(event_lane_height(0), 10.0F);
     EXPECT_EQ(event_lane_height(3), 26.0F);
+}
+
+// A marker standing for several events names their count in the text colour and the hint to
+// choose one in the muted text colour, above the first event's details.
+TEST(EventLane, AMarkerOfSeveralEventsShowsTheirCountAndTheHintInTheThemesColours) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    install_selected_laps(app);
+    const auto cursor =
+        app.new_entity_with(CursorState{.visible = AxisRange{0.0, 50.0}, .axis = CursorAxis::time});
+    app.set_global(CursorEntity{cursor});
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
+    builder.drive(65.0, 60.0).drive(60.0, 60.0);
+    const telemetry::FileHandle file = builder.build();
+    ASSERT_TRUE(file->insert_events({event("a", 25.0), event("b", 25.01)}).has_value());
+    const auto outing = app.new_entity_with(LoadedOuting{});
+    const auto track = telemetry::testing::make_circuit_track(telemetry::testing::CircuitSpec{});
+    auto detected = telemetry::LapDetector::from_track(file, track).detect_all_laps();
+    ASSERT_GE(detected.size(), 2U) << "the way to the line, then a flying lap";
+    const auto lap = create_outing_lap(
+        app, std::make_shared<const telemetry::Lap>(std::move(detected[1])), outing.id());
+    mark_complete(app, lap);
+    app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) {
+        o.telemetry = file;
+        o.laps = {lap};
+    });
+    app.set_global(WorkspaceHooks{.loaded_outings = [outing](const kui::App&) {
+        return std::vector<kui::Entity<LoadedOuting>>{outing};
+    }});
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& selected, SelectionContext& cx) {
+                   select_lap(selected, cx, LapHandle::of_lap(lap, outing), 0);
+               });
+    const kui::Entity<PageEvents> page_events = create_page_events(app);
+    auto shown = std::make_shared<application::records::workspace_document::PageEventConfig>();
+    shown->show_markers = true;
+    app.update(page_events, [&](PageEvents& state, kui::Context<PageEvents>& cx) {
+        state.set_configuration(shown, false, cx);
+    });
+    const kui::Entity<EventLane> lane = EventLane::create(app, page_events);
+    struct Host {
+        kui::Entity<EventLane> lane;
+        kui::AnyElement render(kui::Window&, kui::Context<Host>&) {
+            return kui::into_any(kui::div().w_full().child(lane));
+        }
+    };
+    const kui::WindowHandle window = test.open_window<Host>(
+        {800, 200}, [&](kui::Window&, kui::Context<Host>&) { return Host{lane}; });
+    for (int pass = 0; pass < 4; ++pass) {
+        test.draw(window);
+        test.run_until_parked();
+    }
+    ASSERT_EQ(lane.read(app).markers().size(), 1U);
+    ASSERT_EQ(lane.read(app).markers()[0].cluster->size(), 2U);
+
+    // Rest the pointer on the marker's triangle until its tooltip shows.
+    std::optional<kui::Point> marker;
+    for (const kui::PathPrimitive* path : test.window(window).scene().all<kui::PathPrimitive>())
+        marker = path->path.bounds().center();
+    ASSERT_TRUE(marker);
+    test.simulate_mouse_move(window, *marker);
+    test.advance_clock(std::chrono::milliseconds(600));
+    test.run_until_parked();
+    test.draw(window);
+    const auto colour_of = [&](std::string_view wanted) -> std::optional<kui::Hsla> {
+        for (const kui::TextPrimitive* text : test.window(window).scene().all<kui::TextPrimitive>())
+            if (text->line.text() == wanted)
+                return text->line.runs().at(0).color;
+        return std::nullopt;
+    };
+    const auto& colors = orsolt::ui::Theme::global(app).colors.values;
+    EXPECT_EQ(colour_of("2 events"), colors[orsolt::ui::theme_entry::foreground]);
+    EXPECT_EQ(colour_of("Click to choose"), colors[orsolt::ui::theme_entry::muted_text]);
 }
 
 }  // namespace

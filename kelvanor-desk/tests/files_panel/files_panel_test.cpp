@@ -23,6 +23,9 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/root/root_actions.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_table.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "support/screenshot.hpp"
@@ -77,6 +80,102 @@ TEST(FilesPanel, WithoutOutingsShowsTheEmptyStateAndNoLapDetails) {
             scripts.push_back(node.bounds.origin.y);
     ASSERT_EQ(scripts.size(), 1U);
     EXPECT_GT(scripts[0], load->bounds.origin.y + load->bounds.size.height);
+}
+
+// The texts the tooltip of `node` adds once the pointer has rested on it.
+std::vector<std::string> tooltip_texts(PanelWindow& w, const kui::Window::AccessNode& node) {
+    const kui::Point at = node.bounds.center();
+    const auto before = w.texts();
+    w.test_app.simulate_mouse_move(w.handle, at);
+    w.test_app.advance_clock(std::chrono::milliseconds(600));
+    w.settle();
+    auto after = w.texts();
+    for (const std::string& text : before)
+        if (const auto it = std::ranges::find(after, text); it != after.end())
+            after.erase(it);
+    return after;
+}
+
+// Both "Load Data" buttons show the load command's binding beside their label, and the lap
+// details' tooltip the binding of the expand command, as the user has bound them.
+TEST(FilesPanel, TheLoadButtonsAndTheLapDetailsTooltipShowTheBindingsInForce) {
+    struct Case {
+        const char* name;
+        std::optional<std::optional<std::string>> load_chord;  // no override: the default
+        std::vector<std::string> load_texts;
+    };
+    const std::vector<Case> cases = {
+        {"default", std::nullopt, {"Load Data", "Ctrl+O"}},
+        {"rebound", std::optional<std::string>("ctrl-shift-l"), {"Load Data", "Ctrl+Shift+L"}},
+        {"unbound", std::optional<std::string>(), {"Load Data"}},
+    };
+    for (const Case& c : cases) {
+        ShortcutOverrides overrides;
+        if (c.load_chord)
+            set_shortcut_override(overrides, ShortcutPlatform::other,
+                                  shortcut_definition(ShortcutId::GeneralLoadData), *c.load_chord);
+        const testing::ShortcutsInForce in_force(std::move(overrides));
+        PanelWindow w;
+        std::vector<kui::Bounds> loads;
+        for (const auto& node : w.window.access_nodes())
+            if (node.info.role == kui::AccessRole::button &&
+                node.info.label.view() == files_panel_load_label)
+                loads.push_back(node.bounds);
+        ASSERT_EQ(loads.size(), 2U) << c.name << ": the header's and the empty state's";
+        for (const kui::Bounds& load : loads)
+            EXPECT_EQ(w.texts_within(load), c.load_texts) << c.name;
+    }
+    PanelWindow w;
+    EXPECT_EQ(tooltip_texts(w, *w.node(kui::AccessRole::button, "Lap details")),
+              (std::vector<std::string>{"Lap details", "F"}));
+    const kui::Window::AccessNode* empty_state = nullptr;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.label.view() == files_panel_load_label &&
+            (!empty_state || node.bounds.origin.y > empty_state->bounds.origin.y))
+            empty_state = &node;
+    ASSERT_NE(empty_state, nullptr);
+    const auto hint = tooltip_texts(w, *empty_state);
+    EXPECT_EQ(hint, std::vector<std::string>{"Load Data"});
+}
+
+// Both "Load Data" buttons send the one load action that the key binding and the application
+// menu send too.
+TEST(FilesPanel, TheLoadDataButtonsSendTheProgramsOneLoadAction) {
+    PanelWindow w;
+    int loads = 0;
+    w.app.on_global_action<root::LoadTelemetry>(
+        [&](const root::LoadTelemetry&, kui::Window&, kui::App&) { ++loads; });
+    std::vector<kui::Bounds> buttons;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.label.view() == files_panel_load_label)
+            buttons.push_back(node.bounds);
+    ASSERT_EQ(buttons.size(), 2U);
+    for (const kui::Bounds& bounds : buttons)
+        w.click(kui::Window::AccessNode{.info = {}, .bounds = bounds});
+    EXPECT_EQ(loads, 2);
+}
+
+// The tools start with their own heading, in the wordmark's colour, above the group titled
+// "Tools" too.
+TEST(FilesPanel, TheToolsHaveAHeadingInTheWordmarksColour) {
+    PanelWindow w;
+    w.test_app.draw(w.handle);
+    std::vector<const kui::TextPrimitive*> tools;
+    const kui::TextPrimitive* wordmark = nullptr;
+    for (const kui::TextPrimitive* text : w.window.scene().all<kui::TextPrimitive>()) {
+        if (text->line.text() == "Tools")
+            tools.push_back(text);
+        if (text->line.text() == "Kelvanor")
+            wordmark = text;
+    }
+    ASSERT_EQ(tools.size(), 2U);
+    ASSERT_NE(wordmark, nullptr);
+    const auto& heading = *std::ranges::min_element(
+        tools, {}, [](const kui::TextPrimitive* t) { return t->origin.y; });
+    const auto& group = tools[0] == heading ? tools[1] : tools[0];
+    EXPECT_EQ(heading->line.runs().at(0).color, wordmark->line.runs().at(0).color);
+    EXPECT_NE(group->line.runs().at(0).color, wordmark->line.runs().at(0).color);
+    EXPECT_GT(heading->line_height, group->line_height) << "the heading style";
 }
 
 TEST(FilesPanel, ARealFileLoadsInTheBackgroundAndListsTheDetectedLaps) {
@@ -512,6 +611,29 @@ TEST(FilesPanel, ClosingAnOutingDropsItsSelectedLapsAndTheHoveredMark) {
     w.settle();
     EXPECT_FALSE(w.state().hovered_outing.has_value());
     EXPECT_TRUE(contains(w.texts(), files_panel_drop_hint));
+}
+
+// Whatever the panel closes, listed or not, live or not, leaves no following behind in the live
+// coordinator, which publishes its connections again.
+TEST(FilesPanel, ClosingAnyOutingMakesTheLiveCoordinatorForgetItsFollowing) {
+    PanelWindow w;
+    live_telemetry::install_live_coordinator(w.app);
+    const auto listed = w.add(circuit_outing({60, 58}), "recorded");
+    const kui::EntityId unlisted = listed.id() + 1000;
+    const auto& coordinator = w.app.global<live_telemetry::LiveCoordinatorEntity>().entity;
+    w.app.update(coordinator, [&](live_telemetry::LiveCoordinator& c, auto&) {
+        c.follow[listed.id()].following = true;
+        c.follow[unlisted].following = true;
+    });
+    int announced = 0;
+    auto watch = w.app.observe(coordinator, [&](const auto&, kui::App&) { ++announced; });
+    for (const kui::EntityId closed : {unlisted, listed.id()})
+        w.app.update(w.panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+            close_outing(p, cx, closed);
+        });
+    w.settle();
+    EXPECT_TRUE(live_telemetry::live_coordinator(w.app)->follow.empty());
+    EXPECT_GE(announced, 2);
 }
 
 // The pointer going from one outing to another and back tells the panel only of the changes of

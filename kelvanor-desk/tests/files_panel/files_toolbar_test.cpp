@@ -11,6 +11,7 @@
 #include "kelvanor-desk/files_panel/track_editing_lap.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_table.hpp"
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "laps/circuit_fixture.hpp"
@@ -169,6 +170,38 @@ TEST(FilesToolbar, ThePanelDrawsTheToolsAndACursorButtonMovesTheAxis) {
     EXPECT_TRUE(filled("Laptime cursor"));
     EXPECT_FALSE(filled("Distance cursor"));
     EXPECT_FALSE(filled("Track Distance cursor"));
+}
+
+// The expanded toolbar labels the track's edit and upload buttons as it labels the others, greyed
+// and deaf to clicks while they cannot act, and shows the settings' key binding once one is bound.
+TEST(FilesToolbar, TheExpandedToolbarLabelsEveryButtonWithItsStateAndBinding) {
+    ShortcutOverrides settings_bound;
+    set_shortcut_override(settings_bound, ShortcutPlatform::other,
+                          shortcut_definition(ShortcutId::GeneralSettings), "ctrl-,");
+    const testing::ShortcutsInForce in_force(std::move(settings_bound));
+    PanelWindow w;
+    const auto shown = [&](const char* label) {
+        const auto* button = w.node(kui::AccessRole::button, label);
+        return button ? w.texts_within(button->bounds) : std::vector<std::string>{};
+    };
+    EXPECT_EQ(shown("Settings"), (std::vector<std::string>{"Settings", "Ctrl+,"}));
+    struct Case {
+        const char* label;
+        bool enabled;
+    };
+    for (const Case& c : {Case{no_track_loaded_text, false}, Case{"Upload to cloud", false},
+                          Case{"Load Track", true}}) {
+        EXPECT_EQ(shown(c.label), std::vector<std::string>{c.label});
+        ASSERT_NE(w.node(kui::AccessRole::button, c.label), nullptr) << c.label;
+        EXPECT_EQ(w.node(kui::AccessRole::button, c.label)->info.state.disabled, !c.enabled)
+            << c.label;
+    }
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({})}, false,
+                           false, w.app);
+    w.settle();
+    const std::string edit = "Edit track: " + current_track_handle(w.app)->name();
+    EXPECT_EQ(shown(edit.c_str()), std::vector<std::string>{edit});
+    EXPECT_FALSE(w.node(kui::AccessRole::button, edit)->info.state.disabled);
 }
 
 // Signed in with two teams the account may upload for, so an upload asks which.

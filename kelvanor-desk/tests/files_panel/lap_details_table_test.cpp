@@ -421,6 +421,54 @@ TEST(LapDetailsTable, DraggingTheColumnsScrollbarMovesTheColumns) {
     EXPECT_EQ(w.app.read(table).rows_scroll.offset().y, 0.0F) << "the rows stay put";
 }
 
+// Closed and opened again from the panel, the table shows as the user left it: its columns
+// scrolled as far and its outing's group still folded.
+TEST(LapDetailsTable, OpenedAgainTheTableIsAsTheUserLeftIt) {
+    PanelWindow w{{1200, 900}};
+    const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    SavedLapDetailsPreferences preferences = lap_details_preferences(w.app);
+    ASSERT_FALSE(preferences.metrics.empty());
+    for (int i = 0; i < 11; ++i)
+        preferences.metrics.push_back(preferences.metrics.front());
+    replace_lap_details_preferences(w.app, preferences);
+    const auto table = open_lap_details(w.panel, w.window, w.app);
+    w.settle();
+    const kui::Bounds rows = w.app.read(table).rows_scroll.bounds();
+    const float frozen = lap_details_frozen_design_px * w.window.rem_size() / 14.0F;
+    const kui::Point grab{rows.left() + frozen + 20.0F, rows.bottom() - 10.0F};
+    w.test_app.simulate_mouse_move(w.handle, grab);
+    w.test_app.draw(w.handle);
+    w.test_app.simulate_mouse_down(w.handle, grab);
+    w.test_app.advance_clock(std::chrono::milliseconds(20));
+    w.test_app.simulate_mouse_move(w.handle, {grab.x + 100.0F, grab.y});
+    w.test_app.simulate_mouse_up(w.handle, {grab.x + 100.0F, grab.y});
+    w.settle();
+    ASSERT_GT(w.app.read(table).scroll_x_px, 100.0F);
+    const std::string group = "Lap details group " + w.app.read(outing).name;
+    w.click(*w.node(kui::AccessRole::button, group));
+    const std::string first_row = "lap details " + std::to_string(w.app.read(outing).laps[1].id());
+    ASSERT_EQ(w.node(kui::AccessRole::list_item, first_row), nullptr) << "folded";
+    // Where the scrolling columns' headers are drawn.
+    const auto header_places = [&] {
+        w.test_app.draw(w.handle);
+        std::vector<float> places;
+        for (const kui::TextPrimitive* text : w.window.scene().all<kui::TextPrimitive>())
+            if (text->line.text() == "S1" || text->line.text() == "S2")
+                places.push_back(text->origin.x);
+        return places;
+    };
+    const std::vector<float> scrolled = header_places();
+    ASSERT_FALSE(scrolled.empty());
+
+    w.click(*w.node(kui::AccessRole::button, lap_details_close_tooltip));
+    ASSERT_EQ(w.dialog_count(), 0u);
+    w.click(*w.node(kui::AccessRole::button, "Lap details"));
+    ASSERT_EQ(w.dialog_count(), 1u);
+    EXPECT_EQ(header_places(), scrolled);
+    EXPECT_EQ(w.node(kui::AccessRole::list_item, first_row), nullptr) << "still folded";
+    EXPECT_NE(w.node(kui::AccessRole::button, group), nullptr);
+}
+
 kui::Hsla theme_colour(PanelWindow& w, std::size_t entry) {
     return orsolt::ui::Theme::global(w.app).colors.values[entry];
 }

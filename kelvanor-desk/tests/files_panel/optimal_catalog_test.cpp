@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
@@ -277,6 +279,8 @@ TEST(OptimalCatalog, AnOutingWhoseOptimalLapIsBeingComputedIsPending) {
     EXPECT_EQ(document["status"], "pending");
     EXPECT_GT(revision(), before);
     const std::uint64_t started = revision();
+    w.test_app.advance_clock(
+        std::chrono::milliseconds(16));  // the computation starts a frame later
     w.settle();
     document = publish_optimal_lap_catalog(capture_optimal_catalog_snapshot(w.app));
     EXPECT_EQ(document["outings"][0]["optimal_pending"], false);

@@ -44,6 +44,11 @@ struct GrowingOuting {
         for (const auto& lap : laps)
             mark_complete(w.app, lap);
     }
+    // A frame later the round asked for runs.
+    void after_the_wait() {
+        w.test_app.advance_clock(std::chrono::milliseconds(16));
+        w.settle();
+    }
     const OptimalLapEntity* optimal() {
         const auto& held = outing->read(w.app).optimal;
         return held ? &held->read(w.app) : nullptr;
@@ -55,17 +60,41 @@ TEST(OptimalLapRefresh, IsMadeOfTheCompleteLapsOnlyAndOnceForABurstOfRequests) {
     ASSERT_GE(o.laps.size(), 3U);
 
     request_optimal_lap_refresh(o.w.app, *o.outing);
-    o.w.settle();
+    o.w.test_app.run_until_parked();
+    EXPECT_EQ(o.optimal(), nullptr) << "nothing is computed before the wait has passed";
+    o.after_the_wait();
     ASSERT_NE(o.optimal(), nullptr) << "the first request gives the outing its optimal-lap entity";
     EXPECT_FALSE(o.optimal()->lap) << "no lap is complete: there is no optimal lap";
     const std::uint64_t stored = o.optimal()->version;
 
     o.complete_all();
-    for (int request = 0; request < 10; ++request)
+    for (int request = 0; request < 10; ++request) {
         request_optimal_lap_refresh(o.w.app, *o.outing);
-    o.w.settle();
+        o.w.test_app.advance_clock(std::chrono::milliseconds(1));
+    }
+    o.after_the_wait();
     ASSERT_TRUE(o.optimal()->lap);
-    EXPECT_EQ(o.optimal()->version, stored + 1) << "ten requests in one turn store one lap";
+    EXPECT_EQ(o.optimal()->version, stored + 1) << "ten requests within the wait store one lap";
+}
+
+// Laps of a listed outing that complete in place (a live session's last lap) join the panel's
+// bests and its global optimal lap once the outing's optimal lap follows them.
+TEST(OptimalLapRefresh, ANewOptimalLapOfAListedOutingBringsItsCompletedLapsIntoThePanelsBests) {
+    GrowingOuting o;
+    o.w.app.update(o.w.panel, [&](FilesPanel& panel, kui::Context<FilesPanel>& cx) {
+        add_outing(panel, cx, *o.outing);
+    });
+    o.w.settle();
+    ASSERT_FALSE(o.w.state().best_lap_time) << "no lap is complete yet";
+    const std::uint64_t revision = o.w.state().catalog_revision;
+    o.complete_all();
+    request_optimal_lap_refresh(o.w.app, *o.outing);
+    o.after_the_wait();
+    EXPECT_GT(o.w.state().catalog_revision, revision);
+    EXPECT_FALSE(o.w.state().settling);
+    ASSERT_TRUE(o.w.state().best_lap_time);
+    EXPECT_NEAR(*o.w.state().best_lap_time, 58.0, 0.5);
+    EXPECT_TRUE(o.w.app.read(o.w.state().global_optimal_lap).lap);
 }
 
 // The computation holds the laps it reads, not the outing: releasing the outing meanwhile releases
@@ -77,7 +106,7 @@ TEST(OptimalLapRefresh, AnOutingReleasedBeforeTheComputationEndsIsReleasedAndGet
     const kui::WeakEntity<LoadedOuting> weak = o.outing->downgrade();
     o.outing.reset();
     o.laps.clear();
-    o.w.settle();
+    o.after_the_wait();
     EXPECT_FALSE(weak.upgrade());
 }
 

@@ -61,6 +61,18 @@ kui::WindowHandle open_panel_window(kui::App& app, const kui::Entity<FilesPanel>
     });
 }
 
+// Texts of faded elements (a disabled button) lie in the opacity group they are blended from.
+void add_texts_within(const kui::Scene& scene, kui::Bounds bounds, std::vector<std::string>& out) {
+    for (const kui::Primitive& item : scene.items()) {
+        if (const auto* group = std::get_if<kui::OpacityGroup>(&item); group && group->content)
+            add_texts_within(*group->content, bounds, out);
+        else if (const auto* text = std::get_if<kui::TextPrimitive>(&item);
+                 text &&
+                 bounds.contains({text->origin.x + 1, text->origin.y + text->line_height / 2}))
+            out.push_back(text->line.text());
+    }
+}
+
 }  // namespace
 
 PanelWindow::PanelWindow(kui::Size size, bool platform_windows)
@@ -140,6 +152,13 @@ std::vector<std::string> PanelWindow::texts() {
     for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
         all.push_back(text->line.text());
     return all;
+}
+
+std::vector<std::string> PanelWindow::texts_within(kui::Bounds bounds) {
+    test_app.draw(handle);
+    std::vector<std::string> inside;
+    add_texts_within(window.scene(), bounds, inside);
+    return inside;
 }
 
 std::size_t PanelWindow::dialog_count() {

@@ -10,6 +10,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "ui-framework/window.hpp"
@@ -43,11 +44,26 @@ struct PanelWindow {
     const kui::Window::AccessNode* lap_row(kui::EntityId lap);
     void click(const kui::Window::AccessNode& node);
     std::vector<std::string> texts();
+    // The texts whose line starts inside `bounds`, in the scene's order.
+    std::vector<std::string> texts_within(kui::Bounds bounds);
     std::size_t dialog_count();
     // The messages of the root's notifications, oldest first.
     std::vector<std::string> notifications();
 };
 
 std::filesystem::path testdata(std::string_view relative);
+
+// The shortcuts in force for the whole process while it lives, the previous ones after.
+struct ShortcutsInForce {
+    explicit ShortcutsInForce(ShortcutOverrides overrides) {
+        replace_shortcut_overrides(std::move(overrides));
+    }
+    ~ShortcutsInForce() { replace_shortcut_overrides(saved); }
+    ShortcutsInForce(const ShortcutsInForce&) = delete;
+    ShortcutsInForce& operator=(const ShortcutsInForce&) = delete;
+
+  private:
+    ShortcutOverrides saved = current_shortcut_overrides();
+};
 
 }  // namespace kelvanor::desk::testing

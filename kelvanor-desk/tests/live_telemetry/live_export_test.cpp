@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -219,6 +220,9 @@ struct CircuitLive {
         road.attach();
         held_back = static_cast<std::ptrdiff_t>(stream.frames.size() / 8);
         EXPECT_TRUE(road.stream({stream.frames.begin(), stream.frames.end() - held_back}));
+        road.test_app.run_until_parked();
+        // The outing's optimal lap is computed a frame after its laps completed.
+        road.test_app.advance_clock(std::chrono::milliseconds(16));
         road.test_app.run_until_parked();
     }
     static telemetry::FileHandle circuit_outing() {

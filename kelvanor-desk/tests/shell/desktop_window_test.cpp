@@ -33,6 +33,7 @@
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/page_columns.hpp"
+#include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/video_toggle_button.hpp"
 #include "kelvanor-desk/settings/page_events_entry.hpp"
@@ -541,7 +542,7 @@ TEST(DesktopWindow, LoadDataShowsTheCollapsedFilesColumnAlsoWhenTheDialogIsCance
             collapsed_when_asked = page.read(app).layout.files_collapsed;
             answer({});
         }});
-    (void)w.window().dispatch_action(desk::LoadTelemetry{});
+    (void)w.window().dispatch_action(root::LoadTelemetry{});
     w.settle();
     EXPECT_FALSE(collapsed_when_asked) << "the column is shown before the dialog";
     EXPECT_FALSE(page.read(w.app).layout.files_collapsed);

@@ -24,6 +24,8 @@ class Window;
 
 namespace kelvanor::desk {
 
+struct LapDetailsTable;
+
 inline constexpr const char* files_panel_load_label = "Load Data";
 inline constexpr const char* files_panel_drop_hint = "... or drag-and-drop a file here";
 inline constexpr const char* files_panel_collapse_tooltip = "Hide data files";
@@ -42,6 +44,9 @@ struct FilesPanel {
     // One per sector of the current track.
     std::vector<std::optional<double>> best_sector_times{};
     kui::Entity<OptimalLapEntity> global_optimal_lap;
+    // The lap details table the panel shows in its dialog; made on its first opening and kept,
+    // so it opens again as the user left it.
+    std::optional<kui::Entity<LapDetailsTable>> lap_details{};
     std::uint64_t catalog_revision = 0;
     std::optional<kui::EntityId> hovered_outing{};
     bool settling = false;

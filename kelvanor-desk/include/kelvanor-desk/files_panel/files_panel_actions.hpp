@@ -1,6 +1,7 @@
 #pragma once
 // The unit actions the files panel's buttons dispatch. The panel does not handle them itself:
-// the root view loads a file, collapses the panel, opens the tools or the scripts window.
+// the root view collapses the panel, opens the tools or the scripts window. Its "Load Data"
+// buttons send the root's LoadTelemetry, as the key binding and the application menu do.
 
 #include <string_view>
 
@@ -8,9 +9,6 @@
 
 namespace kelvanor::desk {
 
-struct LoadTelemetry : kui::ActionOf<LoadTelemetry> {
-    static constexpr std::string_view action_name = "actions::LoadTelemetry";
-};
 // The three unit actions of the toolbar go by bare names, without a namespace.
 struct CollapseFilesPanel : kui::ActionOf<CollapseFilesPanel> {
     static constexpr std::string_view action_name = "CollapseFilesPanel";

@@ -230,7 +230,8 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
                                                     bool headerless, float scroll_x_px,
                                                     kui::App& app);
 
-// Opens the table over the window (in its root's dialogs) and returns its entity.
+// Opens the panel's table over the window (in its root's dialogs) and returns its entity: the
+// same one every time, scrolled to its start only on the first opening.
 kui::Entity<LapDetailsTable> open_lap_details(const kui::Entity<FilesPanel>& panel,
                                               kui::Window& window, kui::App& app);
 // Closes it again; the root gives the focus back.

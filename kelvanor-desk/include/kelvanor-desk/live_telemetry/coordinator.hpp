@@ -87,9 +87,12 @@ kui::Entity<LoadedOuting> add_live_outing(kui::App& app, const std::string& name
                                           std::shared_ptr<const LiveOrigin> origin, bool following);
 // Detaches the connection's link (closed off the UI thread); what was received stays loaded.
 bool disconnect_live_connection(kui::App& app, kui::EntityId connection);
-// The files panel closes a live outing: its link ends at once, whatever still holds the outing,
-// and after the current update the coordinator forgets its following.
+// The files panel closes a live outing: its link ends at once, whatever still holds the outing.
 void close_live_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing);
+// After the current update the coordinator forgets a closed outing's following and live
+// registration and publishes them again. The files panel asks this for every outing it closes,
+// listed or not, live or not, so no entry outlives its outing.
+void forget_closed_outing(kui::App& app, kui::EntityId outing);
 bool set_live_following(kui::App& app, kui::EntityId connection, bool following);
 void refresh_live_roles(kui::App& app);
 void publish_follow(kui::App& app);

@@ -53,6 +53,8 @@ std::vector<kui::KeyBinding> non_shortcut_key_bindings(const kui::App& app);
 // "Add a page (Ctrl+T)": the text with the primary chord in parentheses, or the text alone when
 // the shortcut has no chord.
 std::string label_with_shortcut(std::string_view text, ShortcutId id, ShortcutPlatform platform);
+// "Ctrl+O": the shortcut's primary chord as the kit writes it, or empty when it has none.
+std::string shortcut_keys(ShortcutId id, ShortcutPlatform platform);
 // The key caps of a chord in order, modifiers first; none when it does not parse.
 std::vector<std::string> chord_caps(std::string_view chord, ShortcutPlatform platform);
 // A chord as the widget kit writes it for the platform: "Ctrl+Shift+Z" on `other`, "⇧⌘Z" on
