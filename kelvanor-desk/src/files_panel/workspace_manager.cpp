@@ -9,6 +9,7 @@
 #include "kelvanor-desk/dialogs/confirmation_dialog.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/root/workspace_report.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -98,9 +99,7 @@ kui::AnyElement render_row(std::size_t position, const WorkspaceEntry& entry, bo
     row.child(controls::icon_button(
         row_id("export-workspace", position), "icons/figma-export-diagonal.svg", "Export", true,
         [id = entry.id](kui::Window& w, kui::App& a) {
-            export_workspace(a, id, [handle = w.handle()](kui::App& app, const std::string& text) {
-                root::show_error_notification(handle, app, text);
-            });
+            export_workspace(a, id, root::workspace_report_in(w.handle()));
         },
         app));
     row.child(controls::icon_button(
