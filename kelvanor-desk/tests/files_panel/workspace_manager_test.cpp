@@ -149,8 +149,8 @@ TEST(WorkspaceManager, TheNameIsTypedStraightIntoTheDialog) {
     EXPECT_EQ(m.w.dialog_count(), 1u) << "the name dialog closed, the manager stays";
 }
 
-// Choosing another workspace closes every dialog over the window and sends the notifications of
-// the one before away; choosing the open one leaves both as they are.
+// Choosing another workspace only opens it: the manager stays over the window and shows the
+// opened row as the open one, and the window's notifications stay.
 TEST(WorkspaceManager, OpeningAnotherWorkspaceKeepsTheManagerAndTheNotifications) {
     ManagerWindow m;
     m.w.app.set_global(AppSettingsEntity{m.w.app.new_entity_with(AppSettings{})});
