@@ -81,20 +81,8 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* target) {
-    auto* transfer = static_cast<Transfer*>(target);
-    transfer->last_read = Clock::now();
-    const std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/"))
-        transfer->decoded_length.reset();  // a new answer (after an interim one) starts over
-    const auto colon = line.find(':');
-    if (colon != std::string_view::npos &&
-        equal_ignoring_case(trimmed(line.substr(0, colon)), decoded_length_header))
-        transfer->decoded_length = read_decoded_length(trimmed(line.substr(colon + 1)));
-    return size * count;
-}
-
-// The first piece of the body: the status must be a success, then the partial file is made.
+// The end of the head: the status must be a success, then the partial file is made and the
+// expected size told, before any of the body has come.
 bool begin_body(Transfer& transfer) {
     long status = 0;
     curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
@@ -117,12 +105,38 @@ bool begin_body(Transfer& transfer) {
     return true;
 }
 
+bool is_interim(const Transfer& transfer) {
+    long status = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    return status >= 100 && status <= 199;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* target) {
+    auto* transfer = static_cast<Transfer*>(target);
+    transfer->last_read = Clock::now();
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/"))
+        transfer->decoded_length.reset();  // a new answer (after an interim one) starts over
+    // The blank line that ends the final answer's head; the lines of trailers come after the
+    // file was made and change nothing.
+    if (trimmed(line).empty()) {
+        if (!transfer->file && !is_interim(*transfer) && !begin_body(*transfer))
+            return 0;
+        return size * count;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos &&
+        equal_ignoring_case(trimmed(line.substr(0, colon)), decoded_length_header))
+        transfer->decoded_length = read_decoded_length(trimmed(line.substr(colon + 1)));
+    return size * count;
+}
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* target) {
     auto* transfer = static_cast<Transfer*>(target);
     transfer->last_read = Clock::now();
     const std::size_t length = size * count;
-    if (!transfer->file && !begin_body(*transfer))
-        return CURL_WRITEFUNC_ERROR;
+    if (!transfer->file)
+        return CURL_WRITEFUNC_ERROR;  // a body without a head that ended well
     if (std::fwrite(data, 1, length, transfer->file.get()) != length) {
         transfer->write_failure = caused_by(device_write_failed_text, system_error_text(errno));
         return CURL_WRITEFUNC_ERROR;

@@ -37,8 +37,19 @@ std::string path_display_text(const fs::path& path) {
     return telemetry::utf8::to_valid_lossy(path.native());
 }
 
-bool is_control(unsigned char c) {
-    return c < 0x20 || c == 0x7f;
+// The bytes of the control character starting at `at` (U+0000 to U+001F and U+007F to U+009F,
+// the latter two bytes in UTF-8), or 0.
+std::size_t control_length(std::string_view text, std::size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x20 || c == 0x7f)
+        return 1;
+    constexpr unsigned char c1_lead = 0xc2;
+    if (c == c1_lead && at + 1 < text.size()) {
+        const auto next = static_cast<unsigned char>(text[at + 1]);
+        if (next >= 0x80 && next <= 0x9f)
+            return 2;
+    }
+    return 0;
 }
 
 kui::Task<void> write_when_chosen(kui::App& app, std::string name, fs::path path,
@@ -92,16 +103,20 @@ FileDialogRequest workspace_import_dialog() {
 }
 
 std::string workspace_export_file_name(std::string_view name) {
-    std::string stem(name);
-    for (char& c : stem)
-        if (is_control(static_cast<unsigned char>(c)) ||
-            unsafe_in_file_names.find(c) != std::string_view::npos)
-            c = '_';
-    const auto first = stem.find_first_not_of(" \t\r\n\f\v");
-    stem = first == std::string::npos
-               ? std::string()
-               : stem.substr(first, stem.find_last_not_of(" \t\r\n\f\v") - first + 1);
-    return (stem.empty() ? std::string(default_workspace_name) : stem) + ".kws";
+    std::string safe;
+    safe.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        if (const std::size_t control = control_length(name, at)) {
+            safe.push_back('_');
+            at += control;
+            continue;
+        }
+        safe.push_back(unsafe_in_file_names.find(name[at]) != std::string_view::npos ? '_'
+                                                                                     : name[at]);
+        ++at;
+    }
+    const std::string_view stem = telemetry::utf8::trim_white_space(safe);
+    return std::string(stem.empty() ? default_workspace_name : stem) + ".kws";
 }
 
 std::expected<void, std::string> write_workspace_export(const std::string& name,

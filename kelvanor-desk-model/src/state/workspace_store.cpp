@@ -166,6 +166,19 @@ void restore_opened(kui::App& app, const LaunchedWorkspaceStore& opened) {
         open_new_instead(app, active, restored.error());
 }
 
+// The open workspace's pages in the window, alone: its outings, track and settings are not
+// restored. A document without pages leaves the built-in page the window starts with.
+void show_active_pages(kui::App& app) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    const SharedWorkspaceDocument document =
+        app.global<WorkspacesEntity>().entity.read(app).current;
+    if (hooks == nullptr || !hooks->restore_layout || !document)
+        return;
+    const Json& whole = document->whole();
+    if (const auto layout = whole.find("layout"); layout != whole.end() && !layout->is_null())
+        hooks->restore_layout(app, *layout);
+}
+
 // From now on every change is a step of the history and saved a second later.
 void keep_workspace_saved(kui::App& app) {
     app.set_global(WorkspaceSaveTimer{});
@@ -228,6 +241,9 @@ void open_store_without_restore(kui::App& app) {
         (void)open_launch_workspace_store(app);
     app.update(app.global<WorkspacesEntity>().entity,
                [](Workspaces& workspaces, kui::Context<Workspaces>&) { workspaces.shown = false; });
+    // The window shows what it names; as nothing is saved as this workspace until another one
+    // opens, its file keeps the outings and track that are not shown.
+    show_active_pages(app);
     keep_workspace_saved(app);
 }
 

@@ -90,6 +90,36 @@ TEST(DeviceDownloads, ASecondLinkForAnAddressStillDownloadingStartsNothing) {
     EXPECT_EQ(device.request_heads().size(), 2U);
 }
 
+// Devices that send their heads and then keep silent hold up only their own downloads: a third
+// one starts downloading while the first two still wait for their bodies.
+TEST(DeviceDownloads, DownloadsFromSilentDevicesRunSideBySide) {
+    DownloadsRun run;
+    constexpr int downloads = 3;
+    std::vector<std::unique_ptr<DeviceHttpStandin>> devices;
+    std::vector<StartedDownload> started;
+    for (int i = 0; i < downloads; ++i) {
+        devices.push_back(std::make_unique<DeviceHttpStandin>(
+            DeviceReply{.body = std::string(1000, 'x'), .send_only = 0, .stall = true}));
+        auto job = DeviceDownloads::start(
+            run.app, link_to(devices.back()->url("/api/outings/" + std::to_string(i) + "/data")),
+            DeviceHttpTimeouts{.connect = 10'000ms, .read = 10s});
+        ASSERT_TRUE(job);
+        started.push_back(std::move(*job));
+    }
+    for (auto& job : started) {
+        const auto first = job.updates.receive();
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(std::holds_alternative<DownloadProgressed>(*first));
+    }
+    for (auto& job : started)
+        EXPECT_FALSE(job.updates.try_receive()) << "each still waits for its body";
+    DeviceDownloads::clean_up(run.app);
+    for (auto& job : started) {
+        run.follow(job);
+        EXPECT_EQ(job.job.read(run.app).state, DownloadJobState::Cancelled);
+    }
+}
+
 TEST(DeviceDownloads, ACancelledJobEndsCancelledAndAFailedOneWithItsText) {
     DownloadsRun run;
     DeviceHttpStandin silent(DeviceReply{.body = "late", .delay = 5s});

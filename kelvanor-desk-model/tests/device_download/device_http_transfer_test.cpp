@@ -70,6 +70,39 @@ TEST(DeviceHttpTransfer, AnOutingStreamsIntoItsJobFolderAndIsRenamedWhenWhole) {
     EXPECT_NE(heads[0].find("User-Agent: Kelvanor\r\n"), std::string::npos) << heads[0];
 }
 
+// A device that sends its head and then nothing yet: the partial file is there and the job
+// knows the size to come as soon as the head has ended, before any of the body.
+TEST(DeviceHttpTransfer, TheHeadAloneMakesThePartialFileAndTellsTheExpectedSize) {
+    testing::TemporaryFolder staging;
+    DeviceHttpStandin device(
+        DeviceReply{.body = std::string(1000, 'x'), .send_only = 0, .stall = true});
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::pair<std::optional<std::uint64_t>, std::uint64_t>> reports;
+    bool partial_file_made = false;
+    DeviceOutingDownload job{
+        .staging_folder = staging.path(), .file_extension = "kln", .cancelled = cancelled};
+    job.progress->report = [&](std::optional<std::uint64_t> total, std::uint64_t received) {
+        reports.emplace_back(total, received);
+        for (const auto& folder : std::filesystem::directory_iterator(staging.path()))
+            partial_file_made |= std::filesystem::exists(folder.path() / "download.partial");
+        *cancelled = true;  // what came so far is all this test needs
+    };
+    std::optional<DownloadOutcome> outcome;
+    run_device_outing_download(
+        job,
+        [&] {
+            return build_device_http_client(device.url(outing_path),
+                                            DeviceHttpTimeouts{.connect = 10'000ms, .read = 1s});
+        },
+        [&](DownloadOutcome sent) { outcome = std::move(sent); });
+    ASSERT_FALSE(reports.empty()) << (outcome && !*outcome ? outcome->error() : "");
+    EXPECT_EQ(reports.front(), std::pair(std::optional<std::uint64_t>(1000), 0UL));
+    EXPECT_TRUE(partial_file_made);
+    ASSERT_TRUE(outcome && !*outcome);
+    EXPECT_EQ(outcome->error(), "Download cancelled.");
+    EXPECT_EQ(entries(staging.path()), 0U);
+}
+
 // Every answer that is not a whole outing fails with its text and leaves no job folder.
 TEST(DeviceHttpTransfer, AnswersThatAreNoWholeOutingFailAndLeaveNothing) {
     const struct {

@@ -297,11 +297,24 @@ TEST(Workspaces, TheListIsOrderedByNameInAnyLetterCase) {
 }
 
 TEST(WorkspaceExchange, TheExportFileIsNamedSafelyFromTheWorkspacesName) {
-    EXPECT_EQ(workspace_export_file_name("Race: day 1/2"), "Race_ day 1_2.kws");
-    EXPECT_EQ(workspace_export_file_name("???"), "___.kws");
-    EXPECT_EQ(workspace_export_file_name("   "), "Default.kws");
-    EXPECT_EQ(workspace_export_file_name("  \t "), "_.kws");  // a tab is a control character
-    EXPECT_EQ(workspace_export_file_name("a\x01<b>|c*\"d\\"), "a__b__c__d_.kws");
+    const struct {
+        const char* name;
+        const char* proposed;
+    } cases[] = {
+        {"Race: day 1/2", "Race_ day 1_2.kws"},
+        {"???", "___.kws"},
+        {"   ", "Default.kws"},
+        {"  \t ", "_.kws"},  // a tab is a control character
+        {"a\x01<b>|c*\"d\\", "a__b__c__d_.kws"},
+        // U+0080 and U+009F are control characters too; U+00E9 and U+00A0 are not.
+        {"x\xc2\x80y\xc2\x9fz", "x_y_z.kws"},
+        {"caf\xc3\xa9 \xc2\xa0", "caf\xc3\xa9.kws"},
+        // Names that bypassed normalizing (an edited index) lose their outer Unicode blanks.
+        {"\xe3\x80\x80Laps\xe2\x80\xaf", "Laps.kws"},
+        {"\xc2\xa0\xe2\x80\x82", "Default.kws"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(workspace_export_file_name(c.name), c.proposed) << c.name;
 }
 
 std::string written_text(const fs::path& path) {

@@ -41,9 +41,12 @@ std::expected<FileAttachmentSnapshot, ApplicationError> prepare_file_attachment(
         const LoadedOuting& loaded = outing.read(app);
         if (loaded.closing)
             return std::unexpected(outings_changed());
+        // A disabled outing's laps stay out of the import: the worker's bests and optimal lap
+        // count the enabled outings, as the limit above does.
         std::vector<telemetry::LapPtr> laps;
-        for (const auto& lap : loaded.laps)
-            laps.push_back(lap_snapshot(app, lap));
+        if (loaded.enabled)
+            for (const auto& lap : loaded.laps)
+                laps.push_back(lap_snapshot(app, lap));
         snapshot.outings.push_back({.outing = outing.id(),
                                     .storage = loaded.telemetry,
                                     .storage_revision = loaded.telemetry->revision(),

@@ -14,8 +14,8 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/local_upload.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
-#include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
+#include "kelvanor-desk/root/workspace_report.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -42,9 +42,7 @@ controls::Press dispatch() {
 
 // Failures of a workspace file command are told in the window it came from.
 WorkspaceReport report_in_window(const kui::Window& window) {
-    return [handle = window.handle()](kui::App& app, const std::string& text) {
-        root::show_error_notification(handle, app, text);
-    };
+    return root::workspace_report_in(window.handle());
 }
 
 // The current track's file goes to the cloud's track upload confirmation; nothing happens for a

@@ -9,11 +9,11 @@
 #include "kelvanor-desk/dialogs/confirmation_dialog.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/root/workspace_report.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
-#include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -36,17 +36,6 @@ kui::SharedString row_id(std::string_view element, std::size_t position) {
 
 void report_in(kui::Window& window, kui::App& app, const std::string& text) {
     root::show_error_notification(window, app, text);
-}
-
-// Another workspace replaces what the window shows: the dialogs opened over the one before, this
-// manager among them, close, and its notifications leave. Whatever the opening reports comes
-// after, so it is not swept away with them.
-void open_other_workspace(const std::string& id, kui::Window& window, kui::App& app) {
-    orsolt::ui::Root::update(window, app, [](orsolt::ui::Root& root, kui::Window& w, auto& cx) {
-        root.close_all_dialogs(w, cx);
-        root.clear_notifications(w, cx);
-    });
-    Workspaces::open(app, id);
 }
 
 // The dialog's body: redrawn whenever the list changes.
@@ -83,9 +72,10 @@ kui::AnyElement render_row(std::size_t position, const WorkspaceEntry& entry, bo
         .cursor_pointer()
         .role(kui::AccessRole::button)
         .aria_label(kui::SharedString(entry.name))
-        .on_click([id = entry.id, open](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+        .on_click([id = entry.id, open](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+            // The manager stays open and shows the opened row as the open one.
             if (!open)
-                open_other_workspace(id, w, a);
+                Workspaces::open(a, id);
         })
         .child(kui::text(kui::SharedString(entry.name)));
     row.child(std::move(name));
@@ -98,9 +88,7 @@ kui::AnyElement render_row(std::size_t position, const WorkspaceEntry& entry, bo
     row.child(controls::icon_button(
         row_id("export-workspace", position), "icons/figma-export-diagonal.svg", "Export", true,
         [id = entry.id](kui::Window& w, kui::App& a) {
-            export_workspace(a, id, [handle = w.handle()](kui::App& app, const std::string& text) {
-                root::show_error_notification(handle, app, text);
-            });
+            export_workspace(a, id, root::workspace_report_in(w.handle()));
         },
         app));
     row.child(controls::icon_button(

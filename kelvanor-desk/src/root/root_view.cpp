@@ -21,6 +21,7 @@
 #include "kelvanor-desk/root/opened_file_kind.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
+#include "kelvanor-desk/root/workspace_report.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -189,10 +190,7 @@ void Root::open_path(const std::filesystem::path& path, kui::Window& window, Fil
             return;
         case OpenedFileKind::Workspace:
             // Added as a new workspace and opened; a refusal is told in this window.
-            import_workspace_file(
-                cx.app(), path, [handle = window.handle()](kui::App& app, const std::string& text) {
-                    show_error_notification(handle, app, text);
-                });
+            import_workspace_file(cx.app(), path, workspace_report_in(window.handle()));
             return;
         case OpenedFileKind::Ignored:
             return;

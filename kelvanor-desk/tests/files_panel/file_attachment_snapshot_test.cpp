@@ -73,6 +73,11 @@ TEST(FileAttachmentSnapshot, MoreThan128EnabledLapsAreRefusedAndDisabledOnesDoNo
     auto counted = run.prepare();
     ASSERT_TRUE(counted) << counted.error().message;
     EXPECT_EQ(counted->enabled_laps, outings[1].read(run.w.app).laps.size() * 2);
+    // Only the enabled outings' laps go to the worker's import.
+    ASSERT_EQ(counted->outings.size(), 3U);
+    EXPECT_TRUE(counted->outings[0].laps.empty());
+    EXPECT_EQ(counted->outings[1].laps.size(), outings[1].read(run.w.app).laps.size());
+    EXPECT_EQ(counted->outings[2].laps.size(), outings[2].read(run.w.app).laps.size());
 }
 
 // Every change of the outings between preparation and commit refuses the commit, even one that

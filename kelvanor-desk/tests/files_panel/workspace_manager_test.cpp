@@ -7,6 +7,9 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspaces.hpp"
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
@@ -29,6 +32,19 @@ std::vector<std::string> names(const kui::App& app) {
     for (const auto& entry : app.global<WorkspacesEntity>().entity.read(app).entries)
         listed.push_back(entry.name);
     return listed;
+}
+
+// The position of the row whose delete button is kept from the open workspace.
+std::size_t kept_row(PanelWindow& w) {
+    (void)w.texts();  // a fresh frame
+    std::vector<std::string> deletes;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::button &&
+            (node.info.label == "Delete" ||
+             node.info.label == "The open workspace can't be deleted"))
+            deletes.emplace_back(node.info.label);
+    return static_cast<std::size_t>(
+        std::ranges::find(deletes, "The open workspace can't be deleted") - deletes.begin());
 }
 
 // Wide enough for the dialog.
@@ -133,32 +149,34 @@ TEST(WorkspaceManager, TheNameIsTypedStraightIntoTheDialog) {
     EXPECT_EQ(m.w.dialog_count(), 1u) << "the name dialog closed, the manager stays";
 }
 
-// Choosing another workspace closes every dialog over the window and sends the notifications of
-// the one before away; choosing the open one leaves both as they are.
-TEST(WorkspaceManager, OpeningAnotherWorkspaceClosesTheDialogsAndItsNotifications) {
-    using namespace std::chrono_literals;
+// Choosing another workspace only opens it: the manager stays over the window and shows the
+// opened row as the open one, and the window's notifications stay.
+TEST(WorkspaceManager, OpeningAnotherWorkspaceKeepsTheManagerAndTheNotifications) {
     ManagerWindow m;
     m.w.app.set_global(AppSettingsEntity{m.w.app.new_entity_with(AppSettings{})});
+    install_script_settings(m.w.app, {});
+    install_script_argument_units(m.w.app, {});
+    // "beta" was opened before in this run, so it opens from memory.
+    m.w.app.update(m.w.app.global<WorkspacesEntity>().entity, [&](Workspaces& w, auto&) {
+        w.documents["a"] =
+            std::make_shared<const WorkspaceDocument>(new_workspace_document(m.w.app, "beta"));
+    });
     root::show_error_notification(m.w.handle, m.w.app, "from the workspace before");
     m.w.settle();
     ASSERT_EQ(m.w.notifications(), std::vector<std::string>{"from the workspace before"});
-
-    const auto* open_one = m.w.node(kui::AccessRole::button, "Alpha");
-    ASSERT_NE(open_one, nullptr);
-    m.w.click(*open_one);
-    m.w.settle();
-    EXPECT_EQ(m.w.dialog_count(), 1u) << "the open workspace: the manager stays";
-    EXPECT_EQ(m.w.notifications(), std::vector<std::string>{"from the workspace before"});
+    ASSERT_EQ(kept_row(m.w), 0U) << "Alpha is open";
 
     const auto* other = m.w.node(kui::AccessRole::button, "beta");
     ASSERT_NE(other, nullptr);
     m.w.click(*other);
     m.w.settle();
-    EXPECT_EQ(m.w.dialog_count(), 0u);
-    m.w.test_app.advance_clock(200ms);  // past the cards' slide-out
-    m.w.settle();
-    const auto left = m.w.notifications();
-    EXPECT_EQ(std::ranges::count(left, std::string("from the workspace before")), 0);
+    EXPECT_EQ(Workspaces::sorted_entries(m.w.app).second, "a");
+    EXPECT_EQ(files_toolbar_state(m.w.app).workspace_name, "beta");
+    EXPECT_EQ(m.w.dialog_count(), 1u) << "the manager stays open";
+    EXPECT_EQ(m.w.notifications(), std::vector<std::string>{"from the workspace before"});
+    // The rows read Alpha, alpha, beta, Default: the opened row's delete button is now the
+    // one that cannot be pressed.
+    EXPECT_EQ(kept_row(m.w), 2U);
 }
 
 }  // namespace

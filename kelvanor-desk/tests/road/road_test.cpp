@@ -454,8 +454,8 @@ TEST(ARoadThroughTheProgram,
 }
 
 // A workspace file on the command line that does not read is told, and the last workspace is
-// not restored: closing the window leaves its file as it was, and opening it from the list of
-// workspaces brings back its pages.
+// not restored beyond its pages: changing them and closing the window leave its file as it was,
+// and opening it from the list of workspaces brings back the pages as saved.
 TEST(ARoadThroughTheProgram, ADamagedWorkspaceFileOnTheCommandLineLeavesTheLastOnesFile) {
     ProgramHome home;
     {
@@ -479,9 +479,11 @@ TEST(ARoadThroughTheProgram, ADamagedWorkspaceFileOnTheCommandLineLeavesTheLastO
                 return line.starts_with("Couldn't open");
             });
         })) << "the file that did not read is told";
+        EXPECT_EQ(testing::pages_and_rows(second).size(), 2U) << "the window shows what it names";
+        EXPECT_EQ(testing::active_page_name(second), "New Page");
         second.key(Qt::Key_T, Qt::ControlModifier);
         second.key(Qt::Key_T, Qt::ControlModifier);
-        ASSERT_EQ(testing::pages_and_rows(second).size(), 3U);
+        ASSERT_EQ(testing::pages_and_rows(second).size(), 4U);
         second.let_time_pass(workspace_save_delay + std::chrono::milliseconds(100));
         EXPECT_TRUE(file_text(last) == last_text) << "the last workspace's file was written";
         Workspaces::open(second.app(), index["active"].get<std::string>());

@@ -201,6 +201,29 @@ TEST(RootViewOpening, APageImportWhoseWindowClosedMeanwhileIsLogged) {
     }));
 }
 
+// A workspace file opened in the window is read in the background; when the window has closed
+// by the time its refusal is told, the log keeps "window not found" in place of the message.
+TEST(RootViewOpening, AWorkspaceImportWhoseWindowClosedMeanwhileIsLogged) {
+    RootFixture f;
+    const auto workspace_file = f.folder / "season.kws";
+    testing::write_text(workspace_file, "not a workspace");
+    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    telemetry::set_module_log_sinks({ring});
+    (void)f.app.update_window(f.handle, [&](kui::Window& w, kui::App& a) {
+        a.update(f.root(), [&](root::Root& view, kui::Context<root::Root>& cx) {
+            view.open_paths({workspace_file}, w, cx);
+        });
+    });
+    f.app.close_window(f.handle);  // before the file has been read
+    f.test_app.run_until_parked();
+    telemetry::set_module_log_sinks({});
+    const auto logged = ring->last_raw();
+    EXPECT_TRUE(std::ranges::any_of(logged, [](const auto& record) {
+        return record.level == spdlog::level::err &&
+               std::string_view(record.payload.data(), record.payload.size()) == "window not found";
+    }));
+}
+
 // Each load request says where its file came from: a file the user opened by its absolute path,
 // a managed one by the record of the cloud download it is a copy of (none when no download
 // records it), a device download by nothing.

@@ -39,8 +39,8 @@ WorkspaceStartValues open_launch_workspace_store(kui::App& app);
 void open_last_workspace(kui::App& app);
 
 // As open_last_workspace, for a launch that opens a workspace file in place of the last
-// workspace: the last one is not restored, so until another workspace opens nothing of this run
-// is saved as it, and its file stays as it was.
+// workspace: the last one is not restored beyond its pages, so until another workspace opens
+// nothing of this run is saved as it, and its file stays as it was.
 void open_store_without_restore(kui::App& app);
 
 // Captures the open workspace and queues its save now. Once the main window has closed there is

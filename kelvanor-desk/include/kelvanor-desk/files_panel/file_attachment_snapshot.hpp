@@ -33,8 +33,8 @@ struct FileAttachmentSnapshot {
         telemetry::FileHandle storage{};
         std::uint64_t storage_revision = 0;
         bool enabled = true;
-        // What the import hands the analysis worker of the outing: its source identity and
-        // its laps in order.
+        // What the import hands the analysis worker of the outing: its source identity and,
+        // when it is enabled, its laps in order (none for a disabled outing).
         application::Uuid source{};
         std::vector<telemetry::LapPtr> laps{};
     };
