@@ -1,5 +1,6 @@
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -23,17 +24,27 @@ using application::Json;
 using application::SourceHandle;
 using application::Task;
 
+// What one publication of an outing stands for. An outing whose data or download origin change,
+// or whose laps are detected again for another track, is published anew.
+struct PublishedData {
+    telemetry::FileHandle file{};
+    // The download the publication carries (null for local data).
+    Json download = nullptr;
+    // The track generation current when the publication started.
+    std::uint64_t track_generation = 0;
+
+    bool operator==(const PublishedData&) const = default;
+};
+
 struct PublishedOuting {
     SourceHandle handle;
     std::uint64_t native_revision = 0;
     // Each publication of the outing counts one up; a later one replaces the earlier.
     std::uint64_t generation = 0;
-    // The download the publication carries (null for local data).
-    Json download = nullptr;
-    std::optional<std::uint64_t> track_generation{};
+    PublishedData data{};
+    // The analysis context published last: the track and laps the worker times laps with.
+    std::optional<std::uint64_t> context_track_generation{};
     std::vector<kui::EntityId> lap_ids{};
-    // The data published; an outing configured again holds other data and is published anew.
-    telemetry::FileHandle file{};
 };
 
 // A publication that has to wait (the UI thread has no room for its step now, or the catalog is
@@ -45,8 +56,7 @@ constexpr std::chrono::seconds retry_time{60};
 // other data meanwhile starts another publication, with a minute of its own.
 struct PublicationDeadline {
     kui::Instant until{};
-    telemetry::FileHandle file{};
-    Json download = nullptr;
+    PublishedData data{};
 };
 
 // The outings whose publication has started and not ended, each with its deadline, and
@@ -56,12 +66,12 @@ struct PublicationRetry {
     bool scheduled = false;
 };
 
-// A publication registering on the background executor: the data it publishes and the number
-// that tells its answer from a later publication's.
+// A publication registering on the background executor: the data it publishes, its generation,
+// and the number that tells its answer from a later publication's.
 struct PublicationUnderWay {
     std::uint64_t number = 0;
-    telemetry::FileHandle file{};
-    Json download = nullptr;
+    std::uint64_t generation = 0;
+    PublishedData data{};
 };
 
 struct PublicationsUnderWay {
@@ -114,7 +124,7 @@ std::uint64_t track_generation(const kui::App& app) {
 // file's own finish point, as the window does. The lap catalog is built off the UI thread.
 void publish_context(PublishedOuting& published, const LoadedOuting& outing, const kui::App& app) {
     const std::uint64_t generation = track_generation(app);
-    if (published.track_generation == generation && published.lap_ids == lap_ids(outing)) {
+    if (published.context_track_generation == generation && published.lap_ids == lap_ids(outing)) {
         return;
     }
     auto track = current_track(app);
@@ -129,7 +139,7 @@ void publish_context(PublishedOuting& published, const LoadedOuting& outing, con
                      queued.error().message);
         return;
     }
-    published.track_generation = generation;
+    published.context_track_generation = generation;
     published.lap_ids = lap_ids(outing);
 }
 
@@ -141,20 +151,19 @@ std::shared_ptr<spdlog::logger> publication_log() {
 // the catalog is built, converted and registered away from it.
 struct CapturedOuting {
     application::Uuid source{};
-    telemetry::FileHandle file{};
     // Local data say so with a null download, so a reader never has to tell absent from none.
-    Json download = nullptr;
+    PublishedData data{};
     std::uint64_t generation = 0;
 };
 
 std::expected<PublishedOuting, ApplicationError> publish_outing(
     application::TelemetrySources& sources, const CapturedOuting& outing) {
-    auto parts = application::describe_loaded_recording(outing.source, *outing.file);
+    auto parts = application::describe_loaded_recording(outing.source, *outing.data.file);
     if (!parts)
         return std::unexpected(std::move(parts.error()));
     const std::uint64_t revision = parts->metadata["revision"].get<std::uint64_t>();
     parts->metadata["publication_generation"] = outing.generation;
-    parts->metadata["download"] = outing.download;
+    parts->metadata["download"] = outing.data.download;
     auto handle = sources.publish_recorded_source(outing.source, std::move(parts->metadata),
                                                   std::move(parts->recording));
     if (!handle)
@@ -163,8 +172,7 @@ std::expected<PublishedOuting, ApplicationError> publish_outing(
     return PublishedOuting{.handle = std::move(*handle),
                            .native_revision = revision,
                            .generation = outing.generation,
-                           .download = outing.download,
-                           .file = outing.file};
+                           .data = outing.data};
 }
 
 bool is_busy(const ApplicationError& error) {
@@ -174,15 +182,12 @@ bool is_busy(const ApplicationError& error) {
 // The deadline of the outing's publication of this data: the one set when it started, or, for a
 // publication starting now, 60 s from now. It is kept in `still_waiting`.
 kui::Instant publication_deadline(const PublicationRetry& retry, kui::EntityId id,
-                                  const telemetry::FileHandle& file, const Json& download,
-                                  kui::Instant now,
+                                  const PublishedData& data, kui::Instant now,
                                   std::map<kui::EntityId, PublicationDeadline>& still_waiting) {
     const auto found = retry.waiting_until.find(id);
-    const bool started_before = found != retry.waiting_until.end() && found->second.file == file &&
-                                found->second.download == download;
+    const bool started_before = found != retry.waiting_until.end() && found->second.data == data;
     PublicationDeadline deadline{.until = started_before ? found->second.until : now + retry_time,
-                                 .file = file,
-                                 .download = download};
+                                 .data = data};
     return still_waiting.insert_or_assign(id, std::move(deadline)).first->second.until;
 }
 
@@ -262,7 +267,7 @@ void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
     // instead of finding it gone. It holds none of the outing's data now, so the next change of
     // the panel publishes whatever data the outing then has.
     if (replaced != published.end())
-        replaced->second.file = nullptr;
+        replaced->second.data.file = nullptr;
 }
 
 // Builds, converts and registers the outing's catalog on the background executor; the answer
@@ -272,7 +277,7 @@ void start_publication(kui::App& app, const OutingSources& state, kui::EntityId 
     const std::uint64_t number = ++state.under_way->started;
     state.under_way->outings.insert_or_assign(
         id, PublicationUnderWay{
-                .number = number, .file = captured.file, .download = captured.download});
+                .number = number, .generation = captured.generation, .data = captured.data});
     kui::App* owner = &app;
     app.background().run(
         [owner, id, number, sources = state.sources, captured = std::move(captured)] {
@@ -311,15 +316,18 @@ void sync_outing_sources(kui::App& app) {
         if (!outing.telemetry || outing.closing || outing.live) {
             continue;
         }
-        // An outing whose data or download origin changed is published anew, one generation on;
-        // its old source closes once the new one is registered.
-        const Json download = outing.download.value_or(Json(nullptr));
+        // An outing whose data or download origin changed, or whose laps are detected again for
+        // another track, is published anew, one generation on; its old source closes once the
+        // new one is registered.
+        const PublishedData data{.file = outing.telemetry,
+                                 .download = outing.download.value_or(Json(nullptr)),
+                                 .track_generation = track_generation(app)};
         std::optional<PublishedOuting> current;
         std::optional<PublishedOuting> replaced;
         // The first publication is generation 1, so every publication the peer sees names one.
         std::uint64_t generation = 1;
         if (auto found = published.find(entity.id()); found != published.end()) {
-            if (found->second.file == outing.telemetry && found->second.download == download) {
+            if (found->second.data == data) {
                 current = std::move(found->second);
             } else {
                 generation = found->second.generation + 1;
@@ -335,15 +343,17 @@ void sync_outing_sources(kui::App& app) {
         // The earlier publication, if any, stays listed until the new one answers.
         if (replaced)
             kept.emplace(entity.id(), std::move(*replaced));
-        if (const auto going = under_way.find(entity.id());
-            going != under_way.end() && going->second.file == outing.telemetry &&
-            going->second.download == download) {
-            still_under_way.insert(*going);
-            keep_waiting(entity.id());
-            continue;
+        if (const auto going = under_way.find(entity.id()); going != under_way.end()) {
+            if (going->second.data == data) {
+                still_under_way.insert(*going);
+                keep_waiting(entity.id());
+                continue;
+            }
+            // Superseded: its answer is dropped when it comes, and this one counts on from it.
+            generation = std::max(generation, going->second.generation + 1);
         }
-        const kui::Instant deadline = publication_deadline(
-            *state->retry, entity.id(), outing.telemetry, download, now, still_waiting);
+        const kui::Instant deadline =
+            publication_deadline(*state->retry, entity.id(), data, now, still_waiting);
         if (!capture_allowed(app)) {
             if (now < deadline) {
                 retry = true;
@@ -359,11 +369,9 @@ void sync_outing_sources(kui::App& app) {
         const auto started = std::chrono::steady_clock::now();
         if (const auto earlier = kept.find(entity.id()); earlier != kept.end())
             earlier->second.handle.state().mark_configuration_pending();
-        start_publication(app, *state, entity.id(),
-                          CapturedOuting{.source = outing.source,
-                                         .file = outing.telemetry,
-                                         .download = download,
-                                         .generation = generation});
+        start_publication(
+            app, *state, entity.id(),
+            CapturedOuting{.source = outing.source, .data = data, .generation = generation});
         still_under_way.insert(*under_way.find(entity.id()));
         record_capture(app, started);
     }

@@ -18,6 +18,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -330,6 +331,46 @@ TEST(OutingSources, ADownloadedOutingIsPublishedWithItsOrigin) {
     ASSERT_TRUE(downloaded) << downloaded.error().message;
     EXPECT_EQ((*downloaded->snapshot->metadata)["publication_generation"], 2)
         << "published again, one generation on";
+}
+
+std::uint64_t publication_generation(PublishedPanel& published, const application::Uuid& source) {
+    published.listed();  // runs the registry's loop
+    const auto snapshot = published.sources->capture_snapshot(source, std::nullopt);
+    EXPECT_TRUE(snapshot) << snapshot.error().message;
+    return snapshot ? (*snapshot->snapshot->metadata)["publication_generation"].get<std::uint64_t>()
+                    : 0;
+}
+
+// A track change detects every outing's laps again, and each is published anew, one generation
+// on, with the laps timed on the new track.
+TEST(OutingSources, ATrackChangePublishesEveryOutingAgainOneGenerationOn) {
+    PublishedPanel published;
+    auto outing = published.load("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    const application::Uuid source = outing.read(published.app).source;
+    ASSERT_EQ(publication_generation(published, source), 1u);
+
+    const auto circuit = [] {
+        return CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                            .source_path = std::nullopt};
+    };
+    change_track(published.app, {.track = circuit()});
+    published.test_app.run_until_parked();
+    EXPECT_EQ(publication_generation(published, source), 2u);
+    const Json listed = published.listed();
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["lap_metadata"], "published") << listed.dump();
+
+    change_track(published.app, {.track = std::nullopt});
+    published.test_app.run_until_parked();
+    EXPECT_EQ(publication_generation(published, source), 3u);
+    ASSERT_EQ(published.listed().size(), 1u);
+
+    // Any other change of the panel leaves the publication as it is.
+    published.app.update(published.panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        mark_changed(state, cx);
+    });
+    published.test_app.run_until_parked();
+    EXPECT_EQ(publication_generation(published, source), 3u);
 }
 
 // An outing given data that cannot be published stays listed, as a source whose replacement
