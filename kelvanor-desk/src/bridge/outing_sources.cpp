@@ -66,12 +66,21 @@ struct PublicationRetry {
     bool scheduled = false;
 };
 
-// A publication registering on the background executor: the data it publishes, its generation,
-// and the number that tells its answer from a later publication's.
+// What a publication takes of the outing in its step on the UI thread: shared handles only, so
+// the catalog is built, converted and registered away from it.
+struct CapturedOuting {
+    application::Uuid source{};
+    // Local data say so with a null download, so a reader never has to tell absent from none.
+    PublishedData data{};
+    std::uint64_t generation = 0;
+};
+
+// A publication registering on the background executor: what it took of the outing, which a
+// registration found busy tries again with, and the number that tells its answer from a later
+// publication's.
 struct PublicationUnderWay {
     std::uint64_t number = 0;
-    std::uint64_t generation = 0;
-    PublishedData data{};
+    CapturedOuting captured{};
 };
 
 struct PublicationsUnderWay {
@@ -147,15 +156,6 @@ std::shared_ptr<spdlog::logger> publication_log() {
     return telemetry::module_logger("kelvanor_desk::files_panel::recorded_publication");
 }
 
-// What a publication takes of the outing in its step on the UI thread: shared handles only, so
-// the catalog is built, converted and registered away from it.
-struct CapturedOuting {
-    application::Uuid source{};
-    // Local data say so with a null download, so a reader never has to tell absent from none.
-    PublishedData data{};
-    std::uint64_t generation = 0;
-};
-
 std::expected<PublishedOuting, ApplicationError> publish_outing(
     application::TelemetrySources& sources, const CapturedOuting& outing) {
     auto parts = application::describe_loaded_recording(outing.source, *outing.data.file);
@@ -224,6 +224,38 @@ void schedule_retry(const std::shared_ptr<PublicationRetry>& retry, kui::App& ap
 
 using Attempt = std::expected<PublishedOuting, ApplicationError>;
 
+void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
+                        const std::string& source, Attempt attempt);
+
+// Builds, converts and registers the captured outing's catalog on the background executor; the
+// answer comes back to the UI thread.
+void register_in_background(kui::App& app, std::shared_ptr<application::TelemetrySources> sources,
+                            kui::EntityId id, std::uint64_t number, CapturedOuting captured) {
+    kui::App* owner = &app;
+    app.background().run(
+        [owner, id, number, sources = std::move(sources), captured = std::move(captured)] {
+            auto attempt = std::make_shared<Attempt>(publish_outing(*sources, captured));
+            owner->foreground().post(
+                [owner, id, number, source = captured.source.to_string(), attempt] {
+                    finish_publication(*owner, id, number, source, std::move(*attempt));
+                });
+        });
+}
+
+// A registration found busy is tried again after the pause with what was captured, so the outing
+// is not taken again from the UI thread; one superseded meanwhile is not.
+void retry_registration(kui::App& app, kui::EntityId id, std::uint64_t number) {
+    app.foreground().post_after(retry_pause, [&app, id, number] {
+        const auto* state = app.try_global<OutingSources>();
+        if (state == nullptr || !state->sources)
+            return;
+        const auto& under_way = state->under_way->outings;
+        if (const auto found = under_way.find(id);
+            found != under_way.end() && found->second.number == number)
+            register_in_background(app, state->sources, id, number, found->second.captured);
+    });
+}
+
 // The answer of a publication, back on the UI thread. One superseded meanwhile, or of an outing
 // gone, is dropped, which closes any source it registered.
 void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
@@ -235,9 +267,15 @@ void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
     const auto found = under_way.find(id);
     if (found == under_way.end() || found->second.number != number)
         return;
-    under_way.erase(found);
     auto& published = *state->published;
     auto& waiting = state->retry->waiting_until;
+    // The deadline was set when the publication started: an answer that came late has only what
+    // is left of the minute.
+    const auto deadline = waiting.find(id);
+    const bool in_time = deadline != waiting.end() && app.clock().now() < deadline->second.until;
+    if (!attempt && is_busy(attempt.error()) && in_time)
+        return retry_registration(app, id, number);
+    under_way.erase(found);
     if (attempt) {
         // The earlier publication, if any, closes as the new one takes its place.
         published.insert_or_assign(id, std::move(*attempt));
@@ -246,14 +284,6 @@ void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
         return;
     }
     const auto replaced = published.find(id);
-    // The deadline was set when the publication started: an answer that came late has only what
-    // is left of the minute.
-    const auto deadline = waiting.find(id);
-    const bool in_time = deadline != waiting.end() && app.clock().now() < deadline->second.until;
-    if (is_busy(attempt.error()) && in_time) {
-        schedule_retry(state->retry, app);
-        return;
-    }
     waiting.erase(id);
     if (is_busy(attempt.error())) {
         publication_log()->warn("Recorded publication {} registration timed out", source);
@@ -270,23 +300,13 @@ void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
         replaced->second.data.file = nullptr;
 }
 
-// Builds, converts and registers the outing's catalog on the background executor; the answer
-// comes back to the UI thread.
+// Starts the registration of what was captured of the outing.
 void start_publication(kui::App& app, const OutingSources& state, kui::EntityId id,
                        CapturedOuting captured) {
     const std::uint64_t number = ++state.under_way->started;
     state.under_way->outings.insert_or_assign(
-        id, PublicationUnderWay{
-                .number = number, .generation = captured.generation, .data = captured.data});
-    kui::App* owner = &app;
-    app.background().run(
-        [owner, id, number, sources = state.sources, captured = std::move(captured)] {
-            auto attempt = std::make_shared<Attempt>(publish_outing(*sources, captured));
-            owner->foreground().post(
-                [owner, id, number, source = captured.source.to_string(), attempt] {
-                    finish_publication(*owner, id, number, source, std::move(*attempt));
-                });
-        });
+        id, PublicationUnderWay{.number = number, .captured = captured});
+    register_in_background(app, state.sources, id, number, std::move(captured));
 }
 
 }  // namespace
@@ -344,13 +364,13 @@ void sync_outing_sources(kui::App& app) {
         if (replaced)
             kept.emplace(entity.id(), std::move(*replaced));
         if (const auto going = under_way.find(entity.id()); going != under_way.end()) {
-            if (going->second.data == data) {
+            if (going->second.captured.data == data) {
                 still_under_way.insert(*going);
                 keep_waiting(entity.id());
                 continue;
             }
             // Superseded: its answer is dropped when it comes, and this one counts on from it.
-            generation = std::max(generation, going->second.generation + 1);
+            generation = std::max(generation, going->second.captured.generation + 1);
         }
         const kui::Instant deadline =
             publication_deadline(*state->retry, entity.id(), data, now, still_waiting);

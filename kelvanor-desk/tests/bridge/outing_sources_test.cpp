@@ -201,6 +201,27 @@ TEST(OutingSources, AnOutingFoundBusyIsTriedAgainForAMinute) {
     EXPECT_FALSE(listed_source(given_up, late.read(given_up.app).source));
 }
 
+// A registration found busy is tried again with what was taken of the outing: the UI thread is
+// not asked for another step, so an outing taken once is published even while the pacing holds
+// deferred work back.
+TEST(OutingSources, ABusyRegistrationIsTriedAgainWithoutTakingTheOutingAgain) {
+    PublishedPanel published;
+    ApplicationBridge bridge;
+    bridge.responsiveness = published.tracker;
+    published.app.set_global(std::move(bridge));
+    auto others = fill_catalog(published);
+    auto outing = published.load("ibt/amg.ibt");
+    const application::Uuid source = outing.read(published.app).source;
+    EXPECT_FALSE(listed_source(published, source));
+
+    published.tracker->ui_yield_until_us.store(published.tracker->now_us() + 600'000'000);
+    others.pop_back();
+    published.sources->catalog().try_prune();
+    published.test_app.advance_clock(std::chrono::milliseconds(100));
+    published.test_app.run_until_parked();
+    EXPECT_TRUE(listed_source(published, source));
+}
+
 // The minute counts from the start of the publication, not from its first busy answer: a
 // registration answered late has only what is left of it. An outing given other data meanwhile
 // starts a publication with a minute of its own.
