@@ -191,6 +191,18 @@ bool takes_two_operands(BuilderOperation operation) {
     return operation >= BuilderOperation::add;
 }
 
+std::optional<BuilderChannel> builder_channel_of(const ts::Channel& channel) {
+    if (const auto* recorded = channel.extra())
+        return BuilderChannel{.predefined = std::nullopt, .recorded = *recorded};
+    // Only "distance" depends on the outing's names, and it names a recorded channel, which is
+    // taken above.
+    const auto names = telemetry::MandatoryChannelNames::for_system("");
+    for (std::string_view name : predefined_channel_names)
+        if (ts::Channel::from_predefined_name(name, names) == channel)
+            return BuilderChannel{.predefined = std::string(name), .recorded = std::nullopt};
+    return std::nullopt;
+}
+
 std::optional<std::string> channel_unit_text(const std::optional<BuilderChannel>& channel,
                                              std::span<const telemetry::FileHandle> outings) {
     if (!channel || (!channel->predefined && !channel->recorded))

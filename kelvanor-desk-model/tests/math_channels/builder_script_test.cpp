@@ -39,6 +39,34 @@ TEST(BuilderScript, AnOperandIsDeclaredWithItsUnitAndDefault) {
               "system = \"ibt\" } },");
 }
 
+// A channel chosen in the channel select is the operand of its standard name; built-in channels
+// that share a display name (the logged lateral g and the computed one) keep their own names.
+TEST(BuilderScript, AChosenChannelIsTheOperandOfItsStandardName) {
+    namespace ts = telemetry::scripting;
+    const telemetry::ChannelName odometer{"vbo", "Odometer"};
+    const std::vector<std::pair<ts::Channel, std::optional<std::string>>> cases = {
+        {ts::Channel(ts::BaseChannel::Speed), "speed"},
+        {ts::Channel(ts::MandatoryChannel::Rpm), "rpm"},
+        {ts::Channel(ts::MandatoryChannel::LateralG), "lateral_g"},
+        {ts::Channel(ts::ComputedChannel::LateralG), "computed_lateral_g"},
+        {ts::Channel(ts::ComputedChannel::DeltaT), "delta_t"},
+        {ts::MathChannel::smoothed(ts::Channel(ts::BaseChannel::Speed), 0.5), std::nullopt},
+    };
+    for (const auto& [channel, name] : cases) {
+        SCOPED_TRACE(channel.key_text());
+        const auto operand = builder_channel_of(channel);
+        ASSERT_EQ(operand.has_value(), name.has_value());
+        if (operand) {
+            EXPECT_EQ(operand->predefined, name);
+            EXPECT_FALSE(operand->recorded);
+        }
+    }
+    const auto recorded = builder_channel_of(ts::Channel(odometer));
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->recorded, odometer);
+    EXPECT_FALSE(recorded->predefined);
+}
+
 TEST(BuilderScript, UnreadableOutingsLeaveTheDecisionToTheNext) {
     const std::vector<telemetry::FileHandle> outings = {nullptr, amg()};
     EXPECT_EQ(channel_unit_text(predefined("speed"), outings), "m/s");

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -23,17 +24,27 @@ using application::Json;
 using application::SourceHandle;
 using application::Task;
 
+// What one publication of an outing stands for. An outing whose data or download origin change,
+// or whose laps are detected again for another track, is published anew.
+struct PublishedData {
+    telemetry::FileHandle file{};
+    // The download the publication carries (null for local data).
+    Json download = nullptr;
+    // The track generation current when the publication started.
+    std::uint64_t track_generation = 0;
+
+    bool operator==(const PublishedData&) const = default;
+};
+
 struct PublishedOuting {
     SourceHandle handle;
     std::uint64_t native_revision = 0;
     // Each publication of the outing counts one up; a later one replaces the earlier.
     std::uint64_t generation = 0;
-    // The download the publication carries (null for local data).
-    Json download = nullptr;
-    std::optional<std::uint64_t> track_generation{};
+    PublishedData data{};
+    // The analysis context published last: the track and laps the worker times laps with.
+    std::optional<std::uint64_t> context_track_generation{};
     std::vector<kui::EntityId> lap_ids{};
-    // The data published; an outing configured again holds other data and is published anew.
-    telemetry::FileHandle file{};
 };
 
 // A publication that has to wait (the UI thread has no room for its step now, or the catalog is
@@ -45,8 +56,7 @@ constexpr std::chrono::seconds retry_time{60};
 // other data meanwhile starts another publication, with a minute of its own.
 struct PublicationDeadline {
     kui::Instant until{};
-    telemetry::FileHandle file{};
-    Json download = nullptr;
+    PublishedData data{};
 };
 
 // The outings whose publication has started and not ended, each with its deadline, and
@@ -56,12 +66,21 @@ struct PublicationRetry {
     bool scheduled = false;
 };
 
-// A publication registering on the background executor: the data it publishes and the number
-// that tells its answer from a later publication's.
+// What a publication takes of the outing in its step on the UI thread: shared handles only, so
+// the catalog is built, converted and registered away from it.
+struct CapturedOuting {
+    application::Uuid source{};
+    // Local data say so with a null download, so a reader never has to tell absent from none.
+    PublishedData data{};
+    std::uint64_t generation = 0;
+};
+
+// A publication registering on the background executor: what it took of the outing, which a
+// registration found busy tries again with, and the number that tells its answer from a later
+// publication's.
 struct PublicationUnderWay {
     std::uint64_t number = 0;
-    telemetry::FileHandle file{};
-    Json download = nullptr;
+    CapturedOuting captured{};
 };
 
 struct PublicationsUnderWay {
@@ -114,7 +133,7 @@ std::uint64_t track_generation(const kui::App& app) {
 // file's own finish point, as the window does. The lap catalog is built off the UI thread.
 void publish_context(PublishedOuting& published, const LoadedOuting& outing, const kui::App& app) {
     const std::uint64_t generation = track_generation(app);
-    if (published.track_generation == generation && published.lap_ids == lap_ids(outing)) {
+    if (published.context_track_generation == generation && published.lap_ids == lap_ids(outing)) {
         return;
     }
     auto track = current_track(app);
@@ -129,7 +148,7 @@ void publish_context(PublishedOuting& published, const LoadedOuting& outing, con
                      queued.error().message);
         return;
     }
-    published.track_generation = generation;
+    published.context_track_generation = generation;
     published.lap_ids = lap_ids(outing);
 }
 
@@ -137,24 +156,14 @@ std::shared_ptr<spdlog::logger> publication_log() {
     return telemetry::module_logger("kelvanor_desk::files_panel::recorded_publication");
 }
 
-// What a publication takes of the outing in its step on the UI thread: shared handles only, so
-// the catalog is built, converted and registered away from it.
-struct CapturedOuting {
-    application::Uuid source{};
-    telemetry::FileHandle file{};
-    // Local data say so with a null download, so a reader never has to tell absent from none.
-    Json download = nullptr;
-    std::uint64_t generation = 0;
-};
-
 std::expected<PublishedOuting, ApplicationError> publish_outing(
     application::TelemetrySources& sources, const CapturedOuting& outing) {
-    auto parts = application::describe_loaded_recording(outing.source, *outing.file);
+    auto parts = application::describe_loaded_recording(outing.source, *outing.data.file);
     if (!parts)
         return std::unexpected(std::move(parts.error()));
     const std::uint64_t revision = parts->metadata["revision"].get<std::uint64_t>();
     parts->metadata["publication_generation"] = outing.generation;
-    parts->metadata["download"] = outing.download;
+    parts->metadata["download"] = outing.data.download;
     auto handle = sources.publish_recorded_source(outing.source, std::move(parts->metadata),
                                                   std::move(parts->recording));
     if (!handle)
@@ -163,8 +172,7 @@ std::expected<PublishedOuting, ApplicationError> publish_outing(
     return PublishedOuting{.handle = std::move(*handle),
                            .native_revision = revision,
                            .generation = outing.generation,
-                           .download = outing.download,
-                           .file = outing.file};
+                           .data = outing.data};
 }
 
 bool is_busy(const ApplicationError& error) {
@@ -174,15 +182,12 @@ bool is_busy(const ApplicationError& error) {
 // The deadline of the outing's publication of this data: the one set when it started, or, for a
 // publication starting now, 60 s from now. It is kept in `still_waiting`.
 kui::Instant publication_deadline(const PublicationRetry& retry, kui::EntityId id,
-                                  const telemetry::FileHandle& file, const Json& download,
-                                  kui::Instant now,
+                                  const PublishedData& data, kui::Instant now,
                                   std::map<kui::EntityId, PublicationDeadline>& still_waiting) {
     const auto found = retry.waiting_until.find(id);
-    const bool started_before = found != retry.waiting_until.end() && found->second.file == file &&
-                                found->second.download == download;
+    const bool started_before = found != retry.waiting_until.end() && found->second.data == data;
     PublicationDeadline deadline{.until = started_before ? found->second.until : now + retry_time,
-                                 .file = file,
-                                 .download = download};
+                                 .data = data};
     return still_waiting.insert_or_assign(id, std::move(deadline)).first->second.until;
 }
 
@@ -219,6 +224,38 @@ void schedule_retry(const std::shared_ptr<PublicationRetry>& retry, kui::App& ap
 
 using Attempt = std::expected<PublishedOuting, ApplicationError>;
 
+void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
+                        const std::string& source, Attempt attempt);
+
+// Builds, converts and registers the captured outing's catalog on the background executor; the
+// answer comes back to the UI thread.
+void register_in_background(kui::App& app, std::shared_ptr<application::TelemetrySources> sources,
+                            kui::EntityId id, std::uint64_t number, CapturedOuting captured) {
+    kui::App* owner = &app;
+    app.background().run(
+        [owner, id, number, sources = std::move(sources), captured = std::move(captured)] {
+            auto attempt = std::make_shared<Attempt>(publish_outing(*sources, captured));
+            owner->foreground().post(
+                [owner, id, number, source = captured.source.to_string(), attempt] {
+                    finish_publication(*owner, id, number, source, std::move(*attempt));
+                });
+        });
+}
+
+// A registration found busy is tried again after the pause with what was captured, so the outing
+// is not taken again from the UI thread; one superseded meanwhile is not.
+void retry_registration(kui::App& app, kui::EntityId id, std::uint64_t number) {
+    app.foreground().post_after(retry_pause, [&app, id, number] {
+        const auto* state = app.try_global<OutingSources>();
+        if (state == nullptr || !state->sources)
+            return;
+        const auto& under_way = state->under_way->outings;
+        if (const auto found = under_way.find(id);
+            found != under_way.end() && found->second.number == number)
+            register_in_background(app, state->sources, id, number, found->second.captured);
+    });
+}
+
 // The answer of a publication, back on the UI thread. One superseded meanwhile, or of an outing
 // gone, is dropped, which closes any source it registered.
 void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
@@ -230,9 +267,15 @@ void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
     const auto found = under_way.find(id);
     if (found == under_way.end() || found->second.number != number)
         return;
-    under_way.erase(found);
     auto& published = *state->published;
     auto& waiting = state->retry->waiting_until;
+    // The deadline was set when the publication started: an answer that came late has only what
+    // is left of the minute.
+    const auto deadline = waiting.find(id);
+    const bool in_time = deadline != waiting.end() && app.clock().now() < deadline->second.until;
+    if (!attempt && is_busy(attempt.error()) && in_time)
+        return retry_registration(app, id, number);
+    under_way.erase(found);
     if (attempt) {
         // The earlier publication, if any, closes as the new one takes its place.
         published.insert_or_assign(id, std::move(*attempt));
@@ -241,14 +284,6 @@ void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
         return;
     }
     const auto replaced = published.find(id);
-    // The deadline was set when the publication started: an answer that came late has only what
-    // is left of the minute.
-    const auto deadline = waiting.find(id);
-    const bool in_time = deadline != waiting.end() && app.clock().now() < deadline->second.until;
-    if (is_busy(attempt.error()) && in_time) {
-        schedule_retry(state->retry, app);
-        return;
-    }
     waiting.erase(id);
     if (is_busy(attempt.error())) {
         publication_log()->warn("Recorded publication {} registration timed out", source);
@@ -262,26 +297,16 @@ void finish_publication(kui::App& app, kui::EntityId id, std::uint64_t number,
     // instead of finding it gone. It holds none of the outing's data now, so the next change of
     // the panel publishes whatever data the outing then has.
     if (replaced != published.end())
-        replaced->second.file = nullptr;
+        replaced->second.data.file = nullptr;
 }
 
-// Builds, converts and registers the outing's catalog on the background executor; the answer
-// comes back to the UI thread.
+// Starts the registration of what was captured of the outing.
 void start_publication(kui::App& app, const OutingSources& state, kui::EntityId id,
                        CapturedOuting captured) {
     const std::uint64_t number = ++state.under_way->started;
     state.under_way->outings.insert_or_assign(
-        id, PublicationUnderWay{
-                .number = number, .file = captured.file, .download = captured.download});
-    kui::App* owner = &app;
-    app.background().run(
-        [owner, id, number, sources = state.sources, captured = std::move(captured)] {
-            auto attempt = std::make_shared<Attempt>(publish_outing(*sources, captured));
-            owner->foreground().post(
-                [owner, id, number, source = captured.source.to_string(), attempt] {
-                    finish_publication(*owner, id, number, source, std::move(*attempt));
-                });
-        });
+        id, PublicationUnderWay{.number = number, .captured = captured});
+    register_in_background(app, state.sources, id, number, std::move(captured));
 }
 
 }  // namespace
@@ -311,15 +336,18 @@ void sync_outing_sources(kui::App& app) {
         if (!outing.telemetry || outing.closing || outing.live) {
             continue;
         }
-        // An outing whose data or download origin changed is published anew, one generation on;
-        // its old source closes once the new one is registered.
-        const Json download = outing.download.value_or(Json(nullptr));
+        // An outing whose data or download origin changed, or whose laps are detected again for
+        // another track, is published anew, one generation on; its old source closes once the
+        // new one is registered.
+        const PublishedData data{.file = outing.telemetry,
+                                 .download = outing.download.value_or(Json(nullptr)),
+                                 .track_generation = track_generation(app)};
         std::optional<PublishedOuting> current;
         std::optional<PublishedOuting> replaced;
         // The first publication is generation 1, so every publication the peer sees names one.
         std::uint64_t generation = 1;
         if (auto found = published.find(entity.id()); found != published.end()) {
-            if (found->second.file == outing.telemetry && found->second.download == download) {
+            if (found->second.data == data) {
                 current = std::move(found->second);
             } else {
                 generation = found->second.generation + 1;
@@ -335,15 +363,17 @@ void sync_outing_sources(kui::App& app) {
         // The earlier publication, if any, stays listed until the new one answers.
         if (replaced)
             kept.emplace(entity.id(), std::move(*replaced));
-        if (const auto going = under_way.find(entity.id());
-            going != under_way.end() && going->second.file == outing.telemetry &&
-            going->second.download == download) {
-            still_under_way.insert(*going);
-            keep_waiting(entity.id());
-            continue;
+        if (const auto going = under_way.find(entity.id()); going != under_way.end()) {
+            if (going->second.captured.data == data) {
+                still_under_way.insert(*going);
+                keep_waiting(entity.id());
+                continue;
+            }
+            // Superseded: its answer is dropped when it comes, and this one counts on from it.
+            generation = std::max(generation, going->second.captured.generation + 1);
         }
-        const kui::Instant deadline = publication_deadline(
-            *state->retry, entity.id(), outing.telemetry, download, now, still_waiting);
+        const kui::Instant deadline =
+            publication_deadline(*state->retry, entity.id(), data, now, still_waiting);
         if (!capture_allowed(app)) {
             if (now < deadline) {
                 retry = true;
@@ -359,11 +389,9 @@ void sync_outing_sources(kui::App& app) {
         const auto started = std::chrono::steady_clock::now();
         if (const auto earlier = kept.find(entity.id()); earlier != kept.end())
             earlier->second.handle.state().mark_configuration_pending();
-        start_publication(app, *state, entity.id(),
-                          CapturedOuting{.source = outing.source,
-                                         .file = outing.telemetry,
-                                         .download = download,
-                                         .generation = generation});
+        start_publication(
+            app, *state, entity.id(),
+            CapturedOuting{.source = outing.source, .data = data, .generation = generation});
         still_under_way.insert(*under_way.find(entity.id()));
         record_capture(app, started);
     }

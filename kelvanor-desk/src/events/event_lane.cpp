@@ -15,6 +15,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
+#include "orsolt-ui/tooltip/tooltip.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
@@ -34,7 +35,9 @@ constexpr float marker_height_px = 8;
 constexpr float triangle_width_px = 8;
 constexpr float triangle_height_px = 6;
 constexpr float lane_padding_px = 4;
-constexpr float tooltip_width_px = 380;
+// 380 and 8 px at the root size of 14 px, so they follow the font size setting.
+constexpr float tooltip_width_rems = 380.F / 14;
+constexpr float tooltip_gap_rems = 8.F / 14;
 
 // Lap-relative time of an axis value of the lap (its shift taken off first).
 std::optional<double> lap_time_at(const telemetry::LapView& lap, CursorAxis axis, double value) {
@@ -76,40 +79,47 @@ std::string lane_key(const MarkerLayoutRequest& request) {
     return key + fmt::format("]:{}:{}", request.lane_width, rules.dump());
 }
 
-struct MarkerTooltip {
-    std::shared_ptr<std::vector<EventRow>> cluster;
-
-    kui::AnyElement render(kui::Window& window, kui::Context<MarkerTooltip>& cx) {
-        const auto& colors = orsolt::ui::Theme::global(cx.app()).colors.values;
-        auto card = kui::div();
-        card.id("event-details")
-            .flex()
-            .flex_col()
-            .gap(kui::px(8))
-            .w(kui::px(tooltip_width_px))
-            .p(kui::px(12))
-            .rounded(kui::px(6))
-            .border_1()
-            .border_color(design::design_color("border"))
-            .bg(design::design_color("floating"));
-        if (cluster->size() > 1) {
-            auto line = kui::div();
-            line.flex()
-                .flex_row()
-                .justify_between()
-                .text_color(colors[orsolt::ui::theme_entry::foreground])
-                .child(kui::text(kui::SharedString(fmt::format("{} events", cluster->size()))))
-                .child(kui::div()
-                           .text_color(colors[orsolt::ui::theme_entry::muted_text])
-                           .child(kui::text("Click to choose")));
-            card.child(std::move(line));
-        }
-        const EventRow& first = cluster->front();
-        card.child(render_event_details(first, std::nullopt, event_in_telemetry(first, cx.app()),
-                                        window, cx.app()));
-        return kui::into_any(std::move(card));
+// What a marker's tooltip shows: how many rows the marker stands for when they are several, and
+// the details of the first.
+kui::AnyElement marker_tooltip_content(const std::vector<EventRow>& cluster, kui::Window& window,
+                                       kui::App& app) {
+    const auto& colors = orsolt::ui::Theme::global(app).colors.values;
+    auto content = kui::div();
+    content.id("event-details").flex().flex_col().gap(kui::rems(tooltip_gap_rems));
+    if (cluster.size() > 1) {
+        auto line = kui::div();
+        line.flex()
+            .flex_row()
+            .justify_between()
+            .text_color(colors[orsolt::ui::theme_entry::foreground])
+            .child(kui::text(kui::SharedString(fmt::format("{} events", cluster.size()))))
+            .child(kui::div()
+                       .text_color(colors[orsolt::ui::theme_entry::muted_text])
+                       .child(kui::text("Click to choose")));
+        content.child(std::move(line));
     }
-};
+    const EventRow& first = cluster.front();
+    content.child(
+        render_event_details(first, std::nullopt, event_in_telemetry(first, app), window, app));
+    return kui::into_any(std::move(content));
+}
+
+}  // namespace
+
+kui::AnyView event_marker_tooltip(std::shared_ptr<std::vector<EventRow>> cluster,
+                                  kui::Window& window, kui::App& app) {
+    return orsolt::ui::Tooltip::element(
+               [cluster = std::move(cluster)](kui::Window& w, kui::App& a) {
+                   return marker_tooltip_content(*cluster, w, a);
+               })
+        // The details are wider than the kit's tooltips may be: the width replaces its limit.
+        .style(kui::StyleRefinement()
+                   .w(kui::rems(tooltip_width_rems))
+                   .max_w(kui::rems(tooltip_width_rems)))
+        .build(window, app);
+}
+
+namespace {
 
 kui::AnyElement marker_element(const EventMarker& marker, std::size_t index, float marker_width) {
     const kui::Hsla colour = marker.colour;
@@ -136,8 +146,8 @@ kui::AnyElement marker_element(const EventMarker& marker, std::size_t index, flo
         .h(kui::px(marker_height_px))
         .cursor_pointer()
         .child(std::move(triangle))
-        .tooltip([cluster](kui::Window&, kui::App& app) {
-            return kui::to_any_view(app.new_entity_with(MarkerTooltip{cluster}));
+        .tooltip([cluster](kui::Window& w, kui::App& app) {
+            return event_marker_tooltip(cluster, w, app);
         })
         .on_click([cluster](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
             // One event is gone to at once; of several, the user chooses in a dialog.

@@ -106,8 +106,10 @@ void prepare_upload_file(kui::App& app, ExportTarget target, bool with_video,
                                   state.cancel();
                                   message = upload_export_cancelled_message;
                               } else if (!written) {
+                                  // Quoted and escaped, so the record shows a reason that
+                                  // holds line breaks or quotes as one piece.
                                   telemetry::module_logger("kelvanor_desk::files_panel::exports")
-                                      ->error("Failed to prepare {} data for cloud upload: {}",
+                                      ->error("Failed to prepare {} data for cloud upload: {:?}",
                                               kind, written.error());
                                   message = fmt::format("Failed to prepare {} data: {}", kind,
                                                         written.error());

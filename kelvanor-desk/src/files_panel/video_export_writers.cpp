@@ -6,6 +6,7 @@
 #include <random>
 #include <variant>
 
+#include "kelvanor-desk/files_panel/video_export_channels.hpp"
 #include "kelvanor-desk/video/video_export_plan.hpp"
 #include "kelvanor-media/video_export.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
@@ -58,6 +59,18 @@ void apply_export_event(ExportJob& job, const media::VideoExportEvent& event) {
         event);
 }
 
+// The progress and status reports waiting, applied to the job in one update.
+void apply_progress(kui::App& app, const kui::WeakEntity<ExportJob>& job,
+                    VideoExportChannels& channels) {
+    const auto events = channels.drain_progress();
+    if (events.empty())
+        return;
+    update_job(app, job, [&](ExportJob& j) {
+        for (const auto& event : events)
+            apply_export_event(j, event);
+    });
+}
+
 // Cuts the source's video into `path` on the background executor and reports to the job.
 void export_clip(kui::App& app, VideoSource source, std::filesystem::path path,
                  kui::WeakEntity<ExportJob> job, std::shared_ptr<const std::atomic<bool>> cancel,
@@ -74,17 +87,23 @@ void export_clip(kui::App& app, VideoSource source, std::filesystem::path path,
             });
             return;
         }
-        auto report = [&app, job](const media::VideoExportEvent& event) {
-            app.foreground().post([&app, job, event] {
-                update_job(app, job, [&](ExportJob& j) { apply_export_event(j, event); });
-            });
+        // One drain waits on the UI queue at a time, however fast the tools report.
+        auto channels = std::make_shared<VideoExportChannels>();
+        auto report = [&app, job, channels](const media::VideoExportEvent& event) {
+            if (channels->send(event))
+                app.foreground().post(
+                    [&app, job, channels] { apply_progress(app, job, *channels); });
         };
         const bool written =
             media::run_video_export(media::locate_media_tools(), plan->segments, path, "mp4",
                                     report, [cancel] { return cancel->load(); });
-        // Posted after every report, so the job's last word is the outcome.
-        app.foreground().post([&app, job, path, cancel, written, plan = std::move(plan),
+        // The failure or cancellation comes after every progress report, so the job's last word
+        // is the outcome.
+        app.foreground().post([&app, job, path, cancel, written, channels, plan = std::move(plan),
                                done = std::move(done)]() mutable {
+            apply_progress(app, job, *channels);
+            if (auto result = channels->take_result())
+                update_job(app, job, [&](ExportJob& j) { apply_export_event(j, *result); });
             if (written && cancel->load()) {
                 remove_incomplete_export(path);
                 update_job(app, job, [](ExportJob& j) { j.cancel(); });

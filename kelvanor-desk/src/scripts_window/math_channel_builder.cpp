@@ -2,15 +2,14 @@
 
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
-#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/input/input_element.hpp"
-#include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/select/select_state.hpp"
@@ -57,15 +56,6 @@ kui::AnyElement field(std::string label, kui::AnyElement control) {
     content.flex().flex_col().flex_grow().child(std::move(control));
     row.child(std::move(content));
     return kui::into_any(std::move(row));
-}
-
-kui::ClickHandler on_builder(BuilderWeak weak, std::function<void(BuilderState&)> change) {
-    return [weak, change = std::move(change)](const kui::ClickEvent&, kui::Window&, kui::App& app) {
-        (void)app.update(weak, [&](BuilderState& s, kui::Context<BuilderState>& cx) {
-            change(s);
-            cx.notify();
-        });
-    };
 }
 
 // A select of labelled choices, the row `chosen` chosen at the start.
@@ -123,58 +113,35 @@ kui::AnyElement choice_field(const kui::Entity<kit::SelectState>& select, const 
     return kui::into_any(std::move(box));
 }
 
-std::string channel_label(const std::optional<BuilderChannel>& channel) {
-    if (!channel)
-        return "None";
-    if (channel->recorded)
-        return channel->recorded->name;
-    return channel->predefined.value_or("None");
+using OperandSetter = void (*)(const BuilderWeak&, std::optional<telemetry::scripting::Channel>,
+                               kui::App&);
+
+// The program's channel select, in a box that assistive technology finds by the name `id`; the
+// channel chosen in it is handed to `set`.
+kui::AnyElement channel_field(const char* id,
+                              const std::optional<telemetry::scripting::Channel>& shown,
+                              OperandSetter set, BuilderWeak weak, kui::Window& window,
+                              kui::App& app) {
+    auto select = ChannelChoiceSelect{
+        .value = shown,
+        .id = kui::ElementId(id),
+        .placeholder = kui::SharedString("None"),
+        .on_change = [weak, set](std::optional<telemetry::scripting::Channel> channel,
+                                 kui::App& a) { set(weak, std::move(channel), a); },
+    };
+    auto box = kui::div();
+    box.role(kui::AccessRole::combo_box).aria_label(kui::SharedString(id));
+    box.child(std::move(select).render(window, app));
+    return kui::into_any(std::move(box));
 }
 
-// The standard channels, then the first loaded outing's recorded ones. The channels that carry
-// its speed, heading and position are chosen through their standard names, so they are not
-// offered a second time under their recorded names.
-kui::AnyElement channel_dropdown(std::string id, const std::optional<BuilderChannel>& shown,
-                                 BuilderWeak weak, bool second, kui::Window& window,
-                                 kui::App& app) {
-    std::vector<telemetry::ChannelName> recorded;
-    for (const auto& outing : loaded_outings(app))
-        if (outing) {
-            recorded = outing->additional_channel_names();
-            break;
-        }
-    auto set = [second](BuilderState& s, std::optional<BuilderChannel> channel) {
-        (second ? s.operand_b : s.operand_a) = std::move(channel);
-    };
-    auto button = kit::Button(id).label(channel_label(shown)).accessible_label(id);
-    return kui::into_any(
-        std::move(button)
-            .dropdown_menu(kui::Corner::top_left,
-                           [weak, set, recorded](kit::PopupMenu menu, kui::Window&, kui::App&) {
-                               menu = std::move(menu).item("None", false, false,
-                                                           on_builder(weak, [set](BuilderState& s) {
-                                                               set(s, std::nullopt);
-                                                           }));
-                               menu = std::move(menu).separator();
-                               for (std::string_view name : predefined_channel_names)
-                                   menu = std::move(menu).item(
-                                       kui::SharedString(std::string(name)), false, false,
-                                       on_builder(weak, [set, name](BuilderState& s) {
-                                           set(s, BuilderChannel{.predefined = std::string(name),
-                                                                 .recorded = std::nullopt});
-                                       }));
-                               if (!recorded.empty())
-                                   menu = std::move(menu).separator();
-                               for (const auto& channel : recorded)
-                                   menu = std::move(menu).item(
-                                       kui::SharedString(channel.name), false, false,
-                                       on_builder(weak, [set, channel](BuilderState& s) {
-                                           set(s, BuilderChannel{.predefined = std::nullopt,
-                                                                 .recorded = channel});
-                                       }));
-                               return menu;
-                           })
-            .render(window, app));
+void set_operand(const BuilderWeak& state,
+                 std::optional<telemetry::scripting::Channel> BuilderState::*operand,
+                 std::optional<telemetry::scripting::Channel> channel, kui::App& app) {
+    (void)app.update(state, [&](BuilderState& s, kui::Context<BuilderState>& cx) {
+        s.*operand = std::move(channel);
+        cx.notify();
+    });
 }
 
 void create_generated_script(GeneratedScript script, kui::WindowHandle handle, kui::App& app) {
@@ -239,8 +206,18 @@ BuilderForm BuilderState::form(const kui::App& app) const {
                        .operation = operation,
                        .axis = axis,
                        .scope = scope,
-                       .operand_a = operand_a,
-                       .operand_b = operand_b};
+                       .operand_a = operand_a ? builder_channel_of(*operand_a) : std::nullopt,
+                       .operand_b = operand_b ? builder_channel_of(*operand_b) : std::nullopt};
+}
+
+void set_builder_operand_a(const kui::WeakEntity<BuilderState>& state,
+                           std::optional<telemetry::scripting::Channel> channel, kui::App& app) {
+    set_operand(state, &BuilderState::operand_a, std::move(channel), app);
+}
+
+void set_builder_operand_b(const kui::WeakEntity<BuilderState>& state,
+                           std::optional<telemetry::scripting::Channel> channel, kui::App& app) {
+    set_operand(state, &BuilderState::operand_b, std::move(channel), app);
 }
 
 std::optional<std::string> builder_unit_recognition(std::string_view output_unit) {
@@ -271,11 +248,12 @@ kui::AnyElement render_builder_form(const kui::Entity<BuilderState>& entity, kui
         form.child(field("Accumulation",
                          choice_field(s.accumulation_select, "builder-accumulation", window, app)));
     const bool two = takes_two_operands(s.operation);
-    form.child(field(two ? "Channel a" : "Channel",
-                     channel_dropdown("builder-operand-a", s.operand_a, weak, false, window, app)));
+    form.child(field(
+        two ? "Channel a" : "Channel",
+        channel_field("builder-operand-a", s.operand_a, set_builder_operand_a, weak, window, app)));
     if (two)
-        form.child(field("Channel b", channel_dropdown("builder-operand-b", s.operand_b, weak, true,
-                                                       window, app)));
+        form.child(field("Channel b", channel_field("builder-operand-b", s.operand_b,
+                                                    set_builder_operand_b, weak, window, app)));
     auto unit = kui::div();
     unit.flex().flex_col().gap(kui::rems(2.f / 14));
     unit.child(kit::Input(s.output_unit_input).render(window, app));

@@ -347,6 +347,10 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     const BoundValidity bounds = check_range_bounds(
         inputs_->minimum.read(app).text(), inputs_->maximum.read(app).text(), form.logarithmic);
     const kui::WeakEntity<View> weak = cx.weak_entity();
+    // Every control's id carries the widget's identity: a keyed control keeps the handler of the
+    // frame that made it, which edits this panel's widget, and the window carries it into the next
+    // frame. Under ids shared by every track map, the panel of another track map opened in its
+    // place would find these controls and send its edits to this widget.
     const std::uint64_t id = access_.identity;
     const std::string unit = access_.unit_label ? access_.unit_label(app) : std::string();
     // Each line width setting shows the slider with the width it stands at.

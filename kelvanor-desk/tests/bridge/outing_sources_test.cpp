@@ -18,6 +18,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -200,6 +201,27 @@ TEST(OutingSources, AnOutingFoundBusyIsTriedAgainForAMinute) {
     EXPECT_FALSE(listed_source(given_up, late.read(given_up.app).source));
 }
 
+// A registration found busy is tried again with what was taken of the outing: the UI thread is
+// not asked for another step, so an outing taken once is published even while the pacing holds
+// deferred work back.
+TEST(OutingSources, ABusyRegistrationIsTriedAgainWithoutTakingTheOutingAgain) {
+    PublishedPanel published;
+    ApplicationBridge bridge;
+    bridge.responsiveness = published.tracker;
+    published.app.set_global(std::move(bridge));
+    auto others = fill_catalog(published);
+    auto outing = published.load("ibt/amg.ibt");
+    const application::Uuid source = outing.read(published.app).source;
+    EXPECT_FALSE(listed_source(published, source));
+
+    published.tracker->ui_yield_until_us.store(published.tracker->now_us() + 600'000'000);
+    others.pop_back();
+    published.sources->catalog().try_prune();
+    published.test_app.advance_clock(std::chrono::milliseconds(100));
+    published.test_app.run_until_parked();
+    EXPECT_TRUE(listed_source(published, source));
+}
+
 // The minute counts from the start of the publication, not from its first busy answer: a
 // registration answered late has only what is left of it. An outing given other data meanwhile
 // starts a publication with a minute of its own.
@@ -330,6 +352,46 @@ TEST(OutingSources, ADownloadedOutingIsPublishedWithItsOrigin) {
     ASSERT_TRUE(downloaded) << downloaded.error().message;
     EXPECT_EQ((*downloaded->snapshot->metadata)["publication_generation"], 2)
         << "published again, one generation on";
+}
+
+std::uint64_t publication_generation(PublishedPanel& published, const application::Uuid& source) {
+    published.listed();  // runs the registry's loop
+    const auto snapshot = published.sources->capture_snapshot(source, std::nullopt);
+    EXPECT_TRUE(snapshot) << snapshot.error().message;
+    return snapshot ? (*snapshot->snapshot->metadata)["publication_generation"].get<std::uint64_t>()
+                    : 0;
+}
+
+// A track change detects every outing's laps again, and each is published anew, one generation
+// on, with the laps timed on the new track.
+TEST(OutingSources, ATrackChangePublishesEveryOutingAgainOneGenerationOn) {
+    PublishedPanel published;
+    auto outing = published.load("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    const application::Uuid source = outing.read(published.app).source;
+    ASSERT_EQ(publication_generation(published, source), 1u);
+
+    const auto circuit = [] {
+        return CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                            .source_path = std::nullopt};
+    };
+    change_track(published.app, {.track = circuit()});
+    published.test_app.run_until_parked();
+    EXPECT_EQ(publication_generation(published, source), 2u);
+    const Json listed = published.listed();
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["lap_metadata"], "published") << listed.dump();
+
+    change_track(published.app, {.track = std::nullopt});
+    published.test_app.run_until_parked();
+    EXPECT_EQ(publication_generation(published, source), 3u);
+    ASSERT_EQ(published.listed().size(), 1u);
+
+    // Any other change of the panel leaves the publication as it is.
+    published.app.update(published.panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        mark_changed(state, cx);
+    });
+    published.test_app.run_until_parked();
+    EXPECT_EQ(publication_generation(published, source), 3u);
 }
 
 // An outing given data that cannot be published stays listed, as a source whose replacement

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "support/lap_fixture.hpp"
@@ -116,6 +119,44 @@ TEST(EventLane, TheSameOutingAsTwoLapsGivesTwoRows) {
     ASSERT_EQ(markers.size(), 2u);
     EXPECT_EQ(markers[0].row, 0u);
     EXPECT_EQ(markers[1].row, 1u);
+}
+
+EventRow row_of(std::string id) {
+    return {.event = std::make_shared<const telemetry::TelemetryEvent>(event(std::move(id), 10)),
+            .outing = 1,
+            .scripted = false};
+}
+
+// A marker's tooltip is the kit's tooltip (its floating shadow among its looks) over the first
+// event's details, 380 px wide at the root size of 14 px, and wider as the font size grows.
+TEST(EventLane, AMarkersTooltipIsTheKitsTooltipThreeHundredEightyFourteenthsOfARemWide) {
+    for (const float font_size : {14.F, 18.F}) {
+        SCOPED_TRACE(font_size);
+        kui::TestApp test_app;
+        kui::App& app = test_app.app();
+        orsolt::ui::init(app);
+        orsolt::ui::Theme::global_mut(app).font_size = font_size;
+        const auto cluster = std::make_shared<std::vector<EventRow>>(
+            std::vector<EventRow>{row_of("first"), row_of("second")});
+        kui::WindowOptions options;
+        options.size = {800, 600};
+        const kui::WindowHandle handle =
+            *app.open_window(options, [&](kui::Window& window, kui::App& a) {
+                return kui::to_any_view(
+                    orsolt::ui::Root::make(event_marker_tooltip(cluster, window, a), window, a));
+            });
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        const kui::Scene& scene = test_app.window(handle).scene();
+        const auto shadows = scene.all<kui::ShadowPrimitive>();
+        ASSERT_EQ(shadows.size(), 1u);
+        EXPECT_NEAR(shadows.front()->bounds.size.width, 380 * font_size / 14, 0.5);
+        std::vector<std::string> texts;
+        for (const kui::TextPrimitive* text : scene.all<kui::TextPrimitive>())
+            texts.emplace_back(text->line.text());
+        for (const char* shown : {"2 events", "Click to choose", "lap.flag"})
+            EXPECT_NE(std::ranges::find(texts, shown), texts.end()) << shown;
+    }
 }
 
 TEST(EventLane, TheLaneIsOneRowHighWithoutLaps) {

@@ -286,9 +286,12 @@ Outcome change_with_worker(PanelWindow& w, TrackChangeRequest request,
     Outcome outcome;
     change_track_with_worker(w.app, std::move(request), options,
                              [&](auto result) { outcome.result = result; });
+    // The window's clock moves with the frames, as the program's does, so what it does after a
+    // pause (a catalog registration found busy, tried again) happens meanwhile.
     for (int frame = 0; frame < 2000 && !outcome.result; ++frame) {
         w.settle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        w.test_app.advance_clock(std::chrono::milliseconds(5));
     }
     return outcome;
 }

@@ -7,12 +7,16 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/video_export_writers.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -61,10 +65,9 @@ struct UploadRun {
         return temporary.path() / "Kelvanor" / "upload-staging";
     }
 
-    std::expected<std::filesystem::path, std::string> prepare(ExportTarget target,
-                                                              bool with_video = false,
-                                                              bool cancel_first = false,
-                                                              bool cancel_while_writing = false) {
+    std::expected<std::filesystem::path, std::string> prepare(
+        ExportTarget target, bool with_video = false, bool cancel_first = false,
+        bool cancel_while_writing = false, std::function<void()> meanwhile = {}) {
         auto job = w.app.new_entity_with(ExportJob::make({}));
         if (cancel_first)
             w.app.update(job, [](ExportJob& j, kui::Context<ExportJob>&) { j.request_cancel(); });
@@ -73,6 +76,8 @@ struct UploadRun {
                             [&](auto result) { outcome = std::move(result); });
         if (cancel_while_writing)
             w.app.update(job, [](ExportJob& j, kui::Context<ExportJob>&) { j.request_cancel(); });
+        if (meanwhile)
+            meanwhile();
         w.settle();
         EXPECT_TRUE(outcome.has_value());
         return outcome.value_or(std::unexpected(std::string("no outcome")));
@@ -132,6 +137,30 @@ TEST(UploadPreparation, CancelsGoneTargetsAndVideoLeaveNoFileBehind) {
         EXPECT_EQ(outcome.error(), c.message) << c.name;
         EXPECT_EQ(r.files(), 0u) << c.name;
     }
+}
+
+// A native file that cannot be written fails the upload with the writer's reason as text, and
+// the log record quotes it, escaped, so a reason that holds line breaks stays one piece.
+TEST(UploadPreparation, AFailedNativeWriteIsLoggedWithItsReasonQuoted) {
+    UploadRun r;
+    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    telemetry::set_module_log_sinks({ring});
+    auto outcome = r.prepare(r.outing, false, false, false, [&] {
+        // The staging folder goes while the file is being written: it cannot be made there.
+        std::filesystem::remove_all(r.staging());
+    });
+    telemetry::set_module_log_sinks({});
+    ASSERT_FALSE(outcome.has_value());
+    const std::string prefix = "Failed to prepare outing data: ";
+    ASSERT_TRUE(outcome.error().starts_with(prefix)) << outcome.error();
+    const std::string reason = outcome.error().substr(prefix.size());
+    std::vector<std::string> records;
+    for (const auto& record : ring->last_raw())
+        if (record.level == spdlog::level::err)
+            records.emplace_back(record.payload.begin(), record.payload.end());
+    EXPECT_EQ(records, std::vector<std::string>{fmt::format(
+                           "Failed to prepare outing data for cloud upload: {:?}", reason)});
+    EXPECT_EQ(r.files(), 0u);
 }
 
 TEST(UploadPreparation, TheClippedLapIsNamedAfterItsOutingOrTheGlobalOptimal) {

@@ -38,9 +38,12 @@ std::optional<std::expected<void, application::ApplicationError>> pick_track(
     std::optional<std::expected<void, application::ApplicationError>> outcome;
     change_track(w.app, {.track = std::move(track), .picked_from_list = true},
                  [&](auto result) { outcome = result; });
+    // The window's clock moves with the frames, as the program's does, so what it does after a
+    // pause (a catalog registration found busy, tried again) happens meanwhile.
     for (int frame = 0; frame < 4000 && !outcome; ++frame) {
         w.settle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        w.test_app.advance_clock(std::chrono::milliseconds(5));
     }
     return outcome;
 }

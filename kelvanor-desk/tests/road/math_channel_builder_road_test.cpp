@@ -49,27 +49,13 @@ bool click_last_text(RoadProgram& program, std::string_view wanted) {
     return true;
 }
 
-// Opens the labelled menu and clicks its item, scrolling the menu down until the item shows:
-// the standard channels come first, the outing's own after them.
-bool choose_from_menu(RoadProgram& program, std::string_view menu, std::string_view item) {
-    if (!click_labelled(program, menu))
+// Opens the labelled channel select, searches it for the recorded channel and clicks its row,
+// which names the channel after its system.
+bool choose_channel(RoadProgram& program, std::string_view select, std::string_view channel) {
+    if (!click_labelled(program, select))
         return false;
-    const kui::TextPrimitive* top = last_text(program, "None");
-    if (top == nullptr)
-        return false;
-    const QPoint over_menu(static_cast<int>(top->origin.x + 8),
-                           static_cast<int>(top->origin.y + top->line_height / 2));
-    constexpr int most_turns = 40;
-    for (int turn = 0; turn < most_turns; ++turn) {
-        const kui::TextPrimitive* text = program.find_text(item);
-        const float bottom = program.window().viewport_size().height;
-        if (text != nullptr && text->origin.y > 0 &&
-            text->origin.y + text->line_height < bottom - 8)
-            return program.click_text(item);
-        program.wheel(over_menu, QPoint(0, -120));
-        program.settle();
-    }
-    return false;
+    program.type(channel);
+    return click_last_text(program, "vbo / " + std::string(channel));
 }
 
 void paste(RoadProgram& program, const std::string& text) {
@@ -102,8 +88,8 @@ TEST(AMathChannelBuilderRoad, TheDialogTrimsUnicodeSpacesAndDeclaresTheVbosChann
     paste(program, "\u3000bar\u00A0");
     ASSERT_TRUE(click_labelled(program, "builder-operation"));
     ASSERT_TRUE(program.click_text("Add (a + b)"));
-    ASSERT_TRUE(choose_from_menu(program, "builder-operand-a", "Ambient_Temperature"));
-    ASSERT_TRUE(choose_from_menu(program, "builder-operand-b", "Brake_Pressure_Front"));
+    ASSERT_TRUE(choose_channel(program, "builder-operand-a", "Ambient_Temperature"));
+    ASSERT_TRUE(choose_channel(program, "builder-operand-b", "Brake_Pressure_Front"));
     program.screenshot("11_math_channel_builder");
     ASSERT_TRUE(program.click_text("Create"));
 

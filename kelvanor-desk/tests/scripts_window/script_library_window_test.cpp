@@ -17,6 +17,7 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
+#include "kelvanor-desk-model/state/channel_picker_sections.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/scripts_window/library_script_text.hpp"
@@ -708,9 +709,9 @@ TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader)
     EXPECT_TRUE(w.shown("Channel b"));
     EXPECT_FALSE(w.shown("Over"));
     ASSERT_TRUE(w.click("builder-operand-a"));
-    ASSERT_TRUE(w.click_text("speed"));
+    ASSERT_TRUE(w.click_text("Speed", /*last=*/true));
     ASSERT_TRUE(w.click("builder-operand-b"));
-    ASSERT_TRUE(w.click_text("rpm"));
+    ASSERT_TRUE(w.click_text("RPM", /*last=*/true));
     (void)testing::save_screenshot(w.window(), w.app, "math_channel_builder");
     ASSERT_TRUE(w.click_text("Create"));
     EXPECT_TRUE(w.noted("Created new-math-channel.luau"));
@@ -799,44 +800,45 @@ TEST(ScriptLibraryWindow, TheBuilderWritesADivisionGuardedOnlyAgainstMissingOper
               "}\n");
 }
 
-// The operand menu offers the standard channels and then the recorded channels of the first
-// loaded outing, less those that carry its speed, heading and position: those are chosen by
-// their standard names. Its distance and the channels of the other roles stay on offer.
-TEST(ScriptLibraryWindow, TheBuilderOffersTheOutingsChannelsBesidesItsSpeedHeadingAndPosition) {
+// The operands are chosen in the program's channel select: its sections, with the library's math
+// channels, and a search that narrows the list. A recorded channel is declared with its system;
+// a math channel, which no input can name as its default, leaves the input without one.
+TEST(ScriptLibraryWindow, TheBuildersOperandsAreChosenInTheProgramsChannelSelect) {
     LibraryWindow w;
-    using telemetry::testing::named;
-    auto samples = telemetry::testing::samples_with(
-        {0, 1}, {telemetry::testing::float_channel("Oil Temp", {90, 91}),
-                 telemetry::testing::float_channel("Engine", {4000, 4100})});
-    const std::array<std::pair<telemetry::LabeledChannel, const char*>, 6> roles = {{
-        {telemetry::LabeledChannel::Speed, "GPS Speed"},
-        {telemetry::LabeledChannel::Heading, "GPS Heading"},
-        {telemetry::LabeledChannel::Latitude, "GPS Lat"},
-        {telemetry::LabeledChannel::Longitude, "GPS Lon"},
-        {telemetry::LabeledChannel::Distance, "Odometer"},
-        {telemetry::LabeledChannel::Rpm, "Engine"},
-    }};
-    for (std::size_t i = 0; i < roles.size(); ++i) {
-        if (i < 5)
-            samples.channels[i].name = named(roles[i].second);
-        ASSERT_TRUE(samples.mandatory_channel_names.set(roles[i].first, named(roles[i].second)));
-    }
-    auto panel = create_files_panel(w.app);
-    auto outing = w.app.new_entity_with(
-        LoadedOuting{.name = "outing",
-                     .telemetry = std::make_shared<const telemetry::TelemetryFile>(
-                         telemetry::testing::build(std::move(samples)))});
-    w.app.update(panel,
-                 [&](FilesPanel& p, kui::Context<FilesPanel>& cx) { add_outing(p, cx, outing); });
-
+    AvailableExtraChannels extra;
+    extra.channels.push_back(
+        {.system = "Logger", .channel = "Oil Temp", .unit_kind = std::nullopt});
+    w.app.set_global(std::move(extra));
     ASSERT_TRUE(w.click_text("New"));
-    ASSERT_TRUE(w.shown("New Math Channel"));
+    ASSERT_TRUE(w.click("builder-operation"));
+    ASSERT_TRUE(w.click_text("Add (a + b)"));
+
+    const auto search = [&](std::initializer_list<const char*> keys) {
+        for (const char* key : keys)
+            w.test_app.simulate_keystroke(w.handle, key);
+        w.draw();
+    };
     ASSERT_TRUE(w.click("builder-operand-a"));
-    ASSERT_TRUE(w.shown("speed")) << "the standard channels come first";
-    for (const char* offered : {"Odometer", "Oil Temp", "Engine"})
-        EXPECT_TRUE(w.shown(offered)) << offered;
-    for (const char* left_out : {"GPS Speed", "GPS Heading", "GPS Lat", "GPS Lon"})
-        EXPECT_FALSE(w.shown(left_out)) << left_out;
+    EXPECT_TRUE(w.shown("Search channels"));
+    EXPECT_TRUE(w.shown("RPM")) << "the built-in channels at the head";
+    search({"o", "i", "l"});
+    EXPECT_FALSE(w.shown("RPM")) << "the search narrows the list";
+    EXPECT_TRUE(w.shown("All Channels"));
+    ASSERT_TRUE(w.click_text("Logger / Oil Temp", /*last=*/true));
+    ASSERT_TRUE(w.click("builder-operand-b"));
+    search({"b", "r", "a", "k"});
+    EXPECT_TRUE(w.shown("Math Channels"));
+    ASSERT_TRUE(w.click_text("\u0192 Brakes", /*last=*/true));
+    EXPECT_TRUE(w.shown("\u0192 Brakes")) << "the field shows the chosen channel";
+
+    ASSERT_TRUE(w.click_text("Create"));
+    ASSERT_TRUE(w.noted("Created new-math-channel.luau"));
+    const std::string written = read_file(w.library / "new-math-channel.luau");
+    EXPECT_NE(written.find("\t\t{ name = \"a\", kind = \"channel\", default = { channel = "
+                           "\"Oil Temp\", system = \"Logger\" } },\n"
+                           "\t\t{ name = \"b\", kind = \"channel\" },\n"),
+              std::string::npos)
+        << written;
 }
 
 // The builder's fields are the kit's labelled rows: every label in the support colour, in a box

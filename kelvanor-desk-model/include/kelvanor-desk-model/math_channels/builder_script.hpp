@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "telemetry-lib/laps/lap_view.hpp"
+#include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/telemetry_files/channel_name.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
@@ -91,6 +92,11 @@ struct BuilderForm {
 };
 
 bool takes_two_operands(BuilderOperation operation);
+
+// The operand a channel chosen in the program's channel select stands for: a recorded channel,
+// or a built-in one under its standard name. A math channel is no channel a script can name as
+// an input's default: none.
+std::optional<BuilderChannel> builder_channel_of(const telemetry::scripting::Channel& channel);
 
 // The symbol of the canonical unit the first readable outing records for the channel; none for
 // no channel, no outing, a channel it lacks, a unit of no kind or one without a symbol.

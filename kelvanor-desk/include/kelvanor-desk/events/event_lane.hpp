@@ -24,6 +24,7 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
 #include "ui-framework/task.hpp"
+#include "ui-framework/view.hpp"
 
 namespace kui {
 class Window;
@@ -70,6 +71,11 @@ std::vector<LaneLap> lane_laps(const kui::App& app, CursorAxis axis);
 // The markers in (row, bucket) order, each listing its events as they were met: segment by
 // segment, and in a segment the sources' order, repeats of one event kept.
 std::vector<EventMarker> layout_event_markers(const MarkerLayoutRequest& request);
+
+// The kit's tooltip over the details of a marker's events, 380/14 rem wide; the marker's list
+// is shared with it, not copied.
+kui::AnyView event_marker_tooltip(std::shared_ptr<std::vector<EventRow>> cluster,
+                                  kui::Window& window, kui::App& app);
 
 class EventLane {
   public:

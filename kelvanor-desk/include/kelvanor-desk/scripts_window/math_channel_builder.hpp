@@ -38,13 +38,22 @@ struct BuilderState {
     BuilderOperation operation = BuilderOperation::differentiate;
     BuilderAxis axis = BuilderAxis::time;
     IntegralScope scope = IntegralScope::lap;
-    std::optional<BuilderChannel> operand_a{};
-    std::optional<BuilderChannel> operand_b{};
+    // The channels chosen in the operand selects; the script declares each as the operand it
+    // stands for.
+    std::optional<telemetry::scripting::Channel> operand_a{};
+    std::optional<telemetry::scripting::Channel> operand_b{};
     std::vector<kui::Subscription> choices_confirmed{};
 
     static kui::Entity<BuilderState> make(kui::Window& window, kui::App& app);
     BuilderForm form(const kui::App& app) const;
 };
+
+// The operand selects' callbacks: the chosen channel, or none when cleared, becomes the operand
+// and the form redraws. A state gone meanwhile is left alone.
+void set_builder_operand_a(const kui::WeakEntity<BuilderState>& state,
+                           std::optional<telemetry::scripting::Channel> channel, kui::App& app);
+void set_builder_operand_b(const kui::WeakEntity<BuilderState>& state,
+                           std::optional<telemetry::scripting::Channel> channel, kui::App& app);
 
 // "Recognized: {kind}", the unknown-unit text, or none for a blank field.
 std::optional<std::string> builder_unit_recognition(std::string_view output_unit);
