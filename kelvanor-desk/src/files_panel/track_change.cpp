@@ -42,6 +42,8 @@ struct TrackChangeStage {
     TrackSelectionPlan plan;       // the selection carried over (an undo's or redo's in its place)
     telemetry::TrackHandle track;  // the laps are detected against this one
     std::vector<StagedOuting> outings;
+    // The source a configuration change is for; the other outings keep their publication.
+    std::optional<application::Uuid> configured_source{};
     // The outing a configuration change rebuilt, which replaces its source's data at the commit.
     std::optional<std::pair<application::Uuid, telemetry::FileHandle>> reconfigured{};
     // The channel list with the reconfigured outing's channels added, prepared from the list's
@@ -385,6 +387,14 @@ ReplacementOuting unchanged_outing(const kui::Entity<LoadedOuting>& outing, cons
     return same;
 }
 
+// The lap entities an outing is about to show, by id, as its publication records them.
+std::vector<kui::EntityId> lap_ids(const std::vector<kui::Entity<RevisionedLap>>& laps) {
+    std::vector<kui::EntityId> ids;
+    for (const auto& lap : laps)
+        ids.push_back(lap.id());
+    return ids;
+}
+
 // The outings' new laps and optimal laps, the global optimal lap's new holder, and a
 // reconfigured outing's data with its channels offered.
 void install_outings(TrackChangeStage& stage, const kui::Entity<FilesPanel>& panel, kui::App& app) {
@@ -396,7 +406,12 @@ void install_outings(TrackChangeStage& stage, const kui::Entity<FilesPanel>& pan
     if (stage.reconfigured && stage.prepared_channels)
         stage.replaced_channels = install_prepared_channels(
             app, *std::exchange(stage.prepared_channels, std::nullopt), stage.channels_from);
-    for (const auto& replacement : stage.replacements)
+    for (const auto& replacement : stage.replacements) {
+        // The other outings' laps were found again only to time them with the configured one:
+        // they are the laps they had, so the worker's context for them stays as published.
+        if (stage.configured_source &&
+            app.read(replacement.outing).source != *stage.configured_source)
+            keep_outing_publication(app, replacement.outing, lap_ids(replacement.laps));
         app.update(replacement.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
             if (stage.reconfigured && stage.reconfigured->first == state.source)
                 state.telemetry = stage.reconfigured->second;
@@ -406,6 +421,7 @@ void install_outings(TrackChangeStage& stage, const kui::Entity<FilesPanel>& pan
             state.refresh_generation->fetch_add(1);  // a refresh still running is stale now
             cx.notify();
         });
+    }
 }
 
 // The carried laps with their roles: the reference, the fullscreen lap and the highlight each
@@ -867,6 +883,8 @@ void take_worker_result(TrackChangeStage& stage, const WorkerTrackChange& option
         if (prepared.track && prepared.track_path)
             stage.request.track->source_path = std::filesystem::path(*prepared.track_path);
     }
+    if (options.configuration)
+        stage.configured_source = options.configuration->source;
     if (prepared.reconfigured && options.configuration) {
         stage.reconfigured = std::pair(options.configuration->source, *prepared.reconfigured);
         stage.prepared_channels = std::move(prepared.channels);

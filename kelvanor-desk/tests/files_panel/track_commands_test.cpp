@@ -917,6 +917,58 @@ TEST(TrackCommands, ConfigureRebuildsTheOutingAndKeepsTheTrack) {
     EXPECT_EQ(offered.error().message, source_channels_changed_message);
 }
 
+// The source's state in the published catalog once its analysis context is stored (a state other
+// than `replaced` when one is given); null when that does not happen within a few seconds.
+std::shared_ptr<application::SourceState> published_state(
+    WorkerPanel& p, const application::Uuid& source,
+    const std::shared_ptr<application::SourceState>& replaced = nullptr) {
+    auto& catalog = published_outing_sources(p.w.app)->catalog();
+    for (int tries = 0; tries < 1000; ++tries) {
+        p.w.settle();
+        auto captured = catalog.capture(source, std::nullopt);
+        auto state = catalog.state_of(source);
+        if (captured && captured->snapshot->context && state && state != replaced &&
+            captured->snapshot->context->generation == state->generation.load())
+            return state;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return nullptr;
+}
+
+TEST(TrackCommands, ConfigureRepublishesOnlyTheConfiguredOuting) {
+    WorkerPanel p;
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({})}, false,
+                           false, p.w.app);
+    auto configured = p.w.add(circuit_outing(3), "configured");
+    auto other = p.w.add(circuit_outing(2), "other");
+    const application::Uuid configured_source = p.w.app.read(configured).source;
+    const application::Uuid other_source = p.w.app.read(other).source;
+    const auto configured_state = published_state(p, configured_source);
+    const auto other_state = published_state(p, other_source);
+    ASSERT_TRUE(configured_state && other_state);
+    const std::uint64_t other_generation = other_state->generation.load();
+    const auto other_laps = p.w.app.read(other).laps;
+
+    const auto file = p.w.app.read(configured).telemetry;
+    auto prepared = prepare_configure(
+        published(p.w.app, workspace_of(0)),
+        request("configure",
+                configure(0, current_track_generation(p.w.app), configured_source.to_string(),
+                          telemetry::Configuration::of_file(*file).fingerprint())),
+        application::Uuid::nil());
+    ASSERT_TRUE(prepared.has_value()) << prepared.error().message;
+    auto committed = run_stage(p.w, *prepared);
+    ASSERT_TRUE(committed.has_value()) << committed.error().message;
+    ASSERT_NE(p.w.app.read(configured).telemetry, file);
+    ASSERT_EQ(p.w.app.read(other).laps.size(), other_laps.size());
+
+    // The configured outing is published anew with its new data and context.
+    EXPECT_TRUE(published_state(p, configured_source, configured_state));
+    // The other outing keeps its publication and the context it had.
+    EXPECT_EQ(published_outing_sources(p.w.app)->catalog().state_of(other_source), other_state);
+    EXPECT_EQ(other_state->generation.load(), other_generation);
+}
+
 // The commit's phases as the UI timing record holds them, in the order they were recorded.
 std::vector<std::uint8_t> commit_phases(const kui::App& app) {
     const auto& ring = *app.global<traces::UiTimingRingGlobal>().ring;
