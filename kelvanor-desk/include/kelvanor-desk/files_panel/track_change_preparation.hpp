@@ -22,6 +22,7 @@
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk-model/state/channel_picker_sections.hpp"
+#include "kelvanor-desk/files_panel/publication_wait.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
 #include "telemetry-lib/track/track.hpp"
 
@@ -99,8 +100,10 @@ struct CheckedTrackReply {
     telemetry::TrackHandle track;
     std::optional<std::string> track_path;
 };
+// The receipt and the track are read first; then, before the track is checked against what was
+// asked, `wait` (the archive transfer's) tells whether the change is still wanted.
 std::expected<CheckedTrackReply, application::ApplicationError> check_track_reply(
-    const application::Json& reply, const TrackChangeInputs& inputs);
+    const application::Json& reply, const TrackChangeInputs& inputs, const PublicationWait& wait);
 
 application::Task<std::expected<PreparedTrackChange, application::ApplicationError>>
 prepare_track_change_with_worker(application::AnalysisService service, application::Uuid client,
