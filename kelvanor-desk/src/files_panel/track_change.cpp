@@ -62,6 +62,14 @@ struct TrackChangeStage {
     std::size_t applied = 0;  // rebuilt outings whose new laps' boundaries are read
     // The worker's global optimal lap over the new laps, until its holder is made.
     std::shared_ptr<const telemetry::OptimalLap> prepared_global_optimal{};
+    // The worker's bests over every outing's new laps, with its global optimal lap (or none)
+    // over them all: the panel takes them over at the commit. None when the worker timed only
+    // some outings or timed them in groups, and the panel works them out after the commit.
+    struct PreparedBests {
+        std::optional<double> best_lap_time{};
+        std::vector<std::optional<double>> best_sector_times{};
+    };
+    std::optional<PreparedBests> prepared_bests{};
     // Set once a detection finds that something moved: the change ends when none is left.
     std::optional<ApplicationError> refused{};
     // Once every outing's laps are known: the new laps, the selection carried onto them and the
@@ -310,13 +318,16 @@ std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& st
     return check_selection(stage, app);
 }
 
-// The global optimal lap's new holder: the worker's lap over the new laps, or else the one the
-// panel shows now, which the panel's settle pass over the new laps replaces after the commit.
+// The global optimal lap's new holder: the worker's lap over the new laps (none when the worker
+// found none over them all), or else the one the panel shows now, which the panel's settle pass
+// over the new laps replaces after the commit.
 kui::Entity<OptimalLapEntity> make_global_optimal(TrackChangeStage& stage, kui::App& app) {
     auto holder = create_optimal_lap_entity(app);
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> lap;
     if (stage.prepared_global_optimal)
         lap = std::exchange(stage.prepared_global_optimal, nullptr);
+    else if (stage.prepared_bests)
+        lap = std::nullopt;
     else if (auto panel = files_panel(app))
         lap = app.read(app.read(*panel).global_optimal_lap).lap;
     store_optimal_lap(app, holder, std::move(lap));
@@ -437,9 +448,9 @@ void install_selection(CarriedSelection carried, ChangeOrigin origin, kui::App& 
 }
 
 // Once the track is installed: the new laps are marked as timed against it, and the panel's
-// catalog moves on, which recomputes the bests and the global optimal lap for that track.
-void mark_laps_timed(const TrackChangeStage& stage, const kui::Entity<FilesPanel>& panel,
-                     kui::App& app) {
+// catalog moves on, taking over the worker's bests, or else recomputing the bests and the global
+// optimal lap for that track.
+void mark_laps_timed(TrackChangeStage& stage, const kui::Entity<FilesPanel>& panel, kui::App& app) {
     const std::uint64_t generation = current_track_generation(app);
     for (const auto& replacement : stage.replacements)
         app.update(replacement.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
@@ -447,7 +458,12 @@ void mark_laps_timed(const TrackChangeStage& stage, const kui::Entity<FilesPanel
         });
     app.update(panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
         state.seen_track_generation = generation;
-        mark_changed(state, cx, FilesPanelEvent::files_replaced);
+        if (auto bests = std::exchange(stage.prepared_bests, std::nullopt))
+            take_prepared_bests(state, cx, bests->best_lap_time,
+                                std::move(bests->best_sector_times),
+                                FilesPanelEvent::files_replaced);
+        else
+            mark_changed(state, cx, FilesPanelEvent::files_replaced);
     });
 }
 
@@ -871,9 +887,10 @@ TrackChangeInputs worker_inputs(const TrackChangeStage& stage, WorkerTrackChange
     return inputs;
 }
 
-// The worker's laps and track take the place of the staged outings' own.
+// The worker's laps and track take the place of the staged outings' own; its bests stand for
+// the panel's when it timed every outing the panel holds.
 void take_worker_result(TrackChangeStage& stage, const WorkerTrackChange& options,
-                        PreparedTrackChange& prepared) {
+                        PreparedTrackChange& prepared, bool times_every_outing) {
     if (options.target)
         stage.plan = *options.target;
     if (options.file_choice && stage.request.install_track) {
@@ -900,6 +917,10 @@ void take_worker_result(TrackChangeStage& stage, const WorkerTrackChange& option
     if (prepared.global_optimal)
         stage.prepared_global_optimal =
             std::make_shared<const telemetry::OptimalLap>(std::move(*prepared.global_optimal));
+    if (times_every_outing && !prepared.grouped)
+        stage.prepared_bests = TrackChangeStage::PreparedBests{
+            .best_lap_time = prepared.best_lap_time,
+            .best_sector_times = std::move(prepared.best_sector_times)};
 }
 
 // The origin the commit would install the track with.
@@ -994,7 +1015,9 @@ void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
         };
     stage->on_ready = options.on_ready;
     stage->check = options.check;
-    take_worker_result(*stage, options, *held);
+    const auto panel = files_panel(app);
+    take_worker_result(*stage, options, *held,
+                       panel && app.read(*panel).outings.size() == stage->outings.size());
     if (options.on_unchanged && changes_nothing(*stage, app)) {
         stage->changes_nothing = true;
         stage->on_unchanged = options.on_unchanged;

@@ -541,6 +541,7 @@ prepare_track_change_in_groups(application::AnalysisService service, Uuid client
         if (!joined) {
             joined = std::move(*prepared);
             joined->global_optimal.reset();
+            joined->grouped = true;
             continue;
         }
         for (telemetry::DerivedTrackSource& outing : prepared->outings)

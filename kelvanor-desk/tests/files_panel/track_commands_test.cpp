@@ -31,6 +31,7 @@
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/track/track_json.hpp"
@@ -915,6 +916,41 @@ TEST(TrackCommands, ConfigureRebuildsTheOutingAndKeepsTheTrack) {
     ASSERT_FALSE(offered.has_value());
     EXPECT_EQ(offered.error().code, ErrorCode::conflict);
     EXPECT_EQ(offered.error().message, source_channels_changed_message);
+}
+
+// The bests and the global optimal lap the worker prepared over the new laps are the panel's as
+// the commit ends: nothing is worked out again after it, which would keep the next command waiting.
+TEST(TrackCommands, TheCommitInstallsTheWorkersBestsAndGlobalOptimalLap) {
+    WorkerPanel p;
+    auto faster = p.w.add(circuit_outing(3), "faster");
+    auto slower = p.w.add(circuit_outing(2), "slower");
+    const auto before = p.w.state().best_lap_time;
+    auto committed =
+        run_stage(p.w, p.set_active({{"kind", "definition"}, {"track", circuit_definition()}},
+                                    {{"selection", "clear"}}));
+    ASSERT_TRUE(committed.has_value()) << committed.error().message;
+
+    const FilesPanel& panel = p.w.state();
+    EXPECT_FALSE(panel.settling);
+    std::vector<telemetry::LapPtr> laps;
+    for (const auto& outing : {faster, slower})
+        for (const auto& lap : p.w.app.read(outing).laps)
+            laps.push_back(*p.w.app.read(lap).lap);
+    const telemetry::BestTimes expected =
+        telemetry::best_times(laps, current_track_handle(p.w.app)->sectors().size());
+    ASSERT_TRUE(expected.best_lap);
+    EXPECT_NE(expected.best_lap, before);
+    EXPECT_EQ(panel.best_lap_time, expected.best_lap);
+    EXPECT_EQ(panel.best_sector_times, expected.best_sectors);
+    EXPECT_TRUE(p.w.app.read(panel.global_optimal_lap).lap.has_value());
+
+    // Without a track there is no optimal lap and no sector: the shown one goes at once.
+    auto cleared = run_stage(p.w, p.set_active({{"kind", "none"}}, {{"allow_without_track", true},
+                                                                    {"selection", "clear"}}));
+    ASSERT_TRUE(cleared.has_value()) << cleared.error().message;
+    EXPECT_FALSE(p.w.state().settling);
+    EXPECT_FALSE(p.w.app.read(p.w.state().global_optimal_lap).lap.has_value());
+    EXPECT_TRUE(p.w.state().best_sector_times.empty());
 }
 
 // The source's state in the published catalog once its analysis context is stored (a state other

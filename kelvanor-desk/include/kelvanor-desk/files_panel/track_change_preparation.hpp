@@ -84,6 +84,8 @@ struct PreparedTrackChange {
     std::vector<std::optional<double>> best_sector_times{};
     // The inputs' channel list, with a reconfigured outing's channels added.
     std::optional<AvailableExtraChannels> channels{};
+    // Prepared in groups of outings: no global optimal lap was worked out over all of them.
+    bool grouped = false;
 };
 
 // unavailable "Cannot prepare the track change: <reason>".
