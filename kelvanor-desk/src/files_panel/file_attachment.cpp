@@ -85,9 +85,17 @@ class FileAttachment final : public UiPreparation {
     FileAttachment& operator=(const FileAttachment&) = delete;
     // A command given up (cancelled, assistant access closed, the window gone) stops the
     // worker's import; once committed there is nothing left to stop.
-    ~FileAttachment() override { import_job_.cancel(); }
+    ~FileAttachment() override { cancel(); }
 
     bool waiting() const override { return started_ && !read_.done() && read_.awaited(); }
+
+    // Ended without a commit: the worker's import stops, and so do the tables' laps still
+    // computing. What was prepared stays, to be let go of by the follow-up steps.
+    void cancel() override {
+        import_job_.cancel();
+        if (tables_ && !committed_)
+            tables_->cancel();
+    }
 
     // The label of the next step in the step timings: the checks while the worker's import is
     // awaited, the making of the outing once it is in by the lap entities made so far, then the
@@ -154,6 +162,7 @@ class FileAttachment final : public UiPreparation {
         if (!outing)
             return UiCommitStep::failed(std::move(outing.error()));
         tables_->commit(app);
+        committed_ = true;
         if (command_->download)
             keep_download_origin(app, *outing, *command_->download);
         app.update(*outing,
@@ -327,6 +336,7 @@ class FileAttachment final : public UiPreparation {
     std::optional<BuiltOuting> built_;
     std::optional<OutingTablesAhead> tables_;
     bool tables_ready_ = false;
+    bool committed_ = false;  // the tables took their laps over
     // The channel list the prepared one replaced, let go of after the commit.
     std::optional<AvailableExtraChannels> replaced_channels_;
     AttachmentRead read_;

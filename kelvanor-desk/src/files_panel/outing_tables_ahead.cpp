@@ -87,6 +87,11 @@ void OutingTablesAhead::commit(kui::App& app) {
         table.commit(app);
 }
 
+void OutingTablesAhead::cancel() {
+    for (TableFileAttachment& table : tables_)
+        table.cancel();
+}
+
 bool OutingTablesAhead::release_step() {
     if (!tables_.empty() && tables_.back().release_step())
         tables_.pop_back();

@@ -252,5 +252,24 @@ TEST(FileAttachment, AnImportDroppedWithoutAnAnswerIsRefused) {
     EXPECT_EQ(w.outings(), 0U);
 }
 
+// An attachment the loop gives up stops the worker's import at once: its answer is the
+// cancellation, not an outing made for nothing.
+TEST(FileAttachment, AnAttachmentGivenUpStopsTheWorkersImport) {
+    AttachmentWindow w;
+    const auto request = w.prepare(w.file_call());
+    auto attachment = prepare_file_attachment(request);
+    ASSERT_TRUE(attachment);
+    ASSERT_FALSE(w.advance(**attachment).final);
+    ASSERT_TRUE((*attachment)->waiting());
+    (*attachment)->cancel();
+    w.wait_for(**attachment);
+    const auto refused = w.advance(**attachment);
+    ASSERT_TRUE(refused.final);
+    ASSERT_TRUE(refused.final->error);
+    EXPECT_EQ(refused.final->error->code, application::ErrorCode::cancelled);
+    EXPECT_EQ(refused.final->error->message, "The job was cancelled.");
+    EXPECT_EQ(w.outings(), 0U);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

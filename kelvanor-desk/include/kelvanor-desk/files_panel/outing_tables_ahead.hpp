@@ -53,6 +53,8 @@ class OutingTablesAhead {
     void commit(kui::App& app);
     // Drops one trace still held; true once nothing is left.
     bool release_step();
+    // The tables' laps still computing are given up.
+    void cancel();
 
     std::size_t table_count() const { return tables_.size(); }
     // The tables whose laps are computed so far or being computed now, which go one after
