@@ -636,6 +636,10 @@ class StageRetention final : public RetainedTrackChange {
         if (stage_->ended)
             (void)release_one(*stage_, *app_);
     }
+    void cancel() override {
+        if (stage_->traces)
+            stage_->traces->batch().cancel_background_work();
+    }
 
   private:
     std::shared_ptr<TrackChangeStage> stage_;
