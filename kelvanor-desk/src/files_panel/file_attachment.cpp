@@ -47,8 +47,9 @@ static_assert(static_cast<int>(application::UiStepPhase::validation) == 1 &&
               static_cast<int>(application::UiStepPhase::channel_lap) == 4 &&
               static_cast<int>(application::UiStepPhase::widget) == 8);
 
-// Steps of the tables' preparation per step of the import.
-constexpr int table_steps_per_advance = 8;
+// Steps of the tables' preparation per step of the import: one, so that no step of the import
+// holds up a frame for more than one table step.
+constexpr int table_steps_per_advance = 1;
 
 // What was read for the attachment and waits for the commit: the worker's prepared import, or
 // its refusal, once the import's task has answered.
@@ -116,8 +117,11 @@ class FileAttachment final : public UiPreparation {
             .counter = static_cast<std::uint16_t>(tables_ ? tables_->tables_under_way() : 0)};
     }
 
+    // One phase per step: the capture of the loaded outings and of the context, the start of
+    // the worker's import, then its answer and the making of the outing and the tables' laps.
     Advance advance(kui::Window& window, kui::App& app) override {
-        if (!check_) {
+        const bool capturing = !check_;
+        if (capturing) {
             check_ = make_check(window, app);
             auto snapshot = snapshot_outings(app);
             if (!snapshot)
@@ -128,9 +132,12 @@ class FileAttachment final : public UiPreparation {
             return {.final = UiCommitStep::failed(std::move(checked.error()))};
         if (check_->fingerprint.unit_system == ContextFingerprint{}.unit_system)
             check_->fingerprint = ContextFingerprint::capture(app);
+        if (capturing)
+            return {.ready = false};
         if (!started_) {
             started_ = true;
             start_read(app);
+            return {.ready = false};
         }
         read_.take_answer();
         if (!read_.done())
