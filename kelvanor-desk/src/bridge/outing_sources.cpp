@@ -404,6 +404,18 @@ void sync_outing_sources(kui::App& app) {
         schedule_retry(state->retry, app);
 }
 
+void keep_outing_publication(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                             const std::vector<kui::EntityId>& laps) {
+    const auto* state = app.try_global<OutingSources>();
+    if (state == nullptr)
+        return;
+    const auto found = state->published->find(outing.id());
+    if (found == state->published->end() || found->second.file != app.read(outing).telemetry)
+        return;
+    // The track generation stays as published: a context behind the track is still brought up.
+    found->second.lap_ids = laps;
+}
+
 void stop_publishing_outings(kui::App& app) {
     if (app.has_global<OutingSources>()) {
         auto& state = app.global_mut<OutingSources>();

@@ -201,6 +201,12 @@ void TableFileAttachment::commit(kui::App& app) {
     });
 }
 
+void TableFileAttachment::cancel() {
+    for (std::optional<traces::ChannelTrace>& trace : staged_)
+        if (trace)
+            trace->cancel_background_work();
+}
+
 bool TableFileAttachment::release_step() {
     if (!staged_.empty()) {
         staged_.pop_back();

@@ -47,8 +47,9 @@ static_assert(static_cast<int>(application::UiStepPhase::validation) == 1 &&
               static_cast<int>(application::UiStepPhase::channel_lap) == 4 &&
               static_cast<int>(application::UiStepPhase::widget) == 8);
 
-// Steps of the tables' preparation per step of the import.
-constexpr int table_steps_per_advance = 8;
+// Steps of the tables' preparation per step of the import: one, so that no step of the import
+// holds up a frame for more than one table step.
+constexpr int table_steps_per_advance = 1;
 
 // What was read for the attachment and waits for the commit: the worker's prepared import, or
 // its refusal, once the import's task has answered.
@@ -85,9 +86,17 @@ class FileAttachment final : public UiPreparation {
     FileAttachment& operator=(const FileAttachment&) = delete;
     // A command given up (cancelled, assistant access closed, the window gone) stops the
     // worker's import; once committed there is nothing left to stop.
-    ~FileAttachment() override { import_job_.cancel(); }
+    ~FileAttachment() override { cancel(); }
 
     bool waiting() const override { return started_ && !read_.done() && read_.awaited(); }
+
+    // Ended without a commit: the worker's import stops, and so do the tables' laps still
+    // computing. What was prepared stays, to be let go of by the follow-up steps.
+    void cancel() override {
+        import_job_.cancel();
+        if (tables_ && !committed_)
+            tables_->cancel();
+    }
 
     // The label of the next step in the step timings: the checks while the worker's import is
     // awaited, the making of the outing once it is in by the lap entities made so far, then the
@@ -108,8 +117,11 @@ class FileAttachment final : public UiPreparation {
             .counter = static_cast<std::uint16_t>(tables_ ? tables_->tables_under_way() : 0)};
     }
 
+    // One phase per step: the capture of the loaded outings and of the context, the start of
+    // the worker's import, then its answer and the making of the outing and the tables' laps.
     Advance advance(kui::Window& window, kui::App& app) override {
-        if (!check_) {
+        const bool capturing = !check_;
+        if (capturing) {
             check_ = make_check(window, app);
             auto snapshot = snapshot_outings(app);
             if (!snapshot)
@@ -120,9 +132,12 @@ class FileAttachment final : public UiPreparation {
             return {.final = UiCommitStep::failed(std::move(checked.error()))};
         if (check_->fingerprint.unit_system == ContextFingerprint{}.unit_system)
             check_->fingerprint = ContextFingerprint::capture(app);
+        if (capturing)
+            return {.ready = false};
         if (!started_) {
             started_ = true;
             start_read(app);
+            return {.ready = false};
         }
         read_.take_answer();
         if (!read_.done())
@@ -154,6 +169,7 @@ class FileAttachment final : public UiPreparation {
         if (!outing)
             return UiCommitStep::failed(std::move(outing.error()));
         tables_->commit(app);
+        committed_ = true;
         if (command_->download)
             keep_download_origin(app, *outing, *command_->download);
         app.update(*outing,
@@ -327,6 +343,7 @@ class FileAttachment final : public UiPreparation {
     std::optional<BuiltOuting> built_;
     std::optional<OutingTablesAhead> tables_;
     bool tables_ready_ = false;
+    bool committed_ = false;  // the tables took their laps over
     // The channel list the prepared one replaced, let go of after the commit.
     std::optional<AvailableExtraChannels> replaced_channels_;
     AttachmentRead read_;

@@ -202,6 +202,17 @@ void add_prepared_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx,
     record_workspace_change(cx.app());
 }
 
+void take_prepared_bests(FilesPanel& panel, kui::Context<FilesPanel>& cx,
+                         std::optional<double> best_lap_time,
+                         std::vector<std::optional<double>> best_sector_times,
+                         FilesPanelEvent event) {
+    ++panel.catalog_revision;
+    panel.best_lap_time = best_lap_time;
+    panel.best_sector_times = std::move(best_sector_times);
+    cx.notify();
+    cx.emit(event);
+}
+
 void close_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::EntityId outing) {
     live_telemetry::forget_closed_outing(cx.app(), outing);
     if (const auto* selection = cx.app().try_global<SelectedLapsEntity>())

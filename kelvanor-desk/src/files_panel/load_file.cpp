@@ -134,7 +134,7 @@ void finish_ahead(kui::App& app, kui::WindowHandle window, std::filesystem::path
     });  // a closed window has no tables to wait for
     if (ahead && !*ahead)
         log_tables_refusal(path, ahead->error());
-    if (!ahead || !*ahead || (*ahead)->table_count() == 0) {
+    if (!ahead || !*ahead || (*ahead)->target_count() == 0) {
         LoadFileResult shown = show_built_outing(app, std::move(*built));
         if (done)
             done(std::move(shown));

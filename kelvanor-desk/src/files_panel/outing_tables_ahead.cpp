@@ -45,34 +45,43 @@ std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::start(
     const std::vector<kui::Entity<TelemetryWidget>>& tables, std::uint64_t channels,
     std::size_t other_new_laps, kui::App& app) {
     OutingTablesAhead ahead;
-    auto laps = attached_laps_of(outing, app);
     std::size_t visible = listed_lap_count(app, {outing}) + other_new_laps;
     if (const auto panel = files_panel(app))
         visible += shown_lap_count(app, app.read(*panel));
     if (auto fits = check_file_attachment_caches(visible, channels); !fits)
         return std::unexpected(std::move(fits.error()));
-    std::vector<TableRefreshTarget> targets;
-    import_refresh_targets(tables, outing, targets);
-    ahead.tables_.reserve(targets.size());
-    for (const TableRefreshTarget& target : targets) {
-        auto begun = TableFileAttachment::begin(target.table, laps, app);
-        if (!begun)
-            return std::unexpected(std::move(begun.error()));
-        ahead.tables_.push_back(std::move(*begun));
-    }
-    ahead.pending_ = ahead.tables_.size();
+    import_refresh_targets(tables, outing, ahead.targets_);
+    ahead.laps_ = attached_laps_of(outing, app);
+    ahead.tables_.reserve(ahead.targets_.size());
     return ahead;
 }
 
-std::expected<bool, ApplicationError> OutingTablesAhead::advance(kui::App& app, int steps) {
-    for (int step = 0; pending_ > 0 && step < steps; ++step) {
-        auto done = tables_[tables_.size() - pending_].step(app);
+std::expected<bool, ApplicationError> OutingTablesAhead::step(kui::App& app) {
+    if (!last_done_) {
+        auto done = tables_.back().step(app);
         if (!done)
             return std::unexpected(std::move(done.error()));
-        if (*done == TableFileAttachment::Step::done)
-            --pending_;
+        if (*done != TableFileAttachment::Step::done)
+            return false;
+        last_done_ = true;
     }
-    return pending_ == 0;
+    if (tables_.size() == targets_.size())
+        return true;
+    auto begun = TableFileAttachment::begin(targets_[tables_.size()].table, laps_, app);
+    if (!begun)
+        return std::unexpected(std::move(begun.error()));
+    tables_.push_back(std::move(*begun));
+    last_done_ = false;
+    return false;
+}
+
+std::expected<bool, ApplicationError> OutingTablesAhead::advance(kui::App& app, int steps) {
+    for (int step_count = 0; step_count < steps; ++step_count) {
+        auto done = step(app);
+        if (!done || *done)
+            return done;
+    }
+    return false;
 }
 
 std::expected<void, ApplicationError> OutingTablesAhead::validate(const kui::App& app) const {
@@ -85,6 +94,11 @@ std::expected<void, ApplicationError> OutingTablesAhead::validate(const kui::App
 void OutingTablesAhead::commit(kui::App& app) {
     for (TableFileAttachment& table : tables_)
         table.commit(app);
+}
+
+void OutingTablesAhead::cancel() {
+    for (TableFileAttachment& table : tables_)
+        table.cancel();
 }
 
 bool OutingTablesAhead::release_step() {

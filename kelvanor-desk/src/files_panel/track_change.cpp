@@ -42,6 +42,8 @@ struct TrackChangeStage {
     TrackSelectionPlan plan;       // the selection carried over (an undo's or redo's in its place)
     telemetry::TrackHandle track;  // the laps are detected against this one
     std::vector<StagedOuting> outings;
+    // The source a configuration change is for; the other outings keep their publication.
+    std::optional<application::Uuid> configured_source{};
     // The outing a configuration change rebuilt, which replaces its source's data at the commit.
     std::optional<std::pair<application::Uuid, telemetry::FileHandle>> reconfigured{};
     // The channel list with the reconfigured outing's channels added, prepared from the list's
@@ -60,6 +62,14 @@ struct TrackChangeStage {
     std::size_t applied = 0;  // rebuilt outings whose new laps' boundaries are read
     // The worker's global optimal lap over the new laps, until its holder is made.
     std::shared_ptr<const telemetry::OptimalLap> prepared_global_optimal{};
+    // The worker's bests over every outing's new laps, with its global optimal lap (or none)
+    // over them all: the panel takes them over at the commit. None when the worker timed only
+    // some outings or timed them in groups, and the panel works them out after the commit.
+    struct PreparedBests {
+        std::optional<double> best_lap_time{};
+        std::vector<std::optional<double>> best_sector_times{};
+    };
+    std::optional<PreparedBests> prepared_bests{};
     // Set once a detection finds that something moved: the change ends when none is left.
     std::optional<ApplicationError> refused{};
     // Once every outing's laps are known: the new laps, the selection carried onto them and the
@@ -308,13 +318,16 @@ std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& st
     return check_selection(stage, app);
 }
 
-// The global optimal lap's new holder: the worker's lap over the new laps, or else the one the
-// panel shows now, which the panel's settle pass over the new laps replaces after the commit.
+// The global optimal lap's new holder: the worker's lap over the new laps (none when the worker
+// found none over them all), or else the one the panel shows now, which the panel's settle pass
+// over the new laps replaces after the commit.
 kui::Entity<OptimalLapEntity> make_global_optimal(TrackChangeStage& stage, kui::App& app) {
     auto holder = create_optimal_lap_entity(app);
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> lap;
     if (stage.prepared_global_optimal)
         lap = std::exchange(stage.prepared_global_optimal, nullptr);
+    else if (stage.prepared_bests)
+        lap = std::nullopt;
     else if (auto panel = files_panel(app))
         lap = app.read(app.read(*panel).global_optimal_lap).lap;
     store_optimal_lap(app, holder, std::move(lap));
@@ -385,6 +398,14 @@ ReplacementOuting unchanged_outing(const kui::Entity<LoadedOuting>& outing, cons
     return same;
 }
 
+// The lap entities an outing is about to show, by id, as its publication records them.
+std::vector<kui::EntityId> lap_ids(const std::vector<kui::Entity<RevisionedLap>>& laps) {
+    std::vector<kui::EntityId> ids;
+    for (const auto& lap : laps)
+        ids.push_back(lap.id());
+    return ids;
+}
+
 // The outings' new laps and optimal laps, the global optimal lap's new holder, and a
 // reconfigured outing's data with its channels offered.
 void install_outings(TrackChangeStage& stage, const kui::Entity<FilesPanel>& panel, kui::App& app) {
@@ -396,7 +417,12 @@ void install_outings(TrackChangeStage& stage, const kui::Entity<FilesPanel>& pan
     if (stage.reconfigured && stage.prepared_channels)
         stage.replaced_channels = install_prepared_channels(
             app, *std::exchange(stage.prepared_channels, std::nullopt), stage.channels_from);
-    for (const auto& replacement : stage.replacements)
+    for (const auto& replacement : stage.replacements) {
+        // The other outings' laps were found again only to time them with the configured one:
+        // they are the laps they had, so the worker's context for them stays as published.
+        if (stage.configured_source &&
+            app.read(replacement.outing).source != *stage.configured_source)
+            keep_outing_publication(app, replacement.outing, lap_ids(replacement.laps));
         app.update(replacement.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
             if (stage.reconfigured && stage.reconfigured->first == state.source)
                 state.telemetry = stage.reconfigured->second;
@@ -406,6 +432,7 @@ void install_outings(TrackChangeStage& stage, const kui::Entity<FilesPanel>& pan
             state.refresh_generation->fetch_add(1);  // a refresh still running is stale now
             cx.notify();
         });
+    }
 }
 
 // The carried laps with their roles: the reference, the fullscreen lap and the highlight each
@@ -421,9 +448,9 @@ void install_selection(CarriedSelection carried, ChangeOrigin origin, kui::App& 
 }
 
 // Once the track is installed: the new laps are marked as timed against it, and the panel's
-// catalog moves on, which recomputes the bests and the global optimal lap for that track.
-void mark_laps_timed(const TrackChangeStage& stage, const kui::Entity<FilesPanel>& panel,
-                     kui::App& app) {
+// catalog moves on, taking over the worker's bests, or else recomputing the bests and the global
+// optimal lap for that track.
+void mark_laps_timed(TrackChangeStage& stage, const kui::Entity<FilesPanel>& panel, kui::App& app) {
     const std::uint64_t generation = current_track_generation(app);
     for (const auto& replacement : stage.replacements)
         app.update(replacement.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
@@ -431,7 +458,12 @@ void mark_laps_timed(const TrackChangeStage& stage, const kui::Entity<FilesPanel
         });
     app.update(panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
         state.seen_track_generation = generation;
-        mark_changed(state, cx, FilesPanelEvent::files_replaced);
+        if (auto bests = std::exchange(stage.prepared_bests, std::nullopt))
+            take_prepared_bests(state, cx, bests->best_lap_time,
+                                std::move(bests->best_sector_times),
+                                FilesPanelEvent::files_replaced);
+        else
+            mark_changed(state, cx, FilesPanelEvent::files_replaced);
     });
 }
 
@@ -603,6 +635,10 @@ class StageRetention final : public RetainedTrackChange {
     void release() override {
         if (stage_->ended)
             (void)release_one(*stage_, *app_);
+    }
+    void cancel() override {
+        if (stage_->traces)
+            stage_->traces->batch().cancel_background_work();
     }
 
   private:
@@ -855,9 +891,10 @@ TrackChangeInputs worker_inputs(const TrackChangeStage& stage, WorkerTrackChange
     return inputs;
 }
 
-// The worker's laps and track take the place of the staged outings' own.
+// The worker's laps and track take the place of the staged outings' own; its bests stand for
+// the panel's when it timed every outing the panel holds.
 void take_worker_result(TrackChangeStage& stage, const WorkerTrackChange& options,
-                        PreparedTrackChange& prepared) {
+                        PreparedTrackChange& prepared, bool times_every_outing) {
     if (options.target)
         stage.plan = *options.target;
     if (options.file_choice && stage.request.install_track) {
@@ -867,6 +904,8 @@ void take_worker_result(TrackChangeStage& stage, const WorkerTrackChange& option
         if (prepared.track && prepared.track_path)
             stage.request.track->source_path = std::filesystem::path(*prepared.track_path);
     }
+    if (options.configuration)
+        stage.configured_source = options.configuration->source;
     if (prepared.reconfigured && options.configuration) {
         stage.reconfigured = std::pair(options.configuration->source, *prepared.reconfigured);
         stage.prepared_channels = std::move(prepared.channels);
@@ -882,6 +921,10 @@ void take_worker_result(TrackChangeStage& stage, const WorkerTrackChange& option
     if (prepared.global_optimal)
         stage.prepared_global_optimal =
             std::make_shared<const telemetry::OptimalLap>(std::move(*prepared.global_optimal));
+    if (times_every_outing && !prepared.grouped)
+        stage.prepared_bests = TrackChangeStage::PreparedBests{
+            .best_lap_time = prepared.best_lap_time,
+            .best_sector_times = std::move(prepared.best_sector_times)};
 }
 
 // The origin the commit would install the track with.
@@ -976,7 +1019,9 @@ void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
         };
     stage->on_ready = options.on_ready;
     stage->check = options.check;
-    take_worker_result(*stage, options, *held);
+    const auto panel = files_panel(app);
+    take_worker_result(*stage, options, *held,
+                       panel && app.read(*panel).outings.size() == stage->outings.size());
     if (options.on_unchanged && changes_nothing(*stage, app)) {
         stage->changes_nothing = true;
         stage->on_unchanged = options.on_unchanged;

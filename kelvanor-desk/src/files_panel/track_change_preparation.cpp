@@ -16,6 +16,7 @@
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-application/responsiveness/running_work.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
@@ -100,12 +101,19 @@ std::expected<telemetry::DerivedTrackReceipt, ApplicationError> read_receipt(con
                                           .lap_counts = std::move(receipt->lap_counts)};
 }
 
-std::expected<telemetry::TrackHandle, ApplicationError> read_track(const Json& value) {
+std::expected<std::optional<telemetry::Track>, ApplicationError> read_track(const Json& value) {
     if (value.is_null())
-        return nullptr;
+        return std::nullopt;
     auto track = telemetry::track_from_json_value(value);
     if (!track)
         return std::unexpected(track_change_failure(track.error()));
+    return std::move(*track);
+}
+
+std::expected<telemetry::TrackHandle, ApplicationError> checked_track(
+    std::optional<telemetry::Track> track) {
+    if (!track)
+        return nullptr;
     if (auto valid = track->validate_for_analysis(); !valid)
         return std::unexpected(track_change_failure(valid.error()));
     return std::make_shared<const telemetry::Track>(std::move(*track));
@@ -147,11 +155,28 @@ Json configuration_request(const SourceConfigurationChange& change, const fs::pa
     return request;
 }
 
+// A configuration to restore, read as a configuration and checked against the outing it is put
+// back on, as the worker puts it back.
+std::expected<telemetry::Configuration, ApplicationError> restored_configuration(
+    const Json& restore, const telemetry::TelemetryFile& file) {
+    auto saved = application::decode_operation_arguments<
+        application::Record<application::records::workspace_document::Configuration>>(
+        Json(restore));
+    if (!saved)
+        return std::unexpected(track_change_failure(saved.error().message));
+    telemetry::Configuration configuration = channel_configuration_of(*saved);
+    if (auto checked = telemetry::check_configuration(
+            configuration, telemetry::Configuration::of_file(file).requires_source_units);
+        !checked)
+        return std::unexpected(track_change_failure(checked.error().message));
+    return configuration;
+}
+
 // The configuration the change asks for, worked out here as the worker should have.
-std::expected<Json, ApplicationError> asked_configuration(const SourceConfigurationChange& change,
-                                                          const telemetry::TelemetryFile& file) {
+std::expected<telemetry::Configuration, ApplicationError> asked_configuration(
+    const SourceConfigurationChange& change, const telemetry::TelemetryFile& file) {
     if (!change.restore.is_null())
-        return change.restore;
+        return restored_configuration(change.restore, file);
     auto mappings = application::decode_operation_arguments<
         application::kinds::List<application::Record<application::records::channels::Mapping>>>(
         member(change.patch, "mappings").is_null() ? Json::array()
@@ -171,7 +196,13 @@ std::expected<Json, ApplicationError> asked_configuration(const SourceConfigurat
     auto configuration = choices.validate(file);
     if (!configuration)
         return std::unexpected(track_change_failure(configuration.error()));
-    return telemetry::configuration_to_json(*configuration);
+    return std::move(*configuration);
+}
+
+// A configuration in the form two are compared in: a role left out is a role without a channel.
+Json comparable(telemetry::Configuration configuration) {
+    configuration.assignments = telemetry::complete_assignments(configuration.assignments);
+    return telemetry::configuration_to_json(configuration);
 }
 
 // A job given up, or a transfer past its time, reads no further.
@@ -221,10 +252,10 @@ application::Task<std::expected<telemetry::FileHandle, ApplicationError>> receiv
     const SourceConfigurationChange& asked = *inputs.configuration;
     const Json change = member(reply, "configuration");
     // Read by its record first, so a change of the wrong shape fails with the reader's message.
-    if (auto read = application::decode_operation_arguments<
-            application::Record<application::records::workspace_document::ConfigurationChange>>(
-            Json(change));
-        !read)
+    auto read = application::decode_operation_arguments<
+        application::Record<application::records::workspace_document::ConfigurationChange>>(
+        Json(change));
+    if (!read)
         co_return std::unexpected(track_change_failure(read.error().message));
     const auto source =
         std::find_if(inputs.sources.begin(), inputs.sources.end(), [&](const TrackChangeSource& s) {
@@ -239,10 +270,11 @@ application::Task<std::expected<telemetry::FileHandle, ApplicationError>> receiv
         read_unsigned(member(reply, "source_samples_transferred")) != source->file->sample_count())
         co_return std::unexpected(
             track_change_failure("configured source changed since preparation"));
-    auto after = asked_configuration(asked, *source->file);
-    if (!after)
-        co_return std::unexpected(after.error());
-    if (!same_json(*after, member(change, "after")))
+    auto asked_after = asked_configuration(asked, *source->file);
+    if (!asked_after)
+        co_return std::unexpected(asked_after.error());
+    const Json after = comparable(std::move(*asked_after));
+    if (!same_json(after, comparable(channel_configuration_of(read->after))))
         co_return std::unexpected(
             track_change_failure("worker returned different channel choices"));
     auto receipt = application::decode_operation_arguments<
@@ -274,8 +306,7 @@ application::Task<std::expected<telemetry::FileHandle, ApplicationError>> receiv
             co_await application::sleep_for(archive_step_pause);
             continue;
         }
-        if (!same_json(telemetry::configuration_to_json(telemetry::Configuration::of_file(**step)),
-                       *after))
+        if (!same_json(comparable(telemetry::Configuration::of_file(**step)), after))
             co_return std::unexpected(
                 track_change_failure("configured samples and choices disagree"));
         co_return std::make_shared<const telemetry::TelemetryFile>(std::move(**step));
@@ -284,10 +315,8 @@ application::Task<std::expected<telemetry::FileHandle, ApplicationError>> receiv
 
 // The inputs and the checked reply live in the awaiting preparation; the path is its own.
 application::Task<std::expected<telemetry::DerivedTrack, ApplicationError>> read_archive(
-    fs::path path, const TrackChangeInputs& inputs, const CheckedTrackReply& checked) {
-    const PublicationWait wait = transfer_wait(inputs);
-    if (auto go_on = still_wanted(wait); !go_on)
-        co_return std::unexpected(std::move(go_on.error()));
+    fs::path path, const TrackChangeInputs& inputs, const CheckedTrackReply& checked,
+    PublicationWait wait) {
     std::error_code error;
     const std::uintmax_t length = fs::file_size(path, error);
     if (error)
@@ -350,11 +379,18 @@ std::expected<void, ApplicationError> check_reply_sources(const Json& reply,
 }
 
 std::expected<CheckedTrackReply, ApplicationError> check_track_reply(
-    const Json& reply, const TrackChangeInputs& inputs) {
+    const Json& reply, const TrackChangeInputs& inputs, const PublicationWait& wait) {
     auto receipt = read_receipt(member(reply, "receipt"));
     if (!receipt)
         return std::unexpected(receipt.error());
-    auto track = read_track(member(reply, "track"));
+    auto read = read_track(member(reply, "track"));
+    if (!read)
+        return std::unexpected(read.error());
+    // A change given up meanwhile (during the reconfigured outing's transfer) is told as such,
+    // whatever the rest of the reply holds.
+    if (auto go_on = still_wanted(wait); !go_on)
+        return std::unexpected(std::move(go_on.error()));
+    auto track = checked_track(std::move(*read));
     if (!track)
         return std::unexpected(track.error());
     Json identity = nullptr;
@@ -436,10 +472,12 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
             if (source.source == inputs.configuration->source)
                 source.file = *received;
     }
-    auto checked = check_track_reply(*result.value, inputs);
+    // The archive's transfer has its own deadline, from the reading of the reply's track.
+    const PublicationWait transfer = transfer_wait(inputs);
+    auto checked = check_track_reply(*result.value, inputs, transfer);
     if (!checked)
         co_return std::unexpected(checked.error());
-    auto derived = co_await read_archive((*staging)->file(), timed, *checked);
+    auto derived = co_await read_archive((*staging)->file(), timed, *checked, transfer);
     if (!derived)
         co_return std::unexpected(derived.error());
     if (auto running = application::ensure_job_not_cancelled(inputs.job); !running)
@@ -503,6 +541,7 @@ prepare_track_change_in_groups(application::AnalysisService service, Uuid client
         if (!joined) {
             joined = std::move(*prepared);
             joined->global_optimal.reset();
+            joined->grouped = true;
             continue;
         }
         for (telemetry::DerivedTrackSource& outing : prepared->outings)

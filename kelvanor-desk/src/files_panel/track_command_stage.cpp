@@ -260,10 +260,13 @@ class TrackCommandPreparation : public UiPreparation {
     }
 
     // Given up before its commit, the change stops at its next step; its worker's preparation
-    // stops at once.
+    // and the channel data it rebuilds stop at once. The video panel's clips made for it ask for
+    // no frame before the commit, so nothing of theirs runs to be stopped.
     void cancel() override {
         *cancelled_ = true;
         job_.cancel();
+        if (*retained_)
+            (*retained_)->cancel();
     }
 
     // What the command holds is given up a piece per follow-up step, after the reply and after

@@ -71,6 +71,14 @@ struct AttachmentWindow : DeskBridgeWindow {
             return preparation.advance(window, a);
         });
     }
+    // The capture of the loaded outings, then, a step of its own, the start of the worker's
+    // import; the second step's answer.
+    UiPreparation::Advance start(UiPreparation& preparation) {
+        const auto captured = advance(preparation);
+        if (captured.final)
+            return captured;
+        return advance(preparation);
+    }
     // Runs the UI thread until the background read has come back.
     void wait_for(const UiPreparation& preparation) {
         for (int i = 0; i < 4000 && preparation.waiting(); ++i) {
@@ -115,7 +123,7 @@ TEST(FileAttachment, AnInspectedFileJoinsThePanelOnlyAtTheCommit) {
     EXPECT_EQ(command->layout_revision, request.expected_revision);
     auto attachment = prepare_file_attachment(request);
     ASSERT_TRUE(attachment);
-    EXPECT_FALSE(w.advance(**attachment).final);
+    EXPECT_FALSE(w.start(**attachment).final);
     w.wait_for(**attachment);
     EXPECT_EQ(w.outings(), 0U) << "read, not yet attached";
     // The outing is made a piece per step: its entry, one lap entity each, then its laps.
@@ -185,7 +193,7 @@ TEST(FileAttachment, AMovedWorkspaceOrContextRefusesAndAddsNothing) {
         const auto request = w.prepare(w.file_call());
         auto attachment = prepare_file_attachment(request);
         ASSERT_TRUE(attachment) << c.name;
-        ASSERT_FALSE(w.advance(**attachment).final) << c.name;
+        ASSERT_FALSE(w.start(**attachment).final) << c.name;
         w.wait_for(**attachment);
         c.change(w);
         const UiCommitStep refused = w.commit(**attachment, request);
@@ -204,7 +212,7 @@ TEST(FileAttachment, TheWorkersImportRunsForTheAssistantThatAskedForIt) {
     const auto request = w.prepare(w.file_call(), assistant);
     auto closed = prepare_file_attachment(request);
     ASSERT_TRUE(closed);
-    ASSERT_FALSE(w.advance(**closed).final);
+    ASSERT_FALSE(w.start(**closed).final);
     w.wait_for(**closed);
     const auto disabled = w.advance(**closed);
     ASSERT_TRUE(disabled.final);
@@ -215,7 +223,7 @@ TEST(FileAttachment, TheWorkersImportRunsForTheAssistantThatAskedForIt) {
     w.service.tracker->set_assistant_access(true);
     auto attachment = prepare_file_attachment(request);
     ASSERT_TRUE(attachment);
-    ASSERT_FALSE(w.advance(**attachment).final);
+    ASSERT_FALSE(w.start(**attachment).final);
     const auto job = w.service.pending_job();
     ASSERT_TRUE(job);
     const auto refused = w.service.analysis.cancel(application::Uuid::nil(), *job);
@@ -240,7 +248,7 @@ TEST(FileAttachment, AnImportDroppedWithoutAnAnswerIsRefused) {
     const auto request = w.prepare(w.file_call());
     auto attachment = prepare_file_attachment(request);
     ASSERT_TRUE(attachment);
-    ASSERT_FALSE(w.advance(**attachment).final);
+    ASSERT_FALSE(w.start(**attachment).final);
     EXPECT_TRUE((*attachment)->waiting());
     stopped.reset();  // the loop is gone with the import that was queued on it
     EXPECT_FALSE((*attachment)->waiting());
@@ -249,6 +257,25 @@ TEST(FileAttachment, AnImportDroppedWithoutAnAnswerIsRefused) {
     ASSERT_TRUE(refused.final->error);
     EXPECT_EQ(refused.final->error->code, application::ErrorCode::unavailable);
     EXPECT_EQ(refused.final->error->message, "Import preparation closed without a result.");
+    EXPECT_EQ(w.outings(), 0U);
+}
+
+// An attachment the loop gives up stops the worker's import at once: its answer is the
+// cancellation, not an outing made for nothing.
+TEST(FileAttachment, AnAttachmentGivenUpStopsTheWorkersImport) {
+    AttachmentWindow w;
+    const auto request = w.prepare(w.file_call());
+    auto attachment = prepare_file_attachment(request);
+    ASSERT_TRUE(attachment);
+    ASSERT_FALSE(w.start(**attachment).final);
+    ASSERT_TRUE((*attachment)->waiting());
+    (*attachment)->cancel();
+    w.wait_for(**attachment);
+    const auto refused = w.advance(**attachment);
+    ASSERT_TRUE(refused.final);
+    ASSERT_TRUE(refused.final->error);
+    EXPECT_EQ(refused.final->error->code, application::ErrorCode::cancelled);
+    EXPECT_EQ(refused.final->error->message, "The job was cancelled.");
     EXPECT_EQ(w.outings(), 0U);
 }
 

@@ -217,6 +217,45 @@ TEST(TableFileAttachment, TheNewOutingsLapsAreComputedBeforeTheFileShows) {
         (*attachment)->run_step(w.app);
 }
 
+// Every step of the attachment does one piece of work, so no step holds up a frame for long: the
+// capture of the outings, then the start of the worker's import, and later a single step of the
+// table's work at a time (its two metrics each take a step for their trace, one for the trace
+// computing ahead and at least one per lap).
+TEST(TableFileAttachment, EachStepOfTheAttachmentDoesOnePieceOfWork) {
+    AllLapsWindow w(false);
+    ASSERT_TRUE(w.table);
+    const auto request = w.load_request(worker_file());
+    auto attachment = prepare_file_attachment(request);
+    ASSERT_TRUE(attachment);
+    ASSERT_FALSE(w.advance(**attachment).final);
+    EXPECT_FALSE((*attachment)->waiting()) << "the first step only captures";
+    ASSERT_FALSE(w.advance(**attachment).final);
+    EXPECT_TRUE((*attachment)->waiting()) << "the second starts the import";
+    using application::UiStepPhase;
+    std::size_t table_steps = 0;
+    for (int i = 0; i < 8000; ++i) {
+        const auto progress = (*attachment)->step_progress();
+        const auto advanced = w.advance(**attachment);
+        ASSERT_FALSE(advanced.final)
+            << (advanced.final->error ? advanced.final->error->message : "refused");
+        if (progress && progress->phase == UiStepPhase::channel_lap && progress->counter == 1)
+            ++table_steps;
+        if (advanced.ready)
+            break;
+        w.test_app.run_until_parked();
+        if ((*attachment)->waiting())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const UiCommitStep committed = w.commit(**attachment, request);
+    ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
+        << (committed.error ? committed.error->message : "");
+    const auto& added = w.app.read(*files_panel(w.app)).outings.back().read(w.app);
+    ASSERT_FALSE(added.laps.empty());
+    EXPECT_GE(table_steps, 2 * (added.laps.size() + 2));
+    while ((*attachment)->has_steps())
+        (*attachment)->run_step(w.app);
+}
+
 // What was computed with the file comes with it: at the commit the panel takes over the bests
 // and the optimal lap across the outings with no pass computing them again, and the channel
 // list prepared with the file's channels takes the list's place. A channel offered while the

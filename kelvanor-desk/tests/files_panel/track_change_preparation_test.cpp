@@ -17,6 +17,7 @@
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
@@ -45,6 +46,11 @@ telemetry::TrackHandle moved_sectors_track() {
 
 Json definition(const telemetry::Track& track) {
     return {{"kind", "definition"}, {"track", telemetry::track_to_json_value(track)}};
+}
+
+// A transfer still wanted for an hour.
+PublicationWait still_wanted() {
+    return {.deadline = std::chrono::steady_clock::now() + std::chrono::hours(1)};
 }
 
 struct Rig {
@@ -213,7 +219,7 @@ TEST(TrackChangePreparation, ATrackWhoseTextPassesTheResponseLimitIsRefused) {
         {"track_id", nullptr},
         {"path", nullptr},
         {"file_revision", nullptr}};
-    const auto refused = check_track_reply(reply, inputs);
+    const auto refused = check_track_reply(reply, inputs, still_wanted());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, application::ErrorCode::limit_exceeded);
     EXPECT_EQ(refused.error().message,
@@ -260,6 +266,36 @@ TEST(TrackChangePreparation, AChannelConfigurationChangeComesBackAsTheRebuiltOut
     EXPECT_EQ(rig.prepare(inputs).error().code, application::ErrorCode::conflict);
 }
 
+// A configuration to restore is read as a configuration and checked against the outing before it
+// is compared with the one the worker put back: a role it leaves out is a role without a
+// channel, and a time unit left out is none.
+TEST(TrackChangePreparation, ARestoredConfigurationIsComparedAsAConfiguration) {
+    Rig rig;
+    TrackChangeInputs inputs{.sources = {rig.source(2)},
+                             .current_track = rig.track,
+                             .selection = definition(*rig.track)};
+    const TrackChangeSource& changed = inputs.sources[0];
+    const telemetry::Configuration current = telemetry::Configuration::of_file(*changed.file);
+    Json sparse = telemetry::configuration_to_json(current);
+    std::vector<std::string> unassigned;
+    for (const auto& [label, assignment] : sparse["assignments"].items())
+        if (assignment == "None")
+            unassigned.push_back(label);
+    ASSERT_FALSE(unassigned.empty()) << sparse.dump();
+    for (const std::string& label : unassigned)
+        sparse["assignments"].erase(label);
+    ASSERT_TRUE(sparse["time_unit"].is_null());
+    sparse.erase("time_unit");
+    inputs.configuration =
+        SourceConfigurationChange{.source = changed.source,
+                                  .expected_configuration_revision = current.fingerprint(),
+                                  .restore = sparse};
+    auto prepared = rig.prepare(inputs);
+    ASSERT_TRUE(prepared) << prepared.error().message;
+    ASSERT_TRUE(prepared->reconfigured);
+    EXPECT_EQ(telemetry::Configuration::of_file(**prepared->reconfigured), current);
+}
+
 // The worker leaves an archive it wrote at the path it was given even when the change fails
 // later; the staging areas those paths lie in are removed all the same.
 TEST(TrackChangePreparation, AChangeRefusedAfterItsReconfigurationLeavesNoStagingBehind) {
@@ -295,6 +331,7 @@ TEST(TrackChangePreparation, AChangeRefusedAfterItsReconfigurationLeavesNoStagin
 }
 
 TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
+    const PublicationWait wanted = still_wanted();
     const telemetry::TrackHandle track = moved_sectors_track();
     const Uuid source = Uuid::random_v4();
     const TrackChangeInputs inputs{.sources = {TrackChangeSource{.source = source}},
@@ -311,7 +348,7 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
         {"source_samples_transferred", 0},
         {"configuration", nullptr}};
     ASSERT_TRUE(check_reply_sources(good, inputs));
-    ASSERT_TRUE(check_track_reply(good, inputs));
+    ASSERT_TRUE(check_track_reply(good, inputs, wanted));
     // The same definition written with its keys in another order is the one asked for.
     Json reordered = good;
     reordered["track"] = Json::object();
@@ -321,7 +358,7 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)
         reordered["track"][*key] = good["track"][*key];
     ASSERT_NE(reordered["track"].dump(), good["track"].dump());
-    EXPECT_TRUE(check_track_reply(reordered, inputs));
+    EXPECT_TRUE(check_track_reply(reordered, inputs, wanted));
     struct Case {
         const char* key;
         Json value;
@@ -355,7 +392,7 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
     for (const Case& c : track_cases) {
         Json reply = good;
         reply[c.key] = c.value;
-        const auto checked = check_track_reply(reply, inputs);
+        const auto checked = check_track_reply(reply, inputs, wanted);
         ASSERT_FALSE(checked) << c.key;
         EXPECT_EQ(checked.error().message, "Cannot prepare the track change: " + c.reason) << c.key;
     }
@@ -371,7 +408,7 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
     // fault of its shape fails the change with the reader's message.
     Json extra = good;
     extra["receipt"]["laps"] = 7;
-    EXPECT_TRUE(check_track_reply(extra, inputs));
+    EXPECT_TRUE(check_track_reply(extra, inputs, wanted));
     const Json digest = std::string(64, 'a');
     const std::vector<std::pair<Json, std::string>> receipts = {
         {{{"bytes", 100}, {"sha256", digest}}, "missing field `lap_counts`"},
@@ -386,7 +423,7 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
     for (const auto& [receipt, message] : receipts) {
         Json reply = good;
         reply["receipt"] = receipt;
-        const auto checked = check_track_reply(reply, inputs);
+        const auto checked = check_track_reply(reply, inputs, wanted);
         ASSERT_FALSE(checked) << receipt.dump();
         EXPECT_EQ(checked.error().message, "Cannot prepare the track change: " + message);
     }
@@ -394,7 +431,7 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
     for (const char* key : {"file_revision", "path"}) {
         Json reply = good;
         reply[key] = 5;
-        const auto checked = check_track_reply(reply, inputs);
+        const auto checked = check_track_reply(reply, inputs, wanted);
         ASSERT_FALSE(checked) << key;
         EXPECT_EQ(checked.error().message,
                   "Cannot prepare the track change: invalid type: integer `5`, expected a string")
@@ -403,7 +440,7 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
     // A reply that keeps a track where none was asked for.
     TrackChangeInputs clear = inputs;
     clear.selection = {{"kind", "none"}};
-    EXPECT_EQ(check_track_reply(good, clear).error().message,
+    EXPECT_EQ(check_track_reply(good, clear, wanted).error().message,
               "Cannot prepare the track change: worker did not clear the track");
     // Another definition than the one asked for, with its own identity right.
     Json renamed = good;
@@ -413,8 +450,56 @@ TEST(TrackChangePreparation, AReplyThatDoesNotDescribeTheRequestIsRefused) {
                                      telemetry::track_to_json(*std::make_shared<telemetry::Track>(
                                          telemetry::track_from_json_value(other_track).value())))
             .to_string();
-    EXPECT_EQ(check_track_reply(renamed, inputs).error().message,
+    EXPECT_EQ(check_track_reply(renamed, inputs, wanted).error().message,
               "Cannot prepare the track change: worker returned a different track definition");
+}
+
+// The reply's receipt and track are read before the change is asked whether it is still wanted,
+// and the track is checked against the request only after: a change given up or past its time
+// says so rather than what is wrong with the rest of the reply.
+TEST(TrackChangePreparation, AChangeGivenUpBeforeItsTrackIsCheckedSaysSo) {
+    const telemetry::TrackHandle track = moved_sectors_track();
+    const TrackChangeInputs inputs{.sources = {TrackChangeSource{.source = Uuid::random_v4()}},
+                                   .current_track = nullptr,
+                                   .selection = definition(*track)};
+    const Json receipt = {{"bytes", 100}, {"sha256", std::string(64, 'a')}, {"lap_counts", {3}}};
+    // Every check after the reading fails: another identity, and no track where one was asked.
+    const Json faulty = {{"receipt", receipt}, {"track", nullptr}, {"track_id", "other"}};
+    application::JobToken cancelled;
+    cancelled.cancel();
+    auto closed = application::Responsiveness::create();
+    closed->set_assistant_access(false);
+    struct Case {
+        const char* name;
+        Json reply;
+        PublicationWait wait;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled",
+         faulty,
+         {.deadline = still_wanted().deadline, .job = cancelled},
+         "The job was cancelled."},
+        {"access closed",
+         faulty,
+         {.deadline = still_wanted().deadline, .gate = closed.get()},
+         "Assistant access was disabled."},
+        {"past its time",
+         faulty,
+         {.deadline = std::chrono::steady_clock::now()},
+         std::string(publication_wait_timeout_message)},
+        {"a receipt of the wrong shape is read first",
+         {{"receipt", Json::object()}, {"track", nullptr}},
+         {.deadline = still_wanted().deadline, .job = cancelled},
+         "Cannot prepare the track change: missing field `bytes`"},
+        {"still wanted", faulty, still_wanted(),
+         "Cannot prepare the track change: worker track identity changed"},
+    };
+    for (const Case& c : cases) {
+        const auto checked = check_track_reply(c.reply, inputs, c.wait);
+        ASSERT_FALSE(checked) << c.name;
+        EXPECT_EQ(checked.error().message, c.message) << c.name;
+    }
 }
 
 }  // namespace

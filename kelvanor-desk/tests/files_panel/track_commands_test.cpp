@@ -31,6 +31,7 @@
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/track/track_json.hpp"
@@ -915,6 +916,93 @@ TEST(TrackCommands, ConfigureRebuildsTheOutingAndKeepsTheTrack) {
     ASSERT_FALSE(offered.has_value());
     EXPECT_EQ(offered.error().code, ErrorCode::conflict);
     EXPECT_EQ(offered.error().message, source_channels_changed_message);
+}
+
+// The bests and the global optimal lap the worker prepared over the new laps are the panel's as
+// the commit ends: nothing is worked out again after it, which would keep the next command waiting.
+TEST(TrackCommands, TheCommitInstallsTheWorkersBestsAndGlobalOptimalLap) {
+    WorkerPanel p;
+    auto faster = p.w.add(circuit_outing(3), "faster");
+    auto slower = p.w.add(circuit_outing(2), "slower");
+    const auto before = p.w.state().best_lap_time;
+    auto committed =
+        run_stage(p.w, p.set_active({{"kind", "definition"}, {"track", circuit_definition()}},
+                                    {{"selection", "clear"}}));
+    ASSERT_TRUE(committed.has_value()) << committed.error().message;
+
+    const FilesPanel& panel = p.w.state();
+    EXPECT_FALSE(panel.settling);
+    std::vector<telemetry::LapPtr> laps;
+    for (const auto& outing : {faster, slower})
+        for (const auto& lap : p.w.app.read(outing).laps)
+            laps.push_back(*p.w.app.read(lap).lap);
+    const telemetry::BestTimes expected =
+        telemetry::best_times(laps, current_track_handle(p.w.app)->sectors().size());
+    ASSERT_TRUE(expected.best_lap);
+    EXPECT_NE(expected.best_lap, before);
+    EXPECT_EQ(panel.best_lap_time, expected.best_lap);
+    EXPECT_EQ(panel.best_sector_times, expected.best_sectors);
+    EXPECT_TRUE(p.w.app.read(panel.global_optimal_lap).lap.has_value());
+
+    // Without a track there is no optimal lap and no sector: the shown one goes at once.
+    auto cleared = run_stage(p.w, p.set_active({{"kind", "none"}}, {{"allow_without_track", true},
+                                                                    {"selection", "clear"}}));
+    ASSERT_TRUE(cleared.has_value()) << cleared.error().message;
+    EXPECT_FALSE(p.w.state().settling);
+    EXPECT_FALSE(p.w.app.read(p.w.state().global_optimal_lap).lap.has_value());
+    EXPECT_TRUE(p.w.state().best_sector_times.empty());
+}
+
+// The source's state in the published catalog once its analysis context is stored (a state other
+// than `replaced` when one is given); null when that does not happen within a few seconds.
+std::shared_ptr<application::SourceState> published_state(
+    WorkerPanel& p, const application::Uuid& source,
+    const std::shared_ptr<application::SourceState>& replaced = nullptr) {
+    auto& catalog = published_outing_sources(p.w.app)->catalog();
+    for (int tries = 0; tries < 1000; ++tries) {
+        p.w.settle();
+        auto captured = catalog.capture(source, std::nullopt);
+        auto state = catalog.state_of(source);
+        if (captured && captured->snapshot->context && state && state != replaced &&
+            captured->snapshot->context->generation == state->generation.load())
+            return state;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return nullptr;
+}
+
+TEST(TrackCommands, ConfigureRepublishesOnlyTheConfiguredOuting) {
+    WorkerPanel p;
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({})}, false,
+                           false, p.w.app);
+    auto configured = p.w.add(circuit_outing(3), "configured");
+    auto other = p.w.add(circuit_outing(2), "other");
+    const application::Uuid configured_source = p.w.app.read(configured).source;
+    const application::Uuid other_source = p.w.app.read(other).source;
+    const auto configured_state = published_state(p, configured_source);
+    const auto other_state = published_state(p, other_source);
+    ASSERT_TRUE(configured_state && other_state);
+    const std::uint64_t other_generation = other_state->generation.load();
+    const auto other_laps = p.w.app.read(other).laps;
+
+    const auto file = p.w.app.read(configured).telemetry;
+    auto prepared = prepare_configure(
+        published(p.w.app, workspace_of(0)),
+        request("configure",
+                configure(0, current_track_generation(p.w.app), configured_source.to_string(),
+                          telemetry::Configuration::of_file(*file).fingerprint())),
+        application::Uuid::nil());
+    ASSERT_TRUE(prepared.has_value()) << prepared.error().message;
+    auto committed = run_stage(p.w, *prepared);
+    ASSERT_TRUE(committed.has_value()) << committed.error().message;
+    ASSERT_NE(p.w.app.read(configured).telemetry, file);
+    ASSERT_EQ(p.w.app.read(other).laps.size(), other_laps.size());
+
+    // The configured outing is published anew with its new data and context.
+    EXPECT_TRUE(published_state(p, configured_source, configured_state));
+    // The other outing keeps its publication and the context it had.
+    EXPECT_EQ(published_outing_sources(p.w.app)->catalog().state_of(other_source), other_state);
+    EXPECT_EQ(other_state->generation.load(), other_generation);
 }
 
 // The commit's phases as the UI timing record holds them, in the order they were recorded.

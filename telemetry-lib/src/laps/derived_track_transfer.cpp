@@ -153,6 +153,10 @@ std::expected<std::unique_ptr<DerivedTrackReceiver>, std::string> DerivedTrackRe
     receiver->receipt_ = std::move(receipt);
     receiver->sources_ = std::move(sources);
     receiver->track_ = std::move(track);
+    // Large blocks: the archive holds every lap of every outing, read frame by frame.
+    receiver->buffer_.resize(derived_archive_buffer_size);
+    receiver->in_.rdbuf()->pubsetbuf(receiver->buffer_.data(),
+                                     static_cast<std::streamsize>(receiver->buffer_.size()));
     receiver->in_.open(path, std::ios::binary);
     if (!receiver->in_) {
         return std::unexpected("The derived track archive cannot be opened: " + path);

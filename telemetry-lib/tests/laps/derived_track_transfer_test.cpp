@@ -119,6 +119,40 @@ TEST(DerivedTrackTransfer, RoundTripGivesLapsAndOptimalLaps) {
     EXPECT_TRUE(receive(p, upper, p.track));
 }
 
+// How far the open file at the path has been read, from the process's own table of open files;
+// none when the path is not open.
+std::optional<std::uint64_t> read_position(const std::string& path) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) != path)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        std::uint64_t position = 0;
+        if (info >> key >> position && key == "pos:")
+            return position;
+    }
+    return std::nullopt;
+}
+
+TEST(DerivedTrackTransfer, TheReceiverReadsTheArchiveInBlocksOf64KiB) {
+    const Preparation p;
+    const DerivedTrackReceipt receipt = p.write();
+    // Bytes past the archive are refused only at its end, so they show how much the first read
+    // of the header took.
+    {
+        std::ofstream grown(p.path, std::ios::binary | std::ios::app);
+        grown << std::string(2 * derived_archive_buffer_size, '\0');
+    }
+    auto receiver = DerivedTrackReceiver::open(p.path, p.inputs, p.track, receipt);
+    ASSERT_TRUE(receiver) << receiver.error();
+    const auto position = read_position(p.path);
+    ASSERT_TRUE(position);
+    // A buffer keeps one byte back for a put-back.
+    EXPECT_GE(*position, derived_archive_buffer_size - 1);
+    EXPECT_LE(*position, derived_archive_buffer_size);
+}
+
 TEST(DerivedTrackTransfer, RefusesAnythingButTheArchiveItWasMadeFor) {
     const Preparation p;
     const DerivedTrackReceipt receipt = p.write();

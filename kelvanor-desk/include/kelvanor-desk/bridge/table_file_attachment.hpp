@@ -71,6 +71,8 @@ class TableFileAttachment {
     void commit(kui::App& app);
     // Drops one trace still held; true once nothing is left.
     bool release_step();
+    // An attachment given up: the lap its traces compute is no longer waited for.
+    void cancel();
 
     std::size_t metrics_staged() const { return staged_.size(); }
 

@@ -87,6 +87,13 @@ struct PreparedPanelTotals {
 // catalog.
 void add_prepared_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx,
                          kui::Entity<LoadedOuting> outing, PreparedPanelTotals totals);
+// The outings' laps were replaced together with bests worked out over the new laps (the global
+// optimal lap's new holder is installed with them): the catalog moves on, emitting `event`, and
+// the panel takes the bests over without computing them again.
+void take_prepared_bests(FilesPanel& panel, kui::Context<FilesPanel>& cx,
+                         std::optional<double> best_lap_time,
+                         std::vector<std::optional<double>> best_sector_times,
+                         FilesPanelEvent event);
 // Removes the outing and its selected laps. An id not in the list still drops its selected laps
 // and marks the catalog changed.
 void close_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::EntityId outing);

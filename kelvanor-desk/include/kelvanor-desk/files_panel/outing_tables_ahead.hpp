@@ -45,7 +45,9 @@ class OutingTablesAhead {
         std::uint64_t table_channels, std::size_t other_new_laps, kui::Window& window,
         kui::App& app);
 
-    // Runs at most `steps` steps of the tables' work; true once every table has the laps.
+    // Runs at most `steps` steps of the tables' work; true once every table has the laps. A step
+    // is one step of the table being computed; the table after it is begun once it has its
+    // laps, in the same step.
     std::expected<bool, application::ApplicationError> advance(kui::App& app, int steps);
     // Every table is still the one its work started from.
     std::expected<void, application::ApplicationError> validate(const kui::App& app) const;
@@ -53,13 +55,14 @@ class OutingTablesAhead {
     void commit(kui::App& app);
     // Drops one trace still held; true once nothing is left.
     bool release_step();
+    // The tables' laps still computing are given up.
+    void cancel();
 
+    // The tables taking part, and those begun so far (which hold what is to be let go of).
+    std::size_t target_count() const { return targets_.size(); }
     std::size_t table_count() const { return tables_.size(); }
-    // The tables whose laps are computed so far or being computed now, which go one after
-    // another in the tables' order.
-    std::size_t tables_under_way() const {
-        return tables_.size() - pending_ + (pending_ > 0 ? 1 : 0);
-    }
+    // The tables begun so far, which go one after another in the tables' order.
+    std::size_t tables_under_way() const { return tables_.size(); }
 
   private:
     OutingTablesAhead() = default;
@@ -67,9 +70,12 @@ class OutingTablesAhead {
         const kui::Entity<LoadedOuting>& outing,
         const std::vector<kui::Entity<TelemetryWidget>>& tables, std::uint64_t channels,
         std::size_t other_new_laps, kui::App& app);
+    std::expected<bool, application::ApplicationError> step(kui::App& app);
 
+    std::vector<TableRefreshTarget> targets_;
+    std::shared_ptr<const AttachedLaps> laps_;
     std::vector<TableFileAttachment> tables_;
-    std::size_t pending_ = 0;
+    bool last_done_ = true;  // the last table begun has its laps
 };
 
 }  // namespace kelvanor::desk

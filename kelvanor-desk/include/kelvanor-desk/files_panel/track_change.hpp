@@ -75,6 +75,9 @@ class RetainedTrackChange {
     // False while the change still runs, and once nothing is left.
     virtual bool has_retained_work() const = 0;
     virtual void release() = 0;
+    // The change given up: the views' channel data still computing for it stops at once,
+    // before its next step ends the change.
+    virtual void cancel() = 0;
 };
 
 struct WorkerTrackChange {

@@ -22,6 +22,7 @@
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk-model/state/channel_picker_sections.hpp"
+#include "kelvanor-desk/files_panel/publication_wait.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
 #include "telemetry-lib/track/track.hpp"
 
@@ -83,6 +84,8 @@ struct PreparedTrackChange {
     std::vector<std::optional<double>> best_sector_times{};
     // The inputs' channel list, with a reconfigured outing's channels added.
     std::optional<AvailableExtraChannels> channels{};
+    // Prepared in groups of outings: no global optimal lap was worked out over all of them.
+    bool grouped = false;
 };
 
 // unavailable "Cannot prepare the track change: <reason>".
@@ -99,8 +102,10 @@ struct CheckedTrackReply {
     telemetry::TrackHandle track;
     std::optional<std::string> track_path;
 };
+// The receipt and the track are read first; then, before the track is checked against what was
+// asked, `wait` (the archive transfer's) tells whether the change is still wanted.
 std::expected<CheckedTrackReply, application::ApplicationError> check_track_reply(
-    const application::Json& reply, const TrackChangeInputs& inputs);
+    const application::Json& reply, const TrackChangeInputs& inputs, const PublicationWait& wait);
 
 application::Task<std::expected<PreparedTrackChange, application::ApplicationError>>
 prepare_track_change_with_worker(application::AnalysisService service, application::Uuid client,

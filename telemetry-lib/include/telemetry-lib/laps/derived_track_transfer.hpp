@@ -22,6 +22,8 @@ namespace kelvanor::telemetry {
 inline constexpr std::uint64_t kDerivedArchiveLimit = 67108864;
 inline constexpr std::uint32_t kDerivedHeaderLimit = 2048;
 inline constexpr std::uint32_t kDerivedPayloadLimit = 65536;
+// The receiver reads the archive through a buffer of this many bytes.
+inline constexpr std::size_t derived_archive_buffer_size = 65536;
 
 enum class DerivedFrameKind : std::uint8_t {
     LapChunk = 0,
@@ -85,6 +87,8 @@ class DerivedTrackReceiver {
                                             const std::vector<std::uint8_t>& payload, Slot& slot,
                                             std::optional<OptimalLap>& lap);
 
+    // The archive is read in blocks of this buffer, set before the file is opened.
+    std::vector<char> buffer_;
     std::ifstream in_;
     Sha256 hash_;
     std::uint64_t read_bytes_ = 0;
