@@ -410,7 +410,7 @@ void keep_outing_publication(kui::App& app, const kui::Entity<LoadedOuting>& out
     if (state == nullptr)
         return;
     const auto found = state->published->find(outing.id());
-    if (found == state->published->end() || found->second.file != app.read(outing).telemetry)
+    if (found == state->published->end() || found->second.data.file != app.read(outing).telemetry)
         return;
     // The track generation stays as published: a context behind the track is still brought up.
     found->second.lap_ids = laps;
