@@ -11,6 +11,8 @@
 namespace kelvanor::desk {
 namespace {
 
+constexpr auto close_wait = std::chrono::seconds(5);
+
 // Looked up per record: the writer may still log while static objects end.
 std::shared_ptr<spdlog::logger> log() {
     return telemetry::module_logger(workspace_store_log_target);
@@ -73,6 +75,7 @@ void apply_workspace_writes(const std::filesystem::path& folder,
 }
 
 WorkspaceWriter::WorkspaceWriter(std::filesystem::path folder) : folder_(std::move(folder)) {
+    ended_ = channel_->ended.get_future();
     try {
         std::thread(run, channel_, folder_).detach();
     } catch (const std::system_error&) {
@@ -86,6 +89,7 @@ WorkspaceWriter::~WorkspaceWriter() {
         channel_->closing = true;
     }
     channel_->wake.notify_one();
+    (void)ended_.wait_for(close_wait);
 }
 
 bool WorkspaceWriter::send(WorkspaceWrite message) {
@@ -125,6 +129,7 @@ void WorkspaceWriter::run(std::shared_ptr<Channel> channel, std::filesystem::pat
         apply_workspace_writes(folder, batch);
         lock.lock();
     }
+    channel->ended.set_value();
 }
 
 }  // namespace kelvanor::desk

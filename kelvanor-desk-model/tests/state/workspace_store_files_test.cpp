@@ -3,14 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <future>
-#include <mutex>
 #include <optional>
 
 #include <sched.h>
 #include <sys/resource.h>
-
-#include <spdlog/sinks/base_sink.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/persistence/workspace_index.hpp"
@@ -202,44 +198,6 @@ TEST(WorkspaceWriter, AFlushAnswersOnceEverythingSentBeforeItIsOnDisk) {
     writer.send(DeleteWorkspace{id_b});  // a file that does not exist is no failure
     ASSERT_TRUE(writer.flush(10s));
     EXPECT_EQ(text_of(workspace_file(store, id_a)), document_text("n19"));
-}
-
-// A write still under way when the writer is let go (a quit whose flush ran out of time) is
-// neither waited for nor cut short: the thread finishes it on its own. The write here is held in
-// its failure's log record until the writer is gone.
-TEST(WorkspaceWriter, LettingItGoLeavesAWriteUnderWayToFinishOnItsOwn) {
-    struct HeldSink final : spdlog::sinks::base_sink<std::mutex> {
-        std::promise<void> entered;
-        std::shared_future<void> release;
-        bool first = true;
-        void sink_it_(const spdlog::details::log_msg&) override {
-            if (!std::exchange(first, false))
-                return;
-            entered.set_value();
-            release.wait();
-        }
-        void flush_() override {}
-    };
-    testing::TemporaryFolder folder;
-    const fs::path not_a_folder = folder.path() / "file";
-    std::ofstream(not_a_folder) << "x";
-    std::promise<void> release;
-    auto sink = std::make_shared<HeldSink>();
-    sink->release = release.get_future().share();
-    auto entered = sink->entered.get_future();
-    telemetry::set_module_log_sinks({sink});
-
-    auto writer = std::make_unique<WorkspaceWriter>(not_a_folder / "workspaces");
-    writer->send(SaveWorkspace{id_a, document_named("held")});
-    ASSERT_EQ(entered.wait_for(10s), std::future_status::ready) << "the write failed and logged";
-    // Queued behind the held write: answered once the thread has gone on past it.
-    auto reply = std::make_shared<std::promise<void>>();
-    auto answered = reply->get_future();
-    writer->send(FlushWorkspaces{reply});
-    writer.reset();  // returns while the write is held
-    release.set_value();
-    EXPECT_EQ(answered.wait_for(10s), std::future_status::ready);
-    telemetry::set_module_log_sinks({});
 }
 
 // The writer's thread, found by its name among the process's threads: it saves at the background

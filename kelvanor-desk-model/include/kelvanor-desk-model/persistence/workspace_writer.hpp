@@ -60,8 +60,10 @@ class WorkspaceWriter {
   public:
     // Starts the thread; the program stops with "start workspace writer" when it cannot.
     explicit WorkspaceWriter(std::filesystem::path folder);
-    // Lets the thread apply what is queued and end on its own, without waiting for it: at quit
-    // only the flush waits, so a slow disk holds the quit once, for the flush's deadline.
+    // Lets the thread apply what is queued and end; waits for that at most a few seconds (a
+    // quit never hangs on a slow disk), after which the thread finishes on its own. Not waiting
+    // at all would leave the thread writing while the program's static objects end, which
+    // crashes it on the way out.
     ~WorkspaceWriter();
     WorkspaceWriter(const WorkspaceWriter&) = delete;
     WorkspaceWriter& operator=(const WorkspaceWriter&) = delete;
@@ -79,11 +81,13 @@ class WorkspaceWriter {
         std::condition_variable wake;
         std::deque<WorkspaceWrite> inbox;
         bool closing = false;
+        std::promise<void> ended;
     };
     static void run(std::shared_ptr<Channel> channel, std::filesystem::path folder);
 
     std::filesystem::path folder_;
     std::shared_ptr<Channel> channel_ = std::make_shared<Channel>();
+    std::future<void> ended_;
 };
 
 }  // namespace kelvanor::desk
