@@ -24,7 +24,7 @@ ReadResult read_positional(Json& value, const AdjacentShape& shape,
     if (!index) {
         return std::unexpected(std::move(index.error()));
     }
-    return read_content(*index, value[1]);
+    return read_content(*index, value[1], false);
 }
 
 // "invalid value: string \"version\", expected \"operation\" or \"arguments\""
@@ -83,7 +83,7 @@ ReadResult read_adjacent_variant(Json& value, const AdjacentShape& shape,
             }
         }
         if (tag != nullptr && content != nullptr) {
-            if (auto read = read_content(*index, *content); !read) {
+            if (auto read = read_content(*index, *content, slot == &tag); !read) {
                 return read;
             }
         }
@@ -94,7 +94,7 @@ ReadResult read_adjacent_variant(Json& value, const AdjacentShape& shape,
     if (content == nullptr) {
         Json no_content = nullptr;
         if (*index < shape.without_data.size() && shape.without_data[*index] != 0) {
-            return read_content(*index, no_content);
+            return read_content(*index, no_content, false);
         }
         return std::unexpected(telemetry::json::missing_field(shape.content).message);
     }
