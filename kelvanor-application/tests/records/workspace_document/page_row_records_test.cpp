@@ -101,6 +101,21 @@ const std::vector<RecordCase>& widget_cases() {
               "invalid length 7, expected fewer elements in array"),
         fails(R"({"widget":[$1,1,"S","trace","outing",[],0],"type":"stint"})",
               "invalid length 7, expected 6 elements in sequence"),
+        // An array's elements are taken in turn: the kind, then the widget, then the length.
+        fails("[]", "invalid length 0, expected adjacently tagged enum PersistedTelemetryWidget"),
+        fails("[3]", "invalid type: integer `3`, expected variant identifier"),
+        fails(R"(["gauge"])",
+              "unknown variant `gauge`, expected one of `events`, `value`, `table`, `histogram`, "
+              "`scatter`, `track_map`, `stint`"),
+        fails(R"(["gauge",{},1])",
+              "unknown variant `gauge`, expected one of `events`, `value`, `table`, `histogram`, "
+              "`scatter`, `track_map`, `stint`"),
+        fails(R"(["value"])",
+              "invalid length 1, expected adjacently tagged enum PersistedTelemetryWidget"),
+        fails(R"(["value",5,1])",
+              "invalid type: integer `5`, expected struct PersistedValueWidget"),
+        fails(R"(["events",{"id":$1,"width":1},1])",
+              "invalid length 3, expected fewer elements in array"),
         fails(R"({"type":"chart","widget":{}})",
               "unknown variant `chart`, expected one of `events`, `value`, `table`, `histogram`, "
               "`scatter`, `track_map`, `stint`"),
