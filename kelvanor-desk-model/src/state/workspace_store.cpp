@@ -93,9 +93,10 @@ ScriptSettings earlier_script_settings(const PersistentStorage& storage) {
 
 // The first workspace, before any other state is taken from a workspace: the application
 // settings as restored, and what earlier versions persisted on their own (the pages, the script
-// settings, the argument units and the lap details preferences). The earlier track follows as
-// the workspace is restored.
-Json first_workspace_document(kui::App& app) {
+// settings, the argument units and the lap details preferences), with the layout the program
+// starts with where no earlier pages were kept. The earlier track follows as the workspace is
+// restored.
+Json first_workspace_document(kui::App& app, const std::function<Json()>& first_layout) {
     const AppSettings& app_settings = read_app_settings(app);
     WorkspaceDocumentRecord first{.format = std::string(workspace_format),
                                   .version = workspace_document_version,
@@ -113,6 +114,8 @@ Json first_workspace_document(kui::App& app) {
         if (auto pages = earlier_pages(*storage))
             first.layout = std::move(*pages);
     }
+    if (first.layout.is_null() && first_layout)
+        first.layout = first_layout();
     return application::write_value<application::Record<WorkspaceDocumentRecord>>(first);
 }
 
@@ -196,12 +199,13 @@ void save_workspace_on_quit(kui::App& app) {
         log().error("The workspace was not saved in time on app quit");
 }
 
-WorkspaceStartValues open_launch_workspace_store(kui::App& app) {
+WorkspaceStartValues open_launch_workspace_store(kui::App& app,
+                                                 const std::function<Json()>& first_layout) {
     const auto* storage = app.try_global<PersistentStorage>();
     WorkspaceStoreStart start{
         .folder = workspace_store_folder(app),
         .earlier_workspace = storage ? storage->launch_value(last_workspace_key) : nullptr,
-        .initial_document = first_workspace_document(app)};
+        .initial_document = first_workspace_document(app, first_layout)};
     const auto folder = start.folder;
     OpenedWorkspaceStore opened = open_workspace_store(std::move(start));
     Workspaces workspaces{.entries = opened.entries,

@@ -221,6 +221,46 @@ TEST(WorkspaceSettings, AFirstRunTakesOverThePagesKeptBeforeWorkspacesHeldThem) 
     }
 }
 
+// The first workspace is on disk as soon as the launch has made it, with the layout the program
+// starts with, or with the pages an earlier version kept when there are some.
+TEST(WorkspaceSettings, AFirstWorkspaceIsWrittenWithTheLayoutTheProgramStartsWith) {
+    namespace pages = application::records::pages;
+    using Layout = application::Record<pages::WorkspaceLayout>;
+    pages::PersistedTelemetryPage built_in;
+    built_in.name = "Built-in page";
+    pages::PersistedTelemetryPage older;
+    older.name = "Older page";
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"no earlier pages", std::nullopt, "Built-in page"},
+        {"earlier pages", Layout::write({.pages = {older}, .active_page = 0}).dump(), "Older page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Persistence persistence;
+        if (c.stored)
+            persistence.write(std::string(earlier_layout_key), *c.stored);
+        PreferencesWriter writer([path = persistence.path] { return path; });
+        kui::TestApp launched;
+        kui::App& app = launched.app();
+        init_app_globals(app, PersistentStorage::load_from({.own = persistence.path}, writer),
+                         {.first_workspace_layout = [&built_in] {
+                             return Layout::write({.pages = {built_in}, .active_page = 0});
+                         }});
+        const Workspaces& workspaces = app.global<WorkspacesEntity>().entity.read(app);
+        ASSERT_TRUE(workspaces.writer->flush(10s));
+        std::ifstream file(*workspace_store_folder(app) / (*workspaces.active + ".kws"));
+        const Json written = Json::parse(file);
+        ASSERT_TRUE(written.contains("layout")) << written.dump();
+        ASSERT_EQ(written["layout"]["pages"].size(), 1u);
+        EXPECT_EQ(written["layout"]["pages"][0]["name"], c.page);
+    }
+}
+
 // The track an earlier version kept on its own (a definition, or only a file path) is the first
 // workspace's current track; a workspace that already exists keeps its own.
 TEST(WorkspaceSettings, AFirstRunTakesOverTheTrackKeptBeforeWorkspacesHeldIt) {
