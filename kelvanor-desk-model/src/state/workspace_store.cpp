@@ -82,12 +82,30 @@ std::optional<Json> earlier_pages(const PersistentStorage& storage) {
 }
 
 // Before workspaces held them, the global script settings were persisted under
-// "script-settings" ({"values": {...}}).
+// "script-settings": one member `values`, by key ({"values": {...}}) or by position. The
+// entries are read as script settings are read everywhere, so what was kept then still reads.
+struct EarlierScriptSettings {
+    Json values = Json::object();
+    static const application::RecordSpec<EarlierScriptSettings>& spec() {
+        using S = EarlierScriptSettings;
+        static const auto spec = application::declare_record<S>(
+            {.name = "ScriptSettingsStore",
+             .identity = "kelvanor_desk::script_settings::ScriptSettingsStore",
+             .unknown_keys = application::UnknownKeys::skip},
+            {application::field<&S::values, application::kinds::AnyValue>("values",
+                                                                          {.defaulted = true})});
+        return spec;
+    }
+};
+
 ScriptSettings earlier_script_settings(const PersistentStorage& storage) {
     const Json* stored = storage.launch_value(earlier_script_settings_key);
-    if (stored == nullptr || !stored->is_object() || !stored->contains("values"))
+    if (stored == nullptr)
         return {};
-    auto parsed = parse_script_settings_document((*stored)["values"]);
+    auto read = application::read_value<application::Record<EarlierScriptSettings>>(Json(*stored));
+    if (!read)
+        return {};
+    auto parsed = parse_script_settings_document(read->values);
     return parsed ? std::move(*parsed) : ScriptSettings{};
 }
 

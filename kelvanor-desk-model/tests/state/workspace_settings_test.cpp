@@ -191,6 +191,34 @@ TEST(WorkspaceSettings, TheLaunchStateStartsFromTheCurrentWorkspace) {
     EXPECT_EQ(app.global<CursorEntity>().entity.read(app).axis, CursorAxis::time);
 }
 
+// The global script settings an earlier version kept on their own start the first workspace,
+// given by key or by position; what does not read leaves the first workspace without any.
+TEST(WorkspaceSettings, AFirstRunTakesOverTheScriptSettingsInEitherForm) {
+    struct Case {
+        const char* stored;
+        std::optional<double> mass;
+    };
+    const Case cases[] = {
+        {R"({"values":{"mass":720}})", 720},
+        {R"({"values":{"mass":{"value":720,"unit":"kg"}},"later":1})", 720},
+        {R"([{"mass":720}])", 720},
+        {"[]", std::nullopt},
+        {"{}", std::nullopt},
+        {R"([{"mass":720},1])", std::nullopt},
+        {R"({"values":5})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Persistence persistence;
+        persistence.write("script-settings", c.stored);
+        SettingsRun run(persistence.path);
+        const auto settings = script_settings_snapshot(run.app);
+        ASSERT_EQ(settings->contains("mass"), c.mass.has_value());
+        if (c.mass)
+            EXPECT_EQ(settings->at("mass").value, *c.mass);
+    }
+}
+
 // The pages an earlier version kept on their own start the first workspace when they hold one
 // page at least; none, or a value that does not read, leave the first workspace's own.
 TEST(WorkspaceSettings, AFirstRunTakesOverThePagesKeptBeforeWorkspacesHeldThem) {
