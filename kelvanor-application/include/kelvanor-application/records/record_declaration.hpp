@@ -210,10 +210,8 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
             break;
         case Omit::when_default:
             spec.omitted = [](const R& record) {
-                // The default is written once, not at every record written.
-                static const Json written_default =
-                    Kind::write(detail::initial_record<R>().*Member);
-                return Kind::write(record.*Member) == written_default;
+                return Kind::write(record.*Member) ==
+                       Kind::write(detail::initial_record<R>().*Member);
             };
             break;
     }
@@ -272,33 +270,14 @@ ReadResult read_declared(const FieldSource& source, const RecordSpec<R>& spec, R
     return read;
 }
 
-template <typename R>
-bool field_written(const FieldSpec<R>& field, const R& record) {
-    return !field.write_only && (field.omitted == nullptr || !field.omitted(record));
-}
-
-// Writes the fields after whatever `out` already holds (an enum's tag). The object is given
-// room for the fields written before the first is added, so that adding them never moves it,
-// and each key is copied once. Declared keys are unique, so into an empty object they are
-// appended without a search; keys after others that `out` holds replace a key already there.
+// Writes the fields after whatever `out` already holds (an enum's tag).
 template <typename R>
 void write_declared_fields(const RecordSpec<R>& spec, const R& record, Json& out) {
-    auto& members = out.get_ref<Json::object_t&>();
-    const bool fresh = members.empty();
-    std::size_t count = 0;
     for (const auto& field : spec.fields) {
-        count += field_written(field, record) ? 1 : 0;
-    }
-    members.reserve(members.size() + count);
-    for (const auto& field : spec.fields) {
-        if (!field_written(field, record)) {
+        if (field.write_only || (field.omitted != nullptr && field.omitted(record))) {
             continue;
         }
-        if (fresh) {
-            members.emplace_back(std::string(field.shape.key), field.write(record));
-        } else {
-            out[std::string(field.shape.key)] = field.write(record);
-        }
+        out[std::string(field.shape.key)] = field.write(record);
     }
 }
 

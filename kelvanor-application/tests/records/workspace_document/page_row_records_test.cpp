@@ -157,20 +157,6 @@ TEST(PageRowRecords, TextInTheWrittenOrderTakesNoNumberForAName) {
     EXPECT_EQ(widgets.error(), "expected value at line 1 column 99");
 }
 
-// A written record's object is made with room for exactly the keys it is given, whether the
-// keys left out when they hold their defaults are there or not.
-TEST(PageRowRecords, AWrittenPlotHoldsRoomForExactlyItsKeys) {
-    for (const std::string& input :
-         {plot,
-          std::string(R"({"id":$1,"height":2,"axes":[],"laps":"all","color_by":"outing"})")}) {
-        const auto read = read_value<Record<PersistedTelemetryPlot>>(parse_input(with_ids(input)));
-        ASSERT_TRUE(read) << read.error();
-        const Json written = write_value<Record<PersistedTelemetryPlot>>(*read);
-        const auto& members = written.get_ref<const Json::object_t&>();
-        EXPECT_EQ(members.capacity(), members.size()) << input;
-    }
-}
-
 TEST(PageRowRecords, ColumnRowsReadTheOlderBareWidgetRowAndWriteTheTaggedOne) {
     expect_record_cases<Record<PersistedPageColumn>>({
         reads("{}", R"({"video_height":1.0,"rows":[]})"),
