@@ -95,12 +95,15 @@ void Root::open_page_file_dialog(kui::Window& window, kui::Context<Root>& cx) {
 
 void Root::add_imported_pages(std::vector<Json> pages, kui::Window& window,
                               kui::Context<Root>& cx) {
-    record_edit(window, cx, [&] {
-        for (Json& page : pages) {
-            active_page_ = add_page(std::move(page), window, cx);
-        }
-        return true;  // an empty file adds nothing but still counts as a change
-    });
+    record_edit(
+        window, cx,
+        [&] {
+            for (Json& page : pages) {
+                active_page_ = add_page(std::move(page), window, cx);
+            }
+            return true;  // an empty file adds nothing but still counts as a change
+        },
+        /*refocus=*/true);  // the shown page takes the keyboard, also when the file held none
 }
 
 kui::Task<void> Root::import_page_file(std::filesystem::path path, kui::WeakEntity<Root> root,

@@ -480,7 +480,7 @@ void ScriptPreview::apply_run_result(PreviewOutcome outcome, std::uint64_t run_g
     if (outcome) {
         const bool same_controls = *input_controls == *(*outcome)->input_controls;
         drop_in_background(std::exchange(input_controls, (*outcome)->input_controls), cx.app());
-        result = std::move(*outcome);
+        drop_in_background(std::exchange(result, std::move(*outcome)), cx.app());
         if (!same_controls)
             ++input_generation;  // fields made for the old declaration start afresh
     } else {

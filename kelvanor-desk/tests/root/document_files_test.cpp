@@ -39,6 +39,39 @@ TEST(DocumentFiles, APageFileAddsItsPagesWithNewIdsAndTheLastBecomesActive) {
     EXPECT_EQ(LastUsedFolders::get(f.app, LastUsedFolderKind::Layout), f.folder.path());
 }
 
+// Importing a page file hands the keyboard to the page shown afterwards, also when the file held
+// no page and the page shown is the one that was shown before; either way it counts as a change.
+TEST(DocumentFiles, APageFileGivesTheKeyboardToTheShownPageEvenWhenItHoldsNone) {
+    struct Case {
+        std::string content;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"[]", {"Mine"}},
+        {"[" + page_text("Braking", application::Uuid::random_v4().to_string()) + "]",
+         {"Mine", "Braking"}},
+    };
+    for (const Case& c : cases) {
+        RootFixture f;
+        f.update_root([&](root::Root& view, kui::Window& w, kui::Context<root::Root>& cx) {
+            view.add_page_and_select(
+                Json::parse(page_text("Mine", application::Uuid::random_v4().to_string())), w, cx);
+        });
+        const kui::FocusHandle elsewhere;
+        f.window().focus(elsewhere);
+        f.settle();
+        ASSERT_FALSE(f.root().read(f.app).page_has_focus(f.window(), f.app));
+        const std::uint64_t revision = f.root().read(f.app).layout_revision();
+        const auto file = f.folder / "pages.kpg";
+        testing::write_text(file, c.content);
+        f.open_paths({file});
+        EXPECT_EQ(page_names(f), c.names) << c.content;
+        EXPECT_EQ(f.root().read(f.app).active_page(), c.names.size() - 1) << c.content;
+        EXPECT_TRUE(f.root().read(f.app).page_has_focus(f.window(), f.app)) << c.content;
+        EXPECT_EQ(f.root().read(f.app).layout_revision(), revision + 1) << c.content;
+    }
+}
+
 // A page that does not read is told with the line and column where the reader met its fault.
 TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) {
     struct Case {

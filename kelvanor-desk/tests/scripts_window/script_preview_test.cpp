@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "kelvanor-desk/scripts_window/preview_aggregation_run.hpp"
 #include "kelvanor-desk/scripts_window/preview_lap_catalog.hpp"
@@ -200,6 +202,41 @@ TEST(ScriptPreview, AnswersOfAClearedRunChangeNothing) {
     f.update([](ScriptPreview& p, auto& cx) { p.set_input_override("gain", std::nullopt, cx); });
     EXPECT_TRUE(f.state().input_overrides.empty());
     EXPECT_TRUE(f.state().message.empty());
+}
+
+// A result whose freeing records the thread it ran on.
+std::shared_ptr<const PreviewResult> watched_result(
+    std::shared_ptr<std::atomic<std::thread::id>> freed) {
+    return {new PreviewResult(), [freed](const PreviewResult* result) {
+                freed->store(std::this_thread::get_id());
+                delete result;
+            }};
+}
+
+// A result the preview no longer shows, replaced by a newer one or arriving after its run was
+// cleared, is freed off the UI thread: a large curve never stalls a frame.
+TEST(ScriptPreview, AResultThePreviewNoLongerShowsIsFreedOffTheUiThread) {
+    for (const bool replaced : {true, false}) {
+        PreviewFixture f;
+        auto freed = std::make_shared<std::atomic<std::thread::id>>();
+        const std::uint64_t started = f.state().generation;
+        if (replaced) {
+            f.update([&](ScriptPreview& p, auto& cx) {
+                p.apply_run_result(watched_result(freed), started, cx);
+            });
+            ASSERT_EQ(freed->load(), std::thread::id()) << "the shown result is kept";
+            f.update([&](ScriptPreview& p, auto& cx) {
+                p.apply_run_result(std::make_shared<const PreviewResult>(), p.generation, cx);
+            });
+        } else {
+            f.update([](ScriptPreview& p, auto& cx) { p.clear_run(cx); });
+            f.update([&](ScriptPreview& p, auto& cx) {
+                p.apply_run_result(watched_result(freed), started, cx);
+            });
+        }
+        ASSERT_NE(freed->load(), std::thread::id()) << replaced;
+        EXPECT_NE(freed->load(), std::this_thread::get_id()) << replaced;
+    }
 }
 
 std::vector<std::string> keys_of(const Json& object) {
