@@ -151,7 +151,7 @@ TEST(FilesPanel, TheLoadDataButtonsSendTheProgramsOneLoadAction) {
             buttons.push_back(node.bounds);
     ASSERT_EQ(buttons.size(), 2U);
     for (const kui::Bounds& bounds : buttons)
-        w.click(kui::Window::AccessNode{.info = {}, .bounds = bounds});
+        w.click(kui::Window::AccessNode{.info = {}, .bounds = bounds, .children = {}});
     EXPECT_EQ(loads, 2);
 }
 

@@ -98,8 +98,9 @@ struct DesktopWindow {
     ~DesktopWindow() {
         app.close_window(handle);
         // As the program's quit does: what was saved is on disk before a next run reads it.
-        if (const auto& writer = app.global<WorkspacesEntity>().entity.read(app).writer)
+        if (const auto& writer = app.global<WorkspacesEntity>().entity.read(app).writer) {
             EXPECT_TRUE(writer->flush(std::chrono::seconds(30)));
+        }
         EXPECT_TRUE(
             app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30)));
     }
