@@ -214,8 +214,9 @@ TEST(WorkspaceSettings, AFirstRunTakesOverTheScriptSettingsInEitherForm) {
         SettingsRun run(persistence.path);
         const auto settings = script_settings_snapshot(run.app);
         ASSERT_EQ(settings->contains("mass"), c.mass.has_value());
-        if (c.mass)
+        if (c.mass) {
             EXPECT_EQ(settings->at("mass").value, *c.mass);
+        }
     }
 }
 
