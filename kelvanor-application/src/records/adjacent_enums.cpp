@@ -7,15 +7,17 @@ namespace {
 
 constexpr std::size_t positional_elements = 2;
 
+std::string short_array_text(std::size_t size, const AdjacentShape& shape) {
+    return "invalid length " + std::to_string(size) + ", expected adjacently tagged enum " +
+           std::string(shape.enum_name);
+}
+
+// The elements are taken in turn, as a sequence is read: a bad tag or faulty data is reported
+// before a missing or surplus element.
 ReadResult read_positional(Json& value, const AdjacentShape& shape,
                            const AdjacentContentReader& read_content) {
-    if (value.size() < positional_elements) {
-        return std::unexpected("invalid length " + std::to_string(value.size()) +
-                               ", expected adjacently tagged enum " + std::string(shape.enum_name));
-    }
-    if (value.size() > positional_elements) {
-        return std::unexpected("invalid length " + std::to_string(value.size()) +
-                               ", expected fewer elements in array");
+    if (value.empty()) {
+        return std::unexpected(short_array_text(0, shape));
     }
     if (!value[0].is_string()) {
         return std::unexpected(invalid_type_text(value[0], "variant identifier"));
@@ -24,7 +26,17 @@ ReadResult read_positional(Json& value, const AdjacentShape& shape,
     if (!index) {
         return std::unexpected(std::move(index.error()));
     }
-    return read_content(*index, value[1]);
+    if (value.size() < positional_elements) {
+        return std::unexpected(short_array_text(value.size(), shape));
+    }
+    if (auto read = read_content(*index, value[1], false); !read) {
+        return read;
+    }
+    if (value.size() > positional_elements) {
+        return std::unexpected("invalid length " + std::to_string(value.size()) +
+                               ", expected fewer elements in array");
+    }
+    return {};
 }
 
 // "invalid value: string \"version\", expected \"operation\" or \"arguments\""
@@ -83,7 +95,7 @@ ReadResult read_adjacent_variant(Json& value, const AdjacentShape& shape,
             }
         }
         if (tag != nullptr && content != nullptr) {
-            if (auto read = read_content(*index, *content); !read) {
+            if (auto read = read_content(*index, *content, slot == &tag); !read) {
                 return read;
             }
         }
@@ -94,7 +106,7 @@ ReadResult read_adjacent_variant(Json& value, const AdjacentShape& shape,
     if (content == nullptr) {
         Json no_content = nullptr;
         if (*index < shape.without_data.size() && shape.without_data[*index] != 0) {
-            return read_content(*index, no_content);
+            return read_content(*index, no_content, false);
         }
         return std::unexpected(telemetry::json::missing_field(shape.content).message);
     }

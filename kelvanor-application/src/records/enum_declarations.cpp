@@ -51,17 +51,27 @@ std::expected<std::size_t, std::string> unit_variant_named(std::string_view name
     return find_variant(name, accepted);
 }
 
-// Held content also names a variant by its number: one past the end names the fallback. Only
-// enums with a fallback read numbers, so that no number is an error where a name would be one.
-std::optional<std::size_t> held_variant_index(const Json& value, const UnitEnumSpec& spec,
-                                              const ReadContext& context) {
-    if (!context.buffered || !spec.fallback || !value.is_number_integer())
+// Held content also names a variant by its number, in enums with a fallback (one past the end
+// names the fallback) or declared with `held_index`. Other enums read no numbers, so that no
+// number is an error where a name would be one.
+std::optional<std::uint64_t> held_number(const Json& value, const UnitEnumSpec& spec,
+                                         const ReadContext& context) {
+    if (!context.buffered || !(spec.fallback || spec.held_index) || !value.is_number_integer())
         return std::nullopt;
-    if (value.is_number_unsigned() || value.get<std::int64_t>() >= 0) {
-        const auto number = value.get<std::uint64_t>();
-        return number < spec.names.size() ? static_cast<std::size_t>(number) : *spec.fallback;
-    }
+    if (value.is_number_unsigned() || value.get<std::int64_t>() >= 0)
+        return value.get<std::uint64_t>();
     return std::nullopt;
+}
+
+std::expected<std::size_t, std::string> numbered_variant(std::uint64_t number,
+                                                         const UnitEnumSpec& spec) {
+    if (number < spec.names.size())
+        return static_cast<std::size_t>(number);
+    if (spec.fallback)
+        return *spec.fallback;
+    return std::unexpected("invalid value: integer `" + std::to_string(number) +
+                           "`, expected variant index 0 <= i < " +
+                           std::to_string(spec.names.size()));
 }
 
 }  // namespace
@@ -79,8 +89,8 @@ ReadResult read_unit_enum(const Json& value, const UnitEnumSpec& spec, const Rea
     std::expected<std::size_t, std::string> found;
     if (value.is_string()) {
         found = named(value.get_ref<const std::string&>());
-    } else if (held_variant_index(value, spec, context)) {
-        found = *held_variant_index(value, spec, context);
+    } else if (const auto number = held_number(value, spec, context)) {
+        found = numbered_variant(*number, spec);
     } else if (value.is_object()) {
         if (value.size() != 1) {
             return std::unexpected("invalid value: map, expected map with a single key");

@@ -39,7 +39,7 @@ void init_app_globals(kui::App& app, PersistentStorage storage, const LaunchStep
     install_last_used_folders(app);
     run_step(steps.managed_downloads, app);
     // What follows that a workspace keeps starts from the current workspace.
-    WorkspaceStartValues workspace = open_launch_workspace_store(app);
+    WorkspaceStartValues workspace = open_launch_workspace_store(app, steps.first_workspace_layout);
     install_labeled_channel_history(app);
     install_script_argument_units(app, std::move(workspace.argument_units));
     install_script_settings(app, std::move(workspace.script_settings));

@@ -82,20 +82,39 @@ std::optional<Json> earlier_pages(const PersistentStorage& storage) {
 }
 
 // Before workspaces held them, the global script settings were persisted under
-// "script-settings" ({"values": {...}}).
+// "script-settings": one member `values`, by key ({"values": {...}}) or by position. The
+// entries are read as script settings are read everywhere, so what was kept then still reads.
+struct EarlierScriptSettings {
+    Json values = Json::object();
+    static const application::RecordSpec<EarlierScriptSettings>& spec() {
+        using S = EarlierScriptSettings;
+        static const auto spec = application::declare_record<S>(
+            {.name = "ScriptSettingsStore",
+             .identity = "kelvanor_desk::script_settings::ScriptSettingsStore",
+             .unknown_keys = application::UnknownKeys::skip},
+            {application::field<&S::values, application::kinds::AnyValue>("values",
+                                                                          {.defaulted = true})});
+        return spec;
+    }
+};
+
 ScriptSettings earlier_script_settings(const PersistentStorage& storage) {
     const Json* stored = storage.launch_value(earlier_script_settings_key);
-    if (stored == nullptr || !stored->is_object() || !stored->contains("values"))
+    if (stored == nullptr)
         return {};
-    auto parsed = parse_script_settings_document((*stored)["values"]);
+    auto read = application::read_value<application::Record<EarlierScriptSettings>>(Json(*stored));
+    if (!read)
+        return {};
+    auto parsed = parse_script_settings_document(read->values);
     return parsed ? std::move(*parsed) : ScriptSettings{};
 }
 
 // The first workspace, before any other state is taken from a workspace: the application
 // settings as restored, and what earlier versions persisted on their own (the pages, the script
-// settings, the argument units and the lap details preferences). The earlier track follows as
-// the workspace is restored.
-Json first_workspace_document(kui::App& app) {
+// settings, the argument units and the lap details preferences), with the layout the program
+// starts with where no earlier pages were kept. The earlier track follows as the workspace is
+// restored.
+Json first_workspace_document(kui::App& app, const std::function<Json()>& first_layout) {
     const AppSettings& app_settings = read_app_settings(app);
     WorkspaceDocumentRecord first{.format = std::string(workspace_format),
                                   .version = workspace_document_version,
@@ -113,6 +132,8 @@ Json first_workspace_document(kui::App& app) {
         if (auto pages = earlier_pages(*storage))
             first.layout = std::move(*pages);
     }
+    if (first.layout.is_null() && first_layout)
+        first.layout = first_layout();
     return application::write_value<application::Record<WorkspaceDocumentRecord>>(first);
 }
 
@@ -209,12 +230,13 @@ void save_workspace_on_quit(kui::App& app) {
         log().error("The workspace was not saved in time on app quit");
 }
 
-WorkspaceStartValues open_launch_workspace_store(kui::App& app) {
+WorkspaceStartValues open_launch_workspace_store(kui::App& app,
+                                                 const std::function<Json()>& first_layout) {
     const auto* storage = app.try_global<PersistentStorage>();
     WorkspaceStoreStart start{
         .folder = workspace_store_folder(app),
         .earlier_workspace = storage ? storage->launch_value(last_workspace_key) : nullptr,
-        .initial_document = first_workspace_document(app)};
+        .initial_document = first_workspace_document(app, first_layout)};
     const auto folder = start.folder;
     OpenedWorkspaceStore opened = open_workspace_store(std::move(start));
     Workspaces workspaces{.entries = opened.entries,

@@ -191,6 +191,34 @@ TEST(WorkspaceSettings, TheLaunchStateStartsFromTheCurrentWorkspace) {
     EXPECT_EQ(app.global<CursorEntity>().entity.read(app).axis, CursorAxis::time);
 }
 
+// The global script settings an earlier version kept on their own start the first workspace,
+// given by key or by position; what does not read leaves the first workspace without any.
+TEST(WorkspaceSettings, AFirstRunTakesOverTheScriptSettingsInEitherForm) {
+    struct Case {
+        const char* stored;
+        std::optional<double> mass;
+    };
+    const Case cases[] = {
+        {R"({"values":{"mass":720}})", 720},
+        {R"({"values":{"mass":{"value":720,"unit":"kg"}},"later":1})", 720},
+        {R"([{"mass":720}])", 720},
+        {"[]", std::nullopt},
+        {"{}", std::nullopt},
+        {R"([{"mass":720},1])", std::nullopt},
+        {R"({"values":5})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Persistence persistence;
+        persistence.write("script-settings", c.stored);
+        SettingsRun run(persistence.path);
+        const auto settings = script_settings_snapshot(run.app);
+        ASSERT_EQ(settings->contains("mass"), c.mass.has_value());
+        if (c.mass)
+            EXPECT_EQ(settings->at("mass").value, *c.mass);
+    }
+}
+
 // The pages an earlier version kept on their own start the first workspace when they hold one
 // page at least; none, or a value that does not read, leave the first workspace's own.
 TEST(WorkspaceSettings, AFirstRunTakesOverThePagesKeptBeforeWorkspacesHeldThem) {
@@ -218,6 +246,46 @@ TEST(WorkspaceSettings, AFirstRunTakesOverThePagesKeptBeforeWorkspacesHeldThem) 
                                 document["layout"]["pages"].size() == 1 &&
                                 document["layout"]["pages"][0]["name"] == "Older page";
         EXPECT_EQ(taken_over, c.taken_over) << c.name;
+    }
+}
+
+// The first workspace is on disk as soon as the launch has made it, with the layout the program
+// starts with, or with the pages an earlier version kept when there are some.
+TEST(WorkspaceSettings, AFirstWorkspaceIsWrittenWithTheLayoutTheProgramStartsWith) {
+    namespace pages = application::records::pages;
+    using Layout = application::Record<pages::WorkspaceLayout>;
+    pages::PersistedTelemetryPage built_in;
+    built_in.name = "Built-in page";
+    pages::PersistedTelemetryPage older;
+    older.name = "Older page";
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"no earlier pages", std::nullopt, "Built-in page"},
+        {"earlier pages", Layout::write({.pages = {older}, .active_page = 0}).dump(), "Older page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Persistence persistence;
+        if (c.stored)
+            persistence.write(std::string(earlier_layout_key), *c.stored);
+        PreferencesWriter writer([path = persistence.path] { return path; });
+        kui::TestApp launched;
+        kui::App& app = launched.app();
+        init_app_globals(app, PersistentStorage::load_from({.own = persistence.path}, writer),
+                         {.first_workspace_layout = [&built_in] {
+                             return Layout::write({.pages = {built_in}, .active_page = 0});
+                         }});
+        const Workspaces& workspaces = app.global<WorkspacesEntity>().entity.read(app);
+        ASSERT_TRUE(workspaces.writer->flush(10s));
+        std::ifstream file(*workspace_store_folder(app) / (*workspaces.active + ".kws"));
+        const Json written = Json::parse(file);
+        ASSERT_TRUE(written.contains("layout")) << written.dump();
+        ASSERT_EQ(written["layout"]["pages"].size(), 1u);
+        EXPECT_EQ(written["layout"]["pages"][0]["name"], c.page);
     }
 }
 

@@ -260,7 +260,8 @@ void extend_outing(const kui::Entity<LoadedOuting>& outing,
             auto strong = weak.upgrade();
             const bool unchanged = strong && app.read(*strong).telemetry == first;
             drop_in_background(std::exchange(first, {}), app);
-            if (!*extended)
+            // An outing closed meanwhile takes no result, not even a failure to tell of.
+            if (strong && !*extended)
                 return root::show_error_notification(window, app,
                                                      "Couldn't extend file: " + extended->error());
             if (!unchanged) {

@@ -122,7 +122,8 @@ LaunchSteps desktop_launch_steps(const GlobalMapsConfig& maps) {
             .maps = [maps](kui::App& a) { a.set_global(maps); },
             .managed_downloads = [](kui::App& a) { (void)init_managed_downloads(a); },
             .live_coordinator = live_telemetry::install_live_coordinator,
-            .math_channels = [](kui::App& a) { install_math_channel_registry(a); }};
+            .math_channels = [](kui::App& a) { install_math_channel_registry(a); },
+            .first_workspace_layout = basic_layout};
 }
 
 }  // namespace

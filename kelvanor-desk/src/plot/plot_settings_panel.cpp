@@ -70,7 +70,7 @@ kui::Div plot_section(const TelemetryPlotSettings& panel, const PanelRef& handle
     section.child(section_title("Plot"));
     section.child(plot_field(
         "Laps", enum_field<widgets::DrawnLaps>(
-                    "plot-laps", {widgets::DrawnLaps::selected, widgets::DrawnLaps::all}, plot.laps,
+                    "plot-laps", {widgets::DrawnLaps::all, widgets::DrawnLaps::selected}, plot.laps,
                     [handle](widgets::DrawnLaps laps, kui::App& a) {
                         on_panel(handle, a, [&](auto& p, auto& cx) { p.set_laps(laps, cx); });
                     },

@@ -79,14 +79,6 @@ CapturedLayout capture_page_parts(const kui::App& app, kui::WindowHandle main_wi
             .pages = shown.shared_page_records(app)};
 }
 
-application::Json basic_layout() {
-    const application::Json page = application::write_value<
-        application::Record<application::records::pages::PersistedTelemetryPage>>(
-        basic_telemetry_page_record());
-    return application::write_value<application::Record<root::PersistedLayout>>(
-        {.pages = {page}, .active_page = 0});
-}
-
 // A workspace's layout may leave out its active page, which is then the first; a layout file's
 // may not. A layout that did not read would leave the pages of the workspace before in place,
 // and the next save would write them over this workspace's own.
@@ -308,6 +300,14 @@ OfferChannelConfiguration offer_in_window(kui::WindowHandle main_window) {
 }
 
 }  // namespace
+
+application::Json basic_layout() {
+    const application::Json page = application::write_value<
+        application::Record<application::records::pages::PersistedTelemetryPage>>(
+        basic_telemetry_page_record());
+    return application::write_value<application::Record<root::PersistedLayout>>(
+        {.pages = {page}, .active_page = 0});
+}
 
 WorkspaceHooks files_panel_workspace_hooks() {
     return WorkspaceHooks{

@@ -85,8 +85,10 @@ TEST(PageConstruction, ASlicedPageEqualsThePageBuiltAtOnce) {
         Json& rows = configuration["rows"];
         for (std::size_t i = rows.size(); i-- > 0;) {
             if (rows[i]["type"] == "widgets") {
-                configuration["column"] = {{"video_height", 0.5}, {"rows", {rows[i]}}};
+                // Taken out before the column is added: adding a key may move the rows.
+                Json moved = rows[i];
                 rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+                configuration["column"] = {{"video_height", 0.5}, {"rows", {std::move(moved)}}};
                 break;
             }
         }

@@ -335,6 +335,11 @@ TEST(SettingValuesEditor, AValueIsReportedAtEachEditThatReadsAsANewNumber) {
         editor.test_app.simulate_keystroke(editor.handle, key);
     editor.settle();
     EXPECT_EQ(values().size(), 3u);
+    // A number written with its plus sign reads as the number; the lone sign is none.
+    for (const char* key : {"backspace", "backspace", "+", "7"})
+        editor.test_app.simulate_keystroke(editor.handle, key);
+    editor.settle();
+    EXPECT_EQ(values(), (std::vector<double>{80, 8, -5, 7}));
 }
 
 TEST(SettingValuesEditor, RemoveTakesItsOwnRowOut) {

@@ -235,6 +235,36 @@ TEST(OutingMenu, ACandidateWhoseChannelTypesDifferIsOfferedAndChoosingItSaysWhic
     EXPECT_TRUE(w.app.read(first).extended_by.empty());
 }
 
+// A merge that fails after its outing was closed tells of nothing: the outing it was for is gone.
+TEST(OutingMenu, AFailedExtensionOfAClosedOutingShowsNoNotification) {
+    PanelWindow w({800, 900});
+    auto freed = std::make_shared<std::atomic<std::thread::id>>();
+    auto second = w.add(outing_with_gear(false), "second");
+    // The outing is held by the panel alone once its extension has started.
+    const kui::WeakEntity<LoadedOuting> gone = [&] {
+        const telemetry::FileHandle data = outing_with_gear(true);
+        auto first = create_loaded_outing(w.app, watched(data, freed), "first",
+                                          detect_outing_laps(data, current_track_handle(w.app)));
+        w.app.update(w.panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            add_outing(state, cx, first);
+        });
+        extend_outing(first, second, w.handle, w.app);
+        return first.downgrade();
+    }();
+    // Closed before the merge's result is taken on the UI thread.
+    w.app.update(w.panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        close_outing(state, cx, gone.id());
+    });
+    // The outing's file is let go once the result has been taken.
+    for (int i = 0; i < 2000 && freed->load() == std::thread::id(); ++i) {
+        w.settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(freed->load(), std::thread::id()) << "the result was taken";
+    ASSERT_FALSE(gone.upgrade()) << "the closed outing is gone";
+    EXPECT_TRUE(w.notifications().empty());
+}
+
 // An outing goes up with the file of the current track, so the entry waits for a saved track and
 // a ready cloud session; an outing that came from the cloud is not offered back to it.
 TEST(OutingMenu, UploadOutingNeedsASavedCurrentTrackAReadyCloudAndAnOutingNotFromTheCloud) {

@@ -437,6 +437,9 @@ std::expected<application::UiCommitReceipt, ApplicationError> run_stage(
         if (between_steps && step == 0)
             between_steps();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The clock moves with the steps, as the program's does, so a publication found busy
+        // after a track change is tried again meanwhile.
+        w.test_app.advance_clock(std::chrono::milliseconds(5));
         w.settle();
     }
     return std::unexpected(ApplicationError::make(ErrorCode::internal, "stage never ready"));

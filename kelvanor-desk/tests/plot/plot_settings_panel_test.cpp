@@ -216,6 +216,31 @@ TEST(PlotSettingsPanel, TheAxisGridIsChosenAndClearedBackToNoGrid) {
     EXPECT_EQ(w.texts("Don't show").size(), 1U);
 }
 
+// The plot's own selects list their choices in their fixed order, whichever one is chosen.
+TEST(PlotSettingsPanel, ThePlotsSelectsListTheirChoicesInOrder) {
+    struct Case {
+        const char* chosen;  // the select's shown choice, which opens it
+        std::vector<std::string> listed;
+    };
+    for (const Case& c : {Case{"Selected", {"All", "Selected"}}, Case{"Lap", {"Lap", "Outing"}}}) {
+        SCOPED_TRACE(c.chosen);
+        PanelWindow w;
+        ASSERT_FALSE(w.texts(c.chosen).empty());
+        const kui::Point trigger = w.texts(c.chosen).front();
+        w.click(trigger);
+        std::vector<std::pair<float, std::string>> below;
+        for (const std::string& item : c.listed)
+            for (const kui::Point at : w.texts(item))
+                if (at.y > trigger.y + 1)
+                    below.emplace_back(at.y, item);
+        std::ranges::sort(below);
+        std::vector<std::string> listed;
+        for (std::size_t i = 0; i < below.size() && i < c.listed.size(); ++i)
+            listed.push_back(below[i].second);
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
 PersistedTelemetryPlot math_channel_plot() {
     const std::string source =
         "return { name = 'boosted', inputs = { { name = 'v', kind = 'channel' } }, "

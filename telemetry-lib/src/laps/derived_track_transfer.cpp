@@ -57,24 +57,33 @@ std::vector<std::uint8_t> encode_header(const TrackPreparationInputs& identity) 
     return bytes;
 }
 
+// Reads a fixed array byte by byte: each byte is charged to the budget as it is taken, so an
+// array cut off near the limit fails as truncated, and only a byte past the limit fails by cost.
+std::expected<void, cb::DecodeFault> read_fixed(cb::Reader& in, std::span<std::uint8_t> into) {
+    for (std::uint8_t& byte : into) {
+        auto value = in.u8();
+        if (!value) {
+            return std::unexpected(value.error());
+        }
+        byte = *value;
+    }
+    return {};
+}
+
 cb::Decoded<TrackPreparationInputs> read_header(cb::Reader& in) {
     TrackPreparationInputs header;
-    auto digest = in.raw(32);
-    if (!digest) {
+    if (auto digest = read_fixed(in, header.track_digest); !digest) {
         return std::unexpected(digest.error());
     }
-    std::copy(digest->begin(), digest->end(), header.track_digest.begin());
     auto count = in.length();
     if (!count) {
         return std::unexpected(count.error());
     }
     for (std::uint64_t i = 0; i < *count; ++i) {
         PreparedSource source;
-        auto identity = in.raw(16);
-        if (!identity) {
+        if (auto identity = read_fixed(in, source.identity); !identity) {
             return std::unexpected(identity.error());
         }
-        std::copy(identity->begin(), identity->end(), source.identity.begin());
         auto samples = in.u64();
         if (!samples) {
             return std::unexpected(samples.error());

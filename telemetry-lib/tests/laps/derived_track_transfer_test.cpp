@@ -290,6 +290,11 @@ std::vector<std::uint8_t> crafted_header(std::uint8_t outings) {
     return header;
 }
 
+std::vector<std::uint8_t> truncated(std::vector<std::uint8_t> bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
 TEST(DerivedTrackTransfer, RefusesAHeaderOverItsLimitByLengthOrByDecodingCost) {
     const Preparation p;
     struct Case {
@@ -305,6 +310,10 @@ TEST(DerivedTrackTransfer, RefusesAHeaderOverItsLimitByLengthOrByDecodingCost) {
          "Derived track header is too large."},
         {"decoding cost over the limit", 1491, crafted_header(81),
          "the value exceeds the decoding budget of 2048 bytes"},
+        // Cut off at the fourth identity byte of the 81st outing: that byte is still within the
+        // budget (2044), so the header is truncated, not over its cost.
+        {"cut off inside an identity near the limit", 1476, truncated(crafted_header(81), 1476),
+         "unexpected end of input: 1 more bytes needed"},
         {"decoding cost within the limit", 1473, crafted_header(80),
          "Track or immutable source identity changed during transfer."},
     };

@@ -3,9 +3,10 @@
 // Enums in the adjacent form, declared as data: an object holding the
 // variant's name under a tag key and its data under a content key, in either
 // order ({"type":"plot","row":{...}}), or a two-element array [name, data].
-// Written tag first. The data is read from held content (`buffered`). A
-// variant without data is written as the tag alone; read, its content may be
-// absent or null.
+// Written tag first. Data met before its tag is held until the tag is known and
+// read as held content (`buffered`), as is all data of an enum that is itself
+// read from held content. A variant without data is written as the tag alone;
+// read, its content may be absent or null.
 
 #include <cstdint>
 #include <functional>
@@ -97,8 +98,10 @@ struct AdjacentShape {
     UnknownKeys unknown_keys = UnknownKeys::skip;
     bool tag_as_object = false;
 };
-// Reads a variant's data, consuming it (null JSON for a variant without data that has none).
-using AdjacentContentReader = std::function<ReadResult(std::size_t index, Json& content)>;
+// Reads a variant's data, consuming it (null JSON for a variant without data that has none);
+// `held` when the data came before the tag and was kept until the tag was known.
+using AdjacentContentReader =
+    std::function<ReadResult(std::size_t index, Json& content, bool held)>;
 // Reads the variant a value names and hands its data to `read_content` as soon
 // as both the tag and the data have been seen, so that a fault in the data is
 // reported before any key written after them.
@@ -113,12 +116,13 @@ struct AdjacentEnum {
     using Value = V;
     using A = typename V::Alternatives;
 
-    static ReadResult read(Json& value, Value& out, const ReadContext&) {
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
         const auto& spec = V::spec();
         std::optional<A> alternatives;
-        const auto read_content = [&spec, &alternatives](std::size_t index, Json& content) {
-            const ReadContext buffered{.buffered = true};
-            return spec.variants[index].read(content, alternatives, buffered);
+        const auto read_content = [&spec, &alternatives, &context](std::size_t index, Json& content,
+                                                                   bool held) {
+            const ReadContext content_context{.buffered = context.buffered || held};
+            return spec.variants[index].read(content, alternatives, content_context);
         };
         if (auto read = read_adjacent_variant(value,
                                               {.enum_name = spec.name,
@@ -138,7 +142,8 @@ struct AdjacentEnum {
 
     // The fast road from text takes the form the writer writes, the tag and
     // then the content with nothing else; any other form is left to `read`.
-    static bool read_text(TextCursor& cursor, Value& out, const ReadContext&, std::size_t level) {
+    static bool read_text(TextCursor& cursor, Value& out, const ReadContext& context,
+                          std::size_t level) {
         constexpr std::size_t max_nesting = 128;
         const auto& spec = V::spec();
         if (level > max_nesting || !cursor.consume('{')) {
@@ -161,8 +166,7 @@ struct AdjacentEnum {
             return false;
         }
         std::optional<A> alternatives;
-        const ReadContext buffered{.buffered = true};
-        if (!spec.variants[*index].read_text(cursor, alternatives, buffered, level + 1) ||
+        if (!spec.variants[*index].read_text(cursor, alternatives, context, level + 1) ||
             !cursor.consume('}')) {
             return false;
         }

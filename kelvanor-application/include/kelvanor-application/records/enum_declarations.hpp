@@ -37,6 +37,9 @@ struct UnitEnumSpec {
     // The variant that any other string names, for enums whose unknown
     // values must not make a saved document unreadable.
     std::optional<std::size_t> fallback = {};
+    // Held content names a variant by its number too, and a number past the last variant is
+    // refused; for enums without a fallback whose saved numbers must still read.
+    bool held_index = false;
     // The published schema, for enums whose schema lists its variants in another order or
     // with texts of their own; `name` is then the name of that schema's definition.
     Json (*schema)() = nullptr;

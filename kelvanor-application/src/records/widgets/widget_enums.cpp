@@ -143,7 +143,8 @@ const UnitEnumSpec& unit_enum_spec(StintShow) {
                                                     "end to end.",
                                                     "One value per complete lap against the lap "
                                                     "number."},
-                                   .description = "What a stint shows."};
+                                   .description = "What a stint shows.",
+                                   .held_index = true};
     return spec;
 }
 

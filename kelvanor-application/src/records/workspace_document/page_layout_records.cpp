@@ -22,10 +22,13 @@ struct TelemetryPageLayoutFields {
             {.name = "TelemetryPageLayoutFields",
              .identity = "kelvanor_desk::page::TelemetryPageLayoutFields",
              .unknown_keys = UnknownKeys::skip},
+            // Every member has a default, so any prefix of the positional form is complete.
             {field<&F::column_widths_rems, kinds::Optional<Widths>>(
-                 "column_widths_rems", {.description = "the three column widths in rem"}),
+                 "column_widths_rems",
+                 {.defaulted = true, .description = "the three column widths in rem"}),
              field<&F::column_widths, kinds::Optional<Widths>>(
-                 "column_widths", {.description = "the column widths in pixels of older pages"}),
+                 "column_widths",
+                 {.defaulted = true, .description = "the column widths in pixels of older pages"}),
              field<&F::files_collapsed, kinds::Bool>("files_collapsed", {.defaulted = true}),
              field<&F::video_collapsed, kinds::Bool>("video_collapsed", {.defaulted = true})});
         return spec;

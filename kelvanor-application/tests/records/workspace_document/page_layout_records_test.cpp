@@ -28,14 +28,20 @@ TEST(PageLayoutRecords, OlderPixelWidthsReadAsRemAndAreWrittenInRemOnly) {
             R"({"column_widths_rems":[21.928571701049805,42.85714340209961,21.428571701049805],"files_collapsed":false,"video_collapsed":false})"),
         fails(R"({"column_widths":[1,2]})", "invalid length 2, expected an array of length 3"),
         fails(R"({"files_collapsed":null})", "invalid type: null, expected a boolean"),
-        // Either width list may be null but keeps its place in the positional form;
-        // the two switches take their defaults.
+        // Any prefix of the positional form is complete: what it leaves off takes its default.
         reads(
-            R"([[1,2,3],null])",
+            "[]",
+            R"({"column_widths_rems":[21.928571701049805,42.85714340209961,21.428571701049805],"files_collapsed":false,"video_collapsed":false})"),
+        reads(
+            "[null]",
+            R"({"column_widths_rems":[21.928571701049805,42.85714340209961,21.428571701049805],"files_collapsed":false,"video_collapsed":false})"),
+        reads(
+            R"([[1,2,3]])",
             R"({"column_widths_rems":[1.0,2.0,3.0],"files_collapsed":false,"video_collapsed":false})"),
-        fails(R"([[1,2,3]])",
-              "invalid length 1, expected struct TelemetryPageLayoutFields with 4 elements"),
-        fails("[]", "invalid length 0, expected struct TelemetryPageLayoutFields with 4 elements"),
+        reads(
+            R"([null,[280,560,420],true])",
+            R"({"column_widths_rems":[20.0,40.0,30.0],"files_collapsed":true,"video_collapsed":false})"),
+        fails(R"([null,null,false,false,1])", "invalid length 5, expected fewer elements in array"),
     });
 }
 

@@ -26,14 +26,24 @@ const std::vector<RecordCase>& row_cases() {
         reads(
             R"({"type":"plot","row":{"id":$1,"height":2,"axes":[],"laps":"all","color_by":"outing"}})",
             R"({"type":"plot","row":{"id":$1,"height":2.0,"axes":[],"laps":"all","color_by":"outing"}})"),
-        // Held content names the drawn laps and the colouring by number too: 0 the first
-        // spelling, any other number the second.
+        // A row met before its tag is held, and held content names the drawn laps and the
+        // colouring by number too: 0 the first spelling, any other number the second.
         reads(
-            R"({"type":"plot","row":{"id":$1,"height":2,"axes":[],"laps":0,"color_by":0}})",
+            R"({"row":{"id":$1,"height":2,"axes":[],"laps":0,"color_by":0},"type":"plot"})",
             R"({"type":"plot","row":{"id":$1,"height":2.0,"axes":[],"laps":"all","color_by":"outing"}})",
             numbered_spelling),
-        reads(R"({"type":"plot","row":{"id":$1,"height":2,"axes":[],"laps":7,"color_by":1}})",
+        reads(R"({"row":{"id":$1,"height":2,"axes":[],"laps":7,"color_by":1},"type":"plot"})",
               R"({"type":"plot","row":)" + plot + "}", numbered_spelling),
+        // A row after its tag, as written, is read directly: no numbers, and a long array
+        // is too long for an array rather than for a held sequence.
+        fails(R"({"type":"plot","row":{"id":$1,"height":2,"axes":[],"laps":0}})",
+              "invalid type: integer `0`, expected string or map"),
+        fails(R"(["plot",{"id":$1,"height":2,"axes":[],"color_by":1}])",
+              "invalid type: integer `1`, expected string or map"),
+        fails(R"({"type":"plot","row":[$1,2,[],"all","lap",0]})",
+              "invalid length 6, expected fewer elements in array"),
+        fails(R"({"row":[$1,2,[],"all","lap",0],"type":"plot"})",
+              "invalid length 6, expected 5 elements in sequence"),
         reads(
             R"({"type":"widgets","row":{"id":$1,"height":1,"widgets":[{"type":"events","widget":{"id":$2,"width":1}}]}})",
             R"({"type":"widgets","row":{"id":$1,"height":1.0,"widgets":[{"type":"events","widget":{"id":$2,"width":1.0,"filter":{"event":[],"scope":"SelectedOutings","source":0}}}]}})"),
@@ -78,6 +88,34 @@ const std::vector<RecordCase>& widget_cases() {
                 R"(,"mode":"multiple","weight":"sample_count","value_min":0,"value_max":300,"value_min_auto":true,"value_max_auto":true,"buckets":40}})",
             R"({"type":"histogram","widget":{"id":$1,"width":1.0,"name":"H","channel":)" + trace +
                 R"(,"mode":"multiple","weight":"sample_count","value_min":0.0,"value_max":300.0,"value_min_auto":true,"value_max_auto":true,"buckets":40,"show_x_axis_values":true,"logarithmic_count_axis":false}})"),
+        // A stint met before its tag is held: its `show` may then be a variant's number.
+        reads(
+            R"({"widget":{"id":$1,"width":1,"name":"S","show":1},"type":"stint"})",
+            R"({"type":"stint","widget":{"id":$1,"width":1.0,"name":"S","show":"per_lap","color_by":"outing","axes":[]}})",
+            numbered_spelling),
+        fails(R"({"widget":{"id":$1,"width":1,"name":"S","show":2},"type":"stint"})",
+              "invalid value: integer `2`, expected variant index 0 <= i < 2"),
+        fails(R"({"type":"stint","widget":{"id":$1,"width":1,"name":"S","show":1}})",
+              "invalid type: integer `1`, expected string or map"),
+        fails(R"({"type":"stint","widget":[$1,1,"S","trace","outing",[],0]})",
+              "invalid length 7, expected fewer elements in array"),
+        fails(R"({"widget":[$1,1,"S","trace","outing",[],0],"type":"stint"})",
+              "invalid length 7, expected 6 elements in sequence"),
+        // An array's elements are taken in turn: the kind, then the widget, then the length.
+        fails("[]", "invalid length 0, expected adjacently tagged enum PersistedTelemetryWidget"),
+        fails("[3]", "invalid type: integer `3`, expected variant identifier"),
+        fails(R"(["gauge"])",
+              "unknown variant `gauge`, expected one of `events`, `value`, `table`, `histogram`, "
+              "`scatter`, `track_map`, `stint`"),
+        fails(R"(["gauge",{},1])",
+              "unknown variant `gauge`, expected one of `events`, `value`, `table`, `histogram`, "
+              "`scatter`, `track_map`, `stint`"),
+        fails(R"(["value"])",
+              "invalid length 1, expected adjacently tagged enum PersistedTelemetryWidget"),
+        fails(R"(["value",5,1])",
+              "invalid type: integer `5`, expected struct PersistedValueWidget"),
+        fails(R"(["events",{"id":$1,"width":1},1])",
+              "invalid length 3, expected fewer elements in array"),
         fails(R"({"type":"chart","widget":{}})",
               "unknown variant `chart`, expected one of `events`, `value`, `table`, `histogram`, "
               "`scatter`, `track_map`, `stint`"),
@@ -106,6 +144,19 @@ TEST(PageRowRecords, APlotReadOnItsOwnRefusesADrawnLapsNumber) {
     });
 }
 
+// The written form, tag first, is read from text on a faster road, which reads the content
+// straight from the text: a number where a name belongs is no value the name can take.
+TEST(PageRowRecords, TextInTheWrittenOrderTakesNoNumberForAName) {
+    const auto rows = read_text_value<AdjacentEnum<PersistedTelemetryRow>>(
+        with_ids(R"({"type":"plot","row":{"id":$1,"height":2,"axes":[],"laps":0}})"));
+    const auto widgets = read_text_value<AdjacentEnum<PersistedTelemetryWidget>>(
+        with_ids(R"({"type":"stint","widget":{"id":$1,"width":1,"name":"S","show":1}})"));
+    ASSERT_FALSE(rows);
+    ASSERT_FALSE(widgets);
+    EXPECT_EQ(rows.error(), "expected value at line 1 column 95");
+    EXPECT_EQ(widgets.error(), "expected value at line 1 column 99");
+}
+
 TEST(PageRowRecords, ColumnRowsReadTheOlderBareWidgetRowAndWriteTheTaggedOne) {
     expect_record_cases<Record<PersistedPageColumn>>({
         reads("{}", R"({"video_height":1.0,"rows":[]})"),
@@ -113,6 +164,10 @@ TEST(PageRowRecords, ColumnRowsReadTheOlderBareWidgetRowAndWriteTheTaggedOne) {
             R"({"rows":[{"id":$1,"height":1,"widgets":[]},{"type":"plot","row":)" + plot + "}]}",
             R"({"video_height":1.0,"rows":[{"type":"widgets","row":{"id":$1,"height":1.0,"widgets":[]}},{"type":"plot","row":)" +
                 plot + "}]}"),
+        // A column's rows are held before they are read, and so are the widgets in them.
+        reads(
+            R"({"rows":[{"type":"widgets","row":{"id":$1,"height":1,"widgets":[{"type":"stint","widget":{"id":$2,"width":1,"name":"S","show":1}}]}}]})",
+            R"({"video_height":1.0,"rows":[{"type":"widgets","row":{"id":$1,"height":1.0,"widgets":[{"type":"stint","widget":{"id":$2,"width":1.0,"name":"S","show":"per_lap","color_by":"outing","axes":[]}}]}}]})"),
         fails(R"({"rows":[{"height":1}]})",
               "data did not match any variant of untagged enum Saved"),
     });

@@ -24,6 +24,7 @@
 
 #include <functional>
 
+#include "kelvanor-application/json.hpp"
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "ui-framework/app.hpp"
 
@@ -38,6 +39,9 @@ struct LaunchSteps {
     LaunchStep managed_downloads{};
     LaunchStep live_coordinator{};
     LaunchStep math_channels{};
+    // The layout a first workspace starts with when no earlier version kept pages: the built-in
+    // page the program carries, which is the program's layout before its window exists.
+    std::function<application::Json()> first_workspace_layout{};
 };
 
 // With the store the program loaded (or a test's own).

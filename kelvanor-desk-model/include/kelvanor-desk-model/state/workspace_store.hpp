@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,11 @@ inline constexpr std::chrono::milliseconds workspace_quit_deadline{5000};
 std::optional<std::filesystem::path> workspace_store_folder(const kui::App& app);
 
 // Opens the store at launch and selects the workspace that was open last (a first one is made of
-// what earlier versions persisted on their own), before the state that starts from it: gives
-// what that state takes from it. Its pages and outings wait for the main window.
-WorkspaceStartValues open_launch_workspace_store(kui::App& app);
+// what earlier versions persisted on their own, and of `first_layout` where they kept no pages),
+// before the state that starts from it: gives what that state takes from it. Its pages and
+// outings wait for the main window.
+WorkspaceStartValues open_launch_workspace_store(
+    kui::App& app, const std::function<application::Json()>& first_layout = {});
 
 // Restores the workspace the store opened at launch (opening the store first when the launch did
 // not) and keeps it saved from now on. After the main window exists (the views' WorkspaceHooks

@@ -62,6 +62,9 @@ std::string number_text(double value) {
 }
 
 std::optional<double> parse_number(std::string_view text) {
+    // The number input lets a leading plus be typed; "+5" is five, but "+-5" is no number.
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+')
+        text.remove_prefix(1);
     double value = 0;
     const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
     if (read.ec != std::errc() || read.ptr != text.data() + text.size() || !std::isfinite(value))
