@@ -213,6 +213,11 @@ std::expected<Uuid, std::string> parse_uuid(std::string_view text) {
 }
 
 std::expected<Uuid, std::string> parse_uuid_text(std::string_view text) {
+    // No written form is longer than the URN one, so a longer text is told by its length
+    // before its hyphens are counted.
+    if (text.size() > urn_prefix.size() + 36) {
+        return std::unexpected("invalid length: found " + std::to_string(text.size()));
+    }
     // Braces go around the hyphenated form only.
     if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
         return parse_plain_uuid(text.substr(1, text.size() - 2), 1);

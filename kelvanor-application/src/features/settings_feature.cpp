@@ -92,43 +92,13 @@ StagedChange prepare_settings_change(std::uint64_t revision, SettingsChange chan
                         Payload::of(std::make_shared<const SettingsChange>(std::move(change)))};
 }
 
-// A settings change as its recovery entry holds it. Its two settings are read by the target's
-// own settings record once the change is read, as every target shares this one form.
-struct RecordedSettingsChange {
-    Uuid target{};
-    Json before{};
-    Json after{};
-    std::vector<std::string> fields{};
-    static const RecordSpec<RecordedSettingsChange>& spec() {
-        using R = RecordedSettingsChange;
-        static const auto spec =
-            declare_record<R>({.name = "SettingsChange",
-                               .identity = "kelvanor_application::settings::SettingsChange",
-                               .unknown_keys = UnknownKeys::skip},
-                              {field<&R::target, kinds::UuidText>("target"),
-                               field<&R::before, kinds::AnyValue>("before"),
-                               field<&R::after, kinds::AnyValue>("after"),
-                               field<&R::fields, kinds::List<kinds::Text>>("fields")});
-        return spec;
-    }
-};
-
 std::expected<SettingsChange, ApplicationError> read_settings_change(const SettingsTarget& target,
                                                                      Json record) {
-    auto recorded = decode_operation_arguments<Record<RecordedSettingsChange>>(std::move(record));
-    if (!recorded) {
-        return std::unexpected(std::move(recorded.error()));
+    auto change = target.read_change(std::move(record));
+    if (!change) {
+        return std::unexpected(ApplicationError::invalid_arguments(change.error()));
     }
-    auto before = normalized(target, recorded->before);
-    if (!before) {
-        return std::unexpected(std::move(before.error()));
-    }
-    auto after = normalized(target, recorded->after);
-    if (!after) {
-        return std::unexpected(std::move(after.error()));
-    }
-    return SettingsChange{recorded->target, std::move(*before), std::move(*after),
-                          std::move(recorded->fields)};
+    return std::move(*change);
 }
 
 }  // namespace

@@ -27,6 +27,18 @@ std::expected<Json, std::string> normalize(const Json& settings) {
     return write_value<Record<R>>(*record);
 }
 
+// The settings are read where the change holds them, so a fault in `before` is told ahead of a
+// fault in the members after it.
+template <typename R>
+std::expected<SettingsChange, std::string> read_change(Json recorded) {
+    auto change = read_value<Record<widgets::SettingsChange<R>>>(std::move(recorded));
+    if (!change) {
+        return std::unexpected(std::move(change.error()));
+    }
+    return SettingsChange{change->target, write_value<Record<R>>(change->before),
+                          write_value<Record<R>>(change->after), std::move(change->fields)};
+}
+
 template <typename R>
 SchemaType schema() {
     return Record<R>::schema_type();
@@ -92,8 +104,8 @@ std::expected<void, ApplicationError> validate_events(const Json& settings) {
 template <typename R, R (*Default)() = record_default<R>>
 SettingsTarget target(std::string_view id, std::string_view description, bool capture,
                       std::expected<void, ApplicationError> (*validate)(const Json&)) {
-    return SettingsTarget{id,        description,         capture, normalize<R>, validate,
-                          schema<R>, defaults<R, Default>};
+    return SettingsTarget{id,        description,          capture,       normalize<R>, validate,
+                          schema<R>, defaults<R, Default>, read_change<R>};
 }
 
 }  // namespace

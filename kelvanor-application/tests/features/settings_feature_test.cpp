@@ -392,6 +392,11 @@ TEST(SettingsFeatureTest, ARecordedChangeIsReadByItsRecordAndItsSettingsByTheirs
     bad_style["after"]["line_style"] = "Wavy";
     Json bad_field = inverse;
     bad_field["fields"] = Json::array({1});
+    // The settings are read where they stand, ahead of the members after them.
+    Json bad_before_no_fields = without("fields");
+    bad_before_no_fields["before"]["line_style"] = "Wavy";
+    Json bad_after_bad_field = bad_field;
+    bad_after_bad_field["after"]["size"] = 1;
     const Refusal refusals[] = {
         {"no fields", without("fields"), "missing field `fields`"},
         {"a short array", Json::array({inverse["target"]}),
@@ -399,6 +404,11 @@ TEST(SettingsFeatureTest, ARecordedChangeIsReadByItsRecordAndItsSettingsByTheirs
         {"a field name that is no text", bad_field, "invalid type: integer `1`, expected a string"},
         {"an unknown line style", bad_style,
          "unknown variant `Wavy`, expected one of `Solid`, `Dashed`, `Points`, `Invisible`"},
+        {"a bad before and no fields", bad_before_no_fields,
+         "unknown variant `Wavy`, expected one of `Solid`, `Dashed`, `Points`, `Invisible`"},
+        {"a bad after and a field name that is no text", bad_after_bad_field,
+         "unknown field `size`, expected one of `fill_opacity`, `line_style`, `point_radius`, "
+         "`show_value`"},
     };
     for (const Refusal& r : refusals) {
         auto refused = recover(r.recorded);

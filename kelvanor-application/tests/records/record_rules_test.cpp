@@ -139,6 +139,9 @@ TEST(RecordRulesTest, TheFirstFaultInObjectOrderIsTheOneReported) {
         {"empty UUID text", R"({"source": ""})", "UUID parsing failed: invalid length: found 0"},
         {"UUID text of 46 bytes", R"({"source": "urn:uuid:6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6f0"})",
          "UUID parsing failed: invalid length: found 46"},
+        {"a long text with the wrong number of hyphens",
+         R"({"source": ")" + std::string(23, 'a') + "-" + std::string(22, 'a') + R"("})",
+         "UUID parsing failed: invalid length: found 46"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(failure<Record<Sample>>(c.input), c.message) << c.what;

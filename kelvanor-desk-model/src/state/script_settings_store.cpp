@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
@@ -24,11 +25,10 @@ std::string too_many_message() {
 std::optional<SettingValue> read_entry(const Json& entry) {
     if (entry.is_number())
         return SettingValue{.value = entry.get<double>(), .unit = std::nullopt};
+    // A member besides the value and its unit is left unread, as records skip keys they do
+    // not know.
     if (!entry.is_object() || !entry.contains("value") || !entry["value"].is_number())
         return std::nullopt;
-    for (const auto& [key, member] : entry.items())
-        if (key != "value" && key != "unit")
-            return std::nullopt;
     std::optional<std::string> unit;
     if (entry.contains("unit") && !entry["unit"].is_null()) {
         if (!entry["unit"].is_string())
@@ -40,9 +40,8 @@ std::optional<SettingValue> read_entry(const Json& entry) {
 
 std::expected<ScriptSettings, std::string> read_settings_map(const Json& settings) {
     if (!settings.is_object())
-        return std::unexpected(std::string(entry_shape_prefix) + "invalid type: " +
-                               (settings.is_null() ? "null" : settings.type_name()) +
-                               ", expected a map");
+        return std::unexpected(std::string(entry_shape_prefix) +
+                               application::invalid_type_text(settings, "a map"));
     ScriptSettings read;
     for (const auto& [name, entry] : settings.items()) {
         auto value = read_entry(entry);

@@ -65,15 +65,16 @@ void record_on_event(kui::App& app, const kui::Entity<T>& entity, Counts counts)
 }
 
 // The pages an earlier version kept on their own, before workspaces held them: a first
-// workspace starts from them when they hold at least one page.
-std::optional<Json> earlier_pages(const PersistentStorage& storage) {
+// workspace starts from them when they hold at least one page. Pages that do not read are
+// refused as any stored value that does not read is.
+std::optional<Json> earlier_pages(PersistentStorage& storage) {
     using Layout = application::Record<application::records::pages::WorkspaceLayout>;
     const Json* stored = storage.launch_value(earlier_layout_key);
     if (stored == nullptr)
         return std::nullopt;
     auto layout = application::read_value<Layout>(Json(*stored));
     if (!layout) {
-        log().warn("The pages kept under {} do not read: {}", earlier_layout_key, layout.error());
+        storage.refuse_value(earlier_layout_key, layout.error());
         return std::nullopt;
     }
     if (layout->pages.empty())
@@ -98,15 +99,21 @@ struct EarlierScriptSettings {
     }
 };
 
-ScriptSettings earlier_script_settings(const PersistentStorage& storage) {
+ScriptSettings earlier_script_settings(PersistentStorage& storage) {
     const Json* stored = storage.launch_value(earlier_script_settings_key);
     if (stored == nullptr)
         return {};
     auto read = application::read_value<application::Record<EarlierScriptSettings>>(Json(*stored));
-    if (!read)
+    if (!read) {
+        storage.refuse_value(earlier_script_settings_key, read.error());
         return {};
+    }
     auto parsed = parse_script_settings_document(read->values);
-    return parsed ? std::move(*parsed) : ScriptSettings{};
+    if (!parsed) {
+        storage.refuse_value(earlier_script_settings_key, parsed.error());
+        return {};
+    }
+    return std::move(*parsed);
 }
 
 // The first workspace, before any other state is taken from a workspace: the application

@@ -192,11 +192,13 @@ TEST(WorkspaceSettings, TheLaunchStateStartsFromTheCurrentWorkspace) {
 }
 
 // The global script settings an earlier version kept on their own start the first workspace,
-// given by key or by position; what does not read leaves the first workspace without any.
+// given by key or by position; what does not read is refused and leaves the first workspace
+// without any.
 TEST(WorkspaceSettings, AFirstRunTakesOverTheScriptSettingsInEitherForm) {
     struct Case {
         const char* stored;
         std::optional<double> mass;
+        bool refused = false;
     };
     const Case cases[] = {
         {R"({"values":{"mass":720}})", 720},
@@ -204,8 +206,9 @@ TEST(WorkspaceSettings, AFirstRunTakesOverTheScriptSettingsInEitherForm) {
         {R"([{"mass":720}])", 720},
         {"[]", std::nullopt},
         {"{}", std::nullopt},
-        {R"([{"mass":720},1])", std::nullopt},
-        {R"({"values":5})", std::nullopt},
+        {R"([{"mass":720},1])", std::nullopt, true},
+        {R"({"values":5})", std::nullopt, true},
+        {R"({"values":{"mass":"heavy"}})", std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -213,6 +216,9 @@ TEST(WorkspaceSettings, AFirstRunTakesOverTheScriptSettingsInEitherForm) {
         persistence.write("script-settings", c.stored);
         SettingsRun run(persistence.path);
         const auto settings = script_settings_snapshot(run.app);
+        const bool refused =
+            run.app.global<PersistentStorage>().launch_value_refused("script-settings");
+        EXPECT_EQ(refused, c.refused);
         ASSERT_EQ(settings->contains("mass"), c.mass.has_value());
         if (c.mass) {
             EXPECT_EQ(settings->at("mass").value, *c.mass);
@@ -221,7 +227,7 @@ TEST(WorkspaceSettings, AFirstRunTakesOverTheScriptSettingsInEitherForm) {
 }
 
 // The pages an earlier version kept on their own start the first workspace when they hold one
-// page at least; none, or a value that does not read, leave the first workspace's own.
+// page at least; none, or a value that does not read (refused), leave the first workspace's own.
 TEST(WorkspaceSettings, AFirstRunTakesOverThePagesKeptBeforeWorkspacesHeldThem) {
     namespace pages = application::records::pages;
     using Layout = application::Record<pages::WorkspaceLayout>;
@@ -247,6 +253,9 @@ TEST(WorkspaceSettings, AFirstRunTakesOverThePagesKeptBeforeWorkspacesHeldThem) 
                                 document["layout"]["pages"].size() == 1 &&
                                 document["layout"]["pages"][0]["name"] == "Older page";
         EXPECT_EQ(taken_over, c.taken_over) << c.name;
+        EXPECT_EQ(run.app.global<PersistentStorage>().launch_value_refused(earlier_layout_key),
+                  c.stored == R"({"pages":5})")
+            << c.name;
     }
 }
 

@@ -907,9 +907,9 @@ TEST(WorkspaceFileCheck, TheFormatAndTheVersionComeFirstThenTheMembersInTheirSto
          "The workspace file is damaged: invalid type: integer `5`, expected string or map"},
         {R"({"format":"kelvanor_workspace","version":1,"name":"A","layout":{"pages":[]}})",
          nullptr},
-        // A lap reference's outing may be null but not left off its array form.
+        // A lap reference's array form must hold its lap after the outing.
         {R"({"format":"kelvanor_workspace","version":1,"name":"A","laps":{"reference":[]}})",
-         "The workspace file is damaged: invalid length 0, expected struct LapRef with 2 "
+         "The workspace file is damaged: invalid length 1, expected struct LapRef with 2 "
          "elements"},
         {R"({"format":"kelvanor_workspace","version":1,"name":"A",)"
          R"("laps":{"reference":[null,"optimal"]}})",

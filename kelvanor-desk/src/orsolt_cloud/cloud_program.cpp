@@ -382,7 +382,7 @@ std::optional<std::filesystem::path> record_download(OrsoltCloud& cloud,
                             store.remove(download.key);
                             store.downloads.push_back(download);
                             // The copy was written into the folder of this run's instance.
-                            store.downloads.back().cache_instance = store.instance;
+                            store.downloads.back().cache_instance = store.own_instance();
                             path = store.local_path(store.downloads.back());
                             mcx.emit(SavedValueChanged{});
                             mcx.notify();

@@ -62,12 +62,11 @@ bool is_cache_instance_name(std::string_view name) {
 std::optional<std::filesystem::path> ManagedDownloads::local_path(
     const ManagedDownload& download) const {
     std::filesystem::path root = folder;
-    if (download.cache_instance != instance) {
-        const bool named = !download.cache_instance.empty();
-        if ((named && !is_cache_instance_name(download.cache_instance)) || data_root.empty())
+    if (download.cache_instance != own_instance()) {
+        const auto& named = download.cache_instance;
+        if ((named && !is_cache_instance_name(*named)) || data_root.empty())
             return std::nullopt;
-        root = managed_downloads_folder(
-            data_root, named ? std::optional(download.cache_instance) : std::nullopt);
+        root = managed_downloads_folder(data_root, named);
     }
     std::filesystem::path relative(download.relative_path);
     if (download.relative_path.empty() || relative.is_absolute() || relative.has_root_name())

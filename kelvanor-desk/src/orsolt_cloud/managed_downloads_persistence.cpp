@@ -35,7 +35,7 @@ ManagedDownload download_of(const stored::ManagedDownload& item) {
     out.imported_at = item.imported_at;
     out.size_bytes = item.size_bytes;
     out.relative_path = item.relative_path;
-    out.cache_instance = item.cache_instance.value_or("");
+    out.cache_instance = item.cache_instance;
     if (item.resource)
         out.resource = item.resource->value;
     return out;
@@ -55,8 +55,7 @@ stored::ManagedDownload stored_download(const ManagedDownload& download) {
     out.imported_at = download.imported_at;
     out.size_bytes = download.size_bytes;
     out.relative_path = download.relative_path;
-    if (!download.cache_instance.empty())
-        out.cache_instance = download.cache_instance;
+    out.cache_instance = download.cache_instance;
     if (download.resource)
         out.resource = stored::ManagedResourceSnapshot{*download.resource};
     return out;

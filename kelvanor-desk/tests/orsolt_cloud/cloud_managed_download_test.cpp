@@ -418,7 +418,7 @@ TEST(ManagedDownloadsStoredForm, ShortArrayFormsOfADownloadReadAtStart) {
         EXPECT_EQ(download.relative_path, "l-1.kln");
         EXPECT_FALSE(download.resource.has_value());
     }
-    EXPECT_EQ(read.downloads[0].cache_instance, "");
+    EXPECT_EQ(read.downloads[0].cache_instance, std::nullopt);
     EXPECT_EQ(read.downloads[1].cache_instance, "copy-2");
     EXPECT_FALSE(fs::exists(kept / "managed-cloud-downloads.json.damaged"));
 }

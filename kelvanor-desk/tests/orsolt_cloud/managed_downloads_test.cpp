@@ -127,11 +127,12 @@ TEST(ManagedDownloads, LocalPathsFollowTheCopysCacheInstance) {
     ManagedDownload d;
     d.relative_path = "lap.kln";
     struct Case {
-        std::string instance;
+        std::optional<std::string> instance;
         std::optional<std::filesystem::path> path;
     };
     const std::vector<Case> cases = {
-        {"", "/data/downloaded-content/lap.kln"},
+        {std::nullopt, "/data/downloaded-content/lap.kln"},
+        {"", std::nullopt},
         {"lab", "/data/instances/lab/downloaded-content/lap.kln"},
         {"dev_2.copy-1", "/data/instances/dev_2.copy-1/downloaded-content/lap.kln"},
         {std::string(128, 'x'),
@@ -145,15 +146,17 @@ TEST(ManagedDownloads, LocalPathsFollowTheCopysCacheInstance) {
     };
     for (const Case& c : cases) {
         d.cache_instance = c.instance;
-        EXPECT_EQ(store.local_path(d), c.path) << c.instance;
+        EXPECT_EQ(store.local_path(d), c.path) << c.instance.value_or("(none)");
     }
     // This run's own copies lie in its folder, and a copy of the installed one in the shared one.
     store.instance = "lab";
     store.folder = "/elsewhere/mine";
     d.cache_instance = "lab";
     EXPECT_EQ(store.local_path(d), std::filesystem::path("/elsewhere/mine/lap.kln"));
-    d.cache_instance = "";
+    d.cache_instance = std::nullopt;
     EXPECT_EQ(store.local_path(d), std::filesystem::path("/data/downloaded-content/lap.kln"));
+    d.cache_instance = "";
+    EXPECT_EQ(store.local_path(d), std::nullopt) << "an empty name is no folder";
 }
 
 // Storing a freshly fetched scope over the stored one, event by event: "{id}:{where from}" of

@@ -79,6 +79,8 @@ cb::Decoded<TrackPreparationInputs> read_header(cb::Reader& in) {
     if (!count) {
         return std::unexpected(count.error());
     }
+    // A forged count reserves no more than a bounded number of entries ahead.
+    header.sources.reserve(std::min<std::uint64_t>(*count, 32768));
     for (std::uint64_t i = 0; i < *count; ++i) {
         PreparedSource source;
         if (auto identity = read_fixed(in, source.identity); !identity) {

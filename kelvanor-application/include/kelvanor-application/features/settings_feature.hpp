@@ -18,6 +18,8 @@ namespace kelvanor::application {
 // What a target's settings record supplies, in JSON terms: the record read
 // from JSON and written back whole (all members, in order), its limits, its
 // schema and its default record.
+struct SettingsChange;
+
 struct SettingsTarget {
     std::string_view id;
     std::string_view description;
@@ -26,6 +28,8 @@ struct SettingsTarget {
     std::expected<void, ApplicationError> (*validate)(const Json& normalized) = nullptr;
     SchemaType (*schema)() = nullptr;
     Json (*defaults)() = nullptr;
+    // A recorded change read whole, its two settings by the target's record where they stand.
+    std::expected<SettingsChange, std::string> (*read_change)(Json recorded) = nullptr;
 };
 
 // The nine targets in their published order.

@@ -168,7 +168,8 @@ const RecordSpec<LapRef>& LapRef::spec() {
          .identity = "kelvanor_application::workspace::LapRef",
          .unknown_keys = UnknownKeys::skip},
         {field<&LapRef::outing, kinds::Optional<kinds::Usize>>(
-             "outing", {.omit = Omit::when_none,
+             "outing", {.defaulted = true,
+                        .omit = Omit::when_none,
                         .description = "the lap's outing; none: the optimal lap across all "
                                        "outings"}),
          field<&LapRef::lap, ExternalEnum<WrappedExternal<LapKey>>>("lap")});

@@ -70,8 +70,9 @@ const std::vector<RecordCase>& lap_ref_cases() {
         fails(R"({"lap":{"Optimal":null}})",
               "unknown variant `Optimal`, expected `regular` or `optimal`"),
         fails(R"({"lap":{}})", "invalid value: map, expected map with a single key"),
-        // The outing has no default: an array must hold it, null for none.
-        fails("[]", "invalid length 0, expected struct LapRef with 2 elements"),
+        // An array must still hold the lap after the outing, null for none: a short one is
+        // told by the lap it lacks.
+        fails("[]", "invalid length 1, expected struct LapRef with 2 elements"),
         fails("[2]", "invalid length 1, expected struct LapRef with 2 elements"),
         fails(R"(["optimal"])", "invalid type: string \"optimal\", expected usize"),
         fails(R"([3,"optimal",0])", "invalid length 3, expected fewer elements in array"),
@@ -104,7 +105,7 @@ const std::vector<RecordCase>& laps_cases() {
         fails(R"({"reference":{"lap":{"optimal":{}}}})", "invalid type: map, expected unit"),
         fails(R"({"selected":[{"color_index":-1,"lap":"optimal"}]})",
               "invalid value: integer `-1`, expected usize"),
-        fails(R"({"reference":[]})", "invalid length 0, expected struct LapRef with 2 elements"),
+        fails(R"({"reference":[]})", "invalid length 1, expected struct LapRef with 2 elements"),
         fails(R"([[],null,null,null])", "invalid length 4, expected fewer elements in array"),
         reads(R"([[], null, {"lap":"optimal"}])", R"({"highlighted":{"lap":"optimal"}})"),
         fails(R"({"selected":[{"lap":"optimal"}]})", "missing field `color_index`"),

@@ -57,7 +57,9 @@ struct ManagedDownload {
     std::string team_name;
     std::uint64_t size_bytes = 0;
     std::string relative_path;
-    std::string cache_instance;
+    // The instance whose folder holds the copy; none for the shared folder. A present name that
+    // is no folder name (the empty one among them) locates no folder at all.
+    std::optional<std::string> cache_instance;
 };
 
 // Resources of one kind attached to an event: the ids the event names, in its order, and what
@@ -165,6 +167,10 @@ struct ManagedDownloads {
     std::filesystem::path folder;
     std::filesystem::path data_root;
     std::string instance;
+    // This run's instance as a copy records it: none for the installed copy.
+    std::optional<std::string> own_instance() const {
+        return instance.empty() ? std::nullopt : std::optional(instance);
+    }
     std::vector<ManagedDownload> downloads;
     std::vector<CachedCloudScope> cached_scopes;
     std::vector<ManagedResourceKey> in_progress;
