@@ -235,8 +235,8 @@ TEST(RequestLoop, BodiesThatAreNotRequestsEndThePersistentWorkerWithoutAReply) {
     }
 }
 
-// Input frames sent together are answered together, each with its own reply
-// in order, also when a request stands between them and when the frame after
+// Input frames sent together are each answered with their own reply in
+// order, also when a request stands between them and when the frame after
 // them ends the worker.
 TEST(RequestLoop, InputFramesSentTogetherAreEachAnsweredInOrder) {
     const std::string fragment = frame(
