@@ -14,8 +14,7 @@ using application::ErrorCode;
 
 }  // namespace
 
-ReplyQueue::ReplyQueue(application::IpcStream& output, application::IpcStream& input)
-    : output_(output), reading_(output, input) {
+ReplyQueue::ReplyQueue(application::IpcStream& output) : output_(output) {
     // Writes are tried at once and wait, under the time limit, only when the pipe is full.
     asio::error_code ignored;
     output_.non_blocking(true, ignored);
@@ -41,13 +40,12 @@ bool ReplyQueue::add(const AnalysisResult& result) {
 }
 
 application::Task<bool> ReplyQueue::flush() {
-    if (failed_ || reading_.missed()) {
+    if (failed_) {
         co_return false;
     }
     if (encoded_.empty()) {
         co_return true;
     }
-    const auto started = std::chrono::steady_clock::now();
     asio::error_code error;
     const std::size_t sent = output_.write_some(asio::buffer(encoded_), error);
     if (error && error != asio::error::would_block && error != asio::error::try_again &&
@@ -66,9 +64,8 @@ application::Task<bool> ReplyQueue::flush() {
             co_return false;
         }
     }
-    reading_.written(encoded_.size(), started + application::frame_write_deadline);
     encoded_.clear();
-    co_return !reading_.missed();
+    co_return true;
 }
 
 }  // namespace kelvanor::worker

@@ -141,11 +141,11 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
     const ExecutionClockGuard clock;
     RequestInput input(stream);
     const Uuid worker_instance = Uuid::random_v4();
-    ReplyQueue replies(output, stream);
+    ReplyQueue replies(output);
     WorkerSession session;
     session.cloud_environments = std::move(options.cloud_environments);
     bool in_background = false;
-    while (!replies.reader_stopped()) {
+    while (true) {
         auto frame = co_await input.read_frame(worker_request_limit, options.request_deadline);
         if (!frame) {
             break;
