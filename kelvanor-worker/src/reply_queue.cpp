@@ -12,14 +12,9 @@ namespace {
 
 using application::ErrorCode;
 
-// Held replies go out once they reach this size, well inside the reply pipe,
-// so that one write seldom has to wait for the reader.
-constexpr std::size_t held_reply_bytes = 65'536;
-
 }  // namespace
 
-ReplyQueue::ReplyQueue(application::IpcStream& output, application::IpcStream& input)
-    : output_(output), reading_(output, input) {
+ReplyQueue::ReplyQueue(application::IpcStream& output) : output_(output) {
     // Writes are tried at once and wait, under the time limit, only when the pipe is full.
     asio::error_code ignored;
     output_.non_blocking(true, ignored);
@@ -39,44 +34,38 @@ bool ReplyQueue::add(const AnalysisResult& result) {
     }
     const auto length =
         telemetry::little_endian::u32_bytes(static_cast<std::uint32_t>(body->size()));
-    held_.append(reinterpret_cast<const char*>(length.data()), length.size());
-    held_.append(*body);
+    encoded_.append(reinterpret_cast<const char*>(length.data()), length.size());
+    encoded_.append(*body);
     return true;
 }
 
-bool ReplyQueue::full() const {
-    return held_.size() >= held_reply_bytes;
-}
-
 application::Task<bool> ReplyQueue::flush() {
-    if (failed_ || reading_.missed()) {
+    if (failed_) {
         co_return false;
     }
-    if (held_.empty()) {
+    if (encoded_.empty()) {
         co_return true;
     }
-    const auto started = std::chrono::steady_clock::now();
     asio::error_code error;
-    const std::size_t sent = output_.write_some(asio::buffer(held_), error);
+    const std::size_t sent = output_.write_some(asio::buffer(encoded_), error);
     if (error && error != asio::error::would_block && error != asio::error::try_again &&
         error != asio::error::interrupted) {
         failed_ = true;
         co_return false;
     }
     const std::size_t done = error ? 0 : sent;
-    if (done < held_.size()) {
+    if (done < encoded_.size()) {
         const application::DeadlineGuard guard(output_, application::frame_write_deadline);
         auto [failed, written] = co_await asio::async_write(
-            output_, asio::buffer(held_.data() + done, held_.size() - done),
+            output_, asio::buffer(encoded_.data() + done, encoded_.size() - done),
             application::use_nothrow);
         if (failed) {
             failed_ = true;
             co_return false;
         }
     }
-    reading_.written(held_.size(), started + application::frame_write_deadline);
-    held_.clear();
-    co_return !reading_.missed();
+    encoded_.clear();
+    co_return true;
 }
 
 }  // namespace kelvanor::worker

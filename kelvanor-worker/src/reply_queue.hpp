@@ -1,45 +1,34 @@
 #pragma once
 
-// The replies of the worker's loop, one frame per request in request order.
-// While the sender streams input, replies to input frames whose next frame is
-// already waiting whole are held and go out together with the following
-// ones: one write and one wake-up of the reader for a run of frames instead of
-// one each. The bytes on the pipe are the same frames in the same order, and
-// a reply waits at most for the input frames already in the input buffer.
-// Every reply must be written and taken by the reader within the reply time
-// limit; once one is not, nothing more is written.
+// The replies of the worker's loop, one frame per request in request order,
+// each written and flushed before the next request is served. Every reply
+// must be written and flushed within the reply time limit; once one is not,
+// nothing more is written.
 
 #include <string>
 
 #include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-worker/analysis_result.hpp"
-#include "reply_reading_deadline.hpp"
 
 namespace kelvanor::worker {
 
 class ReplyQueue {
   public:
-    // `input` is the request stream, cancelled once a reply went unread.
-    ReplyQueue(application::IpcStream& output, application::IpcStream& input);
+    explicit ReplyQueue(application::IpcStream& output);
 
-    // Encodes the reply behind the held ones; an envelope over the limit is
-    // replaced once by the limit error. False when it cannot be encoded.
+    // Encodes the reply; an envelope over the limit is replaced once by the
+    // limit error. False when it cannot be encoded.
     bool add(const AnalysisResult& result);
-    // Whether held replies have grown enough to go out anyway.
-    bool full() const;
-    // Writes the held replies within the reply time limit. False when the
-    // output failed or the reader took too long, with this reply or an
+    // Writes the encoded reply within the reply time limit. False when the
+    // output failed or the write took too long, with this reply or an
     // earlier one.
     application::Task<bool> flush();
-    // A reply was left unread past its time limit: the loop ends.
-    bool reader_stopped() { return reading_.missed(); }
 
   private:
     application::IpcStream& output_;
-    std::string held_;
+    std::string encoded_;
     // A write failed or was cut off: what it left on the output stays as it is.
     bool failed_ = false;
-    ReplyReadingDeadline reading_;
 };
 
 }  // namespace kelvanor::worker

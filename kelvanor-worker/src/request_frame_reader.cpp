@@ -59,14 +59,6 @@ void RequestInput::finish_frame() {
     guard_.reset();
 }
 
-bool RequestInput::next_frame_waiting() const {
-    if (buffered() < length_bytes) {
-        return false;
-    }
-    const std::uint32_t length = telemetry::little_endian::load_u32(buffer_.get() + begin_);
-    return buffered() - length_bytes >= length;
-}
-
 // Some bytes into `into`: at once when the pipe holds any, else after waiting
 // for them under the frame's time limit. Nothing at the end of input.
 application::Task<std::size_t> RequestInput::read_some(std::span<std::uint8_t> into) {

@@ -50,9 +50,6 @@ class RequestInput {
     // The frame is served: its time limit no longer runs.
     void finish_frame();
 
-    // The next frame lies whole in the buffer: reading it waits for nothing.
-    bool next_frame_waiting() const;
-
   private:
     std::size_t buffered() const { return end_ - begin_; }
     std::span<const std::uint8_t> take(std::size_t count);

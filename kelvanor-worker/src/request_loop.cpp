@@ -141,11 +141,11 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
     const ExecutionClockGuard clock;
     RequestInput input(stream);
     const Uuid worker_instance = Uuid::random_v4();
-    ReplyQueue replies(output, stream);
+    ReplyQueue replies(output);
     WorkerSession session;
     session.cloud_environments = std::move(options.cloud_environments);
     bool in_background = false;
-    while (!replies.reader_stopped()) {
+    while (true) {
         auto frame = co_await input.read_frame(worker_request_limit, options.request_deadline);
         if (!frame) {
             break;
@@ -153,14 +153,6 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
         auto decoded = decode_frame(*frame);
         if (!decoded) {
             break;
-        }
-        // Only the replies to input frames wait for the next frame: a request
-        // may run for seconds, so the replies before it go out first.
-        const bool input_frame = frame->column_block || decoded->fragments;
-        if (!input_frame) {
-            if (!co_await replies.flush()) {
-                break;
-            }
         }
         std::optional<AnalysisResult> result;
         if (!in_background) {
@@ -189,23 +181,18 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
                                                    session);
         }
         input.finish_frame();
+        // Each reply is out before the next frame is served, so a peer that
+        // sends ahead still has every answer as soon as it is made.
         if (!replies.add(*result)) {
             break;
         }
-        const bool held =
-            options.persistent && input_frame && input.next_frame_waiting() && !replies.full();
-        if (!held) {
-            if (!co_await replies.flush()) {
-                break;
-            }
+        if (!co_await replies.flush()) {
+            break;
         }
         if (!options.persistent) {
             break;
         }
     }
-    // Replies held for the frames before one that is no request, or before the
-    // end of input; the loop ends whether or not they can still be written.
-    (void)co_await replies.flush();
 }
 
 int analysis_worker_main(const std::vector<std::string>& arguments,

@@ -2,11 +2,15 @@
 // PNG view of an export package, read back with libzip and libpng.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "kelvanor-application/uuid.hpp"
 #include "telemetry-lib/util/sha256.hpp"
@@ -206,6 +210,69 @@ TEST(CaptureEncoding, RefusalsLeaveNothingBehind) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(capture.folder.path), fs::directory_iterator()),
               1);
+}
+
+// The private writable memory the worker holds now, as its memory ceiling counts it.
+std::uint64_t data_bytes_of(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmData:")) {
+            std::uint64_t kib = 0;
+            std::istringstream(line.substr(7)) >> kib;
+            return kib * 1024;
+        }
+    }
+    return 0;
+}
+
+// A ceiling on the worker's memory that leaves room for ordinary requests
+// but not for a buffer of 32 MiB; lifted again when the test ends.
+struct MemoryCeiling {
+    pid_t pid;
+    rlimit before{};
+    explicit MemoryCeiling(pid_t worker) : pid(worker) {
+        ::prlimit(pid, RLIMIT_DATA, nullptr, &before);
+        const rlimit lowered{data_bytes_of(pid) + (8u << 20), before.rlim_max};
+        EXPECT_EQ(::prlimit(pid, RLIMIT_DATA, &lowered, nullptr), 0) << std::strerror(errno);
+    }
+    ~MemoryCeiling() { ::prlimit(pid, RLIMIT_DATA, &before, nullptr); }
+};
+
+// The crop buffer and the row buffer can each need 32 MiB; where the
+// worker's ceiling leaves no room for them the request is refused with the
+// allocator's text and the worker serves on.
+TEST(CaptureEncoding, BuffersBeyondTheMemoryCeilingAreRefusedWithTheAllocatorsText) {
+    WorkerProcess worker;
+    Capture capture;
+    const fs::path large = capture.folder.path / "large.bgra";
+    std::ofstream(large, std::ios::binary).close();
+    fs::resize_file(large, std::uint64_t{32} << 20);  // sparse: never read
+    struct Case {
+        const char* name;
+        std::uint32_t width;
+        std::uint32_t height;
+        Json crop;
+    };
+    const Case cases[] = {
+        {"a whole-frame crop", 4096, 2048, {0, 0, 4096, 2048}},
+        {"a single row of 32 MiB", 8'388'608, 1, {0, 0, 1, 1}},
+    };
+    ASSERT_EQ(worker.request("none", nullptr)["error"]["code"], "not_found");
+    const MemoryCeiling ceiling(worker.pid());
+    for (const Case& c : cases) {
+        Json request = capture.request("large.zip", c.crop);
+        request["input"] = large.string();
+        request["width"] = c.width;
+        request["height"] = c.height;
+        const Json reply = worker.request("__encode_capture", request);
+        ASSERT_TRUE(reply["error"].is_object()) << c.name << reply.dump();
+        EXPECT_EQ(reply["error"]["code"], "invalid_arguments") << c.name;
+        EXPECT_EQ(reply["error"]["message"], "std::bad_alloc") << c.name;
+    }
+    const Json small =
+        worker.request("__encode_capture", capture.request("view.zip", {0, 0, 4, 4}));
+    EXPECT_TRUE(small["error"].is_null()) << small.dump();
+    EXPECT_FALSE(fs::exists(capture.folder.path / "large.zip"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -56,12 +57,17 @@ TEST(ReplyEnvelope, ABodyOfExactlyTheLimitIsSentAndOneByteMoreIsRefused) {
 }
 
 // Runs the loop in this process over pipes: the requests are written first,
-// then the loop serves until their end.
-std::vector<Json> serve_in_process(const std::string& requests, WorkerLoopOptions options) {
+// then the loop serves until their end. `replies` learns the read end of the
+// reply pipe while the loop runs.
+std::vector<Json> serve_in_process(const std::string& requests, WorkerLoopOptions options,
+                                   int* replies = nullptr) {
     int to_worker[2];
     int from_worker[2];
     EXPECT_EQ(::pipe(to_worker), 0);
     EXPECT_EQ(::pipe(from_worker), 0);
+    if (replies != nullptr) {
+        *replies = from_worker[0];
+    }
     EXPECT_EQ(::write(to_worker[1], requests.data(), requests.size()),
               static_cast<ssize_t>(requests.size()));
     ::close(to_worker[1]);
@@ -129,6 +135,37 @@ TEST(RequestLoop, TheBackgroundSwitchNeedsNoPrivilegeAndLowersTheProcess) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Input frames written back to back are served one at a time: each reply is
+// on the reply pipe before the next frame is served, not held back for it.
+TEST(RequestLoop, EachReplyIsFlushedBeforeTheNextFrameIsServed) {
+    const std::string fragment = testing::frame(
+        R"({"operation":"__input","source":"","context":{"kind":"fragment",)"
+        R"("source":"00000000-0000-0000-0000-000000000001","ordinal":1,"decision":"accepted",)"
+        R"("native_revision":1,"offset":0,"total":3,"bytes":[1,2,3]}})");
+    int replies_fd = -1;
+    // Unread reply bytes as each frame comes to be served; background mode is
+    // refused every time, so it is asked for each frame.
+    std::vector<int> unread;
+    WorkerLoopOptions options{
+        .persistent = true,
+        .enter_background_mode = [&]() -> std::expected<void, ApplicationError> {
+            int bytes = -1;
+            ::ioctl(replies_fd, FIONREAD, &bytes);
+            unread.push_back(bytes);
+            return std::unexpected(ApplicationError::make(ErrorCode::worker_failed, "refused"));
+        }};
+    const auto replies = serve_in_process(
+        fragment + fragment + fragment + testing::frame(testing::request_body("none", nullptr)),
+        std::move(options), &replies_fd);
+    ASSERT_EQ(replies.size(), 4u);
+    ASSERT_EQ(unread.size(), 4u);
+    EXPECT_EQ(unread[0], 0);
+    for (std::size_t i = 1; i < unread.size(); ++i) {
+        EXPECT_GT(unread[i], unread[i - 1])
+            << "reply " << i << " was not out before frame " << i + 1;
+    }
 }
 
 }  // namespace

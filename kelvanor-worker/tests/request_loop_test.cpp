@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
 #include <tuple>
 
 #include "kelvanor-worker/operation_router.hpp"
@@ -235,8 +237,8 @@ TEST(RequestLoop, BodiesThatAreNotRequestsEndThePersistentWorkerWithoutAReply) {
     }
 }
 
-// Input frames sent together are answered together, each with its own reply
-// in order, also when a request stands between them and when the frame after
+// Input frames sent together are each answered with their own reply in
+// order, also when a request stands between them and when the frame after
 // them ends the worker.
 TEST(RequestLoop, InputFramesSentTogetherAreEachAnsweredInOrder) {
     const std::string fragment = frame(
@@ -287,46 +289,53 @@ TEST(RequestLoop, AClosedReplyPipeEndsTheWorkerWithStatusZero) {
     EXPECT_EQ(worker.exit_status(), 0);
 }
 
-// A peer that stops reading its replies ends a persistent worker within the reply time limit,
-// whether its replies still fit the pipe or a write has to wait for the reader: the replies
-// before stay whole on the pipe, one cut off by the limit stays incomplete, and nothing follows.
-// Unread, the worker would otherwise wait a whole minute for its next request.
-TEST(RequestLoop, APeerThatStopsReadingItsRepliesEndsTheWorker) {
+// A reply that cannot be written and flushed within the reply time limit,
+// because the peer stopped reading and the pipe is full, ends the worker:
+// the replies before stay whole on the pipe, the one cut off by the limit
+// stays incomplete, and nothing follows.
+TEST(RequestLoop, AReplyNotWrittenInTimeEndsTheWorker) {
     // About a megabyte each: the reply pipe holds one or two, never three.
     const std::string large = "return string.rep('x', 1000000)";
-    const struct {
-        const char* name;
-        std::vector<std::string> sources;  // evaluated, empty for an unknown operation
-        bool cut;                          // the last write waits for the reader
-    } cases[] = {
-        {"one small reply", {""}, false},
-        {"two small replies", {"", ""}, false},
-        {"large replies", {large, large, large}, true},
-    };
-    for (const auto& c : cases) {
-        WorkerProcess worker;
-        for (const std::string& source : c.sources) {
-            worker.send(source.empty() ? "no_such_operation" : "evaluate", Json::object(), source);
-        }
-        EXPECT_EQ(worker.exit_status(), 0) << c.name;
-        std::size_t whole = 0;
-        while (auto reply = worker.receive()) {
-            EXPECT_TRUE((*reply)["worker_instance"].is_string()) << c.name;
-            ++whole;
-        }
-        const std::string rest = worker.rest_of_output();
-        if (c.cut) {
-            EXPECT_GE(whole, 1u) << c.name;
-            EXPECT_LT(whole, c.sources.size()) << c.name;
-            ASSERT_GE(rest.size(), 4u) << c.name;
-            const std::uint32_t length = telemetry::little_endian::load_u32(
-                reinterpret_cast<const std::uint8_t*>(rest.data()));
-            EXPECT_LT(rest.size(), 4 + std::size_t{length}) << c.name << ": the frame is cut off";
-        } else {
-            EXPECT_EQ(whole, c.sources.size()) << c.name;
-            EXPECT_EQ(rest, "") << c.name;
-        }
+    WorkerProcess worker;
+    for (int i = 0; i < 3; ++i) {
+        worker.send("evaluate", Json::object(), large);
     }
+    EXPECT_EQ(worker.exit_status(), 0);
+    std::size_t whole = 0;
+    while (auto reply = worker.receive()) {
+        EXPECT_TRUE((*reply)["worker_instance"].is_string());
+        ++whole;
+    }
+    EXPECT_GE(whole, 1u);
+    EXPECT_LT(whole, 3u);
+    const std::string rest = worker.rest_of_output();
+    ASSERT_GE(rest.size(), 4u);
+    const std::uint32_t length =
+        telemetry::little_endian::load_u32(reinterpret_cast<const std::uint8_t*>(rest.data()));
+    EXPECT_LT(rest.size(), 4 + std::size_t{length}) << "the frame is cut off";
+}
+
+// A reply that went into the pipe whole is written: the peer may take it
+// later than the reply time limit, and the worker waits for its next request
+// meanwhile.
+TEST(RequestLoop, RepliesLeftInThePipePastTheLimitKeepTheWorkerServing) {
+    // A worker that ended anyway shows as a missing reply, not as a signal to this process.
+    const struct IgnoredBrokenPipes {
+        void (*before)(int) = std::signal(SIGPIPE, SIG_IGN);
+        ~IgnoredBrokenPipes() { std::signal(SIGPIPE, before); }
+    } ignored;
+    WorkerProcess worker;
+    worker.send("no_such_operation", nullptr);
+    worker.send("no_such_operation", nullptr);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    worker.send("no_such_operation", nullptr);
+    for (int i = 0; i < 3; ++i) {
+        const auto reply = worker.receive();
+        ASSERT_TRUE(reply) << "reply " << i;
+        EXPECT_EQ((*reply)["error"]["code"], "not_found");
+    }
+    worker.close_input();
+    EXPECT_EQ(worker.exit_status(), 0);
 }
 
 TEST(RequestLoop, AKilledWorkerGivesNoReplyAndAFreshOneServes) {

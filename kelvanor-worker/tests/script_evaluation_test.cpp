@@ -101,7 +101,7 @@ TEST(ScriptValidation, LibraryScriptsAreCheckedAgainstSyntheticTelemetry) {
     EXPECT_EQ(good["value"]["meta"]["name"], "m");
     EXPECT_EQ(good["value"]["errors"], Json::array());
     EXPECT_FALSE(good["value"].contains("module"));
-    Json broken = worker.request("validate", {{"path", "lib/x.luau"}, {"modules", nullptr}},
+    Json broken = worker.request("validate", {{"path", "lib/x.luau"}, {"modules", Json::object()}},
                                  "local x = \nreturn {");
     ASSERT_TRUE(broken["error"].is_null()) << broken.dump();
     EXPECT_EQ(broken["value"]["ok"], false);
@@ -111,6 +111,47 @@ TEST(ScriptValidation, LibraryScriptsAreCheckedAgainstSyntheticTelemetry) {
     EXPECT_TRUE(broken["value"]["errors"][0]["message"].get<std::string>().starts_with(
         "compile error (line 2): :2: "))
         << "the compiler's message is kept whole: " << broken.dump();
+}
+
+// The context's modules are read as the module record reads them, null
+// included; a context without modules, or no object at all, validates the
+// source against no modules.
+TEST(ScriptValidation, TheContextsModulesAreReadAsTheirRecordAndAnythingElseValidates) {
+    WorkerProcess worker;
+    const std::string source =
+        "return { name = \"m\", description = \"d\", unit = \"m\",\n"
+        "  on_sample = function(state, sample, emit) end }";
+    struct Case {
+        const char* name;
+        Json context;
+        const char* refusal;  // the decoder's text, or nothing when it validates
+    };
+    const Case cases[] = {
+        {"null modules",
+         {{"modules", nullptr}},
+         "invalid type: null, expected struct ScriptModules"},
+        {"modules as text",
+         {{"path", "lib/x.luau"}, {"modules", "lib"}},
+         "invalid type: string \"lib\", expected struct ScriptModules"},
+        {"a numbered module source",
+         {{"modules", {{"sources", {{"lib/a.luau", 1}}}}}},
+         "invalid type: integer `1`, expected a string"},
+        {"no modules key", {{"path", "lib/x.luau"}}, nullptr},
+        {"a path that is no text", {{"path", 3}, {"modules", Json::object()}}, nullptr},
+        {"a number for a context", 7, nullptr},
+        {"an array for a context", Json::array({"lib/x.luau"}), nullptr},
+    };
+    for (const Case& c : cases) {
+        const Json reply = worker.request("validate", c.context, source);
+        if (c.refusal != nullptr) {
+            ASSERT_TRUE(reply["error"].is_object()) << c.name << reply.dump();
+            EXPECT_EQ(reply["error"]["code"], "invalid_arguments") << c.name;
+            EXPECT_EQ(reply["error"]["message"], std::string(c.refusal)) << c.name;
+        } else {
+            ASSERT_TRUE(reply["error"].is_null()) << c.name << reply.dump();
+            EXPECT_EQ(reply["value"]["ok"], true) << c.name << reply.dump();
+        }
+    }
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ class WorkerProcess {
     // What the worker wrote to its standard error so far (when captured).
     std::string standard_error();
 
+    // The worker's process id, for limits set from outside.
+    pid_t pid() const { return child_.pid(); }
+
     void close_input();
     void close_output();
     void kill();

@@ -1,13 +1,14 @@
 #include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
 
 #include "kelvanor-analysis-core/scripts/script_meta_json.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "telemetry-lib/scripting/validation/script_validation.hpp"
 
 namespace kelvanor::analysis {
 namespace {
 
 using application::ApplicationError;
-using application::ErrorCode;
 using application::Json;
 namespace scripting = telemetry::scripting;
 
@@ -27,58 +28,40 @@ Json issues_json(const std::vector<scripting::ScriptDiagnostic>& issues) {
     return list;
 }
 
-std::expected<script_modules::ScriptModules, ApplicationError> read_modules(const Json& modules) {
-    auto invalid = [] {
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::invalid_arguments, "Invalid validation modules."));
-    };
-    if (modules.is_null()) {
+// The module set the script may require: the record's own reading of
+// `modules` when the context has that key, null included, else none.
+std::expected<script_modules::ScriptModules, ApplicationError> read_modules(const Json& context) {
+    if (!context.is_object()) {
         return script_modules::ScriptModules();
     }
-    if (!modules.is_object()) {
-        return invalid();
+    const auto found = context.find("modules");
+    if (found == context.end()) {
+        return script_modules::ScriptModules();
     }
-    std::optional<std::string> main;
-    if (const auto found = modules.find("main"); found != modules.end() && !found->is_null()) {
-        if (!found->is_string()) {
-            return invalid();
-        }
-        main = found->get<std::string>();
+    auto modules =
+        application::read_value<application::records::scripting::ScriptModules>(Json(*found));
+    if (!modules) {
+        return std::unexpected(ApplicationError::invalid_arguments(std::move(modules.error())));
     }
-    script_modules::ModuleSources sources;
-    if (const auto found = modules.find("sources"); found != modules.end()) {
-        if (!found->is_object()) {
-            return invalid();
-        }
-        for (const auto& [name, text] : found->items()) {
-            if (!text.is_string()) {
-                return invalid();
-            }
-            sources.emplace(name, std::make_shared<const std::string>(text.get<std::string>()));
-        }
-    }
-    return script_modules::ScriptModules(std::move(main), std::move(sources));
+    return std::move(*modules);
 }
 
 }  // namespace
 
 application::Outcome validate_library_script(std::string_view source, const Json& context) {
+    auto modules = read_modules(context);
+    if (!modules) {
+        return std::unexpected(std::move(modules.error()));
+    }
     std::string path;
-    scripting::ValidationOptions options;
     if (context.is_object()) {
         const auto found = context.find("path");
         if (found != context.end() && found->is_string()) {
             path = found->get<std::string>();
         }
-        auto modules = read_modules(context.value("modules", Json(nullptr)));
-        if (!modules) {
-            return std::unexpected(modules.error());
-        }
-        options.modules = std::move(*modules);
-    } else if (!context.is_null()) {
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::invalid_arguments, "Invalid validation context."));
     }
+    scripting::ValidationOptions options;
+    options.modules = std::move(*modules);
     const auto validation = scripting::validate_script(path, source, {}, options);
     Json report = Json::object();
     report["ok"] = validation.valid;

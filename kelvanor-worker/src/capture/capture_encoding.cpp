@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "../transfer/export_lease.hpp"
 #include "capture_request.hpp"
@@ -106,9 +107,16 @@ std::expected<std::vector<std::uint8_t>, ApplicationError> read_crop(const Captu
             ApplicationError::invalid_arguments("The capture input has an unexpected size."));
     }
     const auto [x, y, crop_width, crop_height] = request.crop;
+    // Both buffers can be up to 32 MiB, beyond what the worker's memory
+    // ceiling may still allow.
     std::vector<std::uint8_t> crop;
-    crop.reserve(std::size_t{crop_width} * crop_height * 4);
-    std::vector<std::uint8_t> row(row_bytes);
+    std::vector<std::uint8_t> row;
+    try {
+        crop.reserve(std::size_t{crop_width} * crop_height * 4);
+        row.resize(row_bytes);
+    } catch (const std::bad_alloc& error) {
+        return std::unexpected(ApplicationError::invalid_arguments(error.what()));
+    }
     telemetry::Sha256 hasher;
     for (std::uint32_t r = 0; r < request.height; ++r) {
         if (auto in_time = check_capture_allowance(deadline); !in_time) {
