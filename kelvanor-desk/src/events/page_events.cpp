@@ -64,11 +64,11 @@ void on_page_events_lap_data_update(PageEvents& state, const LapDataUpdate& upda
         restamp(state, cx);
 }
 
-// The reference lap is shifted along the cursor's axis: another axis changes what the detectors
-// that read it produce.
+// Another x axis invalidates the page's events whatever its detectors read: they run again over
+// the new axis.
 void on_page_events_cursor_event(PageEvents& state, CursorEvent event,
                                  kui::Context<PageEvents>& cx) {
-    if (event == CursorEvent::AxisChanged && any_detector_reads_reference_lap(state.prepared))
+    if (event == CursorEvent::AxisChanged)
         state.invalidate_results(cx);
 }
 

@@ -3,8 +3,10 @@
 // buttons: under the rows, or fading in at the bottom edge of an empty column under the videos.
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
+#include "kelvanor-desk/components/fractional_stack/fractional_stack.hpp"
 #include "kelvanor-desk/page/add_row_menu.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
@@ -127,8 +129,19 @@ kui::AnyElement stack_handle(std::size_t front, const PageHandle& page) {
     return kui::into_any(std::move(handle));
 }
 
-// While a handle is dragged, the stack follows the pointer; the release hands the shares to the
-// page, which keeps them.
+// Whether a share of `now` moved by more than the stack's threshold from `before`.
+bool shares_moved(const std::vector<float>& before, const std::vector<float>& now) {
+    if (before.size() != now.size())
+        return true;
+    for (std::size_t k = 0; k < now.size(); ++k)
+        if (std::fabs(now[k] - before[k]) > fractional_stack_threshold)
+            return true;
+    return false;
+}
+
+// While a handle is dragged, the page keeps each step of the stack as its videos' and rows'
+// heights, as the main rows' stack does, so that the saved page follows the drag; a step too
+// small to see is left for the next one. The release has nothing left to keep.
 void listen_handle_drag(kui::Window& window, const PageHandle& page,
                         const std::weak_ptr<const PageColumn>& column) {
     window.on_mouse_move([page, column](const kui::MouseMoveEvent& e, kui::DispatchPhase phase,
@@ -142,8 +155,12 @@ void listen_handle_drag(kui::Window& window, const PageHandle& page,
             const auto& drag = p.column_view->drag;
             if (!drag)
                 return;
-            p.column_stack = drag_column_shares(
+            std::vector<float> shares = drag_column_shares(
                 drag->shares, drag->front, (e.position.y - drag->press_y) / drag->stack_height);
+            if (!shares_moved(p.column_stack, shares))
+                return;
+            p.column_stack = shares;
+            p.on_column_stack_resized(shares, cx);
             cx.notify();
             w.refresh();
         });
@@ -156,8 +173,7 @@ void listen_handle_drag(kui::Window& window, const PageHandle& page,
                 if (!p.column_view->drag)
                     return;
                 p.column_view->drag.reset();
-                const std::vector<float> shares = p.column_stack;
-                p.on_column_stack_resized(shares, cx);
+                cx.notify();
             });
         });
 }
@@ -215,7 +231,8 @@ kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> vide
     PageColumn& state = *column_view;
     state.clock = &cx.app().clock();
     videos_present = videos.has_value();
-    // A handle being dragged holds the shares it shows; the rows keep theirs until it is released.
+    // A handle being dragged holds the shares it shows, which the rows take step by step; they are
+    // read back from the rows once it is released.
     const std::size_t slots = column_rows.size() + (videos_present ? 1 : 0);
     if (!state.drag || column_stack.size() != slots) {
         state.drag.reset();

@@ -167,17 +167,14 @@ void View::make_inputs(const PersistedHistogramWidget& form, kui::Window& window
                        kui::Context<View>& cx) {
     kui::App& app = cx.app();
     const kui::WeakEntity<View> weak = cx.weak_entity();
-    using Apply = std::function<void(PersistedHistogramWidget&, const std::string&)>;
-    const auto watched = [&](std::string text, Apply apply) {
+    using Typed = std::function<void(const std::string&, kui::App&)>;
+    const auto watched = [&](std::string text, Typed typed) {
         return settings_form::subscribed_text_input(
             std::move(text), window, app,
-            [weak, apply](const kui::Entity<kit::InputState>& from, const kit::InputEvent& event,
-                          kui::App& a) {
-                if (event.kind != kit::InputEvent::Kind::change)
-                    return;
-                const std::string typed = from.read(a).text();
-                edit_view(
-                    weak, [&](PersistedHistogramWidget& f) { apply(f, typed); }, a);
+            [typed](const kui::Entity<kit::InputState>& from, const kit::InputEvent& event,
+                    kui::App& a) {
+                if (event.kind == kit::InputEvent::Kind::change)
+                    typed(from.read(a).text(), a);
             });
     };
     auto bounds = settings_form::subscribed_bound_inputs(
@@ -194,11 +191,18 @@ void View::make_inputs(const PersistedHistogramWidget& form, kui::Window& window
         });
     inputs_ = Inputs{
         .name = watched(form.name,
-                        [](PersistedHistogramWidget& f, const std::string& t) { f.name = t; }),
+                        [weak](const std::string& t, kui::App& a) {
+                            edit_view(
+                                weak, [&](PersistedHistogramWidget& f) { f.name = t; }, a);
+                        }),
+        // A text that is not a count stays in the input and leaves the widget alone: writing its
+        // unchanged form back would still count as a change of the page.
         .buckets = watched(std::to_string(form.buckets),
-                           [](PersistedHistogramWidget& f, const std::string& t) {
+                           [weak](const std::string& t, kui::App& a) {
                                if (const auto count = parse_count(t))
-                                   f.buckets = *count;
+                                   edit_view(
+                                       weak,
+                                       [&](PersistedHistogramWidget& f) { f.buckets = *count; }, a);
                            }),
         .minimum = std::move(bounds.minimum),
         .maximum = std::move(bounds.maximum),

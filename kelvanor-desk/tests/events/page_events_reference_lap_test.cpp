@@ -231,7 +231,8 @@ TEST(PageEventsReferenceLap, SelectionLapDataAndAxisChangesStampOrInvalidate) {
         {"lap data kind 4", false, lap_data(4), true, true},
         {"axis, a detector reads the reference", true, cursor_event(CursorEvent::AxisChanged), true,
          true},
-        {"axis, none reads it", false, cursor_event(CursorEvent::AxisChanged), false, false},
+        {"axis, none reads the reference", false, cursor_event(CursorEvent::AxisChanged), true,
+         true},
         {"cursor moved", true, cursor_event(CursorEvent::ValueChanged), false, false},
     };
     for (const Case& c : cases) {

@@ -235,6 +235,9 @@ TEST(SideColumnView, AddRowAddsRowsToTheColumnFromItsMenu) {
 
 TEST(SideColumnView, DraggingAHandleSharesOutTheColumnAndTheSharesAreSavedAndRestored) {
     ColumnWindow w(page_with_column(2, 0, 0.5F));
+    int changes = 0;
+    const auto hearing = w.app.subscribe<PageChanged>(
+        w.page, [&](const auto&, const PageChanged&, kui::App&) { ++changes; });
     const RevealRect stack = *w.read().column_view->stack_bounds;
     const std::vector<float> before = w.read().column_stack;
     ASSERT_EQ(before.size(), 3U);
@@ -245,15 +248,31 @@ TEST(SideColumnView, DraggingAHandleSharesOutTheColumnAndTheSharesAreSavedAndRes
     QTest::mousePress(w.qwindow, Qt::LeftButton, {}, press);
     w.settle();
     ASSERT_TRUE(w.read().column_view->drag.has_value()) << "the press took the handle";
+    QTest::mouseRelease(w.qwindow, Qt::LeftButton, {}, press);
+    w.settle();
+    EXPECT_EQ(changes, 0) << "a press and release in place moves nothing";
+
+    QTest::mousePress(w.qwindow, Qt::LeftButton, {}, press);
+    w.settle();
+    const QPoint halfway(press.x(), press.y() - 30);
+    QTest::mouseMove(w.qwindow, halfway);
+    w.settle();
+    EXPECT_NEAR(w.read().column_rows[0].height, before[1] - 30.0F / stack.height, 1e-3F)
+        << "the row takes each step of the drag";
+    EXPECT_EQ(changes, 1);
     const QPoint moved(press.x(), press.y() - 60);
     QTest::mouseMove(w.qwindow, moved);
     w.settle();
     const float delta = -60.0F / stack.height;
     EXPECT_NEAR(w.read().column_stack[1], before[1] + delta, 1e-3F) << "the stack follows";
-    EXPECT_NEAR(w.read().column_rows[0].height, before[1], 1e-6F) << "the row keeps its share";
+    EXPECT_NEAR(w.read().column_rows[0].height, before[1] + delta, 1e-3F);
+    EXPECT_EQ(changes, 2);
+    QTest::mouseMove(w.qwindow, moved);
+    w.settle();
     QTest::mouseRelease(w.qwindow, Qt::LeftButton, {}, moved);
     w.settle();
     EXPECT_FALSE(w.read().column_view->drag.has_value());
+    EXPECT_EQ(changes, 2) << "neither a move in place nor the release changes the page again";
     EXPECT_NEAR(w.read().column_rows[0].height, before[1] + delta, 1e-3F);
     EXPECT_NEAR(w.read().column_rows[1].height, before[2] - delta, 1e-3F);
     EXPECT_NEAR(w.read().video_height, before[0], 1e-6F) << "the videos keep theirs";

@@ -65,6 +65,8 @@ struct HistogramPanel {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     std::shared_ptr<PersistedHistogramWidget> saved = std::make_shared<PersistedHistogramWidget>();
+    // Each write is a change of the widget's row, and so of its page.
+    int writes = 0;
     std::optional<kui::Entity<HistogramSettingsView>> view;
     kui::WindowHandle handle;
 
@@ -73,7 +75,11 @@ struct HistogramPanel {
         *saved = std::move(form);
         HistogramSettingsAccess access{
             .read = [saved = saved](const kui::App&) { return std::optional(*saved); },
-            .write = [saved = saved](PersistedHistogramWidget f, kui::App&) { *saved = f; },
+            .write =
+                [this](PersistedHistogramWidget f, kui::App&) {
+                    *saved = f;
+                    ++writes;
+                },
             .identity = 1,
             .unit_label = [unit](const kui::App&) { return unit; },
         };
@@ -129,6 +135,8 @@ TEST(HistogramSettingsInputs, ABucketCountIsTakenOnlyAsDigitsWithAnOptionalPlusF
         HistogramPanel panel(form);
         panel.type(panel.inputs().buckets, c.typed);
         EXPECT_EQ(panel.saved->buckets, c.buckets) << '"' << c.typed << '"';
+        EXPECT_EQ(panel.writes, c.buckets == 20 ? 0 : 1)
+            << '"' << c.typed << "\" rejected writes nothing back";
     }
 }
 
