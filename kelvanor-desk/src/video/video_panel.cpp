@@ -187,6 +187,9 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
             cx.observe(selection, [](VideoPanel& p, const auto&, auto& c) { p.rebuild_clips(c); }));
         panel.subscriptions_.push_back(cx.template subscribe<SelectedLapsEvent>(
             selection, [](VideoPanel& p, const auto&, const SelectedLapsEvent& event, auto& c) {
+                // Any change of the selection moves what the panel plays: a staged change of its
+                // clips prepared before it no longer holds.
+                ++p.controls_revision_;
                 p.rebuild_clips(c);
                 // A lap moved along the axis shows another moment of its video at the cursor.
                 if (event == SelectedLapsEvent::OffsetChanged)

@@ -352,9 +352,70 @@ TEST(VideoMembership, AControlChangeBetweenPreparationAndCommitFailsTheChange) {
     }
 }
 
+// Any change of the selection while a change is prepared, however slight (no lap picked or
+// dropped), moves what the panel plays and fails the change; the panel's own clips go on.
+TEST(VideoMembership, ASelectionEventBetweenPreparationAndCommitFailsTheChange) {
+    MembershipRun r;
+    const auto filmed = r.outing(true);
+    const LapHandle first = MembershipRun::lap(r.w.app, filmed, 0);
+    const LapHandle second = MembershipRun::lap(r.w.app, filmed, 1);
+    r.select({first, second});
+    const auto shown = r.panel().clips();
+    ASSERT_EQ(shown.size(), 2u);
+    using Move = std::function<void(SelectedLaps&, SelectionContext&)>;
+    const auto other = [&](const std::optional<LapHandle>& lap) {
+        return lap && lap->same_lap(first) ? second : first;
+    };
+    const std::vector<std::pair<const char*, Move>> moves = {
+        {"highlight",
+         [&](SelectedLaps& s, SelectionContext& cx) {
+             highlight_lap(s, cx, other(highlighted_lap(s)).id());
+         }},
+        {"lap colour",
+         [&](SelectedLaps& s, SelectionContext& cx) {
+             const std::uint64_t now = s.find(first.id())->color_index;
+             ASSERT_TRUE(apply_presentation(s, cx, first.id(),
+                                            {.color_index = (now + 1) % lap_color_count()}));
+         }},
+        {"outing colour",
+         [&](SelectedLaps& s, SelectionContext& cx) {
+             const std::uint64_t now = outing_color_index(s, filmed.id());
+             set_outing_color(s, cx, filmed.id(), (now + 1) % lap_color_count());
+         }},
+        {"offset",
+         [&](SelectedLaps& s, SelectionContext& cx) {
+             ASSERT_TRUE(apply_presentation(s, cx, second.id(), {.time_offset_seconds = 0.5}));
+         }},
+        {"reference",
+         [&](SelectedLaps& s, SelectionContext& cx) {
+             ASSERT_TRUE(set_reference(s, cx, other(s.reference), {}));
+         }},
+        {"fullscreen",
+         [&](SelectedLaps& s, SelectionContext& cx) { set_fullscreen_lap(s, cx, second); }},
+    };
+    for (const auto& [name, move] : moves) {
+        SCOPED_TRACE(name);
+        auto change = r.prepare(MembershipRun::planned({second}));
+        ASSERT_TRUE(change.has_value()) << change.error().message;
+        ASSERT_TRUE(VideoMembership::commit_change(*change, r.w.app).has_value());
+        r.w.app.update(r.w.app.global<SelectedLapsEntity>().entity, move);
+        r.w.settle();
+        ASSERT_EQ(r.w.selection().entries.size(), 2u) << "no lap picked or dropped";
+        auto stepped = r.gather(*change);
+        ASSERT_FALSE(stepped.has_value());
+        EXPECT_EQ(stepped.error().code, ErrorCode::conflict);
+        EXPECT_EQ(stepped.error().message, video_membership_conflict_message);
+        EXPECT_FALSE(VideoMembership::validate_change(*change, r.w.app).has_value());
+        MembershipRun::dismantle(*change);
+        EXPECT_EQ(clip_count(r.panel().membership()), 2u) << "the panel keeps both laps' clips";
+        for (const auto& clip : shown)
+            EXPECT_FALSE(clip->stopped());
+    }
+}
+
 // A track change carries the selection onto new lap entities: the clips of the carried laps are
 // gathered with the change and swapped in just before the selection changes, and a panel whose
-// controls moved while the change waited refuses the whole change.
+// controls or selection moved while the change waited refuses the whole change.
 TEST(VideoMembership, ATrackChangeGathersTheClipsOfItsCarriedLapsWithItsOtherSteps) {
     MembershipRun r;
     testing::ServiceThread service;
@@ -382,22 +443,40 @@ TEST(VideoMembership, ATrackChangeGathersTheClipsOfItsCarriedLapsWithItsOtherSte
         r.run_for(30s, [&] { return held.commit != nullptr || held.result.has_value(); });
     };
 
-    Held moved;
-    hold(moved);
-    ASSERT_TRUE(moved.commit) << (moved.result ? moved.result->error().message : "never ready");
-    EXPECT_EQ(r.panel().clips(), std::vector<std::shared_ptr<VideoClip>>{shown});
-    PlaybackControls controls = r.w.app.read(r.w.app.global<PlaybackControlsEntity>().entity);
-    controls.speed = 2.0F;
-    set_playback_controls(r.w.app, controls);
-    moved.commit();
-    r.w.settle();
-    ASSERT_TRUE(moved.result.has_value());
-    ASSERT_FALSE(moved.result->has_value());
-    EXPECT_EQ(moved.result->error().message, video_membership_conflict_message);
-    EXPECT_EQ(r.w.app.read(filmed).laps.at(0).id(), first.id()) << "the laps stay as they were";
-    EXPECT_EQ(r.w.selection().entries.at(0).lap.id(), first.id());
-    EXPECT_EQ(r.panel().clips(), std::vector<std::shared_ptr<VideoClip>>{shown});
-    EXPECT_FALSE(shown->stopped());
+    // The outing's colour is not among what the change carries: only the panel sees it move.
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"speed",
+         [&] {
+             PlaybackControls c = r.w.app.read(r.w.app.global<PlaybackControlsEntity>().entity);
+             c.speed = 2.0F;
+             set_playback_controls(r.w.app, c);
+         }},
+        {"outing colour",
+         [&] {
+             r.w.app.update(r.w.app.global<SelectedLapsEntity>().entity,
+                            [&](SelectedLaps& s, SelectionContext& cx) {
+                                const std::uint64_t now = outing_color_index(s, filmed.id());
+                                set_outing_color(s, cx, filmed.id(), (now + 1) % lap_color_count());
+                            });
+         }},
+    };
+    for (const auto& [name, move] : moves) {
+        SCOPED_TRACE(name);
+        Held moved;
+        hold(moved);
+        ASSERT_TRUE(moved.commit) << (moved.result ? moved.result->error().message : "never ready");
+        EXPECT_EQ(r.panel().clips(), std::vector<std::shared_ptr<VideoClip>>{shown});
+        move();
+        moved.commit();
+        r.w.settle();
+        ASSERT_TRUE(moved.result.has_value());
+        ASSERT_FALSE(moved.result->has_value());
+        EXPECT_EQ(moved.result->error().message, video_membership_conflict_message);
+        EXPECT_EQ(r.w.app.read(filmed).laps.at(0).id(), first.id()) << "the laps stay as they were";
+        EXPECT_EQ(r.w.selection().entries.at(0).lap.id(), first.id());
+        EXPECT_EQ(r.panel().clips(), std::vector<std::shared_ptr<VideoClip>>{shown});
+        EXPECT_FALSE(shown->stopped());
+    }
 
     Held applied;
     hold(applied);

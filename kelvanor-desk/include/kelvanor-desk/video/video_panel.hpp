@@ -54,8 +54,9 @@ class VideoPanel {
     void swap_membership(ClipMembership& other, kui::Context<VideoPanel>& cx);
     // At most four laps with clips and four clips in all: what lap alignment keeps in step.
     bool within_clip_limit() const { return desk::within_clip_limit(membership_); }
-    // Moves on every change of playing, speed, volume or mute and on every move into or out of
-    // a window of its own, so a staged change sees that the controls changed under it.
+    // Moves on every change of playing, speed, volume or mute, on every change of the lap
+    // selection and on every move into or out of a window of its own, so a staged change sees
+    // that what the panel plays changed under it.
     std::uint64_t controls_revision() const { return controls_revision_; }
     void play_pause(kui::App& app);
     void toggle_mute(kui::App& app);
