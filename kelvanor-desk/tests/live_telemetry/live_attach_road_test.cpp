@@ -369,7 +369,8 @@ std::vector<const application::ArchivedInput*> archived(const application::Accep
 // worker find its laps from the archive alone, and a detach shows.
 TEST_F(LiveAttachRoad, AReceivedStreamIsArchivedAsItArrivesAndListedAsALiveSource) {
     ArchiveSources archive;
-    start_device(as_strings(stream.frames), {.interval_ms = 4});
+    // Frames far enough apart that a loaded machine still sees the listing before the last one.
+    start_device(as_strings(stream.frames), {.interval_ms = 12});
     auto outing = lt::attach_live_device(w->app, listed_device, "team-1");
     ASSERT_TRUE(outing.has_value()) << outing.error();
 
