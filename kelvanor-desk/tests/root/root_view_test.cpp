@@ -55,6 +55,14 @@ telemetry::Track track_near_amg(double north_m) {
         {telemetry::Sector{.name = std::nullopt, .start_point = {lat, start.lon}}}, "Test circuit");
 }
 
+// Whether the ring holds the error a report into a window that has gone leaves behind.
+bool logged_window_not_found(spdlog::sinks::ringbuffer_sink_mt& ring) {
+    return std::ranges::any_of(ring.last_raw(), [](const auto& record) {
+        return record.level == spdlog::level::err &&
+               std::string_view(record.payload.data(), record.payload.size()) == "window not found";
+    });
+}
+
 void install_track(RootFixture& f, telemetry::Track track) {
     track_state::set_track(
         CurrentTrack{.track = std::make_shared<const telemetry::Track>(std::move(track))}, false,
@@ -194,11 +202,7 @@ TEST(RootViewOpening, APageImportWhoseWindowClosedMeanwhileIsLogged) {
     });
     f.test_app.run_until_parked();
     telemetry::set_module_log_sinks({});
-    const auto logged = ring->last_raw();
-    EXPECT_TRUE(std::ranges::any_of(logged, [](const auto& record) {
-        return record.level == spdlog::level::err &&
-               std::string_view(record.payload.data(), record.payload.size()) == "window not found";
-    }));
+    EXPECT_TRUE(logged_window_not_found(*ring));
 }
 
 // A workspace file opened in the window is read in the background; when the window has closed
@@ -217,11 +221,7 @@ TEST(RootViewOpening, AWorkspaceImportWhoseWindowClosedMeanwhileIsLogged) {
     f.app.close_window(f.handle);  // before the file has been read
     f.test_app.run_until_parked();
     telemetry::set_module_log_sinks({});
-    const auto logged = ring->last_raw();
-    EXPECT_TRUE(std::ranges::any_of(logged, [](const auto& record) {
-        return record.level == spdlog::level::err &&
-               std::string_view(record.payload.data(), record.payload.size()) == "window not found";
-    }));
+    EXPECT_TRUE(logged_window_not_found(*ring));
 }
 
 // Each load request says where its file came from: a file the user opened by its absolute path,
