@@ -274,9 +274,13 @@ bool ChildProcess::has_exited() const {
         pollfd entry{pidfd_, POLLIN, 0};
         return ::poll(&entry, 1, 0) > 0;
     }
+    // A child that is no longer ours to wait for (reaped already, as when SIGCHLD is ignored, or
+    // gone before its pidfd could be opened) has exited: waiting for it tells why.
     siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == pid_;
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return errno == ECHILD;
+    }
+    return info.si_pid == pid_;
 }
 
 void ChildProcess::kill() {
