@@ -144,9 +144,10 @@ TEST(RecordedInspection, TheTrackIdentitiesAreThoseTheContextsProvenanceNames) {
     const Package package;
     const Uuid track = Uuid::random_v4();
     const Uuid definition = Uuid::random_v4();
-    const auto inspect = [&](Json provenance) {
+    const auto inspect = [&](Json provenance, Json beside = nullptr) {
         Json context = package.context();
         context["value"]["track_provenance"] = std::move(provenance);
+        context["value"]["track"] = std::move(beside);
         return worker.request("__recorded_inspect",
                               {{"header", package.header},
                                {"query", package.query({{"query", "inspect"}}, context)}});
@@ -156,6 +157,20 @@ TEST(RecordedInspection, TheTrackIdentitiesAreThoseTheContextsProvenanceNames) {
         inspect({{"track", track.to_string()}, {"definition", definition.to_string()}});
     EXPECT_EQ(named["value"]["track"], track.to_string()) << named.dump().substr(0, 300);
     EXPECT_EQ(named["value"]["track_definition"], definition.to_string());
+
+    // The track beside the provenance is only carried, never read: one with no
+    // sector, or a value that is no track at all, leaves the named identities.
+    const Json point = {{"lat", 1.0}, {"lon", 2.0}};
+    const Json no_sector = {{"finish_point", point},
+                            {"points", Json::array()},
+                            {"sectors", Json::array()},
+                            {"name", "x"}};
+    for (const Json& beside : {no_sector, Json("no track")}) {
+        const Json carried =
+            inspect({{"track", track.to_string()}, {"definition", definition.to_string()}}, beside);
+        EXPECT_EQ(carried["value"]["track"], track.to_string()) << carried.dump().substr(0, 300);
+        EXPECT_EQ(carried["value"]["track_definition"], definition.to_string());
+    }
 
     const Json none = inspect({{"track", nullptr}, {"definition", nullptr}});
     EXPECT_TRUE(none["value"]["track"].is_null());

@@ -38,6 +38,27 @@ TEST(RequestMathOverLiveSource, AFinishedOutingIsEvaluatedLikeARecordedOne) {
     }
 }
 
+// Once the outing is complete, a context that does not finish it leaves its
+// lap context open: a query with math channels sees the same laps as the same
+// query without them, which of them may serve as a reference included.
+TEST(RequestMathOverLiveSource, TheOpenLapOfACompleteOutingStaysWithTheMathChannels) {
+    testing::LiveCircuitOuting outing(7, true);
+    const Json kind = {{"query", "laps"}, {"offset", 0}, {"limit", 256}, {"sectors", true}};
+    outing.worker.value_of("telemetry", outing.query(kind));
+    Json reopened = outing.query(kind);
+    reopened["analysis_context"]["revision"] = 2;
+    reopened["analysis_context"]["value"]["finished"] = false;
+    const Json plain = outing.worker.value_of("telemetry", reopened);
+
+    Json with_math = doubled_time_query(outing);
+    with_math.erase("channels");
+    with_math.update(kind);
+    with_math["analysis_context"] = reopened["analysis_context"];
+    const Json derived = outing.worker.value_of("telemetry", with_math);
+    ASSERT_EQ(derived["math"].size(), 1u) << derived.dump().substr(0, 400);
+    EXPECT_EQ(derived["result"], plain["result"]);
+}
+
 TEST(RequestMathOverLiveSource, AnOutingStillReceivingIsRefused) {
     testing::LiveCircuitOuting outing(6, false);
     const Json reply = outing.worker.request("telemetry", doubled_time_query(outing));

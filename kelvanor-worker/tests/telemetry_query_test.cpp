@@ -137,7 +137,7 @@ TEST(TelemetryQuery, LapsOfARecordedOutingAreThoseOfItsOwnFinishPoint) {
 }
 
 // The query kind is read by its record before anything else: its tag by
-// name or index, then the kind's own members, each refusal naming the first
+// name, then the kind's own members, each refusal naming the first
 // member that breaks its rule.
 TEST(TelemetryQuery, QueryKindsAreReadByTheirRecords) {
     WorkerProcess worker;
@@ -156,8 +156,9 @@ TEST(TelemetryQuery, QueryKindsAreReadByTheirRecords) {
     };
     const std::vector<Case> cases = {
         {Json::object(), "missing field `query`"},
-        {{{"query", 14}}, "missing field `offset`"},
-        {{{"query", 16}}, "invalid value: integer `16`, expected variant index 0 <= i < 16"},
+        {{{"query", "laps"}}, "missing field `offset`"},
+        {{{"query", 14}, {"offset", 0}, {"limit", 1}, {"sectors", false}},
+         "invalid type: integer `14`, expected variant identifier"},
         {{{"query", -1}}, "invalid type: integer `-1`, expected variant identifier"},
         {{{"query", nullptr}}, "invalid type: null, expected variant identifier"},
         {{{"query", "laps"}, {"offset", 0}, {"limit", 20}}, "missing field `sectors`"},

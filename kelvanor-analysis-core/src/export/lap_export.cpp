@@ -246,8 +246,8 @@ std::expected<void, std::string> write_optimal_export(ContentSink& sink, const J
     return write_optimal_csv(sink, page, deadline);
 }
 
-Json optimal_export_metadata(Json result, std::string_view format, std::string_view version) {
-    Json& samples = result["samples"];
+Json optimal_export_metadata(Json result, const Json& samples, std::string_view format,
+                             std::string_view version) {
     Json described = Json::object();
     for (const auto& [key, value] : samples.items()) {
         if (key != "sources" && key != "columns" && key != "timestamps" && key != "coordinates") {
@@ -259,7 +259,7 @@ Json optimal_export_metadata(Json result, std::string_view format, std::string_v
         columns.push_back(column_descriptor(column));
     }
     described["columns"] = std::move(columns);
-    samples = std::move(described);
+    result["samples"] = std::move(described);
     const bool csv = format == "csv";
     result["application_version"] = version;
     result["script_hashes"] = Json::array();

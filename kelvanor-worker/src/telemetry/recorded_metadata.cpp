@@ -184,7 +184,7 @@ Outcome inspect_recorded_metadata(Json arguments) {
     if (!track) {
         return std::unexpected(std::move(track.error()));
     }
-    auto answer = is_inspect(request->query) ? inspection(*request, track->track != nullptr)
+    auto answer = is_inspect(request->query) ? inspection(*request, context_carries_track(*request))
                                              : lap_catalog_page(*request, *track);
     if (!answer) {
         return answer;

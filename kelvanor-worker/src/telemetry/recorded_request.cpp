@@ -96,18 +96,24 @@ std::expected<ContextTrack, ApplicationError> resolve_recorded_track(
     if (!context) {
         return ContextTrack{};
     }
-    auto track = resolve_context_track(request.query.source, *context);
-    if (!track) {
-        return track;
-    }
-    // A context trimmed for a projection keeps its provenance but not its track.
+    // Only the identities are needed: nothing is detected against the track
+    // here, so it is neither read as a track nor held to the analysis limits,
+    // and a context trimmed for a projection keeps its provenance alone.
     auto provenance = resolve_track_provenance(context->value, request.query.source);
     if (!provenance) {
         return std::unexpected(std::move(provenance.error()));
     }
-    track->track_id = provenance->track;
-    track->definition_id = provenance->definition;
-    return track;
+    return ContextTrack{
+        .track = nullptr, .track_id = provenance->track, .definition_id = provenance->definition};
+}
+
+bool context_carries_track(const RecordedPackageRequest& request) {
+    const auto& context = request.query.analysis_context;
+    if (!context || !context->value.is_object()) {
+        return false;
+    }
+    const auto track = context->value.find("track");
+    return track != context->value.end() && !track->is_null();
 }
 
 QueryMetadata recorded_query_metadata(const RecordedPackageRequest& request,

@@ -30,12 +30,14 @@ std::expected<RecordedPackageRequest, application::ApplicationError> parse_recor
 // package's publication; nothing when the count does not fit 64 bits.
 std::optional<std::uint64_t> package_boundary(const telemetry::RecordedHeader& header);
 
-// The track of a recorded package query: the one its analysis context
-// carries, with the identities the context's track provenance names (or,
-// without one, derived from the context's track definition); none without a
-// context.
+// The track identities of a recorded package query: those the context's
+// track provenance names (or, without one, derived from the context's track
+// definition); none without a context. The track itself is left unread.
 std::expected<ContextTrack, application::ApplicationError> resolve_recorded_track(
     const RecordedPackageRequest& request);
+
+// Whether the query's analysis context holds a track (any non-null `track`).
+bool context_carries_track(const RecordedPackageRequest& request);
 
 // What the reply of a recorded package query says of where its data came from.
 QueryMetadata recorded_query_metadata(const RecordedPackageRequest& request,

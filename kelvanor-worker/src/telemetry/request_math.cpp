@@ -188,9 +188,16 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_req
         return std::unexpected(ApplicationError::invalid_arguments(std::move(extended.error())));
     }
     const auto shared = std::make_shared<const telemetry::TelemetryFile>(std::move(*extended));
-    return std::make_shared<const MathOverlay>(MathOverlay{.telemetry = shared->storage(),
-                                                           .laps = laps_over(laps, shared),
-                                                           .description = std::move(description)});
+    std::optional<telemetry::Lap> current_lap = view.current_lap;
+    if (current_lap) {
+        current_lap->file = shared;
+    }
+    return std::make_shared<const MathOverlay>(
+        MathOverlay{.telemetry = shared->storage(),
+                    .laps = laps_over(laps, shared),
+                    .current_lap = std::move(current_lap),
+                    .mutable_boundary = view.mutable_boundary,
+                    .description = std::move(description)});
 }
 
 Json cache_key(const AdmittedSource& source, const std::vector<MathSpec>& math) {

@@ -213,10 +213,11 @@ Outcome export_optimal_samples(Json result, const ExportTarget& target, Executio
         return std::unexpected(
             ApplicationError::make(ErrorCode::invalid_arguments, "No optimal samples to export."));
     }
-    // The rows come from the full page, which outlives the writing.
-    const Json page = result["samples"];
-    Json document =
-        analysis::optimal_export_metadata(std::move(result), target.format, application_version);
+    // The page is moved out rather than copied: it can hold millions of values,
+    // and the rows are written from it after the manifest.
+    const Json page = std::move(result["samples"]);
+    Json document = analysis::optimal_export_metadata(std::move(result), page, target.format,
+                                                      application_version);
     return analysis::write_export_archive(
         target.destination, std::filesystem::path(target.temporary), target.format, "channels",
         std::move(document), wall_deadline(deadline), [&](analysis::ContentSink& sink) {

@@ -42,6 +42,8 @@ analysis::SourceView source_view(const AdmittedSource& source, const Uuid& id) {
                               .disconnected = source.disconnected};
     if (source.math_overlay) {
         view.laps = &source.math_overlay->laps;
+        view.current_lap = source.math_overlay->current_lap;
+        view.mutable_boundary = source.math_overlay->mutable_boundary;
     } else if (!source.is_recorded()) {
         view.laps = &source.live_outing.laps();
         view.current_lap = source.live_outing.current_lap();

@@ -42,9 +42,11 @@ std::expected<void, std::string> write_optimal_export(ContentSink& sink,
                                                       telemetry::ExecutionInstant deadline);
 
 // The manifest of an optimal export: the optimal result with its `samples`
-// cut to their description (no sources, timestamps, coordinates nor column
-// values), then the version, script hashes and the CSV conventions.
-application::Json optimal_export_metadata(application::Json result, std::string_view format,
+// member replaced by the description of `samples` (no sources, timestamps,
+// coordinates nor column values), then the version, script hashes and the CSV
+// conventions. The page is only read, so its arrays are never copied.
+application::Json optimal_export_metadata(application::Json result,
+                                          const application::Json& samples, std::string_view format,
                                           std::string_view version);
 
 }  // namespace kelvanor::analysis

@@ -53,6 +53,10 @@ struct RecordedAdmission {
 struct MathOverlay {
     telemetry::StorageHandle telemetry;
     std::vector<telemetry::LapPtr> laps{};
+    // A live outing's lap context, over the derived telemetry: its open lap and
+    // sealed boundary, so that the math does not change what the laps are.
+    std::optional<telemetry::Lap> current_lap{};
+    std::optional<std::uint64_t> mutable_boundary{};
     Json description = Json::array();
 };
 
