@@ -113,18 +113,6 @@ kui::AnyElement input_control(const kui::Entity<kit::InputState>& input, kui::Wi
     return settings_form::control_slot(std::move(field));
 }
 
-// A bound's input, with the unit the channel is shown in inside its end when it has one.
-kui::AnyElement bound_control(const kui::Entity<kit::InputState>& input, bool valid,
-                              const std::string& unit, kui::Window& window, kui::App& app) {
-    auto field = kit::Input(input)
-                     .min_w(kui::Length(kui::relative(1)))
-                     .suffix(axis::unit_suffix_builder(kui::SharedString(unit)))
-                     .render(window, app);
-    if (!valid)
-        field.border_color(kit::design::design_color("danger"));
-    return settings_form::control_slot(std::move(field));
-}
-
 kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on,
                                void (*flip)(PersistedHistogramWidget&),
                                const kui::WeakEntity<View>& view, kui::Window& window,
@@ -269,8 +257,8 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                            f.logarithmic_count_axis = !f.logarithmic_count_axis;
                        },
                        weak, window, app))
-            .field("Min", bound_control(inputs_->minimum, bounds.minimum, unit, window, app))
-            .field("Max", bound_control(inputs_->maximum, bounds.maximum, unit, window, app))
+            .field("Min", axis::bound_control(inputs_->minimum, bounds.minimum, unit, window, app))
+            .field("Max", axis::bound_control(inputs_->maximum, bounds.maximum, unit, window, app))
             .render());
     const auto quantity = access_.quantity ? access_.quantity(app) : std::nullopt;
     sections.push_back(settings_form::channel_fields(

@@ -132,18 +132,6 @@ kui::AnyElement input_control(const kui::Entity<kit::InputState>& input, kui::Wi
     return settings_form::control_slot(std::move(field));
 }
 
-// A bound's input, with the unit the channel is shown in inside its end when it has one.
-kui::AnyElement bound_control(const kui::Entity<kit::InputState>& input, bool valid,
-                              const std::string& unit, kui::Window& window, kui::App& app) {
-    auto field = kit::Input(input)
-                     .min_w(kui::Length(kui::relative(1)))
-                     .suffix(axis::unit_suffix_builder(kui::SharedString(unit)))
-                     .render(window, app);
-    if (!valid)
-        field.border_color(kit::design::design_color("danger"));
-    return settings_form::control_slot(std::move(field));
-}
-
 // The palette select, and under it the chosen palette as it will colour the map.
 // The palette select: each palette and the current one shown by its colours and name, inverted
 // as the settings have it.
@@ -428,8 +416,10 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                 .field("Logarithmic",
                        switch_control("track-map-logarithmic", id, form.logarithmic,
                                       track_map_logarithmic_toggle, weak, window, app))
-                .field("Min", bound_control(inputs_->minimum, bounds.minimum, unit, window, app))
-                .field("Max", bound_control(inputs_->maximum, bounds.maximum, unit, window, app))
+                .field("Min",
+                       axis::bound_control(inputs_->minimum, bounds.minimum, unit, window, app))
+                .field("Max",
+                       axis::bound_control(inputs_->maximum, bounds.maximum, unit, window, app))
                 .render());
         if (form.channel) {
             const auto quantity = access_.quantity ? access_.quantity(app) : std::nullopt;

@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "orsolt-ui/input/input_element.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/entity.hpp"
 #include "ui-framework/shared_string.hpp"
 
 namespace kelvanor::desk::axis {
@@ -19,6 +21,11 @@ std::optional<kui::AnyElement> unit_suffix(const std::optional<kui::SharedString
 // The same as the suffix an input draws inside its end; none for an absent or empty text.
 std::shared_ptr<const orsolt::ui::ElementBuilder> unit_suffix_builder(
     const std::optional<kui::SharedString>& unit);
+
+// A bound's input, with the unit the channel is shown in inside its end when it has one, and
+// the danger border while its text does not read.
+kui::AnyElement bound_control(const kui::Entity<orsolt::ui::InputState>& input, bool valid,
+                              const std::string& unit, kui::Window& window, kui::App& app);
 
 // The symbol of the unit the axis shows; none when it shows no unit.
 std::optional<kui::SharedString> unit_label(std::optional<telemetry::ConcreteUnit> display_unit);
