@@ -98,8 +98,9 @@ std::expected<Json, ApplicationError> reconfigure_prepared_source(
         return std::unexpected(std::move(claimed.error()));
     }
     const telemetry::StorageHandle storage = rebuilt->storage();
-    auto receipt = telemetry::write_configured_source_archive(storage, edit.source.bytes,
-                                                              edit.output, deadline);
+    auto receipt = telemetry::write_configured_source_archive(
+        storage, edit.source.bytes, edit.output, deadline,
+        "Track transfer exceeded its execution slice.");
     if (!receipt) {
         return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, receipt.error()));
     }

@@ -12,28 +12,25 @@ namespace {
 constexpr const char* slice_text =
     "Source configuration transfer was cancelled or exceeded its execution slice.";
 
-bool reached(ExecutionInstant deadline) {
-    return execution_clock_tick(std::chrono::steady_clock::now()) >= deadline;
-}
-
 }  // namespace
 
 std::expected<NativeArchiveReceipt, std::string> write_configured_source_archive(
     const StorageHandle& source, const SourceIdentity& identity, const std::filesystem::path& path,
-    ExecutionInstant deadline) {
-    if (reached(deadline))
-        return std::unexpected(slice_text);
+    ExecutionInstant deadline, std::string timeout_text) {
     auto snapshot = RecordedSnapshot::capture(source, identity);
     if (!snapshot)
         return std::unexpected(snapshot.error());
     const TelemetryFileState state = source.read().state();
+    // Every write is refused with the caller's text once the deadline has
+    // passed; a frame not yet asked for is refused with this transfer's own.
     auto writer =
-        NativeArchiveWriter::create(path, native_import_header_of(snapshot->header(), state));
+        NativeArchiveWriter::create(path, native_import_header_of(snapshot->header(), state),
+                                    NativeArchiveDeadline{deadline, std::move(timeout_text)});
     if (!writer)
         return std::unexpected(writer.error());
-    // Frames are checked as they start: the deadline falls between frames.
-    writer->set_deadline(deadline, slice_text);
-    if (auto samples = write_native_samples(*writer, *snapshot, state); !samples)
+    if (auto samples =
+            write_native_samples(*writer, *snapshot, state, SamplesDeadline{deadline, slice_text});
+        !samples)
         return std::unexpected(samples.error());
     if (auto end = writer->write_frame(NativeArchiveFrameKind::End, {}); !end)
         return std::unexpected(end.error());

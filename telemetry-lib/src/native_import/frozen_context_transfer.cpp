@@ -128,11 +128,11 @@ std::expected<PreparedImportReceipt, std::string> transfer_frozen_context(
         return std::unexpected(snapshot.error());
     }
     auto writer = NativeArchiveWriter::create(
-        output.path, native_import_header_of(snapshot->header(), copy.state));
+        output.path, native_import_header_of(snapshot->header(), copy.state),
+        NativeArchiveDeadline{output.deadline, output.timeout_text});
     if (!writer) {
         return std::unexpected(writer.error());
     }
-    writer->set_deadline(output.deadline, output.timeout_text);
     if (auto written = write_sections(*writer, *snapshot, copy, laps, output.deadline); !written) {
         return std::unexpected(written.error());
     }

@@ -115,7 +115,8 @@ void NativeArchiveWriter::discard() {
 }
 
 std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
-    std::filesystem::path path, const NativeImportHeader& header) {
+    std::filesystem::path path, const NativeImportHeader& header,
+    std::optional<NativeArchiveDeadline> deadline) {
     auto metadata = header.write();
     if (!metadata) {
         return std::unexpected(metadata.error());
@@ -130,20 +131,15 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
     // Whole blocks are written at a time, so the stream needs no buffer.
     std::setvbuf(file, nullptr, _IONBF, 0);
     NativeArchiveWriter writer(std::move(path), std::move(temporary), file);
-    const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata->size()));
-    for (std::span<const std::uint8_t> part :
-         {std::span<const std::uint8_t>(native_archive_magic),
-          std::span<const std::uint8_t>(length), std::span<const std::uint8_t>(*metadata)}) {
-        if (auto put = writer.put(part); !put) {
-            return std::unexpected(put.error());
-        }
+    if (auto started = writer.start(*metadata, std::move(deadline)); !started) {
+        return std::unexpected(started.error());
     }
-    writer.running_size_ = metadata->size() + 13;
     return writer;
 }
 
 std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
-    std::FILE* file, const NativeImportHeader& header) {
+    std::FILE* file, const NativeImportHeader& header,
+    std::optional<NativeArchiveDeadline> deadline) {
     auto metadata = header.write();
     if (!metadata) {
         std::fclose(file);
@@ -152,24 +148,35 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
     // Whole blocks are written at a time, so the stream needs no buffer.
     std::setvbuf(file, nullptr, _IONBF, 0);
     NativeArchiveWriter writer({}, {}, file);
-    if (auto started = writer.start(*metadata); !started) {
+    if (auto started = writer.start(*metadata, std::move(deadline)); !started) {
         return std::unexpected(started.error());
     }
     return writer;
 }
 
-// The magic, the metadata length and the metadata.
+// The magic, the metadata length and the metadata, each refused once the
+// deadline has passed.
 std::expected<void, std::string> NativeArchiveWriter::start(
-    std::span<const std::uint8_t> metadata) {
+    std::span<const std::uint8_t> metadata, std::optional<NativeArchiveDeadline> deadline) {
+    if (deadline) {
+        set_deadline(deadline->at, std::move(deadline->timeout_text));
+    }
     const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata.size()));
     for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(native_archive_magic),
                                                std::span<const std::uint8_t>(length), metadata}) {
+        if (past_deadline()) {
+            return std::unexpected(timeout_text_);
+        }
         if (auto put = this->put(part); !put) {
             return put;
         }
     }
     running_size_ = metadata.size() + 13;
     return {};
+}
+
+bool NativeArchiveWriter::past_deadline() const {
+    return deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= *deadline_;
 }
 
 // Hands the filled part of the block to both threads and turns to the next
@@ -229,7 +236,7 @@ std::expected<void, std::string> NativeArchiveWriter::write_frame(
     }
     // Only a frame the archive would take is refused for time: a wrong frame is
     // the caller's fault whenever it comes.
-    if (deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= *deadline_) {
+    if (past_deadline()) {
         return std::unexpected(timeout_text_);
     }
     running_size_ = size;

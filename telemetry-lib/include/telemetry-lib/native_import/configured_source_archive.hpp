@@ -17,12 +17,13 @@ namespace kelvanor::telemetry {
 
 // Captures the source's recorded snapshot, writes its Samples frames and the End frame into
 // `path` (nothing is left there on a failure) and answers the archive's size and digest.
-// A frame that would start at or after `deadline` (the calling thread's execution clock)
-// fails with "Source configuration transfer was cancelled or exceeded its execution slice.";
-// an archive above 65 MiB with "Configured source archive exceeds its byte limit.". The
-// snapshot's and the writer's own refusals are passed on.
+// A frame asked for at or after `deadline` (the calling thread's execution clock) fails with
+// "Source configuration transfer was cancelled or exceeded its execution slice."; any other
+// write at or after it, the header's among them, with `timeout_text`; an archive above 65 MiB with
+// "Configured source archive exceeds its byte limit.". The snapshot's and the writer's own refusals
+// are passed on.
 std::expected<NativeArchiveReceipt, std::string> write_configured_source_archive(
     const StorageHandle& source, const SourceIdentity& identity, const std::filesystem::path& path,
-    ExecutionInstant deadline);
+    ExecutionInstant deadline, std::string timeout_text);
 
 }  // namespace kelvanor::telemetry
