@@ -47,19 +47,26 @@ bool laps_of(const StorageHandle& source, const std::vector<Lap>& laps) {
 std::expected<void, std::string> write_laps(NativeArchiveWriter& writer,
                                             const std::vector<Lap>& laps,
                                             ExecutionInstant deadline) {
-    auto messages = encode_native_lap_transfer(laps);
-    if (!messages) {
-        return std::unexpected(messages.error());
+    // One message at a time: the laps' maps are never all encoded at once.
+    auto transfer = NativeLapTransfer::create(laps);
+    if (!transfer) {
+        return std::unexpected(transfer.error());
     }
-    for (const auto& message : *messages) {
+    while (true) {
         if (reached(deadline)) {
             return cancelled();
         }
-        if (auto written = writer.write_frame(NativeArchiveFrameKind::Laps, message); !written) {
+        auto message = transfer->next_chunk();
+        if (!message) {
+            return std::unexpected(message.error());
+        }
+        if (!*message) {
+            return {};
+        }
+        if (auto written = writer.write_frame(NativeArchiveFrameKind::Laps, **message); !written) {
             return written;
         }
     }
-    return {};
 }
 
 // A section that says there is no optimal lap: the reader still expects it.
