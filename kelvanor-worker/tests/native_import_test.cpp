@@ -399,8 +399,7 @@ TEST(NativeImport, AnArchiveThatCannotBeWrittenWholeStaysPartialAtItsPath) {
     EXPECT_EQ(refused["error"]["code"], "unavailable");
     // The system's reason, as the archive's writer met it.
     EXPECT_EQ(refused["error"]["message"],
-              "The telemetry file could not be inspected: Cannot write native import archive: "
-              "File too large");
+              "The telemetry file could not be inspected: File too large");
     ASSERT_TRUE(fs::exists(output));
     EXPECT_GT(fs::file_size(output), 0u);
     EXPECT_LE(fs::file_size(output), limit);

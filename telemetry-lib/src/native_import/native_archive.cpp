@@ -22,12 +22,15 @@ constexpr std::uint8_t frame_kind_count = 5;
 constexpr std::size_t writer_block_size = 131072;
 constexpr std::size_t writer_block_count = 4;
 constexpr const char* order_or_size_text = "Invalid native archive frame order or size.";
-constexpr const char* write_failure_prefix = "Cannot write native import archive: ";
+// Recorded for a write the file took nothing of and gave no reason for.
+constexpr int write_zero = -1;
 
-// A failed write, flush or close, with the system's reason; EIO when the call
-// left none.
+// A failed write, flush or close, in the system's own words.
 std::string write_failure(int error) {
-    return std::string(write_failure_prefix) + std::strerror(error != 0 ? error : EIO);
+    if (error == write_zero || error == 0) {
+        return "failed to write whole buffer";
+    }
+    return std::strerror(error);
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -68,9 +71,20 @@ struct NativeArchiveWriter::Output {
                                                        writer_block_size);
     }
     // Runs on the writing thread; after a failure nothing more is written.
+    // An interrupted write goes on with the bytes it had not taken.
     void write(std::span<const std::uint8_t> bytes) {
-        if (write_error == 0 && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-            write_error = errno != 0 ? errno : EIO;
+        while (write_error == 0 && !bytes.empty()) {
+            errno = 0;
+            const std::size_t taken = std::fwrite(bytes.data(), 1, bytes.size(), file);
+            bytes = bytes.subspan(taken);
+            if (bytes.empty()) {
+                break;
+            }
+            if (errno == EINTR) {
+                std::clearerr(file);
+            } else {
+                write_error = errno != 0 ? errno : write_zero;
+            }
         }
     }
 
@@ -293,7 +307,7 @@ std::expected<void, std::string> NativeArchiveWriter::publish(
     std::error_code error;
     std::filesystem::rename(temporary_, path_, error);
     if (error) {
-        return std::unexpected(std::string(write_failure_prefix) + error.message());
+        return std::unexpected(error.message());
     }
     return {};
 }
