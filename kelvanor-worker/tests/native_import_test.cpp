@@ -399,8 +399,7 @@ TEST(NativeImport, AnArchiveThatCannotBeWrittenWholeStaysPartialAtItsPath) {
     EXPECT_EQ(refused["error"]["code"], "unavailable");
     // The system's reason, as the archive's writer met it.
     EXPECT_EQ(refused["error"]["message"],
-              "The telemetry file could not be inspected: Cannot write native import archive: "
-              "File too large");
+              "The telemetry file could not be inspected: File too large");
     ASSERT_TRUE(fs::exists(output));
     EXPECT_GT(fs::file_size(output), 0u);
     EXPECT_LE(fs::file_size(output), limit);
@@ -413,7 +412,8 @@ TEST(NativeImport, AnArchiveThatCannotBeWrittenWholeStaysPartialAtItsPath) {
 
 // A processor clock that stands still until the archive exists and then has run far past the
 // slice. Each reading before that takes a little wall time, so the clock is read again at the
-// next tick rather than given from its last reading.
+// next tick rather than given from its last reading; it starts before its first reading, so that
+// the first tick reads it too.
 class ClockPastTheSliceOnceWriting {
   public:
     explicit ClockPastTheSliceOnceWriting(fs::path output) {
@@ -423,7 +423,8 @@ class ClockPastTheSliceOnceWriting {
                     return std::chrono::seconds(1000);
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
                 return std::chrono::seconds(0);
-            });
+            },
+            std::chrono::steady_clock::now());
     }
     ~ClockPastTheSliceOnceWriting() { telemetry::remove_execution_clock(); }
     ClockPastTheSliceOnceWriting(const ClockPastTheSliceOnceWriting&) = delete;

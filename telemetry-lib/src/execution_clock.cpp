@@ -64,8 +64,30 @@ ExecutionInstant execution_clock_tick(ExecutionInstant now) {
     return clock->current;
 }
 
+namespace {
+
+bool install_from(ExecutionTimeSource source, ExecutionDuration first, ExecutionInstant now) {
+    ClockAccess clock;
+    if (clock->last_wall)
+        fail_invariant("execution clocks cannot be nested");
+    clock->source = std::move(source);
+    clock->last_reading = first;
+    clock->current = now;
+    clock->last_wall = now;
+    return true;
+}
+
+}  // namespace
+
 bool install_execution_clock(ExecutionTimeSource source) {
-    return install_execution_clock(std::move(source), std::chrono::steady_clock::now());
+    if (!source)
+        return false;
+    const std::optional<ExecutionDuration> first = source();
+    if (!first)
+        return false;
+    // The clock starts where its first reading was taken, not before it: the
+    // processor time counted from then on matches the wall time it stands for.
+    return install_from(std::move(source), *first, std::chrono::steady_clock::now());
 }
 
 bool install_execution_clock(ExecutionTimeSource source, ExecutionInstant now) {
@@ -74,14 +96,7 @@ bool install_execution_clock(ExecutionTimeSource source, ExecutionInstant now) {
     const std::optional<ExecutionDuration> first = source();
     if (!first)
         return false;
-    ClockAccess clock;
-    if (clock->last_wall)
-        fail_invariant("execution clocks cannot be nested");
-    clock->source = std::move(source);
-    clock->last_reading = *first;
-    clock->current = now;
-    clock->last_wall = now;
-    return true;
+    return install_from(std::move(source), *first, now);
 }
 
 void remove_execution_clock() {

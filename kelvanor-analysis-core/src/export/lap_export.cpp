@@ -254,8 +254,11 @@ Json optimal_export_metadata(Json result, const Json& samples, std::string_view 
             described[key] = value;
         }
     }
+    const Json& source_columns = member(samples, "columns");
+    // One allocation for the descriptors: a page may carry many columns.
     Json columns = Json::array();
-    for (const Json& column : member(samples, "columns")) {
+    columns.get_ref<Json::array_t&>().reserve(source_columns.size());
+    for (const Json& column : source_columns) {
         columns.push_back(column_descriptor(column));
     }
     described["columns"] = std::move(columns);

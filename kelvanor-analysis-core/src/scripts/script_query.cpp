@@ -44,6 +44,15 @@ ScriptError source_size_limit() {
     return error;
 }
 
+// A conversion that runs out of time is the query's time limit, not a
+// runtime fault of the script.
+ScriptError conversion_error(const std::string& message) {
+    if (message == "script exceeded the time limit") {
+        return ScriptError::time_limit();
+    }
+    return ScriptError::runtime(std::nullopt, message);
+}
+
 struct InputConversion {
     const Json* input = nullptr;
     QueryBudget* budget = nullptr;
@@ -92,6 +101,8 @@ std::expected<Json, ScriptError> run_query_script(std::string_view source, const
     if (!engine) {
         return std::unexpected(engine.error());
     }
+    // The interrupt and both conversions stop at the same instant.
+    (*engine)->set_deadline(deadline);
     lua_State* L = (*engine)->state();
     auto numeric = (*engine)->run_declaration_chunk(numeric_helpers, "kelvanor-numeric");
     if (!numeric) {
@@ -119,7 +130,7 @@ std::expected<Json, ScriptError> run_query_script(std::string_view source, const
     }
     lua_settop(L, 0);
     if (conversion.failure) {
-        return std::unexpected(ScriptError::runtime(std::nullopt, *conversion.failure));
+        return std::unexpected(conversion_error(*conversion.failure));
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, conversion.data_ref);
     numeric->push();
@@ -140,10 +151,7 @@ std::expected<Json, ScriptError> run_query_script(std::string_view source, const
     lua_settop(L, 0);
     luaL_unref(L, LUA_REGISTRYINDEX, conversion.data_ref);
     if (!output) {
-        if (output.error() == "script exceeded the time limit") {
-            return std::unexpected(ScriptError::time_limit());
-        }
-        return std::unexpected(ScriptError::runtime(std::nullopt, output.error()));
+        return std::unexpected(conversion_error(output.error()));
     }
     return std::move(*output);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -19,15 +20,23 @@ namespace {
 using application::ApplicationError;
 using application::ErrorCode;
 
-std::expected<void, ApplicationError> claim_output(const std::string& path) {
+// The archive's name is taken at once and written through that one open file:
+// a file already there is refused and left as it is.
+std::expected<std::FILE*, ApplicationError> claim_output(const std::string& path) {
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, platform::new_file_mode);
     if (fd < 0) {
         return std::unexpected(
             analysis::track_read_error(std::error_code(errno, std::system_category()).message()));
     }
-    ::close(fd);
-    return {};
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(
+            analysis::track_read_error(std::error_code(error, std::system_category()).message()));
+    }
+    return file;
 }
 
 std::expected<void, ApplicationError> check_edit_output(const track_change::SourceEdit& edit,
@@ -94,12 +103,14 @@ std::expected<Json, ApplicationError> reconfigure_prepared_source(
             ErrorCode::limit_exceeded,
             "Track preparation exceeded its execution slice. Use fewer or smaller outings."));
     }
-    if (auto claimed = claim_output(edit.output); !claimed) {
+    auto claimed = claim_output(edit.output);
+    if (!claimed) {
         return std::unexpected(std::move(claimed.error()));
     }
     const telemetry::StorageHandle storage = rebuilt->storage();
-    auto receipt = telemetry::write_configured_source_archive(storage, edit.source.bytes,
-                                                              edit.output, deadline);
+    auto receipt =
+        telemetry::write_configured_source_archive(storage, edit.source.bytes, *claimed, deadline,
+                                                   "Track transfer exceeded its execution slice.");
     if (!receipt) {
         return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, receipt.error()));
     }

@@ -398,66 +398,115 @@ std::optional<std::string> NativeLapDecoder::end_lap() {
     return std::nullopt;
 }
 
-std::expected<std::vector<std::vector<std::uint8_t>>, std::string> encode_native_lap_transfer(
-    const std::vector<Lap>& laps) {
+namespace {
+
+// Only the entries inside the lap travel: a lap's maps may be shared with the
+// longer projection it was copied from.
+std::vector<MapEntry> entries_inside(const SharedEntryLog& map, bool reverse, double length) {
+    std::vector<MapEntry> kept;
+    for (std::size_t i = 0; i < map.size(); ++i) {
+        if ((reverse ? map[i].value : map[i].key) <= length + 1e-9) {
+            kept.push_back(map[i]);
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::expected<NativeLapTransfer, std::string> NativeLapTransfer::create(std::vector<Lap> laps) {
     if (laps.size() > kNativeLapLimit) {
         return std::unexpected("Native import supports at most 128 laps.");
     }
-    std::vector<std::vector<std::uint8_t>> messages;
-    std::uint64_t total = 0;
-    auto emit = [&](const NativeLapChunk& chunk) -> bool {
-        messages.push_back(encode_native_lap_chunk(chunk));
-        total += messages.back().size();
-        return messages.back().size() <= kNativeLapMessageLimit && total <= kNativeLapTransferLimit;
-    };
-    // Only the entries inside the lap travel: a lap's maps may be shared with
-    // the longer projection it was copied from.
-    auto inside = [](const SharedEntryLog& map, bool reverse, double length) {
-        std::vector<MapEntry> kept;
-        for (std::size_t i = 0; i < map.size(); ++i) {
-            if ((reverse ? map[i].value : map[i].key) <= length + 1e-9) {
-                kept.push_back(map[i]);
+    return NativeLapTransfer(std::move(laps));
+}
+
+NativeLapChunk NativeLapTransfer::next_message() {
+    while (true) {
+        switch (step_) {
+            case Step::Header: {
+                if (lap_ == laps_.size()) {
+                    step_ = Step::EndTransfer;
+                    continue;
+                }
+                const Lap& lap = laps_[lap_];
+                NativeLapHeader header{
+                    lap.start,          lap.end,          lap.confirmation, lap.starts_at_finish,
+                    lap.ends_at_finish, lap.sector_slots, lap.kind,         std::nullopt};
+                forward_.clear();
+                reverse_.clear();
+                if (lap.projection) {
+                    const Projection& p = *lap.projection;
+                    forward_ = entries_inside(p.forward, false, lap.length());
+                    reverse_ = entries_inside(p.reverse, true, lap.length());
+                    header.projection =
+                        NativeProjectionState{p.first_index, p.next_index,    p.start_offset,
+                                              p.last_point,  p.accumulated,   p.last_distance,
+                                              p.cursor,      forward_.size(), reverse_.size()};
+                }
+                step_ = Step::Forward;
+                from_ = 0;
+                return header;
             }
-        }
-        return kept;
-    };
-    auto send_pairs = [&](const std::vector<MapEntry>& all, bool reverse) {
-        for (std::size_t from = 0; from < all.size(); from += kNativeProjectionChunk) {
-            const auto first = all.begin() + static_cast<long>(from);
-            const auto last = all.begin() + static_cast<long>(std::min(
-                                                all.size(), from + kNativeProjectionChunk));
-            std::vector<MapEntry> pairs(first, last);
-            const NativeLapChunk chunk = reverse ? NativeLapChunk{NativeReverseChunk{pairs}}
-                                                 : NativeLapChunk{NativeForwardChunk{pairs}};
-            if (!emit(chunk)) {
-                return false;
+            case Step::Forward:
+            case Step::Reverse: {
+                const bool reverse = step_ == Step::Reverse;
+                const std::vector<MapEntry>& all = reverse ? reverse_ : forward_;
+                if (from_ >= all.size()) {
+                    step_ = reverse ? Step::EndLap : Step::Reverse;
+                    from_ = 0;
+                    continue;
+                }
+                const std::size_t to = std::min(all.size(), from_ + kNativeProjectionChunk);
+                std::vector<MapEntry> pairs(all.begin() + static_cast<long>(from_),
+                                            all.begin() + static_cast<long>(to));
+                from_ = to;
+                return reverse ? NativeLapChunk{NativeReverseChunk{std::move(pairs)}}
+                               : NativeLapChunk{NativeForwardChunk{std::move(pairs)}};
             }
-        }
-        return true;
-    };
-    for (const Lap& lap : laps) {
-        NativeLapHeader header{
-            lap.start,          lap.end,          lap.confirmation, lap.starts_at_finish,
-            lap.ends_at_finish, lap.sector_slots, lap.kind,         std::nullopt};
-        std::vector<MapEntry> forward;
-        std::vector<MapEntry> reverse;
-        if (lap.projection) {
-            const Projection& p = *lap.projection;
-            forward = inside(p.forward, false, lap.length());
-            reverse = inside(p.reverse, true, lap.length());
-            header.projection = NativeProjectionState{
-                p.first_index,   p.next_index, p.start_offset, p.last_point,  p.accumulated,
-                p.last_distance, p.cursor,     forward.size(), reverse.size()};
-        }
-        const bool fits = emit(header) && send_pairs(forward, false) && send_pairs(reverse, true);
-        if (!fits || !emit(NativeEndLap{})) {
-            return std::unexpected("Native lap transfer exceeds its byte limit.");
+            case Step::EndLap:
+                ++lap_;
+                step_ = Step::Header;
+                return NativeEndLap{};
+            case Step::EndTransfer:
+            case Step::Done:
+                step_ = Step::Done;
+                return NativeEndTransfer{};
         }
     }
-    if (!emit(NativeEndTransfer{})) {
+}
+
+std::expected<std::optional<std::vector<std::uint8_t>>, std::string>
+NativeLapTransfer::next_chunk() {
+    if (step_ == Step::Done) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> message = encode_native_lap_chunk(next_message());
+    total_ += message.size();
+    if (message.size() > kNativeLapMessageLimit || total_ > kNativeLapTransferLimit) {
+        step_ = Step::Done;
         return std::unexpected("Native lap transfer exceeds its byte limit.");
     }
-    return messages;
+    return message;
+}
+
+std::expected<std::vector<std::vector<std::uint8_t>>, std::string> encode_native_lap_transfer(
+    const std::vector<Lap>& laps) {
+    auto transfer = NativeLapTransfer::create(laps);
+    if (!transfer) {
+        return std::unexpected(transfer.error());
+    }
+    std::vector<std::vector<std::uint8_t>> messages;
+    while (true) {
+        auto message = transfer->next_chunk();
+        if (!message) {
+            return std::unexpected(message.error());
+        }
+        if (!*message) {
+            return messages;
+        }
+        messages.push_back(std::move(**message));
+    }
 }
 
 }  // namespace kelvanor::telemetry

@@ -47,19 +47,26 @@ bool laps_of(const StorageHandle& source, const std::vector<Lap>& laps) {
 std::expected<void, std::string> write_laps(NativeArchiveWriter& writer,
                                             const std::vector<Lap>& laps,
                                             ExecutionInstant deadline) {
-    auto messages = encode_native_lap_transfer(laps);
-    if (!messages) {
-        return std::unexpected(messages.error());
+    // One message at a time: the laps' maps are never all encoded at once.
+    auto transfer = NativeLapTransfer::create(laps);
+    if (!transfer) {
+        return std::unexpected(transfer.error());
     }
-    for (const auto& message : *messages) {
+    while (true) {
         if (reached(deadline)) {
             return cancelled();
         }
-        if (auto written = writer.write_frame(NativeArchiveFrameKind::Laps, message); !written) {
+        auto message = transfer->next_chunk();
+        if (!message) {
+            return std::unexpected(message.error());
+        }
+        if (!*message) {
+            return {};
+        }
+        if (auto written = writer.write_frame(NativeArchiveFrameKind::Laps, **message); !written) {
             return written;
         }
     }
-    return {};
 }
 
 // A section that says there is no optimal lap: the reader still expects it.
@@ -128,11 +135,11 @@ std::expected<PreparedImportReceipt, std::string> transfer_frozen_context(
         return std::unexpected(snapshot.error());
     }
     auto writer = NativeArchiveWriter::create(
-        output.path, native_import_header_of(snapshot->header(), copy.state));
+        output.path, native_import_header_of(snapshot->header(), copy.state),
+        NativeArchiveDeadline{output.deadline, output.timeout_text});
     if (!writer) {
         return std::unexpected(writer.error());
     }
-    writer->set_deadline(output.deadline, output.timeout_text);
     if (auto written = write_sections(*writer, *snapshot, copy, laps, output.deadline); !written) {
         return std::unexpected(written.error());
     }

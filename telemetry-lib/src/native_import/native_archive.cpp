@@ -22,12 +22,15 @@ constexpr std::uint8_t frame_kind_count = 5;
 constexpr std::size_t writer_block_size = 131072;
 constexpr std::size_t writer_block_count = 4;
 constexpr const char* order_or_size_text = "Invalid native archive frame order or size.";
-constexpr const char* write_failure_prefix = "Cannot write native import archive: ";
+// Recorded for a write the file took nothing of and gave no reason for.
+constexpr int write_zero = -1;
 
-// A failed write, flush or close, with the system's reason; EIO when the call
-// left none.
+// A failed write, flush or close, in the system's own words.
 std::string write_failure(int error) {
-    return std::string(write_failure_prefix) + std::strerror(error != 0 ? error : EIO);
+    if (error == write_zero || error == 0) {
+        return "failed to write whole buffer";
+    }
+    return std::strerror(error);
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -68,9 +71,20 @@ struct NativeArchiveWriter::Output {
                                                        writer_block_size);
     }
     // Runs on the writing thread; after a failure nothing more is written.
+    // An interrupted write goes on with the bytes it had not taken.
     void write(std::span<const std::uint8_t> bytes) {
-        if (write_error == 0 && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-            write_error = errno != 0 ? errno : EIO;
+        while (write_error == 0 && !bytes.empty()) {
+            errno = 0;
+            const std::size_t taken = std::fwrite(bytes.data(), 1, bytes.size(), file);
+            bytes = bytes.subspan(taken);
+            if (bytes.empty()) {
+                break;
+            }
+            if (errno == EINTR) {
+                std::clearerr(file);
+            } else {
+                write_error = errno != 0 ? errno : write_zero;
+            }
         }
     }
 
@@ -115,7 +129,8 @@ void NativeArchiveWriter::discard() {
 }
 
 std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
-    std::filesystem::path path, const NativeImportHeader& header) {
+    std::filesystem::path path, const NativeImportHeader& header,
+    std::optional<NativeArchiveDeadline> deadline) {
     auto metadata = header.write();
     if (!metadata) {
         return std::unexpected(metadata.error());
@@ -130,20 +145,15 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
     // Whole blocks are written at a time, so the stream needs no buffer.
     std::setvbuf(file, nullptr, _IONBF, 0);
     NativeArchiveWriter writer(std::move(path), std::move(temporary), file);
-    const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata->size()));
-    for (std::span<const std::uint8_t> part :
-         {std::span<const std::uint8_t>(native_archive_magic),
-          std::span<const std::uint8_t>(length), std::span<const std::uint8_t>(*metadata)}) {
-        if (auto put = writer.put(part); !put) {
-            return std::unexpected(put.error());
-        }
+    if (auto started = writer.start(*metadata, std::move(deadline)); !started) {
+        return std::unexpected(started.error());
     }
-    writer.running_size_ = metadata->size() + 13;
     return writer;
 }
 
 std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
-    std::FILE* file, const NativeImportHeader& header) {
+    std::FILE* file, const NativeImportHeader& header,
+    std::optional<NativeArchiveDeadline> deadline) {
     auto metadata = header.write();
     if (!metadata) {
         std::fclose(file);
@@ -152,24 +162,35 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
     // Whole blocks are written at a time, so the stream needs no buffer.
     std::setvbuf(file, nullptr, _IONBF, 0);
     NativeArchiveWriter writer({}, {}, file);
-    if (auto started = writer.start(*metadata); !started) {
+    if (auto started = writer.start(*metadata, std::move(deadline)); !started) {
         return std::unexpected(started.error());
     }
     return writer;
 }
 
-// The magic, the metadata length and the metadata.
+// The magic, the metadata length and the metadata, each refused once the
+// deadline has passed.
 std::expected<void, std::string> NativeArchiveWriter::start(
-    std::span<const std::uint8_t> metadata) {
+    std::span<const std::uint8_t> metadata, std::optional<NativeArchiveDeadline> deadline) {
+    if (deadline) {
+        set_deadline(deadline->at, std::move(deadline->timeout_text));
+    }
     const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata.size()));
     for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(native_archive_magic),
                                                std::span<const std::uint8_t>(length), metadata}) {
+        if (past_deadline()) {
+            return std::unexpected(timeout_text_);
+        }
         if (auto put = this->put(part); !put) {
             return put;
         }
     }
     running_size_ = metadata.size() + 13;
     return {};
+}
+
+bool NativeArchiveWriter::past_deadline() const {
+    return deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= *deadline_;
 }
 
 // Hands the filled part of the block to both threads and turns to the next
@@ -229,7 +250,7 @@ std::expected<void, std::string> NativeArchiveWriter::write_frame(
     }
     // Only a frame the archive would take is refused for time: a wrong frame is
     // the caller's fault whenever it comes.
-    if (deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= *deadline_) {
+    if (past_deadline()) {
         return std::unexpected(timeout_text_);
     }
     running_size_ = size;
@@ -286,7 +307,7 @@ std::expected<void, std::string> NativeArchiveWriter::publish(
     std::error_code error;
     std::filesystem::rename(temporary_, path_, error);
     if (error) {
-        return std::unexpected(std::string(write_failure_prefix) + error.message());
+        return std::unexpected(error.message());
     }
     return {};
 }

@@ -81,6 +81,25 @@ TEST(ExecutionClock, InstallRefusesASourceWithoutReadingAndRemoveRestoresWallTim
     remove_execution_clock();
 }
 
+// Installed without an instant, the clock starts after its first reading, so
+// the time that reading took is not counted again at the next update.
+TEST(ExecutionClock, StartsAfterItsFirstReading) {
+    std::optional<ExecutionInstant> read_at;
+    const Installed installed;
+    ASSERT_TRUE(install_execution_clock([&read_at]() -> std::optional<ExecutionDuration> {
+        if (!read_at) {
+            // Make sure the wall clock moves on while the source is read.
+            const auto entered = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() == entered) {
+            }
+            read_at = std::chrono::steady_clock::now();
+        }
+        return ExecutionDuration(0);
+    }));
+    ASSERT_TRUE(read_at);
+    EXPECT_GE(execution_clock_tick(*read_at), *read_at);
+}
+
 TEST(ExecutionClock, ClocksBelongToTheirThread) {
     ScriptedSource source{milliseconds(0)};
     ASSERT_TRUE(install_execution_clock(from(source), T));

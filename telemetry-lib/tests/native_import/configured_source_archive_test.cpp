@@ -12,6 +12,12 @@ using testing::rich_file;
 using testing::ScratchFolder;
 using testing::test_identity;
 
+constexpr const char* sink_text = "Track transfer exceeded its execution slice.";
+
+std::FILE* created(const std::filesystem::path& path) {
+    return std::fopen(path.c_str(), "wbx");
+}
+
 ExecutionInstant in_ten_seconds() {
     return execution_clock_tick(std::chrono::steady_clock::now()) + std::chrono::seconds(10);
 }
@@ -20,8 +26,8 @@ TEST(ConfiguredSourceArchive, IsReadBackAsTheSameSamplesAndMatchesItsReceipt) {
     const ScratchFolder folder;
     const TelemetryFile source = rich_file(150, 2);
     const auto path = folder.file("configured.knimport");
-    auto receipt =
-        write_configured_source_archive(source.storage(), test_identity, path, in_ten_seconds());
+    auto receipt = write_configured_source_archive(source.storage(), test_identity, created(path),
+                                                   in_ten_seconds(), sink_text);
     ASSERT_TRUE(receipt) << receipt.error();
     EXPECT_EQ(receipt->bytes, std::filesystem::file_size(path));
 
@@ -41,7 +47,9 @@ TEST(ConfiguredSourceArchive, IsReadBackAsTheSameSamplesAndMatchesItsReceipt) {
     EXPECT_EQ(*after.channels, *before.channels);
 }
 
-TEST(ConfiguredSourceArchive, RefusalsLeaveNoFile) {
+// The caller's file is neither removed nor replaced after a refusal: it keeps
+// what was written before it, here nothing at all.
+TEST(ConfiguredSourceArchive, RefusalsLeaveTheCallersFileAsFarAsItWasWritten) {
     const ScratchFolder folder;
     const TelemetryFile sealed = rich_file(40, 0);
     const TelemetryFile live = rich_file(40, 0);
@@ -53,19 +61,21 @@ TEST(ConfiguredSourceArchive, RefusalsLeaveNoFile) {
         std::string message;
     };
     const std::vector<Case> cases = {
+        // The header is refused by the writer, with the caller's text.
         {"a deadline already passed", &sealed,
-         execution_clock_tick(std::chrono::steady_clock::now()),
-         "Source configuration transfer was cancelled or exceeded its execution slice."},
+         execution_clock_tick(std::chrono::steady_clock::now()), sink_text},
         {"a source still being received", &live, in_ten_seconds(),
          "A live file requires sealed input publication."},
     };
     for (const Case& c : cases) {
         const auto path = folder.file(c.name);
-        auto receipt =
-            write_configured_source_archive(c.source->storage(), test_identity, path, c.deadline);
+        auto receipt = write_configured_source_archive(c.source->storage(), test_identity,
+                                                       created(path), c.deadline, sink_text);
         ASSERT_FALSE(receipt) << c.name;
         EXPECT_EQ(receipt.error(), c.message) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        ASSERT_TRUE(std::filesystem::exists(path)) << c.name;
+        EXPECT_EQ(std::filesystem::file_size(path), 0u) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial")) << c.name;
     }
 }
 

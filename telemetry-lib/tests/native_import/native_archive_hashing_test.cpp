@@ -139,8 +139,8 @@ TEST(NativeArchiveHashing, FailedWriteMidWayIsReportedAndLeavesTheOldFile) {
         (void)writer->write_frame(NativeArchiveFrameKind::End, {});
         finished = writer->finish().error();
     }
-    EXPECT_EQ(error, "Cannot write native import archive: File too large");
-    EXPECT_EQ(finished, "Cannot write native import archive: File too large");
+    EXPECT_EQ(error, "File too large");
+    EXPECT_EQ(finished, "File too large");
     EXPECT_EQ(file_bytes(path), old_bytes);
     EXPECT_FALSE(std::filesystem::exists(folder.file("kept.knimport.partial")));
 }

@@ -50,5 +50,19 @@ TEST(NativeArchiveInPlace, AnUnfinishedArchiveKeepsItsWholeFramesUnderItsOwnName
               1);
 }
 
+// A slice that ran out while the header was being prepared writes not even the
+// header: the caller's file stays empty, and the text is the caller's.
+TEST(NativeArchiveInPlace, AHeaderPastTheDeadlineIsNotWritten) {
+    ScratchFolder folder;
+    const auto path = folder.file("late.knimport");
+    const NativeImportHeader header = header_for(rich_file(3, 0));
+    const ExecutionInstant passed = execution_clock_tick(std::chrono::steady_clock::now());
+    auto writer = NativeArchiveWriter::create_in(std::fopen(path.c_str(), "wb"), header,
+                                                 NativeArchiveDeadline{passed, "slice over"});
+    ASSERT_FALSE(writer.has_value());
+    EXPECT_EQ(writer.error(), "slice over");
+    EXPECT_TRUE(file_bytes(path).empty());
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry

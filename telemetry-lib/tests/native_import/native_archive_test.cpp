@@ -243,13 +243,13 @@ TEST(NativeArchive, AnArchiveThatCannotBeFinishedSaysWhy) {
     const std::vector<Case> cases = {
         {"a full device takes the last block",
          [&](const std::filesystem::path& path) { return writer_onto(path, "/dev/full", header); },
-         "Cannot write native import archive: No space left on device"},
+         "No space left on device"},
         {"a folder holds the archive's name",
          [&](const std::filesystem::path& path) {
              std::filesystem::create_directories(path / "kept");
              return NativeArchiveWriter::create(path, header).value();
          },
-         "Cannot write native import archive: Is a directory"},
+         "Is a directory"},
     };
     for (const Case& c : cases) {
         const auto path = folder.file(std::string(c.name) + ".knimport");

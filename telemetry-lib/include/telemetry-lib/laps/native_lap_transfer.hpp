@@ -95,6 +95,34 @@ class NativeLapDecoder {
     bool current_lap_allowed_ = false;
 };
 
+// A transfer of the given laps, encoded one message at a time, so that only
+// the message being sent is held: per lap its header, its forward and reverse
+// map entries in chunks and EndLap, then EndTransfer.
+class NativeLapTransfer {
+  public:
+    // More than 128 laps: "Native import supports at most 128 laps.".
+    static std::expected<NativeLapTransfer, std::string> create(std::vector<Lap> laps);
+
+    // The next message, nothing after EndTransfer. A message over 64 KiB or a
+    // transfer over 16 MiB fails with "Native lap transfer exceeds its byte
+    // limit." and ends the transfer.
+    std::expected<std::optional<std::vector<std::uint8_t>>, std::string> next_chunk();
+
+  private:
+    enum class Step { Header, Forward, Reverse, EndLap, EndTransfer, Done };
+
+    explicit NativeLapTransfer(std::vector<Lap> laps) : laps_(std::move(laps)) {}
+    NativeLapChunk next_message();
+
+    std::vector<Lap> laps_;
+    std::size_t lap_ = 0;
+    Step step_ = Step::Header;
+    std::vector<MapEntry> forward_;  // the current lap's entries inside it
+    std::vector<MapEntry> reverse_;
+    std::size_t from_ = 0;  // the next entry of the current map
+    std::uint64_t total_ = 0;
+};
+
 // The messages of a transfer of the given laps, each encoded on its own.
 std::expected<std::vector<std::vector<std::uint8_t>>, std::string> encode_native_lap_transfer(
     const std::vector<Lap>& laps);

@@ -4,8 +4,8 @@
 // only, as a native import archive that the desktop program reads back with
 // open_configured_source and checks against the receipt.
 
+#include <cstdio>
 #include <expected>
-#include <filesystem>
 #include <string>
 
 #include "telemetry-lib/execution_clock.hpp"
@@ -16,13 +16,17 @@
 namespace kelvanor::telemetry {
 
 // Captures the source's recorded snapshot, writes its Samples frames and the End frame into
-// `path` (nothing is left there on a failure) and answers the archive's size and digest.
-// A frame that would start at or after `deadline` (the calling thread's execution clock)
-// fails with "Source configuration transfer was cancelled or exceeded its execution slice.";
-// an archive above 65 MiB with "Configured source archive exceeds its byte limit.". The
-// snapshot's and the writer's own refusals are passed on.
+// `file`, a file the caller created for it and opened for writing, closes it and answers the
+// archive's size and digest. The file is never renamed or removed: after a failure it holds
+// what was written up to it, which lacks the End frame or goes past the limit the reader
+// checks against the receipt.
+// A frame asked for at or after `deadline` (the calling thread's execution clock) fails with
+// "Source configuration transfer was cancelled or exceeded its execution slice."; any other
+// write at or after it, the header's among them, with `timeout_text`; an archive above 65 MiB with
+// "Configured source archive exceeds its byte limit.". The snapshot's and the writer's own refusals
+// are passed on.
 std::expected<NativeArchiveReceipt, std::string> write_configured_source_archive(
-    const StorageHandle& source, const SourceIdentity& identity, const std::filesystem::path& path,
-    ExecutionInstant deadline);
+    const StorageHandle& source, const SourceIdentity& identity, std::FILE* file,
+    ExecutionInstant deadline, std::string timeout_text);
 
 }  // namespace kelvanor::telemetry

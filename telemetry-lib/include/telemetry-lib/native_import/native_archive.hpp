@@ -49,6 +49,13 @@ struct NativeArchiveReceipt {
 // True for exactly 64 characters, each a digit or a letter a-f in either case.
 bool is_sha256_text(std::string_view text);
 
+// The instant on the calling thread's execution clock from which the writer
+// refuses to write, and the text it refuses with.
+struct NativeArchiveDeadline {
+    ExecutionInstant at{};
+    std::string timeout_text;
+};
+
 // Writes an archive into a temporary file beside `path`, which finish()
 // renames over `path`; an archive that is not finished leaves no file. The
 // bytes are gathered in blocks; a filled block is hashed for the receipt on
@@ -56,14 +63,18 @@ bool is_sha256_text(std::string_view text);
 // next block fills.
 class NativeArchiveWriter {
   public:
-    static std::expected<NativeArchiveWriter, std::string> create(std::filesystem::path path,
-                                                                  const NativeImportHeader& header);
+    // With a deadline, the header is not written once it has passed: the
+    // transfer's slice may run out while it prepares the header.
+    static std::expected<NativeArchiveWriter, std::string> create(
+        std::filesystem::path path, const NativeImportHeader& header,
+        std::optional<NativeArchiveDeadline> deadline = std::nullopt);
     // Writes an archive into `file`, a file the caller created for it and opened for writing,
     // and closes it when finished or dropped. The file keeps its name throughout: nothing is
     // renamed or removed, and an archive that is not finished stays as far as it was written,
     // its buffered bytes written out when the writer is dropped.
     static std::expected<NativeArchiveWriter, std::string> create_in(
-        std::FILE* file, const NativeImportHeader& header);
+        std::FILE* file, const NativeImportHeader& header,
+        std::optional<NativeArchiveDeadline> deadline = std::nullopt);
     NativeArchiveWriter(NativeArchiveWriter&& other) noexcept;
     NativeArchiveWriter& operator=(NativeArchiveWriter&&) = delete;
     ~NativeArchiveWriter();
@@ -89,7 +100,9 @@ class NativeArchiveWriter {
 
     NativeArchiveWriter(std::filesystem::path path, std::filesystem::path temporary,
                         std::FILE* file);
-    std::expected<void, std::string> start(std::span<const std::uint8_t> metadata);
+    std::expected<void, std::string> start(std::span<const std::uint8_t> metadata,
+                                           std::optional<NativeArchiveDeadline> deadline);
+    bool past_deadline() const;
     std::expected<void, std::string> put(std::span<const std::uint8_t> bytes);
     std::expected<void, std::string> hand_block();
     std::expected<void, std::string> publish(std::FILE* file,
