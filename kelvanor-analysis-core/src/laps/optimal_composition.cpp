@@ -7,6 +7,7 @@
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
 #include "kelvanor-analysis-core/laps/optimal_lap_description.hpp"
 #include "laps/finite_number.hpp"
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::analysis {
 namespace {
@@ -36,7 +37,7 @@ std::size_t source_position(const OptimalComposition& composition, const telemet
             return i;
         }
     }
-    return composition.sources.size();
+    telemetry::fail_invariant("native optimal retains source Arc");
 }
 
 }  // namespace
@@ -114,7 +115,7 @@ Json composed_optimal_sectors(const OptimalComposition& composition, const Uuid&
         const telemetry::Lap& source = *composition.lap.pieces[i];
         const auto& record =
             composition.identities[source_position(composition, composition.lap.pieces[i])];
-        const auto span = source.sector(i);
+        const telemetry::LapSectorSpan span = optimal_source_sector(source, i);
         Json entry = Json::object();
         entry["index"] = i;
         entry["id"] = sector_identity(identity, i).to_string();
@@ -122,11 +123,9 @@ Json composed_optimal_sectors(const OptimalComposition& composition, const Uuid&
         entry["source_outing"] = record.outing.to_string();
         entry["source_track"] = record.track ? Json(record.track->to_string()) : Json(nullptr);
         entry["source_sector"] = sector_identity(record.lap, i).to_string();
-        entry["time"] = finite_number(span ? telemetry::sector_duration(*span) : std::nullopt);
-        entry["start_file_index"] =
-            finite_number(span ? std::optional(source.start + span->start) : std::nullopt);
-        entry["end_file_index"] =
-            finite_number(span ? std::optional(source.start + span->end) : std::nullopt);
+        entry["time"] = finite_number(telemetry::sector_duration(span));
+        entry["start_file_index"] = finite_number(source.start + span.start);
+        entry["end_file_index"] = finite_number(source.start + span.end);
         sectors.push_back(std::move(entry));
     }
     return sectors;

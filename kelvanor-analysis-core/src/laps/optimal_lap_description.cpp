@@ -8,6 +8,7 @@
 #include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
 #include "laps/finite_number.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::analysis {
 namespace {
@@ -76,18 +77,16 @@ Json sector_entries(const telemetry::OptimalLap& optimal, const Uuid& optimal_id
     Json sectors = Json::array();
     for (std::size_t i = 0; i < optimal.pieces.size(); ++i) {
         const telemetry::Lap& source = *optimal.pieces[i];
-        const auto span = source.sector(i);
+        const telemetry::LapSectorSpan span = optimal_source_sector(source, i);
         Json entry = Json::object();
         entry["index"] = i;
         entry["id"] = sector_identity(optimal_id, i).to_string();
         entry["source_sector"] = sector_identity(piece_ids[i], i).to_string();
         entry["source_lap"] = piece_ids[i].to_string();
         entry["source_outing"] = outing.to_string();
-        entry["time"] = finite_number(span ? telemetry::sector_duration(*span) : std::nullopt);
-        entry["start_file_index"] =
-            finite_number(span ? std::optional(source.start + span->start) : std::nullopt);
-        entry["end_file_index"] =
-            finite_number(span ? std::optional(source.start + span->end) : std::nullopt);
+        entry["time"] = finite_number(telemetry::sector_duration(span));
+        entry["start_file_index"] = finite_number(source.start + span.start);
+        entry["end_file_index"] = finite_number(source.start + span.end);
         sectors.push_back(std::move(entry));
     }
     return sectors;
@@ -133,6 +132,14 @@ Uuid optimal_lap_identity(const std::vector<std::pair<Uuid, Uuid>>& sources) {
     }
     text += "]";
     return identity_digest(Uuid::nil(), "optimal_lap", text);
+}
+
+telemetry::LapSectorSpan optimal_source_sector(const telemetry::Lap& source, std::size_t index) {
+    const auto span = source.sector(index);
+    if (!span) {
+        telemetry::fail_invariant("native optimal source has complete sector");
+    }
+    return *span;
 }
 
 application::Outcome describe_optimal_lap(const SourceView& view, const std::vector<Uuid>& laps,

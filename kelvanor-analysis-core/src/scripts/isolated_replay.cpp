@@ -110,8 +110,10 @@ std::uint64_t execution_ms_since(telemetry::ExecutionInstant start) {
 ts::ExecutionLaps snapshot_laps_with_current(const SourceView& view,
                                              const telemetry::Lap* reference) {
     ts::ExecutionLaps laps;
+    // Room for every lap at once: the open lap joins the recorded ones.
+    laps.laps.reserve((view.laps != nullptr ? view.laps->size() : 0) + (view.current_lap ? 1 : 0));
     if (view.laps != nullptr) {
-        laps.laps = *view.laps;
+        laps.laps.insert(laps.laps.end(), view.laps->begin(), view.laps->end());
     }
     if (view.current_lap) {
         laps.laps.push_back(std::make_shared<const telemetry::Lap>(*view.current_lap));

@@ -7,6 +7,7 @@
 #include "kelvanor-analysis-core/source_view.hpp"
 #include "kelvanor-application/application_error.hpp"
 #include "telemetry-lib/execution_clock.hpp"
+#include "telemetry-lib/laps/lap.hpp"
 
 namespace kelvanor::analysis {
 
@@ -21,5 +22,9 @@ application::Outcome describe_optimal_lap(const SourceView& view, const std::vec
 
 // The identity of an optimal lap from its (outing, lap) pairs in sector order.
 Uuid optimal_lap_identity(const std::vector<std::pair<Uuid, Uuid>>& sources);
+
+// Sector `index` of a lap an optimal lap takes it from; an optimal lap is only
+// ever made of complete sectors, so a missing one stops the program.
+telemetry::LapSectorSpan optimal_source_sector(const telemetry::Lap& source, std::size_t index);
 
 }  // namespace kelvanor::analysis
