@@ -866,6 +866,27 @@ TEST(TelemetryQuery, RequestMathGivesRowsThatShareATimeTheValueOfThatTime) {
     EXPECT_EQ(reply["math"][0]["value_count"], 7);
 }
 
+TEST(TelemetryQuery, RequestMathBindsOnlyThePredefinedRolesTheOutingAssigns) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit_small(worker, 14);
+    const auto bound_to = [&](const char* predefined) {
+        Json query = raw_query(outing, 0, 7, {{"math", "scaled"}});
+        query["math"] = Json::array(
+            {scaled_speed("scaled", {{"speed", {{"predefined", predefined}}}}, Json::object())});
+        return worker.request("telemetry", query);
+    };
+    const Json throttle = bound_to("throttle");
+    ASSERT_TRUE(throttle["error"].is_null()) << throttle.dump();
+    EXPECT_EQ(throttle["value"]["result"]["columns"][0]["values"][0], 10.0);
+    for (const char* unassigned : {"clutch", "yaw_rate"}) {
+        const Json refused = bound_to(unassigned)["error"];
+        EXPECT_EQ(refused["code"], "invalid_arguments") << unassigned;
+        EXPECT_EQ(refused["message"], std::string("Math channel 'scaled': Unknown predefined "
+                                                  "channel '") +
+                                          unassigned + "'.");
+    }
+}
+
 TEST(TelemetryQuery, RequestMathRefusesWhatCannotBeEvaluatedAsDefined) {
     WorkerProcess worker;
     const AdmittedOuting outing = admit(worker, "vbo/25IR05_RdAm_FP1_Run05_TL.vbo", 12);
