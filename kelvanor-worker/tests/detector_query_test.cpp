@@ -198,8 +198,8 @@ TEST(DetectorQuery, RefusalsComeInTheirOrderWithTheirTexts) {
         return outing.request(changed);
     };
     const std::string limits_text =
-        "Detector query limits: 512 KiB source including required modules, 64 inputs, "
-        "1\u2013256 events and 32 filters over a finite ordered time range. Replay is "
+        "Detector query limits: 128 KiB source including required modules, 32 inputs, "
+        "1\u2013128 events and sixteen filters over a finite ordered time range. Replay is "
         "bounded by its execution and memory allowances.";
     Json many_filters = Json::array();
     for (int i = 0; i < 33; ++i) {

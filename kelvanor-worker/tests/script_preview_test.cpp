@@ -184,6 +184,9 @@ TEST(ScriptExport, RefusalsAndUnexportableResults) {
     without_overrides.erase("overrides");
     Json out_of_range = outing.request(doubled_speed, "csv", "d.zip", nullptr);
     out_of_range["overrides"] = {{"k", {{"number", 11.0}}}};
+    // The outing assigns none of the optional roles.
+    Json unassigned_role = outing.request(doubled_speed, "csv", "g.zip", nullptr);
+    unassigned_role["overrides"] = {{"v", {{"predefined", "throttle"}}}};
     struct Case {
         const char* name;
         Json request;
@@ -201,6 +204,8 @@ TEST(ScriptExport, RefusalsAndUnexportableResults) {
         {"an unknown input", unknown_input, "invalid_arguments", "Unknown input 'zz'."},
         {"a number out of range", out_of_range, "invalid_arguments",
          "Input 'k' has an incompatible or out-of-range override."},
+        {"a predefined role the outing leaves unassigned", unassigned_role, "invalid_arguments",
+         "Unknown predefined channel 'throttle'."},
         {"a lap of no snapshot",
          outing.request(doubled_speed, "csv", "e.zip", Uuid::random_v4().to_string()),
          "invalid_arguments", "The selected lap is not in this snapshot."},

@@ -7,6 +7,7 @@
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/track/track_json.hpp"
+#include "telemetry_files/small_files.hpp"
 #include "worker_process.hpp"
 
 namespace kelvanor::worker {
@@ -838,6 +839,52 @@ TEST(TelemetryQuery, RequestMathAppliesItsOverridesAndSettings) {
         {scaled_speed("scaled", {{"speed", {{"predefined", "warp"}}}}, Json::object())});
     EXPECT_EQ(worker.request("telemetry", unknown)["error"]["message"],
               "Math channel 'scaled': Unknown predefined channel 'warp'.");
+}
+
+// A small outing built in place: rows 1 and 2 share a time, as do rows 4 and 5,
+// and a pedal channel plays the throttle role while the clutch role is unassigned.
+AdmittedOuting admit_small(WorkerProcess& worker, std::uint8_t id) {
+    namespace small = telemetry::testing;
+    auto samples =
+        small::samples_with({0.0, 1.0, 1.0, 2.0, 3.0, 3.0, 4.0},
+                            {small::float_channel("pedal", {10, 20, 30, 40, 50, 60, 70})});
+    EXPECT_TRUE(samples.mandatory_channel_names
+                    .set(telemetry::LabeledChannel::Throttle, small::named("pedal"))
+                    .has_value());
+    AdmittedOuting outing{small::build(std::move(samples)).storage(), source_id(id), {}};
+    outing.boundary = admit_recorded_file(worker, outing.id, outing.storage);
+    return outing;
+}
+
+TEST(TelemetryQuery, RequestMathGivesRowsThatShareATimeTheValueOfThatTime) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit_small(worker, 13);
+    Json query = raw_query(outing, 0, 7, {{"math", "twice"}});
+    query["math"] = Json::array({doubled_time("twice")});
+    const Json reply = worker.value_of("telemetry", query);
+    EXPECT_EQ(reply["result"]["columns"][0]["values"], Json({0.0, 2.0, 2.0, 4.0, 6.0, 6.0, 8.0}));
+    EXPECT_EQ(reply["math"][0]["value_count"], 7);
+}
+
+TEST(TelemetryQuery, RequestMathBindsOnlyThePredefinedRolesTheOutingAssigns) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit_small(worker, 14);
+    const auto bound_to = [&](const char* predefined) {
+        Json query = raw_query(outing, 0, 7, {{"math", "scaled"}});
+        query["math"] = Json::array(
+            {scaled_speed("scaled", {{"speed", {{"predefined", predefined}}}}, Json::object())});
+        return worker.request("telemetry", query);
+    };
+    const Json throttle = bound_to("throttle");
+    ASSERT_TRUE(throttle["error"].is_null()) << throttle.dump();
+    EXPECT_EQ(throttle["value"]["result"]["columns"][0]["values"][0], 10.0);
+    for (const char* unassigned : {"clutch", "yaw_rate"}) {
+        const Json refused = bound_to(unassigned)["error"];
+        EXPECT_EQ(refused["code"], "invalid_arguments") << unassigned;
+        EXPECT_EQ(refused["message"], std::string("Math channel 'scaled': Unknown predefined "
+                                                  "channel '") +
+                                          unassigned + "'.");
+    }
 }
 
 TEST(TelemetryQuery, RequestMathRefusesWhatCannotBeEvaluatedAsDefined) {

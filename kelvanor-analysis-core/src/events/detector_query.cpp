@@ -29,21 +29,19 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
-// The refusal names the limits this check enforces. (The standard limits' sentence once named
-// 128 KiB, 32 inputs, 128 events and sixteen filters, a quarter to a half of what is allowed.)
+// Under the standard limits the refusal is one fixed sentence that clients match word for
+// word, though it names less than those limits allow (128 KiB of 512, 32 inputs of 64, 128
+// events of 256, sixteen filters of 32). Any other record is described by its own numbers.
 std::string query_limits_message(const AnalysisLimits& limits) {
-    std::string message =
-        "Detector query limits: " + std::to_string(limits.max_script_source_bytes / 1024) +
-        " KiB source";
-    if (limits == standard_analysis_limits)
-        message += " including required modules";
-    message += ", " + std::to_string(limits.max_script_inputs) + " inputs, 1\u2013" +
-               std::to_string(limits.max_events) + " events and " +
-               std::to_string(limits.max_event_filters) +
-               " filters over a finite ordered time range.";
-    if (limits == standard_analysis_limits)
-        message += " Replay is bounded by its execution and memory allowances.";
-    return message;
+    if (limits == standard_analysis_limits) {
+        return "Detector query limits: 128 KiB source including required modules, 32 inputs, "
+               "1\u2013128 events and sixteen filters over a finite ordered time range. Replay "
+               "is bounded by its execution and memory allowances.";
+    }
+    return "Detector query limits: " + std::to_string(limits.max_script_source_bytes / 1024) +
+           " KiB source, " + std::to_string(limits.max_script_inputs) + " inputs, 1\u2013" +
+           std::to_string(limits.max_events) + " events and " +
+           std::to_string(limits.max_event_filters) + " filters over a finite ordered time range.";
 }
 
 std::expected<void, ApplicationError> check_query_limits(const DetectorQuery& query,

@@ -1,7 +1,9 @@
 #include "kelvanor-analysis-core/scripts/math_definition.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "kelvanor-analysis-core/scripts/isolated_replay.hpp"
 #include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
@@ -71,14 +73,25 @@ std::string source_identity(const std::string& source) {
         std::span(reinterpret_cast<const std::uint8_t*>(source.data()), source.size())));
 }
 
-// The run's output at each sample; a gap, an unwritten sample and a value
-// that is not finite are all missing.
+// The run's output at each sample, found at the sample's time: the run keeps
+// one output per distinct time, so rows that share a time share its value. A
+// gap, an unwritten sample and a value that is not finite are all missing.
 std::vector<std::optional<double>> output_values(const ts::OutingRunOutput& output,
+                                                 std::span<const double> times,
                                                  std::uint64_t samples) {
     std::vector<std::optional<double>> values(samples);
-    const std::size_t slots = std::min<std::size_t>(samples, output.slots.size());
-    for (std::size_t row = 0; row < slots; ++row) {
-        const auto value = output.slots.value(row);
+    const std::span<const double> output_times = output.sample_times.span();
+    const std::size_t slots = std::min(output_times.size(), output.slots.size());
+    std::size_t slot = 0;
+    for (std::size_t row = 0; row < values.size() && row < times.size(); ++row) {
+        while (slot < slots && output_times[slot] < times[row]) {
+            ++slot;
+        }
+        if (slot == slots) {
+            break;
+        }
+        const auto value =
+            output_times[slot] == times[row] ? output.slots.value(slot) : std::nullopt;
         if (value && std::isfinite(*value)) {
             values[row] = *value;
         }
@@ -144,7 +157,7 @@ std::expected<MathEvaluation, ApplicationError> evaluate_math_definition(
         error.message = label + ": " + error.message;
         return std::unexpected(std::move(error));
     }
-    return MathEvaluation{.values = output_values(*outcome->output, samples),
+    return MathEvaluation{.values = output_values(*outcome->output, outing.times(), samples),
                           .declaration = std::move(*declaration),
                           .inputs = std::move(inputs)};
 }

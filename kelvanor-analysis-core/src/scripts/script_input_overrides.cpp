@@ -34,7 +34,9 @@ std::expected<ts::ScriptArgBinding, ApplicationError> channel_binding(
     if (const auto* predefined = std::get_if<queries::PredefinedBinding>(&binding.value)) {
         auto channel = ts::Channel::from_predefined_name(predefined->predefined,
                                                          outing.mandatory_channel_names());
-        if (!channel) {
+        // A role the outing leaves unassigned names no channel of this outing.
+        if (!channel ||
+            (channel->mandatory() != nullptr && !outing.mandatory_channel(*channel->mandatory()))) {
             return std::unexpected(ApplicationError::invalid_arguments(
                 "Unknown predefined channel '" + predefined->predefined + "'."));
         }
