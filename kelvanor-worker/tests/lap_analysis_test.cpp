@@ -21,6 +21,7 @@ using testing::admit_recorded_file;
 using testing::AdmittedBoundary;
 using testing::open_testdata;
 using testing::query_of;
+using testing::with_trackless_context;
 using testing::WorkerProcess;
 
 using testing::CircuitOuting;
@@ -233,10 +234,15 @@ TEST(LapAnalysis, RealOutingLapsPageAndCompareWithoutATrack) {
     Uuid id;
     id.bytes[15] = 9;
     const AdmittedBoundary boundary = admit_recorded_file(worker, id, storage);
+    // The context without a track gives the laps of the outing's own finish
+    // point, and they stay for the queries that follow without a context.
     const Json laps = worker.value_of(
         "telemetry",
-        query_of(id, boundary,
-                 {{"query", "laps"}, {"offset", 0}, {"limit", 16}, {"sectors", false}}));
+        with_trackless_context(
+            query_of(id, boundary,
+                     {{"query", "laps"}, {"offset", 0}, {"limit", 16}, {"sectors", false}}),
+            boundary));
+    ASSERT_GE(laps["result"]["laps"].size(), 2u);
     const Json ids = {laps["result"]["laps"][0]["id"], laps["result"]["laps"][1]["id"]};
     const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(storage);
     const auto recorded = file.channels().back();
@@ -272,7 +278,7 @@ TEST(LapAnalysis, RealOutingLapsPageAndCompareWithoutATrack) {
 
     // A track of a finish line and one sector, without an outline.
     const Json finish = {{"lat", file.finish_point()->lat}, {"lon", file.finish_point()->lon}};
-    const Json context = {{"revision", 1},
+    const Json context = {{"revision", 2},
                           {"native_revision", boundary.native_revision},
                           {"value",
                            {{"track",

@@ -19,6 +19,7 @@ using testing::admit_recorded_file;
 using testing::AdmittedBoundary;
 using testing::open_testdata;
 using testing::query_of;
+using testing::with_trackless_context;
 using testing::WorkerProcess;
 
 Uuid source_id(std::uint8_t last) {
@@ -104,7 +105,10 @@ TEST(TelemetryQuery, AdmittedIbtOutingAnswersRawPagesAsTheLibraryReadsThem) {
     EXPECT_TRUE(last["result"]["next_offset"].is_null());
 }
 
-TEST(TelemetryQuery, LapsOfARecordedOutingAreThoseOfItsOwnFinishPoint) {
+// A recorded outing's laps are detected only when a context is applied: a
+// query without one sees the lap list as it stands (empty after admission),
+// and a context without a track gives the laps of the outing's own finish point.
+TEST(TelemetryQuery, LapsOfARecordedOutingComeFromItsAppliedContext) {
     WorkerProcess worker;
     for (const std::string file_name :
          {"ibt/amg.ibt", "vbo/25IR05_RdAm_FP1_Run05_TL.vbo", "vbo/25IR05_RdAm_FP1_Run01_KO.vbo"}) {
@@ -112,11 +116,16 @@ TEST(TelemetryQuery, LapsOfARecordedOutingAreThoseOfItsOwnFinishPoint) {
         const auto file = std::make_shared<const telemetry::TelemetryFile>(
             telemetry::TelemetryFile::from_storage(outing.storage));
         const auto expected = telemetry::whole_file_laps(file, nullptr);
+        ASSERT_FALSE(expected.empty()) << file_name;
+        const Json laps_kind = {
+            {"query", "laps"}, {"offset", 0}, {"limit", 256}, {"sectors", true}};
+        const Json without =
+            worker.value_of("telemetry", query_of(outing.id, outing.boundary, laps_kind))["result"];
+        EXPECT_EQ(without["total"], 0) << file_name;
+
         const Json page = worker.value_of(
-            "telemetry",
-            query_of(
-                outing.id, outing.boundary,
-                {{"query", "laps"}, {"offset", 0}, {"limit", 256}, {"sectors", true}}))["result"];
+            "telemetry", with_trackless_context(query_of(outing.id, outing.boundary, laps_kind),
+                                                outing.boundary))["result"];
         ASSERT_EQ(page["total"], expected.size()) << file_name;
         EXPECT_TRUE(page["next_offset"].is_null());
         for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -126,12 +135,14 @@ TEST(TelemetryQuery, LapsOfARecordedOutingAreThoseOfItsOwnFinishPoint) {
             EXPECT_DOUBLE_EQ(lap["end_file_index"].get<double>(), expected[i].end) << file_name;
             EXPECT_EQ(lap["id"].get<std::string>().size(), 36u);
         }
-        // Identities are stable from one query to the next.
+        // The applied laps stay for a later query without a context, with
+        // the same identities.
         const Json again = worker.value_of(
             "telemetry",
             query_of(
                 outing.id, outing.boundary,
                 {{"query", "laps"}, {"offset", 0}, {"limit", 1}, {"sectors", false}}))["result"];
+        EXPECT_EQ(again["total"], expected.size()) << file_name;
         EXPECT_EQ(again["laps"][0]["id"], page["laps"][0]["id"]);
         EXPECT_FALSE(again["laps"][0].contains("sectors"));
     }

@@ -363,6 +363,12 @@ Json query_of(const Uuid& source, const AdmittedBoundary& boundary, Json kind) {
     return query;
 }
 
+Json with_trackless_context(Json query, const AdmittedBoundary& boundary) {
+    query["analysis_context"] = {
+        {"revision", 1}, {"native_revision", boundary.native_revision}, {"value", Json::object()}};
+    return query;
+}
+
 TempFolder::TempFolder() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "kelvanor-worker-XXXXXX").string();

@@ -96,6 +96,10 @@ AdmittedBoundary admit_recorded_file_in_columns(WorkerProcess& worker, const Uui
 // A query object over an admitted source.
 Json query_of(const Uuid& source, const AdmittedBoundary& boundary, Json kind);
 
+// The query with an analysis context that names no track: a recorded outing's
+// laps are then detected against its own finish point.
+Json with_trackless_context(Json query, const AdmittedBoundary& boundary);
+
 std::string testdata(const std::string& relative);
 
 // A fresh folder under the system's temporary folder, removed with its contents.

@@ -320,7 +320,6 @@ std::expected<void, ApplicationError> apply_recorded_chunk(AdmittedSource& sourc
     if (*completed) {
         source.completed_storage = std::move(**completed);
         source.recorded_laps.clear();
-        source.recorded_laps_detected = false;
         recorded.publication.reset();
     } else if (sample_count(recorded.publication->storage()) == rows_before) {
         source.recorded_bytes_without_rows += record.total;

@@ -127,7 +127,6 @@ std::expected<void, ApplicationError> redetect_laps(AdmittedSource& source,
             return std::unexpected(slice_exceeded());
         }
         source.recorded_laps = std::move(*laps);
-        source.recorded_laps_detected = true;
         return {};
     }
     LiveReplay replay = LiveReplay::over(source.live_outing, track);
@@ -175,10 +174,8 @@ std::expected<void, ApplicationError> bring_to_context(AdmittedSource& source, c
             return apply_context(source, id, context, deadline);
         }
     }
-    // Without a context a recorded source's laps are those of its own finish point.
-    if (source.is_recorded() && !source.recorded_laps_detected) {
-        return redetect_laps(source, nullptr, false, deadline);
-    }
+    // Only a context changes the laps: without one a recorded source keeps those of the
+    // context last applied, and none before the first.
     return {};
 }
 
@@ -301,9 +298,6 @@ bool reads_source_only(const CheckedQuery& checked) {
     const records::TelemetryQuery& query = checked.query;
     const AdmittedSource& source = *checked.source;
     if (!query.math.empty() || source.math_overlay || !runs_no_script(query.kind)) {
-        return false;
-    }
-    if (source.is_recorded() && !source.recorded_laps_detected) {
         return false;
     }
     // A context whose revision is applied already changes nothing; a later input revision

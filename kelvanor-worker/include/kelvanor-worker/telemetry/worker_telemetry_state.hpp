@@ -78,7 +78,6 @@ struct AdmittedSource {
     bool disconnected = false;
     std::optional<Uuid> track{};
     std::optional<Uuid> track_definition{};
-    bool recorded_laps_detected = false;
 
     bool is_recorded() const { return recorded.has_value(); }
     bool is_reduced() const { return recorded && recorded->projection_source_records; }
