@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <span>
 
@@ -73,6 +74,18 @@ std::string source_identity(const std::string& source) {
         std::span(reinterpret_cast<const std::uint8_t*>(source.data()), source.size())));
 }
 
+// A channel knows its script by the file's own name, without the folders it lies in.
+std::optional<std::string> file_name_of(const std::optional<std::string>& path) {
+    if (!path) {
+        return std::nullopt;
+    }
+    std::string name = std::filesystem::path(*path).filename().string();
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
 // The run's output at each sample, found at the sample's time: the run keeps
 // one output per distinct time, so rows that share a time share its value. A
 // gap, an unwritten sample and a value that is not finite are all missing.
@@ -139,7 +152,8 @@ std::expected<MathEvaluation, ApplicationError> evaluate_math_definition(
         return std::unexpected(std::move(error));
     }
     ts::ScriptedMathChannel script =
-        ts::ScriptedMathChannel::from_declaration(**declaration, definition.source, definition.path)
+        ts::ScriptedMathChannel::from_declaration(**declaration, definition.source,
+                                                  file_name_of(definition.path))
             .with_modules(definition.modules);
     script.args = std::make_shared<const ts::ScriptArgs>(std::move(*arguments));
     script = script.with_settings(**declaration, definition.settings);

@@ -1,6 +1,6 @@
 // An isolated replay's output is held within the limits' output storage allowance: 9 bytes a
-// captured sample with a 512-byte margin, and the detector's events paid from what is left. Its
-// inputs are held within the run's byte budget.
+// captured sample of a math script with a 512-byte margin, and the events of an events script
+// paid from the whole allowance. Its inputs are held within the run's byte budget.
 #include "kelvanor-analysis-core/scripts/isolated_replay.hpp"
 
 #include <gtest/gtest.h>
@@ -80,8 +80,8 @@ TEST(IsolatedReplay, TheOutputIsHeldWithinItsStorageAllowance) {
         {"no room for the slots at all", counting, 0, exceeded},
         {"the slots and margin exactly", counting, 4 * 9 + 512, ""},
         {"the default allowance", counting, AnalysisLimits{}.native_output_bytes, ""},
-        {"events cost 4096 bytes and their texts", marking, 4 * 9 + 4096, exceeded},
-        {"room for the events", marking, 4 * 9 + 4 * (4096 + 64), ""},
+        {"events cost 4096 bytes and their texts", marking, 4096, exceeded},
+        {"room for the events, which take no slots", marking, 4 * (4096 + 64), ""},
     };
     for (const Case& c : cases) {
         const auto outcome = replay(c.source, with_output_bytes(c.allowance));

@@ -744,7 +744,11 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
     s.predefined_values.set_budget(*budget);
     if (auto opened = s.open_window(part, end, laps); !opened)
         return std::unexpected(opened.error());
-    if (auto slots = charge_output_slots(preview, s.output_slots_charged, end, *s.session); !slots)
+    // Only a math script's values fill its slots, so an events script's allowance pays for its
+    // events alone.
+    const std::size_t paid_rows = s.meta->kind == ScriptKind::Math ? end : 0;
+    if (auto slots = charge_output_slots(preview, s.output_slots_charged, paid_rows, *s.session);
+        !slots)
         return std::unexpected(slots.error());
     if (auto reserved = s.reserve_rows(end); !reserved)
         return std::unexpected(reserved.error());
