@@ -481,7 +481,7 @@ TEST(TrackChange, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
          "invalid_arguments", "Track changes support four recorded sources and 128 existing laps."},
         {change(track, {input_of(outing)}, existing), "unavailable", ""},
         {change(track, Json::object(), folder.path / "o.ktrack"), "invalid_arguments",
-         "invalid type: expected a sequence"},
+         "invalid type: map, expected a sequence"},
         {unreadable_edit, "invalid_arguments", "invalid type: integer `1`, expected a sequence"},
     };
     for (const Case& c : cases) {

@@ -118,10 +118,6 @@ std::expected<Request, application::ApplicationError> read_request(Json argument
 }
 
 std::expected<std::vector<Input>, application::ApplicationError> read_inputs(Json sources) {
-    if (!sources.is_array()) {
-        return std::unexpected(
-            application::ApplicationError::invalid_arguments("invalid type: expected a sequence"));
-    }
     return application::decode_operation_arguments<kinds::List<application::Record<Input>>>(
         std::move(sources));
 }

@@ -1,7 +1,9 @@
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "telemetry-lib/units/unit_json.hpp"
 
@@ -25,15 +27,6 @@ constexpr std::array<std::string_view, 4> assignment_names = {"Defined", "Explic
                                                               "None"};
 
 constexpr std::array<std::string_view, 2> channel_name_fields = {"system", "name"};
-
-std::expected<std::string, JsonFormError> string_member(const Json& object, std::string_view key) {
-    const auto member = object.find(key);
-    if (member == object.end())
-        return std::unexpected(json::missing_field(key));
-    if (!member->is_string())
-        return std::unexpected(json::invalid_type(*member, "a string"));
-    return member->get<std::string>();
-}
 
 // Reads a data-less enumeration value: its name, or {name: null}.
 std::expected<std::size_t, JsonFormError> unit_variant_from_json(
@@ -79,13 +72,22 @@ std::expected<ChannelName, JsonFormError> channel_name_from_json(const Json& val
         return channel_name_from_pair(value);
     if (!value.is_object())
         return std::unexpected(json::invalid_type(value, "struct ChannelName"));
-    auto system = string_member(value, channel_name_fields[0]);
-    if (!system)
-        return std::unexpected(system.error());
-    auto name = string_member(value, channel_name_fields[1]);
-    if (!name)
-        return std::unexpected(name.error());
-    return ChannelName(std::move(*system), std::move(*name));
+    // Members are read in the order they stand; an absent one is told after the last.
+    std::array<std::optional<std::string>, channel_name_fields.size()> parts;
+    for (const auto& [key, member] : value.items()) {
+        const auto field = std::ranges::find(channel_name_fields, key);
+        if (field == channel_name_fields.end())
+            continue;
+        if (!member.is_string())
+            return std::unexpected(json::invalid_type(member, "a string"));
+        parts[static_cast<std::size_t>(field - channel_name_fields.begin())] =
+            member.get<std::string>();
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!parts[i])
+            return std::unexpected(json::missing_field(channel_name_fields[i]));
+    }
+    return ChannelName(std::move(*parts[0]), std::move(*parts[1]));
 }
 
 Json labeled_channel_to_json(LabeledChannel channel) {
@@ -137,6 +139,25 @@ const Json* slot_member(const Json& value, LabeledChannel role) {
     return member == value.end() ? nullptr : &*member;
 }
 
+// The slots a value gives, in the order it gives them: by position in the array form, by
+// the order of their keys in the object form.
+std::vector<LabeledChannel> slots_in_order(const Json& value) {
+    std::vector<LabeledChannel> roles;
+    for (LabeledChannel role : all_labeled_channels) {
+        if (value.is_array() && slot_member(value, role) != nullptr)
+            roles.push_back(role);
+    }
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            for (LabeledChannel role : all_labeled_channels) {
+                if (MandatoryChannelNames::field_name(role) == key)
+                    roles.push_back(role);
+            }
+        }
+    }
+    return roles;
+}
+
 std::expected<void, JsonFormError> check_positional_length(const Json& value) {
     if (value.size() < positional_required_slots) {
         return std::unexpected(JsonFormError{"invalid length " + std::to_string(value.size()) +
@@ -163,19 +184,20 @@ std::expected<MandatoryChannelNames, JsonFormError> mandatory_channel_names_from
         }
     }
     std::array<std::optional<ChannelName>, labeled_channel_count> slots;
-    for (LabeledChannel role : all_labeled_channels) {
-        const std::string_view field = MandatoryChannelNames::field_name(role);
-        const Json* member = slot_member(value, role);
-        // An optional slot may be null or left out; a mandatory one must be there.
-        if (member == nullptr || member->is_null()) {
-            if (is_mandatory(role))
-                return std::unexpected(json::missing_field(field));
+    // Slots are read in the order they stand. An optional slot may be null or left out; a
+    // mandatory one must be a name, and one left out is told after the last member.
+    for (LabeledChannel role : slots_in_order(value)) {
+        const Json& member = *slot_member(value, role);
+        if (member.is_null() && !is_mandatory(role))
             continue;
-        }
-        auto name = channel_name_from_json(*member);
+        auto name = channel_name_from_json(member);
         if (!name)
             return std::unexpected(name.error());
         slots[static_cast<std::size_t>(role)] = std::move(*name);
+    }
+    for (LabeledChannel role : all_labeled_channels) {
+        if (is_mandatory(role) && !slots[static_cast<std::size_t>(role)])
+            return std::unexpected(json::missing_field(MandatoryChannelNames::field_name(role)));
     }
     MandatoryChannelNames names(*slots[0], *slots[1], *slots[2], *slots[3], *slots[4]);
     for (std::size_t i = mandatory_labeled_channel_count; i < labeled_channel_count; ++i) {

@@ -27,6 +27,9 @@ TEST(ChannelIdentityJson, ChannelNameForm) {
     EXPECT_EQ(channel_name_from_json(parse(R"({"system":"a"})")).error().message,
               "missing field `name`");
     EXPECT_FALSE(channel_name_from_json(parse(R"({"system":"a","name":3})")));
+    // Members are read in the order they stand: a wrong one is told before one left out.
+    EXPECT_EQ(channel_name_from_json(parse(R"({"name":5})")).error().message,
+              "invalid type: integer `5`, expected a string");
     // By position: the system, then the name.
     EXPECT_EQ(channel_name_from_json(parse(R"(["a","b"])")), ChannelName("a", "b"));
     EXPECT_EQ(channel_name_from_json(parse(R"(["a"])")).error().message,
@@ -92,7 +95,13 @@ TEST(ChannelIdentityJson, MandatoryChannelNamesForm) {
               "missing field `heading`");
     Json null_speed = mandatory_channel_names_to_json(names);
     null_speed["speed"] = nullptr;
-    EXPECT_FALSE(mandatory_channel_names_from_json(null_speed));
+    EXPECT_EQ(mandatory_channel_names_from_json(null_speed).error().message,
+              "invalid type: null, expected struct ChannelName");
+    // A wrong member is told before a mandatory one left out, wherever it stands.
+    Json wrong_after_missing = missing_heading;
+    wrong_after_missing["vertical_g"] = 3;
+    EXPECT_EQ(mandatory_channel_names_from_json(wrong_after_missing).error().message,
+              "invalid type: integer `3`, expected struct ChannelName");
 }
 
 TEST(ChannelIdentityJson, AssignmentForms) {
