@@ -149,7 +149,7 @@ TEST(TelemetryQuery, LapsOfARecordedOutingComeFromItsAppliedContext) {
 }
 
 // The query kind is read by its record before anything else: its tag by
-// name, then the kind's own members, each refusal naming the first
+// name or index, then the kind's own members, each refusal naming the first
 // member that breaks its rule.
 TEST(TelemetryQuery, QueryKindsAreReadByTheirRecords) {
     WorkerProcess worker;
@@ -168,9 +168,8 @@ TEST(TelemetryQuery, QueryKindsAreReadByTheirRecords) {
     };
     const std::vector<Case> cases = {
         {Json::object(), "missing field `query`"},
-        {{{"query", "laps"}}, "missing field `offset`"},
-        {{{"query", 14}, {"offset", 0}, {"limit", 1}, {"sectors", false}},
-         "invalid type: integer `14`, expected variant identifier"},
+        {{{"query", 14}}, "missing field `offset`"},
+        {{{"query", 16}}, "invalid value: integer `16`, expected variant index 0 <= i < 16"},
         {{{"query", -1}}, "invalid type: integer `-1`, expected variant identifier"},
         {{{"query", nullptr}}, "invalid type: null, expected variant identifier"},
         {{{"query", "laps"}, {"offset", 0}, {"limit", 20}}, "missing field `sectors`"},

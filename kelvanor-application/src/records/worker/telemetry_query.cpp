@@ -294,6 +294,28 @@ const RecordSpec<SourceContext>& SourceContext::spec() {
     return spec;
 }
 
+namespace {
+
+// A non-negative integer tag replaced by the name of the variant at that
+// index; other tags are left to the tag reader.
+std::expected<void, std::string> name_indexed_tag(Json& kind) {
+    const auto tag = kind.find("query");
+    if (tag == kind.end() || !tag->is_number_unsigned()) {
+        return {};
+    }
+    const std::vector<std::string_view>& names = QueryKind::spec().names;
+    const std::uint64_t index = tag->get<std::uint64_t>();
+    if (index >= names.size()) {
+        return std::unexpected("invalid value: integer `" + std::to_string(index) +
+                               "`, expected variant index 0 <= i < " +
+                               std::to_string(names.size()));
+    }
+    *tag = std::string(names[index]);
+    return {};
+}
+
+}  // namespace
+
 std::expected<TelemetryQuery, std::string> read_telemetry_query(Json value) {
     if (!value.is_object()) {
         return std::unexpected(invalid_type_text(value, "struct Query"));
@@ -321,8 +343,11 @@ std::expected<TelemetryQuery, std::string> read_telemetry_query(Json value) {
             return std::unexpected("missing field `" + std::string(required) + "`");
         }
     }
-    // The kind is read from the query's buffered members; its tag is always a
-    // variant name, never an index.
+    // The kind is read from the query's buffered members, where a tag may
+    // also give the variant by its index in declaration order.
+    if (auto named = name_indexed_tag(rest); !named) {
+        return std::unexpected(std::move(named.error()));
+    }
     auto kind = read_value<TaggedEnum<QueryKind>>(std::move(rest));
     if (!kind) {
         return std::unexpected(std::move(kind.error()));

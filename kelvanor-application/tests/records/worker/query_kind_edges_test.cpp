@@ -32,13 +32,10 @@ void expect_kind_cases(const std::vector<KindCase>& cases) {
     }
 }
 
-TEST(QueryKindEdges, TheTagNamesAVariantByNameOnly) {
+TEST(QueryKindEdges, TheTagNamesAVariantByNameOrByIndex) {
     expect_kind_cases({
-        {R"("query":"laps","offset":0,"limit":1,"sectors":false)", ""},
-        {R"("query":14,"offset":0,"limit":1,"sectors":false)",
-         "invalid type: integer `14`, expected variant identifier"},
-        {R"("query":3)", "invalid type: integer `3`, expected variant identifier"},
-        {R"("query":16)", "invalid type: integer `16`, expected variant identifier"},
+        {R"("query":14,"offset":0,"limit":1,"sectors":false)", ""},
+        {R"("query":16)", "invalid value: integer `16`, expected variant index 0 <= i < 16"},
         {R"("query":-1)", "invalid type: integer `-1`, expected variant identifier"},
         {R"("query":null)", "invalid type: null, expected variant identifier"},
         {R"("query":1.0)", "invalid type: floating point `1.0`, expected variant identifier"},
@@ -48,7 +45,7 @@ TEST(QueryKindEdges, TheTagNamesAVariantByNameOnly) {
         {R"("query":"__prepare_laps","anything":{})", ""},
     });
     const auto laps =
-        read_telemetry_query(kind_query(R"("query":"laps","offset":2,"limit":9,"sectors":true)"));
+        read_telemetry_query(kind_query(R"("query":14,"offset":2,"limit":9,"sectors":true)"));
     ASSERT_TRUE(laps) << laps.error();
     const auto& kind = std::get<LapsKind>(laps->kind.value);
     EXPECT_EQ(kind.offset, 2u);

@@ -41,7 +41,7 @@ TEST(CompareLapsKind, TakesOnlyItsSelectionBesideTheQuerysOwnKeys) {
         {R"("query":"compare_laps","selection":{"laps":[)" + laps + R"(],"reference":)" +
              reference + "}",
          ""},
-        {R"("query":"compare_laps","selection":[[)" + laps + "]," + reference + "]", ""},
+        {R"("query":4,"selection":[[)" + laps + "]," + reference + "]", ""},
         {R"("query":"compare_laps","selection":{"laps":[],"reference":)" + reference + "}", ""},
         {R"("query":"compare_laps")", "missing field `selection`"},
         {R"("query":"compare_laps","offset":0,"selection":[[],)" + reference + "]",
