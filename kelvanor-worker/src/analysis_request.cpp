@@ -101,8 +101,10 @@ std::expected<AnalysisRequest, Refusal> from_array(Json& array, const TopLevelLa
 std::expected<AnalysisRequest, std::string> decode_analysis_request(std::string_view body) {
     // A key repeated inside the context keeps its last value, as in any
     // parsed value; the request's own keys are checked on the text. The
-    // request object counts as the first of at most 127 levels.
-    auto value = json::read_json(body, {.refuse_duplicate_keys = false, .max_depth = 127});
+    // request object counts as the first of at most 127 levels. "-0" is a floating number.
+    auto value = json::read_json(
+        body,
+        {.refuse_duplicate_keys = false, .max_depth = 127, .negative_zero_is_floating = true});
     if (!value) {
         json::JsonError error = std::move(value.error());
         if (error.message == "nesting deeper than the limit") {

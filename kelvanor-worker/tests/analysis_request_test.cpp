@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,17 @@ TEST(AnalysisRequest, AKeyRepeatedInsideTheContextKeepsItsLastValue) {
         R"({"operation":"x","source":"","context":{"b":1,"a":{"c":1,"c":2},"b":3}})");
     ASSERT_TRUE(request) << request.error();
     EXPECT_EQ(request->context.dump(), R"({"b":3,"a":{"c":2}})");
+}
+
+// "-0" is a floating number, so a count given as -0 is refused as one; 0 is an integer.
+TEST(AnalysisRequest, MinusZeroIsAFloatingNumber) {
+    const auto request =
+        decode_analysis_request(R"({"operation":"x","source":"","context":[-0,0,-1]})");
+    ASSERT_TRUE(request) << request.error();
+    EXPECT_TRUE(request->context[0].is_number_float());
+    EXPECT_TRUE(std::signbit(request->context[0].get<double>()));
+    EXPECT_TRUE(request->context[1].is_number_unsigned());
+    EXPECT_TRUE(request->context[2].is_number_integer());
 }
 
 TEST(AnalysisRequest, EachBrokenRuleHasItsTextAndWhereItWasFound) {

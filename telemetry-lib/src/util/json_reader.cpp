@@ -406,13 +406,15 @@ class Reader {
 
     // Integers keep their kind: unsigned when not negative, signed when negative.
     // Integers beyond 64 bits become floating numbers.
-    static bool read_integer(std::string_view digits, bool negative, Json& out) {
+    bool read_integer(std::string_view digits, bool negative, Json& out) const {
         const char* first = digits.data();
         const char* last = first + digits.size();
         if (negative) {
             std::int64_t value = 0;
             const auto result = std::from_chars(first, last, value);
             if (result.ec != std::errc() || result.ptr != last)
+                return false;
+            if (value == 0 && options_.negative_zero_is_floating)
                 return false;
             out = value;
         } else {

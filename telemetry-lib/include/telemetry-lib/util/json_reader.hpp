@@ -18,6 +18,8 @@ struct ReadOptions {
     bool keep_duplicate_keys = false;
     // Arrays and objects nested deeper than this are refused before recursing.
     std::size_t max_depth = 128;
+    // Formats whose integers carry no sign of zero read "-0" as the floating -0.0.
+    bool negative_zero_is_floating = false;
 };
 
 struct JsonError {
