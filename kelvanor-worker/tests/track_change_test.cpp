@@ -1,15 +1,14 @@
 // "__prepare_track_change" driven over the worker's pipes: the derived track
 // archive it writes is read back as the desktop program reads it.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 
 #include "circuit_outing.hpp"
+#include "file_size_limit.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "live_circuit_outing.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
@@ -342,29 +341,6 @@ TEST(TrackChange, AnOptimalLapOverItsSampleLimitIsRefusedBeforeTheArchiveExists)
     EXPECT_TRUE(fs::is_empty(folder.path));
 }
 
-// While it lives, a worker started now may grow no file past `bytes`: a write beyond fails as on
-// a full disk. The worker inherits the limit, and the ignored signal such a write raises, from
-// this process, which keeps them only while the worker starts.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limited{.rlim_cur = bytes, .rlim_max = before_.rlim_max};
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit before_{};
-    void (*previous_)(int) = nullptr;
-};
-
 // A boundary must be a prepare query; its source is read, refused when listed twice, and the
 // boundary is then run as the query it is, whose refusals are given as they are. Only a source
 // the worker holds exactly is asked whether it is a completed recording.
@@ -428,7 +404,8 @@ TEST(TrackChange, EachSourceBoundaryIsCheckedInItsOrder) {
 }
 
 TEST(TrackChange, AnArchiveTheDiskRefusesGivesTheSystemsReason) {
-    std::optional<FileSizeLimit> limit(std::in_place, 64);  // less than the archive's header
+    std::optional<testing::FileSizeLimit> limit(std::in_place,
+                                                64);  // less than the archive's header
     CircuitOuting outing;
     limit.reset();
     const TempFolder folder;
