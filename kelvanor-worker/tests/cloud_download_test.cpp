@@ -4,6 +4,7 @@
 #include <random>
 
 #include "cloud_standin.hpp"
+#include "file_size_limit.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
@@ -144,6 +145,34 @@ TEST(CloudDownload, ABodyCutAtAnyTenthIsNeverPublished) {
             EXPECT_TRUE(fs::is_empty(folder.path)) << context;
         }
     }
+}
+
+// A piece the disk refuses ends the download with the save error at once, so
+// a body that then breaks off does not answer as a transport failure.
+TEST(CloudDownload, APieceTheDiskRefusesIsTheAnswerThoughTheBodyThenBreaksOff) {
+    CloudStandIn cloud;
+    const std::string file = artifact_bytes(1'000'000);
+    cloud.route_json(ticket_route, 200, ticket_for(cloud, file).dump());
+    cloud.route(artifact_route, [&](const ServedRequest&, ServerConnection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n" +
+                         file.substr(0, 400'000));
+    });
+    ::setenv("KELVANOR_TEST_CLOUD_ORIGIN", cloud.origin().c_str(), 1);
+    ::setenv("KELVANOR_TEST_CLOUD_CA_FILE", testing::test_authority().c_str(), 1);
+    std::optional<testing::FileSizeLimit> limit(std::in_place, 131'072);
+    testing::WorkerProcess worker({"--persistent"}, false,
+                                  KELVANOR_ANALYSIS_LOOPBACK_CLOUD_PROGRAM);
+    limit.reset();
+    ::unsetenv("KELVANOR_TEST_CLOUD_ORIGIN");
+    ::unsetenv("KELVANOR_TEST_CLOUD_CA_FILE");
+    TempFolder folder;
+    const Json reply =
+        worker.request("cloud_catalog", download_request(cloud, folder, folder.staging()));
+    EXPECT_EQ(reply["error"]["code"], "unavailable") << reply.dump();
+    EXPECT_EQ(reply["error"]["message"],
+              "The cloud download could not be saved. Check that the destination directory is "
+              "writable and has free space.");
+    EXPECT_TRUE(fs::is_empty(folder.path));
 }
 
 TEST(CloudDownload, TicketsAreCheckedStrictly) {

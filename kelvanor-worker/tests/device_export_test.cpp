@@ -4,6 +4,7 @@
 #include <random>
 
 #include "device_standin.hpp"
+#include "file_size_limit.hpp"
 #include "kelvanor-worker/devices/device_export.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
@@ -304,6 +305,38 @@ TEST(DeviceExport, ADeviceThatStallsIsGivenUpAfterItsTimeLimit) {
     EXPECT_EQ(value.error().code, ErrorCode::busy);
     EXPECT_EQ(value.error().retry_after_ms, 250u);
     expect_empty(folder, "stalled");
+}
+
+// A piece the disk refuses ends the export with the save error at once, so
+// what the rest of the body does never answers in its place.
+TEST(DeviceExport, APieceTheDiskRefusesIsTheAnswerWhateverTheBodyDoesNext) {
+    const std::string file = random_bytes(400'000);
+    struct Case {
+        std::string name;
+        std::string head;
+    };
+    const std::vector<Case> cases = {
+        {"the body then breaks off", "Content-Length: 1000000\r\n"},
+        {"the body then ends short of its declared length",
+         "X-Orsolt-Decoded-Content-Length: 1000000\r\n"},
+    };
+    std::optional<testing::FileSizeLimit> limit(std::in_place, 131'072);
+    testing::WorkerProcess worker;
+    limit.reset();
+    for (const Case& c : cases) {
+        DeviceStandIn device;
+        device.take_over(outing_path, [&](const ServedRequest&, ServerConnection& connection) {
+            connection.write("HTTP/1.1 200 OK\r\n" + c.head + "Connection: close\r\n\r\n" + file);
+        });
+        TempFolder folder;
+        const Json reply = worker.request("device_download", export_request(device, folder), "any");
+        EXPECT_EQ(reply["error"]["code"], "unavailable") << c.name;
+        EXPECT_EQ(reply["error"]["message"],
+                  "The device export could not be saved. Check the destination directory and "
+                  "free space.")
+            << c.name;
+        expect_empty(folder, c.name);
+    }
 }
 
 TEST(DeviceExport, TheRealWorkerExportsAndWritesNothingToItsErrorStream) {

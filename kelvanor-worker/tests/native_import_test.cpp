@@ -266,13 +266,14 @@ TEST(NativeImport, AnOutingAlreadyLoadedOnAnotherTrackGivesNoGlobalOptimalLap) {
     EXPECT_FALSE(fs::exists(folder.path / "fewer.knimport"));
 }
 
-// Laps around the test circuit at 10 Hz, 90 s each and so slower in every
-// sector than the outings the worker holds, in a CSV of mapped columns.
-fs::path write_circuit_csv(const fs::path& folder, const telemetry::testing::CircuitSpec& spec) {
-    telemetry::testing::OutingBuilder builder(spec, 10.0, -30.0);
-    builder.drive(5.0, 60.0).drive(180.0, 90.0).drive(5.0, 60.0);
+// Laps around the test circuit, 90 s each and so slower in every sector than
+// the outings the worker holds, in a CSV of mapped columns.
+fs::path write_circuit_csv(const fs::path& folder, const telemetry::testing::CircuitSpec& spec,
+                           int laps = 2, double rate_hz = 10.0) {
+    telemetry::testing::OutingBuilder builder(spec, rate_hz, -30.0);
+    builder.drive(5.0, 60.0).drive(90.0 * laps, 90.0).drive(5.0, 60.0);
     const telemetry::FileHandle drive = builder.build();
-    const fs::path path = folder / "circuit.csv";
+    const fs::path path = folder / ("circuit-" + std::to_string(laps) + ".csv");
     std::ofstream out(path);
     out.precision(12);
     out << "Time,Velocity,Bearing,Lat,Lon,Dist\n";
@@ -318,6 +319,19 @@ struct HeldOuting {
     }
 };
 
+// A held lap recorded at 5 kHz gives the global optimal lap 300,000 samples,
+// more than its transfer carries.
+HeldOuting hold_dense_outing(testing::WorkerProcess& worker,
+                             const telemetry::testing::CircuitSpec& spec,
+                             const telemetry::TrackHandle& track) {
+    telemetry::testing::OutingBuilder builder(spec, 5000.0, -30.0);
+    builder.drive(5.0, 60.0).drive(60.0, 60.0).drive(5.0, 60.0);
+    const telemetry::FileHandle dense = builder.build();
+    Uuid id;
+    id.bytes[15] = 4;
+    return {worker, id, track, testing::admit_recorded_file(worker, id, dense->storage())};
+}
+
 TEST(NativeImport, AGlobalOptimalLapOverItsSampleLimitIsRefusedBeforeTheArchiveExists) {
     const telemetry::testing::CircuitSpec spec{};
     const telemetry::TrackHandle track = telemetry::testing::make_circuit_track(spec);
@@ -343,15 +357,7 @@ TEST(NativeImport, AGlobalOptimalLapOverItsSampleLimitIsRefusedBeforeTheArchiveE
     EXPECT_EQ(joined["optimal_available"], true);
     EXPECT_EQ(joined["global_optimal_available"], true);
 
-    // A held lap recorded at 5 kHz gives the global optimal lap 300,000
-    // samples, more than its transfer carries.
-    telemetry::testing::OutingBuilder builder(spec, 5000.0, -30.0);
-    builder.drive(5.0, 60.0).drive(60.0, 60.0).drive(5.0, 60.0);
-    const telemetry::FileHandle dense = builder.build();
-    Uuid dense_id;
-    dense_id.bytes[15] = 4;
-    const HeldOuting dense_outing{worker, dense_id, track,
-                                  testing::admit_recorded_file(worker, dense_id, dense->storage())};
+    const HeldOuting dense_outing = hold_dense_outing(worker, spec, track);
     const fs::path output = folder.path / "dense.knimport";
     const Json refused =
         worker.request("__prepare_native_import", import_with(dense_outing, output));
@@ -359,6 +365,38 @@ TEST(NativeImport, AGlobalOptimalLapOverItsSampleLimitIsRefusedBeforeTheArchiveE
     EXPECT_EQ(refused["error"]["message"],
               "Prepared optimal lap exceeds its native storage limit.");
     EXPECT_FALSE(fs::exists(output));
+}
+
+// More laps than an archive holds are refused with the lap transfer, which is
+// prepared after the optimal laps' transfers: beside an outing whose laps make
+// the global optimal lap too large, that refusal comes first.
+TEST(NativeImport, MoreLapsThanAnArchiveHoldsAreRefusedAfterTheOptimalTransfers) {
+    const telemetry::testing::CircuitSpec spec{};
+    const telemetry::TrackHandle track = telemetry::testing::make_circuit_track(spec);
+    const TempFolder folder;
+    const fs::path csv = write_circuit_csv(folder.path, spec, 130, 2.0);
+    testing::WorkerProcess worker;
+    const HeldOuting dense_outing = hold_dense_outing(worker, spec, track);
+    struct Case {
+        std::string name;
+        Json existing;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"alone", Json::array(), "Native import supports at most 128 laps."},
+        {"beside the dense outing", dense_outing.existing(),
+         "Prepared optimal lap exceeds its native storage limit."},
+    };
+    for (const Case& c : cases) {
+        const fs::path output = folder.path / (c.name + ".knimport");
+        Json arguments = prepare(output, track, csv);
+        arguments["mappings"] = csv_mappings();
+        arguments["existing"] = c.existing;
+        const Json reply = worker.request("__prepare_native_import", arguments);
+        EXPECT_EQ(reply["error"]["code"], "limit_exceeded") << c.name;
+        EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
+        EXPECT_FALSE(fs::exists(output)) << c.name;
+    }
 }
 
 // While it lives, files of this process and of the programs it starts may grow only so far: a

@@ -1,15 +1,14 @@
 // "__prepare_track_change" driven over the worker's pipes: the derived track
 // archive it writes is read back as the desktop program reads it.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 
 #include "circuit_outing.hpp"
+#include "file_size_limit.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "live_circuit_outing.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
@@ -302,7 +301,7 @@ TEST(TrackChange, AChannelConfigurationChangeIsWrittenBesideTheTrackArchive) {
     EXPECT_FALSE(fs::exists(folder.path / "t2.ktrack"));
 }
 
-TEST(TrackChange, AnOptimalLapOverItsSampleLimitIsRefusedBeforeTheArchiveExists) {
+TEST(TrackChange, AnOptimalLapOverItsSampleLimitIsRefusedAtItsStepOfThePreparation) {
     // One flying lap of 60 s recorded at 5 kHz: its 300,000 samples are more
     // than an optimal lap transfer carries.
     const telemetry::testing::CircuitSpec spec{};
@@ -329,41 +328,48 @@ TEST(TrackChange, AnOptimalLapOverItsSampleLimitIsRefusedBeforeTheArchiveExists)
     for (const Json& lap : page["result"]["laps"]) {
         ids.push_back(lap["id"]);
     }
-    const TempFolder folder;
-    const fs::path output = folder.path / "dense.ktrack";
-    const Json reply = worker.request(
-        "__prepare_track_change",
-        change(definition(*track),
-               {{{"boundary", query({{"query", "prepare"}})}, {"laps", ids}, {"enabled", true}}},
-               output));
-    EXPECT_EQ(reply["error"]["code"], "limit_exceeded");
-    EXPECT_EQ(reply["error"]["message"], "Prepared optimal lap exceeds its native storage limit.");
-    EXPECT_FALSE(fs::exists(output));
-    EXPECT_TRUE(fs::is_empty(folder.path));
+    // In the global optimal lap it is refused before the archive exists;
+    // outside it, as the source's own optimal lap at its place in the archive,
+    // which keeps what was written before (the desktop program owns the path),
+    // and only once the archive's name was taken.
+    const std::string too_large = "Prepared optimal lap exceeds its native storage limit.";
+    struct Case {
+        std::string name;
+        bool in_global_optimal;
+        bool name_taken;
+        std::string code;
+        std::string message_start;
+        bool partial_archive;
+    };
+    const std::vector<Case> cases = {
+        {"in the global optimal lap", true, false, "limit_exceeded", too_large, false},
+        {"outside the global optimal lap", false, false, "limit_exceeded", too_large, true},
+        {"outside it, at a name already taken", false, true, "unavailable",
+         "Cannot read track data: ", false},
+    };
+    for (const Case& c : cases) {
+        const TempFolder folder;
+        const fs::path output = folder.path / "dense.ktrack";
+        if (c.name_taken) {
+            std::ofstream(output) << "keep me";
+        }
+        const Json reply = worker.request("__prepare_track_change",
+                                          change(definition(*track),
+                                                 {{{"boundary", query({{"query", "prepare"}})},
+                                                   {"laps", ids},
+                                                   {"enabled", c.in_global_optimal}}},
+                                                 output));
+        EXPECT_EQ(reply["error"]["code"], c.code) << c.name;
+        EXPECT_TRUE(reply["error"]["message"].get<std::string>().starts_with(c.message_start))
+            << c.name << ": " << reply["error"]["message"];
+        if (c.name_taken) {
+            std::ifstream in(output);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me") << c.name;
+        } else {
+            EXPECT_EQ(fs::exists(output), c.partial_archive) << c.name;
+        }
+    }
 }
-
-// While it lives, a worker started now may grow no file past `bytes`: a write beyond fails as on
-// a full disk. The worker inherits the limit, and the ignored signal such a write raises, from
-// this process, which keeps them only while the worker starts.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limited{.rlim_cur = bytes, .rlim_max = before_.rlim_max};
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit before_{};
-    void (*previous_)(int) = nullptr;
-};
 
 // A boundary must be a prepare query; its source is read, refused when listed twice, and the
 // boundary is then run as the query it is, whose refusals are given as they are. Only a source
@@ -428,7 +434,8 @@ TEST(TrackChange, EachSourceBoundaryIsCheckedInItsOrder) {
 }
 
 TEST(TrackChange, AnArchiveTheDiskRefusesGivesTheSystemsReason) {
-    std::optional<FileSizeLimit> limit(std::in_place, 64);  // less than the archive's header
+    std::optional<testing::FileSizeLimit> limit(std::in_place,
+                                                64);  // less than the archive's header
     CircuitOuting outing;
     limit.reset();
     const TempFolder folder;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "kelvanor-platform/contained_process.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
@@ -275,6 +276,58 @@ TEST(TrackLibraryInspection, ChangedDamagedAndOversizedFilesAreRefused) {
         const Json reply = worker.request("track_library", c.request);
         ASSERT_TRUE(reply["error"].is_object()) << c.request.dump();
         EXPECT_EQ(reply["error"]["code"], c.code) << c.request.dump();
+        EXPECT_TRUE(reply["error"]["message"].get<std::string>().starts_with(c.message_start))
+            << reply["error"]["message"];
+    }
+}
+
+// A file that measures nothing and yet holds bytes, as one that grew after it
+// was measured: the command line of a program that waits, read through the
+// process file system.
+class WaitingCommandLine {
+  public:
+    explicit WaitingCommandLine(const std::vector<std::string>& words) {
+        std::vector<std::string> arguments = {"/bin/sh", "-c", "read line", "sh"};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        auto child = platform::spawn_contained_process("/bin/sh", arguments, {.contain = false});
+        EXPECT_TRUE(child);
+        if (child) {
+            child_ = std::move(*child);
+        }
+    }
+    fs::path path() const { return fs::path("/proc") / std::to_string(child_.pid()) / "cmdline"; }
+    std::string bytes() const {
+        std::ifstream in(path(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+  private:
+    platform::ChildProcess child_;
+};
+
+TEST(TrackLibraryInspection, AFileHoldingMoreThanItMeasuredIsReadWholeOrRefusedAsTooLarge) {
+    const WaitingCommandLine small({"track"});
+    const WaitingCommandLine large(std::vector<std::string>(5, std::string(120'000, 'x')));
+    ASSERT_EQ(fs::file_size(small.path()), 0u);
+    const TempFolder folder;
+    fs::create_symlink(small.path(), folder.path / "small.ktrck");
+    fs::create_symlink(large.path(), folder.path / "large.ktrck");
+    // The revision of every byte it holds passes: the file is not read short of them.
+    const std::string revision = telemetry::to_hex(telemetry::sha256(small.bytes()));
+    struct Case {
+        Json request;
+        const char* code;
+        std::string message_start;
+    };
+    const std::vector<Case> cases = {
+        {inspect(folder.path / "small.ktrck", {{"expected_revision", revision}}),
+         "invalid_arguments", "Invalid track file: "},
+        {inspect(folder.path / "large.ktrck"), "limit_exceeded", "The track exceeds 512 KiB."},
+    };
+    WorkerProcess worker;
+    for (const Case& c : cases) {
+        const Json reply = worker.request("track_library", c.request);
+        EXPECT_EQ(reply["error"]["code"], c.code) << reply.dump();
         EXPECT_TRUE(reply["error"]["message"].get<std::string>().starts_with(c.message_start))
             << reply["error"]["message"];
     }

@@ -351,9 +351,6 @@ Outcome download_cloud_artifact(const application::CloudCatalogWorkerRequest& re
         return std::unexpected(save_error());
     }
     transfer::HashedStaging& file = *receiver.file_;
-    if (!file.finish()) {
-        return std::unexpected(save_error());
-    }
     const std::string digest = file.digest_hex();
     if (ticket->size_bytes != 0 && ticket->size_bytes != file.size()) {
         return std::unexpected(

@@ -203,7 +203,7 @@ Outcome export_device_outing(Json context) {
     if (file.size() == 0 || (receiver.declared_ && *receiver.declared_ != file.size())) {
         return std::unexpected(incomplete_error());
     }
-    if (!file.finish() || !file.file().flush_to_disk() || !file.file().close()) {
+    if (!file.file().flush_to_disk() || !file.file().close()) {
         return std::unexpected(save_error());
     }
     if (auto published = file.file().publish(lease->destination); !published) {

@@ -190,10 +190,6 @@ std::expected<PreparedLaps, ApplicationError> prepare_laps(const telemetry::File
         return std::unexpected(
             refused(ErrorCode::limit_exceeded, "Lap preparation exceeded its execution slice."));
     }
-    if (laps->size() > telemetry::kNativeLapLimit) {
-        return std::unexpected(
-            refused(ErrorCode::limit_exceeded, "Native import supports at most 128 laps."));
-    }
     PreparedLaps prepared{.laps = std::move(*laps),
                           .optimal = {},
                           .combined = std::move(existing),

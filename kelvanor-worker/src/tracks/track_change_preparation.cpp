@@ -185,7 +185,6 @@ std::expected<void, ApplicationError> write_optimal(telemetry::DerivedTrackWrite
 
 std::expected<void, ApplicationError> write_source(telemetry::DerivedTrackWriter& writer,
                                                    const DetectedSource& source,
-                                                   telemetry::OptimalEncoder& optimal,
                                                    ExecutionTime deadline) {
     std::vector<telemetry::Lap> plain;
     plain.reserve(source.laps.size());
@@ -204,8 +203,14 @@ std::expected<void, ApplicationError> write_source(telemetry::DerivedTrackWriter
             return std::unexpected(transfer_error(*failure));
         }
     }
+    // Prepared only after the source's laps are written: its failure is met
+    // at its place in the archive, which keeps what was written before it.
+    auto optimal = telemetry::OptimalEncoder::create(source.optimal, source.laps);
+    if (!optimal) {
+        return std::unexpected(transfer_error(optimal.error()));
+    }
     if (auto written =
-            write_optimal(writer, telemetry::DerivedFrameKind::OptimalChunk, optimal, deadline);
+            write_optimal(writer, telemetry::DerivedFrameKind::OptimalChunk, *optimal, deadline);
         !written) {
         return written;
     }
@@ -232,19 +237,11 @@ std::expected<telemetry::DerivedTrackReceipt, ApplicationError> write_archive(
     const std::vector<DetectedSource>& detected, const telemetry::TrackHandle& track,
     ExecutionTime deadline) {
     const std::vector<telemetry::LapPtr> all = global_laps(sources, detected);
-    // Prepared before the archive exists, so that an optimal lap over its
-    // limits leaves no file behind.
+    // Prepared before the archive exists, so that a global optimal lap over
+    // its limits leaves no file behind.
     auto global = telemetry::OptimalEncoder::create(telemetry::OptimalLap::from_laps(all), all);
     if (!global) {
         return std::unexpected(transfer_error(global.error()));
-    }
-    std::vector<telemetry::OptimalEncoder> optimals;
-    for (const DetectedSource& source : detected) {
-        auto optimal = telemetry::OptimalEncoder::create(source.optimal, source.laps);
-        if (!optimal) {
-            return std::unexpected(transfer_error(optimal.error()));
-        }
-        optimals.push_back(std::move(*optimal));
     }
     if (auto claimed = claim_output(output); !claimed) {
         return std::unexpected(std::move(claimed.error()));
@@ -264,8 +261,7 @@ std::expected<telemetry::DerivedTrackReceipt, ApplicationError> write_archive(
     (*writer)->set_deadline(deadline, "Track transfer exceeded its execution slice.");
     std::vector<std::uint64_t> lap_counts;
     for (std::size_t index = 0; index < detected.size(); ++index) {
-        if (auto written = write_source(**writer, detected[index], optimals[index], deadline);
-            !written) {
+        if (auto written = write_source(**writer, detected[index], deadline); !written) {
             return std::unexpected(std::move(written.error()));
         }
         lap_counts.push_back(detected[index].laps.size());

@@ -71,12 +71,17 @@ std::expected<void, ApplicationError> check_slice(ExecutionTime deadline) {
     return {};
 }
 
-// At most the limit plus one byte, so a file that grew since it was measured shows.
+// Up to the limit plus one byte, whatever the file measured: a file that grew
+// since it was measured is read whole, or shows as too large.
 std::expected<std::vector<std::uint8_t>, ApplicationError> read_bounded(int descriptor,
                                                                         std::size_t expected) {
+    constexpr std::size_t most = track_file_limit_bytes + 1;
     std::vector<std::uint8_t> bytes(std::min(expected, track_file_limit_bytes) + 1);
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
+    while (filled < most) {
+        if (filled == bytes.size()) {
+            bytes.resize(std::min(most, 2 * bytes.size()));
+        }
         const ssize_t read = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
         if (read < 0 && errno == EINTR) {
             continue;

@@ -14,6 +14,7 @@ namespace kelvanor::worker::transfer {
 namespace {
 
 constexpr std::size_t buffer_bytes = 65'536;
+constexpr std::uint64_t writeback_bytes = 1 << 20;
 
 std::error_code last_error() {
     return {errno, std::generic_category()};
@@ -66,6 +67,7 @@ std::expected<void, std::error_code> StagingFile::write_all(std::span<const std:
         done += static_cast<std::size_t>(wrote);
         written_ += static_cast<std::uint64_t>(wrote);
     }
+    start_writeback();
     return {};
 }
 
@@ -103,7 +105,7 @@ void StagingFile::reserve(std::uint64_t bytes) {
 }
 
 void StagingFile::start_writeback() {
-    if (descriptor_ < 0 || written_ == written_back_) {
+    if (written_ - written_back_ < writeback_bytes) {
         return;
     }
     // Only a hint: where the system cannot, the final flush does it all.

@@ -25,9 +25,6 @@ class StagingFile {
     ~StagingFile();
 
     std::expected<void, std::error_code> write(std::span<const std::uint8_t> bytes);
-    // Asks the system to start writing what has reached the file so far to
-    // the disk, without waiting, so that the final flush has little left.
-    void start_writeback();
     // Sets the space of a file of known length aside, so that its blocks are
     // allocated once rather than as each piece lands.
     void reserve(std::uint64_t bytes);
@@ -43,6 +40,9 @@ class StagingFile {
     StagingFile(std::filesystem::path path, int descriptor);
     std::expected<void, std::error_code> write_all(std::span<const std::uint8_t> bytes);
     std::expected<void, std::error_code> write_out();
+    // Asks the system to start writing each further MiB that reached the file
+    // to the disk, without waiting, so that the final flush has little left.
+    void start_writeback();
 
     std::filesystem::path path_;
     int descriptor_ = -1;
