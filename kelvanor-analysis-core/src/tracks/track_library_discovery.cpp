@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "telemetry-lib/telemetry_files/kind_detection.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/utf8.hpp"
@@ -220,9 +221,14 @@ std::expected<std::uint64_t, ApplicationError> modified_unix_ns(const TrackLibra
 }
 
 std::expected<std::string, ApplicationError> track_catalog_text(
-    const std::vector<TrackLibraryEntry>& entries) {
+    const std::vector<TrackLibraryEntry>& entries, std::size_t limit_bytes) {
     std::string text = "[";
     for (const TrackLibraryEntry& entry : entries) {
+        // A text already past the limit is refused as too long, whatever follows.
+        if (text.size() > limit_bytes) {
+            return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded,
+                                                          application::response_limit_message));
+        }
         if (text.size() > 1) {
             text += ',';
         }
@@ -238,7 +244,12 @@ std::expected<std::string, ApplicationError> track_catalog_text(
         text += ",\"bytes\":" + std::to_string(entry.bytes);
         text += ",\"modified_unix_ns\":" + modified_unix_ns_text(entry) + "}";
     }
-    return text + "]";
+    text += "]";
+    if (text.size() > limit_bytes) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::limit_exceeded, application::response_limit_message));
+    }
+    return text;
 }
 
 }  // namespace kelvanor::analysis

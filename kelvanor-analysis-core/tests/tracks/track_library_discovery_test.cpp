@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
+
 namespace kelvanor::analysis {
 namespace {
 
@@ -64,6 +66,15 @@ TEST(TrackLibraryEntry, TheCatalogTextKeepsTheListsOrderAndRefusesPathsThatAreNo
     ASSERT_FALSE(odd);
     EXPECT_EQ(odd.error().code, application::ErrorCode::internal);
     EXPECT_EQ(odd.error().message, "path contains invalid UTF-8 characters");
+    // Past the limit the text is too long, though an entry after it is not UTF-8.
+    const std::string one = *track_catalog_text({entry_at(1, 0, "a.ktrck")});
+    const auto too_long = track_catalog_text(
+        {entry_at(1, 0, "a.ktrck"), entry_at(1, 0, "b\xff.ktrck")}, one.size() - 2);
+    ASSERT_FALSE(too_long);
+    EXPECT_EQ(too_long.error().code, application::ErrorCode::limit_exceeded);
+    EXPECT_EQ(too_long.error().message, application::response_limit_message);
+    const auto at_limit = track_catalog_text({entry_at(1, 0, "a.ktrck")}, one.size());
+    EXPECT_TRUE(at_limit);
 }
 
 }  // namespace

@@ -121,15 +121,11 @@ Outcome list_tracks(const std::string& root, Json arguments, ExecutionTime deadl
     if (!catalog) {
         return std::unexpected(std::move(catalog.error()));
     }
-    auto catalog_text = analysis::track_catalog_text(*catalog);
+    auto catalog_text = analysis::track_catalog_text(*catalog, catalog_text_limit_bytes);
     if (!catalog_text) {
         return std::unexpected(std::move(catalog_text.error()));
     }
     const std::string& text = *catalog_text;
-    if (text.size() > catalog_text_limit_bytes) {
-        return std::unexpected(
-            refused(ErrorCode::limit_exceeded, application::response_limit_message));
-    }
     const std::string revision = telemetry::to_hex(telemetry::sha256(text));
     if (call->expected_revision && !same_revision(*call->expected_revision, revision)) {
         return std::unexpected(

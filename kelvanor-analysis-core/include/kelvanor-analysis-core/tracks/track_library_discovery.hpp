@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,11 @@ std::expected<std::vector<TrackLibraryEntry>, application::ApplicationError> dis
 // modified_unix_ns}...], the time as a plain integer of any size. A path that
 // is not UTF-8 fails the whole text (`internal`, "path contains invalid UTF-8
 // characters") rather than be written with replaced bytes, which would give
-// two different files one path and the catalog a revision they share.
+// two different files one path and the catalog a revision they share. A text
+// longer than `limit_bytes` is refused (`limit_exceeded`) as soon as it is, so
+// an entry past the limit is never read.
 std::expected<std::string, application::ApplicationError> track_catalog_text(
-    const std::vector<TrackLibraryEntry>& entries);
+    const std::vector<TrackLibraryEntry>& entries,
+    std::size_t limit_bytes = std::numeric_limits<std::size_t>::max());
 
 }  // namespace kelvanor::analysis
