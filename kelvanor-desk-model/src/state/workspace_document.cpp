@@ -19,6 +19,7 @@ namespace kelvanor::desk {
 namespace {
 
 namespace doc = application::records::workspace_document;
+namespace tracks = application::records::tracks;
 using application::Json;
 
 spdlog::logger& log() {
@@ -99,10 +100,11 @@ std::optional<doc::WorkspaceTrack> track_of(const kui::App& app) {
         return restored;
     const telemetry::Track& track = *global->track->track;
     doc::WorkspaceTrack saved{.edited = track_state::is_prepared(app),
-                              .definition = {.name = track.name(),
-                                             .finish_point = track.finish_point(),
-                                             .points = track.points(),
-                                             .sectors = track.sectors()}};
+                              .definition = std::make_shared<const tracks::TrackDefinition>(
+                                  tracks::TrackDefinition{.name = track.name(),
+                                                          .finish_point = track.finish_point(),
+                                                          .points = track.points(),
+                                                          .sectors = track.sectors()})};
     if (global->track->source_path)
         saved.path = absolute_path(*global->track->source_path).string();
     const auto* hooks = app.try_global<WorkspaceHooks>();
@@ -237,11 +239,11 @@ std::optional<SavedTrack> saved_track(const kui::App& app,
         return std::nullopt;
     if (auto from_file = saved_track_file(app, *read))
         return from_file;
-    if (read->definition.sectors.empty()) {
+    const auto& definition = *read->definition;
+    if (definition.sectors.empty()) {
         log().warn("The workspace's track is invalid: it has no sector");
         return std::nullopt;
     }
-    const auto& definition = read->definition;
     SavedTrack saved{.current = {.track = std::make_shared<const telemetry::Track>(
                                      definition.finish_point.lat, definition.finish_point.lon,
                                      definition.points, definition.sectors, definition.name)},
