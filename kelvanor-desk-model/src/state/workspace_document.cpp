@@ -1,5 +1,7 @@
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
@@ -59,11 +61,19 @@ std::filesystem::path absolute_path(const std::filesystem::path& path) {
     return error ? path : absolute;
 }
 
-// A metric's trace radius is written within the range a trace draws with.
-SavedLapDetailsPreferences saved_lap_details(SavedLapDetailsPreferences preferences) {
-    for (auto& metric : preferences.metrics)
+// A metric's trace radius is written within the range a trace draws with; preferences whose
+// radii all are stay the record the entity holds.
+SharedLapDetailsPreferences saved_lap_details(const SharedLapDetailsPreferences& preferences) {
+    const auto in_range = [](const auto& metric) {
+        return metric.channel.point_radius ==
+               traces::clamp_point_radius(metric.channel.point_radius);
+    };
+    if (std::ranges::all_of(preferences->metrics, in_range))
+        return preferences;
+    SavedLapDetailsPreferences clamped = *preferences;
+    for (auto& metric : clamped.metrics)
         metric.channel.point_radius = traces::clamp_point_radius(metric.channel.point_radius);
-    return preferences;
+    return std::make_shared<const SavedLapDetailsPreferences>(std::move(clamped));
 }
 
 WorkspaceSettings settings_of(const kui::App& app) {
@@ -259,7 +269,7 @@ struct ReadDocument {
     std::optional<AppSettings> settings;
     std::optional<ScriptSettings> script_settings;
     ArgumentUnits argument_units;
-    SavedLapDetailsPreferences lap_details;
+    SharedLapDetailsPreferences lap_details;
     CursorAxis axis = CursorAxis::track_distance;
     std::optional<SavedTrack> track;
     std::optional<doc::WorkspaceTrack> saved_track;
