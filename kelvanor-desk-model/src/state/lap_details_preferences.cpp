@@ -18,9 +18,12 @@ std::expected<std::string, application::ApplicationError> lap_details_text(
         lap_details_preferences_limit_bytes);
 }
 
-std::expected<SavedLapDetailsPreferences, std::string> lap_details_from_text(
+std::expected<SharedLapDetailsPreferences, std::string> lap_details_from_text(
     std::string_view text) {
-    return application::read_text_value<PreferencesRecord>(text);
+    auto read = application::read_text_value<PreferencesRecord>(text);
+    if (!read)
+        return std::unexpected(std::move(read.error()));
+    return std::make_shared<const SavedLapDetailsPreferences>(std::move(*read));
 }
 
 std::expected<void, std::string> restore_lap_details_text(kui::App& app, std::string_view text) {
@@ -31,33 +34,41 @@ std::expected<void, std::string> restore_lap_details_text(kui::App& app, std::st
     return {};
 }
 
-void install_lap_details_preferences(kui::App& app, SavedLapDetailsPreferences initial) {
+void install_lap_details_preferences(kui::App& app, SharedLapDetailsPreferences initial) {
+    if (initial == nullptr)
+        initial = std::make_shared<const SavedLapDetailsPreferences>();
     auto entity = app.new_entity_with(std::move(initial));
-    app.observe(entity, [](const kui::Entity<SavedLapDetailsPreferences>&,
+    app.observe(entity, [](const kui::Entity<SharedLapDetailsPreferences>&,
                            kui::App& app) { record_workspace_change(app); })
         .detach();
     app.set_global(LapDetailsPreferencesEntity{entity});
 }
 
-SavedLapDetailsPreferences lap_details_preferences(const kui::App& app) {
+SharedLapDetailsPreferences lap_details_preferences(const kui::App& app) {
     const auto* global = app.try_global<LapDetailsPreferencesEntity>();
     if (global != nullptr)
         return global->entity.read(app);
     // One set of defaults per run, so captures without the global do not differ by a fresh
     // trace identity each time.
-    static const SavedLapDetailsPreferences defaults;
+    static const SharedLapDetailsPreferences defaults =
+        std::make_shared<const SavedLapDetailsPreferences>();
     return defaults;
 }
 
-void replace_lap_details_preferences(kui::App& app, SavedLapDetailsPreferences preferences) {
+void replace_lap_details_preferences(kui::App& app, SharedLapDetailsPreferences preferences) {
     const auto* global = app.try_global<LapDetailsPreferencesEntity>();
-    if (global == nullptr)
+    if (global == nullptr || preferences == nullptr)
         return;
-    app.update(global->entity,
-               [&](SavedLapDetailsPreferences& held, kui::Context<SavedLapDetailsPreferences>& cx) {
-                   held = std::move(preferences);
-                   cx.notify();
-               });
+    app.update(global->entity, [&](SharedLapDetailsPreferences& held,
+                                   kui::Context<SharedLapDetailsPreferences>& cx) {
+        held = std::move(preferences);
+        cx.notify();
+    });
+}
+
+void replace_lap_details_preferences(kui::App& app, SavedLapDetailsPreferences preferences) {
+    replace_lap_details_preferences(
+        app, std::make_shared<const SavedLapDetailsPreferences>(std::move(preferences)));
 }
 
 }  // namespace kelvanor::desk

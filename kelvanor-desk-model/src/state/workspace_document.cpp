@@ -1,5 +1,7 @@
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
@@ -19,6 +21,7 @@ namespace kelvanor::desk {
 namespace {
 
 namespace doc = application::records::workspace_document;
+namespace tracks = application::records::tracks;
 using application::Json;
 
 spdlog::logger& log() {
@@ -58,11 +61,19 @@ std::filesystem::path absolute_path(const std::filesystem::path& path) {
     return error ? path : absolute;
 }
 
-// A metric's trace radius is written within the range a trace draws with.
-SavedLapDetailsPreferences saved_lap_details(SavedLapDetailsPreferences preferences) {
-    for (auto& metric : preferences.metrics)
+// A metric's trace radius is written within the range a trace draws with; preferences whose
+// radii all are stay the record the entity holds.
+SharedLapDetailsPreferences saved_lap_details(const SharedLapDetailsPreferences& preferences) {
+    const auto in_range = [](const auto& metric) {
+        return metric.channel.point_radius ==
+               traces::clamp_point_radius(metric.channel.point_radius);
+    };
+    if (std::ranges::all_of(preferences->metrics, in_range))
+        return preferences;
+    SavedLapDetailsPreferences clamped = *preferences;
+    for (auto& metric : clamped.metrics)
         metric.channel.point_radius = traces::clamp_point_radius(metric.channel.point_radius);
-    return preferences;
+    return std::make_shared<const SavedLapDetailsPreferences>(std::move(clamped));
 }
 
 WorkspaceSettings settings_of(const kui::App& app) {
@@ -99,10 +110,11 @@ std::optional<doc::WorkspaceTrack> track_of(const kui::App& app) {
         return restored;
     const telemetry::Track& track = *global->track->track;
     doc::WorkspaceTrack saved{.edited = track_state::is_prepared(app),
-                              .definition = {.name = track.name(),
-                                             .finish_point = track.finish_point(),
-                                             .points = track.points(),
-                                             .sectors = track.sectors()}};
+                              .definition = std::make_shared<const tracks::TrackDefinition>(
+                                  tracks::TrackDefinition{.name = track.name(),
+                                                          .finish_point = track.finish_point(),
+                                                          .points = track.points(),
+                                                          .sectors = track.sectors()})};
     if (global->track->source_path)
         saved.path = absolute_path(*global->track->source_path).string();
     const auto* hooks = app.try_global<WorkspaceHooks>();
@@ -237,11 +249,11 @@ std::optional<SavedTrack> saved_track(const kui::App& app,
         return std::nullopt;
     if (auto from_file = saved_track_file(app, *read))
         return from_file;
-    if (read->definition.sectors.empty()) {
+    const auto& definition = *read->definition;
+    if (definition.sectors.empty()) {
         log().warn("The workspace's track is invalid: it has no sector");
         return std::nullopt;
     }
-    const auto& definition = read->definition;
     SavedTrack saved{.current = {.track = std::make_shared<const telemetry::Track>(
                                      definition.finish_point.lat, definition.finish_point.lon,
                                      definition.points, definition.sectors, definition.name)},
@@ -257,7 +269,7 @@ struct ReadDocument {
     std::optional<AppSettings> settings;
     std::optional<ScriptSettings> script_settings;
     ArgumentUnits argument_units;
-    SavedLapDetailsPreferences lap_details;
+    SharedLapDetailsPreferences lap_details;
     CursorAxis axis = CursorAxis::track_distance;
     std::optional<SavedTrack> track;
     std::optional<doc::WorkspaceTrack> saved_track;

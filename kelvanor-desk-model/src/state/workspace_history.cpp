@@ -54,7 +54,7 @@ bool texts_differ(const std::shared_ptr<const std::string>& a,
 void restore_lap_details(kui::App& app, const std::shared_ptr<const std::string>& kept) {
     if (!kept)
         return;
-    auto current = lap_details_text(lap_details_preferences(app));
+    auto current = lap_details_text(*lap_details_preferences(app));
     if (current && *current == *kept)
         return;
     if (auto restored = restore_lap_details_text(app, *kept); !restored)
@@ -221,7 +221,7 @@ std::optional<HistorySnapshot> History::capture_snapshot(const kui::App& app) {
     auto pages = history->window.capture_pages(app);
     if (!pages)
         return std::nullopt;  // the root view has gone
-    auto lap_details = lap_details_text(lap_details_preferences(app));
+    auto lap_details = lap_details_text(*lap_details_preferences(app));
     if (!lap_details) {
         log().warn(fmt::runtime(lap_details_not_recorded_text), lap_details.error().message);
         return std::nullopt;

@@ -34,7 +34,8 @@ const application::RecordSpec<WorkspaceSettings>& WorkspaceSettings::spec() {
              {.defaulted = true, .description = "the named numbers scripts read"}),
          field<&S::script_argument_units, Record<ArgumentUnits>>("script_argument_units",
                                                                  defaulted),
-         field<&S::lap_details, Record<SavedLapDetailsPreferences>>("lap_details", defaulted)});
+         field<&S::lap_details, application::kinds::Shared<Record<SavedLapDetailsPreferences>>>(
+             "lap_details", defaulted)});
     return spec;
 }
 

@@ -135,7 +135,8 @@ Json first_workspace_document(kui::App& app, const std::function<Json()>& first_
             first.settings.script_argument_units = std::move(*units);
         if (auto details =
                 storage->read_value<SavedLapDetailsPreferences>(lap_details_settings_key))
-            first.settings.lap_details = std::move(*details);
+            first.settings.lap_details =
+                std::make_shared<const SavedLapDetailsPreferences>(std::move(*details));
         if (auto pages = earlier_pages(*storage))
             first.layout = std::move(*pages);
     }

@@ -94,12 +94,12 @@ struct HistoryRun {
     }
     // Names the first lap details metric, as the metric editor does.
     void name_first_metric(std::string name) {
-        SavedLapDetailsPreferences preferences = lap_details_preferences(app);
+        SavedLapDetailsPreferences preferences = *lap_details_preferences(app);
         preferences.metrics.front().name = std::move(name);
         replace_lap_details_preferences(app, std::move(preferences));
     }
     std::optional<std::string> first_metric_name() const {
-        return lap_details_preferences(app).metrics.front().name;
+        return lap_details_preferences(app)->metrics.front().name;
     }
     // Long enough for any commit: each wait of the commit is a full 400 ms from when it began.
     void quiet() { test_app.advance_clock(2 * history_quiet_time); }
@@ -153,7 +153,7 @@ TEST(WorkspaceHistory, ALapDetailsChangeIsAStepUnlessThePreferencesPassTwoMebiby
     run.name_first_metric(std::string(lap_details_preferences_limit_bytes, 'x'));
     run.quiet();
     EXPECT_EQ(testing::undo_steps(run.app), 1U);
-    const auto refused = lap_details_text(lap_details_preferences(run.app));
+    const auto refused = lap_details_text(*lap_details_preferences(run.app));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, application::response_limit_message);
     run.name_first_metric("Vmax");

@@ -109,6 +109,30 @@ TEST(WorkspaceSettings, TheLapDetailsMetricsAreWrittenWithTheirRadiusInRange) {
     }
 }
 
+// The views, the captures and the history all read the one record the entity holds; a change, an
+// undone step included, puts a new record in its place, so a holder of the old one keeps it whole.
+TEST(WorkspaceSettings, TheLapDetailsAreOneRecordReplacedWholeByEveryChange) {
+    Persistence persistence;
+    SettingsRun run(persistence.path);
+    const SharedLapDetailsPreferences first = lap_details_preferences(run.app);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(lap_details_preferences(run.app), first);
+    const auto kept = lap_details_text(*first);
+    ASSERT_TRUE(kept);
+
+    replace_lap_details_preferences(run.app, preferences_with("Top speed"));
+    const SharedLapDetailsPreferences named = lap_details_preferences(run.app);
+    EXPECT_NE(named, first);
+    EXPECT_EQ(named->metrics[0].name, "Top speed");
+    EXPECT_EQ(first->metrics[0].name, "Tmax");
+
+    ASSERT_TRUE(restore_lap_details_text(run.app, *kept));
+    const SharedLapDetailsPreferences restored = lap_details_preferences(run.app);
+    EXPECT_NE(restored, named);
+    EXPECT_EQ(written(*restored), written(*first));
+    EXPECT_EQ(named->metrics[0].name, "Top speed");
+}
+
 TEST(WorkspaceSettings, ArgumentUnitsAndLapDetailsComeBackAfterARestart) {
     Persistence persistence;
     const auto units = units_of({{"fuel.rate", "l"}, {"brake.limit", "bar"}});
@@ -121,7 +145,7 @@ TEST(WorkspaceSettings, ArgumentUnitsAndLapDetailsComeBackAfterARestart) {
     }
     SettingsRun again(persistence.path);
     EXPECT_EQ(script_argument_units(again.app), units);
-    EXPECT_EQ(written(lap_details_preferences(again.app)), written(preferences));
+    EXPECT_EQ(written(*lap_details_preferences(again.app)), written(preferences));
 }
 
 // Choosing the unit an argument already shows in is no change of the map; another unit is one,
@@ -149,12 +173,12 @@ TEST(WorkspaceSettings, AFirstRunStartsFromTheValuesPersistedBeforeWorkspacesKep
     persistence.write("lap-details-settings", written(preferences_with("Older")).dump());
     SettingsRun run(persistence.path);
     EXPECT_EQ(script_argument_units(run.app), units_of({{"fuel.rate", "l"}}));
-    EXPECT_EQ(lap_details_preferences(run.app).metrics[0].name, "Older");
+    EXPECT_EQ(lap_details_preferences(run.app)->metrics[0].name, "Older");
     // Once a workspace holds them, it is what a restart reads.
     replace_lap_details_preferences(run.app, preferences_with("Newer"));
     run.quit();
     SettingsRun again(persistence.path);
-    EXPECT_EQ(lap_details_preferences(again.app).metrics[0].name, "Newer");
+    EXPECT_EQ(lap_details_preferences(again.app)->metrics[0].name, "Newer");
 }
 
 // The state a workspace keeps is the current workspace's as soon as the launch has created it,
@@ -359,7 +383,7 @@ TEST(WorkspaceSettings, OlderDocumentsWithoutTheNewKeysReadWithTheirDefaults) {
     document["settings"] = Json::parse(R"({"unit_set":"Imperial","script_settings":{"Laps":3}})");
     ASSERT_TRUE(testing::restore_workspace_document(run.app, document).has_value());
     EXPECT_TRUE(script_argument_units(run.app).units.empty());
-    EXPECT_EQ(lap_details_preferences(run.app).metrics[0].name, "Tmax");
+    EXPECT_EQ(lap_details_preferences(run.app)->metrics[0].name, "Tmax");
     EXPECT_EQ(script_settings_snapshot(run.app)->size(), 1u);
 
     document["settings"]["lap_details"] = Json::parse(R"({"metrics":{}})");

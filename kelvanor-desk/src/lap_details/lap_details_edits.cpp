@@ -133,7 +133,7 @@ void restore_metric_aggregations_in_history(kui::App& app) {
         const auto kept = lap_details_from_text(text);
         if (!kept)
             return std::nullopt;  // a step whose text does not read is refused when taken
-        auto edited = with_metric_aggregations_restored(*kept, app);
+        auto edited = with_metric_aggregations_restored(**kept, app);
         if (!edited)
             return std::nullopt;
         auto written = lap_details_text(*edited);

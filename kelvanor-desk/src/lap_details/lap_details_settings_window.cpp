@@ -51,7 +51,7 @@ constexpr float name_input_width_px = 200;
 
 // Runs one edit on the current preferences; every view of them follows.
 void edit_preferences(kui::App& app, const Edit& edit) {
-    if (EditedLapDetails edited = edit(lap_details_preferences(app))) {
+    if (EditedLapDetails edited = edit(*lap_details_preferences(app))) {
         replace_lap_details_preferences(app, std::move(*edited));
         app.refresh_windows();
     }
@@ -227,7 +227,8 @@ const View::NameInput* View::name_input(const application::Uuid& metric) const {
 }
 
 void View::sync_name_inputs(kui::Window& window, kui::App& app) {
-    const auto metrics = lap_details_preferences(app).metrics;
+    const SharedLapDetailsPreferences preferences = lap_details_preferences(app);
+    const auto& metrics = preferences->metrics;
     std::erase_if(name_inputs_, [&](const NameInput& held) {
         return std::ranges::none_of(
             metrics, [&](const auto& metric) { return metric.channel.id == held.metric; });
@@ -269,7 +270,7 @@ void View::report_selected_metric(std::size_t selection,
 
 void View::add_metric(kui::Context<View>& cx) {
     const SavedLapDetailsPreferences edited =
-        with_lap_details_metric_added(lap_details_preferences(cx.app()));
+        with_lap_details_metric_added(*lap_details_preferences(cx.app()));
     selected_ = edited.metrics.size() - 1;
     replace_lap_details_preferences(cx.app(), edited);
     cx.notify();
@@ -293,7 +294,8 @@ void View::select_metric(std::size_t index, kui::Context<View>& cx) {
 kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     kui::App& app = cx.app();
     sync_name_inputs(window, app);
-    const SavedLapDetailsPreferences saved = lap_details_preferences(app);
+    const SharedLapDetailsPreferences held = lap_details_preferences(app);
+    const SavedLapDetailsPreferences& saved = *held;
     std::optional<std::size_t> selection;
     if (!saved.metrics.empty())
         selection = std::min(selected_, saved.metrics.size() - 1);

@@ -551,7 +551,7 @@ void LapDetailsTable::toggle_group(std::uint64_t outing) {
 }
 
 void toggle_lap_details_sort(kui::App& app, SortColumn column) {
-    SavedLapDetailsPreferences preferences = lap_details_preferences(app);
+    SavedLapDetailsPreferences preferences = *lap_details_preferences(app);
     preferences.sort =
         toggle_sort(sanitize_sort(preferences.sort, preferences.metrics.size()), column);
     replace_lap_details_preferences(app, std::move(preferences));

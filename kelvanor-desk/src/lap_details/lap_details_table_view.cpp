@@ -611,7 +611,7 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
     if (!panel)
         return kui::into_any(kui::div());
     kui::App& app = cx.app();
-    SavedLapDetailsPreferences preferences = lap_details_preferences(app);
+    SavedLapDetailsPreferences preferences = *lap_details_preferences(app);
     preferences.metrics = lap_details_metrics_in_force(std::move(preferences.metrics), app);
     refresh_script_values(app.read(*panel), preferences, cx);
     if (auto key = model_key_of(*this, app.read(*panel), window, app); !model || key != model_key) {
@@ -728,7 +728,7 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
     // An edited library script reaches the metrics that use it, now and while the table lives;
     // a saved Current metric opens as Max.
     const auto refresh_scripts = [](kui::App& a) {
-        if (auto edited = with_metric_aggregations_restored(lap_details_preferences(a), a)) {
+        if (auto edited = with_metric_aggregations_restored(*lap_details_preferences(a), a)) {
             restore_metric_aggregations_in_history(a);
             replace_lap_details_preferences(a, std::move(*edited));
         }
@@ -739,7 +739,7 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
                                                          const auto&, kui::App& a) {
             refresh_scripts(a);
             // A script channel's values are computed again from the library's present script.
-            if (std::ranges::any_of(lap_details_preferences(a).metrics, metric_runs_a_script))
+            if (std::ranges::any_of(lap_details_preferences(a)->metrics, metric_runs_a_script))
                 (void)a.update(weak, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
                     ++t.script_values_version;
                     cx.notify();
@@ -759,7 +759,8 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
                 if (global == seen)
                     return;
                 seen = std::move(global);
-                const auto& metrics = lap_details_preferences(a).metrics;
+                const SharedLapDetailsPreferences preferences = lap_details_preferences(a);
+                const auto& metrics = preferences->metrics;
                 if (!LapDetailsScriptValues::has_script_metric(metrics) &&
                     std::ranges::none_of(metrics, metric_runs_a_script))
                     return;

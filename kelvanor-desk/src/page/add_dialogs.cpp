@@ -312,7 +312,8 @@ std::optional<wd::PersistedTelemetryWidget> histogram_widget_from_dialog(
     if (!buckets || !state.is_ready(app))
         return std::nullopt;
     wr::PersistedHistogramWidget histogram;
-    histogram.name = chosen_widget_name(state.name.input.read(app), state.default_name(app));
+    histogram.name = std::make_shared<const std::string>(
+        chosen_widget_name(state.name.input.read(app), state.default_name(app)));
     histogram.channel = trace_of(*state.channel);
     histogram.mode = state.mode;
     histogram.weight = state.weight;

@@ -95,7 +95,9 @@ void TelemetryWidget::set_width(float width) {
 std::string TelemetryWidget::name() const {
     return std::visit(
         [](const auto& widget) -> std::string {
-            if constexpr (requires { widget.name; })
+            if constexpr (requires { *widget.name; })
+                return *widget.name;
+            else if constexpr (requires { widget.name; })
                 return widget.name;
             else
                 return {};

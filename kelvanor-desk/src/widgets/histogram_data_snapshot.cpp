@@ -11,7 +11,7 @@ WidgetDataSnapshot HistogramView::data_snapshot(kui::App& app) {
         rebuild_trace(app);
     data_ = prepare(app);
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
-    HistogramDataSnapshot histogram{.name = saved_.name,
+    HistogramDataSnapshot histogram{.name = *saved_.name,
                                     .channel_name = std::nullopt,
                                     .channel_unit = std::nullopt,
                                     .mode = saved_.mode,

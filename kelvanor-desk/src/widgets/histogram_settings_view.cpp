@@ -127,7 +127,7 @@ kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on
 }  // namespace
 
 std::expected<void, ApplicationError> check_histogram_form(const PersistedHistogramWidget& form) {
-    if (auto label = application::validate_widget_label(form.name); !label)
+    if (auto label = application::validate_widget_label(*form.name); !label)
         return label;
     if (form.buckets < 1 || form.buckets > most_buckets)
         return std::unexpected(refusal("Histogram buckets must be between 1 and 512."));
@@ -178,10 +178,14 @@ void View::make_inputs(const PersistedHistogramWidget& form, kui::Window& window
                 a);
         });
     inputs_ = Inputs{
-        .name = watched(form.name,
+        .name = watched(*form.name,
                         [weak](const std::string& t, kui::App& a) {
                             edit_view(
-                                weak, [&](PersistedHistogramWidget& f) { f.name = t; }, a);
+                                weak,
+                                [&](PersistedHistogramWidget& f) {
+                                    f.name = std::make_shared<const std::string>(t);
+                                },
+                                a);
                         }),
         // A text that is not a count stays in the input and leaves the widget alone: writing its
         // unchanged form back would still count as a change of the page.

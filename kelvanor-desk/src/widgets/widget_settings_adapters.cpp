@@ -153,7 +153,7 @@ std::expected<Json, ApplicationError> with_events_settings(const Json& saved, co
 // A histogram saves its lap and colour choices only once they differ from the defaults, so its
 // settings are read through its saved record, which knows them either way.
 wr::HistogramSettings histogram_settings_of(const wr::PersistedHistogramWidget& saved) {
-    return {.name = saved.name,
+    return {.name = *saved.name,
             .mode = saved.mode,
             .weight = saved.weight,
             .value_min = saved.value_min,
@@ -174,7 +174,7 @@ std::expected<Json, ApplicationError> with_histogram_settings(const Json& saved,
     auto histogram = read_as<wr::PersistedHistogramWidget>(saved);
     if (!histogram)
         return std::unexpected(histogram.error());
-    histogram->name = settings->name;
+    histogram->name = std::make_shared<const std::string>(settings->name);
     histogram->mode = settings->mode;
     histogram->weight = settings->weight;
     histogram->value_min = settings->value_min;

@@ -412,7 +412,7 @@ TEST(ObjectSettings, AWidgetLeavingDefaultsOutOfItsSavedFormIsPublishedAndConfig
         Json change;
     };
     wr::PersistedHistogramWidget histogram;
-    histogram.name = "Speed";
+    histogram.name = std::make_shared<const std::string>("Speed");
     histogram.buckets = 20;
     wr::PersistedTrackMapWidget map;
     map.name = "Map";

@@ -250,7 +250,7 @@ TEST(LapDetailsTable, SortHeadersChangeTheSavedSortAndRowsFollowIt) {
     EXPECT_TRUE(sort_arrows(f.w).empty());
     f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
     EXPECT_EQ(sort_arrows(f.w), std::vector<std::string>{"icons/arrow-down.svg"});
-    auto sort = lap_details_preferences(f.w.app).sort;
+    auto sort = lap_details_preferences(f.w.app)->sort;
     ASSERT_TRUE(sort);
     EXPECT_TRUE(sort_column_of(*sort) == SortColumn{.kind = SortColumnKind::time});
     EXPECT_EQ(sort->direction, SavedSortDirection::descending);
@@ -266,10 +266,10 @@ TEST(LapDetailsTable, SortHeadersChangeTheSavedSortAndRowsFollowIt) {
     EXPECT_LT(f.row(regular[slowest])->bounds.origin.y, f.row(regular[fastest])->bounds.origin.y);
 
     f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
-    EXPECT_EQ(lap_details_preferences(f.w.app).sort->direction, SavedSortDirection::ascending);
+    EXPECT_EQ(lap_details_preferences(f.w.app)->sort->direction, SavedSortDirection::ascending);
     EXPECT_EQ(sort_arrows(f.w), std::vector<std::string>{"icons/arrow-up.svg"});
     f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
-    EXPECT_FALSE(lap_details_preferences(f.w.app).sort);
+    EXPECT_FALSE(lap_details_preferences(f.w.app)->sort);
     EXPECT_TRUE(sort_arrows(f.w).empty());
 }
 
@@ -390,13 +390,13 @@ TEST(LapDetailsTable, DraggingTheRowsScrollbarScrollsTheRows) {
 TEST(LapDetailsTable, DraggingTheColumnsScrollbarMovesTheColumns) {
     PanelWindow w{{1200, 900}};
     prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
-    SavedLapDetailsPreferences preferences = lap_details_preferences(w.app);
+    SavedLapDetailsPreferences preferences = *lap_details_preferences(w.app);
     ASSERT_FALSE(preferences.metrics.empty());
     const auto metric = preferences.metrics.front();
     for (int i = 0; i < 11; ++i)
         preferences.metrics.push_back(metric);
     replace_lap_details_preferences(w.app, preferences);
-    ASSERT_EQ(lap_details_preferences(w.app).metrics.size(), preferences.metrics.size());
+    ASSERT_EQ(lap_details_preferences(w.app)->metrics.size(), preferences.metrics.size());
     const auto table = open_lap_details(w.panel, w.window, w.app);
     w.settle();
     w.test_app.draw(w.handle);
@@ -426,7 +426,7 @@ TEST(LapDetailsTable, DraggingTheColumnsScrollbarMovesTheColumns) {
 TEST(LapDetailsTable, OpenedAgainTheTableIsAsTheUserLeftIt) {
     PanelWindow w{{1200, 900}};
     const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
-    SavedLapDetailsPreferences preferences = lap_details_preferences(w.app);
+    SavedLapDetailsPreferences preferences = *lap_details_preferences(w.app);
     ASSERT_FALSE(preferences.metrics.empty());
     for (int i = 0; i < 11; ++i)
         preferences.metrics.push_back(preferences.metrics.front());
@@ -751,7 +751,7 @@ TEST(LapDetailsTable, TheOpenedTableHasTheKeysAndTheExpandShortcutClosesIt) {
 TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumnWithValues) {
     SettingsFixture f;
     f.click_button("Add metric");
-    ASSERT_EQ(lap_details_preferences(f.w.app).metrics.size(), 2u);
+    ASSERT_EQ(lap_details_preferences(f.w.app)->metrics.size(), 2u);
     ASSERT_EQ(f.selected_tab(), 1u) << "the new metric is selected";
 
     f.click_text("Select a channel");
@@ -761,7 +761,7 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     f.click_text("No coloring");
     f.click_text("Lower is better");
 
-    const auto saved = lap_details_preferences(f.w.app);
+    const auto saved = *lap_details_preferences(f.w.app);
     ASSERT_EQ(saved.metrics.size(), 2u);
     const auto& metric = saved.metrics[1];
     ASSERT_TRUE(metric.channel.channel);
@@ -780,17 +780,17 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     for (const char* key : {"shift-t", "o", "p"})
         f.key(key);
     f.settle();
-    EXPECT_EQ(lap_details_preferences(f.w.app).metrics[1].name, "Top");
+    EXPECT_EQ(lap_details_preferences(f.w.app)->metrics[1].name, "Top");
     EXPECT_EQ(f.metric_tabs()[1].info.label.view(), "Top") << "a name of its own stands alone";
     EXPECT_NE(f.node(kui::AccessRole::button, "lap-details-sort-metric-1"), nullptr);
     EXPECT_TRUE(f.shows("Top"));
-    EXPECT_EQ(build_lap_details_model(f.w.app, f.w.state(), lap_details_preferences(f.w.app))
+    EXPECT_EQ(build_lap_details_model(f.w.app, f.w.state(), *lap_details_preferences(f.w.app))
                   .metric_labels.at(1),
               "Top");
     for (const char* key : {"backspace", "backspace", "backspace", "space"})
         f.key(key);
     f.settle();
-    EXPECT_FALSE(lap_details_preferences(f.w.app).metrics[1].name);
+    EXPECT_FALSE(lap_details_preferences(f.w.app)->metrics[1].name);
     EXPECT_EQ(f.metric_tabs()[1].info.label.view(), "Speed Min (km/h)");
 
     // Both tables have the column, headed by the metric's label, with a value on every lap.
@@ -799,7 +799,7 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
     const LapDetailsModel model = build_lap_details_model(f.w.app, f.w.state(), saved);
     const auto shown_values = [&] {
         const LapDetailsModel model =
-            build_lap_details_model(f.w.app, f.w.state(), lap_details_preferences(f.w.app));
+            build_lap_details_model(f.w.app, f.w.state(), *lap_details_preferences(f.w.app));
         std::vector<std::string> values;
         for (const auto& group : model.groups)
             for (const auto& row : group.rows)
@@ -814,13 +814,13 @@ TEST(LapDetailsSettings, AnAddedMetricWithItsChannelAndAggregationBecomesAColumn
 
     // The display unit offers the channel's units; the column follows the chosen one.
     const auto header = [&] {
-        return build_lap_details_model(f.w.app, f.w.state(), lap_details_preferences(f.w.app))
+        return build_lap_details_model(f.w.app, f.w.state(), *lap_details_preferences(f.w.app))
             .metric_labels.at(1);
     };
     EXPECT_EQ(header(), "Speed Min (km/h)") << "the header says what the values are in";
     f.click_text("Use global");
     f.click_text("mph");
-    EXPECT_TRUE(lap_details_preferences(f.w.app).metrics[1].channel.display_unit_override);
+    EXPECT_TRUE(lap_details_preferences(f.w.app)->metrics[1].channel.display_unit_override);
     EXPECT_NE(shown_values(), in_global_units);
     EXPECT_EQ(header(), "Speed Min (mph)");
     EXPECT_EQ(f.metric_tabs()[1].info.label.view(), "Speed Min (mph)");
@@ -830,7 +830,7 @@ TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndATabsTileRemovesItsOwnMetri
     SettingsFixture f;
     // Removing the only metric leaves no tab; adding to it selects the new metric.
     ASSERT_TRUE(f.remove(0));
-    EXPECT_TRUE(lap_details_preferences(f.w.app).metrics.empty());
+    EXPECT_TRUE(lap_details_preferences(f.w.app)->metrics.empty());
     EXPECT_TRUE(f.metric_tabs().empty());
     EXPECT_FALSE(f.shows("Column name")) << "no metric, no form";
     f.click_button("Add metric");
@@ -841,11 +841,11 @@ TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndATabsTileRemovesItsOwnMetri
     EXPECT_EQ(f.selected_tab(), 3u);
 
     // Metric 3 of 4, shown and removed: the one before it is shown.
-    const auto kept = lap_details_preferences(f.w.app).metrics;
+    const auto kept = lap_details_preferences(f.w.app)->metrics;
     f.choose(2);
     EXPECT_EQ(f.selected_tab(), 2u);
     ASSERT_TRUE(f.remove(2));
-    auto left = lap_details_preferences(f.w.app).metrics;
+    auto left = lap_details_preferences(f.w.app)->metrics;
     ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(left[2].channel.id, kept[3].channel.id) << "the third metric was the one removed";
     EXPECT_EQ(f.selected_tab(), 1u);
@@ -853,7 +853,7 @@ TEST(LapDetailsSettings, AddingSelectsTheNewMetricAndATabsTileRemovesItsOwnMetri
     // The tile of a tab before the one shown takes its own metric; the shown one stays shown.
     f.choose(2);
     ASSERT_TRUE(f.remove(0));
-    left = lap_details_preferences(f.w.app).metrics;
+    left = lap_details_preferences(f.w.app)->metrics;
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].channel.id, kept[1].channel.id);
     EXPECT_EQ(left[1].channel.id, kept[3].channel.id);
@@ -878,7 +878,7 @@ TEST(LapDetailsTable, ALibraryScriptsMetricShowsWhatTheScriptMakesOfEachLap) {
     namespace wr = application::records::widgets;
     testing::PanelWindow w{{1200, 900}};
     const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
-    SavedLapDetailsPreferences saved = lap_details_preferences(w.app);
+    SavedLapDetailsPreferences saved = *lap_details_preferences(w.app);
     ASSERT_EQ(saved.metrics.size(), 1u);
     const wr::PersistedLapDetailsMetric top = saved.metrics[0];  // the built-in maximum speed
     auto scripted = [&](const char* name, const char* source) {
@@ -941,7 +941,7 @@ TEST(LapDetailsTable, AScriptMetricReadsTheGlobalScriptSettings) {
     testing::PanelWindow w{{1200, 900}};
     install_script_settings(w.app, {});
     const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
-    SavedLapDetailsPreferences saved = lap_details_preferences(w.app);
+    SavedLapDetailsPreferences saved = *lap_details_preferences(w.app);
     ASSERT_EQ(saved.metrics.size(), 1u);
     wr::PersistedLapDetailsMetric scaled = saved.metrics[0];  // the built-in maximum speed
     testing::SavedScriptParts script;
@@ -1024,7 +1024,7 @@ TEST(LapDetailsSettings, AMathChannelShowsArgumentFieldsOnlyWhenItsScriptDeclare
                                    "emit({ timestamp = sample.time, value = 1 }) end }";
         const auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
         ASSERT_TRUE(meta) << meta.error().fmt();
-        SavedLapDetailsPreferences saved = lap_details_preferences(f.w.app);
+        SavedLapDetailsPreferences saved = *lap_details_preferences(f.w.app);
         saved.metrics.at(0).channel.channel = telemetry::scripting::MathChannel::scripted(
             telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
                                                                         std::nullopt));
@@ -1037,7 +1037,7 @@ TEST(LapDetailsSettings, AMathChannelShowsArgumentFieldsOnlyWhenItsScriptDeclare
 TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMetric) {
     namespace ss = application::records::script_settings;
     SettingsFixture f;
-    SavedLapDetailsPreferences saved = lap_details_preferences(f.w.app);
+    SavedLapDetailsPreferences saved = *lap_details_preferences(f.w.app);
     testing::SavedScriptParts script;
     script.name = "scaled";
     script.source = R"(return { kind = "aggregation", name = "scaled",
@@ -1055,7 +1055,7 @@ TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMet
     for (const char* key : {"end", "backspace", "5"})
         ASSERT_TRUE(f.key(key));
     f.settle();
-    const auto held = lap_details_preferences(f.w.app).metrics.at(0).aggregation;
+    const auto held = lap_details_preferences(f.w.app)->metrics.at(0).aggregation;
     const auto* edited = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&held.value);
     ASSERT_TRUE(edited);
     EXPECT_EQ((*edited)->args->at("factor"), 5.0);
@@ -1076,7 +1076,7 @@ void turn_wheel_sideways(PanelWindow& w, kui::Point at, float dx) {
 }
 
 void add_metric_copies(PanelWindow& w, std::size_t copies) {
-    SavedLapDetailsPreferences preferences = lap_details_preferences(w.app);
+    SavedLapDetailsPreferences preferences = *lap_details_preferences(w.app);
     const auto metric = preferences.metrics.front();
     for (std::size_t i = 0; i < copies; ++i)
         preferences.metrics.push_back(metric);
@@ -1233,7 +1233,7 @@ TEST(LapDetailsTable, AMathChannelsColumnFollowsTheGlobalScriptSettingsAndTheLib
     publish(saved_script);
     install_current_channel_definitions(w.app);
     const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
-    SavedLapDetailsPreferences saved = lap_details_preferences(w.app);
+    SavedLapDetailsPreferences saved = *lap_details_preferences(w.app);
     ASSERT_EQ(saved.metrics.size(), 1u);
     wr::PersistedLapDetailsMetric scaled = saved.metrics[0];  // the built-in maximum speed
     scaled.channel.id = application::Uuid::random_v4();

@@ -157,7 +157,7 @@ TEST(AddWidgetDialogs, EveryKindRefusesUntilReadyThenAddsItsWidget) {
          "Speed Histogram",
          [](DialogPage& p) {
              const auto histogram = only_widget<wr::PersistedHistogramWidget>(p);
-             EXPECT_EQ(histogram.name, "Speed Histogram");
+             EXPECT_EQ(*histogram.name, "Speed Histogram");
              EXPECT_EQ(histogram.buckets, 20u);
              // Both bounds follow the data over a manual range of 0 to 1.
              EXPECT_EQ(histogram.value_min, 0.0);

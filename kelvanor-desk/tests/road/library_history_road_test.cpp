@@ -158,7 +158,7 @@ constexpr const char* peak = R"luau(return { kind = "aggregation", name = "peak"
 telemetry::scripting::SharedScriptedAggregation metric_script(RoadProgram& program,
                                                               std::string_view name) {
     using telemetry::scripting::SharedScriptedAggregation;
-    for (const auto& metric : lap_details_preferences(program.app()).metrics)
+    for (const auto& metric : lap_details_preferences(program.app())->metrics)
         if (metric.name == name)
             if (const auto* script =
                     std::get_if<SharedScriptedAggregation>(&metric.aggregation.value))
@@ -176,7 +176,7 @@ TEST(ALibraryHistoryRoad, TheLapDetailsFollowingTheLibraryIsNoStepAndUndoKeepsWh
     const std::size_t steps = testing::undo_steps(program.app());
 
     // A metric on the library's script, as the metric editor adds one: a step.
-    SavedLapDetailsPreferences preferences = lap_details_preferences(program.app());
+    SavedLapDetailsPreferences preferences = *lap_details_preferences(program.app());
     auto metric = preferences.metrics.front();
     metric.channel.id = application::Uuid::random_v4();
     metric.name = "Peak";

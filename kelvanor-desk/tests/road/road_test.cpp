@@ -785,7 +785,7 @@ TEST(ARoadThroughTheProgram, WidgetsOfAMathChannelWhoseScriptStopsCompilingShowN
     value.channel.channel = channel;
     value.aggregation = {wr::AggregationKind::mean};
     wr::PersistedHistogramWidget histogram;
-    histogram.name = "Histogram km/h";
+    histogram.name = std::make_shared<const std::string>("Histogram km/h");
     histogram.channel.channel = channel;
     histogram.buckets = 20;
     wr::PersistedTableWidget table;

@@ -451,7 +451,7 @@ TEST(DesktopWindow, EditsMadeAfterASaveAreInTheNextOne) {
     changed_since("settings");
     EXPECT_TRUE(saved["settings"]["script_argument_units"]["units"].contains("brake_pressure"));
 
-    SavedLapDetailsPreferences preferences = lap_details_preferences(w.app);
+    SavedLapDetailsPreferences preferences = *lap_details_preferences(w.app);
     preferences.sort = application::records::widgets::DetailSort{};
     replace_lap_details_preferences(w.app, preferences);
     changed_since("settings");

@@ -48,7 +48,8 @@ TEST(HistogramSettingsChecks, RefuseBucketCountsOutsideOneTo512AndManualBoundsTh
          ""},
         {"a bound that is not a number",
          [](PersistedHistogramWidget& f) { f.value_min = std::nan(""); }, bounds},
-        {"a control character in the label", [](PersistedHistogramWidget& f) { f.name = "a\tb"; },
+        {"a control character in the label",
+         [](PersistedHistogramWidget& f) { f.name = std::make_shared<const std::string>("a\tb"); },
          "Widget labels must be at most 256 bytes without control characters."},
     };
     for (const auto& c : cases) {

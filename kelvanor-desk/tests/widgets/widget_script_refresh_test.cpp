@@ -209,7 +209,7 @@ TEST(WidgetScriptRefresh, AnEditedLibraryScriptReachesTheLapDetailsMetricsWhenTh
     Library library;
     library.write(peak_script());
     app.set_global(MathChannelRegistryEntity{.entity = app.new_entity_with(library.registry())});
-    SavedLapDetailsPreferences saved = lap_details_preferences(app);
+    SavedLapDetailsPreferences saved = *lap_details_preferences(app);
     saved.metrics.at(0).aggregation =
         saved_aggregation_of(AggregationValue{library.registry().aggregations.at(0).aggregation});
     replace_lap_details_preferences(app, saved);
@@ -222,7 +222,7 @@ TEST(WidgetScriptRefresh, AnEditedLibraryScriptReachesTheLapDetailsMetricsWhenTh
         test.run_until_parked();
     };
     const auto shown_source = [&] {
-        return source_of(lap_details_preferences(app).metrics.at(0).aggregation);
+        return source_of(lap_details_preferences(app)->metrics.at(0).aggregation);
     };
     // Edited while no table is open: the table brings it up to date as it opens.
     library.write(peak_script(" -- first edit"));
@@ -247,7 +247,7 @@ TEST(WidgetScriptRefresh, ALapDetailsMetricSavedWithCurrentOpensAsMax) {
     Library library;
     library.write(peak_script());
     app.set_global(MathChannelRegistryEntity{.entity = app.new_entity_with(library.registry())});
-    SavedLapDetailsPreferences saved = lap_details_preferences(app);
+    SavedLapDetailsPreferences saved = *lap_details_preferences(app);
     saved.metrics.resize(3, saved.metrics.at(0));
     saved.metrics[0].aggregation = {wr::AggregationKind::current};
     saved.metrics[1].aggregation = {wr::AggregationKind::mean};
@@ -256,7 +256,8 @@ TEST(WidgetScriptRefresh, ALapDetailsMetricSavedWithCurrentOpensAsMax) {
     saved.metrics[2].aggregation = {gone};
     replace_lap_details_preferences(app, saved);
     const auto table = make_lap_details_table({}, false, 0, app);
-    const auto& metrics = lap_details_preferences(app).metrics;
+    const SharedLapDetailsPreferences held = lap_details_preferences(app);
+    const auto& metrics = held->metrics;
     ASSERT_EQ(metrics.size(), 3u);
     EXPECT_EQ(std::get<wr::AggregationKind>(metrics[0].aggregation.value),
               wr::AggregationKind::max);

@@ -122,7 +122,7 @@ const RecordSpec<WorkspaceTrack>& WorkspaceTrack::spec() {
              "cloud", {.defaulted = true, .omit = Omit::when_none}),
          field<&WorkspaceTrack::edited, kinds::Bool>(
              "edited", {.defaulted = true, .omit = Omit::when_default}),
-         field<&WorkspaceTrack::definition, tracks::SavedTrack>("definition")});
+         field<&WorkspaceTrack::definition, kinds::Shared<tracks::SavedTrack>>("definition")});
     return spec;
 }
 

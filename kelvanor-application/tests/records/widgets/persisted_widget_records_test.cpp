@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "records/record_table.hpp"
 
@@ -93,6 +94,27 @@ const std::vector<RecordCase>& histogram_cases() {
 
 TEST(PersistedWidgetRecords, HistogramsReadAnyLapNameAndCountTheirBucketsAsUsize) {
     expect_record_cases<Record<PersistedHistogramWidget>>(histogram_cases());
+}
+
+// Every undo step and every restored page holds its own copy of the widget; they hold one title.
+TEST(PersistedWidgetRecords, CopiesOfAHistogramShareItsTitle) {
+    const std::string text = with_ids(R"({"id":$1,)" + histogram_keys + R"(,"buckets":0})");
+    for (const auto& read : {read_value<Record<PersistedHistogramWidget>>(parse_input(text)),
+                             read_text_value<Record<PersistedHistogramWidget>>(text)}) {
+        ASSERT_TRUE(read) << read.error();
+        ASSERT_NE(read->name, nullptr);
+        EXPECT_EQ(*read->name, "H");
+        const PersistedHistogramWidget copy = *read;
+        EXPECT_EQ(copy.name.get(), read->name.get());
+    }
+
+    // A widget made in the program, not read, has an empty title rather than none.
+    EXPECT_EQ(write_value<Record<PersistedHistogramWidget>>(PersistedHistogramWidget{})["name"],
+              "");
+    const auto unnamed =
+        read_value<Record<PersistedHistogramWidget>>(parse_input(R"({"width":1,"name":null})"));
+    ASSERT_FALSE(unnamed);
+    EXPECT_EQ(unnamed.error(), "invalid type: null, expected a string");
 }
 
 const std::vector<RecordCase>& table_cases() {

@@ -207,6 +207,27 @@ TEST(WorkspaceDocumentRecords, TracksLoadFileAndLapChoicesReadTheirForms) {
          fails(R"({"origin":null})", "invalid type: null, expected string or map")});
 }
 
+// A restored workspace keeps the record its track came from and hands a copy to every capture
+// after it: the copies hold one definition, points and all.
+TEST(WorkspaceDocumentRecords, CopiesOfAWorkspaceTrackShareItsDefinition) {
+    const std::string text =
+        R"({"edited":true,"definition":{"name":"T","finish_point":[48,2],"points":[[1,2],[3,4]],"sectors":[]}})";
+    const auto first = read_value<Record<WorkspaceTrack>>(parse_input(text));
+    for (const auto& read : {first, read_text_value<Record<WorkspaceTrack>>(text)}) {
+        ASSERT_TRUE(read) << read.error();
+        ASSERT_NE(read->definition, nullptr);
+        EXPECT_EQ(read->definition->points.size(), 2u);
+        const WorkspaceTrack copy = *read;
+        EXPECT_EQ(copy.definition.get(), read->definition.get());
+        EXPECT_EQ(*copy.definition, *first->definition);
+    }
+    const auto again =
+        read_value<Record<WorkspaceTrack>>(write_value<Record<WorkspaceTrack>>(*first));
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_NE(again->definition.get(), first->definition.get()) << "a read makes its own";
+    EXPECT_EQ(*again->definition, *first->definition);
+}
+
 TEST(WorkspaceDocumentRecords, PathsThatAreNotTextAreRefusedAsPaths) {
     expect_record_cases<Record<PersistedTrackSelection>>(
         {fails(R"({"path":5})", "invalid type: integer `5`, expected path string")});

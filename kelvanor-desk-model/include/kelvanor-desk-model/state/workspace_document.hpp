@@ -147,7 +147,7 @@ application::Json new_workspace_document(const kui::App& app, std::string name);
 struct WorkspaceStartValues {
     ScriptSettings script_settings{};
     ArgumentUnits argument_units{};
-    SavedLapDetailsPreferences lap_details{};
+    SharedLapDetailsPreferences lap_details = std::make_shared<const SavedLapDetailsPreferences>();
     CursorAxis axis = CursorAxis::track_distance;
 };
 WorkspaceStartValues workspace_start_values(const application::Json& document);

@@ -18,7 +18,7 @@ struct WorkspaceSettings {
     // settings store checks the values (their number, finite values) when they are applied.
     application::records::units::ScriptSettings::Value script_settings{};
     ArgumentUnits script_argument_units{};
-    SavedLapDetailsPreferences lap_details{};
+    SharedLapDetailsPreferences lap_details = std::make_shared<const SavedLapDetailsPreferences>();
     static const application::RecordSpec<WorkspaceSettings>& spec();
 };
 

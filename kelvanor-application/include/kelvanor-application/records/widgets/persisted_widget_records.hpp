@@ -6,6 +6,7 @@
 // aggregation scripts where the settings name library scripts.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -70,7 +71,8 @@ struct PersistedTableWidget {
 struct PersistedHistogramWidget {
     Uuid id = Uuid::random_v4();
     float width = 0.0F;
-    std::string name{};
+    // Copies of the record (every undo step, every restored page) share the title's text.
+    std::shared_ptr<const std::string> name = std::make_shared<const std::string>();
     PersistedTelemetryPlotChannel channel{};
     HistogramMode mode = HistogramMode::multiple;
     HistogramWeight weight = HistogramWeight::sample_count;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -80,7 +81,9 @@ struct WorkspaceTrack {
     std::optional<std::string> path{};
     std::optional<CloudRef> cloud{};
     bool edited = false;
-    tracks::TrackDefinition definition{};
+    // Up to thousands of points, held once by every capture and restore that copies the record.
+    std::shared_ptr<const tracks::TrackDefinition> definition =
+        std::make_shared<const tracks::TrackDefinition>();
     static const RecordSpec<WorkspaceTrack>& spec();
 };
 
