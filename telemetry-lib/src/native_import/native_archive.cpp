@@ -101,11 +101,8 @@ struct NativeArchiveWriter::Output {
     BackgroundBytes writing;
 };
 
-NativeArchiveWriter::NativeArchiveWriter(std::filesystem::path path,
-                                         std::filesystem::path temporary, std::FILE* file)
-    : path_(std::move(path)),
-      temporary_(std::move(temporary)),
-      output_(std::make_unique<Output>(file)) {}
+NativeArchiveWriter::NativeArchiveWriter(std::FILE* file)
+    : output_(std::make_unique<Output>(file)) {}
 
 NativeArchiveWriter::NativeArchiveWriter(NativeArchiveWriter&& other) noexcept = default;
 
@@ -114,41 +111,14 @@ NativeArchiveWriter::~NativeArchiveWriter() {
 }
 
 void NativeArchiveWriter::discard() {
-    if (output_ != nullptr && temporary_.empty()) {
+    if (output_ != nullptr) {
         // The caller's file keeps what was written of it, up to the last whole frame.
         output_->writing.update(output_->block().first(output_->filled));
         output_->writing.wait();
-    }
-    if (output_ != nullptr) {
         std::FILE* file = output_->file;
         output_.reset();  // stops the threads before the file closes under them
         std::fclose(file);
-        std::error_code ignored;  // nothing more can be done about a leftover
-        std::filesystem::remove(temporary_, ignored);
     }
-}
-
-std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
-    std::filesystem::path path, const NativeImportHeader& header,
-    std::optional<NativeArchiveDeadline> deadline) {
-    auto metadata = header.write();
-    if (!metadata) {
-        return std::unexpected(metadata.error());
-    }
-    std::filesystem::path temporary = path;
-    temporary += ".partial";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        return std::unexpected(std::string("Cannot create native import archive: ") +
-                               std::strerror(errno));
-    }
-    // Whole blocks are written at a time, so the stream needs no buffer.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    NativeArchiveWriter writer(std::move(path), std::move(temporary), file);
-    if (auto started = writer.start(*metadata, std::move(deadline)); !started) {
-        return std::unexpected(started.error());
-    }
-    return writer;
 }
 
 std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
@@ -161,7 +131,7 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
     }
     // Whole blocks are written at a time, so the stream needs no buffer.
     std::setvbuf(file, nullptr, _IONBF, 0);
-    NativeArchiveWriter writer({}, {}, file);
+    NativeArchiveWriter writer(file);
     if (auto started = writer.start(*metadata, std::move(deadline)); !started) {
         return std::unexpected(started.error());
     }
@@ -279,15 +249,13 @@ std::expected<NativeArchiveReceipt, std::string> NativeArchiveWriter::finish() {
     std::FILE* file = output_->file;
     output_.reset();
     if (auto published = publish(file, std::move(written)); !published) {
-        std::error_code ignored;  // the failure that came first is the one to report
-        std::filesystem::remove(temporary_, ignored);
         return std::unexpected(published.error());
     }
     return NativeArchiveReceipt{bytes_, digest};
 }
 
-// Flushes and closes the file and gives it the archive's name; the first step
-// that fails, the write of the last block included, says why.
+// Flushes and closes the file; the first step that fails, the write of the
+// last block included, says why.
 std::expected<void, std::string> NativeArchiveWriter::publish(
     std::FILE* file, std::expected<void, std::string> written) {
     errno = 0;
@@ -298,18 +266,7 @@ std::expected<void, std::string> NativeArchiveWriter::publish(
     if (std::fclose(file) != 0 && written) {
         written = std::unexpected(write_failure(errno));
     }
-    if (!written) {
-        return written;
-    }
-    if (temporary_.empty()) {
-        return {};  // written in place, through the caller's own file
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary_, path_, error);
-    if (error) {
-        return std::unexpected(error.message());
-    }
-    return {};
+    return written;
 }
 
 // ---- frame reader ----

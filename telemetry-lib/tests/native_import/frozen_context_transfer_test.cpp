@@ -45,12 +45,13 @@ TEST(FrozenContextTransfer, RefusesAPassedDeadlineAndLapsOfAnotherStorage) {
     };
     for (const Case& c : cases) {
         const auto path = folder.file(c.name);
-        auto receipt = transfer_frozen_context(
-            file.storage(), c.laps, test_identity,
-            {.path = path, .deadline = c.deadline, .timeout_text = "timed out"});
+        auto receipt = transfer_frozen_context(file.storage(), c.laps, test_identity,
+                                               {.file = std::fopen(path.c_str(), "wb"),
+                                                .deadline = c.deadline,
+                                                .timeout_text = "timed out"});
         ASSERT_FALSE(receipt) << c.name;
         EXPECT_EQ(receipt.error(), c.message) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        EXPECT_EQ(std::filesystem::file_size(path), 0u) << c.name;
     }
 }
 
@@ -59,9 +60,9 @@ TEST(FrozenContextTransfer, ALiveFileIsSealedInTheCopyAndItsPrefixGoesToTheRecei
     const TelemetryFile file = rich_file(300, 2);
     file.storage().write()->input_boundary = 120;
     const auto path = folder.file("frozen");
-    auto receipt =
-        transfer_frozen_context(file.storage(), {}, test_identity,
-                                {.path = path, .deadline = in_ten_seconds(), .timeout_text = ""});
+    auto receipt = transfer_frozen_context(
+        file.storage(), {}, test_identity,
+        {.file = std::fopen(path.c_str(), "wb"), .deadline = in_ten_seconds(), .timeout_text = ""});
     ASSERT_TRUE(receipt) << receipt.error();
     EXPECT_EQ(receipt->laps, 0u);
     EXPECT_EQ(receipt->confirmed_prefix, 120u);
@@ -92,7 +93,7 @@ TEST(NativeSamplesWriting, NoChunkIsStartedAfterTheCallersDeadline) {
     for (const Case& c : cases) {
         auto snapshot = RecordedSnapshot::capture(file.storage(), test_identity).value();
         const TelemetryFileState state = file.state_copy();
-        auto writer = NativeArchiveWriter::create(folder.file(c.name), testing::header_for(file));
+        auto writer = testing::writer_at(folder.file(c.name), testing::header_for(file));
         ASSERT_TRUE(writer) << writer.error();
         writer->set_deadline(c.sink_deadline, "slice over");
         const auto written = write_native_samples(*writer, snapshot, state, c.stop);
@@ -103,7 +104,7 @@ TEST(NativeSamplesWriting, NoChunkIsStartedAfterTheCallersDeadline) {
 TEST(NativeArchiveWriter, AFrameStartedAtItsDeadlineIsRefusedWithTheTimeoutText) {
     const ScratchFolder folder;
     const TelemetryFile file = rich_file(10, 0);
-    auto writer = NativeArchiveWriter::create(folder.file("late"), testing::header_for(file));
+    auto writer = testing::writer_at(folder.file("late"), testing::header_for(file));
     ASSERT_TRUE(writer) << writer.error();
     writer->set_deadline(in_ten_seconds(), "slice over");
     EXPECT_TRUE(writer->write_frame(NativeArchiveFrameKind::Laps, std::vector<std::uint8_t>{1}));

@@ -14,7 +14,6 @@ namespace {
 
 using testing::file_bytes;
 using testing::header_for;
-using testing::put_bytes;
 using testing::rich_file;
 using testing::ScratchFolder;
 
@@ -118,15 +117,14 @@ class FileSizeLimit {
     void (*previous_)(int) = nullptr;
 };
 
-TEST(NativeArchiveHashing, FailedWriteMidWayIsReportedAndLeavesTheOldFile) {
+// The file keeps what it took before the failure, and the failure is the file's own.
+TEST(NativeArchiveHashing, FailedWriteMidWayIsReportedAndKeepsWhatWasWritten) {
     ScratchFolder folder;
     const auto path = folder.file("kept.knimport");
-    const std::vector<std::uint8_t> old_bytes = {1, 2, 3};
-    put_bytes(path, old_bytes);
     std::string error;
     std::string finished;
     {
-        auto writer = NativeArchiveWriter::create(path, header_for(rich_file(3, 0)));
+        auto writer = testing::writer_at(path, header_for(rich_file(3, 0)));
         ASSERT_TRUE(writer.has_value());
         const FileSizeLimit limit(1500000);
         const std::vector<std::uint8_t> full = patterned(1048576, 9);
@@ -141,8 +139,9 @@ TEST(NativeArchiveHashing, FailedWriteMidWayIsReportedAndLeavesTheOldFile) {
     }
     EXPECT_EQ(error, "File too large");
     EXPECT_EQ(finished, "File too large");
-    EXPECT_EQ(file_bytes(path), old_bytes);
-    EXPECT_FALSE(std::filesystem::exists(folder.file("kept.knimport.partial")));
+    const std::vector<std::uint8_t> kept = file_bytes(path);
+    EXPECT_EQ(kept.size(), 1500000u);
+    EXPECT_TRUE(std::equal(native_archive_magic.begin(), native_archive_magic.end(), kept.begin()));
 }
 
 }  // namespace

@@ -56,22 +56,17 @@ struct NativeArchiveDeadline {
     std::string timeout_text;
 };
 
-// Writes an archive into a temporary file beside `path`, which finish()
-// renames over `path`; an archive that is not finished leaves no file. The
-// bytes are gathered in blocks; a filled block is hashed for the receipt on
-// one thread of the writer's own and written to the file on another while the
-// next block fills.
+// Writes an archive into a file the caller created for it and opened for
+// writing, under that file's own name from the first byte: nothing is renamed
+// or removed, and an archive that is not finished stays as far as it was
+// written. The bytes are gathered in blocks; a filled block is hashed for the
+// receipt on one thread of the writer's own and written to the file on
+// another while the next block fills.
 class NativeArchiveWriter {
   public:
-    // With a deadline, the header is not written once it has passed: the
-    // transfer's slice may run out while it prepares the header.
-    static std::expected<NativeArchiveWriter, std::string> create(
-        std::filesystem::path path, const NativeImportHeader& header,
-        std::optional<NativeArchiveDeadline> deadline = std::nullopt);
-    // Writes an archive into `file`, a file the caller created for it and opened for writing,
-    // and closes it when finished or dropped. The file keeps its name throughout: nothing is
-    // renamed or removed, and an archive that is not finished stays as far as it was written,
-    // its buffered bytes written out when the writer is dropped.
+    // Takes `file` over and closes it when finished or dropped, its buffered
+    // bytes written out. With a deadline, the header is not written once it has
+    // passed: the transfer's slice may run out while it prepares the header.
     static std::expected<NativeArchiveWriter, std::string> create_in(
         std::FILE* file, const NativeImportHeader& header,
         std::optional<NativeArchiveDeadline> deadline = std::nullopt);
@@ -91,15 +86,13 @@ class NativeArchiveWriter {
     std::expected<void, std::string> write_frame(NativeArchiveFrameKind kind,
                                                  std::span<const std::uint8_t> payload);
     // "Native archive is incomplete." unless the last frame was End. A failed
-    // write, flush, close or rename gives its system text, and no file is
-    // left at the temporary name.
+    // write, flush or close gives its system text.
     std::expected<NativeArchiveReceipt, std::string> finish();
 
   private:
     struct Output;
 
-    NativeArchiveWriter(std::filesystem::path path, std::filesystem::path temporary,
-                        std::FILE* file);
+    explicit NativeArchiveWriter(std::FILE* file);
     std::expected<void, std::string> start(std::span<const std::uint8_t> metadata,
                                            std::optional<NativeArchiveDeadline> deadline);
     bool past_deadline() const;
@@ -109,8 +102,6 @@ class NativeArchiveWriter {
                                              std::expected<void, std::string> written);
     void discard();
 
-    std::filesystem::path path_;
-    std::filesystem::path temporary_;  // empty when writing into the caller's own file
     // The open file with its blocks and threads; none once finished or dropped.
     std::unique_ptr<Output> output_;
     std::uint64_t bytes_ = 0;
