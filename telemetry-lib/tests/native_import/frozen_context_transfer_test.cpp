@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "execution_clock/held_clock.hpp"
 #include "native_import/native_import_fixture.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
@@ -76,42 +77,60 @@ TEST(FrozenContextTransfer, ALiveFileIsSealedInTheCopyAndItsPrefixGoesToTheRecei
 TEST(NativeSamplesWriting, NoChunkIsStartedAfterTheCallersDeadline) {
     const ScratchFolder folder;
     const TelemetryFile file = rich_file(300, 2);
-    const ExecutionInstant passed = execution_clock_tick(std::chrono::steady_clock::now());
     struct Case {
         const char* name;
-        std::optional<SamplesDeadline> stop;
-        ExecutionInstant sink_deadline;
+        bool callers_deadline;
+        bool passed;
         std::string refusal;  // none: every chunk is written
     };
     const std::vector<Case> cases = {
-        {"both deadlines passed", SamplesDeadline{passed, "Frozen context transfer was cancelled."},
-         passed, "Frozen context transfer was cancelled."},
-        {"no deadline of the caller's", std::nullopt, passed, "slice over"},
-        {"both deadlines ahead", SamplesDeadline{in_ten_seconds(), "cancelled"}, in_ten_seconds(),
-         ""},
+        {"both deadlines passed", true, true, "Frozen context transfer was cancelled."},
+        {"no deadline of the caller's", false, true, "slice over"},
+        {"both deadlines ahead", true, false, ""},
     };
     for (const Case& c : cases) {
+        testing::HeldClock clock;
+        const ExecutionInstant deadline = clock.now() + std::chrono::seconds(10);
         auto snapshot = RecordedSnapshot::capture(file.storage(), test_identity).value();
         const TelemetryFileState state = file.state_copy();
-        auto writer = testing::writer_at(folder.file(c.name), testing::header_for(file));
+        auto writer = testing::writer_at(folder.file(c.name), testing::header_for(file),
+                                         NativeArchiveDeadline{deadline, "slice over"});
         ASSERT_TRUE(writer) << writer.error();
-        writer->set_deadline(c.sink_deadline, "slice over");
-        const auto written = write_native_samples(*writer, snapshot, state, c.stop);
+        if (c.passed) {
+            clock.pass(deadline);
+        }
+        const std::optional<SamplesDeadline> stop =
+            c.callers_deadline ? std::optional(SamplesDeadline{deadline,
+                                                               "Frozen context transfer "
+                                                               "was cancelled."})
+                               : std::nullopt;
+        const auto written = write_native_samples(*writer, snapshot, state, stop);
         EXPECT_EQ(written ? "" : written.error(), c.refusal) << c.name;
     }
 }
 
-TEST(NativeArchiveWriter, AFrameStartedAtItsDeadlineIsRefusedWithTheTimeoutText) {
+// A write at the deadline is refused with the sink's text, one a nanosecond before it is
+// taken: the header's writes as well as a frame's.
+TEST(NativeArchiveWriter, AWriteAtItsDeadlineIsRefusedWithTheTimeoutText) {
     const ScratchFolder folder;
-    const TelemetryFile file = rich_file(10, 0);
-    auto writer = testing::writer_at(folder.file("late"), testing::header_for(file));
-    ASSERT_TRUE(writer) << writer.error();
-    writer->set_deadline(in_ten_seconds(), "slice over");
-    EXPECT_TRUE(writer->write_frame(NativeArchiveFrameKind::Laps, std::vector<std::uint8_t>{1}));
-    writer->set_deadline(execution_clock_tick(std::chrono::steady_clock::now()), "slice over");
-    auto late = writer->write_frame(NativeArchiveFrameKind::End, {});
+    const NativeImportHeader header = testing::header_for(rich_file(10, 0));
+    testing::HeldClock clock;
+    const ExecutionInstant now = clock.now();
+    auto late =
+        testing::writer_at(folder.file("late"), header, NativeArchiveDeadline{now, "slice over"});
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error(), "slice over");
+    EXPECT_EQ(std::filesystem::file_size(folder.file("late")), 0u);
+
+    const ExecutionInstant deadline = now + std::chrono::nanoseconds(1);
+    auto writer = testing::writer_at(folder.file("in time"), header,
+                                     NativeArchiveDeadline{deadline, "slice over"});
+    ASSERT_TRUE(writer) << writer.error();
+    EXPECT_TRUE(writer->write_frame(NativeArchiveFrameKind::Laps, std::vector<std::uint8_t>{1}));
+    clock.pass(deadline);
+    auto refused = writer->write_frame(NativeArchiveFrameKind::End, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "slice over");
     EXPECT_EQ(writer->finish().error(), "Native archive is incomplete.");
 }
 

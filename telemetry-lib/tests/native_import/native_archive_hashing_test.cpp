@@ -95,6 +95,30 @@ TEST(NativeArchiveHashing, PiecesFromAnywhereHashInTheirOrder) {
     EXPECT_EQ(threaded.hashed(), threaded.handed_over());
 }
 
+std::ptrdiff_t thread_count() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                         std::filesystem::directory_iterator());
+}
+
+// The archive is hashed and written on the calling thread alone: the worker's slice counts
+// that thread's processor time, which work on another thread would escape.
+TEST(NativeArchiveHashing, TheWriterWorksOnTheCallingThreadAlone) {
+    ScratchFolder folder;
+    const auto path = folder.file("one.knimport");
+    const std::ptrdiff_t before = thread_count();
+    auto writer = testing::writer_at(path, header_for(rich_file(3, 0)));
+    ASSERT_TRUE(writer.has_value()) << writer.error();
+    const std::vector<std::uint8_t> full = patterned(1048576, 4);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(writer->write_frame(NativeArchiveFrameKind::Samples, full).has_value());
+    }
+    EXPECT_EQ(thread_count(), before);
+    ASSERT_TRUE(writer->write_frame(NativeArchiveFrameKind::End, {}).has_value());
+    const auto receipt = writer->finish();
+    ASSERT_TRUE(receipt.has_value()) << receipt.error();
+    EXPECT_EQ(receipt->sha256, to_hex(sha256(file_bytes(path))));
+}
+
 // Files of the process may grow only so far for the life of this object.
 class FileSizeLimit {
   public:

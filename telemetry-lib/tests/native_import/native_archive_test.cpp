@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include "execution_clock/held_clock.hpp"
 #include "native_import/native_import_fixture.hpp"
 #include "support/native_samples_frame_writing.hpp"
 #include "telemetry-lib/recorded/recorded_limits.hpp"
@@ -179,8 +178,9 @@ TEST(NativeArchive, WriterKeepsTheFrameRulesAndTheSizeLimit) {
 }
 
 // A writer whose bytes go to the named device.
-NativeArchiveWriter writer_onto(const char* device, const NativeImportHeader& header) {
-    auto writer = testing::writer_at(device, header);
+NativeArchiveWriter writer_onto(const char* device, const NativeImportHeader& header,
+                                std::optional<NativeArchiveDeadline> deadline = std::nullopt) {
+    auto writer = testing::writer_at(device, header, std::move(deadline));
     EXPECT_TRUE(writer.has_value()) << writer.error();
     return std::move(*writer);
 }
@@ -190,7 +190,10 @@ NativeArchiveWriter writer_onto(const char* device, const NativeImportHeader& he
 TEST(NativeArchive, AFrameIsRefusedForTimeOnlyWhenTheArchiveWouldTakeIt) {
     ScratchFolder folder;
     const NativeImportHeader header = header_for(rich_file(3, 0));
-    NativeArchiveWriter writer = writer_onto("/dev/null", header);
+    testing::HeldClock clock;
+    const ExecutionInstant deadline = clock.now() + std::chrono::seconds(10);
+    NativeArchiveWriter writer =
+        writer_onto("/dev/null", header, NativeArchiveDeadline{deadline, "slice over"});
     // Samples up to 11 bytes below the limit, then a laps frame of one byte: room for End alone.
     std::uint64_t size = 13 + header.write()->size();
     const std::uint64_t laps_at = native_archive_byte_limit - 11;
@@ -202,7 +205,7 @@ TEST(NativeArchive, AFrameIsRefusedForTimeOnlyWhenTheArchiveWouldTakeIt) {
         size += 5 + payload;
     }
     ASSERT_TRUE(writer.write_frame(NativeArchiveFrameKind::Laps, std::vector<std::uint8_t>{1}));
-    writer.set_deadline(execution_clock_tick(std::chrono::steady_clock::now()), "slice over");
+    clock.pass(deadline);
     struct Case {
         const char* name;
         NativeArchiveFrameKind kind;
