@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
 #include "execution_clock/held_clock.hpp"
 #include "native_import/native_import_fixture.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -132,6 +140,71 @@ TEST(NativeArchiveWriter, AWriteAtItsDeadlineIsRefusedWithTheTimeoutText) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "slice over");
     EXPECT_EQ(writer->finish().error(), "Native archive is incomplete.");
+}
+
+// Counted by the signal that interrupts the writer; each moves the writer's clock an hour on.
+volatile std::sig_atomic_t interruptions = 0;
+
+void count_interruption(int) {
+    interruptions = interruptions + 1;
+}
+
+// Fills the pipe that `end` writes into, so that the next write into it waits.
+void fill_pipe(int end) {
+    const int flags = ::fcntl(end, F_GETFL);
+    ::fcntl(end, F_SETFL, flags | O_NONBLOCK);
+    const std::vector<std::uint8_t> fill(65536, 0);
+    while (::write(end, fill.data(), fill.size()) > 0) {
+    }
+    ::fcntl(end, F_SETFL, flags);
+}
+
+// A write the system interrupts is made again, but only after the deadline is read once more:
+// the time spent waiting may have used the slice.
+TEST(NativeArchiveWriter, AnInterruptedWriteIsMadeAgainOnlyBeforeTheDeadline) {
+    const NativeImportHeader header = testing::header_for(rich_file(10, 0));
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    fill_pipe(ends[1]);
+    struct sigaction action {};
+    action.sa_handler = count_interruption;  // without restarting the interrupted call
+    struct sigaction previous {};
+    ::sigaction(SIGUSR1, &action, &previous);
+    interruptions = 0;
+    std::atomic<bool> refused{false};
+    std::string refusal;
+    std::thread writing([&] {
+        install_execution_clock([]() -> std::optional<ExecutionDuration> {
+            return std::chrono::hours(1) * static_cast<int>(interruptions);
+        });
+        const ExecutionInstant deadline =
+            execution_clock_tick(std::chrono::steady_clock::now()) + std::chrono::seconds(10);
+        {
+            auto writer = NativeArchiveWriter::create_in(
+                ::fdopen(ends[1], "wb"), header, NativeArchiveDeadline{deadline, "slice over"});
+            const auto written =
+                writer ? writer->write_frame(NativeArchiveFrameKind::Samples,
+                                             std::vector<std::uint8_t>(1048576, 5))
+                       : std::expected<void, std::string>(std::unexpect, writer.error());
+            refusal = written ? "" : written.error();
+            refused = true;
+        }
+        remove_execution_clock();
+    });
+    // Interrupts the writer until it gives up (a writer that never does is let go after a
+    // thousand interruptions), then takes what it wrote.
+    for (int sent = 0; !refused && sent < 1000; ++sent) {
+        ::pthread_kill(writing.native_handle(), SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::vector<std::uint8_t> taken(65536);
+    while (::read(ends[0], taken.data(), taken.size()) > 0) {
+    }
+    writing.join();
+    ::close(ends[0]);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(refusal, "slice over");
+    EXPECT_GT(interruptions, 0);
 }
 
 }  // namespace
