@@ -26,8 +26,8 @@ struct FrozenContextOutput {
     // The file the caller created for the archive, open for writing. The
     // transfer takes it over and closes it on every path; what it wrote stays.
     std::FILE* file = nullptr;
-    // On the calling thread's execution clock; a frame started at or after it
-    // is refused with `timeout_text`.
+    // On the calling thread's execution clock; a write at or after it is
+    // refused with `timeout_text`, the header's too.
     ExecutionInstant deadline;
     std::string timeout_text;
 };
