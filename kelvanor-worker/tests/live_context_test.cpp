@@ -51,6 +51,12 @@ TEST(LiveContext, ChosenLapsAreFrozenWithTheSamplesAndReadBackAsTheDesktopProgra
     ASSERT_GE(ids.size(), 3u);
     const TempFolder folder;
     const auto output = folder.path / "frozen.knimport";
+    // A file beside the archive's name is another's: the archive goes into the claimed file.
+    const auto beside = folder.path / "frozen.knimport.partial";
+    {
+        std::ofstream other(beside);
+        other << "another's";
+    }
     const Json chosen = {ids[2], ids[1]};
     const Json reply = outing.prepare(output.string(), chosen);
     ASSERT_TRUE(reply["error"].is_null()) << reply.dump();
@@ -65,6 +71,7 @@ TEST(LiveContext, ChosenLapsAreFrozenWithTheSamplesAndReadBackAsTheDesktopProgra
     const std::string bytes = file_text(output);
     EXPECT_EQ(receipt["bytes"], bytes.size());
     EXPECT_EQ(receipt["sha256"], telemetry::to_hex(telemetry::sha256(bytes)));
+    EXPECT_EQ(file_text(beside), "another's");
     const telemetry::FrozenLiveImport frozen = read_back(output, outing.id, outing.track, receipt);
     ASSERT_TRUE(frozen.file);
     EXPECT_EQ(frozen.file->sample_count(), outing.file->sample_count());

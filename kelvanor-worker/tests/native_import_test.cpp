@@ -469,9 +469,9 @@ class ClockPastTheSliceOnceWriting {
     ClockPastTheSliceOnceWriting& operator=(const ClockPastTheSliceOnceWriting&) = delete;
 };
 
-// The slice is checked before every frame of the archive: running out of it while the frames
-// are written is the preparation's overrun, and what was written stays at the output.
-TEST(NativeImport, RunningOutOfTheSliceWhileFramesAreWrittenIsALimitExceeded) {
+// The writer checks the slice before each of its writes, the header's too: a slice that runs out
+// once the archive exists is the transfer's overrun, and the file stays, holding nothing.
+TEST(NativeImport, RunningOutOfTheSliceOnceTheArchiveExistsStopsItsFirstWrite) {
     const TempFolder folder;
     const fs::path output = folder.path / "drive.knimport";
     Json arguments = prepare(output, nullptr, write_csv(folder.path));
@@ -481,11 +481,12 @@ TEST(NativeImport, RunningOutOfTheSliceWhileFramesAreWrittenIsALimitExceeded) {
     const ClockPastTheSliceOnceWriting clock(output);
     const auto refused = prepare_worker_native_import(state, arguments);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().code, application::ErrorCode::limit_exceeded);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::unavailable);
     EXPECT_EQ(refused.error().message,
-              "File preparation exceeded its execution slice. Use a smaller file or load it "
-              "through Kelvanor.");
-    EXPECT_TRUE(fs::exists(output));
+              "The telemetry file could not be inspected: Native import transfer exceeded its "
+              "execution slice.");
+    ASSERT_TRUE(fs::exists(output));
+    EXPECT_EQ(fs::file_size(output), 0u);
 }
 
 TEST(NativeImport, AFileBeyondTheArchiveLimitsIsRefusedBeforeAnythingIsWritten) {

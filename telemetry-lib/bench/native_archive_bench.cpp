@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,9 +50,9 @@ std::filesystem::path archive_path() {
 void write_archive(const TelemetryFile& file, const std::filesystem::path& path) {
     auto snapshot = RecordedSnapshot::capture(file.storage(), identity).value();
     const TelemetryFileState state = file.state_copy();
-    auto writer =
-        NativeArchiveWriter::create(path, native_import_header_of(snapshot.header(), state))
-            .value();
+    auto writer = NativeArchiveWriter::create_in(std::fopen(path.c_str(), "wb"),
+                                                 native_import_header_of(snapshot.header(), state))
+                      .value();
     (void)write_native_samples(writer, snapshot, state);  // checked by the reading side
     (void)writer.write_frame(NativeArchiveFrameKind::End, {});
     (void)writer.finish();

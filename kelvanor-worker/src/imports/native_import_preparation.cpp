@@ -369,11 +369,12 @@ std::expected<telemetry::NativeArchiveReceipt, ApplicationError> write_archive(
     if (!output) {
         return std::unexpected(std::move(output.error()));
     }
-    auto writer = telemetry::NativeArchiveWriter::create_in(*output, source.header);
+    // Every write checks the slice, the header's too.
+    auto writer = telemetry::NativeArchiveWriter::create_in(
+        *output, source.header, telemetry::NativeArchiveDeadline{deadline, transfer_timeout_text});
     if (!writer) {
         return std::unexpected(archive_failure(writer.error()));
     }
-    writer->set_deadline(deadline, transfer_timeout_text);
     if (auto written = write_frames(*writer, source.snapshot, source.state, *transfers, deadline);
         !written) {
         return std::unexpected(std::move(written.error()));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -122,16 +123,21 @@ std::string os_error_text(int code) {
     return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
-// The archive's name is taken at once, so that a file already there is
-// refused and left as it is; the transfer then publishes over this one.
-std::expected<void, ApplicationError> claim_output(const std::string& path) {
+// The archive's name is taken at once and written through that one open file:
+// a file already there is refused and left as it is.
+std::expected<std::FILE*, ApplicationError> claim_output(const std::string& path) {
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, platform::new_file_mode);
     if (fd < 0) {
         return std::unexpected(failure(ErrorCode::unavailable, os_error_text(errno)));
     }
-    ::close(fd);
-    return {};
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(failure(ErrorCode::unavailable, os_error_text(error)));
+    }
+    return file;
 }
 
 Json copied(const Json& reply, const char* key) {
@@ -195,12 +201,13 @@ Outcome prepare_worker_live_context(WorkerTelemetryState& state, Json arguments)
     if (!selection) {
         return std::unexpected(std::move(selection.error()));
     }
-    if (auto claimed = claim_output(request->output); !claimed) {
+    auto claimed = claim_output(request->output);
+    if (!claimed) {
         return std::unexpected(std::move(claimed.error()));
     }
     auto receipt = telemetry::transfer_frozen_context(
         telemetry, *selection, id->bytes,
-        {.path = request->output, .deadline = deadline, .timeout_text = timeout_text});
+        {.file = *claimed, .deadline = deadline, .timeout_text = timeout_text});
     if (!receipt) {
         return std::unexpected(failure(ErrorCode::limit_exceeded, receipt.error()));
     }

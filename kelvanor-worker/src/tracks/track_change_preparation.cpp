@@ -252,13 +252,14 @@ std::expected<telemetry::DerivedTrackReceipt, ApplicationError> write_archive(
                           .identity = source.id.bytes,
                           .in_global_optimal = source.enabled});
     }
-    auto writer = telemetry::DerivedTrackWriter::create(output, inputs, track);
+    // The checks before each frame leave the header, the frame's own writes and
+    // the frames that no check precedes to the writer.
+    auto writer = telemetry::DerivedTrackWriter::create(
+        output, inputs, track,
+        telemetry::DerivedTrackDeadline{deadline, "Track transfer exceeded its execution slice."});
     if (!writer) {
         return std::unexpected(transfer_error(writer.error()));
     }
-    // The checks before each frame leave the frame's own writes, and the
-    // frames that no check precedes, to the writer.
-    (*writer)->set_deadline(deadline, "Track transfer exceeded its execution slice.");
     std::vector<std::uint64_t> lap_counts;
     for (std::size_t index = 0; index < detected.size(); ++index) {
         if (auto written = write_source(**writer, detected[index], deadline); !written) {

@@ -368,8 +368,8 @@ std::optional<std::string> DerivedTrackWriter::write(std::span<const std::uint8_
         written_ = kDerivedArchiveLimit + 1;
         return "Derived track archive exceeds 64 MiB.";
     }
-    if (deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= *deadline_) {
-        return timeout_text_;
+    if (deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= deadline_->at) {
+        return deadline_->timeout_text;
     }
     if (!out_) {
         return closed_text;
@@ -385,7 +385,7 @@ std::optional<std::string> DerivedTrackWriter::write(std::span<const std::uint8_
 
 std::expected<std::unique_ptr<DerivedTrackWriter>, std::string> DerivedTrackWriter::create(
     const std::string& path, const std::vector<DerivedTrackInput>& sources,
-    const TrackHandle& track) {
+    const TrackHandle& track, std::optional<DerivedTrackDeadline> deadline) {
     const auto identity = identity_of(sources, track);
     if (!identity) {
         return std::unexpected(identity.error());
@@ -396,6 +396,7 @@ std::expected<std::unique_ptr<DerivedTrackWriter>, std::string> DerivedTrackWrit
     }
     std::unique_ptr<DerivedTrackWriter> writer(new DerivedTrackWriter());
     writer->source_count_ = sources.size();
+    writer->deadline_ = std::move(deadline);
     writer->out_.reset(std::fopen(path.c_str(), "wb"));
     if (!writer->out_) {
         return std::unexpected("The derived track archive cannot be created: " + path);
@@ -411,11 +412,6 @@ std::expected<std::unique_ptr<DerivedTrackWriter>, std::string> DerivedTrackWrit
         }
     }
     return writer;
-}
-
-void DerivedTrackWriter::set_deadline(ExecutionInstant deadline, std::string timeout_text) {
-    deadline_ = deadline;
-    timeout_text_ = std::move(timeout_text);
 }
 
 std::optional<std::string> DerivedTrackWriter::write_frame(DerivedFrameKind kind,

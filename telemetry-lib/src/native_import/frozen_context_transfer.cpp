@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 
 #include "telemetry-lib/laps/optimal_transfer.hpp"
 #include "telemetry-lib/native_import/native_archive.hpp"
@@ -16,6 +18,10 @@ constexpr const char* cancelled_text = "Frozen context transfer was cancelled.";
 bool reached(ExecutionInstant deadline) {
     return execution_clock_tick(std::chrono::steady_clock::now()) >= deadline;
 }
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 std::expected<void, std::string> cancelled() {
     return std::unexpected(cancelled_text);
@@ -123,6 +129,8 @@ std::expected<void, std::string> write_sections(NativeArchiveWriter& writer,
 std::expected<PreparedImportReceipt, std::string> transfer_frozen_context(
     const StorageHandle& source, const std::vector<Lap>& laps, const SourceIdentity& identity,
     const FrozenContextOutput& output) {
+    // Closed on the refusals before the writer takes it over.
+    std::unique_ptr<std::FILE, FileCloser> file(output.file);
     if (reached(output.deadline)) {
         return std::unexpected(cancelled_text);
     }
@@ -134,8 +142,8 @@ std::expected<PreparedImportReceipt, std::string> transfer_frozen_context(
     if (!snapshot) {
         return std::unexpected(snapshot.error());
     }
-    auto writer = NativeArchiveWriter::create(
-        output.path, native_import_header_of(snapshot->header(), copy.state),
+    auto writer = NativeArchiveWriter::create_in(
+        file.release(), native_import_header_of(snapshot->header(), copy.state),
         NativeArchiveDeadline{output.deadline, output.timeout_text});
     if (!writer) {
         return std::unexpected(writer.error());

@@ -1,13 +1,13 @@
 #include "telemetry-lib/native_import/native_archive.hpp"
-#include "telemetry-lib/util/background_bytes.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
-#include "telemetry-lib/util/threaded_sha256.hpp"
+
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace kelvanor::telemetry {
 
@@ -16,11 +16,7 @@ namespace {
 constexpr std::uint64_t samples_payload_limit = 1048576;
 constexpr std::uint64_t lap_payload_limit = 65536;
 constexpr std::uint8_t frame_kind_count = 5;
-// The writer's blocks: a few large writes. While one block fills, the others
-// are hashed and written; more than two let a thread that was held up by a
-// busy machine fall behind for a while without holding up the writer.
-constexpr std::size_t writer_block_size = 131072;
-constexpr std::size_t writer_block_count = 4;
+constexpr std::size_t writer_buffer_size = 65536;
 constexpr const char* order_or_size_text = "Invalid native archive frame order or size.";
 // Recorded for a write the file took nothing of and gave no reason for.
 constexpr int write_zero = -1;
@@ -60,96 +56,77 @@ bool is_sha256_text(std::string_view text) {
 
 // ---- writer ----
 
+// The buffered writer in front of the file. A piece smaller than the room left
+// is copied into the buffer; a larger one first sends the buffer to the file
+// and then goes into the emptied buffer, or straight to the file when it fills
+// a buffer of its own.
 struct NativeArchiveWriter::Output {
-    explicit Output(std::FILE* file)
-        : file(file),
-          blocks(writer_block_count * writer_block_size),
-          writing([this](std::span<const std::uint8_t> bytes) { write(bytes); }) {}
-
-    std::span<std::uint8_t> block() {
-        return std::span<std::uint8_t>(blocks).subspan(block_index * writer_block_size,
-                                                       writer_block_size);
+    explicit Output(std::FILE* file) : file(file), fd(::fileno(file)) {
+        buffer.reserve(writer_buffer_size);
     }
-    // Runs on the writing thread; after a failure nothing more is written.
-    // An interrupted write goes on with the bytes it had not taken.
-    void write(std::span<const std::uint8_t> bytes) {
-        while (write_error == 0 && !bytes.empty()) {
-            errno = 0;
-            const std::size_t taken = std::fwrite(bytes.data(), 1, bytes.size(), file);
-            bytes = bytes.subspan(taken);
-            if (bytes.empty()) {
+    ~Output() {
+        if (file == nullptr) {
+            return;  // closed by finish
+        }
+        // What the file took stays, the buffered bytes included; nothing more can
+        // be done about a failure here.
+        while (!buffer.empty() && send_buffer() == EINTR) {
+        }
+        std::fclose(file);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // How many bytes of `bytes` were taken, or the error number of the file.
+    std::expected<std::size_t, int> offer(std::span<const std::uint8_t> bytes) {
+        if (bytes.size() < writer_buffer_size - buffer.size()) {
+            buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+            return bytes.size();
+        }
+        if (const int error = send_buffer(); error != 0) {
+            return std::unexpected(error);
+        }
+        if (bytes.size() < writer_buffer_size) {
+            buffer.assign(bytes.begin(), bytes.end());
+            return bytes.size();
+        }
+        const ::ssize_t taken = ::write(fd, bytes.data(), bytes.size());
+        if (taken < 0) {
+            return std::unexpected(errno);
+        }
+        return static_cast<std::size_t>(taken);
+    }
+
+    // Sends the buffer to the file; what the file took leaves the buffer even
+    // when the rest fails. 0, or the error number.
+    int send_buffer() {
+        std::size_t sent = 0;
+        int error = 0;
+        while (sent < buffer.size()) {
+            const ::ssize_t taken = ::write(fd, buffer.data() + sent, buffer.size() - sent);
+            if (taken <= 0) {
+                error = taken < 0 ? errno : write_zero;
                 break;
             }
-            if (errno == EINTR) {
-                std::clearerr(file);
-            } else {
-                write_error = errno != 0 ? errno : write_zero;
-            }
+            sent += static_cast<std::size_t>(taken);
         }
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(sent));
+        return error;
     }
 
     std::FILE* file;
-    // One block fills while both threads read the others; a block is free
-    // again once both have passed the end of what it last held.
-    std::vector<std::uint8_t> blocks;
-    std::size_t block_index = 0;
-    std::array<std::uint64_t, writer_block_count> block_ends{};
-    std::size_t filled = 0;
-    std::atomic<int> write_error{0};
-    // Declared after the blocks, so both threads stop before the blocks go.
-    ThreadedSha256 digest;
-    BackgroundBytes writing;
+    int fd;
+    std::vector<std::uint8_t> buffer;
+    Sha256 digest;
 };
 
-NativeArchiveWriter::NativeArchiveWriter(std::filesystem::path path,
-                                         std::filesystem::path temporary, std::FILE* file)
-    : path_(std::move(path)),
-      temporary_(std::move(temporary)),
-      output_(std::make_unique<Output>(file)) {}
+NativeArchiveWriter::NativeArchiveWriter(std::FILE* file,
+                                         std::optional<NativeArchiveDeadline> deadline)
+    : output_(std::make_unique<Output>(file)), deadline_(std::move(deadline)) {}
 
 NativeArchiveWriter::NativeArchiveWriter(NativeArchiveWriter&& other) noexcept = default;
 
-NativeArchiveWriter::~NativeArchiveWriter() {
-    discard();
-}
-
-void NativeArchiveWriter::discard() {
-    if (output_ != nullptr && temporary_.empty()) {
-        // The caller's file keeps what was written of it, up to the last whole frame.
-        output_->writing.update(output_->block().first(output_->filled));
-        output_->writing.wait();
-    }
-    if (output_ != nullptr) {
-        std::FILE* file = output_->file;
-        output_.reset();  // stops the threads before the file closes under them
-        std::fclose(file);
-        std::error_code ignored;  // nothing more can be done about a leftover
-        std::filesystem::remove(temporary_, ignored);
-    }
-}
-
-std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create(
-    std::filesystem::path path, const NativeImportHeader& header,
-    std::optional<NativeArchiveDeadline> deadline) {
-    auto metadata = header.write();
-    if (!metadata) {
-        return std::unexpected(metadata.error());
-    }
-    std::filesystem::path temporary = path;
-    temporary += ".partial";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        return std::unexpected(std::string("Cannot create native import archive: ") +
-                               std::strerror(errno));
-    }
-    // Whole blocks are written at a time, so the stream needs no buffer.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    NativeArchiveWriter writer(std::move(path), std::move(temporary), file);
-    if (auto started = writer.start(*metadata, std::move(deadline)); !started) {
-        return std::unexpected(started.error());
-    }
-    return writer;
-}
+NativeArchiveWriter::~NativeArchiveWriter() = default;
 
 std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
     std::FILE* file, const NativeImportHeader& header,
@@ -159,82 +136,50 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
         std::fclose(file);
         return std::unexpected(metadata.error());
     }
-    // Whole blocks are written at a time, so the stream needs no buffer.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    NativeArchiveWriter writer({}, {}, file);
-    if (auto started = writer.start(*metadata, std::move(deadline)); !started) {
-        return std::unexpected(started.error());
+    NativeArchiveWriter writer(file, std::move(deadline));
+    const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata->size()));
+    for (std::span<const std::uint8_t> part :
+         {std::span<const std::uint8_t>(native_archive_magic),
+          std::span<const std::uint8_t>(length), std::span<const std::uint8_t>(*metadata)}) {
+        if (auto written = writer.write_all(part); !written) {
+            return std::unexpected(written.error());
+        }
     }
+    writer.running_size_ = metadata->size() + 13;
     return writer;
 }
 
-// The magic, the metadata length and the metadata, each refused once the
-// deadline has passed.
-std::expected<void, std::string> NativeArchiveWriter::start(
-    std::span<const std::uint8_t> metadata, std::optional<NativeArchiveDeadline> deadline) {
-    if (deadline) {
-        set_deadline(deadline->at, std::move(deadline->timeout_text));
-    }
-    const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata.size()));
-    for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(native_archive_magic),
-                                               std::span<const std::uint8_t>(length), metadata}) {
-        if (past_deadline()) {
-            return std::unexpected(timeout_text_);
-        }
-        if (auto put = this->put(part); !put) {
-            return put;
-        }
-    }
-    running_size_ = metadata.size() + 13;
-    return {};
-}
-
 bool NativeArchiveWriter::past_deadline() const {
-    return deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= *deadline_;
+    return deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= deadline_->at;
 }
 
-// Hands the filled part of the block to both threads and turns to the next
-// block once they are done with what it held. A write that failed meanwhile
-// is reported here.
-std::expected<void, std::string> NativeArchiveWriter::hand_block() {
-    Output& out = *output_;
-    const std::span<const std::uint8_t> full = out.block().first(out.filled);
-    out.digest.update(full);
-    out.writing.update(full);
-    out.block_ends[out.block_index] = out.writing.handed_over();
-    out.block_index = (out.block_index + 1) % writer_block_count;
-    out.filled = 0;
-    out.digest.wait_for(out.block_ends[out.block_index]);
-    out.writing.wait_for(out.block_ends[out.block_index]);
-    if (const int error = out.write_error; error != 0) {
-        return std::unexpected(write_failure(error));
-    }
-    return {};
-}
-
-std::expected<void, std::string> NativeArchiveWriter::put(std::span<const std::uint8_t> bytes) {
+// Every piece is checked against the deadline before the buffer is offered
+// any of it, and again before an interrupted offer is made once more.
+std::expected<void, std::string> NativeArchiveWriter::write_all(
+    std::span<const std::uint8_t> bytes) {
     if (output_ == nullptr) {
         return std::unexpected("Native archive writer is no longer usable.");
     }
     Output& out = *output_;
     while (!bytes.empty()) {
-        const std::size_t count = std::min(bytes.size(), writer_block_size - out.filled);
-        std::memcpy(out.block().data() + out.filled, bytes.data(), count);
-        out.filled += count;
-        bytes_ += count;
-        bytes = bytes.subspan(count);
-        if (out.filled == writer_block_size) {
-            if (auto handed = hand_block(); !handed) {
-                return handed;
-            }
+        if (past_deadline()) {
+            return std::unexpected(deadline_->timeout_text);
         }
+        const auto taken = out.offer(bytes);
+        if (!taken && taken.error() == EINTR) {
+            continue;
+        }
+        if (!taken) {
+            return std::unexpected(write_failure(taken.error()));
+        }
+        if (*taken == 0) {
+            return std::unexpected(write_failure(write_zero));
+        }
+        out.digest.update(bytes.first(*taken));
+        bytes_ += *taken;
+        bytes = bytes.subspan(*taken);
     }
     return {};
-}
-
-void NativeArchiveWriter::set_deadline(ExecutionInstant deadline, std::string timeout_text) {
-    deadline_ = deadline;
-    timeout_text_ = std::move(timeout_text);
 }
 
 std::expected<void, std::string> NativeArchiveWriter::write_frame(
@@ -248,68 +193,40 @@ std::expected<void, std::string> NativeArchiveWriter::write_frame(
     if (size > native_archive_byte_limit) {
         return std::unexpected("Native archive exceeds its byte limit.");
     }
-    // Only a frame the archive would take is refused for time: a wrong frame is
-    // the caller's fault whenever it comes.
-    if (past_deadline()) {
-        return std::unexpected(timeout_text_);
-    }
     running_size_ = size;
     const std::uint8_t kind_byte = static_cast<std::uint8_t>(kind);
     const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(payload.size()));
     for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(&kind_byte, 1),
                                                std::span<const std::uint8_t>(length), payload}) {
-        if (auto put = this->put(part); !put) {
-            return put;
+        if (auto written = write_all(part); !written) {
+            return written;
         }
     }
     previous_ = kind;
     return {};
 }
 
+// Sends the buffer to the file and closes it; the first step that fails says
+// why. The file is closed either way.
 std::expected<NativeArchiveReceipt, std::string> NativeArchiveWriter::finish() {
     if (previous_ != NativeArchiveFrameKind::End || output_ == nullptr) {
         return std::unexpected("Native archive is incomplete.");
     }
-    auto written = hand_block();
-    output_->writing.wait();
-    if (written && output_->write_error != 0) {
-        written = std::unexpected(write_failure(output_->write_error));
+    const std::unique_ptr<Output> out = std::move(output_);
+    int error = 0;
+    do {
+        error = out->send_buffer();
+    } while (error == EINTR);
+    const std::string digest = to_hex(out->digest.digest());
+    std::FILE* file = std::exchange(out->file, nullptr);
+    errno = 0;
+    if (std::fclose(file) != 0 && error == 0) {
+        error = errno;
     }
-    const std::string digest = to_hex(output_->digest.digest());
-    std::FILE* file = output_->file;
-    output_.reset();
-    if (auto published = publish(file, std::move(written)); !published) {
-        std::error_code ignored;  // the failure that came first is the one to report
-        std::filesystem::remove(temporary_, ignored);
-        return std::unexpected(published.error());
+    if (error != 0) {
+        return std::unexpected(write_failure(error));
     }
     return NativeArchiveReceipt{bytes_, digest};
-}
-
-// Flushes and closes the file and gives it the archive's name; the first step
-// that fails, the write of the last block included, says why.
-std::expected<void, std::string> NativeArchiveWriter::publish(
-    std::FILE* file, std::expected<void, std::string> written) {
-    errno = 0;
-    if (written && std::fflush(file) != 0) {
-        written = std::unexpected(write_failure(errno));
-    }
-    errno = 0;
-    if (std::fclose(file) != 0 && written) {
-        written = std::unexpected(write_failure(errno));
-    }
-    if (!written) {
-        return written;
-    }
-    if (temporary_.empty()) {
-        return {};  // written in place, through the caller's own file
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary_, path_, error);
-    if (error) {
-        return std::unexpected(error.message());
-    }
-    return {};
 }
 
 // ---- frame reader ----

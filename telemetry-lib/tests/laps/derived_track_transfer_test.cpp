@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "execution_clock/held_clock.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 
@@ -217,17 +218,27 @@ TEST(DerivedTrackTransfer, AWriteOverTheLimitFailsAndSoDoesEveryLaterOne) {
               "Derived track archive exceeds 64 MiB.");
 }
 
-// Once its deadline has passed, each write is refused with the caller's text.
+// Once its deadline has passed, each write is refused with the caller's text, the header's
+// as well: a slice that ran out while the archive was prepared leaves its file empty.
 TEST(DerivedTrackTransfer, AWriteAfterTheDeadlineIsRefusedWithTheCallersText) {
     const Preparation p;
-    auto writer = DerivedTrackWriter::create(p.path, p.inputs, p.track);
+    const std::string slice_over = "Track transfer exceeded its execution slice.";
+    testing::HeldClock clock;
+    const ExecutionInstant deadline = clock.now() + std::chrono::seconds(10);
+    auto writer = DerivedTrackWriter::create(p.path, p.inputs, p.track,
+                                             DerivedTrackDeadline{deadline, slice_over});
     ASSERT_TRUE(writer);
     const std::vector<std::uint8_t> payload{1};
     EXPECT_FALSE((*writer)->write_frame(DerivedFrameKind::LapChunk, payload));
-    (*writer)->set_deadline(std::chrono::steady_clock::now() - std::chrono::seconds(1),
-                            "Track transfer exceeded its execution slice.");
-    EXPECT_EQ((*writer)->write_frame(DerivedFrameKind::OptimalChunk, payload),
-              "Track transfer exceeded its execution slice.");
+    clock.pass(deadline);
+    EXPECT_EQ((*writer)->write_frame(DerivedFrameKind::OptimalChunk, payload), slice_over);
+
+    std::filesystem::remove(p.path);
+    auto late = DerivedTrackWriter::create(p.path, p.inputs, p.track,
+                                           DerivedTrackDeadline{deadline, slice_over});
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error(), slice_over);
+    EXPECT_EQ(std::filesystem::file_size(p.path), 0u);
 }
 
 // A full device takes the bytes into the 64 KiB buffer and refuses them when they reach the

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include "execution_clock/held_clock.hpp"
 #include "native_import/native_import_fixture.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
@@ -45,12 +54,13 @@ TEST(FrozenContextTransfer, RefusesAPassedDeadlineAndLapsOfAnotherStorage) {
     };
     for (const Case& c : cases) {
         const auto path = folder.file(c.name);
-        auto receipt = transfer_frozen_context(
-            file.storage(), c.laps, test_identity,
-            {.path = path, .deadline = c.deadline, .timeout_text = "timed out"});
+        auto receipt = transfer_frozen_context(file.storage(), c.laps, test_identity,
+                                               {.file = std::fopen(path.c_str(), "wb"),
+                                                .deadline = c.deadline,
+                                                .timeout_text = "timed out"});
         ASSERT_FALSE(receipt) << c.name;
         EXPECT_EQ(receipt.error(), c.message) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        EXPECT_EQ(std::filesystem::file_size(path), 0u) << c.name;
     }
 }
 
@@ -59,9 +69,9 @@ TEST(FrozenContextTransfer, ALiveFileIsSealedInTheCopyAndItsPrefixGoesToTheRecei
     const TelemetryFile file = rich_file(300, 2);
     file.storage().write()->input_boundary = 120;
     const auto path = folder.file("frozen");
-    auto receipt =
-        transfer_frozen_context(file.storage(), {}, test_identity,
-                                {.path = path, .deadline = in_ten_seconds(), .timeout_text = ""});
+    auto receipt = transfer_frozen_context(
+        file.storage(), {}, test_identity,
+        {.file = std::fopen(path.c_str(), "wb"), .deadline = in_ten_seconds(), .timeout_text = ""});
     ASSERT_TRUE(receipt) << receipt.error();
     EXPECT_EQ(receipt->laps, 0u);
     EXPECT_EQ(receipt->confirmed_prefix, 120u);
@@ -75,43 +85,126 @@ TEST(FrozenContextTransfer, ALiveFileIsSealedInTheCopyAndItsPrefixGoesToTheRecei
 TEST(NativeSamplesWriting, NoChunkIsStartedAfterTheCallersDeadline) {
     const ScratchFolder folder;
     const TelemetryFile file = rich_file(300, 2);
-    const ExecutionInstant passed = execution_clock_tick(std::chrono::steady_clock::now());
     struct Case {
         const char* name;
-        std::optional<SamplesDeadline> stop;
-        ExecutionInstant sink_deadline;
+        bool callers_deadline;
+        bool passed;
         std::string refusal;  // none: every chunk is written
     };
     const std::vector<Case> cases = {
-        {"both deadlines passed", SamplesDeadline{passed, "Frozen context transfer was cancelled."},
-         passed, "Frozen context transfer was cancelled."},
-        {"no deadline of the caller's", std::nullopt, passed, "slice over"},
-        {"both deadlines ahead", SamplesDeadline{in_ten_seconds(), "cancelled"}, in_ten_seconds(),
-         ""},
+        {"both deadlines passed", true, true, "Frozen context transfer was cancelled."},
+        {"no deadline of the caller's", false, true, "slice over"},
+        {"both deadlines ahead", true, false, ""},
     };
     for (const Case& c : cases) {
+        testing::HeldClock clock;
+        const ExecutionInstant deadline = clock.now() + std::chrono::seconds(10);
         auto snapshot = RecordedSnapshot::capture(file.storage(), test_identity).value();
         const TelemetryFileState state = file.state_copy();
-        auto writer = NativeArchiveWriter::create(folder.file(c.name), testing::header_for(file));
+        auto writer = testing::writer_at(folder.file(c.name), testing::header_for(file),
+                                         NativeArchiveDeadline{deadline, "slice over"});
         ASSERT_TRUE(writer) << writer.error();
-        writer->set_deadline(c.sink_deadline, "slice over");
-        const auto written = write_native_samples(*writer, snapshot, state, c.stop);
+        if (c.passed) {
+            clock.pass(deadline);
+        }
+        const std::optional<SamplesDeadline> stop =
+            c.callers_deadline ? std::optional(SamplesDeadline{deadline,
+                                                               "Frozen context transfer "
+                                                               "was cancelled."})
+                               : std::nullopt;
+        const auto written = write_native_samples(*writer, snapshot, state, stop);
         EXPECT_EQ(written ? "" : written.error(), c.refusal) << c.name;
     }
 }
 
-TEST(NativeArchiveWriter, AFrameStartedAtItsDeadlineIsRefusedWithTheTimeoutText) {
+// A write at the deadline is refused with the sink's text, one a nanosecond before it is
+// taken: the header's writes as well as a frame's.
+TEST(NativeArchiveWriter, AWriteAtItsDeadlineIsRefusedWithTheTimeoutText) {
     const ScratchFolder folder;
-    const TelemetryFile file = rich_file(10, 0);
-    auto writer = NativeArchiveWriter::create(folder.file("late"), testing::header_for(file));
-    ASSERT_TRUE(writer) << writer.error();
-    writer->set_deadline(in_ten_seconds(), "slice over");
-    EXPECT_TRUE(writer->write_frame(NativeArchiveFrameKind::Laps, std::vector<std::uint8_t>{1}));
-    writer->set_deadline(execution_clock_tick(std::chrono::steady_clock::now()), "slice over");
-    auto late = writer->write_frame(NativeArchiveFrameKind::End, {});
+    const NativeImportHeader header = testing::header_for(rich_file(10, 0));
+    testing::HeldClock clock;
+    const ExecutionInstant now = clock.now();
+    auto late =
+        testing::writer_at(folder.file("late"), header, NativeArchiveDeadline{now, "slice over"});
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error(), "slice over");
+    EXPECT_EQ(std::filesystem::file_size(folder.file("late")), 0u);
+
+    const ExecutionInstant deadline = now + std::chrono::nanoseconds(1);
+    auto writer = testing::writer_at(folder.file("in time"), header,
+                                     NativeArchiveDeadline{deadline, "slice over"});
+    ASSERT_TRUE(writer) << writer.error();
+    EXPECT_TRUE(writer->write_frame(NativeArchiveFrameKind::Laps, std::vector<std::uint8_t>{1}));
+    clock.pass(deadline);
+    auto refused = writer->write_frame(NativeArchiveFrameKind::End, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "slice over");
     EXPECT_EQ(writer->finish().error(), "Native archive is incomplete.");
+}
+
+// Counted by the signal that interrupts the writer; each moves the writer's clock an hour on.
+volatile std::sig_atomic_t interruptions = 0;
+
+void count_interruption(int) {
+    interruptions = interruptions + 1;
+}
+
+// Fills the pipe that `end` writes into, so that the next write into it waits.
+void fill_pipe(int end) {
+    const int flags = ::fcntl(end, F_GETFL);
+    ::fcntl(end, F_SETFL, flags | O_NONBLOCK);
+    const std::vector<std::uint8_t> fill(65536, 0);
+    while (::write(end, fill.data(), fill.size()) > 0) {
+    }
+    ::fcntl(end, F_SETFL, flags);
+}
+
+// A write the system interrupts is made again, but only after the deadline is read once more:
+// the time spent waiting may have used the slice.
+TEST(NativeArchiveWriter, AnInterruptedWriteIsMadeAgainOnlyBeforeTheDeadline) {
+    const NativeImportHeader header = testing::header_for(rich_file(10, 0));
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    fill_pipe(ends[1]);
+    struct sigaction action {};
+    action.sa_handler = count_interruption;  // without restarting the interrupted call
+    struct sigaction previous {};
+    ::sigaction(SIGUSR1, &action, &previous);
+    interruptions = 0;
+    std::atomic<bool> refused{false};
+    std::string refusal;
+    std::thread writing([&] {
+        install_execution_clock([]() -> std::optional<ExecutionDuration> {
+            return std::chrono::hours(1) * static_cast<int>(interruptions);
+        });
+        const ExecutionInstant deadline =
+            execution_clock_tick(std::chrono::steady_clock::now()) + std::chrono::seconds(10);
+        {
+            auto writer = NativeArchiveWriter::create_in(
+                ::fdopen(ends[1], "wb"), header, NativeArchiveDeadline{deadline, "slice over"});
+            const auto written =
+                writer ? writer->write_frame(NativeArchiveFrameKind::Samples,
+                                             std::vector<std::uint8_t>(1048576, 5))
+                       : std::expected<void, std::string>(std::unexpect, writer.error());
+            refusal = written ? "" : written.error();
+            refused = true;
+        }
+        remove_execution_clock();
+    });
+    // Interrupts the writer until it gives up (a writer that never does is let go after a
+    // thousand interruptions), then takes what it wrote.
+    for (int sent = 0; !refused && sent < 1000; ++sent) {
+        ::pthread_kill(writing.native_handle(), SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::vector<std::uint8_t> taken(65536);
+    while (::read(ends[0], taken.data(), taken.size()) > 0) {
+    }
+    writing.join();
+    ::close(ends[0]);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(refusal, "slice over");
+    EXPECT_GT(interruptions, 0);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ Frames derived_frames_without_laps() {
 // Only the given frames (no samples), then End.
 NativeArchiveReceipt write_frames_only(const std::filesystem::path& path, const TelemetryFile& file,
                                        const Frames& frames) {
-    auto writer = NativeArchiveWriter::create(path, header_for(file)).value();
+    auto writer = testing::writer_at(path, header_for(file)).value();
     for (const auto& [kind, payload] : frames) {
         EXPECT_TRUE(writer.write_frame(kind, payload).has_value());
     }

@@ -14,7 +14,6 @@ namespace {
 
 using testing::file_bytes;
 using testing::header_for;
-using testing::put_bytes;
 using testing::rich_file;
 using testing::ScratchFolder;
 
@@ -96,6 +95,30 @@ TEST(NativeArchiveHashing, PiecesFromAnywhereHashInTheirOrder) {
     EXPECT_EQ(threaded.hashed(), threaded.handed_over());
 }
 
+std::ptrdiff_t thread_count() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                         std::filesystem::directory_iterator());
+}
+
+// The archive is hashed and written on the calling thread alone: the worker's slice counts
+// that thread's processor time, which work on another thread would escape.
+TEST(NativeArchiveHashing, TheWriterWorksOnTheCallingThreadAlone) {
+    ScratchFolder folder;
+    const auto path = folder.file("one.knimport");
+    const std::ptrdiff_t before = thread_count();
+    auto writer = testing::writer_at(path, header_for(rich_file(3, 0)));
+    ASSERT_TRUE(writer.has_value()) << writer.error();
+    const std::vector<std::uint8_t> full = patterned(1048576, 4);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(writer->write_frame(NativeArchiveFrameKind::Samples, full).has_value());
+    }
+    EXPECT_EQ(thread_count(), before);
+    ASSERT_TRUE(writer->write_frame(NativeArchiveFrameKind::End, {}).has_value());
+    const auto receipt = writer->finish();
+    ASSERT_TRUE(receipt.has_value()) << receipt.error();
+    EXPECT_EQ(receipt->sha256, to_hex(sha256(file_bytes(path))));
+}
+
 // Files of the process may grow only so far for the life of this object.
 class FileSizeLimit {
   public:
@@ -118,15 +141,14 @@ class FileSizeLimit {
     void (*previous_)(int) = nullptr;
 };
 
-TEST(NativeArchiveHashing, FailedWriteMidWayIsReportedAndLeavesTheOldFile) {
+// The file keeps what it took before the failure, and the failure is the file's own.
+TEST(NativeArchiveHashing, FailedWriteMidWayIsReportedAndKeepsWhatWasWritten) {
     ScratchFolder folder;
     const auto path = folder.file("kept.knimport");
-    const std::vector<std::uint8_t> old_bytes = {1, 2, 3};
-    put_bytes(path, old_bytes);
     std::string error;
     std::string finished;
     {
-        auto writer = NativeArchiveWriter::create(path, header_for(rich_file(3, 0)));
+        auto writer = testing::writer_at(path, header_for(rich_file(3, 0)));
         ASSERT_TRUE(writer.has_value());
         const FileSizeLimit limit(1500000);
         const std::vector<std::uint8_t> full = patterned(1048576, 9);
@@ -141,8 +163,9 @@ TEST(NativeArchiveHashing, FailedWriteMidWayIsReportedAndLeavesTheOldFile) {
     }
     EXPECT_EQ(error, "File too large");
     EXPECT_EQ(finished, "File too large");
-    EXPECT_EQ(file_bytes(path), old_bytes);
-    EXPECT_FALSE(std::filesystem::exists(folder.file("kept.knimport.partial")));
+    const std::vector<std::uint8_t> kept = file_bytes(path);
+    EXPECT_EQ(kept.size(), 1500000u);
+    EXPECT_TRUE(std::equal(native_archive_magic.begin(), native_archive_magic.end(), kept.begin()));
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include "execution_clock/held_clock.hpp"
 #include "native_import/native_import_fixture.hpp"
 #include "support/native_samples_frame_writing.hpp"
 #include "telemetry-lib/recorded/recorded_limits.hpp"
@@ -150,11 +149,11 @@ TEST(NativeArchive, OpeningChecksMagicAndMetadataLength) {
     EXPECT_EQ(open_frames(path).error(), "Native import archive ended unexpectedly.");
 }
 
-TEST(NativeArchive, WriterKeepsTheRulesAndLeavesNoFileUnfinished) {
+TEST(NativeArchive, WriterKeepsTheFrameRulesAndTheSizeLimit) {
     ScratchFolder folder;
     const auto path = folder.file("written.knimport");
     {
-        auto writer = NativeArchiveWriter::create(path, header_for(rich_file(3, 0)));
+        auto writer = testing::writer_at(path, header_for(rich_file(3, 0)));
         ASSERT_TRUE(writer.has_value());
         const std::vector<std::uint8_t> one = {1};
         EXPECT_TRUE(writer->write_frame(NativeArchiveFrameKind::Laps, one).has_value());
@@ -164,10 +163,8 @@ TEST(NativeArchive, WriterKeepsTheRulesAndLeavesNoFileUnfinished) {
                   "Invalid native archive frame order or size.");
         EXPECT_EQ(writer->finish().error(), "Native archive is incomplete.");
     }
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(std::filesystem::exists(folder.file("written.knimport.partial")));
 
-    auto writer = NativeArchiveWriter::create(path, header_for(rich_file(3, 0)));
+    auto writer = testing::writer_at(path, header_for(rich_file(3, 0)));
     ASSERT_TRUE(writer.has_value());
     const std::vector<std::uint8_t> full(1048576, 1);
     std::string error;
@@ -180,13 +177,10 @@ TEST(NativeArchive, WriterKeepsTheRulesAndLeavesNoFileUnfinished) {
     EXPECT_EQ(error, "Native archive exceeds its byte limit.");
 }
 
-// The writer's temporary file is the named device, so that its bytes go there.
-NativeArchiveWriter writer_onto(const std::filesystem::path& path, const char* device,
-                                const NativeImportHeader& header) {
-    std::filesystem::path temporary = path;
-    temporary += ".partial";
-    std::filesystem::create_symlink(device, temporary);
-    auto writer = NativeArchiveWriter::create(path, header);
+// A writer whose bytes go to the named device.
+NativeArchiveWriter writer_onto(const char* device, const NativeImportHeader& header,
+                                std::optional<NativeArchiveDeadline> deadline = std::nullopt) {
+    auto writer = testing::writer_at(device, header, std::move(deadline));
     EXPECT_TRUE(writer.has_value()) << writer.error();
     return std::move(*writer);
 }
@@ -196,7 +190,10 @@ NativeArchiveWriter writer_onto(const std::filesystem::path& path, const char* d
 TEST(NativeArchive, AFrameIsRefusedForTimeOnlyWhenTheArchiveWouldTakeIt) {
     ScratchFolder folder;
     const NativeImportHeader header = header_for(rich_file(3, 0));
-    NativeArchiveWriter writer = writer_onto(folder.file("late.knimport"), "/dev/null", header);
+    testing::HeldClock clock;
+    const ExecutionInstant deadline = clock.now() + std::chrono::seconds(10);
+    NativeArchiveWriter writer =
+        writer_onto("/dev/null", header, NativeArchiveDeadline{deadline, "slice over"});
     // Samples up to 11 bytes below the limit, then a laps frame of one byte: room for End alone.
     std::uint64_t size = 13 + header.write()->size();
     const std::uint64_t laps_at = native_archive_byte_limit - 11;
@@ -208,7 +205,7 @@ TEST(NativeArchive, AFrameIsRefusedForTimeOnlyWhenTheArchiveWouldTakeIt) {
         size += 5 + payload;
     }
     ASSERT_TRUE(writer.write_frame(NativeArchiveFrameKind::Laps, std::vector<std::uint8_t>{1}));
-    writer.set_deadline(execution_clock_tick(std::chrono::steady_clock::now()), "slice over");
+    clock.pass(deadline);
     struct Case {
         const char* name;
         NativeArchiveFrameKind kind;
@@ -231,46 +228,21 @@ TEST(NativeArchive, AFrameIsRefusedForTimeOnlyWhenTheArchiveWouldTakeIt) {
     }
 }
 
-// Each step of finishing that fails gives its own reason, and no temporary file stays.
+// The last block, written out when the archive is finished, can still fail: the file's own
+// reason is the finish's.
 TEST(NativeArchive, AnArchiveThatCannotBeFinishedSaysWhy) {
-    ScratchFolder folder;
-    const NativeImportHeader header = header_for(rich_file(3, 0));
-    struct Case {
-        const char* name;
-        std::function<NativeArchiveWriter(const std::filesystem::path&)> open;
-        std::string refusal;
-    };
-    const std::vector<Case> cases = {
-        {"a full device takes the last block",
-         [&](const std::filesystem::path& path) { return writer_onto(path, "/dev/full", header); },
-         "No space left on device"},
-        {"a folder holds the archive's name",
-         [&](const std::filesystem::path& path) {
-             std::filesystem::create_directories(path / "kept");
-             return NativeArchiveWriter::create(path, header).value();
-         },
-         "Is a directory"},
-    };
-    for (const Case& c : cases) {
-        const auto path = folder.file(std::string(c.name) + ".knimport");
-        NativeArchiveWriter writer = c.open(path);
-        ASSERT_TRUE(writer.write_frame(NativeArchiveFrameKind::End, {})) << c.name;
-        const auto finished = writer.finish();
-        ASSERT_FALSE(finished) << c.name;
-        EXPECT_EQ(finished.error(), c.refusal) << c.name;
-        std::filesystem::path temporary = path;
-        temporary += ".partial";
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << c.name;
-    }
-    EXPECT_TRUE(std::filesystem::exists(folder.file("a folder holds the archive's name.knimport") /
-                                        "kept"));
+    NativeArchiveWriter writer = writer_onto("/dev/full", header_for(rich_file(3, 0)));
+    ASSERT_TRUE(writer.write_frame(NativeArchiveFrameKind::End, {}));
+    const auto finished = writer.finish();
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error(), "No space left on device");
 }
 
 TEST(NativeArchive, SmallestArchiveIsEighteenBytesPlusItsMetadata) {
     ScratchFolder folder;
     const auto path = folder.file("empty.knimport");
     NativeImportHeader header = header_for(rich_file(3, 0));
-    auto writer = NativeArchiveWriter::create(path, header);
+    auto writer = testing::writer_at(path, header);
     ASSERT_TRUE(writer.has_value());
     ASSERT_TRUE(writer->write_frame(NativeArchiveFrameKind::End, {}).has_value());
     auto receipt = writer->finish();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,14 +43,24 @@ inline NativeImportHeader header_for(const TelemetryFile& file) {
     return native_import_header_of(snapshot.value().header(), file.state_copy());
 }
 
+// A writer into a new file at `path`, opened as the worker's operations hand one over.
+inline std::expected<NativeArchiveWriter, std::string> writer_at(
+    const std::filesystem::path& path, const NativeImportHeader& header,
+    std::optional<NativeArchiveDeadline> deadline = std::nullopt) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return std::unexpected("cannot open " + path.string());
+    }
+    return NativeArchiveWriter::create_in(file, header, std::move(deadline));
+}
+
 // Writes the samples of `file` and then the extra frames given.
 inline NativeArchiveReceipt write_archive(
     const std::filesystem::path& path, const TelemetryFile& file,
     const std::vector<std::pair<NativeArchiveFrameKind, std::vector<std::uint8_t>>>& extra = {}) {
     auto snapshot = RecordedSnapshot::capture(file.storage(), test_identity).value();
     const TelemetryFileState state = file.state_copy();
-    auto writer =
-        NativeArchiveWriter::create(path, native_import_header_of(snapshot.header(), state));
+    auto writer = writer_at(path, native_import_header_of(snapshot.header(), state));
     EXPECT_TRUE(writer.has_value()) << writer.error();
     EXPECT_TRUE(write_native_samples(*writer, snapshot, state).has_value());
     for (const auto& [kind, payload] : extra) {

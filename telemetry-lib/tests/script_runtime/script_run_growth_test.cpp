@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "fake_outing.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
@@ -456,6 +462,44 @@ return { name = "m",
     for (std::size_t row = 0; row < rows; ++row)
         ASSERT_EQ((*bounded)->slots.value(row), (*unbounded)->slots.value(row)) << row;
     EXPECT_EQ((*bounded)->slots.value(rows - 1), rows + 0.2);
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+// Bytes of private writable memory the process holds now, as the system counts them against
+// its data limit.
+std::uint64_t data_bytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmData:", 0) == 0)
+            return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// Runs over an outing whose output slots would take more than the process may still have:
+// 0 when the run fails at the output storage limit.
+int run_under_a_ceiling() {
+    ScriptRun run = prepared();
+    const FakeOuting outing = outing_of(std::size_t(1) << 23);  // 64 MiB of times
+    rlimit ceiling{};
+    ceiling.rlim_cur = data_bytes() + (std::uint64_t(32) << 20);
+    ceiling.rlim_max = RLIM_INFINITY;
+    ::setrlimit(RLIMIT_DATA, &ceiling);
+    auto result = run.execute(outing, true);
+    return !result && result.error().fmt() == "script exceeded the native output storage limit" ? 0
+                                                                                                : 1;
+}
+
+// A process under a memory ceiling can be refused the memory of the output slots even when
+// they fit the run's allowance: the run then fails at the output storage limit, and the
+// process goes on.
+TEST(ScriptRunOutputStorage, SlotsTheProcessCannotHaveAreTheOutputStorageLimit) {
+    EXPECT_EXIT(std::exit(run_under_a_ceiling()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -107,18 +107,22 @@ class DerivedTrackReceiver {
     bool busy_ = false;
 };
 
+// The instant on the calling thread's execution clock from which every write
+// of the archive is refused, and the text it is refused with.
+struct DerivedTrackDeadline {
+    ExecutionInstant at{};
+    std::string timeout_text;
+};
+
 // Writes a derived track archive in the order the receiver expects, through a
 // 64 KiB buffer. A failing write or flush is refused with the system's text.
 class DerivedTrackWriter {
   public:
+    // With a deadline, every write at or after it is refused and writes
+    // nothing, the magic and the header included.
     static std::expected<std::unique_ptr<DerivedTrackWriter>, std::string> create(
         const std::string& path, const std::vector<DerivedTrackInput>& sources,
-        const TrackHandle& track);
-
-    // From now on every write at or after `deadline` on the calling thread's
-    // execution clock is refused with `timeout_text`, and nothing of it is
-    // written.
-    void set_deadline(ExecutionInstant deadline, std::string timeout_text);
+        const TrackHandle& track, std::optional<DerivedTrackDeadline> deadline = std::nullopt);
 
     std::optional<std::string> write_frame(DerivedFrameKind kind,
                                            std::span<const std::uint8_t> payload);
@@ -141,8 +145,7 @@ class DerivedTrackWriter {
     std::size_t source_count_ = 0;
     std::size_t source_index_ = 0;
     int last_kind_ = 0;
-    std::optional<ExecutionInstant> deadline_;
-    std::string timeout_text_;
+    std::optional<DerivedTrackDeadline> deadline_;
 };
 
 }  // namespace kelvanor::telemetry

@@ -5,8 +5,8 @@
 // as a prepared live import (open_frozen_live_import).
 
 #include <cstdint>
+#include <cstdio>
 #include <expected>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +23,11 @@ inline constexpr std::size_t frozen_context_lap_limit = 128;
 
 // Where and until when the archive is written.
 struct FrozenContextOutput {
-    std::filesystem::path path;
-    // On the calling thread's execution clock; a frame started at or after it
-    // is refused with `timeout_text`.
+    // The file the caller created for the archive, open for writing. The
+    // transfer takes it over and closes it on every path; what it wrote stays.
+    std::FILE* file = nullptr;
+    // On the calling thread's execution clock; a write at or after it is
+    // refused with `timeout_text`, the header's too.
     ExecutionInstant deadline;
     std::string timeout_text;
 };

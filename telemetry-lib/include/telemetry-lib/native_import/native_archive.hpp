@@ -56,22 +56,18 @@ struct NativeArchiveDeadline {
     std::string timeout_text;
 };
 
-// Writes an archive into a temporary file beside `path`, which finish()
-// renames over `path`; an archive that is not finished leaves no file. The
-// bytes are gathered in blocks; a filled block is hashed for the receipt on
-// one thread of the writer's own and written to the file on another while the
-// next block fills.
+// Writes an archive into a file the caller created for it and opened for
+// writing, under that file's own name from the first byte: nothing is renamed
+// or removed, and an archive that is not finished stays as far as it was
+// written. The bytes pass a 64 KiB buffer on their way to the file; exactly
+// the bytes the buffer takes are hashed and counted for the receipt. All of it
+// happens on the calling thread, whose execution clock gives the deadline.
 class NativeArchiveWriter {
   public:
-    // With a deadline, the header is not written once it has passed: the
-    // transfer's slice may run out while it prepares the header.
-    static std::expected<NativeArchiveWriter, std::string> create(
-        std::filesystem::path path, const NativeImportHeader& header,
-        std::optional<NativeArchiveDeadline> deadline = std::nullopt);
-    // Writes an archive into `file`, a file the caller created for it and opened for writing,
-    // and closes it when finished or dropped. The file keeps its name throughout: nothing is
-    // renamed or removed, and an archive that is not finished stays as far as it was written,
-    // its buffered bytes written out when the writer is dropped.
+    // Takes `file` over and closes it when finished or dropped, its buffered
+    // bytes written out. With a deadline, every write at or after it is refused
+    // with its text, the magic and the header included: the transfer's slice
+    // may run out while it prepares the header.
     static std::expected<NativeArchiveWriter, std::string> create_in(
         std::FILE* file, const NativeImportHeader& header,
         std::optional<NativeArchiveDeadline> deadline = std::nullopt);
@@ -79,45 +75,30 @@ class NativeArchiveWriter {
     NativeArchiveWriter& operator=(NativeArchiveWriter&&) = delete;
     ~NativeArchiveWriter();
 
-    // From now on a frame started at or after `deadline` on the calling
-    // thread's execution clock is refused with `timeout_text`, and nothing of
-    // it is written: the transfer that writes the archive has used its slice.
-    void set_deadline(ExecutionInstant deadline, std::string timeout_text);
-
     // Refuses a kind below the previous one or a length its kind does not
     // allow ("Invalid native archive frame order or size."), then an archive
-    // past 97 MiB ("Native archive exceeds its byte limit."), then a frame past
-    // the deadline.
+    // past 97 MiB ("Native archive exceeds its byte limit."), then writes the
+    // kind, the length and the payload, each refused past the deadline.
     std::expected<void, std::string> write_frame(NativeArchiveFrameKind kind,
                                                  std::span<const std::uint8_t> payload);
     // "Native archive is incomplete." unless the last frame was End. A failed
-    // write, flush, close or rename gives its system text, and no file is
-    // left at the temporary name.
+    // write, flush or close gives its system text.
     std::expected<NativeArchiveReceipt, std::string> finish();
 
   private:
     struct Output;
 
-    NativeArchiveWriter(std::filesystem::path path, std::filesystem::path temporary,
-                        std::FILE* file);
-    std::expected<void, std::string> start(std::span<const std::uint8_t> metadata,
-                                           std::optional<NativeArchiveDeadline> deadline);
+    NativeArchiveWriter(std::FILE* file, std::optional<NativeArchiveDeadline> deadline);
+    std::expected<void, std::string> write_all(std::span<const std::uint8_t> bytes);
     bool past_deadline() const;
-    std::expected<void, std::string> put(std::span<const std::uint8_t> bytes);
-    std::expected<void, std::string> hand_block();
-    std::expected<void, std::string> publish(std::FILE* file,
-                                             std::expected<void, std::string> written);
-    void discard();
 
-    std::filesystem::path path_;
-    std::filesystem::path temporary_;  // empty when writing into the caller's own file
-    // The open file with its blocks and threads; none once finished or dropped.
+    // The open file, its buffer and the digest of what the buffer took; none
+    // once finished.
     std::unique_ptr<Output> output_;
     std::uint64_t bytes_ = 0;
     std::uint64_t running_size_ = 0;
     std::optional<NativeArchiveFrameKind> previous_;
-    std::optional<ExecutionInstant> deadline_;
-    std::string timeout_text_;
+    std::optional<NativeArchiveDeadline> deadline_;
 };
 
 // One frame read from an archive; End carries no payload.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "scripting/execution/input_row_window.hpp"
 #include "scripting/execution/outing_event_store.hpp"
@@ -380,9 +381,16 @@ struct ScriptRun::State {
         if (!more)
             return std::unexpected(more.error());
         output_memory.push_back(std::move(*more));
-        output.slots.extend_to(rows);
-        // The rows' times are charged above.
-        output.sample_times.reserve(rows);
+        // The rows fit the run's allowance, yet the memory may still be refused
+        // (a process under a memory ceiling): the run then fails at the output
+        // storage limit instead of ending the program.
+        try {
+            output.slots.extend_to(rows);
+            // The rows' times are charged above.
+            output.sample_times.reserve(rows);
+        } catch (const std::bad_alloc&) {
+            return std::unexpected(run_limit_error(RunLimit::NativeOutputStorage));
+        }
         return {};
     }
 
