@@ -105,8 +105,10 @@ std::ptrdiff_t thread_count() {
 TEST(NativeArchiveHashing, TheWriterWorksOnTheCallingThreadAlone) {
     ScratchFolder folder;
     const auto path = folder.file("one.knimport");
+    // The file is made first: making it may start threads of its own.
+    const auto header = header_for(rich_file(3, 0));
     const std::ptrdiff_t before = thread_count();
-    auto writer = testing::writer_at(path, header_for(rich_file(3, 0)));
+    auto writer = testing::writer_at(path, header);
     ASSERT_TRUE(writer.has_value()) << writer.error();
     const std::vector<std::uint8_t> full = patterned(1048576, 4);
     for (int i = 0; i < 3; ++i) {
