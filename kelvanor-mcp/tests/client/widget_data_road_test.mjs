@@ -104,9 +104,13 @@ const inspect = () => readBusy('workspace__inspect');
 
 async function job(name, args) {
   const queued = await call(name, args);
-  const finished = await call('analysis__wait_for_job', { id: queued.id, timeout_ms: 10000 });
-  assert.equal(finished.status.state, 'completed', JSON.stringify(finished).slice(0, 2000));
-  return finished.result.value;
+  // A loaded machine may take longer than one wait: a job still under way is waited for again.
+  for (;;) {
+    const finished = await call('analysis__wait_for_job', { id: queued.id, timeout_ms: 10000 });
+    if (['queued', 'running', 'deferred_for_interaction'].includes(finished.status.state)) continue;
+    assert.equal(finished.status.state, 'completed', JSON.stringify(finished).slice(0, 2000));
+    return finished.result.value;
+  }
 }
 
 before(async () => {

@@ -372,17 +372,14 @@ struct FilterAlternatives {
 
 }  // namespace
 
+// The assistant is told of a list of rules only, written in place; the reader also takes one
+// rule alone, as saved filters have always been read.
 SchemaType EventFilters::schema_type() {
-    return {"EventFilters", "kelvanor_desk::events::EventFilters", false,
+    return {"EventFilters", "kelvanor_desk::events::EventFilters", true,
             [](SchemaGenerator& generator) {
-                Json rules = Json::object();
-                rules["type"] = "array";
-                rules["items"] = generator.request_subschema(rule_schema_type());
                 Json schema = Json::object();
-                schema["anyOf"] = Json::array(
-                    {std::move(rules), generator.request_subschema(rule_schema_type())});
-                schema["description"] =
-                    "the event filters, or one filter alone; an empty list admits every event";
+                schema["type"] = "array";
+                schema["items"] = generator.request_subschema(rule_schema_type());
                 return schema;
             }};
 }

@@ -139,12 +139,16 @@ const std::vector<RecordCase>& configure_detector_cases() {
     return cases;
 }
 
+// Filters are published as a list of rules; one rule alone is still read as a list of it.
+constexpr const char* one_rule_alone = "the schema tells of a list of rules only";
+
 const std::vector<RecordCase>& markers_cases() {
     static const std::vector<RecordCase> cases = {
         // One filter counts as a list of one; null leaves the filters as they are.
         reads(R"({"expected_revision":1,"page":$1,"filters":)" + no_filter + "}",
               R"({"expected_revision":1,"page":$1,"show_markers":null,"filters":[)" + no_filter +
-                  "]}"),
+                  "]}",
+              one_rule_alone),
         reads(R"({"expected_revision":1,"page":$1,"show_markers":true,"filters":[]})",
               R"({"expected_revision":1,"page":$1,"show_markers":true,"filters":[]})"),
         reads(R"({"expected_revision":1,"page":$1,"filters":null})",
@@ -187,23 +191,26 @@ const std::vector<RecordCase>& query_cases() {
             R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"start":0,"end":10,"offset":0,"limit":50,"filters":)" +
                 no_filter + "}",
             R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"snapshot":null,"reference":null,"start":0.0,"end":10.0,"offset":0,"limit":50,"filters":[)" +
-                no_filter + "]}"),
+                no_filter + "]}",
+            one_rule_alone),
         reads(
             R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"reference":$1,"start":0,"end":1,"offset":0,"limit":1,"filters":)" +
                 no_filter + "}",
             R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"snapshot":null,"reference":$1,"start":0.0,"end":1.0,"offset":0,"limit":1,"filters":[)" +
-                no_filter + "]}"),
+                no_filter + "]}",
+            one_rule_alone),
         reads(
             R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"reference":{"source":$3,"lap":$2},"start":0,"end":1,"offset":0,"limit":1,"filters":)" +
                 no_filter + "}",
             R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"snapshot":null,"reference":{"source":$3,"snapshot":null,"lap":$2},"start":0.0,"end":1.0,"offset":0,"limit":1,"filters":[)" +
-                no_filter + "]}"),
+                no_filter + "]}",
+            one_rule_alone),
         fails(
             R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"start":0,"end":1,"offset":0,"limit":1})",
             "missing field `filters`"),
         fails(
-            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"reference":"lap","start":0,"end":1,"offset":0,"limit":1,"filters":)" +
-                no_filter + "}",
+            R"({"page":$1,"detector":$2,"expected_revision":1,"source":$3,"reference":"lap","start":0,"end":1,"offset":0,"limit":1,"filters":[)" +
+                no_filter + "]}",
             "data did not match any variant of untagged enum Reference", uuid_text),
     };
     return cases;
@@ -216,7 +223,8 @@ const std::vector<RecordCase>& events_cases() {
             R"({"filters":{"types":[],"text":"lock","min_value":null,"max_value":null,"unit":null},"detectors":[{"script":)" +
                 script + "}]}",
             R"({"show_markers":false,"filters":[{"types":[],"text":"lock","min_value":null,"max_value":null,"unit":null}],"detectors":[{"script":)" +
-                script + R"(,"enabled":true}]})"),
+                script + R"(,"enabled":true}]})",
+            one_rule_alone),
         fails(R"({"show_markers":true,"markers":[]})",
               "unknown field `markers`, expected one of `show_markers`, `filters`, `detectors`"),
     };
