@@ -289,7 +289,9 @@ class WaitingCommandLine {
     explicit WaitingCommandLine(const std::vector<std::string>& words) {
         std::vector<std::string> arguments = {"/bin/sh", "-c", "read line", "sh"};
         arguments.insert(arguments.end(), words.begin(), words.end());
-        auto child = platform::spawn_contained_process("/bin/sh", arguments, {.contain = false});
+        platform::ContainmentOptions options;
+        options.contain = false;
+        auto child = platform::spawn_contained_process("/bin/sh", arguments, options);
         EXPECT_TRUE(child);
         if (child) {
             child_ = std::move(*child);
