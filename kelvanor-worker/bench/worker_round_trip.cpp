@@ -187,6 +187,8 @@ struct HourTransfer {
     std::vector<std::string> frames{};
     std::uint64_t decoded_column_bytes = 0;
     std::uint64_t frame_bytes = 0;
+    std::uint64_t through = 0;  // the last record's ordinal
+    std::uint64_t revision = 0;
 };
 
 std::string framed(const std::string& body) {
@@ -221,6 +223,8 @@ HourTransfer hour_transfer(const Uuid& id) {
             transfer.frame_bytes += transfer.frames.back().size();
         }
     }
+    transfer.through = ordinal;
+    transfer.revision = snapshot.header().revision;
     return transfer;
 }
 
