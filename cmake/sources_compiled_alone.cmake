@@ -51,8 +51,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/src/records/root_commands/page_structure_commands.cpp
   kelvanor-application/src/records/units/unit_records.cpp
   kelvanor-application/src/records/widgets/table_configuration_fields.cpp
-  kelvanor-application/src/records/worker/binary_fragments.cpp
-  kelvanor-application/src/records/worker/column_blocks.cpp
   kelvanor-application/src/records/worker/range_aggregation.cpp
   kelvanor-application/src/records/workspace/page_edit_history.cpp
   kelvanor-application/src/registry/record_fields.cpp
@@ -85,7 +83,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/tests/records/units/unit_records_test.cpp
   kelvanor-application/tests/records/widgets/persisted_table_metric_test.cpp
   kelvanor-application/tests/records/widgets/widget_settings_records_test.cpp
-  kelvanor-application/tests/records/worker/column_blocks_test.cpp
   kelvanor-application/tests/records/worker/range_aggregation_test.cpp
   kelvanor-application/tests/records/worker/value_encodings_test.cpp
   kelvanor-application/tests/records/workspace/published_view_records_test.cpp

@@ -6,11 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "../../telemetry-lib/bench/hour_outing.hpp"
-#include "../tests/column_block_frame.hpp"
 #include "kelvanor-application/analysis/worker_process.hpp"
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-application/records/worker/binary_fragments.hpp"
-#include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "kelvanor-platform/usable_cpus.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "worker_pipes.hpp"
@@ -20,11 +17,10 @@ namespace {
 using kelvanor::application::Json;
 using kelvanor::application::Uuid;
 namespace telemetry = kelvanor::telemetry;
-namespace records = kelvanor::application::records::worker;
 using namespace kelvanor::worker::bench;
 
-// The outing admitted through its column blocks and binary tail frames, as the desktop program
-// sends it; its boundary and revision, which the queries name.
+// The outing admitted through "fragment" requests of at most 64 KiB, each answered before the
+// next, as the desktop program sends it; its boundary and revision, which the queries name.
 struct Admitted {
     std::uint64_t through = 0;
     std::uint64_t revision = 0;
@@ -43,28 +39,28 @@ std::optional<Admitted> admit_hour_outing(kelvanor::platform::ChildProcess& chil
     if (!write_all(child.stdin_fd(), framed(begin.dump())) || !read_reply(child.stdout_fd())) {
         return std::nullopt;
     }
-    const telemetry::TelemetryFileState state = file.storage().read().state();
-    for (const auto& block : records::column_blocks_of(state, id, snapshot.header().revision)) {
-        if (!kelvanor::worker::testing::write_column_block_frame(child.stdin_fd(), block) ||
-            !read_reply(child.stdout_fd())) {
-            return std::nullopt;
-        }
-    }
-    const std::uint64_t row_chunks = records::column_rows_chunks(snapshot.header());
-    (void)snapshot.seek(row_chunks);
-    Admitted admitted{.through = row_chunks, .revision = snapshot.header().revision};
+    Admitted admitted{.through = 0, .revision = snapshot.header().revision};
     while (auto chunk = *snapshot.next_chunk()) {
-        records::FragmentInput fragment{.source = id,
-                                        .ordinal = ++admitted.through,
-                                        .decision = kelvanor::application::InputDecision::accepted,
-                                        .native_revision = admitted.revision,
-                                        .offset = 0,
-                                        .total = chunk->size(),
-                                        .bytes = *chunk};
-        std::string body;
-        records::write_binary_fragment(body, fragment);
-        if (!write_all(child.stdin_fd(), framed(body)) || !read_reply(child.stdout_fd())) {
-            return std::nullopt;
+        ++admitted.through;
+        for (std::size_t offset = 0; offset < chunk->size(); offset += 65'536) {
+            const std::size_t length = std::min<std::size_t>(65'536, chunk->size() - offset);
+            const Json fragment = {
+                {"operation", "__input"},
+                {"source", ""},
+                {"context",
+                 {{"kind", "fragment"},
+                  {"source", id.to_string()},
+                  {"ordinal", admitted.through},
+                  {"decision", "accepted"},
+                  {"native_revision", admitted.revision},
+                  {"offset", offset},
+                  {"total", chunk->size()},
+                  {"bytes", std::vector<std::uint8_t>(chunk->begin() + offset,
+                                                      chunk->begin() + offset + length)}}}};
+            if (!write_all(child.stdin_fd(), framed(fragment.dump())) ||
+                !read_reply(child.stdout_fd())) {
+                return std::nullopt;
+            }
         }
     }
     return admitted;

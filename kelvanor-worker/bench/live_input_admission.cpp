@@ -1,10 +1,8 @@
 // Admitting a one-hour outing (216,000 rows at 60 Hz) into a started worker
-// over its pipes, against `cat | cat` moving the same bytes in the same run.
-// Two roads: the `__input` requests of the recording as a client builds them
-// from the input messages (every chunk of the recorded publication cut into
-// "fragment" messages of at most 64 KiB whose bytes are JSON arrays), and the
-// column blocks that the desktop program sends for the rows (binary frames),
-// with the remaining chunks as binary fragment frames.
+// over its pipes, against `cat | cat` moving the same bytes in the same run:
+// the `__input` requests of the recording as the desktop program sends them
+// (every chunk of the recorded publication cut into "fragment" messages of at
+// most 64 KiB whose bytes are JSON arrays).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -13,10 +11,7 @@
 #include <span>
 
 #include "../../telemetry-lib/bench/hour_outing.hpp"
-#include "../tests/column_block_frame.hpp"
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-application/records/worker/binary_fragments.hpp"
-#include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "kelvanor-worker/operation_router.hpp"
 #include "kelvanor-worker/telemetry/fragment_request.hpp"
 #include "kelvanor-worker/telemetry/telemetry_input.hpp"
@@ -28,7 +23,6 @@ namespace {
 using kelvanor::application::Json;
 using kelvanor::application::Uuid;
 namespace telemetry = kelvanor::telemetry;
-namespace records = kelvanor::application::records::worker;
 using namespace kelvanor::worker::bench;
 
 constexpr std::size_t fragment_bytes = 65'536;
@@ -94,46 +88,13 @@ Transfer input_frames_transfer(const telemetry::TelemetryFile& file, const Uuid&
     return transfer;
 }
 
-// The rows as column blocks, each a header and the file's own elements, then
-// the remaining chunks (the End) as binary fragment frames.
-Transfer column_blocks_transfer(const telemetry::TelemetryFile& file, const Uuid& id) {
-    auto snapshot = *telemetry::RecordedSnapshot::capture(file.storage(), id.bytes);
-    Transfer transfer{.begin_frame = begin_frame(id, snapshot), .frames = {}, .frame_count = 0};
-    const telemetry::TelemetryFileState state = file.storage().read().state();
-    for (const auto& block : records::column_blocks_of(state, id, snapshot.header().revision)) {
-        const auto start = kelvanor::worker::testing::column_block_frame_start(block);
-        transfer.frames.append(reinterpret_cast<const char*>(start.data()), start.size());
-        transfer.frames.append(reinterpret_cast<const char*>(block.bytes.data()),
-                               block.bytes.size());
-        ++transfer.frame_count;
-    }
-    const std::uint64_t row_chunks = records::column_rows_chunks(snapshot.header());
-    (void)snapshot.seek(row_chunks);
-    std::uint64_t ordinal = row_chunks;
-    while (auto chunk = *snapshot.next_chunk()) {
-        records::FragmentInput fragment{.source = id,
-                                        .ordinal = ++ordinal,
-                                        .decision = kelvanor::application::InputDecision::accepted,
-                                        .native_revision = snapshot.header().revision,
-                                        .offset = 0,
-                                        .total = chunk->size(),
-                                        .bytes = *chunk};
-        std::string body;
-        records::write_binary_fragment(body, fragment);
-        transfer.frames += framed(body);
-        ++transfer.frame_count;
-    }
-    return transfer;
-}
-
-const Transfer& transfer_of(bool column_blocks) {
-    static const auto made = [] {
+const Transfer& hour_transfer() {
+    static const Transfer made = [] {
         Uuid id;
         id.bytes[0] = 4;
-        const telemetry::TelemetryFile file = telemetry::bench::hour_outing();
-        return std::pair(input_frames_transfer(file, id), column_blocks_transfer(file, id));
+        return input_frames_transfer(telemetry::bench::hour_outing(), id);
     }();
-    return column_blocks ? made.second : made.first;
+    return made;
 }
 
 // Splits the frames where each one ends.
@@ -196,13 +157,12 @@ double children_cpu_seconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Arg 0: the road (0 `__input` fragment requests, 1 column blocks); Arg 1:
-// pipelined (0) or lockstep (1). Each iteration moves the bytes through
-// `cat | cat` and into a fresh worker; the time is the worker's, and
-// `of_floor` is the worker's rate over the pipeline's (target at least 0.5).
+// Arg: pipelined (0) or lockstep (1), as the desktop program sends. Each iteration moves the bytes
+// through `cat | cat` and into a fresh worker; the time is the worker's, and `of_floor` is the
+// worker's rate over the pipeline's (target at least 0.5).
 void BM_OutingAdmissionAgainstCatPipeline(benchmark::State& state) {
-    const Transfer& transfer = transfer_of(state.range(0) == 1);
-    const bool lockstep = state.range(1) == 1;
+    const Transfer& transfer = hour_transfer();
+    const bool lockstep = state.range(0) == 1;
     double floor_seconds = 0;
     double worker_seconds = 0;
     double worker_cpu_seconds = 0;
@@ -232,19 +192,17 @@ void BM_OutingAdmissionAgainstCatPipeline(benchmark::State& state) {
     state.counters["target"] = 0.5;
 }
 BENCHMARK(BM_OutingAdmissionAgainstCatPipeline)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(3)
     ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // The `__input` fragment requests read and admitted in this process, without
-// pipes or replies: the worker's own share of the first road.
+// pipes or replies: the worker's own share.
 void BM_InputFramesInProcess(benchmark::State& state) {
-    const Transfer& transfer = transfer_of(false);
+    const Transfer& transfer = hour_transfer();
     const std::vector<std::string_view> frames = frames_of(transfer);
     const Json begin = Json::parse(transfer.begin_frame.substr(4))["context"];
     for (auto _ : state) {
@@ -261,10 +219,8 @@ void BM_InputFramesInProcess(benchmark::State& state) {
                 state.SkipWithError("a frame did not read");
                 return;
             }
-            std::vector<records::FragmentInput> fragments;
-            fragments.push_back(std::move(*fragment));
             const auto result =
-                kelvanor::worker::handle_fragment_requests(fragments, Uuid(), *session);
+                kelvanor::worker::handle_fragment_request(*fragment, Uuid(), *session);
             if (result.error) {
                 state.SkipWithError(result.error->message.c_str());
                 return;

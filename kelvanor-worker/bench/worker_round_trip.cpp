@@ -9,16 +9,11 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <span>
 #include <thread>
 
 #include "../../telemetry-lib/bench/hour_outing.hpp"
-#include "../src/telemetry/column_admission.hpp"
-#include "../tests/column_block_frame.hpp"
-#include "kelvanor-application/records/worker/binary_fragments.hpp"
-#include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "kelvanor-platform/contained_process.hpp"
 #include "kelvanor-worker/operation_router.hpp"
 #include "kelvanor-worker/telemetry/fragment_request.hpp"
@@ -185,13 +180,11 @@ BENCHMARK(BM_TelemetryBatchOfSixteenOverAnHour)
     ->Arg(3)
     ->Unit(benchmark::kMillisecond);
 
-// The hour outing as the desktop program sends it: the begin, its rows as
-// column blocks, then its remaining chunks (the End) as binary fragment frames.
+// The hour outing as the desktop program sends it: the begin, then every
+// chunk of its recorded publication in "fragment" requests of at most 64 KiB.
 struct HourTransfer {
-    telemetry::TelemetryFileState state;  // holds the columns the blocks point into
     std::string begin_frame{};
-    std::vector<kelvanor::application::records::worker::ColumnBlock> blocks{};
-    std::vector<std::string> tail_frames{};
+    std::vector<std::string> frames{};
     std::uint64_t decoded_column_bytes = 0;
     std::uint64_t frame_bytes = 0;
     std::uint64_t through = 0;  // the last record's ordinal
@@ -205,10 +198,9 @@ std::string framed(const std::string& body) {
 }
 
 HourTransfer hour_transfer(const Uuid& id) {
-    namespace records = kelvanor::application::records::worker;
     const telemetry::TelemetryFile file = telemetry::bench::hour_outing();
     auto snapshot = *telemetry::RecordedSnapshot::capture(file.storage(), id.bytes);
-    HourTransfer transfer{.state = file.storage().read().state()};
+    HourTransfer transfer;
     const Json begin = {{"operation", "__input"},
                         {"source", ""},
                         {"context",
@@ -219,30 +211,20 @@ HourTransfer hour_transfer(const Uuid& id) {
     transfer.begin_frame = framed(begin.dump());
     // What the worker holds once admitted: a time and a value column per channel.
     transfer.decoded_column_bytes = file.sample_count() * (file.channels().size() + 1) * 8;
-    transfer.blocks = records::column_blocks_of(transfer.state, id, snapshot.header().revision);
-    const std::uint64_t row_chunks = records::column_rows_chunks(snapshot.header());
-    (void)snapshot.seek(row_chunks);
-    std::uint64_t ordinal = row_chunks;
+    std::uint64_t ordinal = 0;
     while (auto chunk = *snapshot.next_chunk()) {
-        records::FragmentInput fragment{.source = id,
-                                        .ordinal = ++ordinal,
-                                        .decision = kelvanor::application::InputDecision::accepted,
-                                        .native_revision = snapshot.header().revision,
-                                        .offset = 0,
-                                        .total = chunk->size(),
-                                        .bytes = *chunk};
-        std::string body;
-        records::write_binary_fragment(body, fragment);
-        transfer.tail_frames.push_back(framed(body));
+        ++ordinal;
+        for (std::size_t offset = 0; offset < chunk->size(); offset += 65'536) {
+            const Json request = {
+                {"operation", "__input"},
+                {"source", ""},
+                {"context", fragment(id, ordinal, snapshot.header().revision, *chunk, offset)}};
+            transfer.frames.push_back(framed(request.dump()));
+            transfer.frame_bytes += transfer.frames.back().size();
+        }
     }
     transfer.through = ordinal;
     transfer.revision = snapshot.header().revision;
-    for (const auto& block : transfer.blocks) {
-        transfer.frame_bytes += 4 + records::column_block_head_bytes + block.bytes.size();
-    }
-    for (const auto& frame : transfer.tail_frames) {
-        transfer.frame_bytes += frame.size();
-    }
     return transfer;
 }
 
@@ -273,18 +255,11 @@ bool read_reply(int fd) {
 }
 
 std::size_t reply_count(const HourTransfer& transfer) {
-    return transfer.blocks.size() + transfer.tail_frames.size();
+    return transfer.frames.size();
 }
 
-// Writes the blocks, then the tail frames, as the desktop program does:
-// the elements spliced from the file's own columns.
 bool write_transfer(int fd, const HourTransfer& transfer) {
-    for (const auto& block : transfer.blocks) {
-        if (!kelvanor::worker::testing::write_column_block_frame(fd, block)) {
-            return false;
-        }
-    }
-    for (const auto& frame : transfer.tail_frames) {
+    for (const auto& frame : transfer.frames) {
         if (!write_all(fd, frame)) {
             return false;
         }
@@ -292,7 +267,7 @@ bool write_transfer(int fd, const HourTransfer& transfer) {
     return true;
 }
 
-// The begin, then every block and frame of the transfer, answered one by one.
+// The begin, then every frame of the transfer, answered one by one.
 bool admit_over_pipes(kelvanor::platform::ChildProcess& child, const HourTransfer& transfer,
                       benchmark::State& state, bool time_begin) {
     if (!time_begin) {
@@ -323,9 +298,9 @@ bool retain_nothing(kelvanor::platform::ChildProcess& child) {
     return write_all(child.stdin_fd(), framed(retain.dump())) && read_reply(child.stdout_fd());
 }
 
-// Admitting the hour outing into a started worker over its pipes: its
-// columns in blocks of up to 4 MiB, answered one by one. Arg(0): the
-// transfer after the begin; Arg(1): the begin (which sizes the columns) too;
+// Admitting the hour outing into a started worker over its pipes, every
+// fragment answered in turn. Arg(0): the transfer after the begin; Arg(1):
+// the begin (which reserves room for the announced rows) too;
 // Arg(2): both, in a worker that admitted and dropped the outing before, as
 // a session's worker does when its sources change.
 void BM_NativeImportTransferOverPipes(benchmark::State& state) {
@@ -370,10 +345,8 @@ BENCHMARK(BM_NativeImportTransferOverPipes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The same blocks and frames admitted in this process, without the pipes:
-// each block's elements copied into place as the worker reads them.
+// The same frames read and admitted in this process, without the pipes.
 void BM_NativeImportTransferInProcess(benchmark::State& state) {
-    namespace records = kelvanor::application::records::worker;
     Uuid id;
     id.bytes[0] = 2;
     const HourTransfer transfer = hour_transfer(id);
@@ -383,21 +356,13 @@ void BM_NativeImportTransferInProcess(benchmark::State& state) {
         worker::WorkerSession session;
         worker::handle_telemetry_input(session.telemetry, begin);
         state.ResumeTiming();
-        for (const auto& block : transfer.blocks) {
-            auto step =
-                worker::take_column_block(session.telemetry, block.head, block.bytes.size());
-            if (step.reply && !*step.reply) {
-                state.SkipWithError(step.reply->error().message.c_str());
+        for (const auto& frame : transfer.frames) {
+            auto fragment = worker::read_fragment_request(std::string_view(frame).substr(4));
+            if (!fragment) {
+                state.SkipWithError("a frame did not read");
                 return;
             }
-            if (!step.reply) {
-                std::memcpy(step.target.data(), block.bytes.data(), block.bytes.size());
-                worker::acknowledge_column_block(session.telemetry, block.head);
-            }
-        }
-        for (const auto& frame : transfer.tail_frames) {
-            auto fragments = records::read_binary_fragments(frame.substr(4));
-            auto result = worker::handle_fragment_requests(*fragments, id, session);
+            auto result = worker::handle_fragment_request(*fragment, id, session);
             if (result.error) {
                 state.SkipWithError(result.error->message.c_str());
                 return;
@@ -409,8 +374,8 @@ void BM_NativeImportTransferInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeImportTransferInProcess)->Unit(benchmark::kMillisecond);
 
-// The begin alone in this process: reading the header and sizing the columns
-// that the blocks are read into.
+// The begin alone in this process: reading the header and reserving room
+// for the announced rows.
 void BM_NativeImportBeginInProcess(benchmark::State& state) {
     Uuid id;
     id.bytes[0] = 2;
@@ -439,12 +404,7 @@ void BM_PlainPipeCopyOfTheTransfer(benchmark::State& state) {
     id.bytes[0] = 2;
     const HourTransfer transfer = hour_transfer(id);
     std::string bytes;
-    for (const auto& block : transfer.blocks) {
-        const auto start = kelvanor::worker::testing::column_block_frame_start(block);
-        bytes.append(reinterpret_cast<const char*>(start.data()), start.size());
-        bytes.append(reinterpret_cast<const char*>(block.bytes.data()), block.bytes.size());
-    }
-    for (const auto& frame : transfer.tail_frames) {
+    for (const auto& frame : transfer.frames) {
         bytes += frame;
     }
     std::string received(bytes.size(), '\0');

@@ -225,17 +225,10 @@ AnalysisResult handle_analysis_request(AnalysisRequest request, const Uuid& work
     return dispatch_analysis_operation(std::move(request), worker_instance, session);
 }
 
-AnalysisResult handle_fragment_requests(
-    const std::vector<application::records::worker::FragmentInput>& fragments,
-    const Uuid& worker_instance, WorkerSession& session) {
+AnalysisResult handle_fragment_request(const application::records::worker::FragmentInput& fragment,
+                                       const Uuid& worker_instance, WorkerSession& session) {
     const auto started = std::chrono::steady_clock::now();
-    Outcome outcome = Json(nullptr);
-    for (const auto& fragment : fragments) {
-        outcome = handle_telemetry_fragment(session.telemetry, fragment);
-        if (!outcome) {
-            break;
-        }
-    }
+    Outcome outcome = handle_telemetry_fragment(session.telemetry, fragment);
     return analysis_result(std::move(outcome), wall_ms_since(started), worker_instance);
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "kelvanor-application/ipc/frame_io.hpp"
-#include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
 
 namespace kelvanor::worker {
@@ -14,14 +13,11 @@ namespace {
 using application::ApplicationError;
 using application::ErrorCode;
 using application::IpcStream;
-using application::records::worker::column_block_head_bytes;
-using application::records::worker::is_column_block_frame;
 
 // The largest frame cut from the buffer, about a whole enlarged pipe's worth.
 constexpr std::size_t input_buffer_bytes = 4 * 1'048'576 + 65'536;
 // A read asks for what the frame still lacks and this much beyond, so that
-// several small frames come in one read while the elements of a column block
-// mostly go straight to their storage.
+// several small frames come in one read.
 constexpr std::size_t read_ahead_bytes = 262'144;
 constexpr std::size_t length_bytes = 4;
 
@@ -136,19 +132,6 @@ application::Task<std::expected<RequestFrame, ApplicationError>> RequestInput::r
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, application::frame_limit_message));
     }
-    const std::size_t head = std::min<std::size_t>(length, column_block_head_bytes);
-    if (!co_await fill(head)) {
-        co_return std::unexpected(failure());
-    }
-    const std::string_view head_text = text_of({buffer_.get() + begin_, head});
-    if (head == column_block_head_bytes && is_column_block_frame(head_text)) {
-        frame.owned.assign(head_text);
-        frame.body = frame.owned;
-        frame.column_block = true;
-        frame.element_bytes = length - head;
-        take(head);
-        co_return std::move(frame);
-    }
     if (length <= capacity_) {
         if (!co_await fill(length)) {
             co_return std::unexpected(failure());
@@ -163,26 +146,6 @@ application::Task<std::expected<RequestFrame, ApplicationError>> RequestInput::r
     }
     frame.body = frame.owned;
     co_return std::move(frame);
-}
-
-application::Task<bool> RequestInput::read_column_elements(RequestFrame& frame,
-                                                           std::span<std::uint8_t> target) {
-    if (!target.empty()) {
-        if (target.size() != frame.element_bytes) {
-            co_return false;
-        }
-        const bool read = co_await read_exactly(target);
-        co_return read;
-    }
-    for (std::uint64_t left = frame.element_bytes; left > 0;) {
-        const std::size_t piece = std::min<std::uint64_t>(left, capacity_);
-        if (!co_await fill(piece)) {
-            co_return false;
-        }
-        take(piece);
-        left -= piece;
-    }
-    co_return true;
 }
 
 }  // namespace kelvanor::worker

@@ -2,9 +2,7 @@
 
 // The request frames of the worker's loop. The input is read in large blocks
 // into one buffer that frames are cut from, so a run of small frames costs
-// few reads; a frame that fits the buffer is handed on where it lies. The
-// elements of a column block go from the pipe straight into the storage they
-// belong in: only the part already buffered is copied.
+// few reads; a frame that fits the buffer is handed on where it lies.
 
 #include <chrono>
 #include <cstdint>
@@ -21,12 +19,9 @@
 namespace kelvanor::worker {
 
 struct RequestFrame {
-    // The whole body; for a column block only its head. It lies in the
-    // input's buffer (or in `owned`) and holds until the next read.
+    // The whole body. It lies in the input's buffer (or in `owned`) and
+    // holds until the next read.
     std::string_view body;
-    bool column_block = false;
-    // A column block's elements, still to be read.
-    std::uint64_t element_bytes = 0;
     // A body too large for the buffer.
     std::string owned;
 };
@@ -40,12 +35,6 @@ class RequestInput {
     // input, a refused length or a frame not whole in time.
     application::Task<std::expected<RequestFrame, application::ApplicationError>> read_frame(
         std::size_t limit, std::chrono::nanoseconds deadline);
-
-    // The column block's elements into `target` (exactly element_bytes long),
-    // or read and dropped when `target` is empty; within the frame's time
-    // limit. False when the input failed.
-    application::Task<bool> read_column_elements(RequestFrame& frame,
-                                                 std::span<std::uint8_t> target);
 
     // The frame is served: its time limit no longer runs.
     void finish_frame();

@@ -8,30 +8,23 @@
 #include <cstdio>
 
 #include "kelvanor-application/ipc/frame_io.hpp"
-#include "kelvanor-application/records/worker/binary_fragments.hpp"
-#include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "kelvanor-worker/background_mode.hpp"
 #include "kelvanor-worker/execution_time.hpp"
 #include "kelvanor-worker/operation_router.hpp"
 #include "kelvanor-worker/telemetry/fragment_request.hpp"
 #include "reply_queue.hpp"
 #include "request_frame_reader.hpp"
-#include "telemetry/column_admission.hpp"
 
 namespace kelvanor::worker {
 namespace {
 
-using application::ErrorCode;
 using application::IpcStream;
 using application::Task;
 using application::records::worker::FragmentInput;
-using application::records::worker::is_binary_fragment_frame;
-using application::records::worker::read_binary_fragments;
-using application::records::worker::read_column_block_head;
 
 // The pipe the desktop program writes requests into is enlarged, so that a
-// large column block goes over in few steps: to a whole block where the
-// system allows it, else to the most an ordinary process may ask for.
+// run of fragment requests goes over in few steps: to several megabytes where
+// the system allows it, else to the most an ordinary process may ask for.
 constexpr int large_input_pipe_bytes = 4 * 1'048'576 + 65'536;
 constexpr int ordinary_pipe_bytes = 1'048'576;
 
@@ -72,58 +65,27 @@ AnalysisResult background_failure(ApplicationError error, const Uuid& worker_ins
     return result;
 }
 
-// What a frame asks: record fragments (binary, or the JSON fast path), a
-// request, or, for a column block, nothing more than its head. Nothing for a
-// body that is not a request (not JSON, a text that is not UTF-8, a missing
-// or extra key, trailing data) and for a broken column block or binary
-// fragment frame: the peer no longer speaks the protocol, so the loop ends
-// without a reply.
+// What a frame asks: a record fragment, read by the fast path, or any other
+// request. Nothing for a body that is not a request (not JSON, a text that is
+// not UTF-8, a missing or extra key, trailing data): the peer no longer
+// speaks the protocol, so the loop ends without a reply.
 struct DecodedFrame {
-    std::optional<std::vector<FragmentInput>> fragments;
+    std::optional<FragmentInput> fragment;
     std::optional<AnalysisRequest> request;
 };
 
-std::optional<DecodedFrame> decode_frame(const RequestFrame& frame) {
+std::optional<DecodedFrame> decode_frame(std::string_view body) {
     DecodedFrame decoded;
-    if (frame.column_block) {
-        return read_column_block_head(frame.body) ? std::optional(std::move(decoded))
-                                                  : std::nullopt;
-    }
-    if (is_binary_fragment_frame(frame.body)) {
-        decoded.fragments = read_binary_fragments(frame.body);
-        return decoded.fragments ? std::optional(std::move(decoded)) : std::nullopt;
-    }
-    if (auto fragment = read_fragment_request(frame.body)) {
-        decoded.fragments.emplace();
-        decoded.fragments->push_back(std::move(*fragment));
+    decoded.fragment = read_fragment_request(body);
+    if (decoded.fragment) {
         return decoded;
     }
-    auto request = decode_analysis_request(frame.body);
+    auto request = decode_analysis_request(body);
     if (!request) {
         return std::nullopt;
     }
     decoded.request = std::move(*request);
     return decoded;
-}
-
-// A column block: its elements are read straight into the admitted source's
-// storage (a refused block's are read past). Nothing when the input failed on
-// the way.
-Task<std::optional<AnalysisResult>> serve_column_block(RequestInput& input, RequestFrame& frame,
-                                                       const Uuid& worker_instance,
-                                                       WorkerSession& session) {
-    const auto started = std::chrono::steady_clock::now();
-    const auto head = read_column_block_head(frame.body);
-    ColumnBlockStep step = take_column_block(session.telemetry, *head, frame.element_bytes);
-    const auto target = step.reply ? std::span<std::uint8_t>() : step.target;
-    if (!co_await input.read_column_elements(frame, target)) {
-        co_return std::nullopt;
-    }
-    application::Outcome outcome =
-        step.reply ? std::move(*step.reply) : acknowledge_column_block(session.telemetry, *head);
-    co_return analysis_result(std::move(outcome),
-                              whole_milliseconds(std::chrono::steady_clock::now() - started),
-                              worker_instance);
 }
 
 }  // namespace
@@ -150,7 +112,7 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
         if (!frame) {
             break;
         }
-        auto decoded = decode_frame(*frame);
+        auto decoded = decode_frame(frame->body);
         if (!decoded) {
             break;
         }
@@ -164,19 +126,9 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
                 result = background_failure(std::move(entered.error()), worker_instance);
             }
         }
-        if (frame->column_block && result) {
-            // Its elements are read past, so that the next frame starts where it should.
-            if (!co_await input.read_column_elements(*frame, {})) {
-                break;
-            }
-        } else if (frame->column_block) {
-            result = co_await serve_column_block(input, *frame, worker_instance, session);
-            if (!result) {
-                break;
-            }
-        } else if (!result) {
-            result = decoded->fragments
-                         ? handle_fragment_requests(*decoded->fragments, worker_instance, session)
+        if (!result) {
+            result = decoded->fragment
+                         ? handle_fragment_request(*decoded->fragment, worker_instance, session)
                          : handle_analysis_request(std::move(*decoded->request), worker_instance,
                                                    session);
         }

@@ -201,6 +201,30 @@ TEST(RequestLoop, DamagedFramesEndTheWorkerCleanlyWithoutAReply) {
     }
 }
 
+// Binary bodies shaped as a record fragment (magic, source, ordinal,
+// decision, native revision, offset, total, byte count, bytes) and as the
+// head of a block of record columns: neither is a request.
+std::string binary_fragment_body() {
+    namespace le = telemetry::little_endian;
+    std::string body("\0KFB1", 5);
+    body += std::string(15, '\0') + '\1';
+    auto append = [&](const auto& bytes) { body.append(bytes.begin(), bytes.end()); };
+    append(le::u64_bytes(1));
+    body += "\1\1";
+    append(le::u64_bytes(1));
+    append(le::u64_bytes(0));
+    append(le::u64_bytes(3));
+    append(le::u32_bytes(3));
+    return body + "abc";
+}
+
+std::string binary_columns_body() {
+    std::string body("\0KCB1", 5);
+    body += std::string(15, '\0') + '\1';
+    body += std::string(8, '\0') + '\x08' + std::string(4 + 8 + 8, '\0');
+    return body;
+}
+
 // A whole frame whose body is not a request ends a persistent worker at
 // once, with its input still open: nothing is written and it exits with 0.
 TEST(RequestLoop, BodiesThatAreNotRequestsEndThePersistentWorkerWithoutAReply) {
@@ -228,6 +252,8 @@ TEST(RequestLoop, BodiesThatAreNotRequestsEndThePersistentWorkerWithoutAReply) {
          "{\"operation\":\"x\",\"source\":\"\",\"context\":{\"k\":\"\xc3\x28\"}}"},
         {"fragment cut short", fragment_head},
         {"fragment with invalid UTF-8", fragment_head + ",\"x\":\"\xe2\x82\"}}"},
+        {"record fragment laid out in binary", binary_fragment_body()},
+        {"record columns laid out in binary", binary_columns_body()},
     };
     for (const Case& c : cases) {
         WorkerProcess worker;

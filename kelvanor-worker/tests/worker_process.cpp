@@ -11,9 +11,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "column_block_frame.hpp"
-#include "kelvanor-application/records/worker/binary_fragments.hpp"
-#include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
@@ -245,109 +242,6 @@ AdmittedBoundary admit_recorded_file(WorkerProcess& worker, const Uuid& source,
             worker.value_of("__input",
                             fragment_message(source, ordinal, revision, **chunk, offset));
         }
-    }
-    return {ordinal, revision};
-}
-
-namespace {
-
-// Captures the file and begins it in the worker as a recorded source.
-std::optional<telemetry::RecordedSnapshot> begin_recorded_source(
-    WorkerProcess& worker, const Uuid& source, const telemetry::StorageHandle& storage) {
-    auto snapshot = telemetry::RecordedSnapshot::capture(storage, source.bytes);
-    if (!snapshot) {
-        ADD_FAILURE() << "the file cannot be captured: " << snapshot.error();
-        return std::nullopt;
-    }
-    worker.value_of("__input", {{"kind", "begin"},
-                                {"source", source.to_string()},
-                                {"header", snapshot->header_json()},
-                                {"through", 0}});
-    return std::move(*snapshot);
-}
-
-}  // namespace
-
-AdmittedBoundary admit_recorded_file_in_columns(WorkerProcess& worker, const Uuid& source,
-                                                const telemetry::StorageHandle& storage) {
-    namespace records = application::records::worker;
-    auto snapshot = begin_recorded_source(worker, source, storage);
-    if (!snapshot) {
-        return {};
-    }
-    const std::uint64_t revision = snapshot->header().revision;
-    const telemetry::TelemetryFileState state = storage.read().state();
-    std::optional<Json> reply;
-    for (const auto& block : records::column_blocks_of(state, source, revision)) {
-        EXPECT_TRUE(testing::write_column_block_frame(worker.input_descriptor(), block));
-        reply = worker.receive();
-        EXPECT_TRUE(reply && (*reply)["error"].is_null()) << (reply ? reply->dump() : "none");
-    }
-    std::uint64_t ordinal = records::column_rows_chunks(snapshot->header());
-    EXPECT_TRUE(reply && (*reply)["value"]["through"] == ordinal);
-    EXPECT_TRUE(snapshot->seek(ordinal).has_value());
-    while (auto chunk = snapshot->next_chunk()) {
-        if (!*chunk) {
-            break;
-        }
-        std::string body;
-        records::write_binary_fragment(body, {.source = source,
-                                              .ordinal = ++ordinal,
-                                              .decision = application::InputDecision::accepted,
-                                              .native_revision = revision,
-                                              .offset = 0,
-                                              .total = (*chunk)->size(),
-                                              .bytes = **chunk});
-        worker.send_bytes(frame(body));
-        reply = worker.receive();
-        EXPECT_TRUE(reply && (*reply)["error"].is_null()) << (reply ? reply->dump() : "none");
-    }
-    return {ordinal, revision};
-}
-
-AdmittedBoundary admit_recorded_file_in_binary(WorkerProcess& worker, const Uuid& source,
-                                               const telemetry::StorageHandle& storage,
-                                               std::size_t frame_limit) {
-    namespace records = application::records::worker;
-    auto snapshot = begin_recorded_source(worker, source, storage);
-    if (!snapshot) {
-        return {};
-    }
-    const std::uint64_t revision = snapshot->header().revision;
-    std::uint64_t ordinal = 0;
-    std::string body;
-    auto send = [&] {
-        worker.send_bytes(frame(body));
-        const auto reply = worker.receive();
-        EXPECT_TRUE(reply && (*reply)["error"].is_null()) << (reply ? reply->dump() : "none");
-        body.clear();
-    };
-    while (true) {
-        auto chunk = snapshot->next_chunk();
-        if (!chunk || !*chunk) {
-            break;
-        }
-        ++ordinal;
-        const auto& bytes = **chunk;
-        for (std::size_t offset = 0; offset == 0 || offset < bytes.size();
-             offset += fragment_bytes) {
-            const std::size_t length = std::min(fragment_bytes, bytes.size() - offset);
-            if (!body.empty() && body.size() + length + 64 > frame_limit) {
-                send();
-            }
-            records::write_binary_fragment(
-                body, {.source = source,
-                       .ordinal = ordinal,
-                       .decision = application::InputDecision::accepted,
-                       .native_revision = revision,
-                       .offset = offset,
-                       .total = bytes.size(),
-                       .bytes = std::vector<std::uint8_t>(bytes.begin() + offset,
-                                                          bytes.begin() + offset + length)});
-        }
-    }
-    if (!body.empty()) {
-        send();
     }
     return {ordinal, revision};
 }

@@ -80,19 +80,6 @@ struct AdmittedBoundary {
 AdmittedBoundary admit_recorded_file(WorkerProcess& worker, const Uuid& source,
                                      const telemetry::StorageHandle& storage);
 
-// The same admission with the record fragments in binary frames of at most
-// `frame_limit` bytes, each answered with one acknowledgement.
-AdmittedBoundary admit_recorded_file_in_binary(WorkerProcess& worker, const Uuid& source,
-                                               const telemetry::StorageHandle& storage,
-                                               std::size_t frame_limit);
-
-// The same admission with the rows as column blocks read straight into the
-// worker's storage, spliced from the file's own columns, then the remaining
-// chunks in binary fragment frames: as the desktop program sends a source
-// the worker holds nothing of.
-AdmittedBoundary admit_recorded_file_in_columns(WorkerProcess& worker, const Uuid& source,
-                                                const telemetry::StorageHandle& storage);
-
 // A query object over an admitted source.
 Json query_of(const Uuid& source, const AdmittedBoundary& boundary, Json kind);
 

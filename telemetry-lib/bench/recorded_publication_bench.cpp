@@ -41,14 +41,14 @@ TelemetryFile file_of(std::size_t rows, std::size_t channel_count) {
 
 // Applies every chunk of the file's publication, `iterations` times, and
 // reports the slowest chunk and the receiver's write-lock holds.
-void publish(benchmark::State& state, const TelemetryFile& file, bool columns_follow) {
+void publish(benchmark::State& state, const TelemetryFile& file) {
     double slowest_apply_ms = 0.0;
     std::vector<double> apply_ms;
     std::vector<double> hold_ms;
     std::size_t chunks = 0;
     for (auto _ : state) {
         auto snapshot = RecordedSnapshot::capture(file.storage(), identity).value();
-        auto receiver = RecordedReceiver::begin(snapshot.header(), columns_follow).value();
+        auto receiver = RecordedReceiver::begin(snapshot.header()).value();
         chunks = 0;
         while (auto chunk = snapshot.next_chunk().value()) {
             const auto start = std::chrono::steady_clock::now();
@@ -82,22 +82,9 @@ void publish(benchmark::State& state, const TelemetryFile& file, bool columns_fo
     }
 }
 void BM_RecordedPublicationRoundTrip(benchmark::State& state) {
-    publish(state, file_of(hour_rows, channel_count), false);
+    publish(state, file_of(hour_rows, channel_count));
 }
 BENCHMARK(BM_RecordedPublicationRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// A narrow publication of 2^16 to 2^18 rows whose receiver expected the
-// columns to follow and gets Rows chunks instead: it gives up its sizing at
-// the first chunk, and the columns grow while rows arrive.
-void BM_NarrowRowsAfterColumnsWereExpected(benchmark::State& state) {
-    publish(state, file_of(static_cast<std::size_t>(state.range(0)), 6), true);
-}
-BENCHMARK(BM_NarrowRowsAfterColumnsWereExpected)
-    ->Arg(1 << 16)
-    ->Arg(1 << 17)
-    ->Arg(1 << 18)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
 
 }  // namespace
 }  // namespace kelvanor::telemetry

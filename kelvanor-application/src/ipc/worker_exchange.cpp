@@ -7,7 +7,6 @@
 #include "kelvanor-application/async/notifier.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
-#include "kelvanor-application/ipc/spliced_write.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 
 namespace kelvanor::application {
@@ -21,12 +20,8 @@ struct ExchangeRace {
     asio::cancellation_signal stop;
 };
 
-Task<std::expected<void, ApplicationError>> write_request(
-    IpcStream& input, const WorkerRequest& request,
-    std::vector<std::span<const std::uint8_t>> binary_body) {
-    if (!binary_body.empty()) {
-        co_return co_await write_spliced_frame(input, std::move(binary_body));
-    }
+Task<std::expected<void, ApplicationError>> write_request(IpcStream& input,
+                                                          const WorkerRequest& request) {
     auto encoded = encode_result_within_limit(to_json(request), worker_request_limit);
     if (!encoded) {
         co_return std::unexpected(std::move(encoded.error()));
@@ -34,9 +29,8 @@ Task<std::expected<void, ApplicationError>> write_request(
     co_return co_await write_ipc_frame_with_deadline(input, *encoded);
 }
 
-Task<Result> exchange_frames(IpcStream& input, IpcStream& output, WorkerRequest request,
-                             std::vector<std::span<const std::uint8_t>> binary_body) {
-    if (auto written = co_await write_request(input, request, std::move(binary_body)); !written) {
+Task<Result> exchange_frames(IpcStream& input, IpcStream& output, WorkerRequest request) {
+    if (auto written = co_await write_request(input, request); !written) {
         co_return std::unexpected(std::move(written.error()));
     }
     const auto deadline = worker_reply_deadline(request.operation);
@@ -74,10 +68,8 @@ Task<Result> ipc_round_trip(WorkerExchange exchange) {
     asio::co_spawn(
         exchange.worker_input->get_executor(),
         [race, input = exchange.worker_input, output = exchange.worker_output,
-         request = std::move(exchange.request),
-         binary_body = std::move(exchange.binary_body)]() mutable -> Task<void> {
-            Result result = co_await exchange_frames(*input, *output, std::move(request),
-                                                     std::move(binary_body));
+         request = std::move(exchange.request)]() mutable -> Task<void> {
+            Result result = co_await exchange_frames(*input, *output, std::move(request));
             race->result.emplace(std::move(result));
             race->changed.notify_all();
         },

@@ -8,6 +8,7 @@
 #include "../support/run_task.hpp"
 #include "../support/temporary_folder.hpp"
 #include "analysis/session/completed_input_sending.hpp"
+#include "analysis/session/input_exchange.hpp"
 #include "analysis/session/source_inputs.hpp"
 #include "kelvanor-application/analysis/job_execution.hpp"
 #include "telemetry-lib/recorded/recorded_limits.hpp"
@@ -553,6 +554,51 @@ TEST(JobInputRoads, PreviewDependenciesAreBoundToTheSourceChannelLimit) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().code, ErrorCode::limit_exceeded);
         EXPECT_EQ(result.error().message, "Preview dependencies exceed the source channel limit.");
+    }
+}
+
+// A record goes to the worker in "fragment" requests of at most 64 KiB, cut
+// at multiples of 64 KiB, one request each (an empty record as one empty
+// fragment), and the acknowledgement of each fragment before the record's
+// last names the record before it.
+TEST(RecordFragments, EachFragmentIsARequestOfItsOwn) {
+    struct Case {
+        std::size_t payload;
+        std::vector<std::size_t> lengths;
+    };
+    const std::vector<Case> cases = {
+        {0, {0}},
+        {1, {1}},
+        {65'536, {65'536}},
+        {65'537, {65'536, 1}},
+        {3 * 65'536 + 5, {65'536, 65'536, 65'536, 5}},
+    };
+    for (const Case& c : cases) {
+        Worker worker(KELVANOR_FAKE_WORKER);
+        const std::vector<std::uint8_t> payload(c.payload, 7);
+        const input_exchange::RecordToSend record{.source = id_of(9),
+                                                  .ordinal = 12,
+                                                  .decision = InputDecision::accepted,
+                                                  .native_revision = 3,
+                                                  .payload = payload};
+        auto ack = run_task(worker.io,
+                            input_exchange::send_record(worker.job, worker.process, record, 11));
+        ASSERT_TRUE(ack) << ack.error().message;
+        ASSERT_TRUE(ack->has_value()) << c.payload;
+        EXPECT_EQ((*ack)->through, 12u) << c.payload;
+        EXPECT_EQ((*ack)->native_revision, 3u) << c.payload;
+        Json expected = Json::array();
+        std::size_t offset = 0;
+        for (const std::size_t length : c.lengths) {
+            expected.push_back({{"ordinal", 12}, {"offset", offset}, {"length", length}});
+            offset += length;
+        }
+        const auto received = run_task(
+            worker.io, worker_round_trip(
+                           worker.job, worker.process,
+                           {.operation = "fragments_received", .source = "", .context = nullptr}));
+        ASSERT_TRUE(received && received->value) << c.payload;
+        EXPECT_EQ(*received->value, expected) << c.payload;
     }
 }
 

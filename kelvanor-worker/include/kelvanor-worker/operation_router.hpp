@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "kelvanor-application/records/worker/input_message.hpp"
 #include "kelvanor-worker/analysis_request.hpp"
@@ -17,12 +16,10 @@ namespace kelvanor::worker {
 AnalysisResult handle_analysis_request(AnalysisRequest request, const Uuid& worker_instance,
                                        WorkerSession& session);
 
-// Record fragments read by the input fast paths, applied in order as the
-// `__input` operation applies them: the reply is the last one's
-// acknowledgement, or the first failure (after which none is applied).
-AnalysisResult handle_fragment_requests(
-    const std::vector<application::records::worker::FragmentInput>& fragments,
-    const Uuid& worker_instance, WorkerSession& session);
+// A record fragment read by the input fast path, applied as the `__input`
+// operation applies it.
+AnalysisResult handle_fragment_request(const application::records::worker::FragmentInput& fragment,
+                                       const Uuid& worker_instance, WorkerSession& session);
 
 // The second step of the evaluated telemetry operations: the script over the
 // query's result, and an object of the result's boundary and identity

@@ -201,15 +201,14 @@ bool begin_resumes(const BeginAdmission& admission, const BeginInput& begin,
     return true;
 }
 
-std::expected<AdmittedSource, ApplicationError> admit_source(BeginAdmission admission,
-                                                             bool columns_follow) {
+std::expected<AdmittedSource, ApplicationError> admit_source(BeginAdmission admission) {
     auto outing = telemetry::LiveOuting::create(admission.stream);
     if (!outing) {
         return std::unexpected(ApplicationError::invalid_arguments(outing.error().text()));
     }
     std::optional<RecordedAdmission> recorded;
     if (admission.recorded) {
-        auto publication = telemetry::RecordedReceiver::begin(*admission.recorded, columns_follow);
+        auto publication = telemetry::RecordedReceiver::begin(*admission.recorded);
         if (!publication) {
             return std::unexpected(ApplicationError::invalid_arguments(publication.error()));
         }

@@ -31,18 +31,7 @@ bool begin_resumes(const BeginAdmission& admission,
                    const application::records::worker::BeginInput& begin,
                    const AdmittedSource& admitted);
 
-// With `columns_follow` a recorded source's columns are sized at once for
-// the column blocks that the desktop program sends in place of its Rows chunks.
-std::expected<AdmittedSource, application::ApplicationError> admit_source(BeginAdmission admission,
-                                                                          bool columns_follow);
-
-// What a recorded source's rows cost the budget once its columns are sized.
-std::uint64_t recorded_rows_reserve(const telemetry::RecordedHeader& header);
-
-// True when the columns of a begun source come as column blocks: a completed
-// recorded source that is no projection (whose rows go as chunks), and
-// whose rows fit the budget beside what the worker holds.
-bool columns_follow_begin(const WorkerTelemetryState& state, const BeginAdmission& admission);
+std::expected<AdmittedSource, application::ApplicationError> admit_source(BeginAdmission admission);
 
 // Applies a record whose bytes are all there: a live stream record to the
 // live outing, a recorded chunk to the recorded publication.

@@ -102,8 +102,7 @@ Outcome begin_source(WorkerTelemetryState& state, const records::BeginInput& beg
     if (state.sources.size() >= max_admitted_sources) {
         state.sources.erase(state.sources.begin());
     }
-    const bool columns_follow = columns_follow_begin(state, *admission);
-    auto source = admit_source(std::move(*admission), columns_follow);
+    auto source = admit_source(std::move(*admission));
     if (!source) {
         return std::unexpected(std::move(source.error()));
     }
@@ -223,20 +222,6 @@ Outcome fragment_source(WorkerTelemetryState& state, const records::FragmentInpu
 }
 
 }  // namespace
-
-std::uint64_t recorded_rows_reserve(const telemetry::RecordedHeader& header) {
-    const std::uint64_t channels = header.stream.channels.size();
-    return saturating_mul(header.rows, saturating_add(saturating_mul(channels, 16), 24));
-}
-
-bool columns_follow_begin(const WorkerTelemetryState& state, const BeginAdmission& admission) {
-    if (!admission.recorded || admission.projection_source_records) {
-        return false;
-    }
-    const std::uint64_t retained = estimate_retained_bytes(state);
-    return saturating_add(retained, recorded_rows_reserve(*admission.recorded)) <=
-           telemetry_cache_budget_bytes;
-}
 
 ApplicationError cache_budget_error(std::uint64_t retained, std::uint64_t reserve) {
     ApplicationError error = ApplicationError::make(

@@ -296,34 +296,23 @@ std::expected<StorageHandle, std::string> open_recorded_file(const RecordedHeade
 RecordedReceiver::RecordedReceiver(RecordedHeader header, StorageHandle storage)
     : header_(std::move(header)), storage_(std::move(storage)) {}
 
-std::expected<RecordedReceiver, std::string> RecordedReceiver::begin(RecordedHeader header,
-                                                                     bool columns_follow) {
+std::expected<RecordedReceiver, std::string> RecordedReceiver::begin(RecordedHeader header) {
     auto storage = open_recorded_file(header);
     if (!storage) {
         return std::unexpected(storage.error());
     }
-    const bool size_now = columns_follow && header.rows != 0 &&
-                          header.rows <= reservation_limit_bytes /
-                                             (per_row_bytes + 8 * header.stream.channels.size());
     {
         StorageWriteGuard guard = storage->write();
         guard->input_boundary = 0;
-        if (!size_now) {
-            reserve_rows(guard.state(), header.rows);
-        }
+        reserve_rows(guard.state(), header.rows);
     }
-    RecordedReceiver receiver(std::move(header), std::move(*storage));
-    if (size_now) {
-        // Only a head start: columns that do not fit are sized at the first block.
-        (void)receiver.start_columns();
-    }
-    return receiver;
+    return RecordedReceiver(std::move(header), std::move(*storage));
 }
 
 std::expected<std::optional<StorageHandle>, std::string> RecordedReceiver::apply_chunk(
     std::span<const std::uint8_t> bytes) {
     last_write_hold_ = std::chrono::nanoseconds(0);
-    if (finished_ || failed_ || bytes.size() > recorded_chunk_byte_limit) {
+    if (finished_ || bytes.size() > recorded_chunk_byte_limit) {
         return std::unexpected("Invalid recorded chunk boundary.");
     }
     auto chunk = read_recorded_chunk(bytes);
@@ -357,9 +346,6 @@ std::expected<std::optional<StorageHandle>, std::string> RecordedReceiver::apply
 // Appended rows never change, and the announced rows are the plan: columns
 // sized for them are left as they are.
 std::expected<void, std::string> RecordedReceiver::apply_rows(RecordedRows& rows) {
-    if (columns_untouched()) {
-        give_up_columns();
-    }
     if (!column_room_) {
         column_room_ = std::make_shared<ColumnRoom>();
     }
@@ -426,8 +412,7 @@ std::expected<StorageHandle, std::string> RecordedReceiver::apply_end() {
     StorageWriteGuard guard = storage_.write();
     const LockHoldTimer timer(last_write_hold_);
     TelemetryFileState& state = guard.state();
-    if (state.sample_count() != header_.rows || state.events.size() != header_.events ||
-        (fill_ && !fill_->finished)) {
+    if (state.sample_count() != header_.rows || state.events.size() != header_.events) {
         return std::unexpected("Incomplete recorded publication.");
     }
     state.input_boundary.reset();

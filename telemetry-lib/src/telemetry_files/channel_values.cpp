@@ -216,45 +216,6 @@ std::uint64_t ChannelValues::capacity() const {
     return data.float_column.empty() ? data.floats.capacity() : data.float_column.capacity();
 }
 
-namespace {
-
-template <typename T>
-std::span<std::uint8_t> bytes_of_values(T& values) {
-    return {reinterpret_cast<std::uint8_t*>(values.data()), values.size() * 8};
-}
-
-// Room already reserved (and backed) in the vector is used; otherwise the
-// column goes to column memory, where a large one gets huge pages.
-template <typename Vector, typename Column>
-std::span<std::uint8_t> fill_one_form(Vector& vector, Column& column, std::uint64_t length) {
-    if (length != 0 && vector.capacity() < length) {
-        Vector().swap(vector);
-        column.assign(length, 0);
-        return bytes_of_values(column);
-    }
-    Column().swap(column);
-    vector.assign(length, 0);
-    return bytes_of_values(vector);
-}
-
-}  // namespace
-
-std::span<std::uint8_t> ChannelValues::dense_bytes_for_fill(std::uint64_t length) {
-    Data& data = unique_data();
-    data.present = PresentSamples::all(length);
-    if (data.kind == ChannelType::Int) {
-        return fill_one_form(data.ints, data.int_column, length);
-    }
-    return fill_one_form(data.floats, data.float_column, length);
-}
-
-void ChannelValues::set_present(PresentSamples present) {
-    if (present.length() != size()) {
-        fail_invariant("a column and its present samples differ in length");
-    }
-    unique_data().present = std::move(present);
-}
-
 bool ChannelValues::append(const ChannelValues& other) {
     if (is_int() && other.is_float()) {
         return false;

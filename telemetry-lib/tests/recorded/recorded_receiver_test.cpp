@@ -74,11 +74,8 @@ void expect_same_content(const TelemetryFileState& got, const TelemetryFileState
     }
 }
 
-// With `columns_follow` the receiver sizes its columns for a column transfer
-// that does not come: the Rows chunks must still rebuild the file.
-std::optional<StorageHandle> receive_all(const Publication& publication,
-                                         bool columns_follow = false) {
-    auto receiver = RecordedReceiver::begin(publication.header, columns_follow);
+std::optional<StorageHandle> receive_all(const Publication& publication) {
+    auto receiver = RecordedReceiver::begin(publication.header);
     EXPECT_TRUE(receiver.has_value()) << receiver.error();
     std::optional<StorageHandle> completed;
     for (const auto& chunk : publication.chunks) {
@@ -92,24 +89,20 @@ std::optional<StorageHandle> receive_all(const Publication& publication,
 }
 
 TEST(RecordedReceiver, RebuildsTheSourceValueForValue) {
-    for (bool columns_follow : {false, true}) {
-        for (std::size_t rows : {0, 1, 127, 128, 129, 300}) {
-            for (int events : {0, 1, 8, 17}) {
-                TelemetryFile file = rich_file(rows, events);
-                Publication publication = publish(file);
-                std::optional<StorageHandle> completed = receive_all(publication, columns_follow);
-                ASSERT_TRUE(completed.has_value())
-                    << rows << " rows, " << events << " events, sized " << columns_follow;
-                expect_same_content(completed->read().state(), file.state_copy());
-            }
+    for (std::size_t rows : {0, 1, 127, 128, 129, 300}) {
+        for (int events : {0, 1, 8, 17}) {
+            TelemetryFile file = rich_file(rows, events);
+            Publication publication = publish(file);
+            std::optional<StorageHandle> completed = receive_all(publication);
+            ASSERT_TRUE(completed.has_value()) << rows << " rows, " << events << " events";
+            expect_same_content(completed->read().state(), file.state_copy());
         }
-        // Columns that grow as rows arrive move into storage built ahead of
-        // them (sized receivers give their sizing up at the first Rows chunk).
-        TelemetryFile long_file = rich_file(20'000, 1);
-        std::optional<StorageHandle> completed = receive_all(publish(long_file), columns_follow);
-        ASSERT_TRUE(completed.has_value()) << "long file, sized " << columns_follow;
-        expect_same_content(completed->read().state(), long_file.state_copy());
     }
+    // Columns that grow as rows arrive move into storage built ahead of them.
+    TelemetryFile long_file = rich_file(20'000, 1);
+    std::optional<StorageHandle> completed = receive_all(publish(long_file));
+    ASSERT_TRUE(completed.has_value()) << "long file";
+    expect_same_content(completed->read().state(), long_file.state_copy());
 }
 
 TEST(RecordedReceiver, EmptyPublicationIsSealedByItsOnlyChunk) {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "telemetry-lib/telemetry_files/channel_values.hpp"
@@ -125,35 +124,6 @@ TEST(ColumnMemory, TakenOverColumnsBehaveAsVectorColumns) {
     c.push_int(4);
     EXPECT_EQ(c.int_at(length), 4);
     EXPECT_EQ(c.int_at(0), 9);
-}
-
-// A column filled in place (as a receiver reads one from its input) lands on
-// a huge-page boundary when large, uses room reserved before when there is
-// enough, and behaves as any column afterwards.
-TEST(ColumnMemory, ColumnsFilledInPlaceHoldWhatWasWritten) {
-    for (const bool reserved : {false, true}) {
-        for (const std::uint64_t length : {0u, 10u, 300'000u}) {
-            ChannelValues values = ChannelValues::empty(ChannelType::Float);
-            if (reserved) {
-                values.reserve(length);
-            }
-            const std::span<std::uint8_t> bytes = values.dense_bytes_for_fill(length);
-            ASSERT_EQ(bytes.size(), length * 8);
-            for (std::uint64_t i = 0; i < length; ++i) {
-                const double value = static_cast<double>(i) * 0.5;
-                std::memcpy(bytes.data() + i * 8, &value, 8);
-            }
-            if (!reserved && length * 8 >= huge_page) {
-                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes.data()) % huge_page, 0u);
-            }
-            ASSERT_EQ(values.size(), length);
-            for (std::uint64_t i = 0; i < length; i += 997) {
-                EXPECT_EQ(values.optional_float(i), static_cast<double>(i) * 0.5) << i;
-            }
-            values.push_float(1.25);
-            EXPECT_EQ(values.optional_float(length), 1.25);
-        }
-    }
 }
 
 // Whether every page of [data, data + bytes) is in memory.

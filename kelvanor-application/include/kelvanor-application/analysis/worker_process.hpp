@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "kelvanor-application/analysis/analysis_job.hpp"
@@ -77,11 +76,9 @@ inline constexpr const char* worker_exited_message =
 // are checked before anything is written. Every exchange moves
 // last_activity; those that are not "__input" count as served requests. A
 // failed exchange comes back as it failed (a closed pipe stays unavailable
-// with the system's text). With `binary_body` set, the frame carries those
-// bytes in place of the request (column blocks, fragment batches), which then
-// names only the operation.
-Task<std::expected<AnalysisResult, ApplicationError>> worker_round_trip(
-    const JobHandles& job, WorkerProcess& worker, AnalysisRequest request,
-    std::vector<std::span<const std::uint8_t>> binary_body = {});
+// with the system's text).
+Task<std::expected<AnalysisResult, ApplicationError>> worker_round_trip(const JobHandles& job,
+                                                                        WorkerProcess& worker,
+                                                                        AnalysisRequest request);
 
 }  // namespace kelvanor::application

@@ -2,9 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/async/runtime.hpp"
@@ -44,10 +42,6 @@ struct WorkerExchange {
     JobToken token;
     bool exempt_from_access_check = false;
     std::shared_ptr<const Responsiveness> tracker;
-    // When set, the body of the request frame in place of the request: the
-    // parts of a binary frame, written with one copy. Its operation still
-    // names the reply's deadline.
-    std::vector<std::span<const std::uint8_t>> binary_body{};
 };
 
 // Writes one request and reads one reply within their limits and deadlines,

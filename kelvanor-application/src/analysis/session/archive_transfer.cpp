@@ -2,17 +2,11 @@
 // source after the worker's boundary, up to the captured one, each record in
 // fragments, every fragment acknowledged before the next is sent.
 
-#include <algorithm>
-
 #include "input_exchange.hpp"
-#include "kelvanor-application/records/worker/binary_fragments.hpp"
 
 namespace kelvanor::application {
 namespace {
 
-using input_exchange::bytes_of;
-using input_exchange::exchange;
-using input_exchange::fragment_bytes;
 using Segments = std::vector<std::shared_ptr<const ArchiveSegment>>;
 
 constexpr std::size_t segments_between_checks = 128;
@@ -45,43 +39,25 @@ bool carries_payload(InputDecision decision) {
     return decision == InputDecision::connected || decision == InputDecision::accepted;
 }
 
-std::string fragment_frame(const SourceSnapshot& source, const ArchivedInput& input,
-                           std::size_t offset, std::size_t length, std::size_t total) {
-    const auto first = input.payload.begin() + static_cast<std::ptrdiff_t>(offset);
-    std::string body;
-    records::worker::write_binary_fragment(
-        body,
-        {.source = source.id,
-         .ordinal = input.ordinal,
-         .decision = input.decision,
-         .native_revision = input.native_revision,
-         .offset = offset,
-         .total = total,
-         .bytes = std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(length))});
-    return body;
-}
-
 // Sends one record; the native revision of its last acknowledgement.
 Task<std::expected<std::optional<std::uint64_t>, ApplicationError>> send_record(
     const JobHandles& job, WorkerProcess& worker, const SourceSnapshot& source,
     const ArchivedInput& input, std::uint64_t previous) {
-    const std::size_t total = carries_payload(input.decision) ? input.payload.size() : 0;
-    std::optional<std::uint64_t> revision;
-    for (std::size_t offset = 0; offset == 0 || offset < total; offset += fragment_bytes) {
-        const std::size_t length = std::min(fragment_bytes, total - offset);
-        const bool last = offset + length == total;
-        const std::string frame = fragment_frame(source, input, offset, length, total);
-        std::vector<std::span<const std::uint8_t>> body = {bytes_of(frame)};
-        auto ack = co_await exchange(job, worker, nullptr, std::move(body));
-        if (!ack) {
-            co_return std::unexpected(std::move(ack.error()));
-        }
-        if (ack->source != source.id || ack->through != (last ? input.ordinal : previous)) {
-            co_return std::unexpected(different_boundary());
-        }
-        revision = ack->native_revision;
+    const input_exchange::RecordToSend record{.source = source.id,
+                                              .ordinal = input.ordinal,
+                                              .decision = input.decision,
+                                              .native_revision = input.native_revision,
+                                              .payload = carries_payload(input.decision)
+                                                             ? std::span(input.payload)
+                                                             : std::span<const std::uint8_t>()};
+    auto ack = co_await input_exchange::send_record(job, worker, record, previous);
+    if (!ack) {
+        co_return std::unexpected(std::move(ack.error()));
     }
-    co_return revision;
+    if (!*ack) {
+        co_return std::unexpected(different_boundary());
+    }
+    co_return (*ack)->native_revision;
 }
 
 }  // namespace

@@ -137,9 +137,9 @@ Task<std::expected<void, ApplicationError>> await_job_turn(const JobHandles& job
     co_return std::expected<void, ApplicationError>{};
 }
 
-Task<std::expected<AnalysisResult, ApplicationError>> worker_round_trip(
-    const JobHandles& job, WorkerProcess& worker, AnalysisRequest request,
-    std::vector<std::span<const std::uint8_t>> binary_body) {
+Task<std::expected<AnalysisResult, ApplicationError>> worker_round_trip(const JobHandles& job,
+                                                                        WorkerProcess& worker,
+                                                                        AnalysisRequest request) {
     if (auto turn = co_await await_job_turn(job, worker); !turn) {
         co_return std::unexpected(std::move(turn.error()));
     }
@@ -158,8 +158,7 @@ Task<std::expected<AnalysisResult, ApplicationError>> worker_round_trip(
                             .request = std::move(request),
                             .token = job.token,
                             .exempt_from_access_check = job.application_job,
-                            .tracker = job.tracker,
-                            .binary_body = std::move(binary_body)};
+                            .tracker = job.tracker};
     auto reply = co_await ipc_round_trip(std::move(exchange));
     worker.last_activity = std::chrono::steady_clock::now();
     if (counted) {

@@ -110,13 +110,6 @@ class ChannelValues {
     bool shares_storage_with(const ChannelValues& other) const { return data_ == other.data_; }
     void push_float(std::optional<double> value);
     void push_int(std::optional<std::int64_t> value);
-    // Makes the column `length` samples long, every one present, and gives its
-    // whole dense storage (8 bytes a sample, zero at first) to be written in
-    // place: a receiver reads a column straight from its input into it. The
-    // room reserved before is used when it suffices.
-    std::span<std::uint8_t> dense_bytes_for_fill(std::uint64_t length);
-    // Replaces which samples hold a value; its length must be size().
-    void set_present(PresentSamples present);
 
     // The same elements, whatever the storage form; defined in the tests' support.
     friend bool operator==(const ChannelValues& a, const ChannelValues& b);
