@@ -97,7 +97,8 @@ void initialize(McpProgram& program) {
 
 // Requests that stay open hold no thread of their own: with seven streams
 // open (and the ping behind them, the eighth request in flight) the program runs on its two worker
-// threads and four blocking threads, beside its main thread and the reader of standard input.
+// threads and four blocking threads, the reading of standard input among them, beside its main
+// thread.
 TEST(McpMainTest, OpenRequestsRunOnTwoWorkerThreadsAndAtMostFourBlockingThreads) {
     testing::TempRuntime runtime;
     McpProgram program;
@@ -119,7 +120,7 @@ TEST(McpMainTest, OpenRequestsRunOnTwoWorkerThreadsAndAtMostFourBlockingThreads)
     for (const auto& [name, count] : names) {
         threads += count;
     }
-    EXPECT_EQ(threads, 8) << "main, the reader of standard input and the runtime's six";
+    EXPECT_EQ(threads, 7) << "main and the runtime's six";
     for (int id = 1; id <= 7; ++id) {
         testing::write_all(program.input.write_fd,
                            R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":)"

@@ -83,7 +83,7 @@ class Harness {
           lines(output.read_fd) {}
 
     void start() {
-        pump.start();
+        pump.start(testing::test_runtime().blocking());
         ended = asio::co_spawn(testing::test_runtime().new_strand(), loop->run(), asio::use_future);
     }
     void send(const std::string& text) { testing::write_all(input.write_fd, text); }
