@@ -22,14 +22,14 @@ struct InputEvents {
 };
 
 // The receive side of the transport, on a thread of the blocking pool, which
-// it keeps for as long as it reads: reads the
-// descriptor in chunks, splits them into lines, checks each line against the
-// input limits, answers malformed requests with "Invalid request", and applies
-// the request rules: at most eight unanswered requests and no id twice, or
-// the session ends without a reply, and a cancellation frees its request's
-// place at once. A read that breaks an input
-// limit ends the input without a reply, none of its messages delivered. It
-// stops when the input ends or the transport is closed, whichever comes first.
+// it keeps for as long as it reads: reads the descriptor in chunks, splits
+// them into lines, checks each line against the input limits, answers
+// malformed requests with "Invalid request", and applies the request rules: at
+// most eight unanswered requests and no id twice, or the session ends without
+// a reply, and a cancellation frees its request's place at once. A read that
+// breaks an input limit ends the input without a reply, none of its messages
+// delivered. It stops when the input ends or the transport is closed,
+// whichever comes first.
 class InputPump {
   public:
     InputPump(int fd, BoundedTransport& transport, InputEvents events);

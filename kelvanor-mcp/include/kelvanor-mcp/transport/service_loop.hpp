@@ -28,9 +28,9 @@ inline constexpr std::chrono::seconds cancel_drain_limit{2};
 // runtime; each client request runs in a task of its own on the runtime's
 // workers, which also writes its answer; a request that finds no message
 // queued before it gets its task from the reading thread, which never waits
-// on a handler and so keeps reading cancellations. Answers and server messages are
-// written on the runtime's blocking pool by tasks of their own, so a slow
-// client stalls only those, never the loop.
+// on a handler and so keeps reading cancellations. Answers and server
+// messages are written on the runtime's blocking pool by tasks of their own,
+// so a slow client stalls only those, never the loop.
 // A cancellation fires the request's signal and its answer is dropped. When
 // the input ends or the owner cancels, the answers that are ready within 5 s
 // (2 s after a cancellation) are written, then the transport is closed.
