@@ -150,7 +150,8 @@ TEST(McpMainTest, ACancelledPublishedReadIsAbandonedWhileItsExchangeWaits) {
     // tells whether the server let go of that connection.
     std::promise<void> read_arrived;
     std::promise<bool> read_dropped;
-    std::thread desk([&, fd = listener->fd()] {
+    // Joined however the test ends: its waits are bounded.
+    std::jthread desk([&, fd = listener->fd()] {
         while (true) {
             pollfd incoming{fd, POLLIN, 0};
             if (::poll(&incoming, 1, 20'000) != 1) {
