@@ -45,30 +45,6 @@ Outcome decoded(const ReplyText& reply) {
     return reply->decode();
 }
 
-// The call on a fresh connection, closed afterwards: the program serves one
-// request per connection, and none is kept for the next call. A fired signal
-// shuts the socket down, which ends a blocking read or write at once.
-ReplyText call_on(int fd, const application::EncodedIpcRequest& request,
-                  const std::shared_ptr<CancelSignal>& cancel) {
-    // The callback shuts down a descriptor of its own, never one that was
-    // closed here and may already name something else.
-    const int guard = cancel ? ::dup(fd) : -1;
-    CancelSignal::Registration registration;
-    if (guard >= 0) {
-        registration = cancel->on_fire([guard] { ::shutdown(guard, SHUT_RDWR); });
-    }
-    auto reply = application::ipc_call_on_connection(fd, request);
-    registration.reset();
-    if (guard >= 0) {
-        ::close(guard);
-    }
-    ::close(fd);
-    if (cancel && cancel->fired()) {
-        return std::unexpected(cancelled());
-    }
-    return reply;
-}
-
 // A connection attempt waits up to 2 s on a full backlog: blocking work.
 Task<std::optional<int>> connect_without_a_worker(const McpServer& server) {
     std::function<std::optional<int>()> attempt = [&server] { return connect_once(server); };
@@ -90,10 +66,14 @@ Task<ReplyText> exchange(application::IpcStream& stream,
     co_return application::IpcReplyText{std::move(*body), request.id};
 }
 
-// call_on without a thread waiting: the descriptor becomes the stream's, and
-// is closed with it.
-Task<ReplyText> call_on_awaited(int fd, const application::EncodedIpcRequest& request,
-                                std::shared_ptr<CancelSignal> cancel) {
+// The call on a fresh connection, closed afterwards: the program serves one
+// request per connection, and none is kept for the next call. The descriptor
+// becomes the stream's, and is closed with it; no thread waits for the reply.
+// A fired signal shuts the socket down, which ends the wait at once.
+Task<ReplyText> call_on(int fd, const application::EncodedIpcRequest& request,
+                        std::shared_ptr<CancelSignal> cancel) {
+    // The callback shuts down a descriptor of its own, never one that was
+    // closed here and may already name something else.
     const int guard = cancel ? ::dup(fd) : -1;
     CancelSignal::Registration registration;
     if (guard >= 0) {
@@ -225,14 +205,14 @@ void StartPermit::advance_locked() {
     changed_.notify_all();
 }
 
-std::optional<ReplyText> attach_encoded(const McpServer& server,
-                                        const application::EncodedIpcRequest& request,
-                                        const std::shared_ptr<CancelSignal>& cancel) {
-    auto fd = connect_once(server);
+Task<std::optional<ReplyText>> attach_encoded(McpServer& server,
+                                              application::EncodedIpcRequest request,
+                                              std::shared_ptr<CancelSignal> cancel) {
+    auto fd = co_await connect_without_a_worker(server);
     if (!fd) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
-    return call_on(*fd, request, cancel);
+    co_return co_await call_on(*fd, request, std::move(cancel));
 }
 
 Task<std::optional<ReplyText>> attach_only(McpServer& server, std::string method,
@@ -242,11 +222,7 @@ Task<std::optional<ReplyText>> attach_only(McpServer& server, std::string method
     if (!request) {
         co_return ReplyText(std::unexpected(std::move(request.error())));
     }
-    auto fd = co_await connect_without_a_worker(server);
-    if (!fd) {
-        co_return std::nullopt;
-    }
-    co_return co_await call_on_awaited(*fd, *request, std::move(cancel));
+    co_return co_await attach_encoded(server, std::move(*request), std::move(cancel));
 }
 
 Task<Outcome> start_or_attach_application(McpServer& server, std::string method,
@@ -266,7 +242,7 @@ Task<Outcome> start_or_attach_application(McpServer& server, std::string method,
         ::close(*attached);
         co_return std::unexpected(std::move(encoded.error()));
     }
-    co_return decoded(co_await call_on_awaited(*attached, *encoded, std::move(cancel)));
+    co_return decoded(co_await call_on(*attached, *encoded, std::move(cancel)));
 }
 
 }  // namespace kelvanor::mcp

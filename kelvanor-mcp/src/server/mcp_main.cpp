@@ -49,7 +49,8 @@ std::expected<std::shared_ptr<McpServer>, Failure> build_server(const ServeOptio
 }
 
 // Serves until the connection ends: the service loop is a task of its own on
-// the runtime, and the reading of standard input feeds it from its own thread.
+// the runtime, and the reading of standard input feeds it from a thread of the
+// blocking pool.
 Task<std::expected<void, Failure>> serve(McpRuntime& runtime, std::shared_ptr<McpServer> server,
                                          int input_fd) {
     auto output = duplicate_standard_output();
@@ -64,10 +65,10 @@ Task<std::expected<void, Failure>> serve(McpRuntime& runtime, std::shared_ptr<Mc
         input_fd, *transport,
         InputEvents{.message = [loop](McpMessage message) { loop->incoming(std::move(message)); },
                     .ended = [loop] { loop->input_ended(); }});
-    pump.start();
+    pump.start(runtime.blocking());
     (void)co_await asio::co_spawn(runtime.new_strand(), loop->run(), asio::use_awaitable);
-    // The loop has closed the transport, which ends the reading; the reading
-    // thread may still be finishing a request it answers itself.
+    // The loop has closed the transport, which ends the reading; it may still
+    // be finishing the line it was handling.
     std::function<bool()> stop_reading = [&pump] {
         pump.stop();
         return true;

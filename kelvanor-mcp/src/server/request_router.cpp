@@ -133,20 +133,6 @@ application::Task<HandlerAnswer> RequestRouter::handle_request(const McpMessage&
     co_return std::unexpected(method_not_found(method));
 }
 
-std::optional<AtOnceAnswer> RequestRouter::answer_at_once(const McpMessage& request,
-                                                          const RequestContext& context) {
-    if (request.method() != "tools/call" || check_request_meta(context.meta)) {
-        return std::nullopt;
-    }
-    auto answer = call_published_read_at_once(*server_, request.params(), context);
-    if (answer) {
-        if (const auto* plain = std::get_if<HandlerAnswer>(&*answer); plain && !*plain) {
-            return cancelled(cancelled_call_text);
-        }
-    }
-    return answer;
-}
-
 void RequestRouter::handle_notification(const McpMessage&, const NotificationContext&) {
     // The server acts on no notification itself: cancellations and progress
     // are handled by the service loop.

@@ -3,6 +3,7 @@
 #include "kelvanor-mcp/server/server_identity.hpp"
 #include "kelvanor-mcp/server/spliced_tool_result.hpp"
 #include "kelvanor-mcp/server/tool_list.hpp"
+#include "telemetry-lib/util/json_value.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::mcp {
@@ -162,6 +163,39 @@ application::Task<Outcome> permitted_call(McpServer& server, const std::string& 
     co_return co_await forward_call(server, name, arguments, context);
 }
 
+// A tool the program answers from what it has published, under a permit, when
+// the program is running: an object the program wrote goes into the result as
+// its bytes stand, without being decoded and written anew. Empty, with nothing
+// sent, when the usual road must answer: no permit is free (it refuses the
+// call as busy) or the program is not running (it may start it).
+application::Task<std::optional<Json>> read_published(McpServer& server, const std::string& name,
+                                                      const Json& arguments,
+                                                      const RequestContext& context) {
+    const auto parts = split_tool_name(name);
+    CallPermit permit(server);
+    if (!parts || !permit.held()) {
+        co_return std::nullopt;
+    }
+    auto request =
+        application::encode_feature_request(server.client, parts->first, parts->second, arguments);
+    if (!request) {
+        co_return std::nullopt;
+    }
+    auto reply = co_await attach_encoded(server, std::move(*request), context.cancel);
+    permit.release();
+    if (!reply) {
+        co_return std::nullopt;
+    }
+    if (*reply) {
+        if (auto spliced = splice_tool_result((*reply)->success_document())) {
+            co_return telemetry::json::verbatim_json(*spliced);
+        }
+    }
+    // Nothing published asks for consent: an answer that does is shown as it is.
+    Outcome answer = *reply ? (*reply)->decode() : Outcome(std::unexpected((*reply).error()));
+    co_return render_tool_result(std::move(answer), server.published_reads.has_output_schema(name));
+}
+
 }  // namespace
 
 ApplicationError too_many_requests() {
@@ -196,48 +230,19 @@ Json render_tool_result(Outcome answer, bool output_schema) {
     return result;
 }
 
-std::optional<AtOnceAnswer> call_published_read_at_once(McpServer& server, const Json& params,
-                                                        const RequestContext& context) {
-    const auto name = params.find("name");
-    if (name == params.end() || !name->is_string() ||
-        !server.published_reads.contains(name->get_ref<const std::string&>())) {
-        return std::nullopt;
-    }
-    const auto parts = split_tool_name(name->get_ref<const std::string&>());
-    CallPermit permit(server);
-    if (!parts || !permit.held()) {
-        return std::nullopt;  // the usual road answers these
-    }
-    auto request = application::encode_feature_request(server.client, parts->first, parts->second,
-                                                       call_arguments(params));
-    if (!request) {
-        return std::nullopt;
-    }
-    auto reply = attach_encoded(server, *request, context.cancel);
-    if (!reply) {
-        return std::nullopt;  // not running: the usual road may start it
-    }
-    if (context.cancel->fired()) {
-        return HandlerAnswer();
-    }
-    // An object the program wrote goes into the result as its bytes stand.
-    if (*reply) {
-        if (auto spliced = splice_tool_result((*reply)->success_document())) {
-            return EncodedResult{std::move(*spliced)};
-        }
-    }
-    // Nothing published asks for consent; an answer that does is shown as it
-    // is rather than waiting here on the client, whose reply this thread reads.
-    Outcome answer = *reply ? (*reply)->decode() : Outcome(std::unexpected((*reply).error()));
-    return HandlerAnswer(render_tool_result(
-        std::move(answer),
-        server.published_reads.has_output_schema(name->get_ref<const std::string&>())));
-}
-
 application::Task<HandlerAnswer> call_mcp_tool(McpServer& server, const Json& params,
                                                const RequestContext& context) {
     const std::string name = params.value("name", "");
     const Json& arguments = call_arguments(params);
+    if (server.published_reads.contains(name)) {
+        auto read = co_await read_published(server, name, arguments, context);
+        if (context.cancel->fired()) {
+            co_return std::nullopt;
+        }
+        if (read) {
+            co_return std::move(*read);
+        }
+    }
     // The permit is never held during a confirmation.
     Outcome answer = co_await permitted_call(server, name, arguments, context);
     if (context.cancel->fired()) {

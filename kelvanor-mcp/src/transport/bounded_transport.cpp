@@ -68,15 +68,7 @@ constexpr std::size_t kept_line_capacity = 1 << 20;
 // The message as one line, written into a buffer kept between messages.
 void write_line(std::string& line, const McpMessage& message) {
     line.clear();
-    if (!message.encoded_result.empty() && message.id) {
-        line += R"({"jsonrpc":"2.0","id":)";
-        telemetry::json::append_json(line, message.id->to_json());
-        line += R"(,"result":)";
-        line += message.encoded_result;
-        line += '}';
-    } else {
-        telemetry::json::append_json(line, message.body);
-    }
+    telemetry::json::append_json(line, message.body);
     line.push_back('\n');
 }
 

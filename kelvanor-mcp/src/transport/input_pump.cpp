@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "kelvanor-mcp/transport/client_messages.hpp"
-#include "kelvanor-platform/thread_name.hpp"
 
 namespace kelvanor::mcp {
 namespace {
@@ -35,19 +34,24 @@ InputPump::~InputPump() {
     }
 }
 
-void InputPump::start() {
+void InputPump::start(BlockingPool& pool) {
     transport_.shared()->set_close_listener([fd = wake_[1]] {
         const char byte = 1;
         [[maybe_unused]] auto ignored = ::write(fd, &byte, 1);  // a full pipe already wakes
     });
-    thread_ = std::thread([this] { run(); });
+    auto finished = std::make_shared<std::promise<void>>();
+    finished_ = finished->get_future();
+    pool.post([this, finished] {
+        run();
+        finished->set_value();
+    });
 }
 
 void InputPump::stop() {
-    if (thread_.joinable()) {
+    if (finished_.valid()) {
         const char byte = 1;
         [[maybe_unused]] auto ignored = ::write(wake_[1], &byte, 1);
-        thread_.join();
+        finished_.get();
     }
 }
 
@@ -78,7 +82,6 @@ bool InputPump::read_chunk(std::string& buffer, std::string_view& chunk) {
 }
 
 void InputPump::run() {
-    platform::set_current_thread_name("mcp-stdin");
     std::string buffer;
     std::string_view chunk;
     bool reading = true;

@@ -50,15 +50,6 @@ McpMessage make_result(const RequestId& id, Json result) {
     return McpMessage{MessageKind::response, id, std::move(body)};
 }
 
-McpMessage make_encoded_result(const RequestId& id, std::string result_json) {
-    Json body = Json::object();
-    body["jsonrpc"] = "2.0";
-    body["id"] = id.to_json();
-    McpMessage message{MessageKind::response, id, std::move(body)};
-    message.encoded_result = std::move(result_json);
-    return message;
-}
-
 McpMessage make_error(const std::optional<RequestId>& id, std::int64_t code,
                       std::string_view message, std::optional<Json> data) {
     Json error = Json::object();

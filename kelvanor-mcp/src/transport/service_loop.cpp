@@ -70,11 +70,12 @@ void ServiceLoop::incoming(McpMessage message) {
     if (!running_) {
         return;
     }
-    // A request with nothing queued before it is started here, on the reading
-    // thread: the loop would only hand it on to its task, a thread switch later.
+    // A request with nothing queued before it gets its task here, on the
+    // reading thread: the loop would only hand it on, a thread switch later.
+    // The handler never runs here, so the next message is read at once.
     if (message.kind == MessageKind::request && input_.empty()) {
         lock.unlock();
-        handle_request(std::move(message), true);
+        handle_request(std::move(message));
         return;
     }
     input_.push_back(Incoming{std::move(message)});
@@ -232,7 +233,7 @@ Task<EndReason> ServiceLoop::run() {
 void ServiceLoop::handle_incoming(Incoming incoming) {
     switch (incoming.message.kind) {
         case MessageKind::request:
-            handle_request(std::move(incoming.message), false);
+            handle_request(std::move(incoming.message));
             break;
         case MessageKind::notification:
             handle_notification(std::move(incoming.message));
@@ -244,7 +245,7 @@ void ServiceLoop::handle_incoming(Incoming incoming) {
     }
 }
 
-void ServiceLoop::handle_request(McpMessage request, bool on_reading_thread) {
+void ServiceLoop::handle_request(McpMessage request) {
     const RequestId id = *request.id;
     auto signal = loop_cancel_->child();
     {
@@ -255,18 +256,6 @@ void ServiceLoop::handle_request(McpMessage request, bool on_reading_thread) {
     {
         std::lock_guard lock(mutex_);
         ++request_tasks_;
-    }
-    if (on_reading_thread) {
-        if (auto answer = handler_->answer_at_once(request, context)) {
-            if (auto* encoded = std::get_if<EncodedResult>(&*answer)) {
-                finish_at_once(make_encoded_result(id, std::move(encoded->json)));
-            } else if (auto& plain = std::get<HandlerAnswer>(*answer)) {
-                finish_at_once(answer_of(id, std::move(*plain)));
-            } else {
-                finish_at_once(std::nullopt);
-            }
-            return;
-        }
     }
     runtime_->spawn(request_task(shared_from_this(), std::move(request), std::move(context)));
 }
@@ -289,30 +278,6 @@ Task<void> ServiceLoop::request_task(std::shared_ptr<ServiceLoop> self, McpMessa
         message = answer_of(context.id, std::move(*answer));
     }
     co_await self->finish_request_task(std::move(message));
-}
-
-// The reading thread writes its own answer while the loop runs. Once the loop
-// winds down the answer goes to the drain; the queue has room, since it holds
-// more answers than the client may have requests in flight.
-void ServiceLoop::finish_at_once(std::optional<McpMessage> answer) {
-    if (answer) {
-        std::unique_lock lock(mutex_);
-        if (!running_) {
-            if (reading_responses_ && responses_.size() < response_queue_capacity) {
-                responses_.push_back(std::move(*answer));
-            }
-        } else {
-            ++response_sends_;
-            lock.unlock();
-            if (auto to_write = take_answer_to_write(std::move(*answer))) {
-                // A failed write has closed the transport, which ends the input.
-                (void)transport_->send_message(*to_write);
-            }
-            lock.lock();
-            --response_sends_;
-        }
-    }
-    end_request_task();
 }
 
 Task<void> ServiceLoop::finish_request_task(std::optional<McpMessage> answer) {

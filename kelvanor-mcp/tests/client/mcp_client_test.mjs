@@ -60,9 +60,10 @@ test('initialize, discovery and the catalogue without the desktop program', asyn
   assert.equal(prompt.messages.length, 2);
   assert.ok(prompt.messages[0].content.text.startsWith('Kelvanor workflow version 1.4.0.\n\n---\nname: kelvanor\n'));
   await assert.rejects(client.getPrompt({ name: 'nope' }), /Unknown Kelvanor workflow/);
-  const mathOpening = '---\nname: kelvanor-math-channels\ndescription: Create, edit, validate, '
+  // The authoring skills keep an empty line between their front-matter lines.
+  const mathOpening = '---\n\nname: kelvanor-math-channels\n\ndescription: Create, edit, validate, '
     + 'and preview Kelvanor Luau math channels, including automatic inputs, units, gaps, and time '
-    + 'or distance calculus.\n---\n';
+    + 'or distance calculus.\n\n---\n';
   assert.equal(prompts[1].description, mathOpening.split('description: ')[1].split('\n')[0]);
   const math = await client.getPrompt({ name: 'kelvanor-math-channels' });
   assert.ok(math.messages[0].content.text.includes('\n\n' + mathOpening));

@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <string>
+#include <thread>
 
+#include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-platform/local_endpoint.hpp"
 #include "support/desk_fixture.hpp"
+#include "support/ipc_peer.hpp"
 #include "support/pipe_peer.hpp"
 
 namespace kelvanor::mcp {
@@ -79,19 +86,24 @@ class McpProgram {
     bool started = false;
 };
 
-// Requests that stay open hold no thread of their own: with seven streams
-// open (and the ping behind them, the eighth request in flight) the program runs on its two worker
-// threads and four blocking threads, beside its main thread and the reader of standard input.
-TEST(McpMainTest, OpenRequestsRunOnTwoWorkerThreadsAndAtMostFourBlockingThreads) {
-    testing::TempRuntime runtime;
-    McpProgram program;
-    ASSERT_TRUE(program.started);
+void initialize(McpProgram& program) {
     testing::write_all(program.input.write_fd,
                        R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":)"
                        R"({"protocolVersion":"2025-06-18","capabilities":{},)"
                        R"("clientInfo":{"name":"test","version":"1"}}})"
                        "\n");
     ASSERT_TRUE(program.lines.next_json());
+}
+
+// Requests that stay open hold no thread of their own: with seven streams
+// open (and the ping behind them, the eighth request in flight) the program runs on its two worker
+// threads and four blocking threads, the reading of standard input among them, beside its main
+// thread.
+TEST(McpMainTest, OpenRequestsRunOnTwoWorkerThreadsAndAtMostFourBlockingThreads) {
+    testing::TempRuntime runtime;
+    McpProgram program;
+    ASSERT_TRUE(program.started);
+    initialize(program);
     for (int id = 1; id <= 7; ++id) {
         testing::write_all(program.input.write_fd, listen_request(id));
     }
@@ -108,7 +120,7 @@ TEST(McpMainTest, OpenRequestsRunOnTwoWorkerThreadsAndAtMostFourBlockingThreads)
     for (const auto& [name, count] : names) {
         threads += count;
     }
-    EXPECT_EQ(threads, 8) << "main, the reader of standard input and the runtime's six";
+    EXPECT_EQ(threads, 7) << "main and the runtime's six";
     for (int id = 1; id <= 7; ++id) {
         testing::write_all(program.input.write_fd,
                            R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":)"
@@ -116,6 +128,81 @@ TEST(McpMainTest, OpenRequestsRunOnTwoWorkerThreadsAndAtMostFourBlockingThreads)
                                std::to_string(id) + "}}\n");
     }
     EXPECT_EQ(program.finish(), 0);
+}
+
+// The desktop program's one feature: `hang`, a read it publishes.
+const Json hanging_capabilities = Json::parse(R"([{"id": "probe", "operations": [
+    {"name": "hang", "description": "Hangs.", "input_schema": {"type": "object"},
+     "output_schema": {"type": "object"}, "execution": "published_read",
+     "read_only": true, "requires_confirmation": false}]}])");
+
+// While a published read waits on the desktop program, the client's next
+// messages are still read: its cancellation drops the exchange at once and
+// the call is never answered, and a ping behind it is.
+TEST(McpMainTest, ACancelledPublishedReadIsAbandonedWhileItsExchangeWaits) {
+    testing::TempRuntime runtime;
+    const auto endpoint =
+        application::ipc_endpoint_name(testing::standin_desk_path().parent_path());
+    ASSERT_TRUE(endpoint.has_value());
+    auto listener = platform::create_owner_only_listener(*endpoint);
+    ASSERT_TRUE(listener.has_value()) << listener.error().message;
+    // The stand-in lists its feature, takes the read and never answers it; it
+    // tells whether the server let go of that connection.
+    std::promise<void> read_arrived;
+    std::promise<bool> read_dropped;
+    // Joined however the test ends: its waits are bounded.
+    std::jthread desk([&, fd = listener->fd()] {
+        while (true) {
+            pollfd incoming{fd, POLLIN, 0};
+            if (::poll(&incoming, 1, 20'000) != 1) {
+                return;
+            }
+            const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            auto request = connection >= 0 ? testing::read_ipc_request(connection) : std::nullopt;
+            if (request && request->method == "capabilities.list") {
+                (void)testing::write_ipc_reply(connection, *request, hanging_capabilities);
+                ::close(connection);
+                continue;
+            }
+            read_arrived.set_value();
+            char byte = 0;
+            pollfd hangup{connection, POLLIN, 0};
+            read_dropped.set_value(::poll(&hangup, 1, 20'000) == 1 &&
+                                   ::read(connection, &byte, 1) == 0);
+            ::close(connection);
+            return;
+        }
+    });
+    McpProgram program;
+    ASSERT_TRUE(program.started);
+    initialize(program);
+    testing::write_all(program.input.write_fd, R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"
+                                               "\n");
+    auto listed = program.lines.next_json();
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->at("result").at("tools").at(0).at("name"), "probe__hang");
+
+    testing::write_all(
+        program.input.write_fd,
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"probe__hang"}})"
+        "\n");
+    auto arrived = read_arrived.get_future();
+    ASSERT_EQ(arrived.wait_for(10s), std::future_status::ready);
+    testing::write_all(
+        program.input.write_fd,
+        R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":3,"method":"ping"})"
+        "\n");
+    auto pong = program.lines.next_json();
+    EXPECT_TRUE(pong && pong->at("id") == 3) << (pong ? pong->dump() : "no answer");
+    auto dropped = read_dropped.get_future();
+    EXPECT_TRUE(dropped.get()) << "the server kept waiting on the cancelled read";
+    desk.join();
+    EXPECT_EQ(program.finish(), 0);
+    for (const auto& line : program.lines.rest(1s)) {
+        EXPECT_EQ(line.find(R"("id":2)"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

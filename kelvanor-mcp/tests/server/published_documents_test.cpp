@@ -143,6 +143,8 @@ RequestContext plain_context() {
 struct FrontMatter {
     const char* name;
     const char* description;
+    // The authoring skills keep an empty line between their front-matter lines.
+    bool spaced = false;
 };
 
 const FrontMatter front_matters[] = {
@@ -151,10 +153,12 @@ const FrontMatter front_matters[] = {
      "workspace views, scripts, and supported data queries."},
     {"kelvanor-math-channels",
      "Create, edit, validate, and preview Kelvanor Luau math channels, including automatic "
-     "inputs, units, gaps, and time or distance calculus."},
+     "inputs, units, gaps, and time or distance calculus.",
+     true},
     {"kelvanor-event-scripts",
      "Author and diagnose Kelvanor callback event detectors, including delayed intervals, outing "
-     "state, live confirmation, and detector provenance."},
+     "state, live confirmation, and detector provenance.",
+     true},
     {"kelvanor-engineer",
      "Analyze Kelvanor telemetry for engineers through quantified lap and sector comparisons, "
      "data-quality checks, and evidence-based hypotheses."},
@@ -180,8 +184,9 @@ TEST(PublishedDocumentsTest, SkillsOpenWithTheirFrontMatterAndPromptsUseItsDescr
     for (std::size_t i = 0; i < std::size(front_matters); ++i) {
         const auto& expected = front_matters[i];
         // Four lines: the opening "---", the name, the description and the closing "---".
-        const std::string opening = std::string("---\nname: ") + expected.name +
-                                    "\ndescription: " + expected.description + "\n---\n";
+        const std::string gap = expected.spaced ? "\n\n" : "\n";
+        const std::string opening = "---" + gap + "name: " + expected.name + gap +
+                                    "description: " + expected.description + gap + "---\n";
         const auto text = skill_text(expected.name);
         EXPECT_TRUE(text.starts_with(opening)) << expected.name;
         EXPECT_EQ(skill_description(text), expected.description);
@@ -948,8 +953,9 @@ TEST(PublishedDocumentsTest, DocumentsStateTheirToolsAndValues) {
         // command-line reference
         {"commands.md", "There are no result size limits."},
         {"commands.md", "`{command, schema_version, inputs, result}`"},
-        {"commands.md", "`.kln`, `.xkln`, `.vbo`, `.ibt`"},
-        {"commands.md", "PI `.xls` and PI text"},
+        {"commands.md",
+         "Supported files: `.kln`, `.xkln`, `.vbo`, `.ibt`, Le Mans Ultimate `.duckdb`, `.csv`, "
+         "PI `.xls` and PI text."},
         {"commands.md", "Default value: `Documents\\Kelvanor\\tracks`"},
         {"commands.md", "Default value: `Documents\\Kelvanor\\math-channels`"},
         {"commands.md", "Default value: `4GiB`"},

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <future>
 #include <optional>
 #include <thread>
@@ -17,6 +16,9 @@
 #include "kelvanor-application/ipc/envelopes.hpp"
 #include "kelvanor-platform/local_endpoint.hpp"
 #include "support/desk_fixture.hpp"
+#include "support/ipc_peer.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_value.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::mcp {
@@ -30,13 +32,18 @@ RequestContext context_for(const McpServer&) {
                           Json::object()};
 }
 
+// A result as the client reads it: a published read's may be the program's bytes.
+Json as_written(const Json& result) {
+    return telemetry::json::read_json(telemetry::json::write_json(result)).value();
+}
+
 Json call(McpServer& server, const std::string& name, Json arguments = nullptr) {
     Json params{{"name", name}};
     if (!arguments.is_null()) {
         params["arguments"] = std::move(arguments);
     }
     auto answer = testing::run_task(call_mcp_tool(server, params, context_for(server)));
-    return answer ? **answer : Json();
+    return answer ? as_written(**answer) : Json();
 }
 
 TEST(ToolCallsTest, RendersValuesAndErrors) {
@@ -105,24 +112,25 @@ TEST(ToolCallsTest, ConnectStartsTheProgramAndCallsAreForwarded) {
     EXPECT_EQ(deleted["structuredContent"], (Json{{"deleted", true}})) << deleted.dump();
 }
 
-// A published read answered on the reading thread carries the program's bytes
-// into the result: the same result that the usual road renders.
-TEST(ToolCallsTest, APublishedReadAnsweredAtOnceGivesTheRenderedResult) {
+// A published read carries the program's bytes into the result: the same text
+// that rendering the decoded value gives.
+TEST(ToolCallsTest, APublishedReadCarriesTheProgramsBytesAsTheRenderedResult) {
     testing::TempRuntime runtime;
     auto server = testing::make_server(testing::standin_desk_path(), true);
     ASSERT_EQ(call(*server, "kelvanor__connect")["isError"], false);
     const Json arguments{{"quote", "say \"hi\""}, {"path", "C:\\x"}, {"n", 1.5}};
     const Json params{{"name", "probe__echo"}, {"arguments", arguments}};
-    const Json rendered = call(*server, "probe__echo", arguments);
-    auto at_once = call_published_read_at_once(*server, params, context_for(*server));
-    ASSERT_TRUE(at_once.has_value());
-    const auto* encoded = std::get_if<EncodedResult>(&*at_once);
-    ASSERT_NE(encoded, nullptr);
-    EXPECT_EQ(encoded->json, telemetry::json::write_json(rendered));
+    auto read = testing::run_task(call_mcp_tool(*server, params, context_for(*server)));
+    ASSERT_TRUE(read && *read);
+    const auto bytes = telemetry::json::verbatim_text(**read);
+    ASSERT_TRUE(bytes.has_value()) << "the program's object, not decoded";
+    EXPECT_EQ(*bytes, telemetry::json::write_json(render_tool_result(arguments)));
     // A tool the program did not list as a published read takes the usual road.
-    EXPECT_FALSE(
-        call_published_read_at_once(*server, Json{{"name", "probe__wait"}}, context_for(*server))
-            .has_value());
+    const Json waited{{"name", "probe__wait"}, {"arguments", Json::object()}};
+    auto usual = testing::run_task(call_mcp_tool(*server, waited, context_for(*server)));
+    ASSERT_TRUE(usual && *usual);
+    EXPECT_FALSE(telemetry::json::verbatim_text(**usual).has_value());
+    EXPECT_EQ((**usual)["structuredContent"], (Json{{"slept", true}}));
 }
 
 // The program sees a call's arguments as given, a null among them; only a call
@@ -134,41 +142,18 @@ TEST(ToolCallsTest, ArgumentsAreForwardedAsGivenAndLeftOutAsAnEmptyObject) {
     const Json params{{"name", "probe__echo"}, {"arguments", nullptr}};
     auto with_null = testing::run_task(call_mcp_tool(*server, params, context_for(*server)));
     ASSERT_TRUE(with_null && *with_null);
-    EXPECT_EQ((**with_null)["structuredContent"], (Json{{"data", nullptr}}));
+    EXPECT_EQ(as_written(**with_null)["structuredContent"], (Json{{"data", nullptr}}));
     EXPECT_EQ(call(*server, "probe__echo")["structuredContent"], Json::object());
 }
 
 // A stand-in endpoint that answers one request per connection and then waits
 // for the caller to close its end; true when it did, with nothing more sent.
-std::optional<application::Request> read_request(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    std::uint32_t length = 0;
-    while (bytes.size() < 4 || bytes.size() < 4 + length) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got <= 0) {
-            return std::nullopt;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() >= 4) {
-            std::memcpy(&length, bytes.data(), 4);
-        }
-    }
-    auto request = application::decode_request(std::string_view(bytes).substr(4, length));
-    return request ? std::optional(std::move(*request)) : std::nullopt;
-}
-
 bool answer(int fd, const application::Request& request) {
-    const std::string body = application::encode_response({Json{{"n", 1}}, request.id});
-    const auto size = static_cast<std::uint32_t>(body.size());
-    std::string frame(4, '\0');
-    std::memcpy(frame.data(), &size, 4);
-    frame += body;
-    return ::write(fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
+    return testing::write_ipc_reply(fd, request, Json{{"n", 1}});
 }
 
 bool answer_once_and_see_the_close(int fd) {
-    auto request = read_request(fd);
+    auto request = testing::read_ipc_request(fd);
     if (!request || !answer(fd, *request)) {
         return false;
     }
@@ -230,7 +215,8 @@ TEST(ToolCallsTest, EveryPermittedCallWaitsOnTheProgramAtOnce) {
                 break;  // a call never arrived
             }
             const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (auto request = connection >= 0 ? read_request(connection) : std::nullopt) {
+            if (auto request =
+                    connection >= 0 ? testing::read_ipc_request(connection) : std::nullopt) {
                 waiting.emplace_back(connection, std::move(*request));
             }
         }

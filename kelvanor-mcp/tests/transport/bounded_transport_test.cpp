@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/pipe_peer.hpp"
+#include "telemetry-lib/util/json_value.hpp"
 
 namespace kelvanor::mcp {
 namespace {
@@ -52,7 +53,8 @@ TEST(BoundedTransportTest, SendsWholeLinesAndFinishesTheAnsweredRequest) {
     EXPECT_FALSE(in_flight(*transport.shared(), id(1)));
     const RequestId text_id{std::string("r\"2")};
     ASSERT_EQ(transport.shared()->admit_request(text_id), TransportShared::Admission::admitted);
-    ASSERT_TRUE(transport.send_message(make_encoded_result(text_id, R"({"k":[1,"}"]})")));
+    ASSERT_TRUE(transport.send_message(
+        make_result(text_id, telemetry::json::verbatim_json(R"({"k":[1,"}"]})"))));
     EXPECT_FALSE(in_flight(*transport.shared(), text_id));
     LineReader lines(output.read_fd);
     EXPECT_EQ(lines.next(), R"({"jsonrpc":"2.0","method":"notifications/tools/list_changed"})");

@@ -51,20 +51,10 @@ class FakeHandler : public RequestHandler {
         }
         co_return params;
     }
-    // "instant" is answered on the reading thread; everything else takes the usual road.
-    std::optional<AtOnceAnswer> answer_at_once(const McpMessage& request,
-                                               const RequestContext&) override {
-        if (request.params().value("name", "") != "instant") {
-            return std::nullopt;
-        }
-        ++answered_at_once;
-        return HandlerAnswer(Json{{"instant", true}});
-    }
     void handle_notification(const McpMessage&, const NotificationContext&) override {
         ++notifications;
     }
     std::atomic<int> notifications{0};
-    std::atomic<int> answered_at_once{0};
     std::promise<void> marked;
 };
 
@@ -93,7 +83,7 @@ class Harness {
           lines(output.read_fd) {}
 
     void start() {
-        pump.start();
+        pump.start(testing::test_runtime().blocking());
         ended = asio::co_spawn(testing::test_runtime().new_strand(), loop->run(), asio::use_future);
     }
     void send(const std::string& text) { testing::write_all(input.write_fd, text); }
@@ -113,24 +103,6 @@ class Harness {
     LineReader lines;
     std::future<EndReason> ended;
 };
-
-TEST(ServiceLoopTest, RequestsTheHandlerAnswersAtOnceAreAnsweredLikeTheOthers) {
-    Harness h;
-    h.start();
-    h.send(call(1, "instant"));
-    auto first = h.lines.next_json();
-    ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->at("id"), 1);
-    EXPECT_EQ(first->at("result"), (Json{{"instant", true}}));
-    // Left by the handler, a request goes on to its task.
-    h.send(call(2, "echo"));
-    EXPECT_EQ(h.lines.next_json()->at("result")["name"], "echo");
-    h.send(call(3, "instant"));
-    EXPECT_EQ(h.lines.next_json()->at("id"), 3);
-    h.input.close_write();
-    EXPECT_EQ(h.finish(), EndReason::InputClosed);
-    EXPECT_EQ(h.handler->answered_at_once, 2);
-}
 
 TEST(ServiceLoopTest, ACancelledRequestIsNeverAnswered) {
     Harness h;
@@ -225,17 +197,16 @@ TEST(ServiceLoopTest, InputOverALimitEndsTheSessionWithoutAReply) {
         sixty_five_in_one_write += R"({"jsonrpc":"2.0","method":"n"})"
                                    "\n";
     }
-    sixty_five_in_one_write += call(1, "instant");
+    sixty_five_in_one_write += call(1, "echo");
     const std::string two_mebibytes_and_one = padded_notification(700'000) +
                                               padded_notification(700'000) +
                                               std::string(max_window_bytes - 1'400'002 + 1, ' ');
     const Case cases[] = {
         {"the 65th line of a window", {sixty_five_in_one_write}},
-        {"a line over 1 MiB",
-         {std::string(max_message_bytes + 1, ' ') + "\n" + call(2, "instant")}},
+        {"a line over 1 MiB", {std::string(max_message_bytes + 1, ' ') + "\n" + call(2, "echo")}},
         {"a carriage return that tips a line over 1 MiB",
-         {std::string(max_message_bytes, ' ') + "\r\n" + call(3, "instant")}},
-        {"2,097,153 bytes in a window", {two_mebibytes_and_one + call(4, "instant")}},
+         {std::string(max_message_bytes, ' ') + "\r\n" + call(3, "echo")}},
+        {"2,097,153 bytes in a window", {two_mebibytes_and_one + call(4, "echo")}},
         {"a line whose size runs across windows",
          // The second write ends where the line passes 1 MiB: the input stops being read there.
          {std::string(600'000, ' '), std::string(max_message_bytes + 1 - 600'000, ' ')}},
@@ -253,18 +224,16 @@ TEST(ServiceLoopTest, InputOverALimitEndsTheSessionWithoutAReply) {
         EXPECT_EQ(h.finish(), EndReason::InputClosed) << c.name;
         const auto rest = h.lines.rest(300ms);
         EXPECT_TRUE(rest.empty()) << c.name << ": " << (rest.empty() ? "" : rest.front());
-        EXPECT_EQ(h.handler->answered_at_once, 0) << c.name;
     }
 }
 
 TEST(ServiceLoopTest, MessagesBeforeTheReadThatBreaksALimitAreServed) {
     Harness h;
     h.start();
-    h.send(call(1, "instant"));
+    h.send(call(1, "echo"));
     EXPECT_EQ(h.lines.next_json()->at("id"), 1);
     h.send(std::string(max_message_bytes + 1, ' '));
     EXPECT_EQ(h.finish(), EndReason::InputClosed);
-    EXPECT_EQ(h.handler->answered_at_once, 1);
 }
 
 TEST(ServiceLoopTest, ARepeatedUnansweredIdEndsTheConnection) {

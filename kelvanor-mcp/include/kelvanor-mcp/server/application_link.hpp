@@ -24,19 +24,16 @@ application::Task<Outcome> start_or_attach_application(McpServer& server, std::s
                                                        application::Json arguments,
                                                        std::shared_ptr<CancelSignal> cancel);
 
-// The encoded request on a connection of its own, never starting anything,
-// blocking the calling thread (the thread that reads the client's messages);
-// empty when the program cannot be reached. The reply is left undecoded, as
-// attach_only leaves it.
-std::optional<ReplyText> attach_encoded(const McpServer& server,
-                                        const application::EncodedIpcRequest& request,
-                                        const std::shared_ptr<CancelSignal>& cancel);
-
 // One 2 s connection attempt and the request, never starting anything; empty
 // when the program cannot be reached. The reply is left undecoded, so that a
-// caller can recognise an answer it has seen by its bytes.
+// caller can recognise an answer it has seen by its bytes. The wait for the
+// reply holds no thread, and a fired signal ends it at once.
 application::Task<std::optional<ReplyText>> attach_only(McpServer& server, std::string method,
                                                         application::Json arguments,
                                                         std::shared_ptr<CancelSignal> cancel);
+// The same for a request already encoded.
+application::Task<std::optional<ReplyText>> attach_encoded(McpServer& server,
+                                                           application::EncodedIpcRequest request,
+                                                           std::shared_ptr<CancelSignal> cancel);
 
 }  // namespace kelvanor::mcp

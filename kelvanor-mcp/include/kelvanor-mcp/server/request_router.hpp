@@ -17,8 +17,6 @@ class RequestRouter : public RequestHandler {
 
     application::Task<HandlerAnswer> handle_request(const McpMessage& request,
                                                     const RequestContext& context) override;
-    std::optional<AtOnceAnswer> answer_at_once(const McpMessage& request,
-                                               const RequestContext& context) override;
     void handle_notification(const McpMessage& notification,
                              const NotificationContext& context) override;
 

@@ -23,17 +23,10 @@ ApplicationError too_many_requests();
 // first "__" into feature and operation and forwarded as feature.execute.
 // A confirmation the desktop program asks for is settled by a form
 // elicitation when the client declared one, else by the program's own
-// dialog. Every failure is an error result; a cancelled call has no answer.
+// dialog. A tool that the program lists as a published read, while the program
+// runs, gets the program's object as its bytes stand (a verbatim value). Every
+// failure is an error result; a cancelled call has no answer.
 application::Task<HandlerAnswer> call_mcp_tool(McpServer& server, const Json& params,
                                                const RequestContext& context);
-
-// The same answer for a tool that the program answers from what it has
-// published, when a kept connection is at hand: nothing here waits on the
-// client or on a start of the program, so it may run on the thread that reads
-// the client's messages. A success whose value is an object comes back as the
-// encoded result, its bytes copied rather than decoded. Empty, with nothing
-// sent, for any other call.
-std::optional<AtOnceAnswer> call_published_read_at_once(McpServer& server, const Json& params,
-                                                        const RequestContext& context);
 
 }  // namespace kelvanor::mcp

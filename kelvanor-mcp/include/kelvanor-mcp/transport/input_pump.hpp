@@ -1,13 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "kelvanor-mcp/transport/bounded_transport.hpp"
 #include "kelvanor-mcp/transport/limited_input.hpp"
 #include "kelvanor-mcp/transport/mcp_message.hpp"
+#include "kelvanor-mcp/transport/mcp_runtime.hpp"
 
 namespace kelvanor::mcp {
 
@@ -20,14 +21,15 @@ struct InputEvents {
     std::function<void()> ended;
 };
 
-// The receive side of the transport, on a thread of its own: reads the
-// descriptor in chunks, splits them into lines, checks each line against the
-// input limits, answers malformed requests with "Invalid request", and applies
-// the request rules: at most eight unanswered requests and no id twice, or
-// the session ends without a reply, and a cancellation frees its request's
-// place at once. A read that breaks an input
-// limit ends the input without a reply, none of its messages delivered. It
-// stops when the input ends or the transport is closed, whichever comes first.
+// The receive side of the transport, on a thread of the blocking pool, which
+// it keeps for as long as it reads: reads the descriptor in chunks, splits
+// them into lines, checks each line against the input limits, answers
+// malformed requests with "Invalid request", and applies the request rules: at
+// most eight unanswered requests and no id twice, or the session ends without
+// a reply, and a cancellation frees its request's place at once. A read that
+// breaks an input limit ends the input without a reply, none of its messages
+// delivered. It stops when the input ends or the transport is closed,
+// whichever comes first.
 class InputPump {
   public:
     InputPump(int fd, BoundedTransport& transport, InputEvents events);
@@ -35,8 +37,9 @@ class InputPump {
     InputPump(const InputPump&) = delete;
     InputPump& operator=(const InputPump&) = delete;
 
-    void start();
-    // Stops reading and waits for the thread; the ended event has been sent then.
+    void start(BlockingPool& pool);
+    // Stops reading and waits until the reading has ended; the ended event has
+    // been sent then.
     void stop();
 
   private:
@@ -53,7 +56,7 @@ class InputPump {
     LimitedInput limits_;
     std::string pending_;  // the unfinished line
     int wake_[2] = {-1, -1};
-    std::thread thread_;
+    std::future<void> finished_;
 };
 
 }  // namespace kelvanor::mcp

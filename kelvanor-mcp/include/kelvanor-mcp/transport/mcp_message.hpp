@@ -31,9 +31,6 @@ struct McpMessage {
     MessageKind kind = MessageKind::notification;
     std::optional<RequestId> id;  // absent for notifications and id-less errors
     Json body;
-    // The result's JSON text when the answer was written ahead of the message:
-    // it is sent as it stands in place of a "result" member of body.
-    std::string encoded_result{};
 
     // The method of a request or notification ("" otherwise).
     std::string_view method() const;
@@ -43,8 +40,6 @@ struct McpMessage {
 
 // Outgoing messages, written as compact JSON objects.
 McpMessage make_result(const RequestId& id, Json result);
-// A result whose JSON text is already written (well-formed, compact, one line).
-McpMessage make_encoded_result(const RequestId& id, std::string result_json);
 McpMessage make_error(const std::optional<RequestId>& id, std::int64_t code,
                       std::string_view message, std::optional<Json> data = std::nullopt);
 McpMessage make_request(const RequestId& id, std::string_view method, Json params);

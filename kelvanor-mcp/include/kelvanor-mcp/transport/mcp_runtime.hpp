@@ -38,9 +38,10 @@ class LoopThreads {
     std::vector<std::thread> threads_;
 };
 
-// Where work that must block a thread runs (writes to the client under their
-// deadlines, connection attempts to the desktop program, starting it): at
-// most four threads; work beyond them waits its turn.
+// Where work that must block a thread runs (the reading of standard input,
+// writes to the client under their deadlines, connection attempts to the
+// desktop program, starting it): at most four threads; work beyond them waits
+// its turn.
 class BlockingPool {
   public:
     BlockingPool();
@@ -57,6 +58,10 @@ class BlockingPool {
         co_await asio::post(back, asio::use_awaitable);
         co_return result;
     }
+
+    // Runs `work` on a blocking thread, nobody waiting for it: for work that
+    // keeps its thread for as long as it runs.
+    void post(std::function<void()> work) { asio::post(context_, std::move(work)); }
 
   private:
     asio::io_context context_{runtime_blocking_threads};

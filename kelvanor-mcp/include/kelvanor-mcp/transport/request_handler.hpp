@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-mcp/transport/cancel_signal.hpp"
@@ -40,15 +39,6 @@ struct NotificationContext {
 // answer at all.
 using HandlerAnswer = std::optional<std::expected<Json, McpError>>;
 
-// A successful result whose JSON text is already written (well-formed,
-// compact, on one line), sent as it stands.
-struct EncodedResult {
-    std::string json;
-};
-
-// What a request answered on the reading thread gets.
-using AtOnceAnswer = std::variant<HandlerAnswer, EncodedResult>;
-
 // The server side of the conversation, shared by every request task.
 class RequestHandler {
   public:
@@ -58,12 +48,6 @@ class RequestHandler {
     // The request and the context outlive the task.
     virtual application::Task<HandlerAnswer> handle_request(const McpMessage& request,
                                                             const RequestContext& context) = 0;
-    // Runs on the thread that reads the client's messages, which reads none
-    // until it returns: answers a request that needs neither the client nor a
-    // long wait, or leaves it (empty, with nothing done) to handle_request.
-    virtual std::optional<AtOnceAnswer> answer_at_once(const McpMessage&, const RequestContext&) {
-        return std::nullopt;
-    }
     // Runs on the loop's thread and must not block; its outcome is not used.
     virtual void handle_notification(const McpMessage& notification,
                                      const NotificationContext& context) = 0;

@@ -26,11 +26,11 @@ inline constexpr std::chrono::seconds cancel_drain_limit{2};
 // Runs the MCP connection after the initialisation handshake until it ends.
 // It is the only reader of the receive side. The loop is one task of the
 // runtime; each client request runs in a task of its own on the runtime's
-// workers, which also writes its answer, unless the handler answers it at once
-// on the reading thread; a request that finds no message queued before it is
-// started by the reading thread itself. Answers and server messages are
-// written on the runtime's blocking pool by tasks of their own, so a slow
-// client stalls only those, never the loop.
+// workers, which also writes its answer; a request that finds no message
+// queued before it gets its task from the reading thread, which never waits
+// on a handler and so keeps reading cancellations. Answers and server
+// messages are written on the runtime's blocking pool by tasks of their own,
+// so a slow client stalls only those, never the loop.
 // A cancellation fires the request's signal and its answer is dropped. When
 // the input ends or the owner cancels, the answers that are ready within 5 s
 // (2 s after a cancellation) are written, then the transport is closed.
@@ -67,10 +67,9 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     Event take(Source source);
 
     void handle_incoming(Incoming incoming);
-    void handle_request(McpMessage request, bool on_reading_thread);
+    void handle_request(McpMessage request);
     static Task<void> request_task(std::shared_ptr<ServiceLoop> self, McpMessage request,
                                    RequestContext context);
-    void finish_at_once(std::optional<McpMessage> answer);
     Task<void> finish_request_task(std::optional<McpMessage> answer);
     void handle_notification(McpMessage notification);
     void deliver_to_subscription(const std::shared_ptr<Subscription>& subscription,
