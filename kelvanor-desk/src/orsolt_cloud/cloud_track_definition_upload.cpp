@@ -4,7 +4,12 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <span>
+#include <system_error>
 #include <vector>
 
 namespace kelvanor::desk {
@@ -46,6 +51,47 @@ Failure file_failure(const std::error_code& error) {
     return Failure(io_error_text(error));
 }
 
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+// Closes its descriptor when it goes.
+class UniqueDescriptor {
+  public:
+    explicit UniqueDescriptor(int descriptor) : descriptor_(descriptor) {}
+    ~UniqueDescriptor() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    UniqueDescriptor(const UniqueDescriptor&) = delete;
+    UniqueDescriptor& operator=(const UniqueDescriptor&) = delete;
+    explicit operator bool() const { return descriptor_ >= 0; }
+    int get() const { return descriptor_; }
+
+  private:
+    int descriptor_;
+};
+
+// Writes all of `bytes`, going on after an interruption; a write that takes nothing is a
+// full disk.
+std::expected<void, std::error_code> write_all(int descriptor, std::span<const char> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(descriptor, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote < 0) {
+            return std::unexpected(last_error());
+        }
+        if (wrote == 0) {
+            return std::unexpected(std::make_error_code(std::errc::no_space_on_device));
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+    }
+    return {};
+}
+
 // Copies `from` over `to` through a hidden staging file beside it, reporting bytes done. The
 // staging file never outlives a failure; an earlier file at `to` stays until the copy is whole.
 std::expected<std::uint64_t, std::string> store_copy(const fs::path& from, const fs::path& to,
@@ -70,33 +116,44 @@ std::expected<std::uint64_t, std::string> store_copy(const fs::path& from, const
     if (error) {
         return file_failure(error);
     }
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-    if (!in || !out) {
-        return fail(file_failure(std::make_error_code(std::errc::io_error)));
+    // Plain descriptors, so that a failed step is told by the system's own reason.
+    const UniqueDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) {
+        return fail(file_failure(last_error()));
+    }
+    const UniqueDescriptor out(
+        ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!out) {
+        return fail(file_failure(last_error()));
     }
     reporter.report(0, total, total == 0);
     std::vector<char> buffer(copy_buffer_bytes);
     std::uint64_t done = 0;
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
+    while (true) {
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return fail(file_failure(last_error()));
+        }
         if (got == 0) {
             break;
         }
-        if (!out.write(buffer.data(), static_cast<std::streamsize>(got))) {
-            return fail(file_failure(std::make_error_code(std::errc::no_space_on_device)));
+        if (auto written =
+                write_all(out.get(), std::span(buffer.data(), static_cast<std::size_t>(got)));
+            !written) {
+            return fail(file_failure(written.error()));
         }
-        done += got;
+        done += static_cast<std::uint64_t>(got);
         reporter.report(done, total, done == total);
         if (cancelled(cancel)) {
             return fail(cancel_failure());
         }
     }
-    if (in.bad() || !out.flush()) {
-        return fail(file_failure(std::make_error_code(std::errc::io_error)));
+    if (::fsync(out.get()) != 0) {
+        return fail(file_failure(last_error()));
     }
-    out.close();
     if (cancelled(cancel)) {
         return fail(cancel_failure());
     }
