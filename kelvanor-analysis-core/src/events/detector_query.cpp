@@ -97,7 +97,7 @@ Json response_frame(const DetectorQuery& query, Json inputs, const InputCounts& 
     frame["configuration_revision"] = query.configuration_revision;
     frame["workspace_snapshot"] = query.workspace_snapshot.to_string();
     frame["enabled_on_page"] = query.enabled;
-    frame["script_path"] = query.script.file_name ? Json(*query.script.file_name) : Json(nullptr);
+    frame["script_path"] = query.script.file_name ? Json(**query.script.file_name) : Json(nullptr);
     frame["script_revision"] = query.script_revision;
     frame["arguments"] = channel_records::ScriptArgs::write(*query.script.args);
     frame["inputs"] = std::move(inputs);

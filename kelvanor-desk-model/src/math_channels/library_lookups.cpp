@@ -36,7 +36,8 @@ std::optional<std::string> library_script_failure(const telemetry::scripting::Ch
     const auto* scripted = math ? math->scripted_channel() : nullptr;
     if (!scripted)
         return std::nullopt;
-    const auto entry = find_script_by_file_name(scripts, scripted->file_name);
+    const auto entry =
+        find_script_by_file_name(scripts, std::optional<std::string>(scripted->file_name_text()));
     if (!entry || entry->module || !entry->error)
         return std::nullopt;
     return channel.label() + ": " + *entry->error;

@@ -247,7 +247,7 @@ void derive_choices(LibraryScanResult& result) {
                                .with_modules(script->modules);
             const std::string label =
                 unique_label(meta->name, script->file_name, declared[meta->name]);
-            channel.name = label;
+            channel.name = std::make_shared<const std::string>(label);
             result.math_channels.push_back(
                 {.entry_name = script->file_name, .label = label, .channel = std::move(channel)});
         } else if (meta->kind == ScriptKind::Aggregation && !script->module) {

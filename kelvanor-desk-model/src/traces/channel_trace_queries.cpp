@@ -106,7 +106,7 @@ const std::string* ChannelTrace::script_unit_label() const {
         if (const auto* math = channel_->unsmoothed().math())
             if (const auto* script = math->scripted_channel();
                 script && script->unit == telemetry::CanonicalUnit::Custom)
-                return &script->unit_label;
+                return script->unit_label.get();
     return nullptr;
 }
 

@@ -82,9 +82,10 @@ TEST(LibraryLookups, AScriptedChannelWhoseLibraryFileFailsIsToldByThatFilesError
     ASSERT_FALSE(error_of("broken.luau").empty()) << "the scan keeps the compile error";
     const auto scripted = [](std::optional<std::string> file) {
         telemetry::scripting::ScriptedMathChannel script;
-        script.name = "Double Speed";
+        script.name = std::make_shared<const std::string>("Double Speed");
         script.source = std::make_shared<const std::string>("return { kind = 'math' }");
-        script.file_name = std::move(file);
+        if (file)
+            script.file_name = std::make_shared<const std::string>(std::move(*file));
         return MathChannel::scripted(std::move(script));
     };
     const Channel smoothed(MathChannel{telemetry::scripting::SmoothedMathChannel{

@@ -187,7 +187,7 @@ TEST_F(LiveLapFixture, LapChangesConcernOnlyTracesThatDrawTheLap) {
 
 TEST_F(LiveLapFixture, ScriptedChannelsRefreshAtMostOnceASecondForTheirLiveOuting) {
     telemetry::scripting::ScriptedMathChannel script;
-    script.name = "doubled";
+    script.name = std::make_shared<const std::string>("doubled");
     PersistedTelemetryPlotChannel record;
     record.channel = telemetry::scripting::MathChannel::scripted(std::move(script));
     ChannelTrace trace(record, true, app.app(), environment);
@@ -218,7 +218,7 @@ TEST_F(LiveLapFixture, ScriptedChannelsRefreshAtMostOnceASecondForTheirLiveOutin
 // draws again (its frame runs the retry), and further held-back changes wait for the same redraw.
 TEST_F(LiveLapFixture, AHeldBackRefreshRedrawsTheViewOnceItsSecondIsOver) {
     telemetry::scripting::ScriptedMathChannel script;
-    script.name = "doubled";
+    script.name = std::make_shared<const std::string>("doubled");
     PersistedTelemetryPlotChannel record;
     record.channel = telemetry::scripting::MathChannel::scripted(std::move(script));
     ChannelTrace trace(record, true, app.app(), environment);

@@ -285,7 +285,7 @@ TEST_F(TraceFixture, LapsInFlightAreSkippedAndRetriedAtMostOncePerSecond) {
 // moved on while it runs is looked at again once the computation is in.
 TEST_F(TraceFixture, AComputingScriptedLapIsRetriedOnlyWhenItsDataMovedOn) {
     telemetry::scripting::ScriptedMathChannel script;
-    script.name = "doubled";
+    script.name = std::make_shared<const std::string>("doubled");
     ChannelTrace trace = trace_of(telemetry::scripting::MathChannel::scripted(std::move(script)));
     ASSERT_TRUE(trace.loading());
     trace.refresh_series(trace.drawn_laps(), true);
@@ -484,9 +484,9 @@ TEST_F(TraceFixture, ADisplayUnitOfAnotherQuantityLeavesTheSavedTrace) {
 
 TEST_F(TraceFixture, AScriptsOwnUnitLabelsItsTrace) {
     telemetry::scripting::ScriptedMathChannel script;
-    script.name = "grip";
+    script.name = std::make_shared<const std::string>("grip");
     script.unit = telemetry::CanonicalUnit::Custom;
-    script.unit_label = "Nm/deg";
+    script.unit_label = std::make_shared<const std::string>("Nm/deg");
     PersistedTelemetryPlotChannel record;
     record.channel = telemetry::scripting::MathChannel::scripted(std::move(script));
     ChannelTrace trace(record, false, app.app(), environment);

@@ -89,7 +89,7 @@ TEST(TraceRecordRebase, AChannelFollowsTheLibrarysDefinitionAndKeepsItsArguments
         const auto rebased = rebase_trace_record(record, c.library, {});
         ASSERT_TRUE(rebased);
         EXPECT_EQ(*scripted_of(*rebased).source, *c.expected->source);
-        EXPECT_EQ(scripted_of(*rebased).name, c.expected->name);
+        EXPECT_EQ(*scripted_of(*rebased).name, *c.expected->name);
         const auto argument = scripted_of(*rebased).argument("v");
         ASSERT_TRUE(argument && argument->channel());
         EXPECT_EQ(*argument->channel(), Channel(BaseChannel::Heading));
@@ -120,7 +120,7 @@ TEST(TraceRecordRebase, AnArgumentOfAnInputNowOfAnotherKindIsDropped) {
 // library script of the same source; a channel of another name and source keeps its own.
 TEST(TraceRecordRebase, AChannelIsFoundByItsFileItsNameOrItsSource) {
     const auto unnamed = [](ScriptedMathChannel channel) {
-        channel.name.clear();
+        channel.name = std::make_shared<const std::string>();
         return channel;
     };
     const ScriptedMathChannel library_boost = definition(script("boost", "2"), "boost.luau");
@@ -147,7 +147,7 @@ TEST(TraceRecordRebase, AChannelIsFoundByItsFileItsNameOrItsSource) {
         ASSERT_EQ(rebound.has_value(), c.expected != nullptr);
         if (!c.expected)
             continue;
-        EXPECT_EQ(scripted_of(*rebound).file_name, c.expected->file_name);
+        EXPECT_EQ(scripted_of(*rebound).file_name_text(), c.expected->file_name_text());
         EXPECT_EQ(*scripted_of(*rebound).source, *c.expected->source);
     }
 }

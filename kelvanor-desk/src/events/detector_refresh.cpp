@@ -74,7 +74,7 @@ std::optional<saved::PageEventConfig> refresh_detector_scripts(
         ss::SavedDetector refreshed = detector;
         auto record = library_record(detector, library);
         if (record && (!detector.script || !(*detector.script == *record))) {
-            refreshed.script_name = record->file_name;
+            refreshed.script_name = std::optional<std::string>(record->file_name_text());
             refreshed.script = std::move(*record);
             changed = true;
         }

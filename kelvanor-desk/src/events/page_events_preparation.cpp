@@ -371,7 +371,7 @@ PreparedDetectors prepare_detectors(const saved::PageEventConfig& configuration,
             prepared->push_back(std::nullopt);
             continue;
         }
-        std::string name = detector.script_name.value_or(script->name);
+        std::string name = detector.script_name.value_or(*script->name);
         prepared->push_back(PreparedDetector{
             .id = detector.id, .script = std::move(*script), .name = std::move(name)});
     }

@@ -175,7 +175,7 @@ std::string metric_unit_label(const kui::App& app, const FilesPanel& panel,
     if (const auto* math = metric.channel.channel->unsmoothed().math())
         if (const auto* script = math->scripted_channel();
             script && script->unit == telemetry::CanonicalUnit::Custom)
-            return script->unit_label;
+            return *script->unit_label;
     const auto quantity = lap_details_channel_quantity(app, panel, *metric.channel.channel);
     if (!quantity)
         return {};

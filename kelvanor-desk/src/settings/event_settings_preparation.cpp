@@ -101,8 +101,8 @@ DetectorScriptChoices prepare_detector_card(const SavedDetector& detector,
     if (detector.script_name) {
         current = DetectorScript{.script_name = *detector.script_name, .stored_label = {}};
         // The copy names the row only when it is a copy of that very file.
-        if (detector.script && detector.script->file_name == detector.script_name)
-            current->stored_label = detector.script->name;
+        if (detector.script && detector.script->file_name_text() == detector.script_name)
+            current->stored_label = *detector.script->name;
     }
     DetectorScriptChoices card = detector_script_choices(std::move(offered), current);
     const std::optional<std::string> chosen =

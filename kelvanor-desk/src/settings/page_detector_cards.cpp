@@ -78,7 +78,7 @@ SavedDetector record_for_script(const std::string& chosen, const LibraryScripts&
         record.script_name = chosen;
         return record;
     }
-    std::optional<std::string> name = script->file_name.value_or(chosen);
+    std::optional<std::string> name(script->file_name_text().value_or(chosen));
     return application::records::script_settings::saved_detector_from_configuration(
         {.script_name = std::move(name), .script = std::move(*script)});
 }
@@ -181,8 +181,8 @@ void add_script_part(kui::Div& body, const kui::Entity<TelemetryPage>& page, std
             small_text(std::move(script.error()), detector.script_name ? "danger" : "muted"));
         return;
     }
-    if (!script->description.empty())
-        body.child(small_text(script->description, "muted"));
+    if (!script->description->empty())
+        body.child(small_text(*script->description, "muted"));
     MathChannelArgs editor = MathChannelArgs::create(
         fmt::format("page-{}-detector-{}", page.id(), index), std::move(*script),
         [weak = page.downgrade(), index](const std::string& input,

@@ -267,8 +267,8 @@ TEST_F(ChannelSelectConfirmation, MathChannelRowsShownAlikeEachGiveTheirOwnEntry
     ASSERT_EQ(app.read(*view).changes.size(), 1U);
     const auto& chosen = app.read(*view).changes.front();
     ASSERT_TRUE(chosen && chosen->math() && chosen->math()->scripted_channel());
-    EXPECT_EQ(chosen->math()->scripted_channel()->file_name, std::optional<std::string>("c.luau"));
-    EXPECT_EQ(chosen->math()->scripted_channel()->description, "front share c");
+    EXPECT_EQ(chosen->math()->scripted_channel()->file_name_text(), "c.luau");
+    EXPECT_EQ(*chosen->math()->scripted_channel()->description, "front share c");
 
     // Held as the owner's value, c's row alone carries the check mark, though b's reads the same.
     const Channel held = *chosen;

@@ -187,9 +187,9 @@ std::function<kui::AnyElement(kui::Window&, kui::App&)> math_section(
 TEST(ScriptArgumentSections, ASectionWaitsForTheDeclarationThenShowsOneRowPerInput) {
     const std::string source = math_script(next_serial());
     ts::ScriptedMathChannel definition;
-    definition.name = "Smoothed speed";
+    definition.name = std::make_shared<const std::string>("Smoothed speed");
     definition.source = std::make_shared<const std::string>(source);
-    definition.file_name = "smoothed.luau";
+    definition.file_name = std::make_shared<const std::string>("smoothed.luau");
     std::vector<Change>* changes = nullptr;
     SectionWindow w([&](kui::Window& window, kui::App& app) {
         return MathChannelArgs::create("channel", definition,

@@ -90,7 +90,7 @@ TEST(DetectorRefresh, ARenamedFileIsFoundByItsSourceOnlyAmongEventScripts) {
         std::optional<std::string> expected_name;  // none: the detector stays as it is
     };
     ts::ScriptedMathChannel lift_copy = record_of(3);
-    lift_copy.file_name = "old lift.luau";
+    lift_copy.file_name = std::make_shared<const std::string>("old lift.luau");
     const std::vector<Case> cases = {
         {"a lost name takes the first event script of the same source", "old lift.luau",
          "lift.luau"},
@@ -116,7 +116,7 @@ TEST(DetectorRefresh, OnlyEventScriptsGiveARecord) {
     EXPECT_TRUE(script_record_from_library_entry(*library[0]));
     EXPECT_FALSE(script_record_from_library_entry(*library[1]));
     EXPECT_FALSE(script_record_from_library_entry(*library[2]));
-    EXPECT_EQ(record_of(0).file_name, "braking.luau");
+    EXPECT_EQ(record_of(0).file_name_text(), "braking.luau");
     EXPECT_EQ(record_of(0), record_of(0)) << "the record of an unchanged entry is the same";
 }
 

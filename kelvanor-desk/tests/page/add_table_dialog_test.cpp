@@ -273,7 +273,7 @@ TEST(AddTableDialog, AMathChannelsRowShowsItsDescriptionBeneathItsName) {
     DialogWindow w;
     MathChannelRegistry registry;
     ScriptedMathChannel boosted = script_with_channel_input();
-    boosted.description = "Speed with the boost added";
+    boosted.description = std::make_shared<const std::string>("Speed with the boost added");
     registry.math_channels.push_back({.label = "boosted", .channel = boosted});
     w.app.set_global(
         MathChannelRegistryEntity{.entity = w.app.new_entity_with(std::move(registry))});

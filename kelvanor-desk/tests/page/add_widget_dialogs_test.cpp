@@ -495,8 +495,8 @@ TEST(AddWidgetDialogs, TheChannelSearchFindsAMathChannelByItsDescriptionOrFileNa
     DialogPage p;
     MathChannelRegistry registry;
     auto channel = script_with_channel_input();
-    channel.description = "Wheel uplift estimate";
-    channel.file_name = "math/Surge.luau";
+    channel.description = std::make_shared<const std::string>("Wheel uplift estimate");
+    channel.file_name = std::make_shared<const std::string>("math/Surge.luau");
     registry.math_channels.push_back({.label = "boosted", .channel = channel});
     p.w.app.set_global(
         MathChannelRegistryEntity{.entity = p.w.app.new_entity_with(std::move(registry))});

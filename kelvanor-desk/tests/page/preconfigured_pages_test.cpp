@@ -143,7 +143,7 @@ TEST(PreconfiguredPages, TheAddRowMenuHoldsItsThreeEntriesWhileTheLibraryOffersA
     testing::PageWindow w(basic_telemetry_page_record(), {1200, 800});
     MathChannelRegistry registry;
     telemetry::scripting::ScriptedMathChannel boost;
-    boost.name = "boost";
+    boost.name = std::make_shared<const std::string>("boost");
     registry.math_channels.push_back({.label = "boost", .channel = boost});
     w.app.set_global(
         MathChannelRegistryEntity{.entity = w.app.new_entity_with(std::move(registry))});

@@ -178,8 +178,8 @@ TEST(DetectorCardChoices, RowsSortByLabelThenNameAndAMissingScriptIsNamedByItsOw
     for (const Case& c : {Case{"gone.luau", "Gone copy"}, Case{"other.luau", "gone.luau"}}) {
         ss::SavedDetector detector = detector_of("gone.luau");
         telemetry::scripting::ScriptedMathChannel copy;
-        copy.name = "Gone copy";
-        copy.file_name = c.copy_file;
+        copy.name = std::make_shared<const std::string>("Gone copy");
+        copy.file_name = std::make_shared<const std::string>(c.copy_file);
         detector.script = copy;
         const auto choices = prepare_detector_card(detector, library);
         ASSERT_TRUE(choices.chosen) << c.copy_file;

@@ -672,7 +672,7 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     EXPECT_EQ(detectors()[0].script_name, "wheelspin.luau");
     EXPECT_NE(detectors()[0].id, added) << "another script makes another detector";
     ASSERT_TRUE(detectors()[0].script) << "the detector keeps a copy of its script";
-    EXPECT_EQ(detectors()[0].script->file_name, "wheelspin.luau");
+    EXPECT_EQ(detectors()[0].script->file_name_text(), "wheelspin.luau");
     EXPECT_TRUE(f.shown("Wheelspin"));
     EXPECT_FALSE(f.shown("Choose an event script."));
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_page_detectors.png"));
@@ -952,7 +952,7 @@ TEST(SettingsWindow, ARescanRenewsAnOpenScriptListWithItsSearch) {
     ASSERT_EQ(detectors.size(), 1U);
     EXPECT_EQ(detectors[0].script_name, "slip.luau");
     ASSERT_TRUE(detectors[0].script) << "resolved in the new library";
-    EXPECT_EQ(detectors[0].script->file_name, "slip.luau");
+    EXPECT_EQ(detectors[0].script->file_name_text(), "slip.luau");
 }
 
 // The page's marker rules are edited in place: a bound switched off leaves the page's rule at

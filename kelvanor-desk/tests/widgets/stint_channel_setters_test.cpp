@@ -56,7 +56,7 @@ wr::PersistedStintWidget two_axis_stint() {
 
 ts::Channel scripted(std::string name, std::string source) {
     ts::ScriptedMathChannel definition;
-    definition.name = std::move(name);
+    definition.name = std::make_shared<const std::string>(std::move(name));
     definition.source = std::make_shared<const std::string>(std::move(source));
     return ts::MathChannel::scripted(std::move(definition));
 }

@@ -151,7 +151,7 @@ return { name = "after", on_sample = function() end, inputs = {
     { name = "now_number", kind = "number" } } }
 )luau");
     const ScriptedMathChannel refreshed = channel.refresh_declaration();
-    EXPECT_EQ(refreshed.name, "after");
+    EXPECT_EQ(*refreshed.name, "after");
     std::vector<std::string> names;
     for (const auto& [name, binding] : *refreshed.args)
         names.push_back(name);

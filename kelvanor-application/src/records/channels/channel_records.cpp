@@ -142,17 +142,18 @@ const RecordSpec<ts::ScriptedMathChannel>& scripted_math_channel_spec() {
          .identity = "telemetry::scripting::ScriptedMathChannel",
          .unknown_keys = UnknownKeys::skip,
          .description = "the output of a library script"},
-        {application::field<&ScriptedMathChannel::name, kinds::Text>(
+        {application::field<&ScriptedMathChannel::name, kinds::Shared<kinds::Text>>(
              "name", {.description = "the channel's name, as the script declares it"}),
-         application::field<&ScriptedMathChannel::description, kinds::Text>(
+         application::field<&ScriptedMathChannel::description, kinds::Shared<kinds::Text>>(
              "description", {.description = "the description the script declares"}),
          required_unit(),
-         application::field<&ScriptedMathChannel::unit_label, kinds::Text>(
+         application::field<&ScriptedMathChannel::unit_label, kinds::Shared<kinds::Text>>(
              "unit_label",
              {.defaulted = true, .description = "the unit text shown with the values"}),
          application::field<&ScriptedMathChannel::source, kinds::Shared<kinds::Text>>(
              "source", {.description = "the script's Luau source text"}),
-         application::field<&ScriptedMathChannel::file_name, kinds::Optional<kinds::Text>>(
+         application::field<&ScriptedMathChannel::file_name,
+                            kinds::Optional<kinds::Shared<kinds::Text>>>(
              "file_name", {.description = "the library-relative path of the script file; null "
                                           "for a script not saved in the library"}),
          application::field<&ScriptedMathChannel::args, kinds::Shared<ScriptArgs>>(

@@ -159,7 +159,8 @@ void convert_inline_detector(SavedDetector& detector, const GivenFields& given) 
         return;
     }
     SavedDetector converted = saved_detector_from_configuration(
-        {.script_name = detector.script->file_name, .script = *detector.script});
+        {.script_name = std::optional<std::string>(detector.script->file_name_text()),
+         .script = *detector.script});
     converted.script = converted.script->refresh_declaration();
     converted.id = detector.id;
     converted.enabled = detector.enabled;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "kelvanor-application/records/channels/channel_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
 #include "records/record_table.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -139,6 +144,56 @@ TEST(ChannelRecords, ChannelsReadInTheirOneMemberFormAndRefuseOthers) {
 
 TEST(ChannelRecords, ScriptedMathChannelsTakeTheirDefaultsAndLeaveEmptyPartsOut) {
     expect_record_cases<ScriptedMathChannel>(scripted_cases());
+}
+
+// Every trace, undo step and published snapshot holds its own copy of a definition; they hold
+// its texts once. Definitions read apart hold texts of their own and still match by what they say.
+TEST(ChannelRecords, CopiesOfAScriptedChannelShareItsTextsAndDefinitionsMatchByThem) {
+    const std::string text =
+        R"({"name":"Grip","description":"d","unit":"Custom","unit_label":"Nm/deg",)"
+        R"("source":"return 1","file_name":"lib/grip.luau","args":{}})";
+    const auto from_value = read_value<ScriptedMathChannel>(parse_input(text));
+    const auto from_text = read_text_value<ScriptedMathChannel>(text);
+    for (const auto* read : {&from_value, &from_text}) {
+        ASSERT_TRUE(*read) << read->error();
+        const ts::ScriptedMathChannel& definition = **read;
+        EXPECT_EQ(*definition.name, "Grip");
+        EXPECT_EQ(*definition.description, "d");
+        EXPECT_EQ(*definition.unit_label, "Nm/deg");
+        EXPECT_EQ(definition.file_name_text(), "lib/grip.luau");
+        const ts::ScriptedMathChannel copy = definition;
+        EXPECT_EQ(copy.name.get(), definition.name.get());
+        EXPECT_EQ(copy.description.get(), definition.description.get());
+        EXPECT_EQ(copy.unit_label.get(), definition.unit_label.get());
+        EXPECT_EQ(copy.file_name->get(), definition.file_name->get());
+    }
+    ASSERT_NE(from_value->name.get(), from_text->name.get());
+    EXPECT_EQ(*from_value, *from_text);
+    const ts::Channel first = ts::MathChannel::scripted(*from_value);
+    const ts::Channel second = ts::MathChannel::scripted(*from_text);
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(first < second);
+    EXPECT_FALSE(second < first);
+    EXPECT_EQ(first.key_text(), second.key_text());
+
+    // A definition that differs in one text alone is another definition, ordered by that text.
+    const auto text_handle = [](const char* t) { return std::make_shared<const std::string>(t); };
+    const std::vector<std::pair<std::string, std::function<void(ts::ScriptedMathChannel&)>>>
+        changes = {
+            {"name", [&](auto& d) { d.name = text_handle("Grip 2"); }},
+            {"description", [&](auto& d) { d.description = text_handle("e"); }},
+            {"unit_label", [&](auto& d) { d.unit_label = text_handle("Nm/rad"); }},
+            {"file_name", [&](auto& d) { d.file_name = text_handle("lib/grip2.luau"); }},
+            {"no file_name", [&](auto& d) { d.file_name.reset(); }},
+        };
+    for (const auto& [what, change] : changes) {
+        ts::ScriptedMathChannel other = *from_text;
+        change(other);
+        EXPECT_FALSE(other == *from_value) << what;
+        const ts::Channel changed = ts::MathChannel::scripted(other);
+        EXPECT_NE(changed, first) << what;
+        EXPECT_NE(first < changed, changed < first) << what;
+    }
 }
 
 TEST(ChannelRecords, NumberBindingsKeepTheExactBitsOfTheirDouble) {

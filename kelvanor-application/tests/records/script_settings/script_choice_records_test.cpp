@@ -143,9 +143,10 @@ return { name = "Late braking", kind = "events", description = "brakes after the
 
 Json inline_detector(const char* source, std::optional<std::string> file_name) {
     ts::ScriptedMathChannel script;
-    script.name = "stale name";
+    script.name = std::make_shared<const std::string>("stale name");
     script.source = std::make_shared<const std::string>(source);
-    script.file_name = std::move(file_name);
+    if (file_name)
+        script.file_name = std::make_shared<const std::string>(std::move(*file_name));
     ts::ScriptArgs args;
     args["threshold"] = {2.5};
     script.args = std::make_shared<const ts::ScriptArgs>(std::move(args));
@@ -177,9 +178,9 @@ TEST(ScriptChoiceRecords, AnInlineScriptDetectorIsConvertedToItsLibraryScript) {
         EXPECT_EQ(argument_names(read->arguments), std::vector<std::string>{"threshold"});
         ASSERT_TRUE(read->script.has_value());
         // The declaration is read again from the source; the arguments stay.
-        EXPECT_EQ(read->script->name, "Late braking");
-        EXPECT_EQ(read->script->description, "brakes after the marker");
-        EXPECT_EQ(read->script->file_name, "events/braking.luau");
+        EXPECT_EQ(*read->script->name, "Late braking");
+        EXPECT_EQ(*read->script->description, "brakes after the marker");
+        EXPECT_EQ(read->script->file_name_text(), "events/braking.luau");
         EXPECT_EQ(argument_names(*read->script->args), std::vector<std::string>{"threshold"});
         // Written back, it names its script and reads unchanged.
         const Json written = write_value<Record<SavedDetector>>(*read);
@@ -233,7 +234,7 @@ TEST(ScriptChoiceRecords, ADetectorNamingItsScriptOrWithAnUnreadableOneIsTakenAs
     ASSERT_TRUE(as_named.has_value()) << as_named.error();
     EXPECT_EQ(as_named->script_name, "events/other.luau");
     EXPECT_TRUE(as_named->arguments.empty());
-    EXPECT_EQ(as_named->script->name, "stale name");
+    EXPECT_EQ(*as_named->script->name, "stale name");
 
     // A source whose declaration cannot be read keeps the script as saved.
     const auto unreadable = read_value<Record<SavedDetector>>(
@@ -241,7 +242,7 @@ TEST(ScriptChoiceRecords, ADetectorNamingItsScriptOrWithAnUnreadableOneIsTakenAs
     ASSERT_TRUE(unreadable.has_value()) << unreadable.error();
     EXPECT_EQ(unreadable->script_name, "events/broken.luau");
     EXPECT_EQ(argument_names(unreadable->arguments), std::vector<std::string>{"threshold"});
-    EXPECT_EQ(unreadable->script->name, "stale name");
+    EXPECT_EQ(*unreadable->script->name, "stale name");
     EXPECT_EQ(*unreadable->script->source, "return { kind = ");
 }
 

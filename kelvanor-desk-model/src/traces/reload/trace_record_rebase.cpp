@@ -34,12 +34,12 @@ const ScriptedMathChannel* definition_for(const ScriptedMathChannel& channel,
     };
     if (channel.file_name)
         if (const auto* same_file = find([&](const ScriptedMathChannel& definition) {
-                return definition.file_name == channel.file_name;
+                return definition.file_name_text() == channel.file_name_text();
             }))
             return same_file;
-    if (!channel.name.empty())
+    if (!channel.name->empty())
         if (const auto* same_name = find([&](const ScriptedMathChannel& definition) {
-                return definition.name == channel.name;
+                return *definition.name == *channel.name;
             }))
             return same_name;
     const std::uint64_t hash = channel.source_hash();

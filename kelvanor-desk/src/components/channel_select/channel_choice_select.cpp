@@ -60,8 +60,8 @@ bool item_matches(const ChannelPickerItem& item, const std::string& lowered_quer
     const auto* math = std::get_if<MathChannelItem>(&item);
     const MathChannelChoice* choice = math ? offered_choice(*math, app) : nullptr;
     return choice != nullptr &&
-           (holds(choice->channel.description, lowered_query) ||
-            (choice->channel.file_name && holds(*choice->channel.file_name, lowered_query)));
+           (holds(*choice->channel.description, lowered_query) ||
+            (choice->channel.file_name && holds(**choice->channel.file_name, lowered_query)));
 }
 
 // The line a row shows beneath a library math channel's title: its description.
@@ -70,7 +70,7 @@ std::optional<std::string> channel_description(const ChannelPickerItem& item, co
     const MathChannelChoice* choice = math ? offered_choice(*math, app) : nullptr;
     if (choice == nullptr)
         return std::nullopt;
-    return choice->channel.description;
+    return *choice->channel.description;
 }
 
 struct ChannelRow {
@@ -276,10 +276,11 @@ std::optional<ChannelPickerItem> channel_picker_item(const Channel& channel, con
         return MathChannelItem{.name = channel.display_name()};
     if (const auto* offered = library_math_channels(app))
         for (const MathChannelChoice& choice : *offered)
-            if (choice.channel.name == scripted->name &&
-                choice.channel.file_name == scripted->file_name)
+            if (*choice.channel.name == *scripted->name &&
+                choice.channel.file_name_text() == scripted->file_name_text())
                 return MathChannelItem{.name = choice.label, .entry_name = choice.entry_name};
-    return MathChannelItem{.name = scripted->name, .entry_name = scripted->file_name.value_or("")};
+    return MathChannelItem{.name = *scripted->name,
+                           .entry_name = std::string(scripted->file_name_text().value_or(""))};
 }
 
 std::optional<Channel> picker_item_channel(const ChannelPickerItem& item, const kui::App& app) {

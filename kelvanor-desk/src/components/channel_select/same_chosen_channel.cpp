@@ -20,8 +20,8 @@ bool same_chosen_channel(const std::optional<ts::Channel>& held,
     const auto* b = scripted(chosen);
     if (!a || !b)
         return false;
-    if (!a->name.empty() && !b->name.empty())
-        return a->name == b->name;
+    if (!a->name->empty() && !b->name->empty())
+        return *a->name == *b->name;
     return a->source_hash() == b->source_hash();
 }
 

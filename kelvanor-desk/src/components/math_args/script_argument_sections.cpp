@@ -150,7 +150,7 @@ kui::AnyElement MathChannelArgs::render(kui::Window& window, kui::App& app) cons
     const auto args = definition.args;
     SectionInputs section{
         .id = argument_section_id(id, false, definition.source_hash()),
-        .script_key = definition.file_name.value_or(definition.name),
+        .script_key = std::string(definition.file_name_text().value_or(*definition.name)),
         .channel_of = [args](const std::string& name) -> std::optional<ts::Channel> {
             const auto found = args->find(name);
             if (found == args->end() || found->second.channel() == nullptr)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -173,7 +174,7 @@ std::string Channel::display_name() const {
     const MathChannel& m = *math();
     if (const auto* smoothed = m.smoothed_channel())
         return "Smoothed " + smoothed->channel->display_name();
-    return m.scripted_channel()->name;
+    return *m.scripted_channel()->name;
 }
 
 std::optional<CanonicalUnit> Channel::canonical_unit(const OutingView& outing) const {
@@ -219,7 +220,7 @@ std::string Channel::key_text() const {
             char key[17];
             std::snprintf(key, sizeof key, "%016llx",
                           static_cast<unsigned long long>(scripted->source_hash()));
-            return "Math:" + scripted->name + ":" + key;
+            return "Math:" + *scripted->name + ":" + key;
         }
     }
     return display_name();
@@ -250,15 +251,17 @@ int compare_bindings(const ScriptArgBinding& a, const ScriptArgBinding& b) {
 }
 
 int compare_definitions(const ScriptedMathChannel& a, const ScriptedMathChannel& b) {
-    if (int c = compare_values(a.name, b.name))
+    if (int c = compare_values(*a.name, *b.name))
         return c;
     if (int c = compare_values(*a.source, *b.source))
         return c;
     if (int c = compare_values(a.source_hash(), b.source_hash()))
         return c;
     if (int c = compare_values(
-            std::tie(a.description, a.unit, a.unit_label, a.file_name, a.explicit_numbers),
-            std::tie(b.description, b.unit, b.unit_label, b.file_name, b.explicit_numbers)))
+            std::tuple(std::string_view(*a.description), a.unit, std::string_view(*a.unit_label),
+                       a.file_name_text(), a.explicit_numbers),
+            std::tuple(std::string_view(*b.description), b.unit, std::string_view(*b.unit_label),
+                       b.file_name_text(), b.explicit_numbers)))
         return c;
     if (int c = compare_values(a.args->size(), b.args->size()))
         return c;

@@ -109,7 +109,7 @@ std::optional<Column> recorded_column(const OutingView& outing,
 }
 
 void log_failure(const ScriptedMathChannel& definition, const ScriptError& error) {
-    module_logger(kChannelLogTarget)->error("math channel '{}': {}", definition.name, error.fmt());
+    module_logger(kChannelLogTarget)->error("math channel '{}': {}", *definition.name, error.fmt());
 }
 
 struct PartRun {

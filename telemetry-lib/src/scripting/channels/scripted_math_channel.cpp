@@ -36,6 +36,10 @@ bool binds_reference_channel(const Channel& bound, bool (ScriptedMathChannel::*r
     return false;
 }
 
+std::shared_ptr<const std::string> held_text(std::string text) {
+    return std::make_shared<const std::string>(std::move(text));
+}
+
 }  // namespace
 
 struct ScriptedMathChannel::PredefinedScan {
@@ -57,17 +61,24 @@ SettingValue SettingValue::make(double value, std::optional<std::string> unit) {
     return {value, std::move(unit)};
 }
 
+std::optional<std::string_view> ScriptedMathChannel::file_name_text() const {
+    if (!file_name)
+        return std::nullopt;
+    return **file_name;
+}
+
 ScriptedMathChannel ScriptedMathChannel::from_declaration(const ScriptMeta& declaration,
                                                           std::string source,
                                                           std::optional<std::string> file_name) {
     ScriptedMathChannel channel;
-    channel.name = declaration.name;
-    channel.description = declaration.description;
-    channel.unit_label = declaration.unit;
+    channel.name = held_text(declaration.name);
+    channel.description = held_text(declaration.description);
+    channel.unit_label = held_text(declaration.unit);
     // A script without a unit declares plain numbers: kind None, not "no unit".
     channel.unit = declaration.canonical_unit;
-    channel.source = std::make_shared<const std::string>(std::move(source));
-    channel.file_name = std::move(file_name);
+    channel.source = held_text(std::move(source));
+    if (file_name)
+        channel.file_name = held_text(std::move(*file_name));
     InputContexts contexts;
     for (const auto& input : declaration.inputs) {
         if (const auto* decl = input.channel())
@@ -110,9 +121,11 @@ ScriptedMathChannel ScriptedMathChannel::reset_arguments() const {
         copy.args = std::make_shared<const ScriptArgs>();
         return copy;
     }
-    ScriptedMathChannel fresh = from_declaration(*declaration, std::string(), file_name);
-    // The same source and modules: their text and what was learnt scanning them are shared.
+    ScriptedMathChannel fresh = from_declaration(*declaration, std::string(), std::nullopt);
+    // The same source, file name and modules: their text and what was learnt scanning them are
+    // shared.
     fresh.source = source;
+    fresh.file_name = file_name;
     fresh.modules = modules;
     fresh.scan_ = scan_;
     return fresh;
@@ -139,8 +152,9 @@ ScriptedMathChannel ScriptedMathChannel::refresh_declaration() const {
     auto declaration = parse_script_meta_cached(*source, modules);
     if (!declaration)
         return *this;
-    ScriptedMathChannel fresh = from_declaration(**declaration, std::string(), file_name);
+    ScriptedMathChannel fresh = from_declaration(**declaration, std::string(), std::nullopt);
     fresh.source = source;
+    fresh.file_name = file_name;
     fresh.modules = modules;
     fresh.args =
         std::make_shared<const ScriptArgs>(arguments_fitting(*args, (*declaration)->inputs));
@@ -271,9 +285,10 @@ bool ScriptedMathChannel::source_mentions_reference_lap() const {
 }
 
 bool operator==(const ScriptedMathChannel& a, const ScriptedMathChannel& b) {
-    return a.name == b.name && a.description == b.description && a.unit == b.unit &&
-           a.unit_label == b.unit_label && *a.source == *b.source && a.file_name == b.file_name &&
-           *a.args == *b.args && *a.input_context == *b.input_context &&
+    return *a.name == *b.name && *a.description == *b.description && a.unit == b.unit &&
+           *a.unit_label == *b.unit_label && *a.source == *b.source &&
+           a.file_name_text() == b.file_name_text() && *a.args == *b.args &&
+           *a.input_context == *b.input_context &&
            a.modules.cache_key({}) == b.modules.cache_key({}) &&
            a.explicit_numbers == b.explicit_numbers && *a.settings == *b.settings;
 }

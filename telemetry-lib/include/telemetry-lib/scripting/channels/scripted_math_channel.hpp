@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -43,21 +44,25 @@ struct InputContext {
 using InputContexts = std::map<std::string, InputContext, std::less<>>;
 
 // A script-defined math channel as an immutable value: every change makes a
-// new definition, and definitions compare by value. Copies share their maps
-// and source texts.
+// new definition, and definitions compare by value. Copies share their texts
+// and maps; a text is compared, ordered and shown by what it says, never by
+// its handle.
 class ScriptedMathChannel {
   public:
-    std::string name;
-    std::string description;
+    std::shared_ptr<const std::string> name = std::make_shared<const std::string>();
+    std::shared_ptr<const std::string> description = std::make_shared<const std::string>();
     std::optional<CanonicalUnit> unit;
-    std::string unit_label;
+    std::shared_ptr<const std::string> unit_label = std::make_shared<const std::string>();
     std::shared_ptr<const std::string> source = std::make_shared<const std::string>();
-    std::optional<std::string> file_name;
+    std::optional<std::shared_ptr<const std::string>> file_name;
     std::shared_ptr<const ScriptArgs> args = std::make_shared<const ScriptArgs>();
     std::shared_ptr<const InputContexts> input_context = std::make_shared<const InputContexts>();
     script_modules::ScriptModules modules;
     bool explicit_numbers = true;
     std::shared_ptr<const ScriptSettings> settings = std::make_shared<const ScriptSettings>();
+
+    // The file name's text, or nothing for a script outside the library.
+    std::optional<std::string_view> file_name_text() const;
 
     static ScriptedMathChannel from_declaration(const ScriptMeta& declaration, std::string source,
                                                 std::optional<std::string> file_name);
