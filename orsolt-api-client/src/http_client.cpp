@@ -492,8 +492,7 @@ std::expected<HttpResponse, std::string> HttpClient::post_form(
     HttpRequest request{
         .method = HttpMethod::post,
         .url = url,
-        .headers = {{.name = "Accept", .value = "application/json"},
-                    {.name = "Content-Type", .value = "application/x-www-form-urlencoded"}},
+        .headers = {{.name = "Content-Type", .value = "application/x-www-form-urlencoded"}},
         .body = form_encoded(fields),
         .abandon = std::move(abandon)};
     auto response = send(request);

@@ -12,6 +12,8 @@ std::chrono::milliseconds backoff_delay(int attempt) {
 bool is_retryable_transport_error(const TransportError& error) {
     switch (error.kind) {
         case TransportError::Kind::connect:
+        case TransportError::Kind::tls:
+        case TransportError::Kind::certificate:
         case TransportError::Kind::timeout:
         case TransportError::Kind::send:
         case TransportError::Kind::body:

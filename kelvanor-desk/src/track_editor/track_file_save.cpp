@@ -31,8 +31,12 @@ std::optional<DialogLayerState> layer_of(kui::WindowHandle window, kui::App& app
     return state;
 }
 
-std::optional<std::filesystem::path> save_folder(const SaveRun& run, kui::App& app) {
-    if (!run.request.track_file) {
+// The tracks folder for a track never saved, made when missing; otherwise, or when it cannot be
+// made, the folder last used for tracks. Runs in the background: the Documents folder may sit on
+// a slow or network drive.
+std::optional<std::filesystem::path> track_save_directory(
+    std::optional<std::filesystem::path> fallback, bool use_tracks_folder) {
+    if (use_tracks_folder) {
         if (auto library = application::track_library_folder()) {
             std::error_code error;
             std::filesystem::create_directories(*library, error);
@@ -40,7 +44,7 @@ std::optional<std::filesystem::path> save_folder(const SaveRun& run, kui::App& a
                 return library;
         }
     }
-    return LastUsedFolders::get(app, LastUsedFolderKind::Track);
+    return fallback;
 }
 
 void end_unwritten(const SharedRun& run, kui::App& app) {
@@ -78,6 +82,38 @@ void write(const SharedRun& run, std::filesystem::path target, kui::App& app) {
     });
 }
 
+void open_save_dialog(const SharedRun& run, std::optional<std::filesystem::path> folder,
+                      kui::App& app) {
+    FileDialogRequest dialog{
+        .title = "Save Track As",
+        .filter_name = "Track (.ktrck)",
+        .extensions = {"ktrck"},
+        .multiple = false,
+        .start_folder = std::move(folder),
+        .save = true,
+        .suggested_name = suggested_track_file_name(run->request.snapshot->name).value_or("")};
+    choose_files(
+        dialog,
+        [run, &app](std::vector<std::filesystem::path> chosen) {
+            if (chosen.empty())
+                return end_unwritten(run, app);
+            write(run, chosen.front(), app);
+        },
+        app);
+}
+
+// The dialog's folder is found in the background, then the dialog opens on the UI thread.
+void ask_for_target(const SharedRun& run, kui::App& app) {
+    auto fallback = LastUsedFolders::get(app, LastUsedFolderKind::Track);
+    const bool use_tracks_folder = !run->request.track_file;
+    app.background().run([run, fallback = std::move(fallback), use_tracks_folder, &app]() mutable {
+        auto folder = track_save_directory(std::move(fallback), use_tracks_folder);
+        app.foreground().post([run, folder = std::move(folder), &app]() mutable {
+            open_save_dialog(run, std::move(folder), app);
+        });
+    });
+}
+
 }  // namespace
 
 DialogLayerState dialog_layer_state(kui::Window& window, kui::App& app) {
@@ -97,22 +133,7 @@ TrackSaveStarter track_file_save_starter() {
         run->track_generation = app.global<GlobalTrack>().generation;
         if (run->request.track_file && !run->request.save_as)
             return write(run, *run->request.track_file, app);
-        FileDialogRequest dialog{
-            .title = "Save Track As",
-            .filter_name = "Track (.ktrck)",
-            .extensions = {"ktrck"},
-            .multiple = false,
-            .start_folder = save_folder(*run, app),
-            .save = true,
-            .suggested_name = suggested_track_file_name(run->request.snapshot->name).value_or("")};
-        choose_files(
-            dialog,
-            [run, &app](std::vector<std::filesystem::path> chosen) {
-                if (chosen.empty())
-                    return end_unwritten(run, app);
-                write(run, chosen.front(), app);
-            },
-            app);
+        ask_for_target(run, app);
     };
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/track_editor/floating_sector_label.hpp"
@@ -30,8 +32,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 // The screenshots' image library makes `emit` a word of its own; the slider's event is sent here.
@@ -284,6 +288,63 @@ TEST_F(TrackEditorDialogTest, ATrackTheSaveCannotWriteIsToldOnce) {
     EXPECT_EQ(told[0].find(could_not_save_track, 1), std::string::npos) << told[0];
     EXPECT_EQ(w.dialog_count(), 1u);
     EXPECT_FALSE(w.button("Save")->info.state.disabled);
+}
+
+// Every background thread kept busy until `release`: work handed to the pool meanwhile waits.
+struct BusyBackground {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool free = false;
+
+    explicit BusyBackground(kui::App& app) {
+        constexpr int more_than_the_pool_has_threads = 16;
+        for (int i = 0; i < more_than_the_pool_has_threads; ++i)
+            app.background().run([this] {
+                std::unique_lock lock(mutex);
+                released.wait(lock, [this] { return free; });
+            });
+    }
+    ~BusyBackground() { release(); }
+    void release() {
+        std::lock_guard lock(mutex);
+        free = true;
+        released.notify_all();
+    }
+};
+
+// The tracks folder in the user's Documents may sit on a slow drive: it is made in the
+// background, and the Save dialog opens in it only then, so the click never waits for the drive.
+TEST_F(TrackEditorDialogTest, TheSaveDialogOfANewTrackOpensInTheTracksFolderMadeInTheBackground) {
+    testing::TemporaryFolder documents;
+    testing::ScopedEnvironment documents_folder("XDG_DOCUMENTS_DIR", documents.path());
+    const auto tracks = documents.path() / "Kelvanor" / "tracks";
+    std::vector<FileDialogRequest> asked;
+    w.app.set_global(LastUsedFolders{});
+    w.app.set_global(GlobalTrack{});
+    w.app.set_global(
+        FileDialogs{.chooser = [&asked](const FileDialogRequest& request, FileDialogAnswer,
+                                        kui::App&) { asked.push_back(request); }});
+    PreparedTrackEditor p = prepared(false);
+    p.start_save = track_file_save_starter();
+    open(std::move(p));
+
+    const kui::Window::AccessNode* save_as = w.button("Save As");
+    ASSERT_NE(save_as, nullptr);
+    const kui::Point centre{save_as->bounds.origin.x + save_as->bounds.size.width / 2,
+                            save_as->bounds.origin.y + save_as->bounds.size.height / 2};
+    BusyBackground busy(w.app);
+    // Pressed without waiting for the work it starts, which cannot run yet.
+    w.test_app.simulate_mouse_down(w.handle, centre);
+    w.test_app.simulate_mouse_up(w.handle, centre);
+    EXPECT_FALSE(std::filesystem::exists(tracks)) << "not made on the UI thread";
+    EXPECT_TRUE(asked.empty());
+
+    busy.release();
+    w.test_app.run_until_parked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Save Track As");
+    EXPECT_EQ(asked[0].start_folder, tracks);
+    EXPECT_TRUE(std::filesystem::is_directory(tracks));
 }
 
 TEST_F(TrackEditorDialogTest, OnlyCancelAndTheCloseButtonCloseTheDialog) {

@@ -2,9 +2,9 @@
 
 // The user's credential store: one secret per (service, account) entry, kept by the operating
 // system for the user across runs (on Linux the Secret Service over the session bus). Every
-// call is blocking and bounded in time; run it off the UI thread.
+// call blocks until the store answers, with no time limit of its own (the store may be waiting
+// for the user to unlock it); run it off the UI thread.
 
-#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -34,8 +34,6 @@ struct CredentialStoreError {
 std::expected<void, CredentialStoreError> check_credential_limits(const CredentialEntry& entry,
                                                                   std::string_view secret,
                                                                   std::string_view label);
-
-inline constexpr std::chrono::seconds credential_store_time_limit{10};
 
 // The stored secret, or none when the entry does not exist.
 std::expected<std::optional<std::string>, CredentialStoreError> read_credential(

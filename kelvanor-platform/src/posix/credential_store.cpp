@@ -2,14 +2,11 @@
 
 #include <libsecret/secret.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace kelvanor::platform {
 namespace {
@@ -54,34 +51,14 @@ CredentialStoreError from_gerror(GError* error) {
     return result;
 }
 
-struct PendingCall {
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::optional<Outcome> outcome;
-    GCancellable* cancellable = g_cancellable_new();
-    ~PendingCall() { g_object_unref(cancellable); }
-};
-
-// Runs one store call on a thread of its own and waits at most the time limit; a call still
-// running then is cancelled and left to end on its own, holding only its own state.
-Outcome bounded_call(std::function<Outcome(GCancellable*)> body) {
+// Runs one store call on the calling thread and waits for its outcome however long it takes:
+// the store may be waiting for the user to unlock the keyring, and a call cut short there would
+// leave the token unread or unwritten for the rest of the run.
+Outcome store_call(const std::function<Outcome()>& body) {
     if (!session_bus_known()) {
         return std::unexpected(unavailable("no session bus is running"));
     }
-    auto call = std::make_shared<PendingCall>();
-    std::thread([call, body = std::move(body)] {
-        Outcome outcome = body(call->cancellable);
-        std::lock_guard lock(call->mutex);
-        call->outcome = std::move(outcome);
-        call->finished.notify_all();
-    }).detach();
-    std::unique_lock lock(call->mutex);
-    if (call->finished.wait_for(lock, credential_store_time_limit,
-                                [&] { return call->outcome.has_value(); })) {
-        return std::move(*call->outcome);
-    }
-    g_cancellable_cancel(call->cancellable);
-    return std::unexpected(unavailable("the credential store did not answer in time"));
+    return body();
 }
 
 std::size_t utf16_units(std::string_view text) {
@@ -150,10 +127,10 @@ std::expected<std::optional<std::string>, CredentialStoreError> read_credential(
     if (auto checked = check_credential_limits(entry, {}, {}); !checked) {
         return std::unexpected(checked.error());
     }
-    return bounded_call([entry](GCancellable* cancellable) -> Outcome {
+    return store_call([&]() -> Outcome {
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(credential_schema(), cancellable, &error,
-                                                    "service", entry.service.c_str(), "account",
+        gchar* secret = secret_password_lookup_sync(credential_schema(), nullptr, &error, "service",
+                                                    entry.service.c_str(), "account",
                                                     entry.account.c_str(), nullptr);
         if (error) {
             return std::unexpected(from_gerror(error));
@@ -173,13 +150,12 @@ std::expected<void, CredentialStoreError> store_credential(const CredentialEntry
     if (auto checked = check_credential_limits(entry, secret, label); !checked) {
         return checked;
     }
-    auto outcome = bounded_call([entry, secret = std::string(secret),
-                                 label = std::string(label)](GCancellable* cancellable) -> Outcome {
+    auto outcome = store_call([&]() -> Outcome {
         GError* error = nullptr;
-        secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                   secret.c_str(), cancellable, &error, "service",
-                                   entry.service.c_str(), "account", entry.account.c_str(),
-                                   nullptr);
+        secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT,
+                                   std::string(label).c_str(), std::string(secret).c_str(), nullptr,
+                                   &error, "service", entry.service.c_str(), "account",
+                                   entry.account.c_str(), nullptr);
         if (error) {
             return std::unexpected(from_gerror(error));
         }
@@ -195,10 +171,10 @@ std::expected<void, CredentialStoreError> remove_credential(const CredentialEntr
     if (auto checked = check_credential_limits(entry, {}, {}); !checked) {
         return checked;
     }
-    auto outcome = bounded_call([entry](GCancellable* cancellable) -> Outcome {
+    auto outcome = store_call([&]() -> Outcome {
         GError* error = nullptr;
         // False with no error: there was no such entry, which is what removal wants.
-        secret_password_clear_sync(credential_schema(), cancellable, &error, "service",
+        secret_password_clear_sync(credential_schema(), nullptr, &error, "service",
                                    entry.service.c_str(), "account", entry.account.c_str(),
                                    nullptr);
         if (error) {

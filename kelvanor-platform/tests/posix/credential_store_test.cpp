@@ -3,12 +3,19 @@
 #include "kelvanor-platform/credential_store.hpp"
 #include "support/private_keyring.hpp"
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 
 namespace kelvanor::platform {
 namespace {
 
+using testing::KeyringStopped;
 using testing::NoSessionBus;
+
+// Longer than a person takes to notice an unlock prompt, shorter than the bus's own wait.
+constexpr std::chrono::seconds store_answer_delay{12};
 
 class CredentialStoreTest : public ::testing::Test {
   protected:
@@ -44,6 +51,31 @@ TEST_F(CredentialStoreTest, StoresReplacesReadsAndRemovesOneEntry) {
     ASSERT_TRUE(remove_credential(entry()).has_value());
     EXPECT_FALSE(read_credential(entry())->has_value());
     EXPECT_TRUE(remove_credential(entry()).has_value()) << "removing no entry is success";
+}
+
+// A store that is waiting for the user (a keyring to unlock) answers late: the calls wait for it
+// and then have its answer, so a token is neither lost on reading nor left unwritten.
+TEST_F(CredentialStoreTest, CallsWaitForAStoreThatAnswersLate) {
+    const CredentialEntry kept = entry();
+    CredentialEntry written = entry();
+    written.account += ".written";
+    ASSERT_TRUE(store_credential(kept, "kept-token", "").has_value());
+
+    KeyringStopped stopped;
+    auto read = std::async(std::launch::async, [&] { return read_credential(kept); });
+    auto store =
+        std::async(std::launch::async, [&] { return store_credential(written, "new-token", ""); });
+    std::this_thread::sleep_for(store_answer_delay);
+    stopped.resume();
+
+    const auto was_read = read.get();
+    ASSERT_TRUE(was_read.has_value()) << was_read.error().text;
+    EXPECT_EQ(was_read->value_or(""), "kept-token");
+    const auto was_stored = store.get();
+    ASSERT_TRUE(was_stored.has_value()) << was_stored.error().text;
+    EXPECT_EQ(read_credential(written)->value_or(""), "new-token");
+    ASSERT_TRUE(remove_credential(kept).has_value());
+    ASSERT_TRUE(remove_credential(written).has_value());
 }
 
 // Each refusal names the attribute and the platform's limit, in the words the store uses for them.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,12 +35,23 @@ constexpr const char* keyring_script =
     "for i in $(seq 1200); do [ -e \"$1/data/keyrings/login.keyring\" ] && break; sleep 0.05; "
     "done\n"
     "echo \"$DBUS_SESSION_BUS_ADDRESS\"\n"
+    "echo \"$daemon\"\n"
     "cat >/dev/null\n";
 
 struct Keyring {
     bool started = false;
     std::string why;
+    pid_t daemon = 0;
 };
+
+std::string read_line(int descriptor) {
+    std::string line;
+    char byte = 0;
+    while (read(descriptor, &byte, 1) == 1 && byte != '\n') {
+        line.push_back(byte);
+    }
+    return line;
+}
 
 Keyring start_keyring() {
     char folder_template[] = "/tmp/kelvanor-keyring-XXXXXX";
@@ -67,11 +79,8 @@ Keyring start_keyring() {
     if (spawned != 0) {
         return {false, "dbus-run-session could not be started"};
     }
-    std::string address;
-    char byte = 0;
-    while (read(output[0], &byte, 1) == 1 && byte != '\n') {
-        address.push_back(byte);
-    }
+    const std::string address = read_line(output[0]);
+    const std::string daemon = read_line(output[0]);
     close(output[0]);
     if (address.empty()) {
         return {false, "the keyring daemon did not start"};
@@ -87,21 +96,43 @@ Keyring start_keyring() {
     for (int attempt = 0; attempt < 1200; ++attempt) {
         if (store_credential(probe, "ready", "").has_value()) {
             remove_credential(probe);
-            return {true, {}};  // input[1] stays open for the life of the process
+            // input[1] stays open for the life of the process
+            return {true, {}, static_cast<pid_t>(std::atol(daemon.c_str()))};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return {false, "the keyring daemon takes no entries"};
 }
 
-}  // namespace
-
-bool use_private_keyring(std::string& why) {
+Keyring& private_keyring() {
     static std::once_flag once;
     static Keyring keyring;
     std::call_once(once, [] { keyring = start_keyring(); });
-    why = keyring.why;
-    return keyring.started;
+    return keyring;
+}
+
+}  // namespace
+
+bool use_private_keyring(std::string& why) {
+    why = private_keyring().why;
+    return private_keyring().started;
+}
+
+KeyringStopped::KeyringStopped() : daemon_(private_keyring().daemon) {
+    if (daemon_ > 0) {
+        kill(daemon_, SIGSTOP);
+    }
+}
+
+KeyringStopped::~KeyringStopped() {
+    resume();
+}
+
+void KeyringStopped::resume() {
+    if (daemon_ > 0) {
+        kill(daemon_, SIGCONT);
+        daemon_ = 0;
+    }
 }
 
 namespace {

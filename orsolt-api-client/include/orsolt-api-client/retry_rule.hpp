@@ -17,9 +17,9 @@ inline constexpr std::chrono::milliseconds longest_retry_delay{30'000};
 // 200 ms doubled for each attempt after the first: 200, 400, 800 ms.
 std::chrono::milliseconds backoff_delay(int attempt);
 
-// A failure to connect, a time-out, or a send or body failure; builder, TLS
-// and certificate failures are not retried: another attempt would meet them
-// again.
+// A failure to connect (a TLS handshake or a certificate refused on the way
+// included), a time-out, or a send or body failure. Builder and status
+// failures are not retried.
 bool is_retryable_transport_error(const TransportError& error);
 
 // True for 429, 502, 503 and 504.

@@ -122,6 +122,9 @@ TEST(DeviceCodeGrant, EachPollReadsThePendingReplyOrTheTokens) {
                   "&device_code=GmRhmhcxhwAzkoEqiMEg_DnyEysNkuNhszIySk9eS"
                   "&client_id=kelvanor-desktop");
         EXPECT_EQ(requests[i].headers.at("content-type"), "application/x-www-form-urlencoded");
+        // The form sets its content type alone: what it accepts is the HTTP client's default,
+        // as for the device authorization request.
+        EXPECT_EQ(requests[i].headers.at("accept"), requests[0].headers.at("accept"));
     }
 }
 

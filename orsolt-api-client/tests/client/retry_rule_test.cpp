@@ -53,8 +53,8 @@ TEST(RetryRule, OnlyPassingFailuresAreRetried) {
         {Kind::send, Cause::broken, true},
         {Kind::body, Cause::broken, true},
         {Kind::builder, Cause::none, false},
-        {Kind::tls, Cause::tls_handshake, false},
-        {Kind::certificate, Cause::bad_certificate, false},
+        {Kind::tls, Cause::tls_handshake, true},
+        {Kind::certificate, Cause::bad_certificate, true},
         {Kind::status, Cause::none, false},
     };
     for (const auto& [kind, cause, retried] : cases) {

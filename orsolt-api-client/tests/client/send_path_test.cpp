@@ -337,6 +337,59 @@ TEST(TransportFailures, ConnectTimeOutCutTlsAndCertificateAreToldApart) {
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
+// A handshake that fails is a failure to connect: a retryable request meets it up to four times
+// (and gets through once the server takes the handshake), others once.
+TEST(TransportFailures, FailedHandshakesAreTriedAgainLikeAFailedConnection) {
+    using Kind = TransportError::Kind;
+    CloudTestServer plain({}, CloudTestServer::Mode::plain_http);
+    CloudTestServer server(
+        {{"GET /v1/me", {json_reply(200, "{}")}}, {"DELETE /v1/me", {json_reply(200, "{}")}}});
+    HttpClientSettings stranger = test_settings();
+    stranger.ca_file = testing::test_certificates().stranger_authority;
+    const std::string plain_as_tls = "https://127.0.0.1:" + std::to_string(plain.port()) + "/";
+    const RequestDescription get{.path = "v1/me"};
+    const RequestDescription post{.method = HttpMethod::post, .path = "v1/me"};
+
+    struct Case {
+        const char* name;
+        CloudTestServer* server;
+        std::string base;
+        HttpClientSettings settings;
+        RequestDescription request;
+        std::size_t dropped;          // connections closed before their handshake
+        std::optional<Kind> failure;  // none: the last attempt had its reply
+        std::size_t connections;
+    };
+    const Case cases[] = {
+        {"no tls, GET", &plain, plain_as_tls, test_settings(), get, 0, Kind::tls, 4},
+        {"no tls, POST without a key", &plain, plain_as_tls, test_settings(), post, 0, Kind::tls,
+         1},
+        {"another authority, GET", &server, server.url(), stranger, get, 0, Kind::certificate, 4},
+        {"another authority, keyed POST", &server, server.url(), stranger,
+         RequestDescription{.method = HttpMethod::post, .path = "v1/me", .idempotency_key = "k"}, 0,
+         Kind::certificate, 4},
+        {"two dropped handshakes, DELETE", &server, server.url(), test_settings(),
+         RequestDescription{.method = HttpMethod::del, .path = "v1/me"}, 2, std::nullopt, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = c.server->connections();
+        c.server->drop_connections(c.dropped);
+        const ApiClient client = signed_in_client(c.base, c.settings);
+        const auto reply = client.send_with_retry(c.request);
+        if (c.failure) {
+            ASSERT_FALSE(reply.has_value());
+            ASSERT_EQ(reply.error().kind, ApiError::Kind::transport);
+            EXPECT_EQ(reply.error().transport->kind, *c.failure)
+                << reply.error().transport->cause_details;
+        } else {
+            ASSERT_TRUE(reply.has_value()) << reply.error().text();
+            EXPECT_EQ(reply->status, 200);
+        }
+        EXPECT_EQ(c.server->connections() - before, c.connections);
+    }
+}
+
 // A refusal whose body breaks off is still that refusal, with no body text to show.
 TEST(TransportFailures, AnErrorReplyCutInItsBodyStandsAsItsStatus) {
     TestReply cut = problem_reply(404, problem_body);

@@ -213,6 +213,13 @@ void CloudTestServer::serve() {
 }
 
 void CloudTestServer::answer(int connection) {
+    ++connections_;
+    for (std::size_t left = connections_to_drop_; left > 0;) {
+        if (connections_to_drop_.compare_exchange_weak(left, left - 1)) {
+            ::close(connection);
+            return;
+        }
+    }
     Stream stream(connection, static_cast<SSL_CTX*>(tls_context_));
     if (!stream.ok()) {
         return;

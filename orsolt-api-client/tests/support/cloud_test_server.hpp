@@ -59,6 +59,11 @@ class CloudTestServer {
     // "https://127.0.0.1:{port}/" (http without TLS) followed by the path.
     std::string url(const std::string& path = "") const;
     std::vector<RecordedRequest> requests() const;
+    // Connections accepted so far, a handshake that failed or was cut off included.
+    std::size_t connections() const { return connections_; }
+    // The next `count` connections are closed as soon as they are accepted, before any handshake,
+    // as a server that drops the connection does.
+    void drop_connections(std::size_t count) { connections_to_drop_ = count; }
 
   private:
     void serve();
@@ -75,6 +80,8 @@ class CloudTestServer {
     mutable std::mutex mutex_;
     std::vector<RecordedRequest> requests_;
     std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> connections_{0};
+    std::atomic<std::size_t> connections_to_drop_{0};
     std::thread thread_;
     std::vector<std::thread> answers_;  // side by side only; joined at the end
 };
