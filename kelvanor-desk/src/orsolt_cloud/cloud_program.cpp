@@ -519,26 +519,21 @@ void note_download_progress(OrsoltCloud& cloud, const JobProgress& progress) {
     }
 }
 
-// A running operation's card: the stage, the bytes of a download as they are counted ("1.5 KiB /
-// 10.0 MiB"), the bar; a cancel asked for stays shown until the operation ends.
+// A running operation's card: the stage the runtime reports, the bytes of a download as they are
+// counted ("1.5 KiB / 10.0 MiB"), the bar. A download asked to cancel keeps its Cancel button
+// disabled; an upload's step reports its own state.
 CloudNotificationContent progress_card(OrsoltCloud& cloud, const JobProgress& progress) {
+    const auto download = cloud.running_downloads.find(progress.operation);
+    const bool is_download = download != cloud.running_downloads.end();
     CloudProgress shown{.label = cloud.operation_label(progress.operation, "Orsolt Cloud"),
                         .message = progress.text,
                         .detail = std::nullopt,
                         .progress = static_cast<float>(progress.per_mille) / 10.0F,
-                        .cancel_requested = false,
-                        .download = cloud.running_downloads.contains(progress.operation)};
+                        .cancel_requested = is_download && download->second.cancelling,
+                        .download = is_download};
     if (progress.total_bytes)
         shown.detail =
             format_transfer_progress(progress.done_bytes.value_or(0), *progress.total_bytes);
-    const auto card = cloud.operation_notifications.find(progress.operation);
-    if (card != cloud.operation_notifications.end()) {
-        const auto* before = std::get_if<CloudProgress>(&card->second.content.state);
-        if (before && before->cancel_requested) {
-            shown.message = before->message;
-            shown.cancel_requested = true;
-        }
-    }
     return {shown};
 }
 

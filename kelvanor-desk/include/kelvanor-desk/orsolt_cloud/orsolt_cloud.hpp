@@ -130,6 +130,8 @@ struct CloudOperationNotice {
     // The card's view while a card shows the operation, and the window it shows in.
     std::optional<kui::Entity<CloudOperationView>> view;
     std::optional<kui::WindowHandle> shown_in;
+    // The person closed the operation's card.
+    bool dismissed = false;
 };
 
 using application::LiveDevice;
@@ -488,8 +490,8 @@ class OrsoltCloud {
                              std::expected<std::filesystem::path, std::string> file,
                              kui::Context<OrsoltCloud>& cx);
     void show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx);
-    // The person closed the operation's card: the operation's record goes with it, unless a
-    // newer card has taken the operation's place since.
+    // The person closed the operation's card, unless a newer card has taken its place since: the
+    // record stays, marked closed.
     void forget_operation_card(std::uint64_t id, kui::EntityId view);
 };
 
