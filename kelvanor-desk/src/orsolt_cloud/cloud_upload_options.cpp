@@ -266,9 +266,11 @@ kui::Entity<PagedChoiceList> start_choice_pages(const kui::Entity<UploadSearchSe
                                                 UploadChoiceLoad load,
                                                 std::shared_ptr<CloudRuntimeHost> host,
                                                 kui::App& app) {
-    // Until its first page comes the select offers its first choice ("No Track Definition").
+    // Until its first page comes the select offers its first choice ("No Track Definition"); it
+    // has its scope now.
     app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& scx) {
         s.set_options({{.value = "", .label = load.first_label}}, scx);
+        s.set_scoped(true, scx);
     });
     auto pages = app.new_entity_with(PagedChoiceList{.page_cursors = {""}});
     app.update(pages, [&](PagedChoiceList& list, kui::Context<PagedChoiceList>& pcx) {
@@ -303,7 +305,10 @@ namespace {
 // A select whose scope changed forgets its pages: a load still running for the old scope ends
 // here, so its answer can never refill the cleared select.
 void clear_choices(UploadView& view, const kui::Entity<UploadSearchSelect>& select, kui::App& app) {
-    app.update(select, [](UploadSearchSelect& s, auto& scx) { s.clear(scx); });
+    app.update(select, [](UploadSearchSelect& s, auto& scx) {
+        s.clear(scx);
+        s.set_scoped(false, scx);
+    });
     const auto pages = view.choice_pages.find(select.id());
     if (pages == view.choice_pages.end())
         return;
