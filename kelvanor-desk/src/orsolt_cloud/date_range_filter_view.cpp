@@ -255,8 +255,6 @@ kui::AnyElement DateRangeFilterView::render(kui::Window& window, Cx& cx) {
         .child(labelled_value("Start", applied.start))
         .child(icon(IconName::path(IconName::arrow_right), "support"))
         .child(labelled_value("End", applied.end));
-    if (!highlighted)
-        trigger = kit::hover_border_theme(std::move(trigger), kit::Theme::global(cx.app()));
 
     auto root = kui::div();
     root.id(kui::SharedString("cloud-date-range-filter"))
