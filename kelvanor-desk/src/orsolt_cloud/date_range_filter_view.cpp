@@ -5,7 +5,6 @@
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
-#include "orsolt-ui/styled/hover_styles.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/time/calendar.hpp"
 
