@@ -94,7 +94,7 @@ void offer_listed_values(OrsoltCloud& cloud, CollectionKind kind, const std::vec
 }
 
 void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
-    if (cloud.team_in_view() != loaded.organization_id) {
+    if (!cloud.report_is_current(loaded.organization_id)) {
         return;  // a page of a team no longer in view
     }
     CollectionRows& rows = cloud.loaded[static_cast<std::size_t>(loaded.list.kind)];
@@ -132,7 +132,7 @@ const CachedCurrentEvent* find_current_event(const std::vector<CachedCurrentEven
 // page adds the events not listed yet.
 void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
     cloud.loading_more = false;  // whatever became of the page, it is no longer awaited
-    if (cloud.team_in_view() != loaded.team_id) {
+    if (!cloud.report_is_current(loaded.team_id)) {
         return;  // a list of a team no longer in view
     }
     if (loaded.cursor && loaded.cursor != cloud.current_events_cursor) {
@@ -177,7 +177,7 @@ void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
     const auto& event = loaded.bundle.event;
     cloud.event_loads_in_flight.erase(event.event.id);
     cloud.event_detail_failures.erase(event.event.id);
-    if (cloud.team_in_view() != loaded.organization_id) {
+    if (!cloud.report_is_current(loaded.organization_id)) {
         return;
     }
     for (CachedCurrentEvent& listed : cloud.current_events) {
@@ -194,7 +194,7 @@ void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
 void apply_event_resources(OrsoltCloud& cloud, const EventResourcesLoaded& loaded) {
     const auto kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(loaded.list.kind));
     cloud.event_loads_in_flight.erase(event_resource_load_key(loaded.event_id, kind));
-    if (cloud.team_in_view() != loaded.organization_id) {
+    if (!cloud.report_is_current(loaded.organization_id)) {
         return;
     }
     for (CachedCurrentEvent& listed : cloud.current_events) {

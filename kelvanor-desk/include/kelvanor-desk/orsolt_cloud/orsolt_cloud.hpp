@@ -309,6 +309,9 @@ class OrsoltCloud {
     // ---- browser actions ----
     // The chosen team while a switch loads, else the account's active team.
     std::optional<std::string> team_in_view() const;
+    // Whether a report of `organization_id` is for the content shown: the account's active team,
+    // and no switch loading (until it answers, neither team's reports are current).
+    bool report_is_current(const std::string& organization_id) const;
     void switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx);
     // The collections' tag choices and the outings' driver and event choices hold one team's
     // values: a team switch and the end of a session drop them, and the options they were
