@@ -194,11 +194,17 @@ kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
         });
         co_return;
     }
-    const bool preselect = page.preselect_first && options.size() > 1;
+    // A page that preselects its first choice tells its owner even when it holds none, so that
+    // what depends on the choice follows "nothing chosen".
+    const bool listed = options.size() > 1;
     (void)app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
         s.set_options(std::move(options), cx);
-        if (preselect && !s.chosen())
+        if (!page.preselect_first || s.chosen())
+            return;
+        if (listed)
             s.choose(1, cx);
+        else
+            s.announce_choice(cx);
     });  // a dialog closed meanwhile takes no choices
 }
 

@@ -117,6 +117,10 @@ void UploadSearchSelect::set_scoped(bool scoped, kui::Context<UploadSearchSelect
     cx.notify();
 }
 
+void UploadSearchSelect::announce_choice(kui::Context<UploadSearchSelect>& cx) {
+    cx.emit(UploadChoiceChanged{});
+}
+
 void UploadSearchSelect::choose(std::size_t row, kui::Context<UploadSearchSelect>& cx) {
     if (row >= shown_.size())
         return;

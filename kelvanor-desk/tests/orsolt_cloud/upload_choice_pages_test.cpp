@@ -305,6 +305,33 @@ TEST_F(UploadChoicePages, ChoosingNoEventAbandonsTheSessionsStillLoadingForTheEv
     EXPECT_EQ(disabled_selects(), (std::vector<bool>{false, true, true}));
 }
 
+// A first page that would preselect its first event but holds none still tells the form that
+// the event choice stands, as a preselected event would.
+TEST_F(UploadChoicePages, AnEmptyPreselectingPageStillTellsTheChoice) {
+    using namespace orsolt::api::testing;
+    CloudTestServer api({{device_route, {json_reply(200, device_authorization_json(1))}},
+                         {token_route, {token_reply("access-1", "refresh-1")}},
+                         {"GET /v1/me", {json_reply(200, me_json)}},
+                         {events_route, {no_events_reply()}},
+                         {events, {json_reply(200, R"({"items":[],"nextCursor":null})")}}});
+    auto host = signed_in_host(api);
+    testing::RootWindow w;
+    auto view = create_outing_upload_view({.teams = {{"org-1", "Team", std::nullopt}},
+                                           .active_team_id = "org-1",
+                                           .session_counter = 0},
+                                          w.window, w.app);
+    load_upload_choices(view, host, w.window, w.app);
+    const auto events_select = *view.read(w.app).event_select;
+    int told = 0;
+    const kui::Subscription heard = w.app.subscribe<UploadChoiceChanged>(
+        events_select, [&](const auto&, const UploadChoiceChanged&, kui::App&) { ++told; });
+    const auto pages = view.read(w.app).choice_pages.at(events_select.id());
+    ASSERT_TRUE(settle_until(w, [&] { return !pages.read(w.app).loading; }));
+    w.settle();
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(events_select.read(w.app).chosen()) << "nothing is chosen";
+}
+
 // One page of the team's track definitions: "Ring West GP" on Ring West, or none.
 std::string track_definitions(bool one) {
     application::records::cloud_catalog::TrackDefinitionSummary definition;

@@ -46,6 +46,8 @@ class UploadSearchSelect {
     // drawn disabled. A new select has one.
     void set_scoped(bool scoped, kui::Context<UploadSearchSelect>& cx);
     bool scoped() const { return scoped_; }
+    // Tells the select's owners its choice as it stands, as a change of it would.
+    void announce_choice(kui::Context<UploadSearchSelect>& cx);
     // Makes the shown option at `row` the choice, as a pick would.
     void choose(std::size_t row, kui::Context<UploadSearchSelect>& cx);
 
