@@ -45,7 +45,6 @@ class UploadSearchSelect {
     // Whether the select has what its choices belong to (a team, an event); without one it is
     // drawn disabled. A new select has one.
     void set_scoped(bool scoped, kui::Context<UploadSearchSelect>& cx);
-    bool scoped() const { return scoped_; }
     // Tells the select's owners its choice as it stands, as a change of it would.
     void announce_choice(kui::Context<UploadSearchSelect>& cx);
     // Makes the shown option at `row` the choice, as a pick would.
