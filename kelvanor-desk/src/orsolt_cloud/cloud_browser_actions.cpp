@@ -25,6 +25,10 @@ std::optional<std::string> OrsoltCloud::team_in_view() const {
     return std::nullopt;
 }
 
+bool OrsoltCloud::report_is_current(const std::string& organization_id) const {
+    return !switching_team_id && account && account->active_team_id == organization_id;
+}
+
 void OrsoltCloud::switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx) {
     if (team_in_view() == team_id)
         return;

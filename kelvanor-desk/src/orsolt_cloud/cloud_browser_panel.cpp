@@ -36,6 +36,9 @@
 #include "ui-framework/uniform_list.hpp"
 #include "ui-framework/window.hpp"
 
+#include <optional>
+#include <string>
+
 namespace kelvanor::desk {
 
 using orsolt::ui::IconName;
@@ -56,13 +59,17 @@ constexpr TabEntry tab_strip[] = {{CloudTab::current_event, "Current Event"},
                                   {CloudTab::outings, "Outings"},
                                   {CloudTab::downloaded_content, "Downloaded Content"}};
 
-kui::AnyElement label_text(std::string text, design::TypeRole role, const char* colour = nullptr) {
+kui::AnyElement label_text(std::string text, design::TypeRole role, const char* colour = nullptr,
+                           std::optional<int> weight = std::nullopt) {
     auto box = kui::div().role(kui::AccessRole::label).aria_label(kui::SharedString(text));
     if (colour) {
         box.text_color(design::design_color(colour));
     }
-    // The type role's font settings refine the text's box in place.
+    // The type role's font settings refine the text's box in place; a weight of its own wins.
     design::apply_type_spec(std::move(box), role);
+    if (weight) {
+        box.font_weight(*weight);
+    }
     return kui::into_any(std::move(box).whitespace_nowrap().text_ellipsis().overflow_hidden().child(
         kui::text(kui::SharedString(std::move(text)))));
 }
@@ -90,6 +97,7 @@ kui::AnyElement render_avatar_name(CloudAvatar avatar, const char* id, float max
                              .child(kui::div()
                                         .id(id)
                                         .max_w(kui::px(max_width_px))
+                                        .tooltip(orsolt::ui::text_tooltip(kui::SharedString(name)))
                                         .child(label_text(std::move(name), design::TypeRole::T1))));
 }
 
@@ -402,7 +410,7 @@ kui::AnyElement render_lap_candidates(const OrsoltCloudEntity& cloud, const Orso
             .pb(kui::px(8))
             .child(label_text(
                 "Choose from " + std::to_string(choice.candidate_laps.size()) + " detected laps",
-                design::TypeRole::T1))
+                design::TypeRole::T1, nullptr, 500))
             .child(std::move(strip))
             .child(kui::div().flex().flex_row().child(
                 button("materialize-selected-laps", "Import selected laps", ButtonKind::primary,
@@ -616,14 +624,8 @@ kui::AnyElement render_event_list(const OrsoltCloudEntity& cloud, const OrsoltCl
     list.child(render_event_card(
         *shown, render_current_event_selector(cloud, state, events, window, app), now));
     if (!shown->details_loaded) {
-        const auto failure = state.event_detail_failures.find(shown->detail.id);
-        if (failure != state.event_detail_failures.end()) {
-            list.child(kui::div()
-                           .id("cloud-event-detail-failure")
-                           .child(label_text(failure->second, design::TypeRole::T1, "danger")));
-        } else {
-            list.child(label_text("Loading event details\u2026", design::TypeRole::T1, "muted"));
-        }
+        // A refused load has told the user in its error notification; the event stays loading.
+        list.child(label_text("Loading event details\u2026", design::TypeRole::T1, "support"));
         // While the details load, the further events wait below the line that says so.
         if (more) {
             list.child(render_dialog_button(std::move(*more)));
@@ -740,7 +742,7 @@ kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCl
 kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                kui::Window& window, kui::App& app) {
     // While a team switch loads, the earlier team's resources are not shown as the new team's.
-    if (state.switching_team_id && state.account && state.tab != CloudTab::downloaded_content) {
+    if (state.switching_team_id && state.online() && state.tab != CloudTab::downloaded_content) {
         return kui::into_any(kui::div().id("cloud-team-loading").size_full());
     }
     switch (state.tab) {

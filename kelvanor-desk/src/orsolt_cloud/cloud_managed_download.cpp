@@ -101,8 +101,12 @@ using TelemetryChoice = std::variant<ArtifactSummary, ExportNeeded>;
 std::expected<TelemetryChoice, std::string> telemetry_artifact(
     const std::vector<ArtifactSummary>& artifacts, std::optional<std::string> recording) {
     std::string video_artifact_id;
+    // Only a video without a recording goes with the telemetry of any recording; a recording
+    // named, even by an empty text, matches only itself.
+    bool any_recording = false;
     if (!recording) {
         if (const auto* video = last_ready(artifacts, "videoOriginal")) {
+            any_recording = !video->recording_id.has_value();
             recording = video->recording_id.value_or("");
             video_artifact_id = video->id;
         }
@@ -110,7 +114,7 @@ std::expected<TelemetryChoice, std::string> telemetry_artifact(
     if (recording) {
         for (auto it = artifacts.rbegin(); it != artifacts.rend(); ++it) {
             if (it->kind == "telemetryXkln" && it->state == "ready" &&
-                (recording->empty() || it->recording_id == *recording)) {
+                (any_recording || it->recording_id == *recording)) {
                 return *it;
             }
         }

@@ -10,11 +10,27 @@
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 namespace kelvanor::desk {
 
 namespace design = orsolt::ui::design;
 
 namespace {
+
+// A text that starts with a scheme and its colon ("https:", "data:") is an absolute address, to
+// be had from the network; any other text names an image asset.
+bool is_absolute_address(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 ||
+        !std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    return std::ranges::all_of(text.substr(1, colon - 1), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
 
 // Drawn with the app at hand, so that a picture fetched since the last frame shows.
 struct OptionAvatar {
@@ -23,7 +39,7 @@ struct OptionAvatar {
 
     kui::Div render(kui::Window& window, kui::App& app) && {
         auto drawn = orsolt::ui::Avatar().name(avatar.text).size(size);
-        if (avatar.image_url && avatar.image_url->find("://") == std::string::npos) {
+        if (avatar.image_url && !is_absolute_address(*avatar.image_url)) {
             drawn = std::move(drawn).picture(kui::SharedString(*avatar.image_url));
         } else if (avatar.image_url) {
             if (auto picture = avatar_picture(*avatar.image_url, app))

@@ -84,10 +84,8 @@ void OrsoltCloud::set_tab(CloudTab chosen, kui::Context<OrsoltCloud>& cx) {
         cx.notify();
         return;
     }
-    if (tab == chosen) {
-        cx.notify();
-        return;
-    }
+    // A click on the tab shown still loads what it lacks: a tab entered without a load (the Laps
+    // tab of an offered lap choice) fetches its first page then. Repeats are guarded below.
     tab = chosen;
     request_current_event_detail(cx);
     ensure_collection_loaded(cx);

@@ -94,7 +94,7 @@ void offer_listed_values(OrsoltCloud& cloud, CollectionKind kind, const std::vec
 }
 
 void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
-    if (cloud.team_in_view() != loaded.organization_id) {
+    if (!cloud.report_is_current(loaded.organization_id)) {
         return;  // a page of a team no longer in view
     }
     CollectionRows& rows = cloud.loaded[static_cast<std::size_t>(loaded.list.kind)];
@@ -132,7 +132,7 @@ const CachedCurrentEvent* find_current_event(const std::vector<CachedCurrentEven
 // page adds the events not listed yet.
 void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
     cloud.loading_more = false;  // whatever became of the page, it is no longer awaited
-    if (cloud.team_in_view() != loaded.team_id) {
+    if (!cloud.report_is_current(loaded.team_id)) {
         return;  // a list of a team no longer in view
     }
     if (loaded.cursor && loaded.cursor != cloud.current_events_cursor) {
@@ -177,7 +177,7 @@ void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
     const auto& event = loaded.bundle.event;
     cloud.event_loads_in_flight.erase(event.event.id);
     cloud.event_detail_failures.erase(event.event.id);
-    if (cloud.team_in_view() != loaded.organization_id) {
+    if (!cloud.report_is_current(loaded.organization_id)) {
         return;
     }
     for (CachedCurrentEvent& listed : cloud.current_events) {
@@ -194,7 +194,7 @@ void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
 void apply_event_resources(OrsoltCloud& cloud, const EventResourcesLoaded& loaded) {
     const auto kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(loaded.list.kind));
     cloud.event_loads_in_flight.erase(event_resource_load_key(loaded.event_id, kind));
-    if (cloud.team_in_view() != loaded.organization_id) {
+    if (!cloud.report_is_current(loaded.organization_id)) {
         return;
     }
     for (CachedCurrentEvent& listed : cloud.current_events) {
@@ -519,26 +519,21 @@ void note_download_progress(OrsoltCloud& cloud, const JobProgress& progress) {
     }
 }
 
-// A running operation's card: the stage, the bytes of a download as they are counted ("1.5 KiB /
-// 10.0 MiB"), the bar; a cancel asked for stays shown until the operation ends.
+// A running operation's card: the stage the runtime reports, the bytes of a download as they are
+// counted ("1.5 KiB / 10.0 MiB"), the bar. A download asked to cancel keeps its Cancel button
+// disabled; an upload's step reports its own state.
 CloudNotificationContent progress_card(OrsoltCloud& cloud, const JobProgress& progress) {
+    const auto download = cloud.running_downloads.find(progress.operation);
+    const bool is_download = download != cloud.running_downloads.end();
     CloudProgress shown{.label = cloud.operation_label(progress.operation, "Orsolt Cloud"),
                         .message = progress.text,
                         .detail = std::nullopt,
                         .progress = static_cast<float>(progress.per_mille) / 10.0F,
-                        .cancel_requested = false,
-                        .download = cloud.running_downloads.contains(progress.operation)};
+                        .cancel_requested = is_download && download->second.cancelling,
+                        .download = is_download};
     if (progress.total_bytes)
         shown.detail =
             format_transfer_progress(progress.done_bytes.value_or(0), *progress.total_bytes);
-    const auto card = cloud.operation_notifications.find(progress.operation);
-    if (card != cloud.operation_notifications.end()) {
-        const auto* before = std::get_if<CloudProgress>(&card->second.content.state);
-        if (before && before->cancel_requested) {
-            shown.message = before->message;
-            shown.cancel_requested = true;
-        }
-    }
     return {shown};
 }
 

@@ -194,11 +194,17 @@ kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
         });
         co_return;
     }
-    const bool preselect = page.preselect_first && options.size() > 1;
+    // A page that preselects its first choice tells its owner even when it holds none, so that
+    // what depends on the choice follows "nothing chosen".
+    const bool listed = options.size() > 1;
     (void)app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
         s.set_options(std::move(options), cx);
-        if (preselect && !s.chosen())
+        if (!page.preselect_first || s.chosen())
+            return;
+        if (listed)
             s.choose(1, cx);
+        else
+            s.announce_choice(cx);
     });  // a dialog closed meanwhile takes no choices
 }
 
@@ -266,9 +272,11 @@ kui::Entity<PagedChoiceList> start_choice_pages(const kui::Entity<UploadSearchSe
                                                 UploadChoiceLoad load,
                                                 std::shared_ptr<CloudRuntimeHost> host,
                                                 kui::App& app) {
-    // Until its first page comes the select offers its first choice ("No Track Definition").
+    // Until its first page comes the select offers its first choice ("No Track Definition"); it
+    // has its scope now.
     app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& scx) {
         s.set_options({{.value = "", .label = load.first_label}}, scx);
+        s.set_scoped(true, scx);
     });
     auto pages = app.new_entity_with(PagedChoiceList{.page_cursors = {""}});
     app.update(pages, [&](PagedChoiceList& list, kui::Context<PagedChoiceList>& pcx) {
@@ -303,7 +311,10 @@ namespace {
 // A select whose scope changed forgets its pages: a load still running for the old scope ends
 // here, so its answer can never refill the cleared select.
 void clear_choices(UploadView& view, const kui::Entity<UploadSearchSelect>& select, kui::App& app) {
-    app.update(select, [](UploadSearchSelect& s, auto& scx) { s.clear(scx); });
+    app.update(select, [](UploadSearchSelect& s, auto& scx) {
+        s.clear(scx);
+        s.set_scoped(false, scx);
+    });
     const auto pages = view.choice_pages.find(select.id());
     if (pages == view.choice_pages.end())
         return;

@@ -7,7 +7,7 @@
 namespace kelvanor::desk {
 
 void OrsoltCloud::take_filter_choices(CollectionKind kind, CollectionFilterChoices choices) {
-    if (team_in_view() != choices.team_id) {
+    if (!report_is_current(choices.team_id)) {
         return;  // a late answer for a team no longer shown
     }
     CollectionBrowseState& browse = collections[static_cast<std::size_t>(kind)];

@@ -255,6 +255,7 @@ kui::AnyElement render_event_card(const CachedCurrentEvent& event,
                        .aria_label(kui::SharedString(detail.name))
                        .whitespace_nowrap();
     design::apply_type_spec(std::move(heading), design::TypeRole::H1);
+    heading.font_weight(500);
     name_row.child(std::move(heading).child(kui::text(kui::SharedString(detail.name))));
     name_row.child(render_external_link_button(
         "event-" + detail.id + "-external",
@@ -271,8 +272,7 @@ kui::AnyElement render_event_card(const CachedCurrentEvent& event,
     facts.child(fact(IconName::path(IconName::figma_map),
                      detail.track_name.value_or("Track not specified")));
     auto left = kui::div().flex().flex_col().flex_grow().min_w(kui::px(0)).gap(kui::px(8));
-    if (!detail.organization_name.empty())
-        left.child(organization_row(detail));
+    left.child(organization_row(detail));
     left.child(std::move(name_row)).child(std::move(facts));
     auto right = kui::div().flex().flex_col().min_w(kui::px(170));
     if (auto counter = event_day_counter(detail.starts_at, detail.ends_at.value_or(""), now)) {

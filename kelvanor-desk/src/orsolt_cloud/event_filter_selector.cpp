@@ -32,7 +32,10 @@ void EventFilterSelector::set_organization(const std::optional<std::string>& tea
     // The pages of the team left go, with their running load and their pending search.
     paged_.reset();
     pages_.reset();
-    cx.app().update(*select_, [](UploadSearchSelect& s, auto& scx) { s.clear(scx); });
+    cx.app().update(*select_, [](UploadSearchSelect& s, auto& scx) {
+        s.clear(scx);
+        s.set_scoped(false, scx);
+    });
     if (team_id_ && host_) {
         pages_ = start_choice_pages(
             *select_,

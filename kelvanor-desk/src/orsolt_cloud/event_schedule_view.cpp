@@ -40,7 +40,7 @@ kui::AnyElement boxed_message(std::string message) {
                              .border(kui::px(1))
                              .border_color(design::design_color("border"))
                              .rounded(kui::px(6))
-                             .child(text_of(std::move(message), design::TypeRole::T1, "muted")));
+                             .child(text_of(std::move(message), design::TypeRole::T1, "support")));
 }
 
 kui::AnyElement render_day_tab(const OrsoltCloudEntity& cloud, const ScheduleDay& day,
@@ -51,17 +51,25 @@ kui::AnyElement render_day_tab(const OrsoltCloudEntity& cloud, const ScheduleDay
             .id(kui::SharedString("schedule-day-" + day.date))
             .role(kui::AccessRole::button)
             .aria_label(kui::SharedString(weekday + " " + date))
+            .relative_position()
             .flex()
             .flex_col()
             .min_w(kui::px(84))
             .px(kui::px(12))
             .py(kui::px(8))
             .cursor_pointer()
-            .child(text_of(std::move(weekday), design::TypeRole::L2, "muted", 500))
+            .child(text_of(std::move(weekday), design::TypeRole::L2, "support", 500))
             .child(text_of(std::move(date), design::TypeRole::T1, "foreground", 500)));
     if (chosen) {
+        // The bar runs along the button's bottom edge, below its padding.
         tab.bg(design::design_color("panel"))
-            .child(kui::div().mx(kui::px(8)).h(kui::px(2)).bg(design::design_color("accent")));
+            .child(kui::div()
+                       .absolute()
+                       .bottom(kui::px(0))
+                       .left(kui::px(8))
+                       .right(kui::px(8))
+                       .h(kui::px(2))
+                       .bg(design::design_color("accent")));
     }
     tab.on_click([weak = cloud.downgrade(), date = day.date](const kui::ClickEvent&, kui::Window&,
                                                              kui::App& app) {
@@ -114,13 +122,31 @@ kui::AnyElement render_day_strip(const OrsoltCloudEntity& cloud,
     return kui::into_any(std::move(strip));
 }
 
+// A fixed-width kit table cell, its right edge the table's divider.
 kui::AnyElement table_cell(kui::AnyElement content, float width_px) {
+    return kui::into_any(orsolt::ui::table_cell_px(width_px).child(std::move(content)));
+}
+
+// The last column's cell: the table's padding, no divider after it.
+kui::AnyElement last_cell(kui::AnyElement content, float width_px) {
     return kui::into_any(kui::div()
                              .w(kui::px(width_px))
                              .flex_none()
-                             .px(kui::px(8))
+                             .px(kui::rems(design::design_geometry("table_padding_x")))
                              .overflow_hidden()
                              .child(std::move(content)));
+}
+
+// The Activity column takes the width the fixed columns leave, divided from Duration.
+kui::Div activity_cell() {
+    auto cell = kui::div();
+    cell.min_w(kui::px(activity_column_px))
+        .flex_grow()
+        .self_stretch()
+        .px(kui::rems(design::design_geometry("table_padding_x")))
+        .border_r(kui::rems(design::design_geometry("table_divider_width")))
+        .border_color(design::design_color("table_divider"));
+    return cell;
 }
 
 kui::AnyElement time_cell(std::string text, bool current) {
@@ -143,12 +169,9 @@ kui::AnyElement header_row() {
                       .bg(design::design_color("panel"));
     header.child(table_cell(text_of("Start", design::TypeRole::L1, "muted"), time_column_px))
         .child(table_cell(text_of("End", design::TypeRole::L1, "muted"), time_column_px))
-        .child(kui::div()
-                   .min_w(kui::px(activity_column_px))
-                   .flex_grow()
-                   .px(kui::px(8))
-                   .child(text_of("Activity", design::TypeRole::L1, "muted")))
-        .child(table_cell(text_of("Duration", design::TypeRole::L1, "muted"), duration_column_px));
+        .child(activity_cell().flex().items_center().child(
+            text_of("Activity", design::TypeRole::L1, "muted")))
+        .child(last_cell(text_of("Duration", design::TypeRole::L1, "muted"), duration_column_px));
     return kui::into_any(std::move(header));
 }
 
@@ -169,16 +192,10 @@ kui::AnyElement entry_row(const ScheduleItem& item, std::size_t position, bool c
             cloud_web_url(cloud_web_app_address, "sessions", *item.session_id),
             "Open session in Orsolt Cloud"));
     }
-    auto activity = kui::div()
-                        .flex()
-                        .flex_col()
-                        .min_w(kui::px(activity_column_px))
-                        .flex_grow()
-                        .px(kui::px(8))
-                        .py(kui::px(4))
-                        .child(std::move(title_line));
+    auto activity = activity_cell();
+    activity.flex().flex_col().justify_center().py(kui::px(4)).child(std::move(title_line));
     if (item.notes) {
-        activity.child(text_of(*item.notes, design::TypeRole::L2, "muted"));
+        activity.child(text_of(*item.notes, design::TypeRole::L2, "support"));
     }
     const char* background = current ? "selected" : (position % 2 == 0 ? "table_stripe" : "panel");
     return kui::into_any(kui::div()
@@ -192,9 +209,9 @@ kui::AnyElement entry_row(const ScheduleItem& item, std::size_t position, bool c
                              .child(time_cell(schedule_start_text(item), current))
                              .child(time_cell(schedule_end_text(item), current))
                              .child(std::move(activity))
-                             .child(table_cell(text_of(format_schedule_item_duration(item),
-                                                       design::TypeRole::TableNumber, "foreground"),
-                                               duration_column_px)));
+                             .child(last_cell(text_of(format_schedule_item_duration(item),
+                                                      design::TypeRole::TableNumber, "foreground"),
+                                              duration_column_px)));
 }
 
 }  // namespace
@@ -222,7 +239,7 @@ kui::AnyElement render_event_schedule(const OrsoltCloudEntity& cloud, const Orso
         table.child(kui::div()
                         .p(kui::px(16))
                         .child(text_of("Nothing is scheduled for this day.", design::TypeRole::T1,
-                                       "muted")));
+                                       "support")));
     }
     const std::optional<std::string> session = current_session_id(event.detail.sessions, now);
     for (std::size_t i = 0; i < entries.size(); ++i) {

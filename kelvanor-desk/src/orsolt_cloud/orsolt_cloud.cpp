@@ -132,6 +132,9 @@ void OrsoltCloud::show_notification(std::uint64_t id, kui::Context<OrsoltCloud>&
     }
     kui::App& app = cx.app();
     CloudOperationNotice& notice = operation_notifications.at(id);
+    // A card the person closed stays closed: one operation never shows a second card.
+    if (notice.dismissed)
+        return;
     CloudOperationView shown{.content = notice.content, .cancel = std::move(cancel)};
     // The card on show draws the new state where it stands among the others.
     if (notice.view && notice.shown_in == notification_window &&
@@ -168,9 +171,13 @@ void OrsoltCloud::show_notification(std::uint64_t id, kui::Context<OrsoltCloud>&
 
 void OrsoltCloud::forget_operation_card(std::uint64_t id, kui::EntityId view) {
     const auto notice = operation_notifications.find(id);
+    // The record stays: the operation keeps its name, and its later reports show no new card.
     if (notice != operation_notifications.end() && notice->second.view &&
-        notice->second.view->id() == view)
-        operation_notifications.erase(notice);
+        notice->second.view->id() == view) {
+        notice->second.view.reset();
+        notice->second.shown_in.reset();
+        notice->second.dismissed = true;
+    }
 }
 
 }  // namespace kelvanor::desk

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace kelvanor::desk {
@@ -44,6 +45,26 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> name_fra
     {"misano", misano},
 }};
 
+// The full lower-case mapping of a name. It differs from the simple one that `lowercase_text`
+// applies only where a capital lowers to more than one character: the dotted capital I becomes
+// "i" with a combining dot, so "\u0130mola" does not read as "imola". (The final sigma's form
+// touches no Latin fragment.)
+std::string full_lowercase(std::string_view text) {
+    constexpr std::string_view dotted_capital_i = "\u0130";
+    constexpr std::string_view i_with_dot = "i\u0307";
+    std::string expanded;
+    expanded.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.substr(at).starts_with(dotted_capital_i)) {
+            expanded += i_with_dot;
+            at += dotted_capital_i.size();
+        } else {
+            expanded += text[at++];
+        }
+    }
+    return telemetry::lowercase_text(expanded);
+}
+
 }  // namespace
 
 std::optional<std::string_view> track_image_path(
@@ -55,7 +76,7 @@ std::optional<std::string_view> track_image_path(
         if (key == exact)
             return picture;
     }
-    const std::string name = telemetry::lowercase_text(trim_white_space(track->name));
+    const std::string name = full_lowercase(trim_white_space(track->name));
     for (const auto& [fragment, picture] : name_fragments) {
         if (name.find(fragment) != std::string::npos)
             return picture;

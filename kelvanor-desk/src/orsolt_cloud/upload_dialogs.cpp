@@ -128,7 +128,13 @@ kui::Entity<CloudSelectField> team_select_field(const kui::Entity<CloudSelect>& 
 
 DialogForm render_team_upload_dialog(const TeamUploadDialogData& data, kui::Window&, kui::App&) {
     DialogForm form = upload_form(data.title, data.element_id, team_upload_dialog_width_px);
-    form.children.push_back(kui::into_any(kui::to_any_view(data.team_field)));
+    // The field stands apart from the dialog's edges, as the fields of the other upload forms do.
+    form.children.push_back(kui::into_any(kui::div()
+                                              .flex()
+                                              .flex_col()
+                                              .p(kui::px(form_padding_px))
+                                              .gap(kui::px(8))
+                                              .child(kui::to_any_view(data.team_field))));
     form.on_confirm([data](const kui::ClickEvent&, kui::Window&, kui::App& a) {
         return data.is_lap ? confirm_lap_upload_dialog(data, a)
                            : confirm_track_upload_dialog(data, a);

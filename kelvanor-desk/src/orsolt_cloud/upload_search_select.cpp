@@ -86,8 +86,13 @@ void UploadSearchSelect::search(std::string query, kui::Context<UploadSearchSele
     if (query == query_)
         return;
     query_ = std::move(query);
-    if (remote_search_)
+    if (remote_search_) {
+        // The earlier page's choices go at once: until the searched page comes, the list offers
+        // its first choice and the choice kept.
+        if (!given_.empty())
+            set_options({given_.front()}, cx);
         return remote_search_(query_, cx.app());
+    }
     narrow(cx);
 }
 
@@ -105,6 +110,15 @@ void UploadSearchSelect::clear(kui::Context<UploadSearchSelect>& cx) {
                     [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
                         s.show_value(std::nullopt, scx);
                     });
+}
+
+void UploadSearchSelect::set_scoped(bool scoped, kui::Context<UploadSearchSelect>& cx) {
+    scoped_ = scoped;
+    cx.notify();
+}
+
+void UploadSearchSelect::announce_choice(kui::Context<UploadSearchSelect>& cx) {
+    cx.emit(UploadChoiceChanged{});
 }
 
 void UploadSearchSelect::choose(std::size_t row, kui::Context<UploadSearchSelect>& cx) {
@@ -150,6 +164,7 @@ kui::AnyElement UploadSearchSelect::render(kui::Window& window,
     return orsolt::ui::SelectElement{
         .state = select_,
         .id = kui::ElementId(kui::SharedString("upload-selector"), select_.id()),
+        .disabled = !scoped_,
         .search_placeholder = kui::SharedString(search_placeholder_)}
         .render(window, cx.app());
 }

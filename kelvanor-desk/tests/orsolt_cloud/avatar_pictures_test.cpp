@@ -242,6 +242,34 @@ TEST_F(AvatarPicturesTest, AnOptionsAvatarShowsItsPictureOnceArrivedAndOtherwise
     EXPECT_FALSE(is_red(frame, d + 10 + d / 2, d / 4)) << "a broken picture keeps the initials";
 }
 
+// Any text with a scheme is an address for the fetcher, which tells why it brings no picture
+// from one it does not serve; a text without a scheme names an asset and fetches nothing.
+TEST_F(AvatarPicturesTest, AnAddressIsKnownByItsSchemeAndAnythingElseIsAnAsset) {
+    const std::vector<CloudAvatar> avatars{
+        {.text = "Ana Lima", .image_url = "data:image/png;base64,iVBORw0KGgo="},
+        {.text = "Bo Ek", .image_url = "mailto:bo@example.com"},
+        {.text = "Cy Dee", .image_url = "avatars/cy.png"}};
+    kui::WindowHandle handle =
+        test_app.open_window<Host>({300, 60}, [&](kui::Window&, kui::Context<Host>&) {
+            return Host{[&] {
+                auto row = kui::div().flex().flex_row();
+                for (const CloudAvatar& avatar : avatars)
+                    row.child(render_option_avatar(avatar));
+                return kui::into_any(std::move(row));
+            }};
+        });
+    test_app.draw(handle);
+    test_app.run_until_parked();
+    std::vector<std::string> asked;
+    for (const std::string& line : logged())
+        for (const CloudAvatar& avatar : avatars)
+            if (line.starts_with("No picture from " + *avatar.image_url))
+                asked.push_back(*avatar.image_url);
+    EXPECT_EQ(asked, (std::vector<std::string>{"data:image/png;base64,iVBORw0KGgo=",
+                                               "mailto:bo@example.com"}));
+    EXPECT_TRUE(server.requests().empty());
+}
+
 struct PanelView {
     OrsoltCloudEntity cloud;
     kui::AnyElement render(kui::Window& window, kui::Context<PanelView>& cx) {

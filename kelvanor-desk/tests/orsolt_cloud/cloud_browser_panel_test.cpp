@@ -12,13 +12,17 @@
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/view.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace kelvanor::desk {
 namespace {
@@ -60,6 +64,35 @@ TEST(CloudBrowserPanel, AFreshPanelSignedOutOpensOnTheCurrentEventWithNothingCac
     w.settle();
     EXPECT_NE(w.node(kui::AccessRole::label, "No current event is cached for offline use."),
               nullptr);
+}
+
+// A name cut short to fit the header tells itself whole in its tooltip, the user's as the team's.
+struct PanelHeader : testing::CloudFixture {};
+
+TEST_F(PanelHeader, TheUserAndTeamNamesShowTheirFullNameInATooltip) {
+    const std::string team_name = "Scuderia of the Long Northern Ring Endurance Club";
+    std::vector<OrganizationRef> list = testing::teams(1);
+    list[0].name = team_name;
+    sign_in(list, "team-1");
+    auto panel = w.app.new_entity_with(FreshPanelView{cloud});
+    show_in_dialog(w, panel, 900);
+    const auto drawn_count = [&](std::string_view text) {
+        w.settle();
+        int count = 0;
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            count += line->line.text() == text;
+        return count;
+    };
+    for (const std::string& name : {team_name, std::string("Ana")}) {
+        const auto* label = w.node(kui::AccessRole::label, name);
+        ASSERT_NE(label, nullptr) << name;
+        const int before = drawn_count(name);
+        w.test_app.simulate_mouse_move(w.handle, label->bounds.center());
+        w.test_app.advance_clock(std::chrono::milliseconds(600));
+        EXPECT_EQ(drawn_count(name), before + 1) << name;
+        w.test_app.simulate_mouse_move(w.handle, {1, 1});
+        w.test_app.advance_clock(std::chrono::milliseconds(600));
+    }
 }
 
 // An outing goes up with the file of the track it was driven on: its upload button waits for a

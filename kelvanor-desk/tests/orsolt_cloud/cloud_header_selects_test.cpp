@@ -107,6 +107,20 @@ TEST_F(HeaderSelects, TheTeamSelectorSwitchesToTheTeamChosenThereAndWaitsForItsR
     EXPECT_EQ(state().team_in_view(), "team-3");
 }
 
+// A failed command leaves the panel offline with the account kept: a team switch then goes on
+// showing the local content, for there is no online content to withhold.
+TEST_F(HeaderSelects, ASwitchWhileOfflineKeepsShowingTheLocalContent) {
+    change([](OrsoltCloud& c) {
+        c.tab = CloudTab::outings;
+        c.offline = true;
+    });
+    w.settle();
+    ASSERT_NE(w.node(kui::AccessRole::label, "No outings are available offline."), nullptr);
+    choose("Switch team", "team 3");
+    ASSERT_EQ(state().switching_team_id, "team-3");
+    EXPECT_NE(w.node(kui::AccessRole::label, "No outings are available offline."), nullptr);
+}
+
 TEST_F(HeaderSelects, ASelectorIsOfferedOnlyWithTwoChoicesOrMore) {
     sign_in(testing::teams(1), "team-1");
     change([](OrsoltCloud& c) { c.tab = CloudTab::current_event; });

@@ -3,6 +3,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_reports.hpp"
 
 #include "cloud_fixture.hpp"
+#include "drawn_lines.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -107,6 +108,26 @@ TEST_F(LapChoice, TheDetectedLapsAreToggledAndTheChosenOnesSentInTheCloudsOrder)
 
 // While uploads are blocked the press still tells its message but sends nothing, and the
 // choice can be sent once the cloud is ready again.
+// The choice's title stands out from the laps at weight 500.
+TEST_F(LapChoice, TheChoiceTitleIsDrawnAtWeight500) {
+    EXPECT_EQ(testing::drawn_weight(w, "Choose from 3 detected laps"), 500);
+}
+
+// The Laps tab is shown by the offered choice without a load of its own: a click on it, though
+// it is the tab on show, asks for its first page; a second click asks no more.
+TEST_F(LapChoice, AClickOnTheLapsTabShownLoadsItsFirstPage) {
+    change([](OrsoltCloud& c) { c.panel_open = true; });
+    const auto laps = static_cast<std::size_t>(CollectionKind::laps);
+    ASSERT_FALSE(state().first_page_asked[laps]);
+    ASSERT_TRUE(w.click("Laps"));
+    EXPECT_TRUE(state().first_page_asked[laps]);
+    ASSERT_TRUE(state().last_queries[laps].has_value());
+    EXPECT_EQ(state().status_text, "Filtering laps\u2026");
+    change([](OrsoltCloud& c) { c.status_text.reset(); });
+    ASSERT_TRUE(w.click("Laps"));
+    EXPECT_FALSE(state().status_text) << "the first page was asked for already";
+}
+
 TEST_F(LapChoice, WhileUploadsAreBlockedTheImportShowsItsMessageAndSendsNothing) {
     ASSERT_TRUE(w.click("Lap 8  1:39.001"));
     change([](OrsoltCloud& c) { c.offline = true; });

@@ -202,7 +202,9 @@ TEST_F(CloudManagedDownloadTest, AnUnusableDownloadFolderIsRefusedFirst) {
 }
 
 // An outing's telemetry follows its recording: the main video's, else its only one. With several
-// recordings and no main video none is meant, and the plain telemetry file is the download.
+// recordings and no main video none is meant, and the plain telemetry file is the download. A
+// recording named by an empty text is no wildcard: no file goes with it, so one is to be exported,
+// which this cloud does not offer, and the download fails rather than take another recording's.
 TEST_F(CloudManagedDownloadTest, AnOutingsFileFollowsItsMainOrOnlyRecording) {
     const std::string outing =
         R"({"id":"o-1","organization":{"id":"org-1","name":"Team"},)"
@@ -227,7 +229,7 @@ TEST_F(CloudManagedDownloadTest, AnOutingsFileFollowsItsMainOrOnlyRecording) {
         const char* name;
         std::string main_video;
         std::string recordings;
-        std::string artifact;
+        std::string artifact;  // empty: an export is asked for instead
     };
     const Case cases[] = {
         {"main video", R"("r-2")", "[" + recording("r-1") + "," + recording("r-2") + "]", "x-2"},
@@ -235,6 +237,7 @@ TEST_F(CloudManagedDownloadTest, AnOutingsFileFollowsItsMainOrOnlyRecording) {
         {"two recordings, no main video", "null",
          "[" + recording("r-1") + "," + recording("r-2") + "]", "s-2"},
         {"no recording", "null", "[]", "s-2"},
+        {"main video of an empty id", R"("")", "[" + recording("r-1") + "]", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +247,9 @@ TEST_F(CloudManagedDownloadTest, AnOutingsFileFollowsItsMainOrOnlyRecording) {
               {json_reply(200, R"({"outing":)" + outing + R"(,"mainVideoId":)" + c.main_video +
                                    R"(,"recordings":)" + c.recordings + R"(,"artifacts":)" +
                                    artifacts + "}")}},
-             {"POST /v1/outings/o-1/artifacts/" + c.artifact + "/download-ticket",
+             // The newest file of any recording can be had, should it be taken for the export.
+             {"POST /v1/outings/o-1/artifacts/" + (c.artifact.empty() ? "x-2" : c.artifact) +
+                  "/download-ticket",
               {json_reply(200, ticket_json(storage, body.size()))}}});
         auto session = signed_in(server);
         testing::TemporaryFolder root;
@@ -254,6 +259,10 @@ TEST_F(CloudManagedDownloadTest, AnOutingsFileFollowsItsMainOrOnlyRecording) {
         outing_request.resource = std::nullopt;
         auto download = run_managed_download(*session, *transfer_client(), root.path(),
                                              outing_request, orsolt::api::new_cancel_flag(), {});
+        if (c.artifact.empty()) {
+            EXPECT_FALSE(download.has_value()) << "no ready file of that recording";
+            continue;
+        }
         ASSERT_TRUE(download.has_value()) << download.error();
         EXPECT_EQ(download->size_bytes, body.size());
     }

@@ -116,8 +116,9 @@ std::vector<std::string> card_ids(testing::RootWindow& w) {
 }
 
 // A later step of an operation redraws its card where it stands, not as a new card over the
-// newer ones; once the person closes the card, the operation's record goes with it.
-TEST_F(CloudOperationCards, ProgressRedrawsTheCardInPlaceAndClosingItForgetsTheOperation) {
+// newer ones; once the person closes the card, the operation keeps its record and its name, and
+// its later steps show no second card.
+TEST_F(CloudOperationCards, ProgressRedrawsTheCardInPlaceAndAClosedCardStaysClosed) {
     run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
         c.import_cloud_resource(
             {.kind = ManagedResourceKind::Lap, .id = "lap-7", .name = "Lap 7", .cells = {}}, cx);
@@ -146,17 +147,57 @@ TEST_F(CloudOperationCards, ProgressRedrawsTheCardInPlaceAndClosingItForgetsTheO
     orsolt::ui::Notification::dismiss(cards.front(), w.window, w.app);
     w.test_app.advance_clock(orsolt::ui::notification_removal_delay);
     EXPECT_EQ(card_ids(w), std::vector<std::string>{listed[1]});
-    EXPECT_FALSE(state().operation_notifications.contains(download));
-    EXPECT_EQ(state().operation_label(download, "none"), "none");
+    EXPECT_EQ(state().operation_label(download, "none"), "Lap 7");
     EXPECT_EQ(state().operation_label(upload, "none"), "ring.ktrck") << "the other card stays";
 
-    // A step after the card was closed shows the operation on a card of its own again.
+    // The steps after the card was closed, the outcome included, reach no card.
     report(CloudJobEvent(JobProgress{.operation = download,
                                      .text = "Downloading...",
                                      .per_mille = 800,
                                      .done_bytes = 8,
                                      .total_bytes = 10}));
-    EXPECT_EQ(card_ids(w), (std::vector<std::string>{listed[1], listed[0]}));
+    report(CloudJobEvent(JobFailed{.operation = download,
+                                   .text = "error sending request: connection refused",
+                                   .cancelled = false,
+                                   .upload = false}));
+    EXPECT_EQ(card_ids(w), std::vector<std::string>{listed[1]});
+    const auto& record = state().operation_notifications.at(download).content;
+    ASSERT_TRUE(std::holds_alternative<CloudOutcome>(record.state));
+    EXPECT_EQ(std::get<CloudOutcome>(record.state).label, "Lap 7");
+}
+
+// A step reported after a cancel was asked for shows the runtime's stage; a download asked to
+// cancel keeps its Cancel button disabled, while an upload's step tells its own state.
+TEST_F(CloudOperationCards, AStepAfterACancelShowsTheReportedStage) {
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.import_cloud_resource(
+            {.kind = ManagedResourceKind::Lap, .id = "lap-7", .name = "Lap 7", .cells = {}}, cx);
+    });
+    const std::uint64_t download = state().last_upload_id;
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.start_file_upload(upload_kind_track_definition,
+                            {.file = folder / "ring.ktrck", .extras = {}},
+                            {.id = "team-1", .name = "Team 1", .logo_url = {}}, cx);
+    });
+    const std::uint64_t upload = state().last_upload_id;
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.cancel_upload(download, cx);
+        c.cancel_upload(upload, cx);
+    });
+    struct Case {
+        std::uint64_t operation;
+        const char* stage;
+        bool cancel_disabled;
+    };
+    for (const Case& k :
+         {Case{download, "Writing file...", true}, Case{upload, "Uploading...", false}}) {
+        report(CloudJobEvent(
+            JobProgress{.operation = k.operation, .text = k.stage, .per_mille = 500}));
+        const auto& card =
+            std::get<CloudProgress>(state().operation_notifications.at(k.operation).content.state);
+        EXPECT_EQ(card.message, k.stage);
+        EXPECT_EQ(card.cancel_requested, k.cancel_disabled) << k.stage;
+    }
 }
 
 }  // namespace

@@ -445,6 +445,16 @@ TEST_F(CollectionFilters, APageOfTheTeamInViewClearsTheStatusLine) {
         load("team-1", fresh);
         EXPECT_FALSE(state().status_text) << fresh;
     }
+    // While a switch loads no team's page is current, neither the team left nor the one asked
+    // for (a page of it may be one asked for before a switch away and back).
+    change([](OrsoltCloud& c) {
+        c.switching_team_id = "team-2";
+        c.status_text = "Loading team resources\u2026";
+    });
+    for (const char* team : {"team-1", "team-2"}) {
+        load(team, true);
+        EXPECT_EQ(state().status_text, "Loading team resources\u2026") << team;
+    }
 }
 
 // The tags and drivers of loaded laps and outings join the filters' options: a tag once however

@@ -212,6 +212,22 @@ TEST(DateRangeFilterView, TheTriggerDrawsItsCalendarAndArrowIcons) {
     }
 }
 
+// The closed trigger's border stays clear under the pointer: only an open or focused trigger
+// shows one.
+TEST(DateRangeFilterView, ThePointerOverTheClosedTriggerDrawsNoBorder) {
+    FilterWindow w;
+    const auto at = w.text_at("Start");
+    ASSERT_TRUE(at);
+    w.test_app.simulate_mouse_move(w.handle, *at);
+    w.settle();
+    const kui::QuadPrimitive* trigger = nullptr;
+    for (const auto* quad : w.test_app.window(w.handle).scene().all<kui::QuadPrimitive>())
+        if (quad->background == kit::design::design_color("selected") && quad->bounds.contains(*at))
+            trigger = quad;
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->border_color.a, 0) << "a clear border";
+}
+
 // "Clear" then "Cancel", Escape, and a release outside the popover all close it with nothing
 // applied, and the calendar shows the applied range again; a press outside that is released
 // inside keeps it open.

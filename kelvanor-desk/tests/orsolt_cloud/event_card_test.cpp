@@ -11,6 +11,7 @@
 #include "support/test_app.hpp"
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,34 @@ TEST_F(DrawnCard, TheEventOpensFromAnExternalLinkIconButton) {
         for (int x = left; x < static_cast<int>(link->bounds.right()); ++x)
             glyph += !near(frame.pixel(x, y), background);
     EXPECT_GT(glyph, 20) << "the icon's strokes inside the button";
+}
+
+// The event's name is the card's heading at weight 500, and it keeps its place under the team's
+// row even while the team's name is unknown.
+TEST_F(DrawnCard, TheHeadingIsWeight500BelowTheTeamRowNamedOrNot) {
+    const auto heading_top = [&](std::string team) {
+        CachedCurrentEvent event;
+        event.detail.id = "e2";
+        event.detail.name = "Autumn Cup";
+        event.detail.organization_name = std::move(team);
+        const kui::WindowHandle other = t.open_window<CardView>(
+            {600, 200}, [&](kui::Window&, kui::Context<CardView>&) { return CardView{event}; });
+        t.draw(other);
+        float top = -1;
+        for (const auto& n : t.window(other).access_nodes())
+            if (n.info.role == kui::AccessRole::label && n.info.label.view() == "Autumn Cup")
+                top = n.bounds.top();
+        return top;
+    };
+    const float named = heading_top("Northern Racing");
+    ASSERT_GT(named, 0);
+    EXPECT_EQ(heading_top(""), named);
+
+    int weight = 0;
+    for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Spring Cup" && !line->line.runs().empty())
+            weight = line->line.runs().front().font.weight.value;
+    EXPECT_EQ(weight, 500);
 }
 
 }  // namespace

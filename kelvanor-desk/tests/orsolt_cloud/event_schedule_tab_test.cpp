@@ -20,6 +20,7 @@ namespace kelvanor::desk {
 namespace {
 
 namespace chr = std::chrono;
+namespace design = orsolt::ui::design;
 
 struct PanelView {
     OrsoltCloudEntity cloud;
@@ -82,6 +83,14 @@ struct ScheduleTab : testing::BrowserFixture {
         w.settle();
     }
     bool shows(std::string_view label) { return w.node(kui::AccessRole::label, label) != nullptr; }
+    // The colour the line of `text` is drawn in; transparent when it is not drawn.
+    kui::Hsla drawn_colour(std::string_view text) {
+        w.settle();
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text && !line->line.runs().empty())
+                return line->line.runs().front().color;
+        return kui::Hsla{};
+    }
     std::string button_label(chr::sys_days day) {
         const auto [weekday, date] = schedule_day_labels(date_text(day));
         return weekday + " " + date;
@@ -115,7 +124,6 @@ TEST_F(ScheduleTab, TodaysEntriesShowInStartOrderAndAnotherDayShowsItsOwn) {
 // inset from the frame's edges.
 TEST_F(ScheduleTab, TheTimetableLiesInTheKitsTableFrame) {
     show_event(true);
-    namespace design = orsolt::ui::design;
     const auto* early = w.node(kui::AccessRole::label, "Activity early");
     ASSERT_NE(early, nullptr);
     const float rem = w.window.rem_size();
@@ -130,6 +138,46 @@ TEST_F(ScheduleTab, TheTimetableLiesInTheKitsTableFrame) {
               frame->bounds.left() + design::design_geometry("domain_table_inset_x") * rem - 0.5F);
     EXPECT_GE(early->bounds.top(),
               frame->bounds.top() + design::design_geometry("domain_table_inset_y") * rem - 0.5F);
+}
+
+// The fixed columns are the kit's table cells: their text inset by the table's padding. The
+// secondary texts take the muted text colour, the column headers the design's "muted".
+TEST_F(ScheduleTab, TheColumnsAreKitCellsAndSecondaryTextsMuted) {
+    show_event(true);
+    change([&](OrsoltCloud& c) {
+        c.current_events[0].detail.schedule[0].items[0].notes = "Pit lane";
+    });
+    w.settle();
+    const float padding = design::design_geometry("table_padding_x") * w.window.rem_size();
+    const auto* start = w.node(kui::AccessRole::label, "Start");
+    const auto* end = w.node(kui::AccessRole::label, "End");
+    const auto* activity = w.node(kui::AccessRole::label, "Activity");
+    ASSERT_TRUE(start && end && activity);
+    const float start_cell = start->bounds.left() - padding;
+    EXPECT_NEAR(end->bounds.left(), start_cell + 104 + padding, 0.5F);
+    EXPECT_NEAR(activity->bounds.left(), start_cell + 2 * 104 + padding, 0.5F);
+
+    EXPECT_EQ(drawn_colour("Pit lane"), design::design_color("support"));
+    EXPECT_EQ(drawn_colour("Start"), design::design_color("muted"));
+    const auto [weekday, date] = schedule_day_labels(date_text(today));
+    EXPECT_EQ(drawn_colour(weekday), design::design_color("support"));
+}
+
+// The chosen day's accent bar runs along the bottom edge of its button, 8 px in from either side.
+TEST_F(ScheduleTab, TheChosenDaysBarLiesAlongItsButtonsBottomEdge) {
+    show_event(true);
+    const auto* chosen = w.button(button_label(today));
+    ASSERT_NE(chosen, nullptr);
+    const kui::QuadPrimitive* bar = nullptr;
+    for (const auto* quad : w.window.scene().all<kui::QuadPrimitive>())
+        if (quad->background == design::design_color("accent") &&
+            chosen->bounds.contains(quad->bounds.center()))
+            bar = quad;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NEAR(bar->bounds.size.height, 2, 0.01F);
+    EXPECT_NEAR(bar->bounds.bottom(), chosen->bounds.bottom(), 0.5F);
+    EXPECT_NEAR(bar->bounds.left(), chosen->bounds.left() + 8, 0.5F);
+    EXPECT_NEAR(bar->bounds.right(), chosen->bounds.right() - 8, 0.5F);
 }
 
 TEST_F(ScheduleTab, OnlyOnTrackEntriesWithASessionLinkToIt) {
@@ -177,6 +225,13 @@ TEST_F(ScheduleTab, ALongEventsDaysScrollWithinTheTabWithTodayInView) {
 TEST_F(ScheduleTab, AnEventWithoutItsDetailsWaitsForThem) {
     show_event(false);
     EXPECT_TRUE(shows("Loading event details\u2026"));
+    EXPECT_EQ(drawn_colour("Loading event details\u2026"), design::design_color("support"));
+    // A refused load has told its error elsewhere: the event goes on waiting for its details.
+    change(
+        [](OrsoltCloud& c) { c.event_detail_failures["event-1"] = "You cannot see this event."; });
+    w.settle();
+    EXPECT_TRUE(shows("Loading event details\u2026"));
+    EXPECT_FALSE(shows("You cannot see this event."));
     EXPECT_FALSE(shows("Activity early"));
     show_event(true);
     EXPECT_FALSE(shows("Loading event details\u2026"));

@@ -31,6 +31,9 @@ TEST(TrackImagePath, AKnownCatalogueIdOrIdChoosesThePictureElseTheNameDoes) {
         {std::nullopt, "t1", "Imola or Monza", monza},
         {"", "monza", "Imola", imola},
         {std::nullopt, "t1", "  Spielberg\u3000", red_bull_ring},
+        // Lowered in full, the dotted capital I keeps its dot: no "imola" in the name.
+        {std::nullopt, "t1", "\u0130mola", std::nullopt},
+        {std::nullopt, "t1", "\u0130MOLA Imola", imola},
     };
     for (const Case& c : cases) {
         const TrackRef track{.id = c.id, .catalog_id = c.catalog_id, .name = c.name};

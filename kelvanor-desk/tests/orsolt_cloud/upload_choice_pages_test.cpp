@@ -181,6 +181,8 @@ TEST_F(UploadChoicePages, TheEventsComeAPageAtATimeSearchedByTheCloudAndAFailure
         s.search("aut", cx);
     });
     w.settle();
+    EXPECT_EQ(shown_values(), (std::vector<std::string>{"", "e-1"}))
+        << "the earlier page's choices go at once; the first choice and the choice kept stay";
     EXPECT_EQ(requests_to(api, searched), 0u) << "not before the pause";
     w.test_app.advance_clock(300ms);
     ASSERT_TRUE(settle_until(w, [&] { return requests_to(api, searched) == 1; }));
@@ -263,14 +265,34 @@ TEST_F(UploadChoicePages, ChoosingNoEventAbandonsTheSessionsStillLoadingForTheEv
                                            .session_counter = 0},
                                           w.window, w.app);
     load_upload_choices(view, host, w.window, w.app);
+    open_files_upload_dialog({.view = view,
+                              .request = std::make_shared<const FilesUploadRequest>(
+                                  FileUploadRequest{.data_file = "/d/run.kln",
+                                                    .further_files = {},
+                                                    .video_choice = std::nullopt,
+                                                    .temporary = false}),
+                              .cloud = {},
+                              .title = "Upload Outing to Cloud",
+                              .element_id = "upload-outing-to-cloud-confirm"},
+                             w.window, w.app);
     const auto events_select = *view.read(w.app).event_select;
     const auto sessions_select = *view.read(w.app).session_select;
+    // Whether the event, session and car selects were last drawn disabled.
+    const auto disabled_selects = [&] {
+        w.settle();
+        std::vector<bool> disabled;
+        for (const auto& select : {view.read(w.app).event_select, view.read(w.app).session_select,
+                                   view.read(w.app).car_select})
+            disabled.push_back(select->read(w.app).select().read(w.app).disabled);
+        return disabled;
+    };
     // The first event is chosen by itself, which starts the load of its sessions.
     ASSERT_TRUE(settle_until(w, [&] {
         const auto& c = events_select.read(w.app).chosen();
         return c && c->value == "e-1";
     }));
     const auto sessions = view.read(w.app).choice_pages.at(sessions_select.id());
+    EXPECT_EQ(disabled_selects(), (std::vector<bool>{false, false, false}));
 
     w.app.update(events_select, [](UploadSearchSelect& s, auto& cx) { s.choose(0, cx); });
     EXPECT_FALSE(view.read(w.app).choice_pages.contains(sessions_select.id()));
@@ -279,6 +301,35 @@ TEST_F(UploadChoicePages, ChoosingNoEventAbandonsTheSessionsStillLoadingForTheEv
     w.settle();
     EXPECT_FALSE(sessions_select.read(w.app).chosen());
     EXPECT_TRUE(sessions_select.read(w.app).shown().empty());
+    // Without an event the session and car selects have nothing to choose from.
+    EXPECT_EQ(disabled_selects(), (std::vector<bool>{false, true, true}));
+}
+
+// A first page that would preselect its first event but holds none still tells the form that
+// the event choice stands, as a preselected event would.
+TEST_F(UploadChoicePages, AnEmptyPreselectingPageStillTellsTheChoice) {
+    using namespace orsolt::api::testing;
+    CloudTestServer api({{device_route, {json_reply(200, device_authorization_json(1))}},
+                         {token_route, {token_reply("access-1", "refresh-1")}},
+                         {"GET /v1/me", {json_reply(200, me_json)}},
+                         {events_route, {no_events_reply()}},
+                         {events, {json_reply(200, R"({"items":[],"nextCursor":null})")}}});
+    auto host = signed_in_host(api);
+    testing::RootWindow w;
+    auto view = create_outing_upload_view({.teams = {{"org-1", "Team", std::nullopt}},
+                                           .active_team_id = "org-1",
+                                           .session_counter = 0},
+                                          w.window, w.app);
+    load_upload_choices(view, host, w.window, w.app);
+    const auto events_select = *view.read(w.app).event_select;
+    int told = 0;
+    const kui::Subscription heard = w.app.subscribe<UploadChoiceChanged>(
+        events_select, [&](const auto&, const UploadChoiceChanged&, kui::App&) { ++told; });
+    const auto pages = view.read(w.app).choice_pages.at(events_select.id());
+    ASSERT_TRUE(settle_until(w, [&] { return !pages.read(w.app).loading; }));
+    w.settle();
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(events_select.read(w.app).chosen()) << "nothing is chosen";
 }
 
 // One page of the team's track definitions: "Ring West GP" on Ring West, or none.

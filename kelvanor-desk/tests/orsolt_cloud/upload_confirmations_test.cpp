@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 namespace kelvanor::desk {
 namespace {
@@ -260,6 +262,30 @@ TEST_F(UploadConfirmationTest, DialogTextsAndFilterFieldFollowTheKindOfUpload) {
 
     confirm_lap();
     EXPECT_EQ(w.dialog_title(), "Upload Lap to Cloud");
+}
+
+// The team dialogs set their field apart from the dialog's edges as the outing dialog does.
+TEST_F(UploadConfirmationTest, TheTeamDialogsFieldStandsAsFarInAsTheOutingDialogs) {
+    const auto field_inset = [&](auto confirm) {
+        confirm();
+        const kui::Window::AccessNode* field = w.node(kui::AccessRole::combo_box, "Team");
+        const kui::Window::AccessNode* panel = w.dialog_panel();
+        EXPECT_TRUE(field && panel);
+        const kui::Point inset = field && panel
+                                     ? kui::Point{field->bounds.left() - panel->bounds.left(),
+                                                  field->bounds.top() - panel->bounds.top()}
+                                     : kui::Point{};
+        orsolt::ui::close_top_dialog(w.window, w.app);
+        w.settle();
+        return inset;
+    };
+    const kui::Point outing = field_inset([&] { confirm_outing(); });
+    for (const auto& [name, confirm] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"track", [&] { confirm_track(); }}, {"lap", [&] { confirm_lap(); }}}) {
+        const kui::Point inset = field_inset(confirm);
+        EXPECT_FLOAT_EQ(inset.x, outing.x) << name;
+        EXPECT_FLOAT_EQ(inset.y, outing.y) << name;
+    }
 }
 
 // The track dialog's team list has a search: typing narrows the rows, and the row chosen among

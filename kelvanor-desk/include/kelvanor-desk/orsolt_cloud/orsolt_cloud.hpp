@@ -130,6 +130,8 @@ struct CloudOperationNotice {
     // The card's view while a card shows the operation, and the window it shows in.
     std::optional<kui::Entity<CloudOperationView>> view;
     std::optional<kui::WindowHandle> shown_in;
+    // The person closed the operation's card.
+    bool dismissed = false;
 };
 
 using application::LiveDevice;
@@ -307,6 +309,9 @@ class OrsoltCloud {
     // ---- browser actions ----
     // The chosen team while a switch loads, else the account's active team.
     std::optional<std::string> team_in_view() const;
+    // Whether a report of `organization_id` is for the content shown: the account's active team,
+    // and no switch loading (until it answers, neither team's reports are current).
+    bool report_is_current(const std::string& organization_id) const;
     void switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx);
     // The collections' tag choices and the outings' driver and event choices hold one team's
     // values: a team switch and the end of a session drop them, and the options they were
@@ -488,8 +493,8 @@ class OrsoltCloud {
                              std::expected<std::filesystem::path, std::string> file,
                              kui::Context<OrsoltCloud>& cx);
     void show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx);
-    // The person closed the operation's card: the operation's record goes with it, unless a
-    // newer card has taken the operation's place since.
+    // The person closed the operation's card, unless a newer card has taken its place since: the
+    // record stays, marked closed.
     void forget_operation_card(std::uint64_t id, kui::EntityId view);
 };
 

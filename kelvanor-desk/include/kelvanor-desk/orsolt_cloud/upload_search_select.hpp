@@ -42,6 +42,11 @@ class UploadSearchSelect {
     // Forgets the choice, telling no one: the options shown are the cloud's again, the first
     // ("All events") named as the choice.
     void drop_choice(kui::Context<UploadSearchSelect>& cx);
+    // Whether the select has what its choices belong to (a team, an event); without one it is
+    // drawn disabled. A new select has one.
+    void set_scoped(bool scoped, kui::Context<UploadSearchSelect>& cx);
+    // Tells the select's owners its choice as it stands, as a change of it would.
+    void announce_choice(kui::Context<UploadSearchSelect>& cx);
     // Makes the shown option at `row` the choice, as a pick would.
     void choose(std::size_t row, kui::Context<UploadSearchSelect>& cx);
 
@@ -64,6 +69,7 @@ class UploadSearchSelect {
     std::string query_;
     std::optional<CloudSelectOption> chosen_;
     RemoteSearch remote_search_;
+    bool scoped_ = true;
     kui::Entity<orsolt::ui::SelectState> select_;
     std::vector<kui::Subscription> subscriptions_;
 };
