@@ -152,6 +152,21 @@ bool LiveFollowPreparation::has_steps() const {
            frozen_;
 }
 
+std::optional<UiPreparation::StepProgress> LiveFollowPreparation::step_progress() const {
+    if (!channel_stage_ || channels_done_)
+        return StepProgress{.phase = application::UiStepPhase::validation, .counter = 2};
+    const traces::ChannelContextPreparation::Progress stands = channel_stage_->progress();
+    return StepProgress{.phase = stands.phase, .counter = stands.counter};
+}
+
+std::uint16_t LiveFollowPreparation::retirement_location() const {
+    if (channel_stage_holds())
+        return 301;
+    if (video_stage_ && !video_stage_->empty())
+        return 302;
+    return 303;
+}
+
 void LiveFollowPreparation::run_step(kui::App& app) {
     if (channel_stage_holds())
         return channel_stage_->batch().release_step(app);

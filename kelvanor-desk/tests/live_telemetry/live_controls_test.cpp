@@ -104,8 +104,11 @@ struct ControlRoad : LiveRoad {
             steps(**preparation, request, before_commit, after_planning);
         // What the preparation holds afterwards is taken apart a piece per step, as the bridge
         // takes it apart after its reply.
-        for (int i = 0; i < 10000 && (*preparation)->has_steps(); ++i)
+        retirements.clear();
+        for (int i = 0; i < 10000 && (*preparation)->has_steps(); ++i) {
+            retirements.push_back((*preparation)->retirement_location());
             (*preparation)->run_step(app);
+        }
         EXPECT_FALSE((*preparation)->has_steps());
         return step ? *step
                     : UiCommitStep::failed(
@@ -117,12 +120,14 @@ struct ControlRoad : LiveRoad {
                                       const std::function<void()>& after_planning) {
         kui::Window& w = test_app.window(window);
         bool planned = false;
+        progresses.clear();
         for (int i = 0; i < 4000; ++i) {
             if (preparation.waiting()) {  // the worker's part runs on the service's loop
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 test_app.run_until_parked();
                 continue;
             }
+            progresses.push_back(preparation.step_progress());
             auto advanced = preparation.advance(w, app);
             if (advanced.final)
                 return *advanced.final;
@@ -142,6 +147,18 @@ struct ControlRoad : LiveRoad {
         std::make_shared<std::optional<std::uint64_t>>(1);
     // Outings kept alive by the test after the files panel closed them.
     std::vector<kui::Entity<LoadedOuting>> others;
+    // Where the last run's preparation stood before each of its steps, and what each of its
+    // follow-up steps was filed under.
+    std::vector<std::optional<UiPreparation::StepProgress>> progresses;
+    std::vector<std::uint16_t> retirements;
+    // Whether the follow-up steps went through the given locations in order, each at least once.
+    bool retired_through(const std::vector<std::uint16_t>& locations) const {
+        std::vector<std::uint16_t> runs;
+        for (const std::uint16_t location : retirements)
+            if (runs.empty() || runs.back() != location)
+                runs.push_back(location);
+        return runs == locations;
+    }
 };
 
 TEST(LiveControls, ResumingFollowingStagesTheNewestLapIntoTheSelection) {
@@ -360,6 +377,16 @@ TEST(LiveControls, ResumingFollowingRebuildsThePlotsTracesForTheNewLap) {
         }
         ASSERT_EQ(resumed.kind, UiCommitStep::Kind::committed) << resumed.error->message;
         EXPECT_TRUE(road.selection().contains(newest->id()));
+        // Steps outside the channel stage are filed as the validation's third stage, those of
+        // the channel stage where it stands; the old traces are released first.
+        using Progress = UiPreparation::StepProgress;
+        const Progress outside{.phase = application::UiStepPhase::validation, .counter = 2};
+        ASSERT_FALSE(road.progresses.empty());
+        EXPECT_EQ(road.progresses.front(), outside);
+        EXPECT_TRUE(std::ranges::any_of(road.progresses, [&](const auto& p) {
+            return p && p->phase != application::UiStepPhase::validation;
+        })) << "the channel stage's own steps";
+        EXPECT_TRUE(road.retired_through({301, 303})) << ::testing::PrintToString(road.retirements);
         // Drawn from the commit on; its series is computed from then on, so a resume refused
         // or dropped before it computes nothing. It stays once the old traces are released.
         EXPECT_TRUE(plot.draws_lap(road.app, newest->id()));
