@@ -175,6 +175,10 @@ TEST(LiveControls, ResumingFollowingStagesTheNewestLapIntoTheSelection) {
                              road.follow_plan(false, false)))));
     ASSERT_EQ(pause.kind, UiCommitStep::Kind::committed);
     EXPECT_FALSE(pause.receipt.changed);
+    // Its one step is filed as the validation's first stage.
+    EXPECT_EQ(road.progresses,
+              (std::vector<std::optional<UiPreparation::StepProgress>>{
+                  {{.phase = application::UiStepPhase::validation, .counter = 0}}}));
 
     const UiCommitStep resumed = road.run(road.request(
         "set_following", application::Payload::of(std::make_shared<const application::FollowPlan>(
