@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kelvanor-desk-model/state/lap_identities.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
@@ -455,6 +456,10 @@ UiCommitStep LiveFollowPreparation::commit(const application::UiCommitRequest&, 
                 FollowTarget{.lap = *target_, .owned = target_not_selected_};
         });
     const bool changed = set_live_following(app, target->id(), true);
+    // A replaced selection has counted its own change; following alone changes what the
+    // selection's publication says too.
+    if (!selection_change_)
+        note_selection_change(app);
     return UiCommitStep::committed(changed, live_health_observations);
 }
 

@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/state/page_list_revision.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/state_publication.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -206,6 +207,32 @@ TEST(LiveControls, ResumingFollowingStagesTheNewestLapIntoTheSelection) {
 
 // The frozen laps are staged as an import's are, and a staging folder that cannot be made fails
 // the resume as the import would.
+// A resume whose newest lap the user has already selected leaves the selection as it is, yet it
+// still counts one published change of the selection: following is part of what it publishes.
+TEST(LiveControls, ResumingFollowingOfAnAlreadySelectedLapStillPublishesTheSelection) {
+    ControlRoad road;
+    road.attach(false);
+    ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+    const auto newest = newest_live_lap(road.app, *road.outing);
+    ASSERT_TRUE(newest);
+    road.app.update(road.app.global<SelectedLapsEntity>().entity,
+                    [&](SelectedLaps& selected, SelectionContext& cx) {
+                        select_lap(selected, cx, LapHandle::of_lap(*newest, *road.outing), 0);
+                    });
+    const SelectedLaps before = road.selection();
+    road.app.set_global(SelectionRevision{});
+    const auto counter = road.app.global<SelectionRevision>().counter;
+
+    const UiCommitStep resumed = road.run(road.request(
+        "set_following", application::Payload::of(std::make_shared<const application::FollowPlan>(
+                             road.follow_plan(true, false)))));
+    ASSERT_EQ(resumed.kind, UiCommitStep::Kind::committed) << resumed.error->message;
+    EXPECT_TRUE(live_link(road.app, *road.outing)->following);
+    EXPECT_EQ(road.selection().entries.size(), before.entries.size());
+    EXPECT_TRUE(road.selection().contains(newest->id()));
+    EXPECT_EQ(counter->load(), 1u);
+}
+
 TEST(LiveControls, ResumingFollowingWithoutAStagingFolderFailsAsTheImportWould) {
     ControlRoad road;
     road.attach(false);
