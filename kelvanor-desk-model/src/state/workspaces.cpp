@@ -214,19 +214,22 @@ std::optional<std::string> Workspaces::rename(kui::App& app, const std::string& 
     auto normalized = normalize_workspace_name(name);
     if (!normalized)
         return std::string(name_missing_text);
+    bool renamed = false;
     auto outcome = app.update(
         *entity,
         [&](Workspaces& workspaces, kui::Context<Workspaces>& cx) -> std::optional<std::string> {
             if (workspace_name_taken(workspaces.entries, *normalized, id))
                 return std::string(name_taken_text);
             auto found = std::ranges::find(workspaces.entries, id, &WorkspaceEntry::id);
+            // A workspace removed while its name dialog was open: nothing to rename or write.
             if (found == workspaces.entries.end())
                 return std::nullopt;
             found->name = *normalized;
+            renamed = true;
             cx.notify();
             return std::nullopt;
         });
-    if (!outcome)
+    if (renamed)
         write_index(app);
     return outcome;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
+#include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -212,6 +213,14 @@ TEST(Workspaces, RenamingNormalizesTheNameAndRefusesEmptyOrTakenNames) {
     EXPECT_FALSE(Workspaces::is_name_available(run.app, "race DAY"));
     EXPECT_TRUE(Workspaces::is_name_available(run.app, "race DAY", laps));
     EXPECT_FALSE(Workspaces::is_name_available(run.app, "   "));
+    // A workspace removed meanwhile: nothing to rename, so the index is not written again.
+    run.flush();
+    const fs::path index = run.store / workspace_index_file;
+    ASSERT_TRUE(fs::remove(index));
+    EXPECT_EQ(Workspaces::rename(run.app, "no-such-id", "Gone"), std::nullopt);
+    run.flush();
+    EXPECT_FALSE(fs::exists(index));
+    EXPECT_EQ(run.names(), (std::vector<std::string>{"DEFAULT", "Race day"}));
     // The open workspace's document takes the new name with its next save.
     Workspaces::save_active(run.app);
     EXPECT_EQ(run.on_disk(laps)["name"], "Race day");

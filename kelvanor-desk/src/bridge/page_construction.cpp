@@ -90,12 +90,18 @@ std::expected<void, ApplicationError> PageConstruction::check_context(kui::Windo
     if (!root)
         return std::unexpected(structural::page_configuration_unpublished_error());
     root_ = root->downgrade();
-    if (workspace_revision_now(app) != revision_ ||
-        ContextFingerprint::changed(fingerprint_, app) ||
+    // Before the first step the edit is only as old as the revision the assistant read, so a
+    // newer workspace is a plain revision conflict; later the page configuration changed under
+    // an edit already under way.
+    const std::uint64_t now = workspace_revision_now(app);
+    if (!staged_checked_ && now != revision_)
+        return std::unexpected(ApplicationError::revision_conflict(revision_, now));
+    if (now != revision_ || ContextFingerprint::changed(fingerprint_, app) ||
         !root::kept_script_library_current(plan_.library, app))
         return std::unexpected(structural::page_configuration_changed_error());
     if (fingerprint_.unit_system == ContextFingerprint{}.unit_system)
         fingerprint_ = ContextFingerprint::capture(app);
+    staged_checked_ = true;
     return {};
 }
 

@@ -278,6 +278,10 @@ namespace {
 // Every control but a resume: ready at once, committed in one call.
 class ImmediateLivePreparation : public UiPreparation {
   public:
+    // Its one step is the validation's first stage.
+    std::optional<StepProgress> step_progress() const override {
+        return StepProgress{.phase = application::UiStepPhase::validation, .counter = 0};
+    }
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window&,
                         kui::App& app) override {
         return commit_live_control(request, app);

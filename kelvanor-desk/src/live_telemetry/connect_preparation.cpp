@@ -4,6 +4,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/live_telemetry/connect/live_device_metadata.hpp"
@@ -181,6 +182,20 @@ void LiveConnectPreparation::cancel() {
     // when the task ends.
     if (outcome_ && outcome_->gate)
         outcome_->gate->cancel();
+}
+
+void LiveConnectPreparation::run_step(kui::App& app) {
+    if (staged_outing_) {
+        const kui::Entity<LoadedOuting> outing = *std::exchange(staged_outing_, std::nullopt);
+        app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            drop_in_background(
+                std::make_pair(std::exchange(state.live, {}), std::exchange(state.telemetry, {})),
+                app);
+        });
+        return;
+    }
+    if (outcome_)
+        drop_in_background(std::move(outcome_), app);
 }
 
 bool LiveConnectPreparation::waiting() const {

@@ -427,6 +427,9 @@ void close_live_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
 void forget_closed_outing(kui::App& app, kui::EntityId outing) {
     // After the files panel's update, which may still be reading the outings.
     app.defer([connection = outing](kui::App& a) {
+        // The removed outing's follow entry goes with it: kept, an entry that was following
+        // and driving the cursor would still count as the cursor's owner, and no remaining
+        // connection could take the cursor over.
         update_coordinator(
             a, [&](LiveCoordinator& coordinator) { coordinator.follow.erase(connection); });
         forget_live_outing(a, connection);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kelvanor-desk-model/state/lap_identities.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
@@ -150,6 +151,21 @@ bool LiveFollowPreparation::channel_stage_holds() const {
 bool LiveFollowPreparation::has_steps() const {
     return channel_stage_holds() || (video_stage_ && !video_stage_->empty()) || channel_stage_ ||
            frozen_;
+}
+
+std::optional<UiPreparation::StepProgress> LiveFollowPreparation::step_progress() const {
+    if (!channel_stage_ || channels_done_)
+        return StepProgress{.phase = application::UiStepPhase::validation, .counter = 2};
+    const traces::ChannelContextPreparation::Progress stands = channel_stage_->progress();
+    return StepProgress{.phase = stands.phase, .counter = stands.counter};
+}
+
+std::uint16_t LiveFollowPreparation::retirement_location() const {
+    if (channel_stage_holds())
+        return 301;
+    if (video_stage_ && !video_stage_->empty())
+        return 302;
+    return 303;
 }
 
 void LiveFollowPreparation::run_step(kui::App& app) {
@@ -440,6 +456,10 @@ UiCommitStep LiveFollowPreparation::commit(const application::UiCommitRequest&, 
                 FollowTarget{.lap = *target_, .owned = target_not_selected_};
         });
     const bool changed = set_live_following(app, target->id(), true);
+    // A replaced selection has counted its own change; following alone changes what the
+    // selection's publication says too.
+    if (!selection_change_)
+        note_selection_change(app);
     return UiCommitStep::committed(changed, live_health_observations);
 }
 

@@ -180,16 +180,17 @@ telemetry::FileHandle build_live_outing(const std::string& name) {
     auto parts = telemetry::TelemetryStreamParts::with_names(
         telemetry::MandatoryChannelNames::for_system("kln"));
     parts.display_name = name;
-    const std::pair<const char*, telemetry::ChannelType> channels[] = {
-        {"speed", telemetry::ChannelType::Float},
-        {"heading", telemetry::ChannelType::Float},
-        {"latitude", telemetry::ChannelType::Float},
-        {"longitude", telemetry::ChannelType::Float},
-        {"distance", telemetry::ChannelType::Float}};
-    for (const auto& [channel, kind] : channels)
-        parts.channels.push_back({telemetry::ChannelValues::empty(kind),
-                                  telemetry::ChannelName("kln", channel),
-                                  telemetry::CanonicalUnit::None});
+    // Views read these units before the first header arrives, so they must already be the
+    // units the stream's channels will have.
+    const std::pair<const char*, telemetry::CanonicalUnit> channels[] = {
+        {"speed", telemetry::CanonicalUnit::Speed},
+        {"heading", telemetry::CanonicalUnit::Angle},
+        {"latitude", telemetry::CanonicalUnit::Angle},
+        {"longitude", telemetry::CanonicalUnit::Angle},
+        {"distance", telemetry::CanonicalUnit::Distance}};
+    for (const auto& [channel, unit] : channels)
+        parts.channels.push_back({telemetry::ChannelValues::empty(telemetry::ChannelType::Float),
+                                  telemetry::ChannelName("kln", channel), unit});
     // Well-formed parts: empty columns of the five mandatory channels.
     auto file = telemetry::TelemetryFile::from_stream_parts(std::move(parts));
     return std::make_shared<const telemetry::TelemetryFile>(std::move(*file));

@@ -33,6 +33,15 @@ bool post_live_event(LiveEvents& events, LiveEvent event, std::chrono::milliseco
     return !refused;
 }
 
+bool deliver_live_event(LiveEvents& events, LiveEvent event, const CancellationToken& token) {
+    std::optional<LiveEvent> refused = events.try_push(std::move(event));
+    while (refused && !events.is_closed() && !token.is_cancelled()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        refused = events.try_push(std::move(*refused));
+    }
+    return !refused;
+}
+
 LinkReception::LinkReception(std::string expected_session, std::shared_ptr<LiveEvents> events,
                              std::shared_ptr<WakeSignal> wake)
     : expected_session_(std::move(expected_session)),
@@ -66,12 +75,15 @@ std::expected<std::shared_ptr<live::LiveFrameSink>, LiveLinkError> LinkReception
     if (archived)
         link_announcement.header_receipt = std::move(archived->header_receipt);
     LiveEvent announcement{.attempt = attempt, .body = std::move(link_announcement)};
-    if (!post_live_event(*events_, std::move(announcement), std::chrono::seconds(1))) {
+    // A busy live outing only delays its link: the announcement waits for room however long
+    // the outing takes, and gives up only when the outing is gone or the link is cancelled.
+    if (!deliver_live_event(*events_, std::move(announcement), link)) {
+        const bool closed = events_->is_closed();
         link.cancel();
         pipeline_.reset();
-        if (events_->is_closed())
+        if (closed)
             return std::unexpected(LiveLinkError::make(live_outing_closed_message, true));
-        return std::unexpected(LiveLinkError::make(announcement_dropped_message, false));
+        return std::unexpected(LiveLinkError::make(live::live_cancelled_message, false));
     }
     if (wake_)
         wake_->offer();

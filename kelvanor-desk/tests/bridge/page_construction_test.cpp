@@ -208,6 +208,31 @@ TEST(PageConstruction, AChangeBetweenSlicesRefusesAndLeavesThePagesAsTheyWere) {
     }
 }
 
+// A workspace that moved on before the edit's first step refuses it as a plain revision
+// conflict, naming both revisions, and nothing was built or shown.
+TEST(PageConstruction, AWorkspaceNewerThanTheEditAtItsFirstStepIsARevisionConflict) {
+    SlicedPagesWindow w;
+    Json edited = w.record(0);
+    edited["name"] = "Edited";
+    const auto request = w.prepare("replace", {{"target", w.id(0)}, {"configuration", edited}});
+    PageConstruction& construction = w.begin(request);
+    w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+        a.update(*root::root_of_window(window, a),
+                 [&](root::Root& view, kui::Context<root::Root>& cx) {
+                     view.rename_page(view.pages()[0].sequence, "Renamed", window, cx);
+                 });
+    });
+    const auto refused = w.advance(construction);
+    ASSERT_TRUE(refused.final && refused.final->error);
+    const application::ApplicationError& error = *refused.final->error;
+    EXPECT_EQ(error.code, application::ErrorCode::conflict);
+    EXPECT_EQ(error.message, "The object changed; inspect it before retrying.");
+    ASSERT_EQ(error.details.size(), 2U);
+    EXPECT_EQ(error.details.at("expected_revision"), request.expected_revision);
+    EXPECT_GT(error.details.at("actual_revision").get<std::uint64_t>(), request.expected_revision);
+    EXPECT_EQ(w.record(0)["name"], "Renamed");
+}
+
 // A page built through the commit loop has its slices timed under the part each one built: the
 // page itself first, then its rows by their count.
 TEST(PageConstruction, ThePageSlicesAreTimedUnderWhatTheyBuild) {

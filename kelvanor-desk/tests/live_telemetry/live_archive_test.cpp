@@ -230,26 +230,48 @@ TEST(LiveArchive, WithoutARegistryTheLinkRunsWithoutAnArchive) {
     EXPECT_FALSE(live_link(archived.road.app, *archived.road.outing)->source.has_value());
 }
 
-// A link whose live outing no longer listens ends for good; one it merely did not take in time
-// may be tried again.
-TEST(LiveReception, ALinkTheLiveOutingCannotTakeEndsTerminallyOnlyOnceTheOutingIsClosed) {
+// A link whose live outing no longer listens ends for good; a busy outing only delays it, and a
+// link cancelled meanwhile ends quietly.
+TEST(LiveReception, AnAnnouncementWaitsForTheLiveOutingUntilItIsTakenClosedOrCancelled) {
     test::LiveRoad road;
     road.attach(false, false);
-    for (const bool closed : {true, false}) {
-        SCOPED_TRACE(closed);
+    enum class Meanwhile { nothing_closed, room_after_a_while, link_cancelled };
+    for (const Meanwhile meanwhile :
+         {Meanwhile::nothing_closed, Meanwhile::room_after_a_while, Meanwhile::link_cancelled}) {
+        SCOPED_TRACE(static_cast<int>(meanwhile));
         auto events = std::make_shared<LiveEvents>(1);
         ASSERT_FALSE(events->try_push(LiveEvent{}));  // the one place is taken
-        if (closed)
+        if (meanwhile == Meanwhile::nothing_closed)
             events->close();
         LinkReception reception(uuid_text(road.sent->header.logical_session_id), events, nullptr);
         const CancellationToken token = road.tasks.back()->token.child();
+        // Longer than any fixed bound on the wait would be.
+        std::jthread outing([&] {
+            if (meanwhile == Meanwhile::nothing_closed)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            if (meanwhile == Meanwhile::room_after_a_while)
+                (void)events->try_pop();
+            else
+                token.cancel();
+        });
         auto started = reception.start(1, subscription_of(road.sent->header), token);
-        ASSERT_FALSE(started);
-        EXPECT_EQ(started.error().message, closed
-                                               ? "The live outing was closed"
-                                               : "The live connection did not take the new link");
-        EXPECT_EQ(started.error().terminal, closed);
-        EXPECT_TRUE(token.is_cancelled());
+        outing.join();
+        if (meanwhile == Meanwhile::room_after_a_while) {
+            ASSERT_TRUE(started) << started.error().message;
+            const std::optional<LiveEvent> announced = events->try_pop();
+            ASSERT_TRUE(announced);
+            EXPECT_TRUE(std::holds_alternative<LiveLinkAnnouncement>(announced->body));
+            EXPECT_FALSE(token.is_cancelled());
+            token.cancel();
+        } else {
+            ASSERT_FALSE(started);
+            EXPECT_EQ(started.error().message, meanwhile == Meanwhile::nothing_closed
+                                                   ? "The live outing was closed"
+                                                   : "Live connection cancelled");
+            EXPECT_EQ(started.error().terminal, meanwhile == Meanwhile::nothing_closed);
+            EXPECT_TRUE(token.is_cancelled());
+        }
         reception.wait_stopped();
     }
     road.tasks.back()->token.cancel();

@@ -173,6 +173,17 @@ TEST_F(LiveAttachRoad, AnAttachedDeviceGrowsItsOutingInTheFilesPanelUntilItIsThe
     auto outing = lt::attach_live_device(w->app, listed_device, "team-1");
     ASSERT_TRUE(outing.has_value()) << outing.error();
     EXPECT_EQ(w->state().outings.size(), 1u) << "listed at once, before any frame";
+    // Before the header, the views read the placeholder's channels with the stream's units.
+    std::vector<std::pair<std::string, telemetry::CanonicalUnit>> units;
+    for (const auto& entry : outing->read(w->app).telemetry->channel_catalog())
+        units.emplace_back(entry.name.name, entry.unit);
+    const std::vector<std::pair<std::string, telemetry::CanonicalUnit>> expected_units = {
+        {"speed", telemetry::CanonicalUnit::Speed},
+        {"heading", telemetry::CanonicalUnit::Angle},
+        {"latitude", telemetry::CanonicalUnit::Angle},
+        {"longitude", telemetry::CanonicalUnit::Angle},
+        {"distance", telemetry::CanonicalUnit::Distance}};
+    EXPECT_EQ(units, expected_units);
     EXPECT_TRUE(lt::is_live_device_added(w->app, session_id));
     EXPECT_EQ(lt::attach_live_device(w->app, listed_device, "team-1").error(),
               lt::session_added_message);

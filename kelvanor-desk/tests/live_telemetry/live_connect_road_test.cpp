@@ -262,6 +262,31 @@ TEST_F(LiveConnectRoad, ACancelledPreparationLeavesNoOutingNoReservationAndNoSub
     EXPECT_TRUE(w->state().outings.empty());
     EXPECT_TRUE(lt::live_connections(w->app).empty());
 
+    // Cancelled once ready, as the bridge ends a refused request: every step is filed as the
+    // validation stage, and the follow-up steps take it apart, the built outing first, then the
+    // outcome, after which the session leaves the registry.
+    {
+        using Progress = UiPreparation::StepProgress;
+        LiveConnectPreparation preparation(command());
+        EXPECT_EQ(preparation.step_progress(),
+                  (Progress{.phase = application::UiStepPhase::validation, .counter = 0}));
+        ASSERT_FALSE(advance_until_ready(preparation));
+        EXPECT_EQ(preparation.step_progress(),
+                  (Progress{.phase = application::UiStepPhase::validation, .counter = 0}));
+        preparation.cancel();
+        int steps = 0;
+        while (preparation.has_steps() && steps < 5) {
+            EXPECT_EQ(preparation.retirement_location(), 0);
+            preparation.run_step(w->app);
+            ++steps;
+        }
+        EXPECT_EQ(steps, 2);
+        EXPECT_FALSE(preparation.has_remains());
+        ASSERT_TRUE(run_until([&] { return registry_empty(); }, 10s));
+    }
+    EXPECT_EQ(count_of(*server, create_route), 0u);
+    EXPECT_TRUE(w->state().outings.empty());
+
     // Dropped once ready, without a cancel: the same.
     {
         LiveConnectPreparation preparation(command());

@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/state/page_list_revision.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/state_publication.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -104,8 +105,11 @@ struct ControlRoad : LiveRoad {
             steps(**preparation, request, before_commit, after_planning);
         // What the preparation holds afterwards is taken apart a piece per step, as the bridge
         // takes it apart after its reply.
-        for (int i = 0; i < 10000 && (*preparation)->has_steps(); ++i)
+        retirements.clear();
+        for (int i = 0; i < 10000 && (*preparation)->has_steps(); ++i) {
+            retirements.push_back((*preparation)->retirement_location());
             (*preparation)->run_step(app);
+        }
         EXPECT_FALSE((*preparation)->has_steps());
         return step ? *step
                     : UiCommitStep::failed(
@@ -117,12 +121,14 @@ struct ControlRoad : LiveRoad {
                                       const std::function<void()>& after_planning) {
         kui::Window& w = test_app.window(window);
         bool planned = false;
+        progresses.clear();
         for (int i = 0; i < 4000; ++i) {
             if (preparation.waiting()) {  // the worker's part runs on the service's loop
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 test_app.run_until_parked();
                 continue;
             }
+            progresses.push_back(preparation.step_progress());
             auto advanced = preparation.advance(w, app);
             if (advanced.final)
                 return *advanced.final;
@@ -142,6 +148,18 @@ struct ControlRoad : LiveRoad {
         std::make_shared<std::optional<std::uint64_t>>(1);
     // Outings kept alive by the test after the files panel closed them.
     std::vector<kui::Entity<LoadedOuting>> others;
+    // Where the last run's preparation stood before each of its steps, and what each of its
+    // follow-up steps was filed under.
+    std::vector<std::optional<UiPreparation::StepProgress>> progresses;
+    std::vector<std::uint16_t> retirements;
+    // Whether the follow-up steps went through the given locations in order, each at least once.
+    bool retired_through(const std::vector<std::uint16_t>& locations) const {
+        std::vector<std::uint16_t> runs;
+        for (const std::uint16_t location : retirements)
+            if (runs.empty() || runs.back() != location)
+                runs.push_back(location);
+        return runs == locations;
+    }
 };
 
 TEST(LiveControls, ResumingFollowingStagesTheNewestLapIntoTheSelection) {
@@ -158,6 +176,10 @@ TEST(LiveControls, ResumingFollowingStagesTheNewestLapIntoTheSelection) {
                              road.follow_plan(false, false)))));
     ASSERT_EQ(pause.kind, UiCommitStep::Kind::committed);
     EXPECT_FALSE(pause.receipt.changed);
+    // Its one step is filed as the validation's first stage.
+    EXPECT_EQ(road.progresses,
+              (std::vector<std::optional<UiPreparation::StepProgress>>{
+                  {{.phase = application::UiStepPhase::validation, .counter = 0}}}));
 
     const UiCommitStep resumed = road.run(road.request(
         "set_following", application::Payload::of(std::make_shared<const application::FollowPlan>(
@@ -185,6 +207,32 @@ TEST(LiveControls, ResumingFollowingStagesTheNewestLapIntoTheSelection) {
 
 // The frozen laps are staged as an import's are, and a staging folder that cannot be made fails
 // the resume as the import would.
+// A resume whose newest lap the user has already selected leaves the selection as it is, yet it
+// still counts one published change of the selection: following is part of what it publishes.
+TEST(LiveControls, ResumingFollowingOfAnAlreadySelectedLapStillPublishesTheSelection) {
+    ControlRoad road;
+    road.attach(false);
+    ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+    const auto newest = newest_live_lap(road.app, *road.outing);
+    ASSERT_TRUE(newest);
+    road.app.update(road.app.global<SelectedLapsEntity>().entity,
+                    [&](SelectedLaps& selected, SelectionContext& cx) {
+                        select_lap(selected, cx, LapHandle::of_lap(*newest, *road.outing), 0);
+                    });
+    const SelectedLaps before = road.selection();
+    road.app.set_global(SelectionRevision{});
+    const auto counter = road.app.global<SelectionRevision>().counter;
+
+    const UiCommitStep resumed = road.run(road.request(
+        "set_following", application::Payload::of(std::make_shared<const application::FollowPlan>(
+                             road.follow_plan(true, false)))));
+    ASSERT_EQ(resumed.kind, UiCommitStep::Kind::committed) << resumed.error->message;
+    EXPECT_TRUE(live_link(road.app, *road.outing)->following);
+    EXPECT_EQ(road.selection().entries.size(), before.entries.size());
+    EXPECT_TRUE(road.selection().contains(newest->id()));
+    EXPECT_EQ(counter->load(), 1u);
+}
+
 TEST(LiveControls, ResumingFollowingWithoutAStagingFolderFailsAsTheImportWould) {
     ControlRoad road;
     road.attach(false);
@@ -360,6 +408,16 @@ TEST(LiveControls, ResumingFollowingRebuildsThePlotsTracesForTheNewLap) {
         }
         ASSERT_EQ(resumed.kind, UiCommitStep::Kind::committed) << resumed.error->message;
         EXPECT_TRUE(road.selection().contains(newest->id()));
+        // Steps outside the channel stage are filed as the validation's third stage, those of
+        // the channel stage where it stands; the old traces are released first.
+        using Progress = UiPreparation::StepProgress;
+        const Progress outside{.phase = application::UiStepPhase::validation, .counter = 2};
+        ASSERT_FALSE(road.progresses.empty());
+        EXPECT_EQ(road.progresses.front(), outside);
+        EXPECT_TRUE(std::ranges::any_of(road.progresses, [&](const auto& p) {
+            return p && p->phase != application::UiStepPhase::validation;
+        })) << "the channel stage's own steps";
+        EXPECT_TRUE(road.retired_through({301, 303})) << ::testing::PrintToString(road.retirements);
         // Drawn from the commit on; its series is computed from then on, so a resume refused
         // or dropped before it computes nothing. It stays once the old traces are released.
         EXPECT_TRUE(plot.draws_lap(road.app, newest->id()));

@@ -120,6 +120,8 @@ class PageConstruction final : public UiPreparation {
     // The page's rows and then its side column's rows, in the order they are built.
     std::vector<application::records::workspace_document::PersistedTelemetryRow> planned_;
     ContextFingerprint fingerprint_{};
+    // The first check, at staging, has passed.
+    bool staged_checked_ = false;
 
     std::optional<kui::Entity<TelemetryPage>> shell_;
     std::vector<PageRow> rows_;

@@ -93,9 +93,17 @@ class LiveConnectPreparation : public UiPreparation {
                         kui::App& app) override;
 
     // Raises the job's cancellation and cancels the gate of a held outcome.
-    void cancel();
+    void cancel() override;
     // True while an outcome or a built outing is held.
     bool has_remains() const { return outcome_ != nullptr || staged_outing_.has_value(); }
+    // Every step is filed as the connect's one validation stage.
+    std::optional<StepProgress> step_progress() const override {
+        return StepProgress{.phase = application::UiStepPhase::validation, .counter = 0};
+    }
+    // An uncommitted preparation is taken apart after the reply, one piece per step: the built
+    // outing first, then the outcome, each freed off the UI thread.
+    bool has_steps() const override { return has_remains(); }
+    void run_step(kui::App& app) override;
 
   private:
     using Discovery = std::expected<LiveConnectOutcome, application::ApplicationError>;

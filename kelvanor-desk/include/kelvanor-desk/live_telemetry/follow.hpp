@@ -62,6 +62,11 @@ class LiveFollowPreparation : public UiPreparation {
     // video panel's clips of the planned selection are taken apart, one piece per step.
     bool has_steps() const override;
     void run_step(kui::App& app) override;
+    // Steps are filed as the validation's third stage, except those of the channel stage while
+    // it prepares, which are filed where that stage stands.
+    std::optional<StepProgress> step_progress() const override;
+    // 301 while the channel stage holds anything, 302 while the video stage does, else 303.
+    std::uint16_t retirement_location() const override;
 
   private:
     std::expected<kui::Entity<LoadedOuting>, application::ApplicationError> validate(

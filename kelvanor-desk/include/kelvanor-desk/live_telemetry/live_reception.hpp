@@ -19,8 +19,6 @@
 
 namespace kelvanor::desk::live_telemetry {
 
-inline constexpr const char* announcement_dropped_message =
-    "The live connection did not take the new link";
 // The live outing stopped listening: no later link can reach it either.
 inline constexpr const char* live_outing_closed_message = "The live outing was closed";
 
@@ -47,5 +45,8 @@ class LinkReception : public live::LiveReception {
 // Posts one event, waiting at most `wait` for room; false when it was dropped (no room in
 // time, or the queue closed).
 bool post_live_event(LiveEvents& events, LiveEvent event, std::chrono::milliseconds wait);
+// Posts one event, waiting for room as long as it takes; false when the queue closed or `token`
+// was cancelled first.
+bool deliver_live_event(LiveEvents& events, LiveEvent event, const CancellationToken& token);
 
 }  // namespace kelvanor::desk::live_telemetry

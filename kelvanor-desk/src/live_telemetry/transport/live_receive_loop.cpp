@@ -16,7 +16,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* interrupted_message = "Live connection interrupted";
-constexpr const char* cancelled_message = "Live connection cancelled";
 
 void warn(const std::string& text) {
     telemetry::module_logger(live_transport_log_target)->warn("{}", text);
@@ -70,7 +69,7 @@ std::expected<void, std::string> acknowledge_live_channel(DataChannel& channel,
             return std::unexpected("Live telemetry channel did not open");
         }
         if (token.wait_for(std::chrono::milliseconds(10))) {
-            return std::unexpected(cancelled_message);
+            return std::unexpected(live_cancelled_message);
         }
     }
     if (!channel.send_text("ack")) {
@@ -128,7 +127,7 @@ std::string supervise_channel(const LiveReceiveInputs& in) {
             switch ((first + step) % 4) {
                 case 0:
                     if (in.link.is_cancelled()) {
-                        result = in.sink->take_reconnect_reason().value_or(cancelled_message);
+                        result = in.sink->take_reconnect_reason().value_or(live_cancelled_message);
                     }
                     break;
                 case 1: {

@@ -40,7 +40,7 @@ std::expected<LiveSubscription, LiveLinkError> subscribe(const LiveAttemptContex
             return created;
         }
         if (back_off(token, live_retry_delay(subscription_attempt) * context.timings.retry_scale)) {
-            return std::unexpected(plain("Live connection cancelled"));
+            return std::unexpected(plain(live_cancelled_message));
         }
     }
 }
@@ -153,7 +153,7 @@ LiveLinkOutcome create_live_peer(const LiveAttemptContext& context, std::uint64_
     LiveLinkOutcome outcome = connect(context, **peer, attempt, token, slots);
     // An attempt stopped by its token while it waited ends quietly.
     if (token.is_cancelled() && !outcome && !outcome.error().terminal &&
-        outcome.error().message == "Live connection cancelled") {
+        outcome.error().message == live_cancelled_message) {
         outcome = {};
     }
     token.cancel();

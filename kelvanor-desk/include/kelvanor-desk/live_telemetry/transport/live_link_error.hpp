@@ -12,6 +12,8 @@
 namespace kelvanor::desk::live {
 
 inline constexpr const char* live_transport_log_target = "kelvanor_desk::live_telemetry::transport";
+// A step that stopped because its link was cancelled: the attempt ends quietly.
+inline constexpr const char* live_cancelled_message = "Live connection cancelled";
 
 struct LiveLinkError {
     std::string message;
