@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <thread>
 
 #include "circuit_outing.hpp"
+#include "file_size_limit.hpp"
 #include "kelvanor-worker/imports/native_import_preparation.hpp"
 #include "telemetry-lib/execution_clock.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
@@ -399,36 +399,13 @@ TEST(NativeImport, MoreLapsThanAnArchiveHoldsAreRefusedAfterTheOptimalTransfers)
     }
 }
 
-// While it lives, files of this process and of the programs it starts may grow only so far: a
-// write past that fails with EFBIG. The programs keep the limit for their whole life.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = before_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit before_{};
-    void (*previous_)(int) = nullptr;
-};
-
 // The archive is written under its own name from the start: a write that fails leaves what
 // was written there for the desktop program, which owns the path, and nothing beside it.
 TEST(NativeImport, AnArchiveThatCannotBeWrittenWholeStaysPartialAtItsPath) {
     const TempFolder folder;
     const fs::path output = folder.path / "run.knimport";
     constexpr rlim_t limit = 16384;
-    std::optional<FileSizeLimit> limited(std::in_place, limit);
+    std::optional<testing::FileSizeLimit> limited(std::in_place, limit);
     WorkerProcess worker;
     limited.reset();
     Json arguments = prepare(output, path_track(*vbo_file()));
