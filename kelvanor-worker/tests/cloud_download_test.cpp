@@ -4,8 +4,8 @@
 #include <random>
 
 #include "cloud_standin.hpp"
-#include "file_size_limit.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "support/file_size_limit.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
 
@@ -159,7 +159,7 @@ TEST(CloudDownload, APieceTheDiskRefusesIsTheAnswerThoughTheBodyThenBreaksOff) {
     });
     ::setenv("KELVANOR_TEST_CLOUD_ORIGIN", cloud.origin().c_str(), 1);
     ::setenv("KELVANOR_TEST_CLOUD_CA_FILE", testing::test_authority().c_str(), 1);
-    std::optional<testing::FileSizeLimit> limit(std::in_place, 131'072);
+    std::optional<telemetry::testing::FileSizeLimit> limit(std::in_place, 131'072);
     testing::WorkerProcess worker({"--persistent"}, false,
                                   KELVANOR_ANALYSIS_LOOPBACK_CLOUD_PROGRAM);
     limit.reset();

@@ -4,8 +4,8 @@
 #include <random>
 
 #include "device_standin.hpp"
-#include "file_size_limit.hpp"
 #include "kelvanor-worker/devices/device_export.hpp"
+#include "support/file_size_limit.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
 
@@ -320,7 +320,7 @@ TEST(DeviceExport, APieceTheDiskRefusesIsTheAnswerWhateverTheBodyDoesNext) {
         {"the body then ends short of its declared length",
          "X-Orsolt-Decoded-Content-Length: 1000000\r\n"},
     };
-    std::optional<testing::FileSizeLimit> limit(std::in_place, 131'072);
+    std::optional<telemetry::testing::FileSizeLimit> limit(std::in_place, 131'072);
     testing::WorkerProcess worker;
     limit.reset();
     for (const Case& c : cases) {

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "circuit_outing.hpp"
-#include "file_size_limit.hpp"
 #include "kelvanor-worker/imports/native_import_preparation.hpp"
+#include "support/file_size_limit.hpp"
 #include "telemetry-lib/execution_clock.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
@@ -405,7 +405,7 @@ TEST(NativeImport, AnArchiveThatCannotBeWrittenWholeStaysPartialAtItsPath) {
     const TempFolder folder;
     const fs::path output = folder.path / "run.knimport";
     constexpr rlim_t limit = 16384;
-    std::optional<testing::FileSizeLimit> limited(std::in_place, limit);
+    std::optional<telemetry::testing::FileSizeLimit> limited(std::in_place, limit);
     WorkerProcess worker;
     limited.reset();
     Json arguments = prepare(output, path_track(*vbo_file()));

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "circuit_outing.hpp"
-#include "file_size_limit.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "live_circuit_outing.hpp"
+#include "support/file_size_limit.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/track/track_file.hpp"
@@ -434,8 +434,8 @@ TEST(TrackChange, EachSourceBoundaryIsCheckedInItsOrder) {
 }
 
 TEST(TrackChange, AnArchiveTheDiskRefusesGivesTheSystemsReason) {
-    std::optional<testing::FileSizeLimit> limit(std::in_place,
-                                                64);  // less than the archive's header
+    std::optional<telemetry::testing::FileSizeLimit> limit(std::in_place,
+                                                           64);  // less than the archive's header
     CircuitOuting outing;
     limit.reset();
     const TempFolder folder;

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_track_definition_upload.hpp"
 #include "orsolt_cloud/upload_server.hpp"
 #include "support/catalog_fixtures.hpp"
+#include "support/file_size_limit.hpp"
 
 #include "telemetry-lib/track/track_file.hpp"
 
@@ -269,29 +267,6 @@ TEST_F(TrackDefinitionUploadTest, CancellingWhileTheFileIsStoredLeavesTheEarlier
     EXPECT_EQ(partial_files_under(downloads()), 0U);
 }
 
-// Files of the process may grow only so far while this lives; a write past it fails as the
-// system says, with EFBIG.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = before_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit before_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST_F(TrackDefinitionUploadTest, AStoredCopyTheDiskRefusesIsToldBySystemsOwnReason) {
     CloudTestServer api(finished_import_routes());
     auto session = signed_in(api);
@@ -299,7 +274,7 @@ TEST_F(TrackDefinitionUploadTest, AStoredCopyTheDiskRefusesIsToldBySystemsOwnRea
     Seen seen;
     std::optional<std::expected<ManagedDownload, std::string>> stored;
     {
-        const FileSizeLimit limit(64 * 1024);
+        const telemetry::testing::FileSizeLimit limit(64 * 1024);
         stored = finalize_track_definition_upload(*session, "imp-1", file, store(), nullptr, 950,
                                                   seen.sinks(), quick.waits);
     }

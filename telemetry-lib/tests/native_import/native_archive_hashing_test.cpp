@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <csignal>
 #include <cstdio>
 
 #include "native_import/native_import_fixture.hpp"
+#include "support/file_size_limit.hpp"
 #include "telemetry-lib/util/threaded_sha256.hpp"
 
 namespace kelvanor::telemetry {
@@ -121,28 +120,6 @@ TEST(NativeArchiveHashing, TheWriterWorksOnTheCallingThreadAlone) {
     EXPECT_EQ(receipt->sha256, to_hex(sha256(file_bytes(path))));
 }
 
-// Files of the process may grow only so far for the life of this object.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);  // a write then fails with EFBIG
-        rlimit limit = before_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit before_{};
-    void (*previous_)(int) = nullptr;
-};
-
 // The file keeps what it took before the failure, and the failure is the file's own.
 TEST(NativeArchiveHashing, FailedWriteMidWayIsReportedAndKeepsWhatWasWritten) {
     ScratchFolder folder;
@@ -152,7 +129,7 @@ TEST(NativeArchiveHashing, FailedWriteMidWayIsReportedAndKeepsWhatWasWritten) {
     {
         auto writer = testing::writer_at(path, header_for(rich_file(3, 0)));
         ASSERT_TRUE(writer.has_value());
-        const FileSizeLimit limit(1500000);
+        const testing::FileSizeLimit limit(1500000);
         const std::vector<std::uint8_t> full = patterned(1048576, 9);
         for (int i = 0; i < 4 && error.empty(); ++i) {
             auto written = writer->write_frame(NativeArchiveFrameKind::Samples, full);

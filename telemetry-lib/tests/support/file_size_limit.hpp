@@ -1,15 +1,15 @@
 #pragma once
 
-// While it lives, a worker started now may grow no file past `bytes`: a write beyond fails as on
-// a full disk. The worker inherits the limit, and the ignored signal such a write raises, from
-// this process, which keeps them only while the worker starts.
+// While it lives, files of this process, and of the programs it starts meanwhile (which keep the
+// limit for their whole life), may grow no further than `bytes`: a write past that fails with
+// EFBIG, as on a full disk, and the signal such a write raises is ignored.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
 
-namespace kelvanor::worker::testing {
+namespace kelvanor::telemetry::testing {
 
 class FileSizeLimit {
   public:
@@ -31,4 +31,4 @@ class FileSizeLimit {
     void (*previous_)(int) = nullptr;
 };
 
-}  // namespace kelvanor::worker::testing
+}  // namespace kelvanor::telemetry::testing
