@@ -368,7 +368,7 @@ void OrsoltCloud::load_more_event_resources(const std::string& event_id, Managed
         cached = cached_cloud_scope(cx.app());
     }
     const std::vector<CachedCurrentEvent>& events =
-        online() || !cached ? current_events : cached->current_events;
+        cached ? cached->current_events : current_events;
     const CachedCurrentEvent* event = nullptr;
     for (const CachedCurrentEvent& listed : events) {
         if (listed.detail.id == event_id) {
