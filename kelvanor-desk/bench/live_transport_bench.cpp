@@ -46,7 +46,7 @@ void frame_latency(benchmark::State& state) {
     });
     auto offer = (*peer)->create_offer();
     (void)(*peer)->set_local_description(*offer);
-    (*peer)->wait_gathering_complete(10s);
+    (*peer)->wait_gathering_complete(10s, CancellationToken());
     const std::string answer = device.answer(*(*peer)->local_description());
     if (answer.empty() || !(*peer)->set_remote_description(answer)) {
         state.SkipWithError("no answer from the device");

@@ -142,6 +142,47 @@ void forget_live_outing(kui::App& app, kui::EntityId connection) {
     republish_live_registration(app, was_registered);
 }
 
+// What the assistant's live health reads as a connection's lifecycle: a turn that changes any of
+// it forces an observation, where frames committed and queue figures alone never do.
+struct LifecycleFingerprint {
+    kui::EntityId connection;
+    LiveConnectionState::Kind state = LiveConnectionState::Kind::connecting;
+    std::uint64_t generation = 0;
+    std::uint64_t track_generation = 0;
+    bool reception_stopped = false;
+    bool following = false;
+    bool owns_cursor = false;
+    bool enabled = false;
+    std::optional<application::Uuid> source;
+    friend bool operator==(const LifecycleFingerprint&, const LifecycleFingerprint&) = default;
+};
+
+std::vector<LifecycleFingerprint> lifecycle_fingerprints(const kui::App& app) {
+    std::vector<LifecycleFingerprint> prints;
+    const auto* coordinator = live_coordinator(app);
+    if (coordinator == nullptr)
+        return prints;
+    const auto owner = cursor_owner(*coordinator);
+    for (const auto& outing : live_connections(app)) {
+        const LoadedOuting& state = outing.read(app);
+        if (!state.live)
+            continue;
+        const LiveController& controller = state.live->controller;
+        const auto entry = coordinator->follow.find(outing.id());
+        prints.push_back(
+            {.connection = outing.id(),
+             .state = controller.state().kind,
+             .generation = controller.generation(),
+             .track_generation = controller.track_generation(),
+             .reception_stopped = controller.reception_stopped(),
+             .following = entry != coordinator->follow.end() && entry->second.following,
+             .owns_cursor = owner == outing.id(),
+             .enabled = state.enabled,
+             .source = state.live->source});
+    }
+    return prints;
+}
+
 }  // namespace
 
 void install_live_coordinator(kui::App& app) {
@@ -256,6 +297,7 @@ void process_live_turn(kui::App& app) {
         announce_change(app);
         mark_live_health_observation(app, true);
     }
+    const std::vector<LifecycleFingerprint> before = lifecycle_fingerprints(app);
     bool changed = false;
     for (const auto& outing : snapshot)
         changed = begin_live_turn(app, outing) || changed;
@@ -267,7 +309,9 @@ void process_live_turn(kui::App& app) {
     for (const auto& outing : snapshot)
         end_live_turn(app, outing);
     refresh_live_roles(app);
-    mark_live_health_observation(app, changed);
+    // The frames applied may have moved a connection on (its first checkpoint, a gap, the
+    // stream's end, a refused frame), and the roles may have moved with them.
+    mark_live_health_observation(app, changed || lifecycle_fingerprints(app) != before);
     for (const auto& outing : snapshot) {
         if (const auto* link = live_link(app, outing);
             link && link->controller.has_waiting_frames()) {

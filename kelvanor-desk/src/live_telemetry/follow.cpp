@@ -144,6 +144,12 @@ bool LiveFollowPreparation::waiting() const {
     return live_job_ && !live_job_->task.completed();
 }
 
+void LiveFollowPreparation::cancel() {
+    live_job_.reset();
+    if (channel_stage_)
+        channel_stage_->batch().cancel_background_work();
+}
+
 bool LiveFollowPreparation::channel_stage_holds() const {
     return channel_stage_ && !channel_stage_->batch().released();
 }

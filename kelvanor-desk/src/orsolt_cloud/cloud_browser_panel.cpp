@@ -279,6 +279,16 @@ const CollectionTableTexts& table_texts(CollectionKind kind) {
     return collection_table_texts[static_cast<std::size_t>(kind)];
 }
 
+// The narrowest each table's rows are drawn, in the order of the kinds: in a narrower panel the
+// rows keep their widths, so every row's action stays in one column.
+constexpr float collection_min_width_px[] = {1053, 1103, 1108};
+
+// A box at least as wide as the kind's rows.
+kui::Div collection_rows_box(CollectionKind kind) {
+    return kui::div().flex().flex_col().w_full().flex_none().min_w(
+        kui::px(collection_min_width_px[static_cast<std::size_t>(kind)]));
+}
+
 // The search, the filter selects, then Apply (the first page with the filters as they are, or a
 // redraw of the local copies) and Clear.
 kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
@@ -443,10 +453,12 @@ kui::AnyElement render_local_rows(const OrsoltCloudEntity& cloud, const OrsoltCl
                     .flex_grow()
                     .min_h(kui::px(0));
     body.overflow_y_scroll().track_scroll(scroll);
+    auto rows = collection_rows_box(kind);
     for (kui::AnyElement& row : render_offline_collection_rows(
              cloud, state, items, resource_kind, table_texts(kind).local_row_prefix, window, app)) {
-        body.child(std::move(row));
+        rows.child(std::move(row));
     }
+    body.child(std::move(rows));
     return body_with_scrollbar(kui::into_any(std::move(body)), orsolt::ui::scrollbar_handle(scroll),
                                scrollbar_id(resource_kind));
 }
@@ -472,8 +484,9 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
                 const auto& rows = now.loaded[static_cast<std::size_t>(kind)].rows;
                 std::vector<kui::AnyElement> items;
                 for (std::size_t i = start; i < end && i < rows.size(); ++i) {
-                    items.push_back(render_cloud_collection_row(
-                        cloud, now, rows[i], i, table_texts(kind).row_prefix, w, a));
+                    items.push_back(
+                        kui::into_any(collection_rows_box(kind).child(render_cloud_collection_row(
+                            cloud, now, rows[i], i, table_texts(kind).row_prefix, w, a))));
                 }
                 return items;
             });

@@ -358,12 +358,19 @@ void OrsoltCloud::load_more(CollectionKind kind, kui::Context<OrsoltCloud>& cx) 
 
 void OrsoltCloud::load_more_event_resources(const std::string& event_id, ManagedResourceKind kind,
                                             kui::Context<OrsoltCloud>& cx) {
-    const auto team = team_in_view();
-    if (!host || !account || !team) {
+    if (!host) {
         return;
     }
+    // The event as the tab shows it: the account's online, otherwise the one kept for offline
+    // use, whose page asks the cloud for its own team.
+    std::optional<CachedCloudScope> cached;
+    if (!online() && !connecting) {
+        cached = cached_cloud_scope(cx.app());
+    }
+    const std::vector<CachedCurrentEvent>& events =
+        cached ? cached->current_events : current_events;
     const CachedCurrentEvent* event = nullptr;
-    for (const CachedCurrentEvent& listed : current_events) {
+    for (const CachedCurrentEvent& listed : events) {
         if (listed.detail.id == event_id) {
             event = &listed;
             break;
@@ -380,7 +387,7 @@ void OrsoltCloud::load_more_event_resources(const std::string& event_id, Managed
         return;  // the last page is in, or the next one is on its way
     }
     host->session_loop().post(
-        LoadEventResources{.organization_id = *team,
+        LoadEventResources{.organization_id = event->records.detail.event.organization.id,
                            .event_id = event_id,
                            .cursor = *list.next_cursor,
                            .kind = static_cast<CollectionKind>(static_cast<std::uint8_t>(kind))});

@@ -117,13 +117,14 @@ kui::AnyElement render_resource_card(const OrsoltCloudEntity& cloud, const Orsol
             .child(render_cloud_resource_action(cloud, state, prefix, row, window, app)));
 }
 
-// The list's next page, while the cloud has one and the browser is online.
+// The list's next page, while the cloud has one and the browser is not offline: an event kept
+// for offline use asks for it too before the session is known.
 std::optional<kui::AnyElement> render_load_more(const OrsoltCloudEntity& cloud,
                                                 const OrsoltCloud& state,
                                                 const CurrentEventDetail& event,
                                                 const EventResourceList& list,
                                                 ManagedResourceKind kind) {
-    if (!list.next_cursor || !state.account || state.offline) {
+    if (!list.next_cursor || state.offline) {
         return std::nullopt;
     }
     const bool loading =

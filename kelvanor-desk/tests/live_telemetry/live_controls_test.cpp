@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "files_panel/service_thread.hpp"
@@ -492,6 +493,42 @@ TEST(LiveControls, ResumingFollowingFailsWhenTheWorkspaceOrChannelContextMoves) 
     ASSERT_EQ(resumed.kind, UiCommitStep::Kind::failed);
     EXPECT_EQ(resumed.error->code, ErrorCode::conflict);
     EXPECT_EQ(resumed.error->message, "The workspace closed.");
+    EXPECT_FALSE(live_link(road.app, *road.outing)->following);
+}
+
+// A resume given up while the worker freezes its laps stops waiting for them at once; what it
+// holds is then taken apart as after any refusal, with the selection and following as they were.
+TEST(LiveControls, AResumeGivenUpWhileItsLapsFreezeStopsWaitingAtOnce) {
+    ControlRoad road;
+    road.attach(false);
+    ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+    const auto request = road.request(
+        "set_following", application::Payload::of(std::make_shared<const application::FollowPlan>(
+                             road.follow_plan(true, false))));
+    auto preparation = find_ui_feature_adapter(road.app, "live")->staged(request);
+    ASSERT_TRUE(preparation.has_value());
+    // The service's loop is held until the end, so the freezing cannot end on its own.
+    struct Held {
+        std::promise<void> released;
+        ~Held() { released.set_value(); }
+    };
+    auto held = std::make_unique<Held>();
+    asio::post(road.worker->service.io,
+               [until = held->released.get_future().share()] { until.wait(); });
+    kui::Window& window = road.test_app.window(road.window);
+    for (int i = 0; i < 100 && !(*preparation)->waiting(); ++i) {
+        const auto advanced = (*preparation)->advance(window, road.app);
+        ASSERT_FALSE(advanced.final) << advanced.final->error->message;
+        ASSERT_FALSE(advanced.ready);
+    }
+    ASSERT_TRUE((*preparation)->waiting()) << "the worker freezes the planned laps";
+    (*preparation)->cancel();
+    EXPECT_FALSE((*preparation)->waiting()) << "the freezing is stopped";
+    held.reset();
+    for (int i = 0; i < 10000 && (*preparation)->has_steps(); ++i)
+        (*preparation)->run_step(road.app);
+    EXPECT_FALSE((*preparation)->has_steps());
+    EXPECT_TRUE(road.selection().entries.empty());
     EXPECT_FALSE(live_link(road.app, *road.outing)->following);
 }
 

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <future>
 #include <set>
@@ -243,6 +247,56 @@ TEST_F(LiveLinkTest, ACancelledAttemptEndsQuietlyWithoutADeleteBeforeTheSubscrip
     EXPECT_TRUE(create_live_peer(context(), 1, token).has_value());
     EXPECT_EQ(count_of(*server, create_route), 0u);
     EXPECT_EQ(count_of(*server, delete_route), 0u);
+}
+
+// A STUN server on the loopback that takes every request and answers none, so that the ICE
+// agent goes on gathering long after the attempt's gathering limit.
+class SilentStunServer {
+  public:
+    SilentStunServer() : socket_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentStunServer() { ::close(socket_); }
+    SilentStunServer(const SilentStunServer&) = delete;
+    SilentStunServer& operator=(const SilentStunServer&) = delete;
+    std::string url() const { return "stun:127.0.0.1:" + std::to_string(port_); }
+    // Whether a request arrived within `limit`.
+    bool wait_request(std::chrono::milliseconds limit) const {
+        pollfd polled{.fd = socket_, .events = POLLIN, .revents = 0};
+        return ::poll(&polled, 1, static_cast<int>(limit.count())) == 1;
+    }
+
+  private:
+    int socket_;
+    std::uint16_t port_ = 0;
+};
+
+// An attempt cancelled while the ICE agent still gathers ends quietly as soon as it is cancelled,
+// not with a negotiation timeout once the gathering limit has passed, and asks the cloud for
+// nothing.
+TEST_F(LiveLinkTest, AnAttemptCancelledWhileItGathersEndsQuietly) {
+    start_server();
+    const SilentStunServer stun;
+    timings.gathering = 2s;
+    auto gathering = context();
+    gathering.peer.make_peer = [url = stun.url()](PeerConfiguration configuration) {
+        configuration.ice_server_urls = {url};
+        return create_peer_connection(configuration);
+    };
+    CancellationToken token;
+    auto outcome = attempt_of(gathering, token);
+    ASSERT_TRUE(stun.wait_request(10s)) << "the agent asks the STUN server while it gathers";
+    token.cancel();
+    ASSERT_EQ(outcome.wait_for(20s), std::future_status::ready);
+    const auto ended = outcome.get();
+    EXPECT_TRUE(ended.has_value()) << ended.error().message;
+    EXPECT_EQ(count_of(*server, create_route), 0u);
 }
 
 TEST_F(LiveLinkTest, APeerThatCannotBeCreatedFailsWithoutTalkingToTheCloud) {

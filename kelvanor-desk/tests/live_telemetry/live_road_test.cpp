@@ -132,6 +132,52 @@ TEST(LiveRoad, DamagedFramesAreRefusedCountedAndLoseNothingReceived) {
     }
 }
 
+// A turn whose frames move a connection on forces a health observation at once, so the control
+// revision an assistant checks moves with it; frames that only add samples never force one.
+TEST(LiveRoad, ATurnThatMovesAConnectionOnForcesAnObservation) {
+    const auto& frames = amg_stream().frames;
+    const test::WrittenStream ended = test::write_stream(*amg_file(), true);
+    const struct {
+        const char* name;
+        const test::WrittenStream* sent;
+        std::vector<std::vector<std::uint8_t>> before;  // streamed first, turns included
+        std::vector<std::uint8_t> next;                 // then applied in one turn
+        Kind state;
+        bool forced;
+    } cases[] = {
+        {"the first checkpoint", &amg_stream(), {}, frames[0], Kind::receiving, true},
+        {"a frame out of place",
+         &amg_stream(),
+         {frames[0], frames[1]},
+         frames[3],
+         Kind::waiting_for_checkpoint,
+         true},
+        {"the stream's end",
+         &ended,
+         {ended.frames.begin(), ended.frames.end() - 1},
+         ended.frames.back(),
+         Kind::finished,
+         true},
+        {"more samples", &amg_stream(), {frames[0], frames[1]}, frames[2], Kind::receiving, false},
+    };
+    for (const auto& c : cases) {
+        LiveRoad road;
+        road.sent = c.sent;
+        road.attach();
+        process_live_turn(road.app);
+        if (!c.before.empty())
+            ASSERT_TRUE(road.stream(c.before)) << c.name;
+        ASSERT_TRUE(road.link->admit(c.next, std::chrono::steady_clock::now())) << c.name;
+        for (int i = 0; i < 100000 && !road.controller().has_waiting_frames(); ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        ASSERT_TRUE(road.controller().has_waiting_frames()) << c.name << ": parsed";
+        const std::uint64_t revision = live_health_control_revision(road.app);
+        process_live_turn(road.app);
+        EXPECT_EQ(road.controller().state().kind, c.state) << c.name;
+        EXPECT_EQ(live_health_control_revision(road.app), revision + (c.forced ? 1 : 0)) << c.name;
+    }
+}
+
 // A frame out of its place, whether it overtook the one before or came twice, leaves the outing
 // unsure of the frames around it: the link stays up, frames are skipped until the publisher's
 // next checkpoint, and that checkpoint resumes reception. What arrived before stays.

@@ -89,7 +89,7 @@ void link(Linked& linked, DevicePeer& device) {
     auto offer = linked.peer->create_offer();
     ASSERT_TRUE(offer.has_value());
     ASSERT_TRUE(linked.peer->set_local_description(*offer).has_value());
-    ASSERT_TRUE(linked.peer->wait_gathering_complete(10s));
+    ASSERT_TRUE(linked.peer->wait_gathering_complete(10s, CancellationToken()));
     const auto local = linked.peer->local_description();
     ASSERT_TRUE(local.has_value());
     EXPECT_NE(local->find("a=candidate:"), std::string::npos) << *local;

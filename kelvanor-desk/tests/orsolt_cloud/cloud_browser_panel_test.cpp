@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
+#include "browser_fixture.hpp"
 #include "cloud_fixture.hpp"
 #include "support/root_window.hpp"
 
@@ -253,6 +254,56 @@ TEST_F(LiveDevicesTab, ADeviceAlreadyAddedReadsAddedAndTakesNoSecondClick) {
     w.click("Added");
     w.settle();
     EXPECT_EQ(asked, 1) << "no second attach of the same session";
+}
+
+// In a panel narrower than a table, its rows keep their width: each row's Import stays where the
+// table's widest row puts it, online and from local copies alike.
+struct CollectionRowWidths : testing::BrowserFixture {
+    kui::Entity<FreshPanelView> panel = w.app.new_entity_with(FreshPanelView{cloud});
+    CollectionRowWidths() { show_in_dialog(w, panel, 900); }
+    // How far right of the table's left edge the row's Import starts: the Name header's label
+    // sits inside its cell's padding.
+    float import_offset(CloudTab tab) {
+        change([&](OrsoltCloud& c) { c.tab = tab; });
+        w.app.update(panel, [](FreshPanelView&, kui::Context<FreshPanelView>& cx) { cx.notify(); });
+        w.settle();
+        const auto* name = w.button("Name");
+        const auto* import = w.button("Import");
+        if (!name || !import)
+            return -1;
+        const float cell_inset =
+            orsolt::ui::design::design_geometry("table_padding_x") * w.window.rem_size();
+        return import->bounds.left() - (name->bounds.left() - cell_inset);
+    }
+};
+
+TEST_F(CollectionRowWidths, ANarrowPanelKeepsEachTablesRowsAtTheirWidth) {
+    struct Case {
+        CloudTab tab;
+        ManagedResourceKind kind;
+        float min_width_px;
+    };
+    const Case cases[] = {{CloudTab::track_definitions, ManagedResourceKind::TrackDefinition, 1053},
+                          {CloudTab::laps, ManagedResourceKind::Lap, 1103},
+                          {CloudTab::outings, ManagedResourceKind::Outing, 1108}};
+    const float action_width_px = 174;
+    for (const Case& c : cases) {
+        CloudResourceRow row;
+        row.kind = c.kind;
+        row.id = "cloud-1";
+        row.name = "Listed";
+        row.cells = {"Listed"};
+        change([&](OrsoltCloud& s) { s.loaded[static_cast<std::size_t>(c.kind)].rows = {row}; });
+        EXPECT_NEAR(import_offset(c.tab), c.min_width_px - action_width_px, 1)
+            << "online, " << c.min_width_px;
+    }
+    add_scope("team-1", "2026-12-01T00:00:00Z");
+    for (const Case& c : cases)
+        add(key(c.kind, "local-1"));
+    go_offline();
+    for (const Case& c : cases)
+        EXPECT_NEAR(import_offset(c.tab), c.min_width_px - action_width_px, 1)
+            << "local, " << c.min_width_px;
 }
 
 }  // namespace

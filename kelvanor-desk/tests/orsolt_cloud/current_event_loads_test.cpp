@@ -23,11 +23,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -282,6 +284,65 @@ TEST_F(CurrentEventLoads, LoadMoreAddsTheEventsNextPageOfTrackDefinitions) {
     EXPECT_TRUE(outlines[0].empty());
     EXPECT_EQ(outlines[1].size(), 3U);
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_resources_loaded.png"));
+}
+
+// At a restart the event kept for offline use shows before the stored session is confirmed, and
+// its "Load more" already asks the cloud for the next page, for the event's own team.
+TEST_F(CurrentEventLoads, TheKeptEventsLoadMoreAsksBeforeTheSessionIsConfirmed) {
+    // The account's answer waits, once the first run is over, until the test lets it go.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    const TestReply me{.respond = [&](const auto&) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, 20s, [&] { return !holding; });
+        return json_reply(200, me_json);
+    }};
+    const std::string next_page =
+        "/v1/track-definitions?cursor=c2&limit=100&eventId=event-3&organizationId=org-1";
+    CloudTestServer server(team_routes({
+        {"GET /v1/me", {me}},
+        {"GET /v1/track-definitions" + event_lists,
+         {json_reply(200, definitions_json({definition("td-1", "Ring West GP")}, "c2"))}},
+        {"GET " + next_page,
+         {json_reply(200, definitions_json({definition("td-2", "Ring West Club")}, std::nullopt))}},
+    }));
+    const auto let_go = [&] {
+        std::lock_guard lock(mutex);
+        holding = false;
+        changed.notify_all();
+    };
+    keep_stored_values(w);
+    sign_in(server);
+    ASSERT_TRUE(settle_until([&] { return shows("Ring West GP"); }));
+    stop_orsolt_cloud(w.app);
+    installed = false;
+    ASSERT_TRUE(writer->flush_with_deadline(std::chrono::seconds(10)));
+
+    {
+        std::lock_guard lock(mutex);
+        holding = true;
+    }
+    testing::RootWindow next{{1280, 900}};
+    keep_stored_values(next);
+    start(next, server.url());
+    const OrsoltCloudEntity cloud = *orsolt_cloud_entity(next.app);
+    const bool offered = settle_until(
+        next, [&] { return next.button("Load more") != nullptr; }, 5s);
+    EXPECT_TRUE(offered) << "the kept event's list names a next page";
+    EXPECT_FALSE(cloud.read(next.app).account) << "the session is not confirmed yet";
+    EXPECT_FALSE(cloud.read(next.app).offline);
+    if (offered)
+        EXPECT_TRUE(next.click("Load more"));
+    let_go();
+    const auto asked = [&] {
+        for (const auto& request : server.requests())
+            if (request.target == next_page)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(settle_until(next, asked));
+    stop_orsolt_cloud(next.app);
 }
 
 // A page of the team's current events, with a further page named by `next_cursor`.

@@ -58,6 +58,9 @@ class LiveFollowPreparation : public UiPreparation {
     Advance advance(kui::Window& window, kui::App& app) override;
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override;
+    // Given up before its commit: the background job stops at once, and so does the rebuilt
+    // traces' background work; what the stages hold goes in the follow-up steps.
+    void cancel() override;
     // After the reply: the rebuilt traces (the old states once committed) are released, then the
     // video panel's clips of the planned selection are taken apart, one piece per step.
     bool has_steps() const override;

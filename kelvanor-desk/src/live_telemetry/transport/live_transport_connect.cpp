@@ -58,7 +58,7 @@ LiveLinkOutcome connect(const LiveAttemptContext& context, PeerConnection& peer,
     if (!offer || !peer.set_local_description(*offer)) {
         return std::unexpected(plain("Could not negotiate live telemetry"));
     }
-    if (!peer.wait_gathering_complete(context.timings.gathering)) {
+    if (!peer.wait_gathering_complete(context.timings.gathering, token)) {
         return std::unexpected(plain("Live connection negotiation timed out"));
     }
     const auto local = peer.local_description();

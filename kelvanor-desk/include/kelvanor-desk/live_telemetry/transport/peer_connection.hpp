@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvanor-desk/live_telemetry/transport/cancellation_token.hpp"
+
 namespace kelvanor::desk::live {
 
 enum class PeerState { fresh, connecting, connected, disconnected, failed, closed };
@@ -70,8 +72,10 @@ class PeerConnection {
     virtual std::expected<std::string, std::string> create_offer() = 0;
     // Starts gathering the candidates of the offer.
     virtual std::expected<void, std::string> set_local_description(const std::string& offer) = 0;
-    // Blocks until every candidate is gathered or the time is up; true once gathered.
-    virtual bool wait_gathering_complete(std::chrono::milliseconds limit) = 0;
+    // Blocks until every candidate is gathered, the time is up or `stop` is cancelled; true once
+    // gathered or stopped (a stopped attempt is torn down, not timed out).
+    virtual bool wait_gathering_complete(std::chrono::milliseconds limit,
+                                         const CancellationToken& stop) = 0;
     // The offer with its gathered candidates, once a local description was set.
     virtual std::optional<std::string> local_description() const = 0;
     // Checks that the text is an answer this stack can apply.

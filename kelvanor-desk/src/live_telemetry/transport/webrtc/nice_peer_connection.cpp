@@ -455,10 +455,21 @@ void NicePeerConnection::gathering_done() {
     changed_.notify_all();
 }
 
-bool NicePeerConnection::wait_gathering_complete(std::chrono::milliseconds limit) {
+bool NicePeerConnection::wait_gathering_complete(std::chrono::milliseconds limit,
+                                                 const CancellationToken& stop) {
+    // A STUN server that does not answer keeps the agent gathering for many seconds; a stopped
+    // attempt does not wait for it.
+    const std::uint64_t registration = stop.on_cancel([this] {
+        std::lock_guard lock(mutex_);
+        changed_.notify_all();
+    });
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [this] { return gathering_done_ || closed_; }) &&
-           gathering_done_;
+    const bool ended = changed_.wait_for(
+        lock, limit, [&] { return gathering_done_ || closed_ || stop.is_cancelled(); });
+    const bool done = ended && (gathering_done_ || stop.is_cancelled());
+    lock.unlock();
+    stop.forget(registration);
+    return done;
 }
 
 std::vector<IceCandidateLine> NicePeerConnection::gathered_candidates() const {

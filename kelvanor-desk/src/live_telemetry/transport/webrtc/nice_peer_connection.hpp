@@ -74,7 +74,8 @@ class NicePeerConnection final : public PeerConnection,
         const DataChannelOptions& options) override;
     std::expected<std::string, std::string> create_offer() override;
     std::expected<void, std::string> set_local_description(const std::string& offer) override;
-    bool wait_gathering_complete(std::chrono::milliseconds limit) override;
+    bool wait_gathering_complete(std::chrono::milliseconds limit,
+                                 const CancellationToken& stop) override;
     std::optional<std::string> local_description() const override;
     std::expected<void, std::string> check_answer(const std::string& sdp) const override;
     std::expected<void, std::string> set_remote_description(const std::string& answer) override;
