@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -81,30 +80,9 @@ bool covers_some_of(kui::Bounds tile, kui::Bounds view) {
 
 }  // namespace
 
-bool maps_proxy_usable(std::string_view proxy_url) {
-    auto rest = proxy_url;
-    if (const auto scheme = rest.find("://"); scheme != std::string_view::npos)
-        rest.remove_prefix(scheme + 3);
-    std::string host(rest.substr(0, rest.find_first_of("/?#")));
-    if (const auto at = host.rfind('@'); at != std::string::npos)
-        host.erase(0, at + 1);
-    if (const auto port = host.rfind(':'); !host.starts_with('[') && port != std::string::npos)
-        host.erase(port);
-    while (host.ends_with('.'))
-        host.pop_back();
-    std::transform(host.begin(), host.end(), host.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return !host.empty() && host != "invalid" && !host.ends_with(".invalid");
-}
-
-bool satellite_imagery_not_set_up(const kui::App& app) {
-    const auto* maps = app.try_global<GlobalMapsConfig>();
-    return maps && !maps->satellite_disabled && !maps_proxy_usable(maps->proxy_url);
-}
-
 bool satellite_imagery_available(const kui::App& app) {
     const auto* maps = app.try_global<GlobalMapsConfig>();
-    return maps && !maps->satellite_disabled && maps_proxy_usable(maps->proxy_url);
+    return maps && !maps->satellite_disabled;
 }
 
 std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app) {
