@@ -56,7 +56,7 @@ kui::AnyElement render_normal(PanelSection section, kui::App& app) {
 kui::AnyElement render_compact(PanelSection section, kui::App& app) {
     section.action.reset();  // no room beside a caption in the narrow strip
     auto children = kui::div();
-    children.flex().flex_col().items_center().gap(kui::rems(compact_children_gap_rems));
+    children.flex().flex_col().gap(kui::rems(compact_children_gap_rems));
     for (auto& child : section.children)
         children.child(std::move(child));
     const auto& colors = orsolt::ui::Theme::global(app).colors.values;

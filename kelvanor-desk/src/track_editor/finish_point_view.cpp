@@ -295,9 +295,9 @@ kui::Div map_pane(const FinishPointModal& modal, const Weak& weak, kui::Window& 
                    .rounded(kui::px(gap))
                    .bg(design::design_color("panel"))
                    .child(titled_section(preview_title, preview_hint, window)));
-    if (shows_satellite_toggle(modal.satellite().get(), app))
+    if (modal.satellite())
         header.child(render_satellite_toggle(
-            "finish-point-satellite-map", modal.satellite_visible(), modal.satellite().get(),
+            "finish-point-satellite-map", modal.satellite_visible(),
             [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                 if (const auto m = weak.upgrade())
                     FinishPointModal::toggle_satellite(*m, w, a);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "kelvanor-base/http_status_text.hpp"
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::desk {
 
@@ -95,8 +96,10 @@ std::expected<MapsResponse, std::string> send_maps_request(
     static const CurlGlobal global;
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
                                                                    curl_easy_cleanup);
+    // Without an HTTP client no map could ever show imagery: that is no failure of one request
+    // to report under a map, but a broken program.
     if (!curl)
-        return std::unexpected(std::string("failed to build maps proxy HTTP client"));
+        telemetry::fail_invariant("failed to build maps proxy HTTP client");
     curl_slist* headers =
         curl_slist_append(nullptr, ("x-kelvanor-install-id: " + install_id).c_str());
     if (etag)

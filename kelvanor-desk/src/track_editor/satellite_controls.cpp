@@ -41,22 +41,11 @@ std::optional<SatelliteAttribution> satellite_attribution(const SatelliteLayer* 
     return std::nullopt;
 }
 
-bool shows_satellite_toggle(const SatelliteLayer* layer, const kui::App& app) {
-    return layer != nullptr || satellite_imagery_not_set_up(app);
-}
-
-kui::Div render_satellite_toggle(const char* id, bool visible, const SatelliteLayer* layer,
-                                 kui::ClickHandler on_click, kui::Window& window, kui::App& app) {
-    const bool shown = visible && layer != nullptr;
-    const char* label = shown ? "Hide Satellite Map" : "Show Satellite Map";
+kui::Div render_satellite_toggle(const char* id, bool visible, kui::ClickHandler on_click,
+                                 kui::Window& window, kui::App& app) {
+    const char* label = visible ? "Hide Satellite Map" : "Show Satellite Map";
     kui::Div button =
-        layer != nullptr
-            ? kit::Button(id).label(label).on_click(std::move(on_click)).render(window, app)
-            : kit::Button(id)
-                  .label(label)
-                  .disabled(true)
-                  .tooltip(satellite_not_set_up_text)
-                  .render(window, app);
+        kit::Button(id).label(label).on_click(std::move(on_click)).render(window, app);
     auto backing = kui::div();
     backing.id("satellite-toggle")
         .flex_none()

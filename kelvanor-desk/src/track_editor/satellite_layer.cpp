@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -71,32 +70,19 @@ kui::Bounds screen_rect(const SatelliteLayer::View& view, std::uint8_t zoom, std
                           view.to_screen, view.scale_factor);
 }
 
+// Whether a tile's rectangle covers some of the view: one that only touches its edge, or that
+// snapped to nothing on the pixel grid, would add nothing to the picture.
+bool covers_some_of(kui::Bounds tile, kui::Bounds view) {
+    const float w = std::min(tile.right(), view.right()) - std::max(tile.left(), view.left());
+    const float h = std::min(tile.bottom(), view.bottom()) - std::max(tile.top(), view.top());
+    return w > 0 && h > 0;
+}
+
 }  // namespace
-
-bool maps_proxy_usable(std::string_view proxy_url) {
-    auto rest = proxy_url;
-    if (const auto scheme = rest.find("://"); scheme != std::string_view::npos)
-        rest.remove_prefix(scheme + 3);
-    std::string host(rest.substr(0, rest.find_first_of("/?#")));
-    if (const auto at = host.rfind('@'); at != std::string::npos)
-        host.erase(0, at + 1);
-    if (const auto port = host.rfind(':'); !host.starts_with('[') && port != std::string::npos)
-        host.erase(port);
-    while (host.ends_with('.'))
-        host.pop_back();
-    std::transform(host.begin(), host.end(), host.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return !host.empty() && host != "invalid" && !host.ends_with(".invalid");
-}
-
-bool satellite_imagery_not_set_up(const kui::App& app) {
-    const auto* maps = app.try_global<GlobalMapsConfig>();
-    return maps && !maps->satellite_disabled && !maps_proxy_usable(maps->proxy_url);
-}
 
 bool satellite_imagery_available(const kui::App& app) {
     const auto* maps = app.try_global<GlobalMapsConfig>();
-    return maps && !maps->satellite_disabled && maps_proxy_usable(maps->proxy_url);
+    return maps && !maps->satellite_disabled;
 }
 
 std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app) {
@@ -238,8 +224,11 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::collect_items(
         add_fallbacks(view, zoom, items, now);
     for (const Key& key : keys) {
         const auto [z, x, y] = key;
+        const kui::Bounds r = screen_rect(view, z, x, y);
+        if (!covers_some_of(r, b))
+            continue;
         if (const auto found = tiles_.find(key); found != tiles_.end()) {
-            items.push_back({found->second, screen_rect(view, z, x, y), ids_[key]});
+            items.push_back({found->second, r, ids_[key]});
             last_used_[key] = now;
             // A tile no longer fresh stays drawn while the proxy is asked whether it holds.
             if (fresh_until_[key] <= now && !revalidated_.contains(key) && !hold &&
@@ -324,16 +313,13 @@ bool SatelliteLayer::hold_requests(const TileRange& range, kui::App& app,
 
 void SatelliteLayer::add_fallbacks(const View& view, std::uint8_t zoom,
                                    std::vector<DrawItem>& items, std::int64_t now) {
-    const kui::Bounds b = view.bounds;
     std::vector<std::pair<std::uint8_t, DrawItem>> fallbacks;
     for (const auto& [key, image] : tiles_) {
         const auto [z, x, y] = key;
         if (z == zoom)
             continue;
         const kui::Bounds r = screen_rect(view, z, x, y);
-        const float w = std::min(r.right(), b.right()) - std::max(r.left(), b.left());
-        const float h = std::min(r.bottom(), b.bottom()) - std::max(r.top(), b.top());
-        if (w > 0 && h > 0) {
+        if (covers_some_of(r, view.bounds)) {
             fallbacks.push_back({z, {image, r, ids_.at(key)}});
             last_used_[key] = now;
         }
@@ -345,12 +331,15 @@ void SatelliteLayer::add_fallbacks(const View& view, std::uint8_t zoom,
 
 void SatelliteLayer::follow_copyright(const TileRange& range, kui::App& app,
                                       std::function<void()> arrived) {
+    // While the proxy holds the copyright requests back, the line keeps what it says.
+    if (unix_now() < metadata_retry_at_)
+        return;
     if (const auto known = viewport_cache_.find(range); known != viewport_cache_.end()) {
         copyright_ = known->second;
         return;
     }
     // A range the proxy failed to name is asked about again on the next settled frame.
-    if (viewport_running_ || unix_now() < metadata_retry_at_)
+    if (viewport_running_)
         return;
     viewport_running_ = true;
     const auto [zoom, x_from, x_to, y_from, y_to] = range;

@@ -428,9 +428,9 @@ kui::AnyElement TrackEditor::render(kui::Window& window, kui::Context<TrackEdito
                    .bg(design::design_color("panel"))
                    .child(titled_section("Track preview", map_hint, window)));
     pane.child(rotation_bar(*this, weak, window, app));
-    if (shows_satellite_toggle(satellite_.get(), app))
+    if (satellite_)
         pane.child(kui::div().flex().flex_row().child(render_satellite_toggle(
-            "track-editor-satellite-map", satellite_visible_, satellite_.get(),
+            "track-editor-satellite-map", satellite_visible_,
             [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                 if (const auto e = weak.upgrade())
                     TrackEditor::toggle_satellite(*e, w, a);

@@ -21,7 +21,7 @@ bool asks_satellite(const Json& object) {
 
 bool map_service_enabled(const kui::App& app) {
     const auto* maps = app.try_global<GlobalMapsConfig>();
-    return maps != nullptr && !maps->satellite_disabled && maps_proxy_usable(maps->proxy_url);
+    return maps != nullptr && !maps->satellite_disabled;
 }
 
 bool track_loaded(const kui::App& app) {

@@ -84,9 +84,8 @@ bool zoom(TrackMapViewport& v, float dominant, kui::Point at) {
     return zoom_by(v, std::max(1.0F - zoom_per_px * dominant, least_zoom_factor), at);
 }
 
-bool pan(TrackMapViewport& v, kui::Point delta) {
-    if (std::abs(delta.x) < least_delta_px && std::abs(delta.y) < least_delta_px)
-        return false;
+// Moves the map by a pointer delta in pixels; false when the map has no size to move in.
+bool pan_by(TrackMapViewport& v, kui::Point delta) {
     const Cell cell = cell_of(v);
     if (!cell.usable())
         return false;
@@ -97,6 +96,14 @@ bool pan(TrackMapViewport& v, kui::Point delta) {
     v.fit_to_track = false;
     v.needs_fit = false;
     return true;
+}
+
+// A touchpad's tiny pixel scrolls are noise; a drag is not, so it pans through pan_by directly:
+// a slow drag's many small moves must add up to the whole drag.
+bool pan(TrackMapViewport& v, kui::Point delta) {
+    if (std::abs(delta.x) < least_delta_px && std::abs(delta.y) < least_delta_px)
+        return false;
+    return pan_by(v, delta);
 }
 
 // World to rotated frame: a positive angle turns the drawn map clockwise.
@@ -277,7 +284,7 @@ bool TrackMapViewport::on_right_drag(kui::Point at) {
         return false;
     const kui::Point moved{at.x - right_drag->x, at.y - right_drag->y};
     right_drag = at;
-    return pan(*this, moved);
+    return pan_by(*this, moved);
 }
 
 // The unit square maps to the turned frame, so a zoom or a pan follows the map as drawn.

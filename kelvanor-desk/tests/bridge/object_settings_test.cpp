@@ -286,7 +286,11 @@ TEST(ObjectSettings, ATrackMapTurnsItsSatelliteOnOnlyWithATrackAndTheMapService)
                                         .source_path = std::nullopt},
                            false, false, w.app);
     EXPECT_FALSE(configure({{"satellite_visible", true}}).ok());
-    w.app.set_global(GlobalMapsConfig{.proxy_url = "http://127.0.0.1:9"});
+    // Switched off on the command line there is no map service; an address that cannot answer
+    // is still one, whose failures show under the map.
+    w.app.set_global(GlobalMapsConfig::from_cli("http://127.0.0.1:9", 0, 180, 20, true));
+    EXPECT_FALSE(configure({{"satellite_visible", true}}).ok());
+    w.app.set_global(GlobalMapsConfig::from_cli("", 0, 180, 20, false));
     const auto shown = configure({{"satellite_visible", true}});
     ASSERT_TRUE(shown.ok()) << shown.message();
     EXPECT_EQ((*find_by_id(page_record(w), id))["satellite_visible"], true);

@@ -20,9 +20,9 @@
 namespace kelvanor::desk {
 namespace {
 
-kui::AnyElement label(const char* text) {
+kui::AnyElement label(const char* text, float width_px = 40) {
     auto box = kui::div();
-    box.w(kui::px(40)).h(kui::px(20)).child(kui::text(text));
+    box.w(kui::px(width_px)).h(kui::px(20)).child(kui::text(text));
     return kui::into_any(std::move(box));
 }
 
@@ -33,7 +33,8 @@ struct SectionOwner {
     kui::AnyElement render(kui::Window&, kui::Context<SectionOwner>& cx) {
         PanelSection section{.title = "Track"};
         for (std::size_t i = 0; i < children; ++i)
-            section.children.push_back(label(i == 0 ? "first" : "second"));
+            // Controls of two widths, so that a stack that centres them shows it.
+            section.children.push_back(i == 0 ? label("first") : label("second", 80));
         if (with_action)
             section.action = label("action");
         auto holder = kui::div();
@@ -95,7 +96,7 @@ TEST(PanelSection, TheCompactLayoutLeavesTheActionOutAndStacksTheControls) {
     ASSERT_TRUE(title && first && second);
     EXPECT_GT(first->y, title->y);
     EXPECT_GT(second->y, first->y) << "the controls one under the other";
-    EXPECT_NEAR(first->x, second->x, 0.5F);
+    EXPECT_NEAR(first->x, second->x, 0.5F) << "a narrow and a wide control start at one edge";
 }
 
 TEST(PanelSection, ASectionWithoutControlsOrActionStillShowsItsTitle) {

@@ -16,9 +16,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
+#include <numbers>
 #include <set>
+#include <tuple>
 
 namespace kelvanor::desk {
 namespace {
@@ -582,6 +585,135 @@ TEST(SatelliteTiles, ATileTheRequestWindowsRefusedWaitsForItsRetryTime) {
     map.draw_still(10);
     EXPECT_EQ(map.arrivals, settled);
     EXPECT_EQ(map.tile_requests(), 2u);
+}
+
+// The tiles a proxy was asked for, as (zoom, x, y).
+std::set<std::tuple<int, std::uint32_t, std::uint32_t>> asked_tiles(LoopbackProxy& proxy) {
+    std::set<std::tuple<int, std::uint32_t, std::uint32_t>> tiles;
+    for (const std::string& request : proxy.requests()) {
+        int zoom = 0;
+        unsigned x = 0;
+        unsigned y = 0;
+        const auto at = request.find("/v1/satellite/tile/");
+        if (at != std::string::npos &&
+            std::sscanf(request.c_str() + at, "/v1/satellite/tile/%d/%u/%u", &zoom, &x, &y) == 3)
+            tiles.emplace(zoom, x, y);
+    }
+    return tiles;
+}
+
+// Still frames of a view over a fresh layer of the proxy, each letting its fetches end.
+std::vector<SatelliteLayer::DrawItem> settled_items(const SatelliteLayer::View& view,
+                                                    const std::string& proxy_url,
+                                                    const std::filesystem::path& folder) {
+    kui::TestApp test_app;
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy_url,
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 1000,
+                                                           .metadata_requests_per_minute = 100,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder});
+    for (int i = 0; i < 20; ++i) {
+        (void)layer->prepare(view, test_app.app(), [] {});
+        test_app.advance_clock(settle_delay);
+        test_app.run_until_parked();
+    }
+    return layer->prepare(view, test_app.app(), [] {});
+}
+
+// The view's east edge lies three tenths of a pixel into a column of tiles: on the pixel grid
+// that column covers none of the view, so it is neither drawn nor asked for.
+TEST(SatelliteTiles, ATileThatCoversNoneOfTheViewIsNeitherDrawnNorAskedFor) {
+    testing::TemporaryFolder folder;
+    const std::string tile = png_tile(QColor(0, 200, 0));
+    const auto serve = [&](const std::string& request) {
+        if (request.find("/viewport?") != std::string::npos)
+            return LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":null})"};
+        return LoopbackProxy::Reply{
+            .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = tile};
+    };
+    constexpr double metres_per_px = 2.0;
+    const SatelliteLayer::View plain = north_up_view(metres_per_px);
+    LoopbackProxy first(serve);
+    (void)settled_items(plain, first.url(), folder.path());
+    const auto plain_tiles = asked_tiles(first);
+    ASSERT_FALSE(plain_tiles.empty());
+    const int zoom = std::get<0>(*plain_tiles.begin());
+    std::uint32_t east_column = 0;
+    for (const auto& [z, x, y] : plain_tiles)
+        east_column = std::max(east_column, x);
+
+    // Move the map sideways so that the east column's west edge lies at x = 799.7.
+    const double west_lon = east_column / std::ldexp(1.0, zoom) * 360.0 - 180.0;
+    const double east_m = (west_lon - plain.origin.lon) *
+                          std::cos(plain.origin.lat * std::numbers::pi / 180.0) *
+                          111194.92664455874;
+    const double tx = 799.7 - east_m / metres_per_px;
+    SatelliteLayer::View shifted = plain;
+    shifted.to_screen.tx = static_cast<float>(tx);
+    shifted.to_local = [tx](kui::Point p) {
+        return telemetry::LocalPoint{(p.x - tx) * metres_per_px, (300.0 - p.y) * metres_per_px};
+    };
+    LoopbackProxy second(serve);
+    const auto items = settled_items(shifted, second.url(), folder.path());
+    ASSERT_FALSE(items.empty());
+    std::uint32_t asked_east = 0;
+    for (const auto& [z, x, y] : asked_tiles(second)) {
+        EXPECT_EQ(z, zoom);
+        asked_east = std::max(asked_east, x);
+    }
+    EXPECT_EQ(asked_east, east_column - 1) << "the column under the edge is not asked for";
+    for (const auto& item : items) {
+        EXPECT_LT(item.rect.left(), shifted.bounds.right());
+        EXPECT_GT(item.rect.right(), shifted.bounds.left());
+    }
+}
+
+// Over a proxy that names each range's imagery by its zoom and takes two viewport requests a
+// minute: when it refuses a third, the line keeps the copyright it shows, even back over a range
+// it named before, until the refusal's retry time.
+TEST(SatelliteTiles, TheCopyrightStaysWhileTheProxyHoldsViewportRequestsBack) {
+    testing::TemporaryFolder folder;
+    const std::string tile = png_tile(QColor(0, 200, 0));
+    LoopbackProxy proxy([&](const std::string& request) {
+        if (const auto at = request.find("/viewport?zoom="); at != std::string::npos) {
+            const auto zoom = request.substr(at + 15, request.find('&', at) - at - 15);
+            return LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":"zoom )" + zoom + R"("})"};
+        }
+        return LoopbackProxy::Reply{
+            .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = tile};
+    });
+    kui::TestApp test_app;
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 1000,
+                                                           .metadata_requests_per_minute = 2,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    const auto settle = [&](double metres_per_px) {
+        for (int i = 0; i < 3; ++i) {
+            (void)layer->prepare(north_up_view(metres_per_px), test_app.app(), [] {});
+            test_app.advance_clock(settle_delay);
+            test_app.run_until_parked();
+        }
+        return layer->copyright();
+    };
+    const auto near = settle(2.0);
+    ASSERT_TRUE(near);
+    const auto far = settle(8.0);
+    ASSERT_TRUE(far);
+    ASSERT_NE(near, far);
+    EXPECT_EQ(settle(32.0), far) << "the third request is refused";
+    EXPECT_EQ(settle(2.0), far) << "the near range's copyright waits for the retry time";
+    EXPECT_FALSE(layer->last_error()) << "a refusal is no failure";
+    const auto viewports = std::ranges::count_if(proxy.requests(), [](const std::string& r) {
+        return r.find("/viewport?") != std::string::npos;
+    });
+    EXPECT_EQ(viewports, 2);
 }
 
 TEST(SatelliteTiles, AFetchedTileIsKeptServedFromDiskRevalidatedAndRefetchedWhenDamaged) {

@@ -1055,48 +1055,42 @@ TEST_F(TrackEditorDialogTest, TheTooltipOfARowsButtonIsDrawnWhole) {
     ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_row_tooltip.png"));
 }
 
-// A build without a usable maps proxy asks nothing of anyone: the editor has no layer, and its
-// toggle, disabled, says once that imagery is not set up.
-TEST_F(TrackEditorDialogTest, WithoutAUsableMapsProxyNothingIsAskedAndTheToggleSaysSo) {
-    for (const char* url : {"", "https://maps-proxy.kelvanor.invalid"}) {
-        SCOPED_TRACE(url);
-        w.app.set_global(GlobalMapsConfig::from_cli(url, 16, 180, 20, false));
-        auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
-                                                   "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
-        ASSERT_TRUE(file) << file.error().text();
-        auto editor = open_track_editor_dialog(
-            prepare_track_editor(*track_from_outing(*file, "Road America"), std::nullopt, false),
-            w.window, w.app);
+// Only a satellite map switched off on the command line leaves the editor without imagery: it
+// has no layer and no toggle. A proxy address with no host still gives a layer, whose failure is
+// said under the map once the imagery is shown.
+TEST_F(TrackEditorDialogTest, OnlyASatelliteMapSwitchedOffHasNoToggle) {
+    testing::TemporaryFolder folder;
+    ::setenv("XDG_DATA_HOME", folder.path().c_str(),
+             1);  // the tile cache lives in the test's folder
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    const auto track = track_from_outing(*file, "Road America");
+    const auto open_editor = [&](bool disabled) {
+        w.app.set_global(GlobalMapsConfig::from_cli("", 16, 180, 20, disabled));
+        auto editor = open_track_editor_dialog(prepare_track_editor(*track, std::nullopt, false),
+                                               w.window, w.app);
         w.settle();
+        return editor;
+    };
+    {
+        const auto editor = open_editor(true);
         EXPECT_EQ(editor.read(w.app).satellite(), nullptr);
-        const auto* toggle = w.button("Show Satellite Map");
-        ASSERT_NE(toggle, nullptr);
-        EXPECT_TRUE(w.click("Show Satellite Map"));
-        w.settle();
-        EXPECT_FALSE(editor.read(w.app).satellite_visible()) << "a disabled toggle does nothing";
+        EXPECT_EQ(w.button("Show Satellite Map"), nullptr);
         ASSERT_TRUE(w.click("Cancel"));
         w.settle();
     }
-    // Switched off by the user, there is no toggle at all.
-    w.app.set_global(
-        GlobalMapsConfig::from_cli("https://maps-proxy.kelvanor.invalid", 16, 180, 20, true));
-    EXPECT_FALSE(satellite_imagery_not_set_up(w.app));
-}
-
-TEST(MapsProxyAddress, OnlyAnAddressThatCanAnswerIsUsed) {
-    const std::pair<const char*, bool> cases[] = {
-        {"", false},
-        {"https://maps-proxy.kelvanor.invalid", false},
-        {"https://maps-proxy.kelvanor.INVALID./", false},
-        {"https://user@tiles.invalid:8443/v1", false},
-        {"https://invalid", false},
-        {"http://127.0.0.1:8080", true},
-        {"https://maps.example.com/base", true},
-        {"https://invalid.example.com", true},
-        {"http://[::1]:9000", true},
-    };
-    for (const auto& [url, usable] : cases)
-        EXPECT_EQ(maps_proxy_usable(url), usable) << url;
+    const auto editor = open_editor(false);
+    ASSERT_NE(editor.read(w.app).satellite(), nullptr);
+    ASSERT_TRUE(w.click("Show Satellite Map"));
+    for (int i = 0; i < 20 && !editor.read(w.app).satellite()->last_error(); ++i) {
+        w.test_app.advance_clock(settle_delay);
+        w.settle();
+    }
+    const auto& error = editor.read(w.app).satellite()->last_error();
+    ASSERT_TRUE(error) << "the tiles of an address without a host fail";
+    EXPECT_TRUE(shows_text(*error)) << "the failure is said under the map";
+    ASSERT_TRUE(w.click("Cancel"));
 }
 
 }  // namespace

@@ -109,6 +109,23 @@ TEST(TrackMapViewport, ARightButtonDragMovesTheMapWithThePointer) {
     EXPECT_FLOAT_EQ(viewport.ty, 0.2F);
 }
 
+// A touchpad's tiny scrolls are dropped, but a slow drag's moves under a tenth of a pixel each
+// must still carry the map the whole way the pointer went.
+TEST(TrackMapViewport, ASlowDragAddsUpMovesTooSmallToPanAlone) {
+    TrackMapViewport viewport = laid_out();
+    viewport.start_right_drag({50, 50});
+    kui::Point at{50, 50};
+    int panned = 0;
+    for (int i = 0; i < 40; ++i) {
+        at = {at.x + 0.05F, at.y + 0.05F};
+        panned += viewport.on_right_drag(at) ? 1 : 0;
+    }
+    EXPECT_EQ(panned, 40);
+    // 2 px right and 2 px down in a 100 px cell.
+    EXPECT_NEAR(viewport.tx, -0.02F, 1e-5F);
+    EXPECT_NEAR(viewport.ty, 0.02F, 1e-5F);
+}
+
 TEST(TrackMapViewport, AMapWithoutSizeZoomsAboutTheCentreAndDoesNotPan) {
     TrackMapViewport viewport;
     ASSERT_TRUE(viewport.handle_scroll(lines(0, 3, {999, 999}), line_height_px));

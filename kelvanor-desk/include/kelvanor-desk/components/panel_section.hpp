@@ -1,8 +1,9 @@
 #pragma once
 // One titled group of controls in a side panel. In the normal layout the title sits in a header
 // row beside an optional action, above a row of the controls; in the compact layout (the narrow
-// collapsed files strip) the title is a caption over a centred column of the controls, on its own
-// surface with a rule above it, and the action is left out (there is no room for it).
+// collapsed files strip) the title is a caption over a column of the controls, the column centred
+// as a whole and its controls lined up at one edge, on its own surface with a rule above it, and
+// the action is left out (there is no room for it).
 
 #include <optional>
 #include <string>

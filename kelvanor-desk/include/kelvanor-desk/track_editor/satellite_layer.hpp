@@ -51,19 +51,13 @@ struct SatelliteSettings {
 };
 
 class SatelliteLayer;
-// Whether a maps proxy address can ever answer: not when it is empty, and not when its host lies
-// in the reserved ".invalid" domain (the built-in placeholder of a build without a proxy).
-bool maps_proxy_usable(std::string_view proxy_url);
-
-// Whether this run has no usable maps proxy while the user did not switch the map off.
-bool satellite_imagery_not_set_up(const kui::App& app);
-
-// Whether this run can draw satellite imagery: a usable maps proxy that is not switched off, the
-// same test make_satellite_layer makes.
+// Whether this run can draw satellite imagery: the satellite map is not switched off on the
+// command line, the same test make_satellite_layer makes. A proxy that cannot answer is no
+// reason to have no layer: its failures show under the map.
 bool satellite_imagery_available(const kui::App& app);
 
-// The layer of the program's maps proxy setting; none when no usable proxy is set or the
-// satellite map is switched off, so that nothing is ever requested then.
+// The layer of the program's maps proxy setting; none when the satellite map is switched off, so
+// that nothing is ever requested then.
 std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app);
 
 class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
