@@ -520,7 +520,7 @@ TEST(VideoMembership, ATrackChangeThePanelCannotFollowFailsBeforeAnythingChanges
 
     r.select(filmed);
     ASSERT_EQ(r.w.selection().entries.size(), 5u);
-    ASSERT_EQ(r.panel().clips().size(), 4u) << "the panel shows the first four";
+    ASSERT_EQ(r.panel().clips().size(), 5u) << "selected outside a staged change, all show";
     const auto shown = r.panel().clips();
     const auto over = change();
     ASSERT_TRUE(over.has_value());
