@@ -33,7 +33,8 @@ namespace design = orsolt::ui::design;
 namespace kit = orsolt::ui;
 using namespace std::chrono_literals;
 
-constexpr auto poll_interval = 16ms;
+// Sixty ticks a second at most: playback asks the navigation thread no more often.
+constexpr std::chrono::nanoseconds poll_interval{16'666'667};
 constexpr ChangeOrigin user_origin = 0;
 constexpr ChangeOrigin playback_origin = 4;
 constexpr float volume_step = 0.05F;

@@ -381,6 +381,39 @@ TEST(VideoPanel, AFrameStepIsTheUsersMoveOfTheCursorAndAPlayTickIsPlaybacks) {
                             [](ChangeOrigin o) { return o == playback; }));
 }
 
+// Playback asks where the cursor has to be at most sixty times a second of the app's clock,
+// however finely that clock moves on: no two of its moves of the cursor are closer in time.
+TEST(VideoPanel, PlaybackMovesTheCursorAtMostSixtyTimesASecond) {
+    constexpr ChangeOrigin playback = 4;
+    VideoRun r;
+    r.select(r.filmed_outing(r.onboard_video()), 1);
+    if (!r.w.app.has_global<InteractionChangesEntity>())
+        install_interaction_changes(r.w.app);
+    std::vector<kui::Instant> moves;
+    auto heard = r.w.app.subscribe<InteractionChange>(
+        r.w.app.global<InteractionChangesEntity>().entity,
+        [&](const auto&, const InteractionChange& change, kui::App& app) {
+            if (change.origin == playback)
+                moves.push_back(app.clock().now());
+        });
+    r.move_cursor(10.0);
+    r.run_for(300ms);
+    const auto toggle = [&] {
+        r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                       [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    };
+    toggle();
+    for (int ms = 0; ms < 500; ++ms) {
+        std::this_thread::sleep_for(3ms);  // the navigation thread answers meanwhile
+        r.w.test_app.advance_clock(1ms);
+        r.w.settle();
+    }
+    toggle();
+    ASSERT_GT(moves.size(), 10U) << "playback ran";
+    for (std::size_t i = 1; i < moves.size(); ++i)
+        EXPECT_GE(moves[i] - moves[i - 1], std::chrono::nanoseconds(16'666'667)) << i;
+}
+
 // The highlighted lap's tile comes first, wherever the lap stands in the selection.
 TEST(VideoPanel, TheHighlightedLapsTileComesFirst) {
     VideoRun r;
