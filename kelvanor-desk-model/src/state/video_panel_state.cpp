@@ -70,6 +70,19 @@ bool set_volume(const kui::Entity<AudioState>& audio, float volume, kui::App& ap
     return true;
 }
 
+bool keep_audio(const kui::Entity<AudioState>& audio, float volume, bool muted, kui::App& app) {
+    const AudioState& now = audio.read(app);
+    // A NaN on either side compares unequal.
+    if (!(volume != now.volume) && muted == now.muted)
+        return false;
+    app.update(audio, [&](AudioState& state, auto&) {
+        state.volume = volume;
+        state.muted = muted;
+    });
+    schedule_audio_save(audio, app);
+    return true;
+}
+
 bool toggle_mute(const kui::Entity<AudioState>& audio, kui::App& app) {
     const bool muted = app.update(audio, [](AudioState& state, auto&) {
         state.muted = !state.muted;

@@ -3,10 +3,12 @@
 #include "bridge/content_revision.hpp"
 #include "kelvanor-application/features/playback_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/video_panel_state.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 
 namespace kelvanor::desk {
@@ -20,6 +22,8 @@ namespace pb = application::records::playback;
 // Playback's bounds: beyond them the assistant's playback changes wait.
 constexpr std::uint64_t playback_lap_bound = 16;
 constexpr std::uint64_t playback_clip_bound = 16;
+// What the assistant's playback commands are told apart by among the interaction changes.
+constexpr ChangeOrigin assistant_playback_origin = 1;
 
 struct PlaybackPublication {
     RecordRevision<pb::View> revision;
@@ -98,10 +102,16 @@ UiCommitStep commit_playback(const application::UiCommitRequest& request, kui::W
             "Playback controls or the selected data changed during preparation."));
     if (auto checked = pb::apply_configure(current, change->arguments); !checked)
         return UiCommitStep::failed(std::move(checked.error()));
+    // A start by the assistant is its own interaction, told to the live link as the user's is.
+    if (change->controls.playing && !current.playing && app.has_global<InteractionChangesEntity>())
+        record_interaction_change(assistant_playback_origin, std::nullopt, app);
     const bool changed = set_playback_controls(app, {.playing = change->controls.playing,
                                                      .speed = change->controls.speed,
                                                      .volume = change->controls.volume,
                                                      .muted = change->controls.muted});
+    // The volume and mute it chose are kept for the next run, as the panel's own are.
+    if (auto audio = audio_state(app))
+        (void)keep_audio(*audio, change->controls.volume, change->controls.muted, app);
     return UiCommitStep::committed(changed, playback_revision_now);
 }
 

@@ -84,6 +84,10 @@ void VideoClip::finish_open() {
 
 void VideoClip::apply_opened(OpenedVideo opened) {
     opened_.emplace(std::move(opened));
+    // A clip left out of the panel keeps its open file only so that closing it ends its worker
+    // and waits for it; it neither paces, asks nor draws.
+    if (stopped_)
+        return;
     apply_pacing();
     if (!playback_link_) {
         ++sync_generation_;
@@ -131,6 +135,8 @@ void VideoClip::release_playback_link() {
     if (!playback_link_)
         return;
     playback_link_.reset();
+    // The frame at the cursor is asked for at once: waiting for the cursor's next move would
+    // leave a newly selected lap's tile without a picture until the user moves it.
     follow_cursor();
 }
 
@@ -203,6 +209,9 @@ void VideoClip::request_sync() {
 }
 
 void VideoClip::apply_reply(const TimelineReply& reply) {
+    // An answer for a clip left out of the panel shows nothing: no frame is asked for it.
+    if (stopped_)
+        return;
     sync_in_flight_ = false;
     if (reply.generation != sync_generation_) {
         // The cursor moved on while the answer was found: the picture stays as it is and the

@@ -33,7 +33,8 @@ namespace design = orsolt::ui::design;
 namespace kit = orsolt::ui;
 using namespace std::chrono_literals;
 
-constexpr auto poll_interval = 16ms;
+// Sixty ticks a second at most: playback asks the navigation thread no more often.
+constexpr std::chrono::nanoseconds poll_interval{16'666'667};
 constexpr ChangeOrigin user_origin = 0;
 constexpr ChangeOrigin playback_origin = 4;
 constexpr float volume_step = 0.05F;
@@ -246,30 +247,26 @@ VideoPanel::~VideoPanel() {
         navigation_->stop->store(true);
 }
 
-// Every readable selected lap (of the first 16) with the clips of its outing's videos, in
-// selection order, at most four clips in all; a lap keeps the clips it had. The tiles put the
+// Every readable selected lap with the clips of its outing's videos; a lap keeps the clips it
+// had. No limit applies here: the staged changes of the lap selection bound how many laps and
+// clips they bring, and every lap selected otherwise is counted and shown. The tiles put the
 // highlighted lap first.
 void VideoPanel::rebuild_clips(kui::Context<VideoPanel>& cx) {
     kui::App& app = cx.app();
     const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
     const double speed = app.global<PlaybackControlsEntity>().entity.read(app).speed;
     ClipMembership next;
-    std::size_t shown = 0;
-    const std::size_t visited = std::min(laps.entries.size(), video_panel_most_laps);
-    for (std::size_t i = 0; i < visited; ++i) {
-        const LapHandle& lap = laps.entries[i].lap;
+    for (const SelectedLapEntry& entry : laps.entries) {
+        const LapHandle& lap = entry.lap;
         const auto view = lap_data(app, lap);
         if (!view)
             continue;
         LapClips& lap_clips = next[lap.id()];
         for (std::string& name : view->attached_names()) {
-            if (shown == video_panel_most_clips)
-                break;
             std::shared_ptr<VideoClip> clip = find_clip(membership_, lap.id(), name);
             if (!clip)
                 clip = std::make_shared<VideoClip>(lap, name, speed, app, std::nullopt,
                                                    clip_redraw(cx.weak_entity(), app));
-            ++shown;
             lap_clips.emplace_back(std::move(name), std::move(clip));
         }
     }
@@ -1020,7 +1017,9 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     area.child(std::move(tiles));
     auto panel = kui::div();
     panel.id("video-panel").flex().flex_col().size_full();
-    if (!full && !popout_window_) {
+    // A full-screen lap hides the header even without a clip of its own: the main window then
+    // shows the panel alone, its placeholder in place of the pages.
+    if (!shown && !popout_window_) {
         auto title = kui::div();
         title.flex_grow()
             .ml(kui::rems(title_lead_rems))

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/playback_feature.hpp"
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/video_panel_state.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "support/lap_fixture.hpp"
@@ -13,6 +17,7 @@
 namespace kelvanor::desk {
 namespace {
 
+using namespace std::chrono_literals;
 using application::Json;
 using testing::DeskBridgeWindow;
 
@@ -177,6 +182,52 @@ TEST(PlaybackCommit, ConfigureSetsTheControlsAndRefusalsLeaveThem) {
             EXPECT_EQ(done.result->revision, w.document("playback")["revision"]) << c.name;
         }
     }
+}
+
+// The assistant's start is an interaction of its own, which the live link hears; its pause and a
+// start while playing are none. The volume and mute it sets are kept for the next run, saved a
+// second later as the panel's own are.
+TEST(PlaybackCommit, AnAssistantStartIsAnInteractionAndTheAudioItSetsIsKept) {
+    DeskBridgeWindow w;
+    application::PlaybackFeature feature;
+    const auto done = testing::make_outing(w.app, "Done", {11});
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     select_lap(laps, cx, done.handle(0), ChangeOrigin{0});
+                     highlight_lap(laps, cx, done.handle(0).id());
+                 });
+    w.settle();
+    std::vector<InteractionChange> heard;
+    auto subscription = w.app.subscribe<InteractionChange>(
+        w.app.global<InteractionChangesEntity>().entity,
+        [&](const auto&, const InteractionChange& change, kui::App&) { heard.push_back(change); });
+    struct Case {
+        const char* name;
+        Json arguments;
+        std::vector<InteractionChange> heard;
+    };
+    const InteractionChange assistant{.origin = 1, .outing = std::nullopt};
+    const std::vector<Case> cases = {
+        {"start", {{"playing", true}}, {assistant}},
+        {"speed while playing", {{"playing", true}, {"speed", 2.0}}, {assistant}},
+        {"pause", {{"playing", false}}, {assistant}},
+        {"start again", {{"playing", true}, {"volume", 0.5}}, {assistant, assistant}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(w.run(feature, "configure", c.arguments).message(), "committed") << c.name;
+        EXPECT_EQ(heard, c.heard) << c.name;
+    }
+
+    const auto audio = audio_state(w.app);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(w.app.read(*audio), (AudioState{.muted = false, .volume = 0.5F}));
+    ASSERT_TRUE(w.run(feature, "configure", {{"volume", 0.25}, {"muted", true}}).ok());
+    EXPECT_EQ(w.app.read(*audio), (AudioState{.muted = true, .volume = 0.25F}));
+    w.test_app.advance_clock(2s);
+    ASSERT_TRUE(w.writer.flush_with_deadline(10s));
+    std::ifstream saved(w.folder.path() / "audio_state.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}),
+              R"({"muted":true,"volume":0.25})");
 }
 
 // A change prepared before the user moved the controls is refused and leaves theirs.

@@ -283,6 +283,43 @@ TEST(VideoMembership, LapAlignmentCountsEveryHeldLapAndClip) {
     extra->stop();
 }
 
+// A clip that a change left out of the panel stays silent until it is dropped: its file opening
+// late, or an answer to a look-up it made before, neither draws it nor asks its worker for a
+// frame.
+TEST(VideoMembership, AStoppedClipNeitherDrawsNorAsksForAFrame) {
+    MembershipRun r;
+    const LapHandle lap = MembershipRun::lap(r.w.app, r.outing(true), 1);
+    const std::string name = lap_data(r.w.app, lap)->attached_names().at(0);
+    const auto move_cursor = [&](double seconds) {
+        r.w.app.update(r.w.app.global<CursorEntity>().entity,
+                       [&](CursorState& c, CursorContext& cx) { set_value(c, cx, seconds, 0); });
+    };
+    move_cursor(10.0);
+    int redraws = 0;
+    const auto counted = [&] { ++redraws; };
+
+    const auto late = std::make_shared<VideoClip>(lap, name, 1.0, r.w.app, std::nullopt, counted);
+    late->stop();
+    r.run_for(10s, [&] { return late->is_open(); });
+    ASSERT_TRUE(late->is_open());
+    EXPECT_EQ(redraws, 0) << "opened after it stopped";
+    EXPECT_EQ(VideoPanelProbe::frames_asked(*late), 0U);
+    (void)late->close();
+
+    const auto asked = std::make_shared<VideoClip>(lap, name, 1.0, r.w.app, std::nullopt, counted);
+    r.run_for(10s, [&] { return asked->picture() && !VideoPanelProbe::waiting(*asked); });
+    ASSERT_TRUE(asked->picture());
+    const std::uint64_t before = VideoPanelProbe::frames_asked(*asked);
+    redraws = 0;
+    move_cursor(30.0);
+    asked->follow_cursor();
+    asked->stop();
+    r.run_for(1s, [] { return false; });
+    EXPECT_EQ(redraws, 0) << "answered after it stopped";
+    EXPECT_EQ(VideoPanelProbe::frames_asked(*asked), before);
+    (void)asked->close();
+}
+
 // Whatever moves the panel's controls, or pops it out, between the preparation and the commit
 // fails the change; abandoning it shuts down the clips it made and none of the panel's.
 TEST(VideoMembership, AControlChangeBetweenPreparationAndCommitFailsTheChange) {
@@ -520,7 +557,7 @@ TEST(VideoMembership, ATrackChangeThePanelCannotFollowFailsBeforeAnythingChanges
 
     r.select(filmed);
     ASSERT_EQ(r.w.selection().entries.size(), 5u);
-    ASSERT_EQ(r.panel().clips().size(), 4u) << "the panel shows the first four";
+    ASSERT_EQ(r.panel().clips().size(), 5u) << "selected outside a staged change, all show";
     const auto shown = r.panel().clips();
     const auto over = change();
     ASSERT_TRUE(over.has_value());

@@ -381,6 +381,39 @@ TEST(VideoPanel, AFrameStepIsTheUsersMoveOfTheCursorAndAPlayTickIsPlaybacks) {
                             [](ChangeOrigin o) { return o == playback; }));
 }
 
+// Playback asks where the cursor has to be at most sixty times a second of the app's clock,
+// however finely that clock moves on: no two of its moves of the cursor are closer in time.
+TEST(VideoPanel, PlaybackMovesTheCursorAtMostSixtyTimesASecond) {
+    constexpr ChangeOrigin playback = 4;
+    VideoRun r;
+    r.select(r.filmed_outing(r.onboard_video()), 1);
+    if (!r.w.app.has_global<InteractionChangesEntity>())
+        install_interaction_changes(r.w.app);
+    std::vector<kui::Instant> moves;
+    auto heard = r.w.app.subscribe<InteractionChange>(
+        r.w.app.global<InteractionChangesEntity>().entity,
+        [&](const auto&, const InteractionChange& change, kui::App& app) {
+            if (change.origin == playback)
+                moves.push_back(app.clock().now());
+        });
+    r.move_cursor(10.0);
+    r.run_for(300ms);
+    const auto toggle = [&] {
+        r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                       [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    };
+    toggle();
+    for (int ms = 0; ms < 500; ++ms) {
+        std::this_thread::sleep_for(3ms);  // the navigation thread answers meanwhile
+        r.w.test_app.advance_clock(1ms);
+        r.w.settle();
+    }
+    toggle();
+    ASSERT_GT(moves.size(), 10U) << "playback ran";
+    for (std::size_t i = 1; i < moves.size(); ++i)
+        EXPECT_GE(moves[i] - moves[i - 1], std::chrono::nanoseconds(16'666'667)) << i;
+}
+
 // The highlighted lap's tile comes first, wherever the lap stands in the selection.
 TEST(VideoPanel, TheHighlightedLapsTileComesFirst) {
     VideoRun r;
@@ -1037,24 +1070,32 @@ TEST(VideoPanel, WithoutAVideoThePanelSaysSo) {
 }
 
 // A full-screen lap without a clip of its own leaves the panel to its placeholder: the other laps'
-// tiles do not take its place.
-TEST(VideoPanel, AFullScreenLapWithoutAClipShowsThePlaceholder) {
+// tiles do not take its place, and the header with the pop-out button is gone as for any
+// full-screen lap.
+TEST(VideoPanel, AFullScreenLapWithoutAClipShowsThePlaceholderWithoutTheHeader) {
     VideoRun r;
     r.select(r.filmed_outing(r.onboard_video()), 1);
     OutingBuilder builder(CircuitSpec{}, 10.0);
     builder.drive(5, 60).drive(60, 60).drive(5, 60);
     const LapHandle unfilmed = r.select(r.w.add(builder.build(), "unfilmed"), 1);
-    const auto has_placeholder = [&] {
+    const auto shows = [&](std::string_view text) {
         const auto texts = r.w.texts();
-        return std::find(texts.begin(), texts.end(), "No laps with videos selected") != texts.end();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
     };
-    EXPECT_FALSE(has_placeholder()) << "the filmed lap's tile shows";
+    const auto has_popout = [&] {
+        return r.w.node(kui::AccessRole::button, "Pop out Video Panel") != nullptr;
+    };
+    EXPECT_FALSE(shows("No laps with videos selected")) << "the filmed lap's tile shows";
+    EXPECT_TRUE(shows(video_panel_title));
+    EXPECT_TRUE(has_popout());
     r.w.app.update(
         r.w.app.global<SelectedLapsEntity>().entity,
         [&](SelectedLaps& s, SelectionContext& cx) { set_fullscreen_lap(s, cx, unfilmed); });
     r.w.settle();
     ASSERT_TRUE(r.w.app.global<SelectedLapsEntity>().entity.read(r.w.app).fullscreen);
-    EXPECT_TRUE(has_placeholder());
+    EXPECT_TRUE(shows("No laps with videos selected"));
+    EXPECT_FALSE(shows(video_panel_title));
+    EXPECT_FALSE(has_popout());
 }
 
 // A paused panel stops polling once the clip shows what it can for the cursor: the picture there,
@@ -1182,6 +1223,33 @@ TEST(VideoPanel, ALapWithTwoVideosHasOneTileShowingItsFirstClipWithAPicture) {
     for (const std::string& text : r.w.texts())
         EXPECT_EQ(text.find("Failed to load video"), std::string::npos) << text;
     EXPECT_TRUE(ViewBounds::bounds(r.panel().clips().at(0)->lap().id())) << "the lap's tile";
+}
+
+// Laps selected outside a staged change of the selection all get their clips and tiles, past
+// the four clips and 16 laps that bound a staged change, and all are counted.
+TEST(VideoPanel, EverySelectedLapHasItsClipsAndTileBeyondTheStagedLimits) {
+    VideoRun r;
+    change_track(r.w.app,
+                 {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                        .source_path = std::nullopt}});
+    r.w.settle();
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    // A file that is not there fails to open at once: no worker decodes for the many clips.
+    builder.drive(5, 60).drive(760, 40).drive(5, 60).filmed_by(
+        (r.folder.path() / "missing.mp4").string());
+    const auto outing = r.w.add(builder.build(), "many laps");
+    ASSERT_GE(r.w.app.read(outing).laps.size(), 18U);
+    std::vector<LapHandle> laps;
+    for (std::size_t i = 1; i <= 17; ++i)
+        laps.push_back(r.select(outing, i));
+    EXPECT_EQ(r.panel().clips().size(), 17U);
+    EXPECT_EQ(r.panel().membership().size(), 17U);
+    const auto& counts = r.w.app.global<PlaybackControlsEntity>();
+    EXPECT_EQ(counts.lap_count, 17U);
+    EXPECT_EQ(counts.clip_count, 17U);
+    r.w.settle();
+    for (const LapHandle& lap : laps)
+        EXPECT_TRUE(ViewBounds::bounds(lap.id())) << "a tile for every lap";
 }
 
 // A lap filmed at two proportions has the tile of its widest video, whichever clip it shows.

@@ -228,6 +228,10 @@ std::vector<LapChannelColumn> LapView::channel_columns_at(const SamplePositions&
         if (!column) {
             continue;
         }
+        // The column's kind is that of its values, and the clip's file gives the channel that
+        // kind: a file holds each channel's values in the channel's kind. The first source's
+        // kind could differ from the values (sources that disagree, or a first source without a
+        // value here), and writing them in it would cut floats to integers.
         columns.push_back(LapChannelColumn{.name = wanted[c].name,
                                            .unit = *unit,
                                            .kind = column->kind,

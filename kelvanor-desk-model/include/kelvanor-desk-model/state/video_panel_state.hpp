@@ -28,8 +28,6 @@ struct PopoutPositionEntity {
 // damaged stored value gives volume 1, not muted.
 std::optional<kui::Entity<AudioState>> audio_state(kui::App& app);
 
-// The slider's value: taken (and mute cleared) when it differs, when either side is not a
-// number, or while muted; otherwise nothing changes and no save starts. True when it changed.
 // Where the pop-out window was last ("popout_window_position"), bound at its first use (the
 // video panel's build) and kept app-wide from then on, so a window closed and opened again in
 // the same run comes back where it was left; none without the persistent storage. A missing or
@@ -39,7 +37,13 @@ std::optional<kui::Entity<WindowPositionTracker>> popout_window_position(kui::Ap
 void remember_popout_position(const kui::Entity<WindowPositionTracker>& tracker,
                               WindowPositionTracker place, kui::App& app);
 
+// The slider's value: taken (and mute cleared) when it differs, when either side is not a
+// number, or while muted; otherwise nothing changes and no save starts. True when it changed.
 bool set_volume(const kui::Entity<AudioState>& audio, float volume, kui::App& app);
 bool toggle_mute(const kui::Entity<AudioState>& audio, kui::App& app);
+// The volume and mute the playback controls were given elsewhere (the assistant's playback
+// command): taken when either differs, saved as the panel's own changes are. True when it
+// changed.
+bool keep_audio(const kui::Entity<AudioState>& audio, float volume, bool muted, kui::App& app);
 
 }  // namespace kelvanor::desk
