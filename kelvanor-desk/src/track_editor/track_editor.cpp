@@ -276,7 +276,6 @@ void TrackEditor::save(const kui::Entity<TrackEditor>& editor, bool save_as, kui
             unnamed = true;
             return;
         }
-        self.message_.reset();
         self.save_in_progress_ = true;
         request = TrackSaveRequest{.save_as = save_as,
                                    .track_file = self.track_file_,
@@ -308,8 +307,6 @@ void TrackEditor::finish_save(const kui::WeakEntity<TrackEditor>& editor,
         self.save_in_progress_ = false;
         if (result)
             self.track_file_ = *result;
-        else
-            self.message_ = result.error();
         cx.notify();
     });
     // A failed save is told once, in the window, even when its editor has closed meanwhile.

@@ -225,7 +225,7 @@ TEST_F(TrackEditorDialogTest, AFailedOrRefusedSaveKeepsTheDialogOpen) {
     TrackEditor::finish_save(save.editor, std::unexpected(std::string("disk full")), save.window,
                              w.app);
     EXPECT_EQ(w.dialog_count(), 1u);
-    EXPECT_EQ(editor.read(w.app).message(), "disk full");
+    EXPECT_FALSE(shows_text("disk full")) << "told by the notification alone";
     std::vector<std::string> told;
     const auto& notes = w.root().notification_list();
     for (const auto& note : notes.read(w.app).notifications())
@@ -459,6 +459,23 @@ TEST_F(TrackEditorDialogTest, TheMapAddsAndMovesSectorsUnderThePointer) {
     EXPECT_TRUE(shows_text("15\u00b0"));
     EXPECT_NE(w.node(kui::AccessRole::image, "North"), nullptr);
     ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_turned.png"));
+}
+
+// The map lies on the underlay colour of its strokes; a track without GPS points leaves it bare,
+// with nothing written over it.
+TEST_F(TrackEditorDialogTest, AMapWithoutPointsIsBareGround) {
+    auto editor = open_track_editor_dialog(prepared(false), w.window, w.app);
+    w.settle();
+    const kui::Bounds map = editor.read(w.app).canvas_bounds();
+    ASSERT_GT(map.size.width, 100.0F);
+    const kui::Scene& scene = w.window.scene();
+    const auto quads = scene.all<kui::QuadPrimitive>();
+    const auto ground = std::ranges::find_if(
+        quads, [&](const kui::QuadPrimitive* quad) { return quad->bounds == map; });
+    ASSERT_NE(ground, quads.end());
+    EXPECT_EQ((*ground)->background, design::visualization_tokens().panel);
+    for (const kui::TextPrimitive* line : scene.all<kui::TextPrimitive>())
+        EXPECT_FALSE(map.contains(line->origin)) << line->line.text();
 }
 
 // The checkerboard square of the tile a request asks for: (x + y) mod 2 of its address.
