@@ -583,6 +583,8 @@ TEST(TrackFromLap, TheEditorStartsAtTheLapsFirstPositionWithASectorBeforeEachBra
         EXPECT_GE(distance - previous, 100.0) << "sector " << i;
         previous = distance;
     }
+    // Each sector opens on the point of the trace it was taken from.
+    EXPECT_EQ(prepared.sector_placement, SectorPlacement::on_trace);
     EXPECT_FALSE(prepared.editing_existing_track);
     EXPECT_TRUE(prepared.track_name.empty());
     // Pedal states, when the lap has any, come one per outline point.

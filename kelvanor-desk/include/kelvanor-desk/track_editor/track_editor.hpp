@@ -46,6 +46,11 @@ struct TrackSaveRequest {
 using TrackSaveStarter = std::function<void(TrackSaveRequest request, kui::WindowHandle window,
                                             kui::WeakEntity<TrackEditor> editor, kui::App& app)>;
 
+// How the opened sectors find their outline points: a track's own sectors by the nearest point
+// (they rarely start exactly on one), sectors suggested from a lap by the point of the lap's
+// trace they were taken from.
+enum class SectorPlacement : std::uint8_t { nearest_point, on_trace };
+
 // What the editor's two entry points prepare: a new track from loaded data, or a track file.
 struct PreparedTrackEditor {
     std::string track_name;
@@ -55,6 +60,7 @@ struct PreparedTrackEditor {
     EditorOutline outline;
     // Made when the dialog opens: one row per sector of the opened track, else "S1" at point 0.
     std::vector<telemetry::Sector> sectors;
+    SectorPlacement sector_placement = SectorPlacement::nearest_point;
     double rotation_degrees = 0.0;
     std::vector<telemetry::PreservedSection> extra_sections;
     std::vector<TrackCuePoint> markers;  // sorted by distance
@@ -209,6 +215,7 @@ class TrackEditor {
     std::optional<kui::Entity<orsolt::ui::InputState>> name_input_;
     EditorOutline outline_;
     std::vector<telemetry::Sector> opened_sectors_;
+    SectorPlacement sector_placement_ = SectorPlacement::nearest_point;
     std::vector<EditorSectorEntry> sectors_;
     double rotation_degrees_ = 0.0;
     std::optional<kui::Entity<orsolt::ui::SliderState>> rotation_slider_;
