@@ -90,7 +90,7 @@ struct SegmentStyle {
 };
 
 // A segment's colour from the pedal state at its end point. Pedal colours fade with how hard the
-// pedal is pressed; the fade is kept to 1/64 steps so that neighbouring segments share strokes.
+// pedal is pressed.
 kui::Hsla pedal_colour(PedalState state) {
     switch (state.kind) {
         case PedalKind::unknown:
@@ -99,7 +99,7 @@ kui::Hsla pedal_colour(PedalState state) {
             return design::design_color("foreground");
         case PedalKind::throttle:
         case PedalKind::brake: {
-            const float alpha = std::round(pedal_alpha(state.intensity) * 64.0F) / 64.0F;
+            const float alpha = pedal_alpha(state.intensity);
             return design::design_color(state.kind == PedalKind::throttle ? "success" : "danger")
                 .opacity(alpha);
         }

@@ -1025,6 +1025,32 @@ TEST_F(TrackEditorDialogTest, TheOutlineIsRepaintedInANewColourVisionMode) {
     EXPECT_EQ(editor.read(w.app).paint_cache().builds, builds + 1) << "kept for the next frame";
 }
 
+// A brake segment fades with how hard the brake is pressed at its end: the square root of the
+// pressure carries the colour from 45 % to full.
+TEST_F(TrackEditorDialogTest, ABrakeSegmentsColourFadesWithThePressure) {
+    constexpr double metre = 1.0 / 111194.92664455874;
+    std::vector<telemetry::Point> points;
+    for (int i = 0; i < 30; ++i)
+        points.push_back({0.0, 10.0 * i * metre});
+    PreparedTrackEditor p = prepared(false);
+    p.outline = build_editor_outline(points);
+    for (int i = 0; i < 30; ++i)
+        p.pedal_states.push_back({PedalKind::brake, i <= 10 ? 0.25 : i <= 20 ? 0.5 : 1.0});
+    open(std::move(p));
+    w.settle();
+    const kui::Hsla brake = design::design_color("danger");
+    std::vector<float> alphas;
+    for (const kui::PathPrimitive* path : w.window.scene().all<kui::PathPrimitive>())
+        if (path->color.with_alpha(1.0F) == brake.with_alpha(1.0F) &&
+            std::ranges::find(alphas, path->color.a) == alphas.end())
+            alphas.push_back(path->color.a);
+    std::ranges::sort(alphas);
+    ASSERT_EQ(alphas.size(), 3u);
+    EXPECT_NEAR(alphas[0], brake.a * 0.725F, 1e-6);
+    EXPECT_NEAR(alphas[1], brake.a * (std::sqrt(0.5F) * 0.55F + 0.45F), 1e-6);
+    EXPECT_NEAR(alphas[2], brake.a, 1e-6);
+}
+
 // With imperial units chosen, a sector's position is told in feet, on its row and on the map.
 TEST_F(TrackEditorDialogTest, ASectorsPositionIsToldInTheChosenDistanceUnit) {
     AppSettings settings;
