@@ -12,6 +12,7 @@
 
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 
@@ -132,7 +133,7 @@ void paint_imagery(const kui::Entity<FinishPointModal>& modal, kui::Window& wind
 }
 
 void paint_preview(const FinishPointModal& modal, kui::Window& window) {
-    const kui::Hsla underlay = design::design_color("panel");
+    const kui::Hsla underlay = design::visualization_tokens().panel;
     const kui::Hsla line = design::design_color("foreground");
     PreviewPaintCache& cache = modal.paint_cache();
     const MapPaintKey key = map_paint_key(modal.viewport(), modal.canvas_bounds(), window);
@@ -172,7 +173,7 @@ kui::Canvas preview_canvas(const Weak& weak) {
                 return;
             paint_imagery(*modal, window, app);
             paint_preview(app.read(*modal), window);
-            // A release anywhere ends a handle drag, and a held button moves from anywhere.
+            // A release anywhere ends a handle drag, and a held right button pans from anywhere.
             window.on_mouse_up([weak](const kui::MouseUpEvent& event, kui::DispatchPhase,
                                       kui::Window&, kui::App& a) {
                 if (event.button == kui::MouseButton::right) {
@@ -186,15 +187,11 @@ kui::Canvas preview_canvas(const Weak& weak) {
                 }
             });
             window.on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::DispatchPhase,
-                                        kui::Window& w, kui::App& a) {
-                if (event.pressed_button == kui::MouseButton::right) {
+                                        kui::Window&, kui::App& a) {
+                if (event.pressed_button == kui::MouseButton::right)
                     edit(weak, a, [&](FinishPointModal& m) {
                         return m.viewport().on_right_drag(event.position);
                     });
-                } else if (event.pressed_button == kui::MouseButton::left) {
-                    if (const auto strong = weak.upgrade())
-                        FinishPointModal::drag_to_pointer(*strong, event.position, w, a);
-                }
             });
         });
 }
@@ -233,7 +230,7 @@ kui::Div map_container(const FinishPointModal& modal, const Weak& weak, kui::Win
         .min_h(kui::px(0))
         .overflow_hidden()
         .rounded(kui::px(px_of(8.0F, window)))
-        .bg(design::design_color("app"))
+        .bg(design::visualization_tokens().panel)
         .child(preview_canvas(weak).size_full());
     if (modal.finish_on_screen())
         map.child(finish_handle(modal, weak, window));
@@ -260,9 +257,14 @@ kui::Div map_container(const FinishPointModal& modal, const Weak& weak, kui::Win
                                return true;
                            });
                        })
-        .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& a) {
-            if (!event.pressed_button)
-                edit(weak, a, [&](FinishPointModal& m) { return m.set_hover(event.position); });
+        // The hover dot follows the pointer over the map, also while a button is held; the
+        // handle follows it there too while it is dragged.
+        .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window& w, kui::App& a) {
+            edit(weak, a, [&](FinishPointModal& m) { return m.set_hover(event.position); });
+            if (event.pressed_button != kui::MouseButton::left)
+                return;
+            if (const auto strong = weak.upgrade())
+                FinishPointModal::drag_to_pointer(*strong, event.position, w, a);
         })
         .on_hover([weak](bool hovered, kui::Window&, kui::App& a) {
             if (!hovered)
@@ -288,6 +290,7 @@ kui::Div map_pane(const FinishPointModal& modal, const Weak& weak, kui::Window& 
     header.flex()
         .flex_row()
         .items_start()
+        .p(kui::px(2 * gap))
         .gap(kui::px(gap))
         .child(kui::div()
                    .flex_1()

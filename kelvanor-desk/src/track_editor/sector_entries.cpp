@@ -87,9 +87,28 @@ std::uint64_t nearest_outline_sample(std::span<const telemetry::LocalPoint> outl
     return nearest;
 }
 
-std::vector<EditorSectorEntry> track_editor_sector_entries(
-    std::span<const telemetry::Sector> sectors, telemetry::Point origin,
-    std::span<const telemetry::LocalPoint> outline, kui::Window& window, kui::App& app) {
+namespace {
+
+// Where sectors taken from a trace start on it, each searched from the previous one's point.
+std::vector<std::uint64_t> sector_points_on_trace(std::span<const telemetry::Sector> sectors,
+                                                  std::span<const telemetry::Point> points) {
+    std::vector<std::uint64_t> starts;
+    starts.reserve(sectors.size());
+    std::size_t from = 0;
+    for (const telemetry::Sector& sector : sectors) {
+        const auto at = std::find(points.begin() + static_cast<std::ptrdiff_t>(from), points.end(),
+                                  sector.start_point);
+        if (at != points.end())
+            from = static_cast<std::size_t>(at - points.begin());
+        starts.push_back(from);
+    }
+    return starts;
+}
+
+// One entry per sector, its name input holding the sector's label, at the given start samples.
+std::vector<EditorSectorEntry> entries_at(std::span<const telemetry::Sector> sectors,
+                                          std::span<const std::uint64_t> starts,
+                                          kui::Window& window, kui::App& app) {
     std::vector<EditorSectorEntry> entries;
     entries.reserve(sectors.size());
     for (std::size_t p = 0; p < sectors.size(); ++p) {
@@ -98,11 +117,29 @@ std::vector<EditorSectorEntry> track_editor_sector_entries(
             app.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& cx) {
                 return orsolt::ui::InputState::make(window, cx).default_value(label);
             });
-        const auto boundary =
-            telemetry::project_to_local_meters(sectors[p].start_point, origin.lat, origin.lon);
-        entries.push_back({std::move(input), nearest_outline_sample(outline, boundary)});
+        entries.push_back({std::move(input), starts[p]});
     }
     return entries;
+}
+
+}  // namespace
+
+std::vector<EditorSectorEntry> track_editor_sector_entries(
+    std::span<const telemetry::Sector> sectors, telemetry::Point origin,
+    std::span<const telemetry::LocalPoint> outline, kui::Window& window, kui::App& app) {
+    std::vector<std::uint64_t> starts;
+    starts.reserve(sectors.size());
+    for (const telemetry::Sector& sector : sectors)
+        starts.push_back(nearest_outline_sample(
+            outline,
+            telemetry::project_to_local_meters(sector.start_point, origin.lat, origin.lon)));
+    return entries_at(sectors, starts, window, app);
+}
+
+std::vector<EditorSectorEntry> sector_rows_from_track(std::span<const telemetry::Sector> sectors,
+                                                      std::span<const telemetry::Point> points,
+                                                      kui::Window& window, kui::App& app) {
+    return entries_at(sectors, sector_points_on_trace(sectors, points), window, app);
 }
 
 std::vector<SectorSaveEntry> sector_save_entries(std::span<const EditorSectorEntry> sectors,

@@ -52,11 +52,7 @@ kui::Div position_form(const SectorPositionInputs& inputs, kui::Window& window, 
     auto form = kui::div();
     // Enter in the position's fields stays with them: it does not save the track.
     form.on_action<kit::input::Enter>([](const kit::input::Enter&, kui::Window&, kui::App&) {});
-    form.flex()
-        .flex_col()
-        .w(kui::px(px_of(236.0F, window)))
-        .gap(kui::px(px_of(8.0F, window)))
-        .p(kui::px(px_of(6.0F, window)));
+    form.flex().flex_col().w(kui::px(px_of(236.0F, window))).gap(kui::px(px_of(8.0F, window)));
     struct Field {
         PositionInput which;
         const char* label;
@@ -72,14 +68,16 @@ kui::Div position_form(const SectorPositionInputs& inputs, kui::Window& window, 
                       .text_color(design::design_color(inputs.is_invalid(field.which) ? "danger"
                                                                                       : "support"))
                       .child(kui::text(field.label)));
-        row.child(
-            kui::div()
-                .flex_1()
-                .min_w(kui::px(0))
-                .flex()
-                .flex_col()
-                .child(
-                    kit::Input(inputs.input(field.which)).min_w(kui::px(0)).render(window, app)));
+        row.child(kui::div()
+                      .flex_1()
+                      .min_w(kui::px(0))
+                      .flex()
+                      .flex_col()
+                      .child(kit::Input(inputs.input(field.which))
+                                 .style(design::apply_type_spec(kui::StyleRefinement{},
+                                                                design::TypeRole::Number))
+                                 .min_w(kui::px(0))
+                                 .render(window, app)));
         form.child(std::move(row));
     }
     return form;

@@ -43,10 +43,10 @@ kui::Entity<orsolt::ui::InputState> text_input(std::string text, std::string pla
     });
 }
 
-// Rows of the opened sectors, each at the outline point nearest to its start point (a track's
-// sectors rarely start exactly on a point of its outline); unnamed ones "S{n}". An outline
-// without points, or a track without sectors, opens with one row "S1" at point 0.
+// Rows of the opened sectors, placed on the outline as `placement` says; unnamed ones "S{n}".
+// An outline without points, or a track without sectors, opens with one row "S1" at point 0.
 std::vector<EditorSectorEntry> rows_of_sectors(std::span<const telemetry::Sector> sectors,
+                                               SectorPlacement placement,
                                                const EditorOutline& outline, kui::Window& window,
                                                kui::App& app) {
     if (sectors.empty() || outline.projected.empty() || !outline.origin) {
@@ -54,6 +54,8 @@ std::vector<EditorSectorEntry> rows_of_sectors(std::span<const telemetry::Sector
         rows.push_back({text_input("S1", "", window, app), 0});
         return rows;
     }
+    if (placement == SectorPlacement::on_trace)
+        return sector_rows_from_track(sectors, *outline.points, window, app);
     return track_editor_sector_entries(sectors, *outline.origin, outline.projected, window, app);
 }
 
@@ -82,6 +84,7 @@ TrackEditor::TrackEditor(PreparedTrackEditor prepared)
       start_save_(std::move(prepared.start_save)),
       outline_(std::move(prepared.outline)),
       opened_sectors_(std::move(prepared.sectors)),
+      sector_placement_(prepared.sector_placement),
       extra_sections_(std::move(prepared.extra_sections)),
       markers_(std::move(prepared.markers)) {
     // Pedal states are only used when there is exactly one per outline point.
@@ -99,7 +102,7 @@ kui::Entity<TrackEditor> TrackEditor::create(PreparedTrackEditor prepared, kui::
     const std::string opened_name = self.track_name_;
     const std::vector<telemetry::Sector> sectors = self.opened_sectors_;
     auto name = text_input(opened_name, "Track name", window, app);
-    auto rows = rows_of_sectors(sectors, self.outline_, window, app);
+    auto rows = rows_of_sectors(sectors, self.sector_placement_, self.outline_, window, app);
     auto slider = app.new_entity_with(
         orsolt::ui::SliderState{}.min(0.0F).max(360.0F).step(1.0F).default_value(
             orsolt::ui::SliderValue::single(rotation_slider_value(self.rotation_degrees_))));
@@ -276,7 +279,6 @@ void TrackEditor::save(const kui::Entity<TrackEditor>& editor, bool save_as, kui
             unnamed = true;
             return;
         }
-        self.message_.reset();
         self.save_in_progress_ = true;
         request = TrackSaveRequest{.save_as = save_as,
                                    .track_file = self.track_file_,
@@ -308,8 +310,6 @@ void TrackEditor::finish_save(const kui::WeakEntity<TrackEditor>& editor,
         self.save_in_progress_ = false;
         if (result)
             self.track_file_ = *result;
-        else
-            self.message_ = result.error();
         cx.notify();
     });
     // A failed save is told once, in the window, even when its editor has closed meanwhile.

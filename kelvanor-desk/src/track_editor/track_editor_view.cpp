@@ -18,6 +18,7 @@
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/slider/slider.hpp"
@@ -89,7 +90,7 @@ struct SegmentStyle {
 };
 
 // A segment's colour from the pedal state at its end point. Pedal colours fade with how hard the
-// pedal is pressed; the fade is kept to 1/64 steps so that neighbouring segments share strokes.
+// pedal is pressed.
 kui::Hsla pedal_colour(PedalState state) {
     switch (state.kind) {
         case PedalKind::unknown:
@@ -98,7 +99,7 @@ kui::Hsla pedal_colour(PedalState state) {
             return design::design_color("foreground");
         case PedalKind::throttle:
         case PedalKind::brake: {
-            const float alpha = std::round(pedal_alpha(state.intensity) * 64.0F) / 64.0F;
+            const float alpha = pedal_alpha(state.intensity);
             return design::design_color(state.kind == PedalKind::throttle ? "success" : "danger")
                 .opacity(alpha);
         }
@@ -192,7 +193,7 @@ void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused
         ++cache.builds;
     }
     // Every underlay first, so that no underlay covers the end of a line drawn before it.
-    const kui::Hsla underlay = design::design_color("panel");
+    const kui::Hsla underlay = design::visualization_tokens().panel;
     const float underlay_extra = px_of(3.0F, window);
     const kui::Bounds clip = editor.canvas_bounds();
     for (const auto& r : cache.runs)
@@ -308,7 +309,7 @@ kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused,
         .min_h(kui::px(0))
         .overflow_hidden()
         .rounded(kui::px(px_of(8.0F, window)))
-        .bg(design::design_color("app"))
+        .bg(design::visualization_tokens().panel)
         .child(outline_canvas(weak, focused).size_full());
     if (!editor.outline().projected.empty()) {
         for (std::size_t row = 0; row < editor.sectors().size(); ++row) {
@@ -340,13 +341,6 @@ kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused,
             map.child(std::move(*attribution));
         if (compass)
             map.child(std::move(*compass));
-    } else {
-        map.child(kui::div()
-                      .absolute()
-                      .left(kui::px(px_of(16.0F, window)))
-                      .top(kui::px(px_of(16.0F, window)))
-                      .text_color(design::design_color("muted"))
-                      .child(kui::text("This track has no GPS points to draw.")));
     }
     map.on_mouse_down(kui::MouseButton::left,
                       [weak](const kui::MouseDownEvent& event, kui::Window& w, kui::App& a) {
@@ -456,10 +450,6 @@ kui::AnyElement TrackEditor::render(kui::Window& window, kui::Context<TrackEdito
     side.child(section_title("Track name"));
     if (name_input_)
         side.child(kit::Input(*name_input_).render(window, app));
-    if (message_)
-        side.child(kui::div()
-                       .text_color(design::design_color("danger"))
-                       .child(kui::text(kui::SharedString(*message_))));
 
     auto view = kui::div();
     // Enter anywhere else in the editor saves, as the dialog's Save does.

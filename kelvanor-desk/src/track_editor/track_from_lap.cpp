@@ -58,6 +58,7 @@ PreparedTrackEditor prepare_track_editor_from_lap(const telemetry::Lap& lap) {
     PreparedTrackEditor prepared;
     prepared.editing_existing_track = false;
     prepared.sectors = suggested_sectors(lap, points);
+    prepared.sector_placement = SectorPlacement::on_trace;
     prepared.outline = build_editor_outline(std::move(points));
     if (auto states = lap_pedal_states(lap); states && states->size() == prepared.outline.size())
         prepared.pedal_states = std::move(*states);

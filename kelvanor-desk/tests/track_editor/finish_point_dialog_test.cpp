@@ -8,6 +8,7 @@
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "kelvanor-desk/track_editor/track_from_lap.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/track_from_outing.hpp"
@@ -348,6 +349,70 @@ TEST_F(FinishPointDialogTest, DraggingTheHandleMovesThePointAndCountsOnlyAfterTh
     EXPECT_TRUE(m.lap_count());
 }
 
+// A dragged handle follows the pointer over the map only: past the map's edge the point stays
+// where the map last had it, and comes back under the pointer when it returns; the release ends
+// the drag wherever it happens. The hover dot follows the pointer all along.
+TEST_F(FinishPointDialogTest, TheHandleFollowsThePointerOverTheMapOnly) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    const FinishPointModal& m = modal.read(w.app);
+    type(modal, on_track(*file));
+    count(modal);
+    const kui::Point handle = *m.finish_on_screen();
+    const kui::Bounds map = m.canvas_bounds();
+    const kui::Point inside{handle.x + 30.0F, handle.y + 20.0F};
+    const kui::Point beside{map.right() + 60.0F, inside.y};
+    ASSERT_TRUE(map.contains(inside));
+    w.test_app.simulate_mouse_move(w.handle, handle);
+    w.test_app.simulate_mouse_down(w.handle, handle);
+    ASSERT_TRUE(m.dragging());
+    w.test_app.simulate_mouse_move(w.handle, inside);
+    ASSERT_TRUE(m.hover());
+    EXPECT_EQ(*m.hover(), inside) << "the hover dot follows while the button is held";
+    const telemetry::Point placed = *m.finish();
+    w.test_app.simulate_mouse_move(w.handle, beside);
+    EXPECT_EQ(*m.finish(), placed) << "a move beside the map leaves the point";
+    EXPECT_EQ(w.app.read(m.latitude_input()).text(), coordinate_text(placed.lat));
+    EXPECT_TRUE(m.dragging());
+    const kui::Point back{inside.x - 15.0F, inside.y - 10.0F};
+    w.test_app.simulate_mouse_move(w.handle, back);
+    EXPECT_NEAR(m.finish_on_screen()->x, back.x, 0.01);
+    EXPECT_NEAR(m.finish_on_screen()->y, back.y, 0.01);
+    w.test_app.simulate_mouse_move(w.handle, beside);
+    w.test_app.simulate_mouse_up(w.handle, beside);
+    EXPECT_FALSE(m.dragging()) << "released beside the map";
+    EXPECT_TRUE(m.count_scheduled());
+    EXPECT_NEAR(m.finish_on_screen()->x, back.x, 0.01);
+}
+
+// The preview's map lies on the underlay colour of the map strokes, and the header over it keeps
+// 16 px from the pane's edges.
+TEST_F(FinishPointDialogTest, TheMapLiesOnTheUnderlayColourBelowAnInsetHeader) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    const kui::Bounds map = modal.read(w.app).canvas_bounds();
+    const kui::Scene& scene = w.window.scene();
+    const auto quads = scene.all<kui::QuadPrimitive>();
+    const auto ground = std::ranges::find_if(
+        quads, [&](const kui::QuadPrimitive* quad) { return quad->bounds == map; });
+    ASSERT_NE(ground, quads.end());
+    EXPECT_EQ((*ground)->background, orsolt::ui::design::visualization_tokens().panel);
+
+    const auto lines = scene.all<kui::TextPrimitive>();
+    const auto title = std::ranges::find_if(
+        lines, [](const kui::TextPrimitive* line) { return line->line.text() == "Track Preview"; });
+    ASSERT_NE(title, lines.end());
+    const kui::Point at = (*title)->origin;
+    const auto card = std::ranges::find_if(quads, [&](const kui::QuadPrimitive* quad) {
+        return quad->background == orsolt::ui::design::design_color("panel") &&
+               quad->bounds.contains(at) && quad->bounds.size.width <= map.size.width;
+    });
+    ASSERT_NE(card, quads.end());
+    const float inset = 16.0F / 14.0F * w.window.rem_size();
+    EXPECT_NEAR((*card)->bounds.left() - map.left(), inset, 0.01);
+    EXPECT_NEAR(map.right() - (*card)->bounds.right(), inset, 0.01);
+}
+
 // The pointer moving over the map redraws it without building its strokes again; a pan of one
 // pixel builds them anew. Both maps: the dialog's preview and the editor's outline.
 TEST_F(FinishPointDialogTest, MapStrokesAreRebuiltForANewViewOnly) {
@@ -518,6 +583,8 @@ TEST(TrackFromLap, TheEditorStartsAtTheLapsFirstPositionWithASectorBeforeEachBra
         EXPECT_GE(distance - previous, 100.0) << "sector " << i;
         previous = distance;
     }
+    // Each sector opens on the point of the trace it was taken from.
+    EXPECT_EQ(prepared.sector_placement, SectorPlacement::on_trace);
     EXPECT_FALSE(prepared.editing_existing_track);
     EXPECT_TRUE(prepared.track_name.empty());
     // Pedal states, when the lap has any, come one per outline point.

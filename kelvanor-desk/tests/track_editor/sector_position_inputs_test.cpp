@@ -4,9 +4,11 @@
 #include "support/screenshot.hpp"
 
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "support/track_from_outing.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
@@ -122,6 +124,37 @@ TEST_F(PositionFormTest, SetPositionOpensTheFormInAPopoverAndEscapeClosesIt) {
     EXPECT_FALSE(e().position_row());
     EXPECT_LT(w.window.access_nodes().size(), shown) << "the popover's form is gone";
     EXPECT_EQ(w.dialog_count(), 1u) << "the editor stays open";
+}
+
+// The form is a column 236 px wide whose three fields show their numbers in the kit's number
+// style.
+TEST_F(PositionFormTest, TheFormsFieldsShowTheirNumbersInTheNumberStyle) {
+    TrackEditor::open_position_form(*editor, 1, w.window, w.app);
+    w.settle();
+    const auto& number = orsolt::ui::design::design_type_spec(orsolt::ui::design::TypeRole::Number);
+    const auto lines = w.window.scene().all<kui::TextPrimitive>();
+    const auto drawn = [&](std::string_view wanted) {
+        const auto at = std::ranges::find_if(
+            lines, [&](const kui::TextPrimitive* line) { return line->line.text() == wanted; });
+        return at == lines.end() ? nullptr : *at;
+    };
+    for (const PositionInput which :
+         {PositionInput::lap_distance, PositionInput::latitude, PositionInput::longitude}) {
+        SCOPED_TRACE(text(which));
+        const kui::TextPrimitive* line = drawn(text(which));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->line.runs().front().font.family.view(), number.font_family);
+        EXPECT_FLOAT_EQ(line->line.font_size(), number.size_px);
+    }
+    const kui::TextPrimitive* label = drawn("Lap distance (m)");
+    ASSERT_NE(label, nullptr);
+    const auto& nodes = w.window.access_nodes();
+    const auto field = std::ranges::find_if(nodes, [&](const kui::Window::AccessNode& node) {
+        return node.info.role == kui::AccessRole::text_input && node.info.text_value &&
+               node.info.text_value->view() == text(PositionInput::lap_distance);
+    });
+    ASSERT_NE(field, nodes.end());
+    EXPECT_NEAR(field->bounds.right() - label->origin.x, 236.0F / 14.0F * w.window.rem_size(), 0.5);
 }
 
 TEST_F(PositionFormTest, TheRowMovesToATypedLapDistanceAndTheInputsShowWhereItLanded) {

@@ -225,7 +225,7 @@ TEST_F(TrackEditorDialogTest, AFailedOrRefusedSaveKeepsTheDialogOpen) {
     TrackEditor::finish_save(save.editor, std::unexpected(std::string("disk full")), save.window,
                              w.app);
     EXPECT_EQ(w.dialog_count(), 1u);
-    EXPECT_EQ(editor.read(w.app).message(), "disk full");
+    EXPECT_FALSE(shows_text("disk full")) << "told by the notification alone";
     std::vector<std::string> told;
     const auto& notes = w.root().notification_list();
     for (const auto& note : notes.read(w.app).notifications())
@@ -459,6 +459,23 @@ TEST_F(TrackEditorDialogTest, TheMapAddsAndMovesSectorsUnderThePointer) {
     EXPECT_TRUE(shows_text("15\u00b0"));
     EXPECT_NE(w.node(kui::AccessRole::image, "North"), nullptr);
     ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_turned.png"));
+}
+
+// The map lies on the underlay colour of its strokes; a track without GPS points leaves it bare,
+// with nothing written over it.
+TEST_F(TrackEditorDialogTest, AMapWithoutPointsIsBareGround) {
+    auto editor = open_track_editor_dialog(prepared(false), w.window, w.app);
+    w.settle();
+    const kui::Bounds map = editor.read(w.app).canvas_bounds();
+    ASSERT_GT(map.size.width, 100.0F);
+    const kui::Scene& scene = w.window.scene();
+    const auto quads = scene.all<kui::QuadPrimitive>();
+    const auto ground = std::ranges::find_if(
+        quads, [&](const kui::QuadPrimitive* quad) { return quad->bounds == map; });
+    ASSERT_NE(ground, quads.end());
+    EXPECT_EQ((*ground)->background, design::visualization_tokens().panel);
+    for (const kui::TextPrimitive* line : scene.all<kui::TextPrimitive>())
+        EXPECT_FALSE(map.contains(line->origin)) << line->line.text();
 }
 
 // The checkerboard square of the tile a request asks for: (x + y) mod 2 of its address.
@@ -1006,6 +1023,32 @@ TEST_F(TrackEditorDialogTest, TheOutlineIsRepaintedInANewColourVisionMode) {
     w.window.refresh();
     w.settle();
     EXPECT_EQ(editor.read(w.app).paint_cache().builds, builds + 1) << "kept for the next frame";
+}
+
+// A brake segment fades with how hard the brake is pressed at its end: the square root of the
+// pressure carries the colour from 45 % to full.
+TEST_F(TrackEditorDialogTest, ABrakeSegmentsColourFadesWithThePressure) {
+    constexpr double metre = 1.0 / 111194.92664455874;
+    std::vector<telemetry::Point> points;
+    for (int i = 0; i < 30; ++i)
+        points.push_back({0.0, 10.0 * i * metre});
+    PreparedTrackEditor p = prepared(false);
+    p.outline = build_editor_outline(points);
+    for (int i = 0; i < 30; ++i)
+        p.pedal_states.push_back({PedalKind::brake, i <= 10 ? 0.25 : i <= 20 ? 0.5 : 1.0});
+    open(std::move(p));
+    w.settle();
+    const kui::Hsla brake = design::design_color("danger");
+    std::vector<float> alphas;
+    for (const kui::PathPrimitive* path : w.window.scene().all<kui::PathPrimitive>())
+        if (path->color.with_alpha(1.0F) == brake.with_alpha(1.0F) &&
+            std::ranges::find(alphas, path->color.a) == alphas.end())
+            alphas.push_back(path->color.a);
+    std::ranges::sort(alphas);
+    ASSERT_EQ(alphas.size(), 3u);
+    EXPECT_NEAR(alphas[0], brake.a * 0.725F, 1e-6);
+    EXPECT_NEAR(alphas[1], brake.a * (std::sqrt(0.5F) * 0.55F + 0.45F), 1e-6);
+    EXPECT_NEAR(alphas[2], brake.a, 1e-6);
 }
 
 // With imperial units chosen, a sector's position is told in feet, on its row and on the map.

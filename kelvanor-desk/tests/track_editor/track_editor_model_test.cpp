@@ -75,6 +75,45 @@ TEST_F(TrackEditorModelTest, ASectorOffTheOutlineOpensAtItsNearestPoint) {
     EXPECT_EQ(points, (std::vector<std::uint64_t>{0, 20, 40, 61}));
 }
 
+// A lap's suggested sectors start on points of its own trace: each opens on the first point
+// equal to its start from the previous sector's point on, so a lap that passes one spot twice
+// puts a sector taken from the second pass there; a start the trace does not hold keeps the
+// previous sector's point.
+TEST_F(TrackEditorModelTest, ALapsSuggestedSectorsOpenOnThePassTheyWereTakenFrom) {
+    // A lap of 100 points whose point 70 passes exactly where point 30 did.
+    std::vector<telemetry::Point> trace;
+    for (std::size_t i = 0; i < 100; ++i)
+        trace.push_back({0.0, 10.0 * static_cast<double>(i) * metre});
+    trace[70] = trace[30];
+    const telemetry::Point off_trace{5.0 * metre, trace[80].lon};
+    struct Case {
+        const char* name;
+        std::vector<telemetry::Point> starts;
+        std::vector<std::uint64_t> rows;
+    };
+    const std::vector<Case> cases = {
+        {"the later pass", {trace[0], trace[50], trace[70]}, {0, 50, 70}},
+        {"the earlier pass", {trace[0], trace[30], trace[70]}, {0, 30, 30}},
+        {"off the trace", {trace[0], trace[50], off_trace, trace[90]}, {0, 50, 50, 90}},
+        {"a first start off the trace", {off_trace, trace[40]}, {0, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreparedTrackEditor prepared;
+        prepared.outline = build_editor_outline(trace);
+        for (const telemetry::Point& start : c.starts)
+            prepared.sectors.push_back({std::nullopt, start});
+        prepared.sector_placement = SectorPlacement::on_trace;
+        auto e = TrackEditor::create(std::move(prepared), w.window, w.app);
+        std::vector<std::uint64_t> rows;
+        for (const auto& row : e.read(w.app).sectors())
+            rows.push_back(row.start_sample);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(w.app.read(e.read(w.app).sectors().back().name_input).text(),
+                  "S" + std::to_string(c.rows.size()));
+    }
+}
+
 TEST_F(TrackEditorModelTest, TheCanvasIsTheCentredSquareOfTheMapArea) {
     auto e = editor(straight(80, false));
     change(e, [](TrackEditor& self) {

@@ -1,6 +1,7 @@
 #pragma once
 // The track editor's sectors as lists of entries: the entries built from a track's sectors (one
-// name input and the nearest outline sample each), the entries collected when the track is saved,
+// name input and the nearest outline sample each) or from a lap's suggested sectors (at the point
+// of the lap's trace each was taken from), the entries collected when the track is saved,
 // the sector records of the saved track, the position text each sector row shows ("120 m before
 // braking") and the id of a sector's row.
 
@@ -88,6 +89,15 @@ std::uint64_t nearest_outline_sample(std::span<const telemetry::LocalPoint> outl
 std::vector<EditorSectorEntry> track_editor_sector_entries(
     std::span<const telemetry::Sector> sectors, telemetry::Point origin,
     std::span<const telemetry::LocalPoint> outline, kui::Window& window, kui::App& app);
+
+// One entry per sector taken from the trace `points`, each with a name input holding the
+// sector's label. Each sector's start is searched forward from the previous sector's point (the
+// first sector's from point 0) for a point equal to it, so a lap that passes one spot twice puts
+// a sector taken from the second pass there; a start found nowhere keeps the previous sector's
+// point.
+std::vector<EditorSectorEntry> sector_rows_from_track(std::span<const telemetry::Sector> sectors,
+                                                      std::span<const telemetry::Point> points,
+                                                      kui::Window& window, kui::App& app);
 
 // The current name text of every sector (untrimmed) with its start sample, in list order.
 std::vector<SectorSaveEntry> sector_save_entries(std::span<const EditorSectorEntry> sectors,

@@ -46,6 +46,11 @@ struct TrackSaveRequest {
 using TrackSaveStarter = std::function<void(TrackSaveRequest request, kui::WindowHandle window,
                                             kui::WeakEntity<TrackEditor> editor, kui::App& app)>;
 
+// How the opened sectors find their outline points: a track's own sectors by the nearest point
+// (they rarely start exactly on one), sectors suggested from a lap by the point of the lap's
+// trace they were taken from.
+enum class SectorPlacement : std::uint8_t { nearest_point, on_trace };
+
 // What the editor's two entry points prepare: a new track from loaded data, or a track file.
 struct PreparedTrackEditor {
     std::string track_name;
@@ -55,6 +60,7 @@ struct PreparedTrackEditor {
     EditorOutline outline;
     // Made when the dialog opens: one row per sector of the opened track, else "S1" at point 0.
     std::vector<telemetry::Sector> sectors;
+    SectorPlacement sector_placement = SectorPlacement::nearest_point;
     double rotation_degrees = 0.0;
     std::vector<telemetry::PreservedSection> extra_sections;
     std::vector<TrackCuePoint> markers;  // sorted by distance
@@ -162,19 +168,17 @@ class TrackEditor {
     // The save snapshot and whether the editor still shows what it holds.
     TrackSaveSnapshot snapshot(const kui::App& app) const;
     bool matches(const TrackSaveSnapshot& snapshot, const kui::App& app) const;
-    // The last refusal or failure of a save, shown in the editor.
-    const std::optional<std::string>& message() const { return message_; }
 
     // Nothing while a save runs; a name that is blank after trimming is refused with
     // "Track name is required"; otherwise the save starts in the background.
     static void save(const kui::Entity<TrackEditor>& editor, bool save_as, kui::Window& window,
                      kui::App& app);
-    // The background save has ended. A written file becomes the track file and the editor's
-    // dialog (the window's top dialog) closes; a failure stays in the editor.
     // The save ended without writing (dialog cancelled, or the dialogs moved meanwhile).
     static void abandon_save(const kui::WeakEntity<TrackEditor>& editor, kui::App& app);
-    // With `keep_open` the file was written but the editor or the workspace moved on meanwhile:
-    // the editor stays open and says that the newer changes were kept.
+    // The background save has ended. A written file becomes the track file and the editor's
+    // dialog (the window's top dialog) closes; a failure is told in the window and the editor
+    // stays as it was. With `keep_open` the file was written but the editor or the workspace
+    // moved on meanwhile: the editor stays open and says that the newer changes were kept.
     static void finish_save(const kui::WeakEntity<TrackEditor>& editor,
                             std::expected<std::filesystem::path, std::string> result,
                             kui::WindowHandle window, kui::App& app, bool keep_open = false);
@@ -208,10 +212,10 @@ class TrackEditor {
     std::optional<std::filesystem::path> track_file_;
     TrackSaveStarter start_save_;
     bool save_in_progress_ = false;
-    std::optional<std::string> message_;
     std::optional<kui::Entity<orsolt::ui::InputState>> name_input_;
     EditorOutline outline_;
     std::vector<telemetry::Sector> opened_sectors_;
+    SectorPlacement sector_placement_ = SectorPlacement::nearest_point;
     std::vector<EditorSectorEntry> sectors_;
     double rotation_degrees_ = 0.0;
     std::optional<kui::Entity<orsolt::ui::SliderState>> rotation_slider_;
