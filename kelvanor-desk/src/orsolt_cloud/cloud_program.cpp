@@ -4,6 +4,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_build_environment.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_reports.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
@@ -603,6 +604,13 @@ namespace {
 std::expected<std::shared_ptr<CloudRuntimeHost>, std::string> start_runtime_host(
     const CloudRuntimeSettings& settings, const SignInControls& controls,
     const std::shared_ptr<ReportMailbox>& mailbox) {
+    // The cloud's clients are built before anything starts: addresses they cannot take fail the
+    // start, told once, instead of every command afterwards.
+    CloudSessionSettings clients = settings.session;
+    clients.worker_authorization = nullptr;
+    if (auto session = CloudSession::create(clients); !session) {
+        return std::unexpected(std::move(session.error()));
+    }
     try {
         return std::make_shared<CloudRuntimeHost>(
             settings, controls,

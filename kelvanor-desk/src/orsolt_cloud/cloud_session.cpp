@@ -37,7 +37,7 @@ platform::CredentialEntry credential_entry(const std::string& account) {
 }  // namespace
 
 std::string cloud_user_agent() {
-    return "Kelvanor/" + std::string(program_version);
+    return "Kelvanor/" + std::string(application_version);
 }
 
 std::string credential_account_for(std::string_view api_base_url) {

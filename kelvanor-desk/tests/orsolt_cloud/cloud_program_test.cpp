@@ -58,5 +58,47 @@ TEST(CloudProgramStart, AFailedUploadClearsThePanelsStatusLine) {
     stop_orsolt_cloud(w.app);
 }
 
+// A cloud whose clients cannot be made fails the start: the person is told why once, in an
+// error notification, and no runtime is kept that would fail every action afterwards.
+TEST(CloudProgramStart, ClientsThatCannotBeMadeFailTheStartWithTheirText) {
+    struct Case {
+        const char* api_base_url;
+        const char* sign_in_base_url;
+        const char* text_begins;
+    };
+    const Case cases[] = {
+        {"not an address", "https://127.0.0.1:9/auth/", "invalid Orsolt API base URL: "},
+        {"https://127.0.0.1:9/", "not an address", "invalid authorization endpoint: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text_begins);
+        testing::RootWindow w{{400, 300}};
+        CloudProgramSettings settings;
+        settings.runtime.session = {.api_base_url = c.api_base_url,
+                                    .sign_in_base_url = c.sign_in_base_url,
+                                    .client_id = "kelvanor-desktop",
+                                    .ca_file = std::nullopt};
+        testing::TemporaryFolder root;
+        settings.runtime.downloads_folder = root.path() / "downloaded-content";
+        settings.open_url = [](const std::string&) {};
+        w.app.set_global(std::move(settings));
+        install_orsolt_cloud(w.app, w.handle, {});
+        const auto cloud = orsolt_cloud_entity(w.app);
+        ASSERT_TRUE(cloud);
+        EXPECT_FALSE(cloud->read(w.app).host);
+        EXPECT_FALSE(cloud->read(w.app).runtime);
+        EXPECT_FALSE(cloud->read(w.app).status_text) << "no connecting status";
+        w.settle();
+        const auto& cards = w.app.read(w.root().notification_list()).notifications();
+        ASSERT_EQ(cards.size(), 1u);
+        const auto& card = w.app.read(cards.front());
+        EXPECT_EQ(card.kind, orsolt::ui::NotificationKind::Error);
+        ASSERT_TRUE(card.message);
+        EXPECT_TRUE(std::string(card.message->str()).starts_with(c.text_begins))
+            << card.message->str();
+        stop_orsolt_cloud(w.app);
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

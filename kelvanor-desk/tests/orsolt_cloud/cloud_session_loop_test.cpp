@@ -175,8 +175,9 @@ TEST_F(CloudSessionLoopTest, AFailureOfAnEndedSignInDoesNotEndTheSignInBegunSinc
     EXPECT_EQ(loop.sign_in_counter(), 2u);
 }
 
-// A command that cannot run for want of a cloud session fails as unavailable.
-TEST_F(CloudSessionLoopTest, ACommandWithoutACloudSessionFailsAsUnavailable) {
+// A command that cannot run for want of a cloud session fails with the reason the session's
+// clients could not be made.
+TEST_F(CloudSessionLoopTest, ACommandWithoutACloudSessionFailsWithTheClientsText) {
     Received received;
     {
         CloudSessionLoop loop({.api_base_url = "not an address",
@@ -191,7 +192,7 @@ TEST_F(CloudSessionLoopTest, ACommandWithoutACloudSessionFailsAsUnavailable) {
     const auto events = received.events();
     const auto* failed = std::get_if<CommandFailed>(&events[0].second);
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->text, "Orsolt Cloud is not available in this build.");
+    EXPECT_TRUE(failed->text.starts_with("invalid Orsolt API base URL: ")) << failed->text;
 }
 
 TEST_F(CloudSessionLoopTest, ASignInWaitingForTheUserIsCancelledAndTheLoopStopsPromptly) {

@@ -76,8 +76,8 @@ struct CloudSessionSettings {
     std::shared_ptr<application::CloudSession> worker_authorization{};
 };
 
-// What every cloud request of the program says it comes from: "Kelvanor/" and the program's
-// version.
+// What every cloud request of the program says it comes from: "Kelvanor/" and the
+// application's release.
 std::string cloud_user_agent();
 
 class CloudSession {
