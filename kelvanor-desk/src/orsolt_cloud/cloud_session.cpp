@@ -313,6 +313,10 @@ SessionResult CloudSession::sign_out(std::uint64_t generation) {
     api_client_->clear_access_token();
     token_state_.has_access_token = false;
     token_state_.expires_at.reset();
+    return remove_stored_refresh_token();
+}
+
+SessionResult CloudSession::remove_stored_refresh_token() {
     {
         std::lock_guard cache(refresh_token_cache_mutex_);
         refresh_token_cache_ = std::optional<std::string>();

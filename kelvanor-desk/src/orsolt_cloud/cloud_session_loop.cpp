@@ -53,6 +53,9 @@ std::uint64_t CloudSessionLoop::post(SessionCommand command) {
     }
     if (std::holds_alternative<SignIn>(command)) {
         controls_.cancel->store(false);
+        if (auto session = current_session()) {
+            session->enable_credential_store();
+        }
         ++sign_in_;
     }
     queue_.push_back({sign_in_, std::move(command)});
