@@ -21,9 +21,12 @@
 #include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 #include "kelvanor-desk-model/state/managed_download_folder.hpp"
 #include "kelvanor-desk-model/util/item_keys.hpp"
+#include "kelvanor-platform/known_folders.hpp"
 #include "telemetry-lib/util/log.hpp"
 
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -623,6 +626,20 @@ std::expected<std::shared_ptr<CloudRuntimeHost>, std::string> start_runtime_host
     }
 }
 
+// Where an earlier version kept its transfer journal: "Orsolt Telemetry/Kelvanor" in the local
+// application data folder, else in the roaming one, else in the temporary folder.
+std::filesystem::path legacy_transfer_journal_folder() {
+    std::optional<std::filesystem::path> base = platform::local_application_data_folder();
+    if (!base) {
+        base = platform::roaming_application_data_folder();
+    }
+    if (!base) {
+        std::error_code error;
+        base = std::filesystem::temp_directory_path(error);
+    }
+    return *base / "Orsolt Telemetry" / "Kelvanor";
+}
+
 }  // namespace
 
 CloudProgramSettings default_cloud_program_settings() {
@@ -636,7 +653,7 @@ CloudProgramSettings default_cloud_program_settings() {
         managed_downloads_folder(application_data_folder(), instance_identity());
     settings.runtime.data_folder = application_data_folder();
     settings.runtime.cache_instance = instance_identity().value_or("");
-    settings.runtime.transfer_journal_folder = application_data_folder();
+    settings.runtime.transfer_journal_folder = legacy_transfer_journal_folder();
     std::error_code error;
     settings.runtime.temp_folder = std::filesystem::temp_directory_path(error);
     settings.runtime.upload_folder = upload_staging_path().value_or(std::filesystem::path());
