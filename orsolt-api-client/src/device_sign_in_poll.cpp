@@ -72,14 +72,15 @@ std::expected<TokenSet, DeviceAuthorizationError> poll_device_sign_in(
     const FormFields form = device_code_form(client, authorization);
     seconds interval = first_poll_interval(authorization);
     while (true) {
-        const auto left = std::chrono::duration_cast<seconds>(deadline - polling.now());
-        polling.wait(std::clamp(interval, seconds(0), std::max(left, seconds(0))));
+        // The flag and the lifetime are read before each wait: once the wait has begun, its
+        // request is sent, and the user's answer to it is taken even after a stop.
         if (cancel_flag_is_set(polling.cancel)) {
             return std::unexpected(ended(Kind::cancelled));
         }
         if (polling.now() >= deadline) {
             return std::unexpected(ended(Kind::expired));
         }
+        polling.wait(interval);
         TokenGrantOutcome outcome = raced_token_request(
             client, form, std::max(interval, shortest_interval), deadline, polling);
         if (auto* tokens = std::get_if<TokenSet>(&outcome)) {

@@ -4,6 +4,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_build_environment.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_reports.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
@@ -20,9 +21,12 @@
 #include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 #include "kelvanor-desk-model/state/managed_download_folder.hpp"
 #include "kelvanor-desk-model/util/item_keys.hpp"
+#include "kelvanor-platform/known_folders.hpp"
 #include "telemetry-lib/util/log.hpp"
 
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -603,6 +607,13 @@ namespace {
 std::expected<std::shared_ptr<CloudRuntimeHost>, std::string> start_runtime_host(
     const CloudRuntimeSettings& settings, const SignInControls& controls,
     const std::shared_ptr<ReportMailbox>& mailbox) {
+    // The cloud's clients are built before anything starts: addresses they cannot take fail the
+    // start, told once, instead of every command afterwards.
+    CloudSessionSettings clients = settings.session;
+    clients.worker_authorization = nullptr;
+    if (auto session = CloudSession::create(clients); !session) {
+        return std::unexpected(std::move(session.error()));
+    }
     try {
         return std::make_shared<CloudRuntimeHost>(
             settings, controls,
@@ -613,6 +624,20 @@ std::expected<std::shared_ptr<CloudRuntimeHost>, std::string> start_runtime_host
         telemetry::module_logger(cloud_runtime_log_target)->error("{}", text);
         return std::unexpected(text);
     }
+}
+
+// Where an earlier version kept its transfer journal: "Orsolt Telemetry/Kelvanor" in the local
+// application data folder, else in the roaming one, else in the temporary folder.
+std::filesystem::path legacy_transfer_journal_folder() {
+    std::optional<std::filesystem::path> base = platform::local_application_data_folder();
+    if (!base) {
+        base = platform::roaming_application_data_folder();
+    }
+    if (!base) {
+        std::error_code error;
+        base = std::filesystem::temp_directory_path(error);
+    }
+    return *base / "Orsolt Telemetry" / "Kelvanor";
 }
 
 }  // namespace
@@ -628,7 +653,7 @@ CloudProgramSettings default_cloud_program_settings() {
         managed_downloads_folder(application_data_folder(), instance_identity());
     settings.runtime.data_folder = application_data_folder();
     settings.runtime.cache_instance = instance_identity().value_or("");
-    settings.runtime.transfer_journal_folder = application_data_folder();
+    settings.runtime.transfer_journal_folder = legacy_transfer_journal_folder();
     std::error_code error;
     settings.runtime.temp_folder = std::filesystem::temp_directory_path(error);
     settings.runtime.upload_folder = upload_staging_path().value_or(std::filesystem::path());

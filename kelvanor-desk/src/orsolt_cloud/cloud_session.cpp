@@ -37,7 +37,7 @@ platform::CredentialEntry credential_entry(const std::string& account) {
 }  // namespace
 
 std::string cloud_user_agent() {
-    return "Kelvanor/" + std::string(program_version);
+    return "Kelvanor/" + std::string(application_version);
 }
 
 std::string credential_account_for(std::string_view api_base_url) {
@@ -313,6 +313,10 @@ SessionResult CloudSession::sign_out(std::uint64_t generation) {
     api_client_->clear_access_token();
     token_state_.has_access_token = false;
     token_state_.expires_at.reset();
+    return remove_stored_refresh_token();
+}
+
+SessionResult CloudSession::remove_stored_refresh_token() {
     {
         std::lock_guard cache(refresh_token_cache_mutex_);
         refresh_token_cache_ = std::optional<std::string>();

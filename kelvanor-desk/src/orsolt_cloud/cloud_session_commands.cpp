@@ -4,7 +4,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_error_texts.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
-#include "kelvanor-desk/orsolt_cloud/records_at_moment.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 #include "orsolt-api-client/api_client.hpp"
 #include "orsolt-api-client/device_authorization_client.hpp"
@@ -64,6 +63,20 @@ std::expected<CloudAccount, std::string> read_account(CloudSession& session) {
         return std::unexpected(describe_cloud_error(me->error()));
     }
     return account_from(**me);
+}
+
+// Tells the browser who is signed in, as soon as the cloud has said so: the team's resources
+// follow in a refresh of their own.
+std::optional<std::string> load_account(CloudSession& session, bool restored,
+                                        const SessionEventSink& sink) {
+    auto account = read_account(session);
+    if (!account) {
+        return account.error();
+    }
+    sink(SessionAuthenticated{.user_id = std::move(account->user.id),
+                              .display_name = std::move(account->user.display_name),
+                              .restored = restored});
+    return std::nullopt;
 }
 
 using EventPage = orsolt::api::ResourcePage<orsolt::api::EventSummary>;
@@ -199,7 +212,7 @@ void open_authorization_url(const std::string& url) {
 std::optional<std::string> restore_session(CloudSession& session,
                                            std::optional<std::string>& selected_team,
                                            const SessionEventSink& sink) {
-    auto stored = session.read_refresh_token();
+    auto stored = session.load_refresh_token();
     if (!stored) {
         sink(SessionUnreadable{stored.error()});
         return std::nullopt;
@@ -214,7 +227,7 @@ std::optional<std::string> restore_session(CloudSession& session,
     if (!grant) {
         if (grant.error() == session_expired_message) {
             // The stored token was refused for good: it goes, and the user signs in again.
-            if (auto removed = session.remove_refresh_token(); !removed) {
+            if (auto removed = session.remove_stored_refresh_token(); !removed) {
                 failure = removed.error();
             } else {
                 sink(SessionExpired{});
@@ -224,7 +237,10 @@ std::optional<std::string> restore_session(CloudSession& session,
             failure = grant.error();
         }
     } else {
-        failure = refresh_account_and_team(session, {.restored = true}, selected_team, sink);
+        failure = load_account(session, true, sink);
+        if (!failure) {
+            failure = refresh_account_and_team(session, {.restored = true}, selected_team, sink);
+        }
     }
     if (!failure || *failure == session_expired_message) {
         return failure;
@@ -240,12 +256,6 @@ std::optional<std::string> refresh_account_and_team(CloudSession& session, TeamR
     auto account = read_account(session);
     if (!account) {
         return account.error();
-    }
-    if (!refresh.requested) {
-        // The person is known from here on, though the team's resources may still fail to come.
-        sink(SessionAuthenticated{.user_id = account->user.id,
-                                  .display_name = account->user.display_name,
-                                  .restored = refresh.restored});
     }
     if (account->teams.empty()) {
         return std::string(no_team_message);
@@ -267,10 +277,6 @@ std::optional<std::string> refresh_account_and_team(CloudSession& session, TeamR
     if (!*pages) {
         return describe_cloud_error((*pages).error());
     }
-    // The events running now are those whose times cover this moment, whatever else the cloud
-    // lists with them; an event whose times do not read is none of them.
-    EventPage& now_page = (*pages)->now;
-    now_page.items = filter_records_at_moment(now_page.items, std::chrono::system_clock::now());
     CurrentEventsAsked asked{.team_id = account->active_team_id,
                              .from = now_query.from.value_or(""),
                              .to = now_query.to.value_or("")};
@@ -278,7 +284,7 @@ std::optional<std::string> refresh_account_and_team(CloudSession& session, TeamR
                          .restored = refresh.restored,
                          .requested_team = std::move(refresh.requested),
                          .team_events = listed_page(std::move((*pages)->team)),
-                         .current_events = listed_page(std::move(now_page)),
+                         .current_events = listed_page(std::move((*pages)->now)),
                          .current_events_query = std::move(asked)});
     return std::nullopt;
 }
@@ -288,6 +294,9 @@ std::optional<std::string> sign_in(CloudSession& session, std::uint64_t generati
                                    std::optional<std::string>& selected_team,
                                    const SessionEventSink& sink) {
     auto failure = signing_in(session, generation, controls, sink);
+    if (!failure) {
+        failure = load_account(session, false, sink);
+    }
     if (!failure) {
         failure = refresh_account_and_team(session, {}, selected_team, sink);
     }

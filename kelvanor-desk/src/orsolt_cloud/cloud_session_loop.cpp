@@ -53,6 +53,9 @@ std::uint64_t CloudSessionLoop::post(SessionCommand command) {
     }
     if (std::holds_alternative<SignIn>(command)) {
         controls_.cancel->store(false);
+        if (auto session = current_session()) {
+            session->enable_credential_store();
+        }
         ++sign_in_;
     }
     queue_.push_back({sign_in_, std::move(command)});
@@ -89,19 +92,18 @@ std::shared_ptr<CloudSession> CloudSessionLoop::current_session() const {
     return session_;
 }
 
-bool CloudSessionLoop::new_session() {
+std::optional<std::string> CloudSessionLoop::new_session() {
     auto made = CloudSession::create(settings_);
     if (!made) {
-        // The failure's record names its type; its text may quote the configured addresses.
         loads_.reset();
         std::lock_guard lock(session_mutex_);
         session_.reset();
-        return false;
+        return std::move(made.error());
     }
     loads_ = std::make_unique<CloudCatalogLoads>(**made);
     std::lock_guard lock(session_mutex_);
     session_ = std::move(*made);
-    return true;
+    return std::nullopt;
 }
 
 void CloudSessionLoop::end_session(bool expired) {
@@ -145,9 +147,11 @@ void CloudSessionLoop::run() {
 }
 
 void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
-    if (!session_ && !new_session()) {
-        post_event_(tag, CommandFailed{"Orsolt Cloud is not available in this build."});
-        return;
+    if (!session_) {
+        if (auto failure = new_session()) {
+            post_event_(tag, CommandFailed{.text = std::move(*failure)});
+            return;
+        }
     }
     const auto session_sink = [&](CloudSessionEvent event) {
         if (std::holds_alternative<SessionSignedIn>(event)) {

@@ -624,7 +624,7 @@ TEST_F(CloudRuntimeHostTest, ACommandRunningWhenASignInBeginsReportsUnderItsOwnS
     std::atomic<bool> refresh_arrived = false;
     CloudTestServer storage({});
     auto routes = this->routes(storage, {});
-    routes["GET /v1/me"] = {json_reply(200, me_json),
+    routes["GET /v1/me"] = {json_reply(200, me_json), json_reply(200, me_json),
                             TestReply{.respond = [&, released](const auto&) {
                                 refresh_arrived = true;
                                 released.wait();

@@ -125,8 +125,8 @@ TEST_F(CloudSessionLoopTest, SignsInLoadsAPageSignsOutAndDropsTheEndedSignInsCom
     const auto events = received.events();
     ASSERT_EQ(events.size(), 8u);
     EXPECT_NE(session_event<AuthorizationPending>(events[1].second), nullptr);
-    EXPECT_NE(session_event<SessionStatusText>(events[2].second), nullptr);
-    EXPECT_NE(session_event<SessionAuthenticated>(events[3].second), nullptr);
+    EXPECT_NE(session_event<SessionAuthenticated>(events[2].second), nullptr);
+    EXPECT_NE(session_event<SessionStatusText>(events[3].second), nullptr);
     EXPECT_NE(session_event<SessionSignedIn>(events[4].second), nullptr);
     const auto* loaded = std::get_if<CatalogEvent>(&events[5].second);
     ASSERT_NE(loaded, nullptr);
@@ -152,7 +152,9 @@ TEST_F(CloudSessionLoopTest, AFailureOfAnEndedSignInDoesNotEndTheSignInBegunSinc
         {token_route,
          {token_reply("access-1", "refresh-1"), oauth_error_reply("invalid_grant"),
           token_reply("access-2", "refresh-2")}},
-        {"GET /v1/me", {json_reply(200, me_json), slow_refusal, json_reply(200, me_json)}},
+        {"GET /v1/me",
+         {json_reply(200, me_json), json_reply(200, me_json), slow_refusal,
+          json_reply(200, me_json)}},
         {events_route, {no_events_reply()}},
     });
     Received received;
@@ -175,8 +177,9 @@ TEST_F(CloudSessionLoopTest, AFailureOfAnEndedSignInDoesNotEndTheSignInBegunSinc
     EXPECT_EQ(loop.sign_in_counter(), 2u);
 }
 
-// A command that cannot run for want of a cloud session fails as unavailable.
-TEST_F(CloudSessionLoopTest, ACommandWithoutACloudSessionFailsAsUnavailable) {
+// A command that cannot run for want of a cloud session fails with the reason the session's
+// clients could not be made.
+TEST_F(CloudSessionLoopTest, ACommandWithoutACloudSessionFailsWithTheClientsText) {
     Received received;
     {
         CloudSessionLoop loop({.api_base_url = "not an address",
@@ -191,7 +194,45 @@ TEST_F(CloudSessionLoopTest, ACommandWithoutACloudSessionFailsAsUnavailable) {
     const auto events = received.events();
     const auto* failed = std::get_if<CommandFailed>(&events[0].second);
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->text, "Orsolt Cloud is not available in this build.");
+    EXPECT_TRUE(failed->text.starts_with("invalid Orsolt API base URL: ")) << failed->text;
+}
+
+// A credential store that refused one sign-in's refresh token is tried again by the next
+// sign-in. The first sign-in fails after its tokens were installed, so the same session stays.
+TEST_F(CloudSessionLoopTest, ANewSignInTriesTheCredentialStoreAgain) {
+    const std::string no_team =
+        R"({"user":{"id":"u-1","email":"ann@example.com","displayName":"Ann"},)"
+        R"("connection":{"clientId":"kelvanor-desktop","scopes":[],"connectedAt":"",)"
+        R"("lastUsedAt":""},"organizations":[],"uploadOrganizations":[]})";
+    CloudTestServer server({
+        {device_route, {json_reply(200, device_authorization_json(1))}},
+        // The store keeps no token of more than 1280 characters.
+        {token_route,
+         {token_reply("access-1", std::string(1281, 'r')), token_reply("access-2", "refresh-2")}},
+        {"GET /v1/me",
+         {json_reply(200, no_team), json_reply(200, no_team), json_reply(200, me_json)}},
+        {events_route, {no_events_reply()}},
+    });
+    auto store = CloudSession::create(settings_of(server));
+    ASSERT_TRUE(store.has_value());
+    ASSERT_TRUE((*store)->remove_refresh_token().has_value());
+    Received received;
+    CloudSessionLoop loop(settings_of(server), quick_controls(),
+                          [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
+    loop.post(SignIn{});
+    ASSERT_TRUE(received.wait_for(5));
+    const auto first = received.events();
+    const auto* failed = session_event<SignInFailed>(first[4].second);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text, "Orsolt Cloud has no team available for this account.");
+    EXPECT_FALSE((*store)->read_refresh_token()->has_value());
+
+    loop.post(SignIn{});
+    ASSERT_TRUE(received.wait_for(10));
+    const auto second = received.events();
+    ASSERT_NE(session_event<SessionSignedIn>(second[9].second), nullptr);
+    EXPECT_EQ((*store)->read_refresh_token()->value_or(""), "refresh-2");
+    (*store)->remove_refresh_token();
 }
 
 TEST_F(CloudSessionLoopTest, ASignInWaitingForTheUserIsCancelledAndTheLoopStopsPromptly) {
@@ -234,7 +275,7 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshReadsTheAccountAgainAndKeepsTheTeamItCh
         {token_route, {token_reply("access-1", "refresh-1")}},
         {"GET /v1/me",
          {json_reply(200, two_teams), json_reply(200, two_teams), json_reply(200, two_teams),
-          json_reply(200, two_teams), json_reply(200, no_team)}},
+          json_reply(200, two_teams), json_reply(200, two_teams), json_reply(200, no_team)}},
         {events_route, {no_events_reply()}},
     });
     Received received;
@@ -250,15 +291,12 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshReadsTheAccountAgainAndKeepsTheTeamItCh
     std::size_t count = 5;
     for (const Case& c : cases) {
         loop.post(SelectTeam{c.asked});
-        // A refresh for no team in particular tells again who is signed in, as a restore does.
-        const std::size_t reports = c.asked ? 2 : 3;
-        count += reports;
+        // A team refresh, even for no team in particular, does not tell again who signed in.
+        count += 2;
         ASSERT_TRUE(received.wait_for(count));
         const auto events = received.events();
-        const auto* status = session_event<SessionStatusText>(events[count - reports].second);
+        const auto* status = session_event<SessionStatusText>(events[count - 2].second);
         ASSERT_NE(status, nullptr);
-        EXPECT_EQ(session_event<SessionAuthenticated>(events[count - 2].second) != nullptr,
-                  !c.asked);
         EXPECT_EQ(status->text, "Refreshing Orsolt Cloud\u2026");
         const auto* signed_in = session_event<SessionSignedIn>(events[count - 1].second);
         ASSERT_NE(signed_in, nullptr) << c.asked.value_or("none");
@@ -284,9 +322,12 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshReadsTheAccountAgainAndKeepsTheTeamItCh
                    "[error] Orsolt Cloud command failed: Orsolt Cloud has no team available "
                    "for this account.") != std::string::npos;
     }));
-    // The code, the token, five account reads and two event listings for each of the four
-    // refreshes that found a team.
-    EXPECT_EQ(server.requests().size(), 15u);
+    // The code, the token, the sign-in's first account read, then an account read and two event
+    // listings for each of the four refreshes that found a team, and the last refresh's read.
+    EXPECT_EQ(server.requests().size(), 16u);
+    for (std::size_t i = 5; i < count + 2; ++i) {
+        EXPECT_EQ(session_event<SessionAuthenticated>(received.events()[i].second), nullptr) << i;
+    }
 }
 
 // A refresh ends with the team's events and those running now, listed at once. A listing the
@@ -300,7 +341,10 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshCarriesTheTeamsEventsAndThoseRunningNow
     team_page.items.push_back({.id = "e-2", .starts_at = at(-1h), .ends_at = at(1h)});
     team_page.next_cursor = "next";
     team_page.revision = "r";
+    // The cloud lists an event about to begin with the one running, and the browser shows both
+    // as listed.
     orsolt::api::ResourcePage<orsolt::api::EventSummary> now_page;
+    now_page.items.push_back({.id = "e-3", .starts_at = at(1h), .ends_at = at(3h)});
     now_page.items.push_back({.id = "e-2", .starts_at = at(-1h), .ends_at = at(1h)});
     now_page.revision = "r";
     const auto rejected = problem_reply(
@@ -329,8 +373,9 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshCarriesTheTeamsEventsAndThoseRunningNow
     ASSERT_NE(signed_in, nullptr);
     ASSERT_EQ(signed_in->team_events.items.size(), 2u);
     EXPECT_EQ(signed_in->team_events.next_cursor, "next") << "kept as a page";
-    ASSERT_EQ(signed_in->current_events.items.size(), 1u);
-    EXPECT_EQ(signed_in->current_events.items[0].id, "e-2");
+    ASSERT_EQ(signed_in->current_events.items.size(), 2u);
+    EXPECT_EQ(signed_in->current_events.items[0].id, "e-3");
+    EXPECT_EQ(signed_in->current_events.items[1].id, "e-2");
     // The running events are asked from the moment of the refresh to a millisecond later, the
     // earliest first.
     const CurrentEventsAsked& asked = signed_in->current_events_query;
@@ -350,16 +395,16 @@ TEST_F(CloudSessionLoopTest, ATeamRefreshCarriesTheTeamsEventsAndThoseRunningNow
         return count;
     };
     loop.post(SelectTeam{std::nullopt});
-    ASSERT_TRUE(received.wait_for(8));
+    ASSERT_TRUE(received.wait_for(7));
     const auto renewed_events = received.events();
-    EXPECT_NE(session_event<SessionSignedIn>(renewed_events[7].second), nullptr);
+    EXPECT_NE(session_event<SessionSignedIn>(renewed_events[6].second), nullptr);
     EXPECT_EQ(listings("access-1"), 4u) << "both listings of the sign-in, both refused ones";
     EXPECT_EQ(listings("access-2"), 2u) << "both sent again after one renewal";
 
     loop.post(SelectTeam{std::nullopt});
-    ASSERT_TRUE(received.wait_for(11));
+    ASSERT_TRUE(received.wait_for(9));
     const auto failed_events = received.events();
-    const auto* failed = std::get_if<CommandFailed>(&failed_events[10].second);
+    const auto* failed = std::get_if<CommandFailed>(&failed_events[8].second);
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->text, "no access to the events");
 }

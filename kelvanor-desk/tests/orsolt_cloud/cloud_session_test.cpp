@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/features/cloud_session.hpp"
-#include "kelvanor-desk-model/util/program_texts.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 #include "orsolt-api-client/api_client.hpp"
@@ -116,10 +115,10 @@ TEST_F(CloudSessionTest, ARestartRestoresTheSessionFromTheStoredRefreshToken) {
     restarted->api_client().send_no_content(orsolt::api::HttpMethod::get, "v1/me", std::nullopt,
                                             std::nullopt);
     EXPECT_EQ(server.requests().back().headers.at("authorization"), "Bearer access-2");
-    // The cloud's API is told the program and its version (the sign-in service is told none).
+    // The cloud's API is told the program and its release (the sign-in service is told none).
     const auto asked = server.requests().back();
     ASSERT_TRUE(asked.headers.contains("user-agent"));
-    EXPECT_EQ(asked.headers.at("user-agent"), "Kelvanor/" + std::string(program_version));
+    EXPECT_EQ(asked.headers.at("user-agent"), "Kelvanor/0.2.48");
     // Valid for an hour: the next caller gets it without a request.
     EXPECT_EQ(restarted->fresh_access_token()->token_revision, 1u);
     EXPECT_EQ(token_request_bodies(server).size(), 1u);

@@ -10,6 +10,7 @@
 
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <algorithm>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -136,12 +137,16 @@ TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
     EXPECT_EQ(observed.opened[0], "https://example.com/device?user_code=WDJB-MJHT");
     // One interval before the first poll; "slow_down" adds five seconds.
     EXPECT_EQ(observed.waits, (std::vector<std::chrono::seconds>{5s, 5s, 10s}));
-    EXPECT_EQ(std::get<SessionStatusText>(observed.events[2]).text, refreshing_cloud_text);
-    // The person is told once the account is read, before the team's events are listed.
-    const auto& authenticated = std::get<SessionAuthenticated>(observed.events[3]);
+    // The person is told once the account is read, and then the account is read again with the
+    // team's events.
+    const auto& authenticated = std::get<SessionAuthenticated>(observed.events[2]);
     EXPECT_EQ(authenticated.user_id, "u-1");
     EXPECT_EQ(authenticated.display_name, "Ann");
     EXPECT_FALSE(authenticated.restored);
+    EXPECT_EQ(std::get<SessionStatusText>(observed.events[3]).text, refreshing_cloud_text);
+    EXPECT_EQ(std::ranges::count_if(server.requests(),
+                                    [](const auto& r) { return r.target == "/v1/me"; }),
+              2);
     const auto& signed_in = std::get<SessionSignedIn>(observed.events[4]);
     EXPECT_FALSE(signed_in.restored);
     EXPECT_EQ(signed_in.account.user.display_name, "Ann");
@@ -163,8 +168,8 @@ TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
     EXPECT_FALSE(restore_session(*restarted, selected_team, restore.sink()).has_value());
     ASSERT_EQ(restore.events.size(), 4u);
     EXPECT_EQ(std::get<SessionStatusText>(restore.events[0]).text, restoring_session_text);
-    EXPECT_EQ(std::get<SessionStatusText>(restore.events[1]).text, refreshing_cloud_text);
-    EXPECT_TRUE(std::get<SessionAuthenticated>(restore.events[2]).restored);
+    EXPECT_TRUE(std::get<SessionAuthenticated>(restore.events[1]).restored);
+    EXPECT_EQ(std::get<SessionStatusText>(restore.events[2]).text, refreshing_cloud_text);
     const auto& restored = std::get<SessionSignedIn>(restore.events[3]);
     EXPECT_TRUE(restored.restored);
     EXPECT_EQ(restored.account.active_team_id, "org-2");
@@ -331,6 +336,8 @@ TEST_F(CloudSignInTest, AStoredTokenRefusedForGoodIsRemovedAndTheSessionExpires)
     ASSERT_EQ(observed.events.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<SessionExpired>(observed.events[1]));
     EXPECT_FALSE(session->read_refresh_token()->has_value());
+    // Nor does the run keep the refused token in memory.
+    EXPECT_FALSE(session->load_refresh_token()->has_value());
 }
 
 TEST_F(CloudSignInTest, AnUnreachableCloudLeavesTheStoredSessionForTheNextTry) {

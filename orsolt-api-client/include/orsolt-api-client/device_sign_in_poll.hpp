@@ -15,7 +15,8 @@
 namespace orsolt::api {
 
 struct SignInPolling {
-    // Returns when the time has passed or, sooner, when the flag is set.
+    // Returns when the time has passed or, sooner, when the flag is set: the
+    // request that follows it is still sent.
     std::function<void(std::chrono::seconds)> wait;
     std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
     CancelFlag cancel = new_cancel_flag();
@@ -24,7 +25,8 @@ struct SignInPolling {
 // The first wait between polls: 5 s when the reply names none, 1 s for 0.
 std::chrono::seconds first_poll_interval(const DeviceAuthorization& authorization);
 
-// Polls the token endpoint with the device code, a wait before each request.
+// Polls the token endpoint with the device code: while the flag is clear and
+// the codes' lifetime lasts, a whole interval's wait and then a request.
 // A request that has not answered within an interval is waited for one more
 // interval at a time while the flag is clear and the codes' lifetime lasts;
 // otherwise it is abandoned, so a hung request never holds up a stop.

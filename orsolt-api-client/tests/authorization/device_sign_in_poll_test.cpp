@@ -157,25 +157,32 @@ TEST(DeviceSignInPoll, EndsAsTheServiceOrTheClockSays) {
          authorization(5, 12),
          -1,
          "authorization expired",
-         2},
+         3},
+        {"no lifetime",
+         {oauth_error_reply("authorization_pending")},
+         authorization(5, 0),
+         -1,
+         "authorization expired",
+         0},
         {"another code",
          {testing::json_reply(400, R"({"error":"invalid_client"})")},
          authorization(5),
          -1,
          "authorization server returned invalid_client: ",
          1},
+        // A stop during a wait still sends the request that wait was for.
         {"stopped by the user",
          {oauth_error_reply("authorization_pending")},
          authorization(5),
          1,
          "authorization was cancelled",
-         1},
+         2},
         {"stopped during an endless wait",
          {oauth_error_reply("authorization_pending")},
          authorization(~std::uint64_t{0}, ~std::uint64_t{0}),
          0,
          "authorization was cancelled",
-         0},
+         1},
         {"unreadable reply",
          {testing::json_reply(502, "<html>")},
          authorization(5),
@@ -195,13 +202,26 @@ TEST(DeviceSignInPoll, EndsAsTheServiceOrTheClockSays) {
     }
 }
 
-TEST(DeviceSignInPoll, TheLastWaitEndsWithTheCodesLifetime) {
+// The lifetime is read before each wait, and every wait is a whole interval: the codes' last
+// request is sent after their lifetime has run out, and the poll ends with its answer.
+TEST(DeviceSignInPoll, EveryWaitIsAWholeIntervalUpToTheLastRequest) {
     CloudTestServer server({{token_route, {oauth_error_reply("authorization_pending")}}});
     PollClock clock;
     auto tokens =
         poll_device_sign_in(testing::sign_in_client(server), authorization(5, 12), clock.polling());
     ASSERT_FALSE(tokens.has_value());
-    EXPECT_EQ(clock.waits, (std::vector<long>{5, 5, 2}));
+    EXPECT_EQ(clock.waits, (std::vector<long>{5, 5, 5}));
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
+// The user approved as the sign-in was being stopped: the request of that wait brings the tokens.
+TEST(DeviceSignInPoll, AnApprovalAnsweringTheRequestAfterAStopSignsIn) {
+    CloudTestServer server({{token_route, {testing::token_reply("at", "rt")}}});
+    PollClock clock{.cancel_at_wait = 0};
+    auto tokens =
+        poll_device_sign_in(testing::sign_in_client(server), authorization(5), clock.polling());
+    ASSERT_TRUE(tokens.has_value()) << tokens.error().text();
+    EXPECT_EQ(tokens->refresh_token, "rt");
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ struct CloudSessionSettings {
     std::shared_ptr<application::CloudSession> worker_authorization{};
 };
 
-// What every cloud request of the program says it comes from: "Kelvanor/" and the program's
-// version.
+// What every cloud request of the program says it comes from: "Kelvanor/" and the
+// application's release.
 std::string cloud_user_agent();
 
 class CloudSession {
@@ -107,6 +107,8 @@ class CloudSession {
     std::uint64_t generation() const { return authorization_generation_.load(); }
     bool enabled() const { return enabled_.load(); }
     bool credential_store_failed() const { return credential_store_failed_.load(); }
+    // A sign-in that begins tries the credential store again, whatever refused an earlier one.
+    void enable_credential_store() { credential_store_failed_.store(false); }
 
     // Succeeds while the session is enabled and `generation` is the current one.
     SessionResult ensure_current(std::uint64_t generation) const;
@@ -124,7 +126,14 @@ class CloudSession {
     // the credential store; the outcome is that of the removal.
     SessionResult sign_out(std::uint64_t generation);
 
-    // The credential store's entry of this environment.
+    // The refresh token this run knows: the credential store is read the first time only, and
+    // again after a failed read.
+    std::expected<std::optional<std::string>, std::string> load_refresh_token();
+    // Forgets the refresh token in memory first, so that nothing of this run uses it again
+    // whatever the store does, then removes it from the store.
+    SessionResult remove_stored_refresh_token();
+
+    // The credential store's entry of this environment, without the memory of it.
     std::expected<std::optional<std::string>, std::string> read_refresh_token() const;
     SessionResult store_refresh_token(const std::string& token) const;
     SessionResult remove_refresh_token() const;
@@ -152,7 +161,6 @@ class CloudSession {
     using RefreshTokenCache = std::optional<std::optional<std::string>>;
 
     TokenResult refresh_outcome(std::uint64_t generation, std::uint64_t token_revision);
-    std::expected<std::optional<std::string>, std::string> load_refresh_token();
 
     std::unique_ptr<orsolt::api::ApiClient> api_client_;
     std::string credential_account_;

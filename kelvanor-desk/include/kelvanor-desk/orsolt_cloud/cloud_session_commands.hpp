@@ -71,8 +71,8 @@ struct SessionSignedIn {
     // The team a team refresh was asked for (none after a sign-in or a restore): the browser
     // waits for the answer to the team it switched to, whichever team the account then allows.
     std::optional<std::string> requested_team = std::nullopt;
-    // The chosen team's events, and those of them running when the team was chosen, with the
-    // query that listed the running ones.
+    // The chosen team's events, and the events the cloud listed for the moment the team was
+    // chosen (running then or about to), as listed, with the query that asked for them.
     EventListPage team_events = {};
     EventListPage current_events = {};
     CurrentEventsAsked current_events_query = {};
@@ -102,24 +102,23 @@ struct TeamRefresh {
     bool restored = false;
 };
 
-// Restores the stored session, ending with a team refresh that chooses again the team chosen
-// before (`selected_team`). The expired text comes back when the session must be ended;
-// everything else is told through the events.
+// Restores the stored session: the account is read and told, then a team refresh chooses again
+// the team chosen before (`selected_team`). The expired text comes back when the session must be
+// ended; everything else is told through the events.
 std::optional<std::string> restore_session(CloudSession& session,
                                            std::optional<std::string>& selected_team,
                                            const SessionEventSink& sink);
 
-// Signs in under `generation`: the tokens are installed, then the account and team are
-// refreshed as after a restore.
+// Signs in under `generation`: the tokens are installed, the account is read and told, and then
+// the account and team are refreshed as after a restore.
 std::optional<std::string> sign_in(CloudSession& session, std::uint64_t generation,
                                    const SignInControls& controls,
                                    std::optional<std::string>& selected_team,
                                    const SessionEventSink& sink);
 
-// Reads the account again and, unless a team was requested, tells who is signed in. Then chooses
-// the team whose resources the browser shows: the requested one, else the one chosen before
-// (`selected_team`), when the account still has it; else its first team. The choice is kept in
-// `selected_team`; an account without a team is refused. Then
+// Reads the account again and chooses the team whose resources the browser shows: the requested
+// one, else the one chosen before (`selected_team`), when the account still has it; else its
+// first team. The choice is kept in `selected_team`; an account without a team is refused. Then
 // lists the team's events and those running now, both at once, and posts the signed-in record
 // with them; a failed listing fails the refresh, after one token renewal when the cloud rejected
 // the token.

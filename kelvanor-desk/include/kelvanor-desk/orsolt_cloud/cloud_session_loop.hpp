@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <variant>
 
@@ -119,7 +121,8 @@ class CloudSessionLoop {
     // Ends the session: the tokens go, and the next sign-in gets a new session. `expired` for a
     // session that can no longer renew, else a sign-out.
     void end_session(bool expired);
-    bool new_session();
+    // The failure's display text when the session's clients cannot be made.
+    std::optional<std::string> new_session();
 
     CloudSessionSettings settings_;
     SignInControls controls_;
