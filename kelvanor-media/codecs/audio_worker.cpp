@@ -26,6 +26,7 @@ extern "C" {
 #include "kelvanor-media/media_error.hpp"
 #include "kelvanor-media/media_input.hpp"
 #include "kelvanor-media/media_log.hpp"
+#include "kelvanor-media/path_elements.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 
 namespace kelvanor::media {
@@ -224,15 +225,15 @@ class AudioWorker {
         priming_ = false;
     }
 
+    // The decoder and the filters stay: what they still hold meets the end of the input and
+    // plays out, then the worker idles.
     void forget_input() {
         input_.reset();
         path_.reset();
-        decoder_.reset();
-        graph_.reset();
     }
 
     void open(const std::filesystem::path& path, std::int64_t start) {
-        if (!path_ || path_->lexically_normal() != path.lexically_normal()) {
+        if (!path_ || path_elements(*path_) != path_elements(path)) {
             auto input = MediaInput::open(path, control_->stop);
             if (!input) {
                 log().error("[audio] open input failed '{}': {}", path.string(),
