@@ -316,7 +316,8 @@ ExportOutcome finalize_single_part(const ExportContext& context, const ExportPla
     context.progress(ExportProgress{900});
     MediaCommand command{context.tools.ffmpeg,
                          {"-hide_banner", "-loglevel", "error", "-y", "-i", part.string(), "-c",
-                          "copy", "-movflags", "+faststart", "-progress", "pipe:1"}};
+                          "copy", "-movflags", "+faststart", "-progress", "pipe:1"},
+                         false};
     if (context.output_format) {
         command.arguments.insert(command.arguments.end(), {"-f", *context.output_format});
     }
@@ -355,7 +356,9 @@ MediaCommand build_concat_command(const MediaTools& tools, const std::filesystem
                                   const ExportContext& context, bool reencode) {
     MediaCommand command{tools.ffmpeg,
                          {"-hide_banner", "-loglevel", "error", "-y", "-f", "concat", "-safe", "0",
-                          "-i", list_path.string()}};
+                          "-i", list_path.string()},
+                         // What went wrong in a join is for the user to read.
+                         true};
     if (reencode) {
         append_reencode_args(command.arguments, frame_rate, keyframe_interval);
     } else {
@@ -373,7 +376,7 @@ MediaCommand build_concat_command(const MediaTools& tools, const std::filesystem
 FfmpegRun run_ffmpeg_with_progress(const ExportContext& context, const MediaCommand& command,
                                    double total_duration, double base, double span,
                                    const std::function<std::string(double)>& status_text) {
-    auto child = start_program(command.program, command.arguments);
+    auto child = start_program(command.program, command.arguments, command.keeps_standard_error);
     if (!child) {
         FfmpegRun run;
         run.start_error = child.error().message;

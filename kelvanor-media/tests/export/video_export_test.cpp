@@ -1,5 +1,8 @@
 #include "kelvanor-media/video_export.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -295,6 +298,34 @@ TEST_F(VideoExport, ACopyThatFailsLogsTheSystemsReason) {
         ::setenv("TMPDIR", previous.c_str(), 1);
     else
         ::unsetenv("TMPDIR");
+}
+
+// What the join writes to its standard error reaches ours; what the other runs write does not.
+TEST_F(VideoExport, OnlyTheJoinsStandardErrorReachesTheProgramsOwn) {
+    TempFolder tools;
+    const auto script = tools.path() / "ffmpeg";
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << "case \"$*\" in *concat*) echo 'the join says' >&2 ;;"
+                          << " *) echo 'another run says' >&2 ;; esac\n"
+                          << "exec '" << tools_.ffmpeg.string() << "' \"$@\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const auto said = tools.path() / "said";
+    const int into = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(into, 0);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(into, STDERR_FILENO);
+    ::close(into);
+    Recorder recorder;
+    const bool exported = run_video_export(
+        MediaTools{script, tools_.ffprobe}, {{{source_, 1.0, 2.0}, {source_, 4.0, 5.0}}},
+        folder_.path() / "lap.mp4", "mp4", recorder.callback(), never);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ASSERT_TRUE(exported);
+    std::ifstream read(said);
+    const std::string text{std::istreambuf_iterator<char>(read), {}};
+    EXPECT_NE(text.find("the join says"), std::string::npos) << text;
+    EXPECT_EQ(text.find("another run says"), std::string::npos) << text;
 }
 
 TEST(VideoExportCommands, QuotesInPartPathsAreEscapedForTheConcatList) {
