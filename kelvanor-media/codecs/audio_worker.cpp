@@ -91,15 +91,17 @@ class OutputStream {
             log().error("no output device");
             return false;
         }
-        const double rate = info->defaultSampleRate;
+        double rate = 0.0;
         int channels = 0;
         for (int wanted : {2, info->maxOutputChannels}) {
             if (wanted <= 0 || channels != 0)
                 continue;
-            PaStreamParameters parameters{device, wanted, paFloat32, info->defaultLowOutputLatency,
-                                          nullptr};
-            if (Pa_IsFormatSupported(nullptr, &parameters, rate) == paFormatIsSupported)
+            const PaStreamParameters parameters{device, wanted, paFloat32,
+                                                info->defaultLowOutputLatency, nullptr};
+            if (const auto highest = highest_rate(parameters, info->defaultSampleRate)) {
+                rate = *highest;
                 channels = wanted;
+            }
         }
         if (channels == 0) {
             log().error("no supported output config");
@@ -128,6 +130,27 @@ class OutputStream {
     }
 
   private:
+    // The highest rate the device plays these samples at: the library lists no ranges, so the
+    // usual rates are tried from the top, then the device's own; none when it takes none.
+    static std::optional<double> highest_rate(const PaStreamParameters& parameters,
+                                              double device_rate) {
+        static constexpr double usual_rates[] = {384'000, 352'800, 192'000, 176'400, 96'000,
+                                                 88'200,  48'000,  44'100,  32'000,  22'050,
+                                                 16'000,  11'025,  8'000};
+        const auto plays = [&](double rate) {
+            return Pa_IsFormatSupported(nullptr, &parameters, rate) == paFormatIsSupported;
+        };
+        double highest = 0.0;
+        for (const double rate : usual_rates)
+            if (plays(rate)) {
+                highest = rate;
+                break;
+            }
+        if (device_rate > highest && plays(device_rate))
+            highest = device_rate;
+        return highest > 0.0 ? std::optional(highest) : std::nullopt;
+    }
+
     static int callback(const void*, void* out, unsigned long frames,
                         const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* self) {
         auto* stream = static_cast<OutputStream*>(self);

@@ -199,6 +199,8 @@ TEST(AudioPlayer, AClipsSoundPlaysFromTheLoadedPositionAndFollowsSeeks) {
         output = testing::AudioPlayerProbe::output(*player);
     }
     ASSERT_TRUE(output) << "no output stream on the null device";
+    // The null device takes every rate: the highest of the usual ones is played at.
+    EXPECT_EQ(output->sample_rate.load(), 384'000U);
 
     player->load(video, 2'000'000);
     player->seek(false, 2'000'000);
