@@ -129,6 +129,24 @@ class OutputStream {
         return true;
     }
 
+    // A stream that stopped on its own (its device failed or went away) is logged once with what
+    // the library says of it; the player goes on without sound.
+    void report_if_stopped() {
+        if (!stream_ || stop_reported_)
+            return;
+        const PaError active = Pa_IsStreamActive(stream_);
+        if (active == 1)
+            return;
+        stop_reported_ = true;
+        const PaHostErrorInfo* host = Pa_GetLastHostErrorInfo();
+        if (active < 0)
+            log().error("{}", Pa_GetErrorText(active));
+        else if (host && host->errorText && *host->errorText)
+            log().error("{}", host->errorText);
+        else
+            log().error("the output stream stopped");
+    }
+
   private:
     // The highest rate the device plays these samples at: the library lists no ranges, so the
     // usual rates are tried from the top, then the device's own; none when it takes none.
@@ -162,6 +180,7 @@ class OutputStream {
 
     PaStream* stream_ = nullptr;
     bool initialised_ = false;
+    bool stop_reported_ = false;
     AudioCallbackContext* context_ = nullptr;
 };
 
@@ -183,6 +202,7 @@ class AudioWorker {
         control_->output.store(context_.state);
         last_adjustment_ = Clock::now();
         while (!stopped()) {
+            output_.report_if_stopped();
             const auto snapshot = control_->current.load();
             apply_changes(*snapshot);
             if (stopped())

@@ -1,5 +1,7 @@
 #include "kelvanor-media/audio_player.hpp"
 
+#include <signal.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "kelvanor-media/audio_output.hpp"
 #include "kelvanor-media/media_log.hpp"
@@ -158,11 +161,13 @@ TEST(AudioPlayer, ThePlayedTimeLeavesOutTheBufferBeingPlayed) {
     EXPECT_EQ(played_time_us(state), 0);
 }
 
-// An ALSA configuration whose default output is the null device, for a machine without sound.
+// An ALSA configuration whose default output is the null device, for a machine without sound,
+// or the given one.
 class NullAudioDevice {
   public:
-    NullAudioDevice() {
-        std::ofstream(folder_.path() / ".asoundrc") << "pcm.!default { type null }\n"
+    explicit NullAudioDevice(const std::string& pcm = "type null") {
+        std::ofstream(folder_.path() / ".asoundrc") << "pcm.!default { " << pcm
+                                                    << " }\n"
                                                        "ctl.!default { type hw card 0 }\n";
         const char* home = std::getenv("HOME");
         if (home)
@@ -398,6 +403,33 @@ TEST(AudioPlayer, AClipThatCannotPlayLetsTheSoundAlreadyDecodedPlayOut) {
             << c.clip << ": the tail of the tone reaches the ring";
         EXPECT_FALSE(output->held.load()) << c.clip << ": the output plays on";
     }
+}
+
+// Plays on a device whose output goes to a program that has ended: the stream stops at its first
+// buffer. Ends the process, with 0 once the worker has logged that the output stopped.
+[[noreturn]] void play_until_the_output_stops() {
+    // The broken pipe is an error of the write, not a signal that ends us.
+    ::signal(SIGPIPE, SIG_IGN);
+    NullAudioDevice device(R"(type file slave.pcm "null" file "|true" format "raw")");
+    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    const AudioLogTap tap(ring);
+    auto player = AudioPlayer::create(1.0, 1.0, std::make_shared<std::atomic<bool>>(true));
+    const auto logged = [&] {
+        for (const std::string& line : ring->last_formatted())
+            if (line.find("the output stream stopped") != std::string::npos)
+                return true;
+        return false;
+    };
+    for (int i = 0; player && i < 300 && !logged(); ++i)
+        std::this_thread::sleep_for(10ms);
+    std::_Exit(logged() ? 0 : 1);
+}
+
+// The sound library reads its device configuration once per process, so the player plays in a
+// process of its own.
+TEST(AudioPlayer, AnOutputStreamThatStopsOnItsOwnIsLogged) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(play_until_the_output_stops(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
