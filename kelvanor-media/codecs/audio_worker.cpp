@@ -26,6 +26,7 @@ extern "C" {
 #include "kelvanor-media/media_error.hpp"
 #include "kelvanor-media/media_input.hpp"
 #include "kelvanor-media/media_log.hpp"
+#include "kelvanor-media/path_elements.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 
 namespace kelvanor::media {
@@ -90,15 +91,17 @@ class OutputStream {
             log().error("no output device");
             return false;
         }
-        const double rate = info->defaultSampleRate;
+        double rate = 0.0;
         int channels = 0;
         for (int wanted : {2, info->maxOutputChannels}) {
             if (wanted <= 0 || channels != 0)
                 continue;
-            PaStreamParameters parameters{device, wanted, paFloat32, info->defaultLowOutputLatency,
-                                          nullptr};
-            if (Pa_IsFormatSupported(nullptr, &parameters, rate) == paFormatIsSupported)
+            const PaStreamParameters parameters{device, wanted, paFloat32,
+                                                info->defaultLowOutputLatency, nullptr};
+            if (const auto highest = highest_rate(parameters, info->defaultSampleRate)) {
+                rate = *highest;
                 channels = wanted;
+            }
         }
         if (channels == 0) {
             log().error("no supported output config");
@@ -126,7 +129,46 @@ class OutputStream {
         return true;
     }
 
+    // A stream that stopped on its own (its device failed or went away) is logged once with what
+    // the library says of it; the player goes on without sound.
+    void report_if_stopped() {
+        if (!stream_ || stop_reported_)
+            return;
+        const PaError active = Pa_IsStreamActive(stream_);
+        if (active == 1)
+            return;
+        stop_reported_ = true;
+        const PaHostErrorInfo* host = Pa_GetLastHostErrorInfo();
+        if (active < 0)
+            log().error("{}", Pa_GetErrorText(active));
+        else if (host && host->errorText && *host->errorText)
+            log().error("{}", host->errorText);
+        else
+            log().error("the output stream stopped");
+    }
+
   private:
+    // The highest rate the device plays these samples at: the library lists no ranges, so the
+    // usual rates are tried from the top, then the device's own; none when it takes none.
+    static std::optional<double> highest_rate(const PaStreamParameters& parameters,
+                                              double device_rate) {
+        static constexpr double usual_rates[] = {384'000, 352'800, 192'000, 176'400, 96'000,
+                                                 88'200,  48'000,  44'100,  32'000,  22'050,
+                                                 16'000,  11'025,  8'000};
+        const auto plays = [&](double rate) {
+            return Pa_IsFormatSupported(nullptr, &parameters, rate) == paFormatIsSupported;
+        };
+        double highest = 0.0;
+        for (const double rate : usual_rates)
+            if (plays(rate)) {
+                highest = rate;
+                break;
+            }
+        if (device_rate > highest && plays(device_rate))
+            highest = device_rate;
+        return highest > 0.0 ? std::optional(highest) : std::nullopt;
+    }
+
     static int callback(const void*, void* out, unsigned long frames,
                         const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* self) {
         auto* stream = static_cast<OutputStream*>(self);
@@ -138,6 +180,7 @@ class OutputStream {
 
     PaStream* stream_ = nullptr;
     bool initialised_ = false;
+    bool stop_reported_ = false;
     AudioCallbackContext* context_ = nullptr;
 };
 
@@ -159,6 +202,7 @@ class AudioWorker {
         control_->output.store(context_.state);
         last_adjustment_ = Clock::now();
         while (!stopped()) {
+            output_.report_if_stopped();
             const auto snapshot = control_->current.load();
             apply_changes(*snapshot);
             if (stopped())
@@ -224,15 +268,15 @@ class AudioWorker {
         priming_ = false;
     }
 
+    // The decoder and the filters stay: what they still hold meets the end of the input and
+    // plays out, then the worker idles.
     void forget_input() {
         input_.reset();
         path_.reset();
-        decoder_.reset();
-        graph_.reset();
     }
 
     void open(const std::filesystem::path& path, std::int64_t start) {
-        if (!path_ || path_->lexically_normal() != path.lexically_normal()) {
+        if (!path_ || path_elements(*path_) != path_elements(path)) {
             auto input = MediaInput::open(path, control_->stop);
             if (!input) {
                 log().error("[audio] open input failed '{}': {}", path.string(),

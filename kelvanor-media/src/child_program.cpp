@@ -12,7 +12,8 @@
 namespace kelvanor::media {
 
 std::expected<platform::ChildProcess, platform::SpawnError> start_program(
-    const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+    const std::filesystem::path& program, const std::vector<std::string>& arguments,
+    bool keep_standard_error) {
     const auto resolved = platform::find_program_on_search_path(program);
     if (!resolved) {
         platform::SpawnError error;
@@ -25,6 +26,7 @@ std::expected<platform::ChildProcess, platform::SpawnError> start_program(
     // priority change, unlike the analysis worker.
     platform::ContainmentOptions options;
     options.contain = false;
+    options.inherit_standard_error = keep_standard_error;
     auto child = platform::spawn_contained_process(*resolved, argv, options);
     if (child) {
         // The programs read keys from standard input; an empty one keeps them quiet.

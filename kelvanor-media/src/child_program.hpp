@@ -1,7 +1,7 @@
 #pragma once
 
 // Starting the external media programs: an argument list (never a shell),
-// standard output on a pipe of ours, standard error and input closed off.
+// standard output on a pipe of ours, standard input closed off.
 
 #include <expected>
 #include <filesystem>
@@ -13,9 +13,11 @@
 namespace kelvanor::media {
 
 // `arguments` follow the program; a bare program name is looked up on the
-// search path.
+// search path. Its standard error is discarded unless `keep_standard_error`
+// leaves it on ours.
 std::expected<platform::ChildProcess, platform::SpawnError> start_program(
-    const std::filesystem::path& program, const std::vector<std::string>& arguments);
+    const std::filesystem::path& program, const std::vector<std::string>& arguments,
+    bool keep_standard_error = false);
 
 // The start error in its structured form, for log records.
 std::string describe_spawn_error(const platform::SpawnError& error);

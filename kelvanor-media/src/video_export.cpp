@@ -11,13 +11,14 @@
 #include <expected>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <system_error>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "child_program.hpp"
 #include "kelvanor-media/media_log.hpp"
+#include "kelvanor-media/path_elements.hpp"
 
 namespace kelvanor::media {
 
@@ -154,9 +155,15 @@ CopyResult copy_whole_source(const ExportContext& context, const ExportPlan& pla
         log().error("failed to copy segment \"{}\": {}", segment.source.string(), error);
         return CopyResult::failed;
     };
+    // The streams keep no error of their own: the system's, cleared before each step, says why
+    // that step failed.
+    const auto system_error = [] {
+        return std::error_code(errno != 0 ? errno : EIO, std::generic_category()).message();
+    };
+    errno = 0;
     std::ifstream in(segment.source, std::ios::binary);
     if (!in) {
-        return fail("cannot open the source");
+        return fail(system_error());
     }
     std::error_code size_error;
     auto size = std::filesystem::file_size(segment.source, size_error);
@@ -164,9 +171,10 @@ CopyResult copy_whole_source(const ExportContext& context, const ExportPlan& pla
         return fail(size_error.message());
     }
     size = std::max<std::uintmax_t>(size, 1);
+    errno = 0;
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     if (!out) {
-        return fail("cannot create the part file");
+        return fail(system_error());
     }
     std::vector<char> buffer(1 << 20);
     std::uintmax_t copied = 0;
@@ -174,16 +182,18 @@ CopyResult copy_whole_source(const ExportContext& context, const ExportPlan& pla
         if (context.is_cancelled()) {
             return CopyResult::cancelled;
         }
+        errno = 0;
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const auto got = in.gcount();
         if (got <= 0) {
             if (in.bad()) {
-                return fail("read error");
+                return fail(system_error());
             }
             break;
         }
+        errno = 0;
         if (!out.write(buffer.data(), got)) {
-            return fail("write error");
+            return fail(system_error());
         }
         copied += static_cast<std::uintmax_t>(got);
         context.progress(ExportProgress{floor_u64(
@@ -193,9 +203,10 @@ CopyResult copy_whole_source(const ExportContext& context, const ExportPlan& pla
             break;
         }
     }
+    errno = 0;
     out.close();
     if (!out) {
-        return fail("write error");
+        return fail(system_error());
     }
     return CopyResult::copied;
 }
@@ -305,7 +316,8 @@ ExportOutcome finalize_single_part(const ExportContext& context, const ExportPla
     context.progress(ExportProgress{900});
     MediaCommand command{context.tools.ffmpeg,
                          {"-hide_banner", "-loglevel", "error", "-y", "-i", part.string(), "-c",
-                          "copy", "-movflags", "+faststart", "-progress", "pipe:1"}};
+                          "copy", "-movflags", "+faststart", "-progress", "pipe:1"},
+                         false};
     if (context.output_format) {
         command.arguments.insert(command.arguments.end(), {"-f", *context.output_format});
     }
@@ -344,7 +356,9 @@ MediaCommand build_concat_command(const MediaTools& tools, const std::filesystem
                                   const ExportContext& context, bool reencode) {
     MediaCommand command{tools.ffmpeg,
                          {"-hide_banner", "-loglevel", "error", "-y", "-f", "concat", "-safe", "0",
-                          "-i", list_path.string()}};
+                          "-i", list_path.string()},
+                         // What went wrong in a join is for the user to read.
+                         true};
     if (reencode) {
         append_reencode_args(command.arguments, frame_rate, keyframe_interval);
     } else {
@@ -362,7 +376,7 @@ MediaCommand build_concat_command(const MediaTools& tools, const std::filesystem
 FfmpegRun run_ffmpeg_with_progress(const ExportContext& context, const MediaCommand& command,
                                    double total_duration, double base, double span,
                                    const std::function<std::string(double)>& status_text) {
-    auto child = start_program(command.program, command.arguments);
+    auto child = start_program(command.program, command.arguments, command.keeps_standard_error);
     if (!child) {
         FfmpegRun run;
         run.start_error = child.error().message;
@@ -408,7 +422,8 @@ FfmpegRun run_ffmpeg_with_progress(const ExportContext& context, const MediaComm
 ExportOutcome export_video_segments(const ExportContext& context,
                                     std::span<const VideoSegment> segments) {
     const ExportPlan plan = plan_export(context, segments);
-    std::unordered_map<std::string, std::optional<double>> probe_cache;
+    // One probe per source file, however its name's separators are written.
+    std::map<std::filesystem::path, std::optional<double>> probe_cache;
     std::vector<std::filesystem::path> parts;
     SegmentStep step{.count = plan.segments.size()};
     for (std::size_t i = 0; i < plan.segments.size(); ++i) {
@@ -422,7 +437,7 @@ ExportOutcome export_video_segments(const ExportContext& context,
 
         bool whole_file = false;
         if (std::abs(segment.start) <= 0.05 && step.length > 0) {
-            auto [entry, inserted] = probe_cache.try_emplace(segment.source.string());
+            auto [entry, inserted] = probe_cache.try_emplace(path_elements(segment.source));
             if (inserted) {
                 entry->second = probe_duration(context.tools, segment.source);
             }

@@ -140,7 +140,8 @@ std::expected<std::string, ApplicationError> run_client_command(
                                                     .memory_limit_bytes = 0,
                                                     .nice_increment = 0,
                                                     .cpus = {},
-                                                    .capture_standard_error = true});
+                                                    .capture_standard_error = true,
+                                                    .inherit_standard_error = false});
     if (!child) {
         return std::unexpected(unavailable(child.error().message));
     }

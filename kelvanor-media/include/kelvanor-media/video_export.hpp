@@ -67,10 +67,12 @@ bool run_video_export(const MediaTools& tools, std::span<const VideoSegment> seg
 ExportOutcome export_video_segments(const ExportContext& context,
                                     std::span<const VideoSegment> segments);
 
-// The program and its arguments.
+// The program and its arguments, and whether its standard error stays on the program's own
+// (else it is discarded).
 struct MediaCommand {
     std::filesystem::path program;
     std::vector<std::string> arguments;
+    bool keeps_standard_error = false;
 };
 
 MediaCommand build_concat_command(const MediaTools& tools, const std::filesystem::path& list_path,

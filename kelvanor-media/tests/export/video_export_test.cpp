@@ -1,10 +1,15 @@
 #include "kelvanor-media/video_export.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
+#include "kelvanor-media/media_log.hpp"
 #include "support/test_videos.hpp"
 
 namespace kelvanor::media {
@@ -206,6 +211,121 @@ TEST_F(VideoExport, PartsAreStagedInAFreshPrivateFolder) {
     }
     EXPECT_EQ(names_in(temporary.path()), (std::vector<std::string>{"telemetry_export_placed"}));
     EXPECT_TRUE(std::filesystem::is_empty(placed));
+}
+
+// An ffprobe that answers as the real one does and, once it has probed a file's duration, runs
+// `then` in the shell: it can count the probes or change what the export finds after them.
+MediaTools probe_then(const MediaTools& tools, const std::filesystem::path& folder,
+                      const std::string& then) {
+    const auto script = folder / "ffprobe";
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << "answer=$('" << tools.ffprobe.string() << "' \"$@\")\n"
+                          << "status=$?\n"
+                          << "case \"$*\" in *format=duration*) " << then << " ;; esac\n"
+                          << "printf '%s\\n' \"$answer\"\n"
+                          << "exit $status\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return {tools.ffmpeg, script};
+}
+
+// The export's log records while it lives.
+class ExportLog {
+  public:
+    ExportLog() : logger_(media_logger(export_log_target)) { logger_->sinks().push_back(ring_); }
+    ~ExportLog() { std::erase(logger_->sinks(), ring_); }
+    ExportLog(const ExportLog&) = delete;
+    ExportLog& operator=(const ExportLog&) = delete;
+    std::vector<std::string> lines() const { return ring_->last_formatted(); }
+
+  private:
+    std::shared_ptr<spdlog::logger> logger_;
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> ring_ =
+        std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+};
+
+// A source named twice, once with a doubled separator, is one file: its duration is probed once.
+TEST_F(VideoExport, EachSourceFileIsProbedOnceHoweverItsNameIsWritten) {
+    TempFolder tools;
+    const auto probes = tools.path() / "probes";
+    const MediaTools counting =
+        probe_then(tools_, tools.path(), "echo >> '" + probes.string() + "'");
+    const auto doubled = std::filesystem::path(folder_.path().string() + "//outing.mp4");
+    const std::vector<VideoSegment> segments{{source_, 0.0, video_.seconds},
+                                             {doubled, 0.0, video_.seconds}};
+    Recorder recorder;
+    ASSERT_TRUE(run_video_export(counting, segments, folder_.path() / "twice.mp4", "mp4",
+                                 recorder.callback(), never));
+    EXPECT_EQ(recorder.statuses().at(1), "Copying 2/2") << "both are copied whole";
+    std::ifstream lines(probes);
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line);)
+        ++count;
+    EXPECT_EQ(count, 1U);
+}
+
+// A whole file that cannot be copied is extracted instead, and the log says what the system said
+// of the step that failed.
+TEST_F(VideoExport, ACopyThatFailsLogsTheSystemsReason) {
+    TempFolder tools;
+    TempFolder temporary;
+    const auto doomed = tools.path() / "doomed.mp4";
+    std::filesystem::copy_file(source_, doomed);
+    struct Case {
+        std::string then;
+        std::string reason;
+    };
+    const std::string staged = "'" + temporary.path().string() + "'/telemetry_export_*";
+    const char* saved = std::getenv("TMPDIR");
+    const std::string previous = saved ? saved : "";
+    ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    for (const auto& [then, reason] :
+         {Case{"rm '" + doomed.string() + "'", "No such file or directory"},
+          Case{"for f in " + staged + "; do mkdir \"$f/part_000.mp4\"; done", "Is a directory"}}) {
+        if (!std::filesystem::exists(doomed))
+            std::filesystem::copy_file(source_, doomed);
+        const ExportLog log;
+        Recorder recorder;
+        (void)run_video_export(probe_then(tools_, tools.path(), then),
+                               {{{doomed, 0.0, video_.seconds}}}, folder_.path() / "lap.mp4", "mp4",
+                               recorder.callback(), never);
+        std::size_t said = 0;
+        for (const std::string& line : log.lines())
+            said += line.find("failed to copy segment \"" + doomed.string() + "\": " + reason) !=
+                    std::string::npos;
+        EXPECT_EQ(said, 1U) << reason;
+    }
+    if (saved)
+        ::setenv("TMPDIR", previous.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+// What the join writes to its standard error reaches ours; what the other runs write does not.
+TEST_F(VideoExport, OnlyTheJoinsStandardErrorReachesTheProgramsOwn) {
+    TempFolder tools;
+    const auto script = tools.path() / "ffmpeg";
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << "case \"$*\" in *concat*) echo 'the join says' >&2 ;;"
+                          << " *) echo 'another run says' >&2 ;; esac\n"
+                          << "exec '" << tools_.ffmpeg.string() << "' \"$@\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const auto said = tools.path() / "said";
+    const int into = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(into, 0);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(into, STDERR_FILENO);
+    ::close(into);
+    Recorder recorder;
+    const bool exported = run_video_export(
+        MediaTools{script, tools_.ffprobe}, {{{source_, 1.0, 2.0}, {source_, 4.0, 5.0}}},
+        folder_.path() / "lap.mp4", "mp4", recorder.callback(), never);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ASSERT_TRUE(exported);
+    std::ifstream read(said);
+    const std::string text{std::istreambuf_iterator<char>(read), {}};
+    EXPECT_NE(text.find("the join says"), std::string::npos) << text;
+    EXPECT_EQ(text.find("another run says"), std::string::npos) << text;
 }
 
 TEST(VideoExportCommands, QuotesInPartPathsAreEscapedForTheConcatList) {

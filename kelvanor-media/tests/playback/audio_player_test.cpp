@@ -1,14 +1,21 @@
 #include "kelvanor-media/audio_player.hpp"
 
+#include <signal.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "kelvanor-media/audio_output.hpp"
+#include "kelvanor-media/media_log.hpp"
 #include "support/media_probes.hpp"
 #include "support/test_videos.hpp"
 
@@ -154,11 +161,13 @@ TEST(AudioPlayer, ThePlayedTimeLeavesOutTheBufferBeingPlayed) {
     EXPECT_EQ(played_time_us(state), 0);
 }
 
-// An ALSA configuration whose default output is the null device, for a machine without sound.
+// An ALSA configuration whose default output is the null device, for a machine without sound,
+// or the given one.
 class NullAudioDevice {
   public:
-    NullAudioDevice() {
-        std::ofstream(folder_.path() / ".asoundrc") << "pcm.!default { type null }\n"
+    explicit NullAudioDevice(const std::string& pcm = "type null") {
+        std::ofstream(folder_.path() / ".asoundrc") << "pcm.!default { " << pcm
+                                                    << " }\n"
                                                        "ctl.!default { type hw card 0 }\n";
         const char* home = std::getenv("HOME");
         if (home)
@@ -195,6 +204,8 @@ TEST(AudioPlayer, AClipsSoundPlaysFromTheLoadedPositionAndFollowsSeeks) {
         output = testing::AudioPlayerProbe::output(*player);
     }
     ASSERT_TRUE(output) << "no output stream on the null device";
+    // The null device takes every rate: the highest of the usual ones is played at.
+    EXPECT_EQ(output->sample_rate.load(), 384'000U);
 
     player->load(video, 2'000'000);
     player->seek(false, 2'000'000);
@@ -256,6 +267,169 @@ TEST(AudioPlayer, AClipWithoutSoundOrThatCannotBeOpenedStaysSilent) {
         EXPECT_TRUE(output->held.load()) << clip;
         EXPECT_EQ(output->frames_played.load(), 0u) << clip;
     }
+}
+
+// Loading the clip that plays again, under a name that only ends in a separator, keeps it open:
+// the sound starts over from the new position.
+TEST(AudioPlayer, TheOpenClipUnderANameWithATrailingSeparatorIsNotOpenedAgain) {
+    NullAudioDevice device;
+    testing::TempFolder folder;
+    const auto tone = testing::make_counter_video(folder.path(), "tone.mp4",
+                                                  {.width = 64,
+                                                   .height = 48,
+                                                   .frame_rate = 25,
+                                                   .seconds = 6.0,
+                                                   .keyframe_interval = 25,
+                                                   .with_sound = true,
+                                                   .index_at_front = false});
+    auto player = AudioPlayer::create(1.0, 1.0, std::make_shared<std::atomic<bool>>(true));
+    ASSERT_TRUE(player);
+    std::shared_ptr<const AudioOutputState> output;
+    for (int i = 0; i < 200 && !output; ++i) {
+        std::this_thread::sleep_for(10ms);
+        output = testing::AudioPlayerProbe::output(*player);
+    }
+    ASSERT_TRUE(output);
+    const auto playing_from = [&](std::int64_t from) {
+        for (int i = 0; i < 300; ++i) {
+            if (!output->held.load() && output->frames_played.load() > 0 &&
+                output->base_position_us.load() >= from)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    };
+    player->load(tone, 1'000'000);
+    player->seek(false, 1'000'000);
+    ASSERT_TRUE(playing_from(1'000'000 - 5'000));
+    // Opened anew, that name would fail: a file is no folder.
+    player->load(std::filesystem::path(tone.string() + "/"), 3'000'000);
+    player->seek(false, 3'000'000);
+    EXPECT_TRUE(playing_from(3'000'000 - 5'000));
+}
+
+// Notes how many frames the worker had written into the ring when it logged a line holding
+// `text`: the sink runs on the worker's thread, so the count is the one of that moment.
+class FramesWhenLogged final : public spdlog::sinks::base_sink<std::mutex> {
+  public:
+    FramesWhenLogged(std::string text, std::shared_ptr<const AudioOutputState> output)
+        : text_(std::move(text)), output_(std::move(output)) {}
+    // -1 until the line was logged.
+    std::int64_t frames() const { return frames_.load(); }
+
+  protected:
+    void sink_it_(const spdlog::details::log_msg& message) override {
+        const std::string_view line(message.payload.data(), message.payload.size());
+        if (frames_.load() < 0 && line.find(text_) != std::string_view::npos)
+            frames_.store(static_cast<std::int64_t>(output_->frames_written.load()));
+    }
+    void flush_() override {}
+
+  private:
+    const std::string text_;
+    const std::shared_ptr<const AudioOutputState> output_;
+    std::atomic<std::int64_t> frames_{-1};
+};
+
+// While it lives, `sink` also takes the audio worker's log lines.
+class AudioLogTap {
+  public:
+    explicit AudioLogTap(spdlog::sink_ptr sink)
+        : logger_(media_logger(audio_log_target)), sink_(std::move(sink)) {
+        logger_->sinks().push_back(sink_);
+    }
+    ~AudioLogTap() { std::erase(logger_->sinks(), sink_); }
+    AudioLogTap(const AudioLogTap&) = delete;
+    AudioLogTap& operator=(const AudioLogTap&) = delete;
+
+  private:
+    std::shared_ptr<spdlog::logger> logger_;
+    spdlog::sink_ptr sink_;
+};
+
+// Loading a clip that cannot play while another plays forgets the input only: the sound its
+// decoder and filters still hold meets the end of the input and is played out.
+TEST(AudioPlayer, AClipThatCannotPlayLetsTheSoundAlreadyDecodedPlayOut) {
+    NullAudioDevice device;
+    testing::TempFolder folder;
+    const auto tone = testing::make_counter_video(folder.path(), "tone.mp4",
+                                                  {.width = 64,
+                                                   .height = 48,
+                                                   .frame_rate = 25,
+                                                   .seconds = 6.0,
+                                                   .keyframe_interval = 25,
+                                                   .with_sound = true,
+                                                   .index_at_front = false});
+    const auto silent = testing::make_counter_video(folder.path(), "silent.mp4",
+                                                    {.width = 64,
+                                                     .height = 48,
+                                                     .frame_rate = 25,
+                                                     .seconds = 2.0,
+                                                     .keyframe_interval = 25,
+                                                     .with_sound = false,
+                                                     .index_at_front = false});
+    struct Case {
+        std::filesystem::path clip;
+        const char* logged;
+    };
+    for (const Case& c : {Case{folder.path() / "missing.mp4", "[audio] open input failed"},
+                          Case{silent, "[audio] no audio stream in"}}) {
+        auto player = AudioPlayer::create(1.0, 1.0, std::make_shared<std::atomic<bool>>(true));
+        ASSERT_TRUE(player);
+        std::shared_ptr<const AudioOutputState> output;
+        for (int i = 0; i < 200 && !output; ++i) {
+            std::this_thread::sleep_for(10ms);
+            output = testing::AudioPlayerProbe::output(*player);
+        }
+        ASSERT_TRUE(output) << c.clip;
+        player->load(tone, 1'000'000);
+        player->seek(false, 1'000'000);
+        for (int i = 0; i < 300 && (output->held.load() || output->frames_played.load() == 0); ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_FALSE(output->held.load()) << c.clip << ": the tone plays";
+
+        auto failed = std::make_shared<FramesWhenLogged>(c.logged, output);
+        const AudioLogTap tap(failed);
+        player->load(c.clip, 0);
+        player->seek(false, 0);
+        for (int i = 0; i < 300 && failed->frames() < 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_GE(failed->frames(), 0) << c.clip << ": the load fails";
+        for (int i = 0; i < 300 && static_cast<std::int64_t>(output->frames_written.load()) <=
+                                       failed->frames();
+             ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_GT(static_cast<std::int64_t>(output->frames_written.load()), failed->frames())
+            << c.clip << ": the tail of the tone reaches the ring";
+        EXPECT_FALSE(output->held.load()) << c.clip << ": the output plays on";
+    }
+}
+
+// Plays on a device whose output goes to a program that has ended: the stream stops at its first
+// buffer. Ends the process, with 0 once the worker has logged that the output stopped.
+[[noreturn]] void play_until_the_output_stops() {
+    // The broken pipe is an error of the write, not a signal that ends us.
+    ::signal(SIGPIPE, SIG_IGN);
+    NullAudioDevice device(R"(type file slave.pcm "null" file "|true" format "raw")");
+    auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    const AudioLogTap tap(ring);
+    auto player = AudioPlayer::create(1.0, 1.0, std::make_shared<std::atomic<bool>>(true));
+    const auto logged = [&] {
+        for (const std::string& line : ring->last_formatted())
+            if (line.find("the output stream stopped") != std::string::npos)
+                return true;
+        return false;
+    };
+    for (int i = 0; player && i < 300 && !logged(); ++i)
+        std::this_thread::sleep_for(10ms);
+    std::_Exit(logged() ? 0 : 1);
+}
+
+// The sound library reads its device configuration once per process, so the player plays in a
+// process of its own.
+TEST(AudioPlayer, AnOutputStreamThatStopsOnItsOwnIsLogged) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(play_until_the_output_stops(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

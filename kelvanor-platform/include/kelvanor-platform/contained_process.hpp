@@ -23,6 +23,9 @@ struct ContainmentOptions {
     std::vector<int> cpus;  // empty: keep the parent's affinity
     // Standard error to a pipe of ours (stderr_fd) instead of the null device.
     bool capture_standard_error = false;
+    // Standard error left on ours, where the child's reports reach the user, instead of the null
+    // device (unless it is captured).
+    bool inherit_standard_error = false;
 };
 
 // False in sanitizer builds, true otherwise.
@@ -89,7 +92,7 @@ class ChildProcess {
 // child, before exec: its own process group, the parent-death signal, the
 // containment of the options, standard error to /dev/null and every other
 // descriptor closed (event-loop sockets are not close-on-exec); standard error
-// is kept on a pipe instead when the options ask for it. The child is
+// is kept on a pipe, or left on ours, instead when the options ask for it. The child is
 // contained before it runs any of the program, so a failure names its step.
 std::expected<ChildProcess, SpawnError> spawn_contained_process(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,

@@ -193,7 +193,9 @@ std::optional<SpawnError> read_child_reports(int report_fd) {
     }
     contain_child(report_fd, options, cpus);
     const int null_fd = ::open("/dev/null", O_WRONLY);
-    const int error_fd = error.write_end >= 0 ? error.write_end : null_fd;
+    const int error_fd = error.write_end >= 0             ? error.write_end
+                         : options.inherit_standard_error ? STDERR_FILENO
+                                                          : null_fd;
     if (null_fd < 0 || ::dup2(input.read_end, STDIN_FILENO) < 0 ||
         ::dup2(output.write_end, STDOUT_FILENO) < 0 || ::dup2(error_fd, STDERR_FILENO) < 0) {
         fail_in_child(report_fd);

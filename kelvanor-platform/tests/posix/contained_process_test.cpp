@@ -72,6 +72,27 @@ TEST(ContainedProcessTest, StandardErrorCanBeKeptOnAPipe) {
     EXPECT_EQ(spawn_shell("true").stderr_fd(), -1);
 }
 
+// Our standard error is a pipe here, so the child's own can be read from it.
+TEST(ContainedProcessTest, StandardErrorCanBeLeftOnOurs) {
+    int ours[2];
+    ASSERT_EQ(::pipe(ours), 0);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ::dup2(ours[1], STDERR_FILENO);
+    ::close(ours[1]);
+    ContainmentOptions options;
+    options.inherit_standard_error = true;
+    auto child = spawn_contained_process("/bin/sh", {"/bin/sh", "-c", "echo err >&2"}, options);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ASSERT_TRUE(child.has_value());
+    ::close(child->release_stdin());
+    EXPECT_EQ(child->stderr_fd(), -1) << "nothing of ours to read it from";
+    EXPECT_EQ(WEXITSTATUS(child->wait().value_or(-1)), 0);
+    EXPECT_EQ(read_all(ours[0]), "err\n");
+    ::close(ours[0]);
+}
+
 TEST(ContainedProcessTest, ContainmentCanBeSwitchedOff) {
     ContainmentOptions options;
     options.contain = false;

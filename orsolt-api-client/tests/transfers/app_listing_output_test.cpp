@@ -17,7 +17,8 @@ AppListingOutput collect(const std::string& command) {
                                                               .memory_limit_bytes = 0,
                                                               .nice_increment = 0,
                                                               .cpus = {},
-                                                              .capture_standard_error = true});
+                                                              .capture_standard_error = true,
+                                                              .inherit_standard_error = false});
     if (!child) {
         ADD_FAILURE() << child.error().message;
         return {};
