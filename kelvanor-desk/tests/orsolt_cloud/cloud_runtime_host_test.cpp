@@ -312,6 +312,12 @@ TEST_F(CloudRuntimeHostTest, APostedTrackFileUploadEndsAsTheDefinitionsManagedCo
     EXPECT_TRUE(std::ranges::any_of(progress, [](const JobProgress& p) {
         return p.done_bytes == 5U && p.total_bytes == 5U;
     })) << "the track file's five bytes";
+    // The part goes to storage over HTTP/1.1 alone, though the client knows a later version
+    // and offers it to the cloud's API.
+    const auto parts = storage.requests();
+    ASSERT_EQ(parts.size(), 1U);
+    EXPECT_EQ(parts[0].offered_protocols, "http/1.1");
+    EXPECT_EQ(api.requests().back().offered_protocols, "h2,http/1.1");
 }
 
 std::string lap_import_json(const std::string& state) {
