@@ -1,5 +1,4 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_catalog_loads.hpp"
-#include "kelvanor-desk/orsolt_cloud/records_at_moment.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -104,9 +103,6 @@ std::optional<std::string> CloudCatalogLoads::load_events(ResourceQuery query,
     if (!page) {
         return page.error();
     }
-    // The current events are those running now, whatever else the cloud lists with them; an
-    // event whose times do not read is none of them.
-    page->items = filter_records_at_moment(page->items, std::chrono::system_clock::now());
     sink(EventsLoaded{*query.organization_id, std::move(*page), std::move(query.from),
                       std::move(query.cursor)});
     return std::nullopt;

@@ -181,12 +181,18 @@ CloudRuntimeHost::~CloudRuntimeHost() {
     runtime_ended();  // when the job thread has ended already, its state went just now
 }
 
-// The next page of the team's current events is a catalog load of the session loop.
+// The next page of the team's current events is a catalog load of the session loop, asked for
+// as the first page was: the same span of time, the earliest first.
 bool CloudJobLoop::post_next_events_page(const LoadMoreCurrentEvents& more) {
     orsolt::api::ResourceQuery query;
     query.organization_id = more.query.team_id;
     query.cursor = more.cursor;
     query.limit = event_list_page_size;
+    if (!more.query.from.empty())
+        query.from = more.query.from;
+    if (!more.query.to.empty())
+        query.to = more.query.to;
+    query.order = "asc";
     std::lock_guard lock(mutex_);
     if (closing_ || !loop_) {
         return false;

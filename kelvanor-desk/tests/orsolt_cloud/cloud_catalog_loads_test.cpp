@@ -110,8 +110,9 @@ TEST_F(CloudCatalogLoadsTest, OutingsArePagedAndFilteredAndTheirOptionsAskedOnce
     EXPECT_EQ(server.requests().size(), 6u);
 }
 
-// The current events are the listed events running now.
-TEST_F(CloudCatalogLoadsTest, CurrentEventsAreTheListedEventsRunningNow) {
+// A page of events is posted as the cloud listed it: the query chose the events, and the
+// listing's order and its events about to run stay as they came.
+TEST_F(CloudCatalogLoadsTest, AListedPageOfEventsIsPostedAsItCame) {
     const auto now = std::chrono::system_clock::now();
     const auto at = [&](std::chrono::hours offset) { return format_rfc3339(now + offset); };
     orsolt::api::ResourcePage<orsolt::api::EventSummary> page;
@@ -136,7 +137,8 @@ TEST_F(CloudCatalogLoadsTest, CurrentEventsAreTheListedEventsRunningNow) {
             out.push_back(item.id);
         return out;
     };
-    EXPECT_EQ(ids(events[0]), std::vector<std::string>{"running"});
+    EXPECT_EQ(ids(events[0]),
+              (std::vector<std::string>{"ended", "running", "unreadable", "later"}));
 }
 
 TEST_F(CloudCatalogLoadsTest, FailedLoadsPostNothingAndSayWhy) {

@@ -751,14 +751,20 @@ TEST_F(CloudRuntimeHostTest, TheNextPageOfCurrentEventsIsLoadedByItsCursor) {
                           .starts_at = format_rfc3339(now - std::chrono::hours(1)),
                           .ends_at = format_rfc3339(now + std::chrono::hours(1))});
     page.revision = "r";
-    api_routes["GET /v1/events?cursor=page-2&limit=100&organizationId=org-1"] = {
-        json_reply(200, orsolt::api::testing::json_of(page))};
+    // The next page is asked for as the first was: the same span of time, the earliest first.
+    api_routes
+        ["GET /v1/events?cursor=page-2&limit=100&organizationId=org-1&"
+         "from=2026-12-28T06%3A00%3A00.000Z&to=2026-12-28T06%3A00%3A00.001Z&order=asc"] = {
+            json_reply(200, orsolt::api::testing::json_of(page))};
     CloudTestServer api(std::move(api_routes));
     Reports reports;
     auto host = signed_in_host(api, reports);
-    ASSERT_TRUE(host->post(
-        {.session = 0,
-         .command = LoadMoreCurrentEvents{.query = {.team_id = "org-1"}, .cursor = "page-2"}}));
+    ASSERT_TRUE(
+        host->post({.session = 0,
+                    .command = LoadMoreCurrentEvents{.query = {.team_id = "org-1",
+                                                               .from = "2026-12-28T06:00:00.000Z",
+                                                               .to = "2026-12-28T06:00:00.001Z"},
+                                                     .cursor = "page-2"}}));
     const auto next_page = [](const CloudRuntimeReport& report) {
         const auto* session = std::get_if<SessionReport>(&report);
         const auto* catalog = session ? std::get_if<CatalogEvent>(&session->event) : nullptr;
