@@ -471,7 +471,7 @@ void CloudJobLoop::run_files_upload(const StartFilesUpload& job) {
                               .event_id = choice(job.upload.choices, 0),
                               .session_id = choice(job.upload.choices, 1),
                               .car_id = choice(job.upload.choices, 2),
-                              .display_name = std::nullopt,
+                              .display_name = file->display_name,
                               .track_file = track_file_among(file->further_files),
                               .videos = videos_among(file->further_files),
                               .progress_start = progress_start_of(*file)};
@@ -493,7 +493,7 @@ void CloudJobLoop::run_lap_upload(const StartFilesUpload& job, const FileUploadR
     const LapImportUpload upload{.data_file = file.data_file,
                                  .team_id = job.upload.team.id,
                                  .track_definition_id = choice(job.upload.choices, 0),
-                                 .display_name = std::nullopt,
+                                 .display_name = file.display_name,
                                  .videos = videos_among(file.further_files),
                                  .track_file = track_file_among(file.further_files),
                                  .progress_start = progress_start_of(file)};

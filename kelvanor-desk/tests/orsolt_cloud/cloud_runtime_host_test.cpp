@@ -942,6 +942,53 @@ TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileIsRemovedOnceItEndsAndAPickedOneIsK
     }
 }
 
+// An upload of loaded data goes by the name it was shown under: the cloud's file is named for
+// it, and so are its texts.
+TEST_F(CloudRuntimeHostTest, AnUploadOfLoadedDataGoesByItsName) {
+    struct Case {
+        std::uint8_t kind;
+        std::string route;
+        std::string name;
+        std::vector<std::optional<std::string>> choices;
+    };
+    const Case cases[] = {
+        {upload_kind_outing, "POST /v1/outing-imports", "Morning run", {}},
+        {upload_kind_laps, "POST /v1/lap-imports", "Spa - Lap 7", {"td-1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudTestServer storage({});
+        auto api_routes = routes(storage, {});
+        api_routes[c.route] = {json_reply(500, "{}")};
+        CloudTestServer api(std::move(api_routes));
+        Reports reports;
+        auto host = signed_in_host(api, reports);
+        ASSERT_TRUE(host->post(
+            {.session = 0,
+             .command = StartFilesUpload{
+                 .upload_id = 5,
+                 .upload = {.kind = c.kind,
+                            .request = FileUploadRequest{.data_file = file_with("run", "up.kln"),
+                                                         .further_files = {},
+                                                         .video_choice = std::nullopt,
+                                                         .temporary = false,
+                                                         .display_name = c.name},
+                            .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                            .choices = c.choices},
+                 .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+        ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+        const auto progress = reports.jobs<JobProgress>();
+        EXPECT_TRUE(std::ranges::any_of(
+            progress, [&](const JobProgress& p) { return p.text == "Checking " + c.name; }));
+        const auto sent = api.requests();
+        const auto created = std::ranges::find_if(
+            sent, [&](const auto& r) { return r.method + " " + r.target == c.route; });
+        ASSERT_NE(created, sent.end());
+        EXPECT_NE(created->body.find(R"("fileName":")" + c.name + R"(.kln")"), std::string::npos)
+            << created->body;
+    }
+}
+
 // A file written for an upload alone that cannot be removed once the upload has ended is logged
 // with the system's reason and left for the next start's clean-up.
 TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileThatCannotGoIsLoggedAndLeft) {
