@@ -3,6 +3,8 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "telemetry-lib/util/log.hpp"
 
+#include <future>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -57,8 +59,8 @@ std::expected<CollectionPage, ApiError> list_page(const ApiClient& client, Resou
     return page(client.list_outings(std::move(query)));
 }
 
-// The event and the first pages of its lists; the track definitions' failure wins over the
-// laps' when both fail, and a failure loses the whole bundle.
+// The event and the first pages of its lists, both asked for at once; the track definitions'
+// failure wins over the laps' when both fail, and a failure loses the whole bundle.
 std::expected<EventBundle, ApiError> load_event_bundle(const ApiClient& client,
                                                        const std::string& event_id,
                                                        const std::string& organization_id) {
@@ -70,8 +72,10 @@ std::expected<EventBundle, ApiError> load_event_bundle(const ApiClient& client,
     query.event_id = event_id;
     query.organization_id = organization_id;
     query.limit = event_list_page_size;
-    auto track_definitions = client.list_track_definitions(query);
+    auto track_listing =
+        std::async(std::launch::async, [&] { return client.list_track_definitions(query); });
     auto laps = client.list_laps(query);
+    auto track_definitions = track_listing.get();
     if (!track_definitions) {
         return std::unexpected(std::move(track_definitions.error()));
     }
