@@ -104,6 +104,9 @@ void delete_live_subscription(const std::shared_ptr<CloudSession>& session,
 std::optional<LiveDeviceListing> list_live_devices(const std::shared_ptr<CloudSession>& session,
                                                    const std::string& organization_id,
                                                    const CancellationToken& link) {
+    if (link.is_cancelled()) {
+        return std::nullopt;
+    }
     struct Race {
         std::mutex mutex;
         std::condition_variable ended;
