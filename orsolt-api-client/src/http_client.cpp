@@ -260,6 +260,18 @@ TransportError refused_header(const std::string& url) {
                           .cause_details = "a header value holds a control character"};
 }
 
+TransportError refused_method(const std::string& url) {
+    return TransportError{.kind = TransportError::Kind::builder,
+                          .cause = TransportError::Cause::none,
+                          .url = url,
+                          .cause_details = "the request method is not an HTTP token"};
+}
+
+std::string sent_method(const HttpRequest& request) {
+    return request.method_token.empty() ? std::string(method_text(request.method))
+                                        : request.method_token;
+}
+
 std::size_t read_body_source(char* buffer, std::size_t size, std::size_t count, void* source) {
     const auto read = static_cast<HttpBodySource*>(source)->read(buffer, size * count);
     return read ? *read : CURL_READFUNC_ABORT;
@@ -269,7 +281,7 @@ std::size_t read_body_source(char* buffer, std::size_t size, std::size_t count, 
 // "100 Continue" that storage may never send.
 void set_body_source(CURL* curl, const HttpRequest& request, HttpBodySource& source) {
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, std::string(method_text(request.method)).c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, sent_method(request).c_str());
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size));
     curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 65536L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, read_body_source);
@@ -277,9 +289,9 @@ void set_body_source(CURL* curl, const HttpRequest& request, HttpBodySource& sou
 }
 
 void set_method(CURL* curl, const HttpRequest& request) {
-    if (request.method != HttpMethod::get && request.method != HttpMethod::post) {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST,
-                         std::string(method_text(request.method)).c_str());
+    if (!request.method_token.empty() ||
+        (request.method != HttpMethod::get && request.method != HttpMethod::post)) {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, sent_method(request).c_str());
     }
     if (request.body) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->c_str());
@@ -350,6 +362,9 @@ void apply_settings(CURL* handle, const HttpClientSettings& settings, ReadClock&
         curl_easy_setopt(handle, CURLOPT_CAINFO, settings.ca_file->string().c_str());
         curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
     }
+    if (settings.http1_only) {
+        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    }
 }
 
 // application/x-www-form-urlencoded: a space is "+", as the form rules (not the URL ones) say.
@@ -397,6 +412,10 @@ bool is_valid_header_name(std::string_view name) {
     });
 }
 
+bool is_valid_method_token(std::string_view method) {
+    return is_valid_header_name(method);
+}
+
 HttpClientSettings cloud_http_client_builder() {
     return HttpClientSettings{};
 }
@@ -413,6 +432,9 @@ std::expected<HttpResponse, TransportError> HttpClient::send(const HttpRequest& 
     CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
         return std::unexpected(transport_error(CURLE_OUT_OF_MEMORY, request.url, "", false));
+    }
+    if (!request.method_token.empty() && !is_valid_method_token(request.method_token)) {
+        return std::unexpected(refused_method(request.url));
     }
     HeaderList headers(nullptr, curl_slist_free_all);
     Trace trace{.sink = &settings_.trace, .sensitive_names = {}};

@@ -1,8 +1,9 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_catalog_loads.hpp"
-#include "kelvanor-desk/orsolt_cloud/records_at_moment.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "telemetry-lib/util/log.hpp"
+
+#include <future>
 
 namespace kelvanor::desk {
 namespace {
@@ -58,8 +59,8 @@ std::expected<CollectionPage, ApiError> list_page(const ApiClient& client, Resou
     return page(client.list_outings(std::move(query)));
 }
 
-// The event and the first pages of its lists; the track definitions' failure wins over the
-// laps' when both fail, and a failure loses the whole bundle.
+// The event and the first pages of its lists, both asked for at once; the track definitions'
+// failure wins over the laps' when both fail, and a failure loses the whole bundle.
 std::expected<EventBundle, ApiError> load_event_bundle(const ApiClient& client,
                                                        const std::string& event_id,
                                                        const std::string& organization_id) {
@@ -71,8 +72,10 @@ std::expected<EventBundle, ApiError> load_event_bundle(const ApiClient& client,
     query.event_id = event_id;
     query.organization_id = organization_id;
     query.limit = event_list_page_size;
-    auto track_definitions = client.list_track_definitions(query);
+    auto track_listing =
+        std::async(std::launch::async, [&] { return client.list_track_definitions(query); });
     auto laps = client.list_laps(query);
+    auto track_definitions = track_listing.get();
     if (!track_definitions) {
         return std::unexpected(std::move(track_definitions.error()));
     }
@@ -104,9 +107,6 @@ std::optional<std::string> CloudCatalogLoads::load_events(ResourceQuery query,
     if (!page) {
         return page.error();
     }
-    // The current events are those running now, whatever else the cloud lists with them; an
-    // event whose times do not read is none of them.
-    page->items = filter_records_at_moment(page->items, std::chrono::system_clock::now());
     sink(EventsLoaded{*query.organization_id, std::move(*page), std::move(query.from),
                       std::move(query.cursor)});
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_job_wait.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_record_log_text.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_file_description.hpp"
 
 #include <algorithm>
@@ -47,8 +48,9 @@ std::optional<CloudJobProgress> cloud_job_progress(const JobSummary& job, const 
     if (has_ended(job.state)) {
         return std::nullopt;
     }
+    // The service's own word on the job, an empty one included, unless the label is fixed.
     std::string text = label;
-    if (!fixed_label && job.status_text && !job.status_text->empty()) {
+    if (!fixed_label && job.status_text) {
         text = *job.status_text == checksum_status ? checksum_status_shown : *job.status_text;
     }
     const std::uint32_t lo = std::min<std::uint32_t>(start, 1000);
@@ -72,7 +74,7 @@ std::expected<JobSummary, std::string> wait_for_cloud_job(
         }
         if (job.state == "failed" || job.state == "cancelled") {
             telemetry::module_logger(cloud_runtime_log_target)
-                ->error("Orsolt Cloud job failed: {} ({})", job.id, job.state);
+                ->error("Orsolt Cloud job failed: {}", cloud_record_log_text(job));
             return std::unexpected(job_failure_text(job));
         }
         if (Clock::now() >= deadline) {
@@ -120,7 +122,7 @@ std::expected<std::string, std::string> wait_for_import_resource(
         }
         if (read->state == "failed" || read->state == "cancelled") {
             telemetry::module_logger(cloud_runtime_log_target)
-                ->error("Orsolt Cloud import failed: {} ({})", read->id, read->state);
+                ->error("Orsolt Cloud import failed: {}", cloud_record_log_text(*read));
             if (read->error && !read->error->detail.empty()) {
                 return std::unexpected(read->error->detail);
             }

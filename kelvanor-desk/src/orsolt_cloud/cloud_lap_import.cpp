@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_lap_import.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_record_log_text.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 
@@ -50,7 +51,7 @@ std::expected<void, std::string> wait_until_laps_offered(CloudSession& session,
         }
         if (import->state == "failed" || import->state == "cancelled") {
             telemetry::module_logger(cloud_runtime_log_target)
-                ->error("Orsolt Cloud lap import failed: {} ({})", import->id, import->state);
+                ->error("Orsolt Cloud lap import failed: {}", cloud_record_log_text(*import));
         }
         auto ready =
             lap_import_readiness(import->state, import->error ? import->error->detail : "");

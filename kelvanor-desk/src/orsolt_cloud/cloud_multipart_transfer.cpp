@@ -31,21 +31,6 @@ Failure stop() {
     return Failure(std::string(upload_cancelled_message));
 }
 
-std::optional<HttpMethod> method_of(std::string_view text) {
-    static constexpr std::pair<std::string_view, HttpMethod> methods[] = {
-        {"GET", HttpMethod::get},
-        {"POST", HttpMethod::post},
-        {"PUT", HttpMethod::put},
-        {"PATCH", HttpMethod::patch},
-        {"DELETE", HttpMethod::del}};
-    for (const auto& [name, method] : methods) {
-        if (text == name) {
-            return method;
-        }
-    }
-    return std::nullopt;
-}
-
 // Tabs and bytes 32 to 255 but 127: storage may send text in any 8-bit encoding.
 bool is_sendable_value(std::string_view value) {
     return std::all_of(value.begin(), value.end(), [](char c) {
@@ -54,8 +39,9 @@ bool is_sendable_value(std::string_view value) {
     });
 }
 
+// An empty tag is still storage's confirmation of the part.
 bool is_visible_etag(const std::string& etag) {
-    return !etag.empty() && std::all_of(etag.begin(), etag.end(), [](char c) {
+    return std::all_of(etag.begin(), etag.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte == 9 || (byte >= 32 && byte <= 126);
     });
@@ -122,11 +108,12 @@ class PartReader {
 std::expected<orsolt::api::HttpRequest, std::string> part_request(const UploadPartTicket& ticket,
                                                                   orsolt::api::HttpBodySource body,
                                                                   const CancelFlag& cancel) {
-    const auto method = method_of(ticket.method);
-    if (!method) {
+    // Storage may name any method: the ticket's token is sent as it stands.
+    if (!orsolt::api::is_valid_method_token(ticket.method)) {
         return Failure(std::string(invalid_part_method_message));
     }
-    orsolt::api::HttpRequest request{.method = *method, .url = ticket.url};
+    orsolt::api::HttpRequest request{
+        .method = HttpMethod::put, .method_token = ticket.method, .url = ticket.url};
     // The ticket's headers alone: storage takes no access token.
     for (const auto& [name, value] : ticket.headers) {
         if (!orsolt::api::is_valid_header_name(name)) {

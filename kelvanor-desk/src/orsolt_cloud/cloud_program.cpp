@@ -263,7 +263,9 @@ void take_signed_in_events(OrsoltCloud& cloud, const SessionSignedIn& signed_in,
                            kui::Context<OrsoltCloud>& cx) {
     const std::string& team = signed_in.account.active_team_id;
     cloud.team_events = signed_in.team_events.items;
-    cloud.current_events_query = {.team_id = team};
+    cloud.current_events_query = {.team_id = team,
+                                  .from = signed_in.current_events_query.from,
+                                  .to = signed_in.current_events_query.to};
     cloud.event_loads_in_flight.clear();  // a load that failed is asked again with the new list
     EventsLoaded running{.team_id = team,
                          .page = {},

@@ -17,10 +17,14 @@ constexpr const char* only_outing_files_message =
 constexpr const char* only_track_files_message =
     "Only track definition files can be uploaded as a single file in this version.";
 
+// Parts go up to storage over HTTP/1.1 alone, whatever a storage host offers beyond it.
+enum class TransferUse { download, upload };
+
 std::shared_ptr<const orsolt::api::HttpClient> make_transfer_client(
-    const CloudSessionSettings& settings) {
+    const CloudSessionSettings& settings, TransferUse use) {
     auto client_settings = orsolt::api::cloud_http_client_builder();
     client_settings.ca_file = settings.ca_file;
+    client_settings.http1_only = use == TransferUse::upload;
     auto built = orsolt::api::build_http_client(std::move(client_settings));
     if (!built) {
         telemetry::module_logger(cloud_runtime_log_target)->error("{}", built.error());
@@ -111,7 +115,8 @@ CloudJobLoop::CloudJobLoop(CloudRuntimeSettings settings, SignInControls control
                            std::function<void(CloudRuntimeReport)> post)
     : settings_(std::move(settings)),
       post_(std::move(post)),
-      transfer_client_(make_transfer_client(settings_.session)) {
+      transfer_client_(make_transfer_client(settings_.session, TransferUse::download)),
+      upload_client_(make_transfer_client(settings_.session, TransferUse::upload)) {
     loop_ = std::make_unique<CloudSessionLoop>(
         settings_.session, std::move(controls),
         [this](std::uint64_t sign_in, SessionLoopEvent event) {
@@ -176,12 +181,18 @@ CloudRuntimeHost::~CloudRuntimeHost() {
     runtime_ended();  // when the job thread has ended already, its state went just now
 }
 
-// The next page of the team's current events is a catalog load of the session loop.
+// The next page of the team's current events is a catalog load of the session loop, asked for
+// as the first page was: the same span of time, the earliest first.
 bool CloudJobLoop::post_next_events_page(const LoadMoreCurrentEvents& more) {
     orsolt::api::ResourceQuery query;
     query.organization_id = more.query.team_id;
     query.cursor = more.cursor;
     query.limit = event_list_page_size;
+    if (!more.query.from.empty())
+        query.from = more.query.from;
+    if (!more.query.to.empty())
+        query.to = more.query.to;
+    query.order = "asc";
     std::lock_guard lock(mutex_);
     if (closing_ || !loop_) {
         return false;
@@ -411,14 +422,14 @@ void CloudJobLoop::run(const StartFileUpload& job) {
         return;
     }
     auto session = loop_->current_session();
-    if (!session || !transfer_client_) {
+    if (!session || !upload_client_) {
         report_upload_failure(id, session_expired_message);
         return;
     }
     const ManagedStore store{.environment = credential_account_for(settings_.session.api_base_url),
                              .folder = settings_.downloads_folder};
     auto uploaded = run_track_definition_upload(
-        *session, *transfer_client_,
+        *session, *upload_client_,
         {.track_file = job.request.file, .team_id = job.team.id, .display_name = std::nullopt},
         store, job.cancel, import_sinks(id), upload_pace(settings_.pace));
     if (!uploaded) {
@@ -447,7 +458,7 @@ void CloudJobLoop::run_files_upload(const StartFilesUpload& job) {
         return;
     }
     auto session = loop_->current_session();
-    if (!session || !transfer_client_) {
+    if (!session || !upload_client_) {
         fail(session_expired_message);
         return;
     }
@@ -460,12 +471,12 @@ void CloudJobLoop::run_files_upload(const StartFilesUpload& job) {
                               .event_id = choice(job.upload.choices, 0),
                               .session_id = choice(job.upload.choices, 1),
                               .car_id = choice(job.upload.choices, 2),
-                              .display_name = std::nullopt,
+                              .display_name = file->display_name,
                               .track_file = track_file_among(file->further_files),
                               .videos = videos_among(file->further_files),
                               .progress_start = progress_start_of(*file)};
     auto uploaded =
-        run_outing_upload(*session, *transfer_client_, upload, job.cancel,
+        run_outing_upload(*session, *upload_client_, upload, job.cancel,
                           import_sinks(id, import_milestones(upload.progress_start).described),
                           upload_pace(settings_.pace));
     if (!uploaded) {
@@ -482,14 +493,14 @@ void CloudJobLoop::run_lap_upload(const StartFilesUpload& job, const FileUploadR
     const LapImportUpload upload{.data_file = file.data_file,
                                  .team_id = job.upload.team.id,
                                  .track_definition_id = choice(job.upload.choices, 0),
-                                 .display_name = std::nullopt,
+                                 .display_name = file.display_name,
                                  .videos = videos_among(file.further_files),
                                  .track_file = track_file_among(file.further_files),
                                  .progress_start = progress_start_of(file)};
     const LapReadinessPace readiness{.interval = settings_.pace.import_poll_interval,
                                      .limit = settings_.pace.wait_limit};
     const auto sinks = import_sinks(id, import_milestones(upload.progress_start).described);
-    auto offered = run_lap_import(session, *transfer_client_, upload, pending_laps_, job.cancel,
+    auto offered = run_lap_import(session, *upload_client_, upload, pending_laps_, job.cancel,
                                   sinks, upload_pace(settings_.pace), readiness);
     if (!offered) {
         report_upload_failure(id, offered.error());

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_video_export.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_record_log_text.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 
 #include <algorithm>
@@ -65,8 +66,7 @@ std::expected<ArtifactSummary, std::string> wait_for_export_artifact(
         }
         if (job.state == "failed" || job.state == "cancelled") {
             telemetry::module_logger(cloud_runtime_log_target)
-                ->error("Orsolt Cloud download job failed: {} ({}, {})", job.id, job.kind,
-                        job.state);
+                ->error("Orsolt Cloud download job failed: {}", cloud_record_log_text(job));
             if (job.error && !job.error->detail.empty()) {
                 return Failure(job.error->detail);
             }

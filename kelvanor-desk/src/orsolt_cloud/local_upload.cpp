@@ -81,11 +81,9 @@ void OrsoltCloud::start_local_upload(LocalUploadSubject subject, FilesUpload upl
         return;
     auto [id, cancel] = register_upload();
     status_text.reset();
-    show_operation_status(
-        id,
-        {CloudProgress{
-            .label = upload_name(subject, upload.kind), .message = exporting, .progress = 0}},
-        cx);
+    std::string name = upload_name(subject, upload.kind);
+    show_operation_status(id, {CloudProgress{.label = name, .message = exporting, .progress = 0}},
+                          cx);
     auto following = std::make_shared<bool>(true);
     LocalExportReport report = [weak = cx.weak_entity(), id, following](ExportProgressUpdate update,
                                                                         kui::App& app) {
@@ -96,18 +94,19 @@ void OrsoltCloud::start_local_upload(LocalUploadSubject subject, FilesUpload upl
             cloud.update_operation_notification(id, update, c);
         });  // a cloud state that is gone shows nothing
     };
-    LocalExportDone done = [weak = cx.weak_entity(), id, cancel, upload = std::move(upload)](
-                               std::expected<std::filesystem::path, std::string> file,
-                               kui::App& app) mutable {
-        const bool taken = app.update(weak,
-                                      [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& c) {
-                                          cloud.finish_local_export(id, cancel, std::move(upload),
-                                                                    std::move(file), c);
-                                      })
-                               .has_value();
-        if (!taken && file)
-            remove_upload_file(*file);
-    };
+    LocalExportDone done =
+        [weak = cx.weak_entity(), id, cancel, upload = std::move(upload), name = std::move(name)](
+            std::expected<std::filesystem::path, std::string> file, kui::App& app) mutable {
+            const bool taken =
+                app.update(weak,
+                           [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& c) {
+                               cloud.finish_local_export(id, cancel, std::move(upload),
+                                                         std::move(name), std::move(file), c);
+                           })
+                    .has_value();
+            if (!taken && file)
+                remove_upload_file(*file);
+        };
     // The export starts after this update: it may end at once and come back to the cloud state.
     cx.app().defer([subject = std::move(subject), cancel, report = std::move(report),
                     done = std::move(done)](kui::App& app) mutable {
@@ -144,6 +143,7 @@ void OrsoltCloud::update_operation_notification(std::uint64_t id,
 }
 
 void OrsoltCloud::finish_local_export(std::uint64_t id, CancelFlag cancel, FilesUpload upload,
+                                      std::string name,
                                       std::expected<std::filesystem::path, std::string> file,
                                       kui::Context<OrsoltCloud>& cx) {
     // The upload ended while its file was written (its session expired): its card keeps that
@@ -175,10 +175,12 @@ void OrsoltCloud::finish_local_export(std::uint64_t id, CancelFlag cancel, Files
     else if (auto* outing = std::get_if<OutingUploadRequest>(&upload.request);
              outing && outing->track_file)
         further_files.push_back(std::move(*outing->track_file));
+    // The upload goes by the name it was shown under: the cloud's file and texts carry it.
     upload.request = FileUploadRequest{.data_file = *file,
                                        .further_files = std::move(further_files),
                                        .video_choice = std::nullopt,
-                                       .temporary = true};
+                                       .temporary = true,
+                                       .display_name = std::move(name)};
     if (!runtime || !runtime->send_command(StartFilesUpload{
                         .upload_id = id, .upload = std::move(upload), .cancel = cancel})) {
         remove_unaccepted_upload_file(*file);

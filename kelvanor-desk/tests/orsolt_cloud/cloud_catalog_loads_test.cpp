@@ -7,6 +7,9 @@
 #include "support/sign_in_fixtures.hpp"
 #include "support/test_certificates.hpp"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kelvanor::desk {
@@ -110,8 +113,9 @@ TEST_F(CloudCatalogLoadsTest, OutingsArePagedAndFilteredAndTheirOptionsAskedOnce
     EXPECT_EQ(server.requests().size(), 6u);
 }
 
-// The current events are the listed events running now.
-TEST_F(CloudCatalogLoadsTest, CurrentEventsAreTheListedEventsRunningNow) {
+// A page of events is posted as the cloud listed it: the query chose the events, and the
+// listing's order and its events about to run stay as they came.
+TEST_F(CloudCatalogLoadsTest, AListedPageOfEventsIsPostedAsItCame) {
     const auto now = std::chrono::system_clock::now();
     const auto at = [&](std::chrono::hours offset) { return format_rfc3339(now + offset); };
     orsolt::api::ResourcePage<orsolt::api::EventSummary> page;
@@ -136,7 +140,74 @@ TEST_F(CloudCatalogLoadsTest, CurrentEventsAreTheListedEventsRunningNow) {
             out.push_back(item.id);
         return out;
     };
-    EXPECT_EQ(ids(events[0]), std::vector<std::string>{"running"});
+    EXPECT_EQ(ids(events[0]),
+              (std::vector<std::string>{"ended", "running", "unreadable", "later"}));
+}
+
+// An event's detail asks for its track definitions and its laps at once: each listing's reply
+// waits here for the other listing to arrive. A failure loses the whole detail, the track
+// definitions' failure first.
+TEST_F(CloudCatalogLoadsTest, AnEventsTwoListingsAreAskedForAtOnce) {
+    const std::string lists = "?limit=100&eventId=e-1&organizationId=org-1";
+    const std::string empty_page = R"({"items":[],"revision":"r"})";
+    const std::string refused = R"({"type":"about:blank","title":"Gone","status":410,)"
+                                R"("code":"gone","detail":"The {} are gone.","requestId":"r"})";
+    struct Case {
+        const char* name;
+        bool definitions_fail;
+        bool laps_fail;
+        std::optional<std::string> failure;
+    };
+    orsolt::api::EventDetail detail;
+    detail.event.id = "e-1";
+    const Case cases[] = {
+        {"both listed", false, false, std::nullopt},
+        {"the laps refused", false, true, "The laps are gone."},
+        {"both refused", true, true, "The track definitions are gone."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each listing's reply is held until both listings have arrived.
+        struct Meeting {
+            std::mutex mutex;
+            std::condition_variable arrived;
+            int count = 0;
+            bool met = true;  // until a reply waited in vain for the other listing
+        };
+        auto meeting = std::make_shared<Meeting>();
+        const auto listing = [&, meeting](std::string what, bool fail) {
+            TestReply reply;
+            reply.respond = [=](const orsolt::api::testing::RecordedRequest&) {
+                std::unique_lock lock(meeting->mutex);
+                ++meeting->count;
+                meeting->arrived.notify_all();
+                const bool met =
+                    meeting->arrived.wait_for(lock, 10s, [&] { return meeting->count == 2; });
+                meeting->met = meeting->met && met;
+                if (!fail)
+                    return json_reply(200, empty_page);
+                std::string body = refused;
+                body.replace(body.find("{}"), 2, what);
+                return orsolt::api::testing::problem_reply(410, body);
+            };
+            return std::vector<TestReply>{reply};
+        };
+        CloudTestServer server(
+            {{"GET /v1/events/e-1", {json_reply(200, orsolt::api::testing::json_of(detail))}},
+             {"GET /v1/track-definitions" + lists,
+              listing("track definitions", c.definitions_fail)},
+             {"GET /v1/laps" + lists, listing("laps", c.laps_fail)}},
+            CloudTestServer::Mode::tls, CloudTestServer::Answering::side_by_side);
+        auto session = signed_in(server);
+        CloudCatalogLoads loads(*session);
+        std::vector<CatalogEvent> events;
+        const auto failure = loads.load_event(
+            "org-1", "e-1", [&](CatalogEvent event) { events.push_back(std::move(event)); });
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(events.size(), c.failure ? 0U : 1U);
+        EXPECT_TRUE(meeting->met) << "one listing was asked for only after the other's reply";
+        EXPECT_EQ(server.requests().size(), 3U);
+    }
 }
 
 TEST_F(CloudCatalogLoadsTest, FailedLoadsPostNothingAndSayWhy) {

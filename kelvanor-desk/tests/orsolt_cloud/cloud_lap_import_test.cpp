@@ -238,11 +238,28 @@ TEST_F(LapImportTest, AnImportThatWillNeverOfferLapsEndsWithWhy) {
         CloudTestServer api(upload_routes(storage, {c.state}));
         auto session = signed_in(api);
         PendingLapImports pending;
+        auto log = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+        telemetry::set_module_log_sinks({log});
         auto detected = run_lap_import(*session, *transfer_client(), upload(), pending, nullptr,
                                        sinks(), quick, quick_readiness);
+        telemetry::set_module_log_sinks({});
         ASSERT_FALSE(detected.has_value());
         EXPECT_EQ(detected.error(), c.text);
         EXPECT_TRUE(pending.empty()) << "nothing is pending after a failure";
+        // An import the service ended is logged whole, every field it came with.
+        std::vector<std::string> errors;
+        for (const auto& record : log->last_raw())
+            if (record.level == spdlog::level::err)
+                errors.emplace_back(record.payload.data(), record.payload.size());
+        if (c.text.starts_with("The lap import completed")) {
+            EXPECT_TRUE(errors.empty());
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1U);
+        EXPECT_TRUE(errors[0].starts_with("Orsolt Cloud lap import failed: ")) << errors[0];
+        for (const char* field : {R"("id":"li-1")", R"("kind":"lap")", R"("files":[])",
+                                  R"("createdResourceIds":[])", R"("expiresAt":"")"})
+            EXPECT_NE(errors[0].find(field), std::string::npos) << field << " in " << errors[0];
     }
 
     // Without a track definition the file is described but no import is made.

@@ -3,6 +3,8 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_multipart_transfer.hpp"
 #include "orsolt_cloud/upload_server.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -81,7 +83,8 @@ TEST_F(MultipartTransfer, ABadTicketFailsThreeAttemptsEachWithAFreshTicket) {
         std::string text;
     };
     const Case cases[] = {
-        {"not a method", "SEND", "{}", etag_reply("\"e\""), invalid_part_method_message},
+        {"not a method", "SEND PART", "{}", etag_reply("\"e\""), invalid_part_method_message},
+        {"no method", "", "{}", etag_reply("\"e\""), invalid_part_method_message},
         {"a line feed in a header", "PUT", R"({"x-part":"a\nb"})", etag_reply("\"e\""),
          invalid_part_header_value_message},
         {"no entity tag", "PUT", "{}", TestReply{.status = 200}, unconfirmed_part_message},
@@ -102,6 +105,36 @@ TEST_F(MultipartTransfer, ABadTicketFailsThreeAttemptsEachWithAFreshTicket) {
         ASSERT_FALSE(done.has_value());
         EXPECT_EQ(done.error(), c.text);
         EXPECT_EQ(of(api, "POST").size(), 4U) << "the session and three tickets";
+    }
+}
+
+// Storage may name any method token, sent as it stands; an empty entity tag is still its
+// confirmation of the part.
+TEST_F(MultipartTransfer, APartGoesUpByTheTicketsMethodAndAnyVisibleEntityTagConfirmsIt) {
+    struct Case {
+        std::string method;
+        std::string etag;
+    };
+    const Case cases[] = {
+        {"SEND", "\"e1\""}, {"put", "\"e1\""}, {"PUT", ""}, {"PUT", "W/\"e\t1\""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + " with the tag [" + c.etag + "]");
+        testing::CloudTestServer storage({{c.method + " /p1", {etag_reply(c.etag)}}});
+        testing::CloudTestServer api(
+            {{"POST /v1/upload-sessions", {json_reply(201, session_json(8, 1))}},
+             {"POST /v1/upload-sessions/us-1/parts/1/ticket",
+              {json_reply(200, part_ticket_json(storage.url("p1"), c.method))}},
+             {"POST /v1/upload-sessions/us-1/complete",
+              {json_reply(200, completion_json("queued"))}}});
+        auto session = signed_in(api);
+        auto done = upload_file_in_parts(*session, *transfer_client(), "imp-1",
+                                         item_of(file_with("abc")), nullptr, 0, 1000, {}, quick);
+        ASSERT_TRUE(done.has_value()) << done.error();
+        const auto sent = of(storage, c.method);
+        ASSERT_EQ(sent.size(), 1U);
+        EXPECT_EQ(sent[0].body, "abc");
+        const auto completion = nlohmann::json::parse(api.requests().back().body);
+        EXPECT_EQ(completion.at("parts").at(0).at("etag"), c.etag) << completion.dump();
     }
 }
 

@@ -312,6 +312,12 @@ TEST_F(CloudRuntimeHostTest, APostedTrackFileUploadEndsAsTheDefinitionsManagedCo
     EXPECT_TRUE(std::ranges::any_of(progress, [](const JobProgress& p) {
         return p.done_bytes == 5U && p.total_bytes == 5U;
     })) << "the track file's five bytes";
+    // The part goes to storage over HTTP/1.1 alone, though the client knows a later version
+    // and offers it to the cloud's API.
+    const auto parts = storage.requests();
+    ASSERT_EQ(parts.size(), 1U);
+    EXPECT_EQ(parts[0].offered_protocols, "http/1.1");
+    EXPECT_EQ(api.requests().back().offered_protocols, "h2,http/1.1");
 }
 
 std::string lap_import_json(const std::string& state) {
@@ -745,14 +751,20 @@ TEST_F(CloudRuntimeHostTest, TheNextPageOfCurrentEventsIsLoadedByItsCursor) {
                           .starts_at = format_rfc3339(now - std::chrono::hours(1)),
                           .ends_at = format_rfc3339(now + std::chrono::hours(1))});
     page.revision = "r";
-    api_routes["GET /v1/events?cursor=page-2&limit=100&organizationId=org-1"] = {
-        json_reply(200, orsolt::api::testing::json_of(page))};
+    // The next page is asked for as the first was: the same span of time, the earliest first.
+    api_routes
+        ["GET /v1/events?cursor=page-2&limit=100&organizationId=org-1&"
+         "from=2026-12-28T06%3A00%3A00.000Z&to=2026-12-28T06%3A00%3A00.001Z&order=asc"] = {
+            json_reply(200, orsolt::api::testing::json_of(page))};
     CloudTestServer api(std::move(api_routes));
     Reports reports;
     auto host = signed_in_host(api, reports);
-    ASSERT_TRUE(host->post(
-        {.session = 0,
-         .command = LoadMoreCurrentEvents{.query = {.team_id = "org-1"}, .cursor = "page-2"}}));
+    ASSERT_TRUE(
+        host->post({.session = 0,
+                    .command = LoadMoreCurrentEvents{.query = {.team_id = "org-1",
+                                                               .from = "2026-12-28T06:00:00.000Z",
+                                                               .to = "2026-12-28T06:00:00.001Z"},
+                                                     .cursor = "page-2"}}));
     const auto next_page = [](const CloudRuntimeReport& report) {
         const auto* session = std::get_if<SessionReport>(&report);
         const auto* catalog = session ? std::get_if<CatalogEvent>(&session->event) : nullptr;
@@ -927,6 +939,53 @@ TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileIsRemovedOnceItEndsAndAPickedOneIsK
         ASSERT_TRUE(wait_for_cloud_runtimes(10s));  // the job's own end, after its report
         EXPECT_EQ(std::filesystem::exists(file), !temporary);
         host = signed_in_host(api, reports);
+    }
+}
+
+// An upload of loaded data goes by the name it was shown under: the cloud's file is named for
+// it, and so are its texts.
+TEST_F(CloudRuntimeHostTest, AnUploadOfLoadedDataGoesByItsName) {
+    struct Case {
+        std::uint8_t kind;
+        std::string route;
+        std::string name;
+        std::vector<std::optional<std::string>> choices;
+    };
+    const Case cases[] = {
+        {upload_kind_outing, "POST /v1/outing-imports", "Morning run", {}},
+        {upload_kind_laps, "POST /v1/lap-imports", "Spa - Lap 7", {"td-1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudTestServer storage({});
+        auto api_routes = routes(storage, {});
+        api_routes[c.route] = {json_reply(500, "{}")};
+        CloudTestServer api(std::move(api_routes));
+        Reports reports;
+        auto host = signed_in_host(api, reports);
+        ASSERT_TRUE(host->post(
+            {.session = 0,
+             .command = StartFilesUpload{
+                 .upload_id = 5,
+                 .upload = {.kind = c.kind,
+                            .request = FileUploadRequest{.data_file = file_with("run", "up.kln"),
+                                                         .further_files = {},
+                                                         .video_choice = std::nullopt,
+                                                         .temporary = false,
+                                                         .display_name = c.name},
+                            .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                            .choices = c.choices},
+                 .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+        ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+        const auto progress = reports.jobs<JobProgress>();
+        EXPECT_TRUE(std::ranges::any_of(
+            progress, [&](const JobProgress& p) { return p.text == "Checking " + c.name; }));
+        const auto sent = api.requests();
+        const auto created = std::ranges::find_if(
+            sent, [&](const auto& r) { return r.method + " " + r.target == c.route; });
+        ASSERT_NE(created, sent.end());
+        EXPECT_NE(created->body.find(R"("fileName":")" + c.name + R"(.kln")"), std::string::npos)
+            << created->body;
     }
 }
 

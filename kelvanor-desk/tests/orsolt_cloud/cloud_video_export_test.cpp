@@ -2,6 +2,9 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_video_export.hpp"
 #include "orsolt_cloud/upload_server.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 namespace kelvanor::desk {
 namespace {
@@ -62,8 +65,23 @@ TEST_F(VideoExport, AnExportEndsWithTheFileItsJobNamesOrWithWhyThereIsNone) {
                               {json_reply(202, R"({"job":)" + c.first_job + "}")}}});
         auto session = signed_in(api);
         Seen seen;
+        auto log = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+        telemetry::set_module_log_sinks({log});
         auto artifact =
             export_lap_with_video(*session, "lap-1", "v-1", nullptr, seen.sink(), quick);
+        telemetry::set_module_log_sinks({});
+        std::vector<std::string> errors;
+        for (const auto& record : log->last_raw())
+            if (record.level == spdlog::level::err)
+                errors.emplace_back(record.payload.data(), record.payload.size());
+        // A job the service ended is logged whole, every field it came with.
+        if (c.first_job.find(R"("state":"failed")") != std::string::npos) {
+            ASSERT_EQ(errors.size(), 1U);
+            EXPECT_TRUE(errors[0].starts_with("Orsolt Cloud download job failed: ")) << errors[0];
+            for (const char* field : {R"("id":"j-x")", R"("kind":"export")",
+                                      R"("progressPermille":500)", R"("createdAt":"")"})
+                EXPECT_NE(errors[0].find(field), std::string::npos) << field << " in " << errors[0];
+        }
         if (c.artifact_id) {
             ASSERT_TRUE(artifact.has_value()) << artifact.error();
             EXPECT_EQ(artifact->id, *c.artifact_id);

@@ -379,6 +379,19 @@ TEST_F(CurrentEventLoads, MoreCurrentEventsIsOfferedUnderTheEmptyMessage) {
     ASSERT_TRUE(settle_until([&] { return shows("Event information"); }));
     EXPECT_EQ(w.button("More current events"), nullptr) << "the last page has no cursor";
     EXPECT_FALSE(shows("There is no current event for this team."));
+    // The next page is asked for as the first was: the same moment, the earliest first.
+    std::string first;
+    std::string next;
+    for (const auto& request : server.requests()) {
+        if (request.target.starts_with("/v1/events?limit=100&organizationId=org-1&from="))
+            first = request.target;
+        if (request.target.starts_with("/v1/events?cursor=c2&"))
+            next = request.target;
+    }
+    ASSERT_FALSE(first.empty());
+    const std::string span = first.substr(first.find("&from="));
+    EXPECT_TRUE(span.ends_with("&order=asc")) << span;
+    EXPECT_EQ(next, "/v1/events?cursor=c2&limit=100&organizationId=org-1" + span);
 }
 
 // Holds a reply back until opened.

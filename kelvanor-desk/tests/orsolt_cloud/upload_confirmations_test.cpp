@@ -700,6 +700,7 @@ TEST_F(UploadConfirmationTest, LoadedDataIsExportedThenUploadedAsTheFileItsExpor
     const auto& request = std::get<FileUploadRequest>(uploads[0]->upload.request);
     EXPECT_EQ(request.data_file, file);
     EXPECT_TRUE(request.temporary);
+    EXPECT_EQ(request.display_name, "Spa - Lap 7") << "it goes by the name it is shown under";
     EXPECT_EQ(state().upload_queue, (std::deque<std::uint64_t>{1})) << "the runtime ends it";
 }
 
@@ -737,6 +738,7 @@ TEST_F(UploadConfirmationTest, ALoadedOutingTakesTheTrackFileItCarriesAlong) {
     const auto& request = std::get<FileUploadRequest>(uploads[0]->upload.request);
     EXPECT_EQ(request.further_files, std::vector<std::filesystem::path>{"/tracks/ring.ktrck"});
     EXPECT_TRUE(request.temporary);
+    EXPECT_EQ(request.display_name, "Morning run");
 }
 
 TEST_F(UploadConfirmationTest, AnExportThatEndsWithoutAFileEndsItsUploadWithItsMessage) {

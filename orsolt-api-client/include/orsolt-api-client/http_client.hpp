@@ -33,6 +33,8 @@ struct HttpClientSettings {
     std::optional<std::filesystem::path> ca_file{};
     // Receives the exchange's trace line by line, sensitive values blanked.
     std::function<void(std::string_view)> trace;
+    // Speaks HTTP/1.1 only, never offering a later version to a server that has one.
+    bool http1_only = false;
 };
 
 enum class HttpMethod { get, post, put, patch, del };
@@ -56,6 +58,9 @@ struct HttpBodySource {
 
 struct HttpRequest {
     HttpMethod method = HttpMethod::get;
+    // Any other method token, sent in place of `method` when not empty (a storage address may
+    // name a method of its own).
+    std::string method_token{};
     std::string url{};
     std::vector<HttpHeader> headers{};
     std::optional<std::string> body{};
@@ -117,5 +122,8 @@ bool is_valid_header_value(std::string_view value);
 // True when the name is an HTTP token: letters, digits and !#$%&'*+-.^_`|~,
 // at least one of them.
 bool is_valid_header_name(std::string_view name);
+
+// True when the text may be sent as a request method: an HTTP token, as a header name is.
+bool is_valid_method_token(std::string_view method);
 
 }  // namespace orsolt::api

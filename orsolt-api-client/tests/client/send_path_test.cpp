@@ -513,6 +513,39 @@ TEST(SendPath, AHeaderNameThatIsNoTokenIsRefusedBeforeSending) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// A method of its own goes out as its token; one that is no token is refused before anything
+// is sent.
+TEST(SendPath, AMethodTokenOfItsOwnIsSentAndOneThatIsNoTokenIsRefused) {
+    CloudTestServer server({{"PROPFIND /v1/me", {json_reply(200, "{}")}}});
+    const HttpClient http(test_settings());
+    for (const char* method : {"GET\r\nX-Injected", "GET /", "\x01"}) {
+        auto reply = http.send({.method_token = method, .url = server.url("v1/me")});
+        ASSERT_FALSE(reply.has_value()) << method;
+        EXPECT_EQ(reply.error().kind, TransportError::Kind::builder) << method;
+    }
+    EXPECT_TRUE(server.requests().empty());
+    auto reply = http.send({.method_token = "PROPFIND", .url = server.url("v1/me")});
+    ASSERT_TRUE(reply.has_value()) << reply.error().message();
+    EXPECT_EQ(reply->status, 200);
+    ASSERT_EQ(server.requests().size(), 1U);
+    EXPECT_EQ(server.requests()[0].method, "PROPFIND");
+}
+
+// A client kept to HTTP/1.1 never offers a later version; one of the common settings does.
+TEST(SendPath, AClientKeptToHttp1OffersNoLaterVersion) {
+    CloudTestServer server({{"GET /v1/me", {json_reply(200, "{}")}}});
+    for (const bool http1_only : {false, true}) {
+        HttpClientSettings settings = test_settings();
+        settings.http1_only = http1_only;
+        auto reply = HttpClient(settings).send({.url = server.url("v1/me")});
+        ASSERT_TRUE(reply.has_value()) << reply.error().message();
+    }
+    const auto sent = server.requests();
+    ASSERT_EQ(sent.size(), 2U);
+    EXPECT_EQ(sent[0].offered_protocols, "h2,http/1.1");
+    EXPECT_EQ(sent[1].offered_protocols, "http/1.1");
+}
+
 TEST(SensitiveHeaders, ATokenWithALineBreakIsRefusedBeforeSending) {
     CloudTestServer server({{"GET /v1/me", {json_reply(200, "{}")}}});
     const ApiClient client = signed_in_client(server.url());

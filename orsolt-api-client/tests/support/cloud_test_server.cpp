@@ -7,10 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "support/test_certificates.hpp"
 
@@ -32,6 +34,30 @@ int bound_listener(int& port) {
     return listener;
 }
 
+// Notes the application protocols the client offers in its handshake (into the connection's
+// own text) and answers HTTP/1.1, the only protocol this server speaks, when it is among them.
+int choose_protocol(SSL* tls, const unsigned char** chosen, unsigned char* chosen_size,
+                    const unsigned char* offered, unsigned int offered_size, void*) {
+    auto* noted = static_cast<std::string*>(SSL_get_app_data(tls));
+    constexpr std::string_view http1 = "http/1.1";
+    int answer = SSL_TLSEXT_ERR_NOACK;
+    for (unsigned int at = 0; at < offered_size;) {
+        const unsigned int size = offered[at];
+        const std::string_view name(reinterpret_cast<const char*>(offered + at + 1),
+                                    std::min(size, offered_size - at - 1));
+        if (noted != nullptr) {
+            *noted += (noted->empty() ? "" : ",") + std::string(name);
+        }
+        if (name == http1 && answer == SSL_TLSEXT_ERR_NOACK) {
+            *chosen = offered + at + 1;
+            *chosen_size = static_cast<unsigned char>(size);
+            answer = SSL_TLSEXT_ERR_OK;
+        }
+        at += size + 1;
+    }
+    return answer;
+}
+
 SSL_CTX* server_context() {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     const auto& certificates = test_certificates();
@@ -41,6 +67,7 @@ SSL_CTX* server_context() {
             1) {
         throw std::runtime_error("the test server's TLS context could not be made");
     }
+    SSL_CTX_set_alpn_select_cb(context, choose_protocol, nullptr);
     return context;
 }
 
@@ -51,6 +78,7 @@ class Stream {
         if (context != nullptr) {
             tls_ = SSL_new(context);
             SSL_set_fd(tls_, socket);
+            SSL_set_app_data(tls_, &offered_protocols_);
             ok_ = SSL_accept(tls_) == 1;
         }
     }
@@ -64,6 +92,7 @@ class Stream {
         ::close(socket_);
     }
     bool ok() const { return ok_; }
+    const std::string& offered_protocols() const { return offered_protocols_; }
     long read(char* buffer, int size) {
         return tls_ != nullptr ? SSL_read(tls_, buffer, size) : ::read(socket_, buffer, size);
     }
@@ -86,6 +115,7 @@ class Stream {
     int socket_;
     SSL* tls_ = nullptr;
     bool ok_ = true;
+    std::string offered_protocols_;
 };
 
 std::string lower(std::string text) {
@@ -236,6 +266,7 @@ void CloudTestServer::answer(int connection) {
     if (!request) {
         return;
     }
+    request->offered_protocols = stream.offered_protocols();
     TestReply reply = reply_for(*request);
     if (reply.respond) {
         reply = reply.respond(*request);

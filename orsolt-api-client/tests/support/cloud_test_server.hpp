@@ -38,6 +38,9 @@ struct RecordedRequest {
     std::string target{};                          // path and query as sent
     std::map<std::string, std::string> headers{};  // names lower-cased
     std::string body{};
+    // The application protocols the client offered in its TLS handshake, in its order and
+    // joined by commas ("h2,http/1.1"); empty without TLS or without an offer.
+    std::string offered_protocols{};
 };
 
 class CloudTestServer {

@@ -27,8 +27,12 @@ inline void cancel_flag_set(const CancelFlag& flag) {
     flag->store(true);
 }
 
+// How the team's current events were asked for: the events from `from` to `to`, the earliest
+// first; each further page is asked for the same way.
 struct CurrentEventsQuery {
     std::string team_id;
+    std::string from{};
+    std::string to{};
     friend bool operator==(const CurrentEventsQuery&, const CurrentEventsQuery&) = default;
 };
 

@@ -156,7 +156,8 @@ class CloudJobLoop : public std::enable_shared_from_this<CloudJobLoop> {
 
     CloudRuntimeSettings settings_;
     CloudReportSink post_;
-    std::shared_ptr<const orsolt::api::HttpClient> transfer_client_;
+    std::shared_ptr<const orsolt::api::HttpClient> transfer_client_;  // downloads
+    std::shared_ptr<const orsolt::api::HttpClient> upload_client_;    // parts going up
     std::unique_ptr<CloudSessionLoop> loop_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -490,6 +490,7 @@ class OrsoltCloud {
     // stays out of the upload queue, whose head the runtime's upload reports refer to.
     std::pair<std::uint64_t, CancelFlag> register_operation();
     void finish_local_export(std::uint64_t id, CancelFlag cancel, FilesUpload upload,
+                             std::string name,
                              std::expected<std::filesystem::path, std::string> file,
                              kui::Context<OrsoltCloud>& cx);
     void show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx);

@@ -45,6 +45,9 @@ struct FileUploadRequest {
     std::optional<std::string> video_choice;
     // The data file was written for this upload alone: the runtime removes it once it has ended.
     bool temporary = false;
+    // The name the upload goes by (that of the loaded outing or lap it was written from): it
+    // names the file in the cloud and the upload's texts. None for picked files.
+    std::optional<std::string> display_name{};
 };
 
 inline constexpr std::uint8_t upload_kind_track_definition = 0;

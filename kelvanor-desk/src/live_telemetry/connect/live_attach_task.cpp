@@ -30,10 +30,11 @@ bool account_moved_on(const CloudSession& session, std::uint64_t expected) {
 enum class Refresh { go_on, end };
 
 Refresh refresh_device(LiveAttachInputs& in, std::uint64_t attempt) {
-    auto listed = list_live_devices(*in.context.session, in.organization);
-    if (in.token.is_cancelled()) {
+    const auto raced = list_live_devices(in.context.session, in.organization, in.token);
+    if (!raced || in.token.is_cancelled()) {
         return Refresh::end;
     }
+    const LiveDeviceListing& listed = *raced;
     if (!listed) {
         if (listed.error().terminal) {
             report(in.outputs, {LiveAttachStatus::Kind::failed, listed.error().message, attempt});

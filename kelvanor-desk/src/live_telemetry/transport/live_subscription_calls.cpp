@@ -4,6 +4,13 @@
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 #include "orsolt-api-client/api_client.hpp"
 #include "orsolt-api-client/api_error.hpp"
+#include "orsolt-api-client/cancel_flag.hpp"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace kelvanor::desk::live {
 namespace {
@@ -94,15 +101,46 @@ void delete_live_subscription(const std::shared_ptr<CloudSession>& session,
     });
 }
 
-std::expected<std::vector<LiveDevice>, LiveLinkError> list_live_devices(
-    CloudSession& session, const std::string& organization_id) {
-    auto reply = cloud_call(session, [&](const ApiClient& client) {
-        return client.list_live_devices(organization_id);
-    });
-    if (!reply) {
-        return std::unexpected(reply.error());
+std::optional<LiveDeviceListing> list_live_devices(const std::shared_ptr<CloudSession>& session,
+                                                   const std::string& organization_id,
+                                                   const CancellationToken& link) {
+    if (link.is_cancelled()) {
+        return std::nullopt;
     }
-    return std::move(reply->items);
+    struct Race {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::optional<LiveDeviceListing> listed;
+        bool cancelled = false;
+    };
+    auto race = std::make_shared<Race>();
+    const orsolt::api::CancelFlag abandon = orsolt::api::new_cancel_flag();
+    const std::uint64_t watch = link.on_cancel([race, abandon] {
+        orsolt::api::cancel_flag_set(abandon);
+        std::lock_guard lock(race->mutex);
+        race->cancelled = true;
+        race->ended.notify_all();
+    });
+    // The listing runs beside the wait for the link's stop. Its request is abandoned with the
+    // link, but a token renewal it waits for cannot be cut short: the listing then ends on its
+    // own, holding only what it was given, and nobody waits for it.
+    std::thread([session, organization_id, race, abandon] {
+        const ApiClient client = session->api_client().abandoned_when(abandon);
+        auto reply = cloud_call(
+            *session, [&](const ApiClient&) { return client.list_live_devices(organization_id); });
+        LiveDeviceListing listed = reply ? LiveDeviceListing(std::move(reply->items))
+                                         : std::unexpected(std::move(reply.error()));
+        std::lock_guard lock(race->mutex);
+        race->listed = std::move(listed);
+        race->ended.notify_all();
+    }).detach();
+    std::unique_lock lock(race->mutex);
+    race->ended.wait(lock, [&] { return race->cancelled || race->listed.has_value(); });
+    std::optional<LiveDeviceListing> result =
+        race->cancelled ? std::nullopt : std::move(race->listed);
+    lock.unlock();
+    link.forget(watch);
+    return result;
 }
 
 }  // namespace kelvanor::desk::live

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,11 @@ std::expected<std::string, LiveLinkError> renew_live_subscription(
 // Best effort, bounded by `limit`; the outcome is not reported.
 void delete_live_subscription(const std::shared_ptr<CloudSession>& session,
                               const std::string& subscription_id, std::chrono::milliseconds limit);
-std::expected<std::vector<LiveDevice>, LiveLinkError> list_live_devices(
-    CloudSession& session, const std::string& organization_id);
+using LiveDeviceListing = std::expected<std::vector<LiveDevice>, LiveLinkError>;
+// The team's live devices, raced against the link's stop: nothing once the link is cancelled,
+// at once, even while the listing waits for its request or for a renewal of the token.
+std::optional<LiveDeviceListing> list_live_devices(const std::shared_ptr<CloudSession>& session,
+                                                   const std::string& organization_id,
+                                                   const CancellationToken& link);
 
 }  // namespace kelvanor::desk::live
