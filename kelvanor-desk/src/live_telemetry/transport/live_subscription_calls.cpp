@@ -6,11 +6,8 @@
 #include "orsolt-api-client/api_error.hpp"
 #include "orsolt-api-client/cancel_flag.hpp"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace kelvanor::desk::live {
 namespace {
@@ -107,40 +104,22 @@ std::optional<LiveDeviceListing> list_live_devices(const std::shared_ptr<CloudSe
     if (link.is_cancelled()) {
         return std::nullopt;
     }
-    struct Race {
-        std::mutex mutex;
-        std::condition_variable ended;
-        std::optional<LiveDeviceListing> listed;
-        bool cancelled = false;
-    };
-    auto race = std::make_shared<Race>();
+    // The request is abandoned as soon as the link stops. A renewal of the token that the
+    // listing waits for is the session's, shared with its other callers, and runs to its end.
     const orsolt::api::CancelFlag abandon = orsolt::api::new_cancel_flag();
-    const std::uint64_t watch = link.on_cancel([race, abandon] {
-        orsolt::api::cancel_flag_set(abandon);
-        std::lock_guard lock(race->mutex);
-        race->cancelled = true;
-        race->ended.notify_all();
-    });
-    // The listing runs beside the wait for the link's stop. Its request is abandoned with the
-    // link, but a token renewal it waits for cannot be cut short: the listing then ends on its
-    // own, holding only what it was given, and nobody waits for it.
-    std::thread([session, organization_id, race, abandon] {
-        const ApiClient client = session->api_client().abandoned_when(abandon);
-        auto reply = cloud_call(
-            *session, [&](const ApiClient&) { return client.list_live_devices(organization_id); });
-        LiveDeviceListing listed = reply ? LiveDeviceListing(std::move(reply->items))
-                                         : std::unexpected(std::move(reply.error()));
-        std::lock_guard lock(race->mutex);
-        race->listed = std::move(listed);
-        race->ended.notify_all();
-    }).detach();
-    std::unique_lock lock(race->mutex);
-    race->ended.wait(lock, [&] { return race->cancelled || race->listed.has_value(); });
-    std::optional<LiveDeviceListing> result =
-        race->cancelled ? std::nullopt : std::move(race->listed);
-    lock.unlock();
+    const std::uint64_t watch =
+        link.on_cancel([abandon] { orsolt::api::cancel_flag_set(abandon); });
+    const ApiClient client = session->api_client().abandoned_when(abandon);
+    auto reply = cloud_call(
+        *session, [&](const ApiClient&) { return client.list_live_devices(organization_id); });
     link.forget(watch);
-    return result;
+    if (link.is_cancelled()) {
+        return std::nullopt;
+    }
+    if (!reply) {
+        return std::unexpected(std::move(reply.error()));
+    }
+    return LiveDeviceListing(std::move(reply->items));
 }
 
 }  // namespace kelvanor::desk::live

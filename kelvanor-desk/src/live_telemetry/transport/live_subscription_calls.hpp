@@ -33,8 +33,7 @@ std::expected<std::string, LiveLinkError> renew_live_subscription(
 void delete_live_subscription(const std::shared_ptr<CloudSession>& session,
                               const std::string& subscription_id, std::chrono::milliseconds limit);
 using LiveDeviceListing = std::expected<std::vector<LiveDevice>, LiveLinkError>;
-// The team's live devices, raced against the link's stop: nothing once the link is cancelled,
-// at once, even while the listing waits for its request or for a renewal of the token.
+// The team's live devices; nothing once the link is cancelled, whose stop abandons the request.
 std::optional<LiveDeviceListing> list_live_devices(const std::shared_ptr<CloudSession>& session,
                                                    const std::string& organization_id,
                                                    const CancellationToken& link);
