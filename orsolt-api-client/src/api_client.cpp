@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "orsolt-api-client/retry_pause_watch.hpp"
 #include "orsolt-api-client/retry_rule.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
@@ -36,9 +37,31 @@ TransportError abandoned_request(const std::string& url) {
                           .cause_details = "the request was abandoned"};
 }
 
+// Tells the thread's watch that the call waits, for as long as it waits.
+class WatchedPause {
+  public:
+    WatchedPause() : watch_(retry_pause_watch_of_this_thread()) {
+        if (watch_.began) {
+            watch_.began();
+        }
+    }
+    ~WatchedPause() {
+        if (watch_.ended) {
+            watch_.ended();
+        }
+    }
+    WatchedPause(const WatchedPause&) = delete;
+    WatchedPause& operator=(const WatchedPause&) = delete;
+
+  private:
+    const RetryPauseWatch& watch_;
+};
+
 // The pause before the next attempt, ended early once the call is abandoned: the flag is looked
-// at as often as a request in flight looks at it.
+// at as often as a request in flight looks at it. A thread that serves others lets them go on
+// meanwhile.
 void pause_unless_abandoned(std::chrono::milliseconds pause, const CancelFlag& cancel) {
+    const WatchedPause watched;
     constexpr std::chrono::milliseconds step{50};
     const auto end = std::chrono::steady_clock::now() + pause;
     for (;;) {

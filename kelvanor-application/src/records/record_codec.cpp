@@ -7,6 +7,8 @@ namespace {
 
 // The JSON reader's words for text nested past its depth limit.
 constexpr std::string_view nesting_refusal = "nesting deeper than the limit";
+// A record reader's words for the same.
+constexpr std::string_view recursion_refusal = "recursion limit exceeded";
 
 }  // namespace
 
@@ -29,6 +31,23 @@ std::string text_position_suffix(std::string_view text, std::size_t offset) {
     return " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
+bool is_nesting_refusal(std::string_view message) {
+    return message.starts_with(recursion_refusal);
+}
+
+std::string with_spans_blanked(std::string_view text,
+                               std::span<const std::pair<std::size_t, std::size_t>> spans) {
+    std::string blanked(text);
+    for (const auto& [from, to] : spans) {
+        for (std::size_t i = from; i < to && i < blanked.size(); ++i) {
+            if (blanked[i] != '\n') {
+                blanked[i] = i == from ? '0' : ' ';
+            }
+        }
+    }
+    return blanked;
+}
+
 std::expected<Json, std::string> parse_record_text(std::string_view text, std::size_t limit) {
     if (text.size() > limit) {
         return std::unexpected(oversized_text_message(text.size(), limit));
@@ -39,7 +58,7 @@ std::expected<Json, std::string> parse_record_text(std::string_view text, std::s
         // A record's text nested too deeply is refused in the record reader's words.
         telemetry::json::JsonError error = std::move(value.error());
         if (error.message == nesting_refusal) {
-            error.message = "recursion limit exceeded";
+            error.message = recursion_refusal;
         }
         return std::unexpected(error.text());
     }

@@ -1,5 +1,6 @@
 #include "kelvanor-application/records/record_text_cursor.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -177,6 +178,50 @@ std::optional<Json> TextCursor::value(std::size_t level) {
     }
     position_ += read->consumed;
     return std::move(read->value);
+}
+
+bool TextCursor::skip_key() {
+    return key().has_value() && consume(':');
+}
+
+std::optional<std::size_t> TextCursor::skip_value() {
+    // The arrays and objects still open, innermost last: held here rather than
+    // on the stack, so that no depth can exhaust it.
+    std::string open;
+    std::size_t deepest = 0;
+    bool value_next = true;
+    while (true) {
+        if (value_next) {
+            const char c = peek();
+            if (c == '[' || c == '{') {
+                advance();
+                open.push_back(c);
+                deepest = std::max(deepest, open.size());
+                if (!consume(c == '[' ? ']' : '}')) {
+                    if (c == '{' && !skip_key()) {
+                        return std::nullopt;
+                    }
+                    continue;
+                }
+                open.pop_back();
+            } else if (!plain_string() && !plain_scalar() && !value(1)) {
+                // A plain value the cursor cannot read itself is the JSON reader's to judge.
+                return std::nullopt;
+            }
+            value_next = false;
+        }
+        if (open.empty()) {
+            return deepest;
+        }
+        if (consume(open.back() == '[' ? ']' : '}')) {
+            open.pop_back();
+            continue;
+        }
+        if (!consume(',') || (open.back() == '{' && !skip_key())) {
+            return std::nullopt;
+        }
+        value_next = true;
+    }
 }
 
 std::optional<std::string_view> TextCursor::key() {

@@ -91,21 +91,72 @@ TEST(RecordTextReading, TheFastRoadReadsWhatTheParsedTextReads) {
 }
 
 TEST(RecordTextReading, TheDepthLimitAndRefusedKeysHoldOnTheFastRoad) {
-    // A skipped member as deep as the whole text allows reads; one level more does not.
-    const std::string allowed = R"({"x":)" + nested_arrays(127) + R"(,"items":[],"revision":"r"})";
-    expect_same_roads<LapPage>(allowed, R"({"items":[],"nextCursor":null,"previousCursor":null,)"
-                                        R"("revision":"r"})");
-    const std::string too_deep = R"({"x":)" + nested_arrays(128) + R"(,"items":[],"revision":"r"})";
+    // A member the record reads may nest as deep as the whole text allows, and no deeper.
+    const auto with_items = [](const std::string& items) {
+        return R"({"items":)" + items + R"(,"revision":"r"})";
+    };
+    expect_same_roads<LapPage>(with_items("[" + nested_arrays(126) + "]"),
+                               "error: invalid type: sequence");
+    const std::string too_deep = with_items("[" + nested_arrays(127) + "]");
     expect_same_roads<LapPage>(too_deep, "error: ");
     const auto refused = read_text_value<Record<LapPage>>(too_deep);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_TRUE(refused.error().starts_with("recursion limit exceeded at line 1 column "))
-        << refused.error();
+    EXPECT_EQ(refused.error(), "recursion limit exceeded at line 1 column 137");
 
     using records::settings_commands::Patch;
     expect_same_roads<Patch>(R"({"mappings":[],"x":1})", "error: unknown field `x`");
     expect_same_roads<SectorSummary>(R"(["S",0,1,true])",
                                      R"({"name":"S","sectorIndex":0,"timeMs":1,"complete":true})");
+}
+
+// A value skipped under a key the record does not declare is never held, so
+// its nesting does not count: it reads however deep it is, and the message of
+// a text that fails elsewhere is that fault's, at its own place.
+TEST(RecordTextReading, ValuesSkippedUnderUndeclaredKeysNestWithoutLimit) {
+    const std::string read_page =
+        R"({"items":[],"nextCursor":null,"previousCursor":null,"revision":"r"})";
+    const std::string deep = nested_arrays(100'000);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    std::string objects;
+    for (int i = 0; i < 300; ++i) {
+        objects += R"({"k":)";
+    }
+    objects += "1" + std::string(300, '}');
+    const Case cases[] = {
+        {"just past the limit", R"({"x":)" + nested_arrays(128) + R"(,"items":[],"revision":"r"})",
+         read_page},
+        {"far past it", R"({"x":)" + deep + R"(,"items":[],"revision":"r"})", read_page},
+        {"objects with repeated keys, on several lines",
+         "{\"x\":[\n" + objects + ",\n" + objects + "],\"items\":[],\"revision\":\"r\"}",
+         read_page},
+        {"in a list element", R"({"items":[{"x":)" + deep + R"(}],"revision":"r"})",
+         "error: missing field `id` at line 1 column 200017"},
+        {"before a fault", "{\"x\":\n" + deep + ",\"items\":7,\"revision\":\"r\"}",
+         "error: invalid type: integer `7`, expected a sequence at line 2 column 200010"},
+        {"after a fault", R"({"items":7,"x":)" + deep + R"(,"revision":"r"})",
+         "error: invalid type: integer `7`, expected a sequence at line 1 column 10"},
+        {"after a missing member", R"({"items":[],"x":)" + deep + "}",
+         "error: missing field `revision` at line 1 column 200018"},
+        {"with a syntax fault after it", R"({"x":)" + deep + R"(,"items":[],"revision":})",
+         "error: invalid value at line 1 column 200029"},
+        {"broken inside", R"({"x":[)" + deep + R"(,],"items":[],"revision":"r"})", "error: "},
+        {"never closed", R"({"x":)" + deep.substr(0, 100'001), "error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_same_roads<LapPage>(c.text, c.expected);
+    }
+    // A record that refuses unknown keys skips nothing: their values count.
+    using records::settings_commands::Patch;
+    const auto refused =
+        read_text_value<Record<Patch>>(R"({"mappings":[],"x":)" + nested_arrays(200) + "}");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().starts_with("recursion limit exceeded at line 1 column "))
+        << refused.error();
 }
 
 // Strings, numbers and literals the fast road reads on its own must be held

@@ -2,7 +2,9 @@
 // The cloud's two I/O workers, threads named "kelvanor-cloud-io": the cloud calls that a caller
 // waits for only so long (a token refresh, the sign-out notice, the sign-in's first request, a
 // live link's goodbye) run there, so that a call its caller gave up on runs on to its end
-// without holding the caller, on a fixed pair of threads rather than one thread per call.
+// without holding the caller, on a fixed pair of workers rather than one thread per call. A call
+// that waits between two attempts keeps its thread but gives up its worker meanwhile, so that the
+// calls queued behind it need not wait for the pause to end.
 
 #include <chrono>
 #include <condition_variable>

@@ -3,18 +3,22 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_end.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
+#include "orsolt-api-client/api_client.hpp"
+#include "orsolt-api-client/cancel_flag.hpp"
 #include "orsolt_cloud/upload_server.hpp"
 #include "support/catalog_fixtures.hpp"
 #include "support/sign_in_fixtures.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -830,6 +834,46 @@ TEST(CloudIoWorkers, TwoWorkersRunTheTimedCallsAndOneGivenUpBeforeItBeganNeverRu
     release.set_value();
     ASSERT_TRUE(wait_for_overdue_cloud_calls(10s));
     EXPECT_EQ(began, 2) << "the third call's caller had gone on without it";
+}
+
+// A goodbye that the cloud asks to try again in 30 seconds waits on its thread, yet not on its
+// worker: with as many such goodbyes as there are workers, a call queued behind them still
+// runs. The wait itself stays as it was: abandoned, each ends with no further attempt.
+TEST(CloudIoWorkers, ACallWaitingToRetryLeavesItsWorkerToTheCallsBehindIt) {
+    TestReply busy = json_reply(503, "{}");
+    busy.headers.emplace_back("Retry-After", "30");
+    CloudTestServer api({{"DELETE /v1/live-telemetry/subscriptions/s-1", {busy}}},
+                        CloudTestServer::Mode::tls, CloudTestServer::Answering::side_by_side);
+    auto settings = orsolt::api::cloud_http_client_builder();
+    settings.ca_file = orsolt::api::testing::test_certificates().authority;
+    auto made = orsolt::api::ApiClient::create(api.url(), settings);
+    ASSERT_TRUE(made.has_value());
+    made->set_access_token("access-1");
+    const orsolt::api::CancelFlag abandon = orsolt::api::new_cancel_flag();
+    const orsolt::api::ApiClient client = made->abandoned_when(abandon);
+    std::atomic<int> ended = 0;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 2; ++i) {
+        callers.emplace_back([&client, &ended] {
+            EXPECT_TRUE(run_cloud_call_within(60s, [&client, &ended] {
+                (void)client.delete_telemetry_subscription("s-1");
+                ++ended;
+            }));
+        });
+    }
+    for (int waited = 0; api.requests().size() < 2 && waited < 1000; ++waited) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(api.requests().size(), 2u);
+    EXPECT_TRUE(run_cloud_call_within(20s, [] {})) << "no worker was left for the next call";
+    EXPECT_EQ(ended, 0) << "both goodbyes still wait to retry";
+    orsolt::api::cancel_flag_set(abandon);
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(api.requests().size(), 2u) << "an abandoned wait sends nothing more";
+    ASSERT_TRUE(wait_for_overdue_cloud_calls(10s));
 }
 
 // The runtime clears what an earlier run left behind before it takes any command: a sign-in

@@ -163,5 +163,25 @@ TEST(AccountAndLiveEndpoints, ANoContentCallSucceedsOnAnySuccessWithoutReadingTh
     EXPECT_EQ(server.requests().size(), 4u);
 }
 
+// A member the program does not know is skipped whole, however deeply the cloud nests it.
+TEST(AccountAndLiveEndpoints, AReplyMemberThatIsNotReadMayNestWithoutLimit) {
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    const std::string with_deep_member = R"({"extension":)" + deep + "," + me_json.substr(1);
+    std::string without_user = with_deep_member;
+    without_user.replace(without_user.find(R"("user":)"), 7, R"("owner":)");
+    CloudTestServer server(
+        {{"GET /api/v1/me", {json_reply(200, with_deep_member), json_reply(200, without_user)}}});
+    const ApiClient client = account_client(server);
+    auto me = client.me();
+    ASSERT_TRUE(me.has_value()) << me.error().text() << ": " << me.error().detail;
+    EXPECT_EQ(me->user.display_name, "Ann");
+    // A reply that fails elsewhere names its own fault and place, not the depth.
+    auto failed = client.me();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().kind, ApiError::Kind::undecodable_reply);
+    EXPECT_EQ(failed.error().detail,
+              "missing field `user` at line 1 column " + std::to_string(without_user.size() + 1));
+}
+
 }  // namespace
 }  // namespace orsolt::api

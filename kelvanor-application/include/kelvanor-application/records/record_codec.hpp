@@ -4,7 +4,11 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/enum_declarations.hpp"
@@ -65,6 +69,31 @@ std::string with_text_position(std::string message, std::string_view text) {
     return message;
 }
 
+// Whether parse_record_text refused the text for its nesting.
+bool is_nesting_refusal(std::string_view message);
+// The text with each span blanked out: its first byte a zero and the rest spaces, line breaks
+// kept, so that every position in it stays where it was in the text.
+std::string with_spans_blanked(std::string_view text,
+                               std::span<const std::pair<std::size_t, std::size_t>> spans);
+
+// A text refused for its nesting, as a record of kind K sees it: the values skipped under keys
+// it does not declare that nest too deeply are blanked out, for they do not count. None when
+// there are none such: the refusal stands.
+template <typename K>
+std::optional<std::string> without_deep_skipped_values(std::string_view text,
+                                                       std::string_view refusal) {
+    if (!is_nesting_refusal(refusal)) {
+        return std::nullopt;
+    }
+    TextCursor cursor(text);
+    // A syntax fault ends the walk: the values skipped before it are still left out.
+    keep_deep_skipped_text<K>(cursor, 1);
+    if (cursor.skipped().empty()) {
+        return std::nullopt;
+    }
+    return with_spans_blanked(text, cursor.skipped());
+}
+
 // Reads a value of kind K from JSON text as one parsed value. A syntax fault
 // names its line and column; so does a declared record's fault.
 template <typename K>
@@ -72,6 +101,9 @@ std::expected<typename K::Value, std::string> read_parsed_text_value(
     std::string_view text, std::size_t limit = max_record_text_bytes) {
     auto parsed = parse_record_text(text, limit);
     if (!parsed) {
+        if (auto shallow = without_deep_skipped_values<K>(text, parsed.error())) {
+            return read_parsed_text_value<K>(*shallow, limit);
+        }
         return std::unexpected(std::move(parsed.error()));
     }
     auto value = read_value<K>(std::move(*parsed));

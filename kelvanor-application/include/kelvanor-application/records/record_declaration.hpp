@@ -34,6 +34,12 @@ template <typename K>
 bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContext& context,
                     std::size_t level);
 
+// Walks a value of kind K at the cursor, keeping there the spans of the values
+// skipped under undeclared keys that nest past the depth limit (see the end of
+// this file); false at a syntax fault.
+template <typename K>
+bool keep_deep_skipped_text(TextCursor& cursor, std::size_t level);
+
 // When the writer leaves a field out.
 enum class Omit : std::uint8_t { never, when_none, when_empty, when_default };
 
@@ -74,6 +80,8 @@ struct FieldSpec {
     ReadResult (*read)(Json&, R&, const ReadContext&) = nullptr;
     // The same read from text, for the fast road of whole replies.
     bool (*read_text)(TextCursor&, R&, const ReadContext&, std::size_t level) = nullptr;
+    // The walk of the field's value that finds the deep values a read skips.
+    bool (*keep_deep_skipped)(TextCursor&, std::size_t level) = nullptr;
     Json (*write)(const R&) = nullptr;
     bool (*omitted)(const R&) = nullptr;
     SchemaType (*schema_type)() = nullptr;
@@ -200,6 +208,7 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
                         std::size_t level) {
         return read_kind_text<Kind>(cursor, record.*Member, context, level);
     };
+    spec.keep_deep_skipped = &keep_deep_skipped_text<Kind>;
     spec.write = [](const R& record) { return Kind::write(record.*Member); };
     switch (options.omit) {
         case Omit::never:
@@ -380,7 +389,7 @@ bool read_keyed_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record,
                 ++index;
             }
             if (index == spec.keys.size()) {
-                if (spec.head.unknown_keys == UnknownKeys::refuse || !cursor.value(level + 1)) {
+                if (spec.head.unknown_keys == UnknownKeys::refuse || !cursor.skip_value()) {
                     return false;
                 }
             } else {
@@ -569,6 +578,120 @@ bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContex
     }
 }
 
+// ---- Values skipped in text that nests too deeply -------------------------
+//
+// The depth limit holds for what a record reads, not for the values it skips
+// under keys it does not declare. The reader of a whole parsed text cannot
+// tell the two apart, so a text it refuses as too deep is walked here first,
+// record by record, for the skipped values that nest past the limit.
+
+namespace detail {
+
+inline bool step_over(TextCursor& cursor) {
+    return cursor.skip_value().has_value();
+}
+
+// An undeclared key's value at `level`, kept when it nests past the limit.
+inline bool step_over_skipped(TextCursor& cursor, std::size_t level) {
+    constexpr std::size_t max_nesting = 128;
+    cursor.peek();
+    const std::size_t from = cursor.position();
+    const auto depth = cursor.skip_value();
+    if (!depth) {
+        return false;
+    }
+    if (*depth > 0 && level + *depth - 1 > max_nesting) {
+        cursor.keep_skipped(from);
+    }
+    return true;
+}
+
+template <typename R>
+bool keep_deep_skipped_keyed(TextCursor& cursor, const RecordSpec<R>& spec, std::size_t level) {
+    if (cursor.consume('}')) {
+        return true;
+    }
+    do {
+        const auto key = cursor.key();
+        if (!key || !cursor.consume(':')) {
+            return false;
+        }
+        std::size_t index = 0;
+        while (index < spec.keys.size() && spec.keys[index] != *key) {
+            ++index;
+        }
+        // A record that refuses unknown keys skips nothing: their values count.
+        const bool walked =
+            index < spec.keys.size() ? spec.fields[index].keep_deep_skipped(cursor, level + 1)
+            : spec.head.unknown_keys == UnknownKeys::refuse ? step_over(cursor)
+                                                            : step_over_skipped(cursor, level + 1);
+        if (!walked) {
+            return false;
+        }
+    } while (cursor.consume(','));
+    return cursor.consume('}');
+}
+
+template <typename R>
+bool keep_deep_skipped_positional(TextCursor& cursor, const RecordSpec<R>& spec,
+                                  std::size_t level) {
+    if (cursor.consume(']')) {
+        return true;
+    }
+    std::size_t position = 0;
+    do {
+        const bool walked = position < spec.fields.size()
+                                ? spec.fields[position].keep_deep_skipped(cursor, level + 1)
+                                : step_over(cursor);
+        if (!walked) {
+            return false;
+        }
+        ++position;
+    } while (cursor.consume(','));
+    return cursor.consume(']');
+}
+
+}  // namespace detail
+
+template <typename R>
+bool keep_deep_skipped_declared(TextCursor& cursor, const RecordSpec<R>& spec, std::size_t level) {
+    if (cursor.consume('{')) {
+        return detail::keep_deep_skipped_keyed(cursor, spec, level);
+    }
+    if (cursor.consume('[')) {
+        return detail::keep_deep_skipped_positional(cursor, spec, level);
+    }
+    return detail::step_over(cursor);
+}
+
+template <typename K>
+bool keep_deep_skipped_text(TextCursor& cursor, std::size_t level) {
+    using Element = typename detail::ListElement<K>::Kind;
+    using Held = typename detail::OptionalHeld<K>::Kind;
+    if constexpr (!std::is_void_v<Element>) {
+        if (!cursor.consume('[')) {
+            return detail::step_over(cursor);
+        }
+        if (cursor.consume(']')) {
+            return true;
+        }
+        do {
+            if (!keep_deep_skipped_text<Element>(cursor, level + 1)) {
+                return false;
+            }
+        } while (cursor.consume(','));
+        return cursor.consume(']');
+    } else if constexpr (!std::is_void_v<Held>) {
+        return cursor.peek() == 'n' ? detail::step_over(cursor)
+                                    : keep_deep_skipped_text<Held>(cursor, level);
+    } else if constexpr (requires { K::keep_deep_skipped_text(cursor, level); }) {
+        return K::keep_deep_skipped_text(cursor, level);
+    } else {
+        // A value read whole by its kind: all of it counts.
+        return detail::step_over(cursor);
+    }
+}
+
 // The kind of a record declared by `Spec()`, for types that cannot carry
 // their own declaration (those of the telemetry library).
 template <typename R, const RecordSpec<R>& (*Spec)()>
@@ -596,6 +719,9 @@ struct RecordOf {
             out = spec.initial_value();
         }
         return read_declared_text(cursor, spec, out, context, level);
+    }
+    static bool keep_deep_skipped_text(TextCursor& cursor, std::size_t level) {
+        return keep_deep_skipped_declared(cursor, Spec(), level);
     }
     static Json write(const Value& value) {
         Json out = Json::object();

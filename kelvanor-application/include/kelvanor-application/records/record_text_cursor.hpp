@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kelvanor-application/json.hpp"
 
@@ -33,6 +35,15 @@ class TextCursor {
     // nesting an array or object here would have in the whole text, the
     // outermost value being 1, so that the depth limit of the whole holds.
     std::optional<Json> value(std::size_t level);
+    // Steps over the value that starts here, checking it as the JSON reader
+    // would, however deep it nests: a value skipped under a key the record
+    // does not declare is never held, so the depth limit is not its to meet.
+    // Gives how deep its arrays and objects nest (0 for a plain value).
+    std::optional<std::size_t> skip_value();
+    // Keeps the span of a skipped value from `from` to here, for a reader
+    // that has to leave it out of the text (record_codec.hpp).
+    void keep_skipped(std::size_t from) { skipped_.emplace_back(from, position_); }
+    const std::vector<std::pair<std::size_t, std::size_t>>& skipped() const { return skipped_; }
     // A member's key, valid until the next key is read.
     std::optional<std::string_view> key();
     // Only white space is left.
@@ -57,11 +68,14 @@ class TextCursor {
   private:
     // A plain string, a number the JSON reader holds exactly so, or a literal.
     std::optional<Json> plain_scalar();
+    // A key and its colon, for skip_value.
+    bool skip_key();
 
     std::string_view text_;
     std::size_t position_ = 0;
     std::string key_;  // the last key, when it had to be unescaped
     std::optional<Fault> fault_;
+    std::vector<std::pair<std::size_t, std::size_t>> skipped_;
 };
 
 }  // namespace kelvanor::application
