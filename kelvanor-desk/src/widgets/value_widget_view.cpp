@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/library_lookups.hpp"
@@ -118,41 +119,96 @@ kui::Div whole_words(std::string_view text) {
     return words;
 }
 
-// The share of the large type at which the widest of the text's words fits `width_px`: 1 while
-// the words fit, and never so small that the value could no longer be read.
-float large_value_scale(std::string_view text, std::optional<float> width_px, kui::Window& window,
-                        kui::App& app) {
-    constexpr float smallest = 0.25F;
-    if (!width_px || *width_px <= 0.0F)
-        return 1.0F;
+// The large type's font and its size and line height in pixels, unscaled.
+struct LargeType {
+    kui::Font font;
+    float size_px = 0.0F;
+    float line_px = 0.0F;
+};
+
+LargeType large_type(kui::Window& window) {
     const design::TypeSpec& spec = design::design_type_spec(design::TypeRole::LargeNumber);
-    const kui::Font font{.family = kui::SharedString(spec.font_family),
-                         .weight = {static_cast<int>(spec.weight)},
-                         .style = kui::FontStyle::normal};
-    const float size_px = spec.size_px / design::design_px_per_rem * window.rem_size();
-    float widest = 0.0F;
+    return {.font = {.family = kui::SharedString(spec.font_family),
+                     .weight = {static_cast<int>(spec.weight)},
+                     .style = kui::FontStyle::normal},
+            .size_px = spec.size_px / design::design_px_per_rem * window.rem_size(),
+            .line_px = spec.line_height_px / design::design_px_per_rem * window.rem_size()};
+}
+
+// The width of each of the text's words in the large type, measured as drawn: each word with
+// the space that follows it.
+std::vector<float> word_widths(std::string_view text, const LargeType& type, kui::App& app) {
+    std::vector<float> widths;
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t space = text.find(' ', at);
-        // Measured as drawn: each word with the space that follows it.
         const std::size_t end = space == std::string_view::npos ? text.size() : space + 1;
         if (space != at)
-            widest = std::max(widest, kui::line_width(app.text_system(), text.substr(at, end - at),
-                                                      font, size_px));
+            widths.push_back(kui::line_width(app.text_system(), text.substr(at, end - at),
+                                             type.font, type.size_px));
         at = end;
     }
-    // A pixel to spare, as the words' boxes round their widths up.
-    const float room = *width_px - 1.0F;
-    if (widest <= room)
-        return 1.0F;
-    return std::max(smallest, room / widest);
+    return widths;
 }
 
-// Records the width the large value has, and redraws the widget when it changed.
-kui::AnyElement value_width_probe(kui::WeakEntity<ValueWidgetView> weak) {
+// The height of the words' lines at `scale` of the large type, laid out as the wrapping row
+// lays them out: side by side while they fit `room`, a new line for the word that does not.
+float lines_height(const std::vector<float>& widths, float room, float scale, float line_px) {
+    std::size_t lines = widths.empty() ? 0 : 1;
+    float line = 0.0F;
+    for (const float width : widths) {
+        if (line > 0.0F && line + width * scale > room) {
+            ++lines;
+            line = 0.0F;
+        }
+        line += width * scale;
+    }
+    return static_cast<float>(lines) * line_px * scale;
+}
+
+// The share of the large type at which the widest of the text's words fits the values' width
+// and its lines, with the laps' chips under them, fit the body's height: 1 while they fit, and
+// never so small that the value could no longer be read.
+float large_value_scale(std::string_view text, const ValueWidgetView::ValueRoom& fit,
+                        kui::Window& window, kui::App& app) {
+    constexpr float smallest = 0.25F;
+    if (!fit.width_px || *fit.width_px <= 0.0F)
+        return 1.0F;
+    const LargeType type = large_type(window);
+    const std::vector<float> widths = word_widths(text, type, app);
+    // A pixel to spare, as the words' boxes round their widths up.
+    const float room = *fit.width_px - 1.0F;
+    const float widest = widths.empty() ? 0.0F : *std::ranges::max_element(widths);
+    float scale = widest <= room ? 1.0F : std::max(smallest, room / widest);
+    if (!fit.height_px || !fit.body_px)
+        return scale;
+    // What the values hold besides the large lines (the chips and the gap above them) keeps its
+    // height whatever the type's size.
+    const float others = *fit.height_px - lines_height(widths, room, fit.drawn_scale, type.line_px);
+    const float free = *fit.body_px - std::max(others, 0.0F);
+    constexpr float step = 0.98F;
+    while (scale > smallest && lines_height(widths, room, scale, type.line_px) > free + 0.5F)
+        scale = std::max(smallest, scale * step);
+    return scale;
+}
+
+// Records the size the values have, and redraws the widget when it changed.
+kui::AnyElement values_size_probe(kui::WeakEntity<ValueWidgetView> weak) {
     auto probe = kui::canvas([weak](kui::Bounds bounds, kui::Window&, kui::App& app) {
         (void)app.update(weak, [&](ValueWidgetView& view, kui::Context<ValueWidgetView>& cx) {
-            if (view.note_value_width(bounds.size.width))
+            if (view.note_values_size(bounds.size.width, bounds.size.height))
+                cx.notify();
+        });
+    });
+    probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+    return kui::into_any(std::move(probe));
+}
+
+// Records the height the body has for the values, and redraws the widget when it changed.
+kui::AnyElement body_height_probe(kui::WeakEntity<ValueWidgetView> weak) {
+    auto probe = kui::canvas([weak](kui::Bounds bounds, kui::Window&, kui::App& app) {
+        (void)app.update(weak, [&](ValueWidgetView& view, kui::Context<ValueWidgetView>& cx) {
+            if (view.note_body_height(bounds.size.height))
                 cx.notify();
         });
     });
@@ -456,11 +512,26 @@ WidgetDataSnapshot ValueWidgetView::data_snapshot(const kui::App& app) const {
             .pending = shown.pending};
 }
 
-bool ValueWidgetView::note_value_width(float width_px) {
-    if (value_width_px_ && std::abs(*value_width_px_ - width_px) < 0.5F)
+namespace {
+
+// Keeps a measured length; true when it moved by half a pixel or more.
+bool note_length(std::optional<float>& kept, float length_px) {
+    if (kept && std::abs(*kept - length_px) < 0.5F)
         return false;
-    value_width_px_ = width_px;
+    kept = length_px;
     return true;
+}
+
+}  // namespace
+
+bool ValueWidgetView::note_values_size(float width_px, float height_px) {
+    const bool wider = note_length(room_.width_px, width_px);
+    const bool taller = note_length(room_.height_px, height_px);
+    return wider || taller;
+}
+
+bool ValueWidgetView::note_body_height(float height_px) {
+    return note_length(room_.body_px, height_px);
 }
 
 kui::AnyElement ValueWidgetView::render(kui::Window& window, kui::Context<ValueWidgetView>& cx) {
@@ -484,7 +555,8 @@ kui::AnyElement ValueWidgetView::render(kui::Window& window, kui::Context<ValueW
         .text_color(shown.primary_colour(design::design_color("foreground")));
     auto large = design::apply_type_spec(std::move(primary), design::TypeRole::LargeNumber);
     // Too wide for the widget, the value keeps every digit in a smaller type.
-    const float scale = large_value_scale(primary_text, value_width_px_, window, app);
+    const float scale = large_value_scale(primary_text, room_, window, app);
+    room_.drawn_scale = scale;
     if (scale < 1.0F) {
         const design::TypeSpec& spec = design::design_type_spec(design::TypeRole::LargeNumber);
         large.text_size(kui::rems(spec.size_px * scale / design::design_px_per_rem))
@@ -506,17 +578,19 @@ kui::AnyElement ValueWidgetView::render(kui::Window& window, kui::Context<ValueW
         .gap(kui::px(6))
         .child(std::move(large))
         .child(std::move(secondary))
-        .child(value_width_probe(cx.weak_entity()));
+        .child(values_size_probe(cx.weak_entity()));
     // Centred between two equal spacers rather than by justification: in a row too short for the
-    // value's lines the spacers shrink away, and the lines run off the foot of the widget instead
-    // of up over its header.
+    // value's lines, even in the smallest type, the spacers shrink away, and the lines run off the
+    // foot of the widget instead of up over its header.
     auto body = kui::div();
     body.flex()
         .flex_col()
         .flex_1()
+        .relative_position()
         .w_full()
         .min_h(kui::px(0))
         .px(kui::px(8))
+        .child(body_height_probe(cx.weak_entity()))
         .child(kui::div().flex_1().min_h(kui::px(0)))
         .child(std::move(values))
         .child(kui::div().flex_1().min_h(kui::px(0)));

@@ -518,6 +518,58 @@ TEST_F(ChannelLessValueOnRealLaps, AWidgetWithoutAChannelListsEachLapWithADash) 
     EXPECT_EQ(dashes[1].first, shown.entries[1 - shown.primary].colour);
 }
 
+// A short row of five narrow value widgets under two plots of the basic page, in a low window:
+// the values wrap their unit under their number.
+struct CrampedValuesOnRealLaps : ValueWidgetsOnRealLaps {
+    kui::Size window_size() override { return {1400, 560}; }
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        record.rows.resize(2);
+        saved_docs::PersistedTelemetryWidgetRow row;
+        row.height = 0.2F;
+        for (int i = 0; i < 5; ++i) {
+            row.widgets.push_back({speed_value("Top speed", widget_records::AggregationKind::max)});
+            std::get<widget_records::PersistedValueWidget>(row.widgets.back().value).width = 0.2F;
+        }
+        record.rows.push_back({row});
+        return record;
+    }
+};
+
+// Every line of a value, large or chip, lies within its widget: a row too short for the value's
+// lines draws them in a smaller type rather than past the widget's foot.
+TEST_F(CrampedValuesOnRealLaps, TheValuesLinesStayWithinTheWidget) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 5U);
+    for (const auto& view : views)
+        ASSERT_FALSE(settled(view).primary_text().empty());
+    for (int i = 0; i < 4; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    const auto lines = test_app.window(handle).scene().all<kui::TextPrimitive>();
+    for (const auto& view : views) {
+        const auto widget = widget_of(page->read(app), view.id(), app);
+        ASSERT_TRUE(widget);
+        const auto bounds = ViewBounds::bounds(widget->id());
+        ASSERT_TRUE(bounds);
+        const float left = bounds->origin.x;
+        const float right = left + bounds->size.width;
+        const float bottom = bounds->origin.y + bounds->size.height;
+        int value_lines = 0;
+        for (const kui::TextPrimitive* line : lines) {
+            if (!line->line.text().ends_with("km/h") || line->origin.x < left ||
+                line->origin.x >= right || line->origin.y < bounds->origin.y)
+                continue;
+            ++value_lines;
+            EXPECT_LE(line->origin.y + line->line_height, bottom + 0.5F)
+                << line->line.text() << " runs off the foot of a widget " << bounds->size.height
+                << " px high";
+        }
+        EXPECT_GE(value_lines, 1) << "the value is drawn";
+    }
+}
+
 // The widget's script is in no library of this test: its settings still show it as the chosen
 // aggregation, listed at the end of the scripts, rather than a field that asks for one.
 TEST_F(ScriptValueWidgetOnRealLaps, ItsSettingsShowTheStoredScriptTheLibraryNoLongerHas) {

@@ -128,17 +128,29 @@ class ValueWidgetView {
     void refresh_script_values(kui::App& app);
 
     kui::AnyElement render(kui::Window& window, kui::Context<ValueWidgetView>& cx);
-    // Told the width the large value had at the last paint; true when it changed, and the value
-    // must be drawn again to fit it.
-    bool note_value_width(float width_px);
+    // Told the size the values (the large value and the laps' chips) had at the last paint;
+    // true when it changed, and the value must be drawn again to fit it.
+    bool note_values_size(float width_px, float height_px);
+    // Told the height the widget's body gave the values at the last paint; true when it
+    // changed.
+    bool note_body_height(float height_px);
+
+    // What the large value's type was fitted to at the last paint.
+    struct ValueRoom {
+        std::optional<float> width_px;   // the values' width
+        std::optional<float> height_px;  // the values' height, chips included
+        std::optional<float> body_px;    // the height the body has for the values
+        float drawn_scale = 1.0F;        // the share of the large type drawn
+    };
 
   private:
     ValueWidgetView() = default;
     void rebuild_trace(kui::App& app);
 
-    // The width the large value last had to itself, from the widget's last paint: the value's
-    // type shrinks to it, so that no digit is ever cut. None before the first paint.
-    std::optional<float> value_width_px_;
+    // The room the large value last had, from the widget's last paint: the value's type shrinks
+    // to it, so that no digit is ever cut and no line runs off the widget's foot. Unknown before
+    // the first paint.
+    ValueRoom room_;
 
     // A lap's answer of the script aggregation: its text, its number when it has one, and
     // whether the answer is still being computed.
