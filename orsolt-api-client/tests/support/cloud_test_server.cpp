@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -24,7 +25,11 @@ int bound_listener(int& port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
     socklen_t size = sizeof(address);
+    // A named port is taken again at once after an earlier run of the same server.
+    const int reuse = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
         ::listen(listener, 16) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
@@ -197,8 +202,8 @@ TestReply problem_reply(int status, std::string body) {
 }
 
 CloudTestServer::CloudTestServer(std::map<std::string, std::vector<TestReply>> routes, Mode mode,
-                                 Answering answering)
-    : mode_(mode), answering_(answering), routes_(std::move(routes)) {
+                                 Answering answering, int port)
+    : mode_(mode), answering_(answering), port_(port), routes_(std::move(routes)) {
     std::signal(SIGPIPE, SIG_IGN);  // a client that gives up must not end the test
     if (mode_ == Mode::tls) {
         tls_context_ = server_context();
@@ -302,7 +307,7 @@ TestReply CloudTestServer::reply_for(const RecordedRequest& request) {
 }
 
 int closed_port() {
-    int port = 0;
+    int port = 0;  // any free one
     const int listener = bound_listener(port);
     ::close(listener);
     return port;

@@ -52,8 +52,10 @@ class CloudTestServer {
     // to come holds up no other request.
     enum class Answering { one_at_a_time, side_by_side };
 
+    // A port of 0 takes any free one; a named port is for a server a person points a program at.
     explicit CloudTestServer(std::map<std::string, std::vector<TestReply>> routes,
-                             Mode mode = Mode::tls, Answering answering = Answering::one_at_a_time);
+                             Mode mode = Mode::tls, Answering answering = Answering::one_at_a_time,
+                             int port = 0);
     ~CloudTestServer();
     CloudTestServer(const CloudTestServer&) = delete;
     CloudTestServer& operator=(const CloudTestServer&) = delete;
