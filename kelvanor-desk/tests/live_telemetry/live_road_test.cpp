@@ -165,8 +165,9 @@ TEST(LiveRoad, ATurnThatMovesAConnectionOnForcesAnObservation) {
         road.sent = c.sent;
         road.attach();
         process_live_turn(road.app);
-        if (!c.before.empty())
+        if (!c.before.empty()) {
             ASSERT_TRUE(road.stream(c.before)) << c.name;
+        }
         ASSERT_TRUE(road.link->admit(c.next, std::chrono::steady_clock::now())) << c.name;
         for (int i = 0; i < 100000 && !road.controller().has_waiting_frames(); ++i)
             std::this_thread::sleep_for(std::chrono::microseconds(50));

@@ -332,8 +332,9 @@ TEST_F(CurrentEventLoads, TheKeptEventsLoadMoreAsksBeforeTheSessionIsConfirmed) 
     EXPECT_TRUE(offered) << "the kept event's list names a next page";
     EXPECT_FALSE(cloud.read(next.app).account) << "the session is not confirmed yet";
     EXPECT_FALSE(cloud.read(next.app).offline);
-    if (offered)
+    if (offered) {
         EXPECT_TRUE(next.click("Load more"));
+    }
     let_go();
     const auto asked = [&] {
         for (const auto& request : server.requests())
