@@ -275,7 +275,9 @@ TEST(FileAttachment, AnAttachmentGivenUpStopsTheWorkersImport) {
     ASSERT_TRUE(refused.final);
     ASSERT_TRUE(refused.final->error);
     EXPECT_EQ(refused.final->error->code, application::ErrorCode::cancelled);
-    EXPECT_EQ(refused.final->error->message, "The job was cancelled.");
+    // The cancel reaches the job either before its turn at the worker or while it waits there.
+    const std::string& message = refused.final->error->message;
+    EXPECT_TRUE(message == "The job was cancelled." || message == "Analysis cancelled.") << message;
     EXPECT_EQ(w.outings(), 0U);
 }
 
