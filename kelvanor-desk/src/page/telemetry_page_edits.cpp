@@ -1,6 +1,7 @@
 // The page's own settings, its name, its row heights and its script setting overrides.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kelvanor-application/records/workspace/page_edit_history.hpp"
@@ -48,6 +49,18 @@ std::expected<bool, application::ApplicationError> TelemetryPage::apply_settings
         changed(cx);
     cx.notify();
     return true;
+}
+
+std::expected<bool, application::ApplicationError> TelemetryPage::apply_commanded_settings(
+    const application::records::workspace::PageSettingsPatch& patch,
+    kui::Context<TelemetryPage>& cx) {
+    const std::array<float, 3> widths = layout.column_widths_rems;
+    auto applied = apply_settings_patch(patch, true, cx);
+    // The divider keeps the sizes it last laid out until its columns start afresh; a drag stores
+    // the sizes it shows, a command's widths are shown only once the columns start from them.
+    if (applied && *applied && layout.column_widths_rems != widths)
+        ++layout_restores;
+    return applied;
 }
 
 void TelemetryPage::commit_rename(std::string new_name, kui::Context<TelemetryPage>& cx) {

@@ -141,7 +141,7 @@ root::PageLink telemetry_page_link() {
                 bool changed = false;
                 app.update(page_of(view),
                            [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
-                               changed = page.apply_settings_patch(patch, true, cx).value_or(false);
+                               changed = page.apply_commanded_settings(patch, cx).value_or(false);
                            });
                 return changed;
             },

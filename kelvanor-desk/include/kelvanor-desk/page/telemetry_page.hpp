@@ -90,8 +90,9 @@ struct TelemetryPage {
     // Shared with the window's pointer listeners, which hold it weakly.
     std::shared_ptr<PageColumn> column_view = std::make_shared<PageColumn>();
     saved::TelemetryPageLayout layout{};
-    // Counts the times a recorded layout replaced the page's own (undo, redo): the window's
-    // columns then start afresh from the stored widths rather than from the last drag.
+    // Counts the times a recorded layout (undo, redo) or a command's column widths replaced the
+    // page's own: the window's columns then start afresh from the stored widths rather than from
+    // the last drag.
     std::uint64_t layout_restores = 0;
     std::string name;
     bool renaming = false;
@@ -155,6 +156,11 @@ struct TelemetryPage {
     // ---- mutations (inside an update of the page) ----
     std::expected<bool, application::ApplicationError> apply_settings_patch(
         const application::records::workspace::PageSettingsPatch& patch, bool mark,
+        kui::Context<TelemetryPage>& cx);
+    // A patch that a command applies (the assistant's page settings, their undo and redo): new
+    // column widths also lay the window's columns out again at them.
+    std::expected<bool, application::ApplicationError> apply_commanded_settings(
+        const application::records::workspace::PageSettingsPatch& patch,
         kui::Context<TelemetryPage>& cx);
     void commit_rename(std::string new_name, kui::Context<TelemetryPage>& cx);
     // Enter in the name editor: a valid name ends renaming and goes to `rename_commit` once this
