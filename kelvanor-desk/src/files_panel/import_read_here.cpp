@@ -1,5 +1,6 @@
 #include "kelvanor-desk/files_panel/import_read_here.hpp"
 
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
+#include "kelvanor-desk/files_panel/publication_wait.hpp"
 #include "kelvanor-desk/files_panel/worker_file_read.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 
@@ -41,6 +43,12 @@ std::expected<telemetry::ImportChoices, ApplicationError> import_choices(
 
 // The file read here, as the worker's import would have brought it.
 NativeImportOutcome imported_here(const NativeImportRequest& request, ReadTelemetryResult read) {
+    // An import given up, or one whose assistant lost access meanwhile, brings nothing.
+    const PublicationWait wanted{.deadline = std::chrono::steady_clock::time_point::max(),
+                                 .gate = request.gate.get(),
+                                 .job = request.job};
+    if (auto go_on = check_publication_wait(wanted, std::chrono::steady_clock::now()); !go_on)
+        return std::unexpected(std::move(go_on.error()));
     if (!read)
         return std::unexpected(ApplicationError::invalid_arguments(read.error()));
     if (read->far_from_track && !request.allow_distant_track) {
