@@ -20,6 +20,10 @@ using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
 
+constexpr const char* distant_track_message =
+    "The file is far from the selected track. Choose the matching track or explicitly keep the "
+    "current one.";
+
 // The caller's channel choices as the worker would apply them.
 std::expected<telemetry::ImportChoices, ApplicationError> import_choices(
     const NativeImportRequest& request) {

@@ -16,10 +16,6 @@
 
 namespace kelvanor::desk {
 
-inline constexpr const char* distant_track_message =
-    "The file is far from the selected track. Choose the matching track or explicitly keep the "
-    "current one.";
-
 BackgroundTask<NativeImportOutcome> spawn_import_here(kui::App& app, NativeImportRequest request);
 
 }  // namespace kelvanor::desk

@@ -13,7 +13,8 @@
 // refusal directs, while it holds the revision the worker was asked for (for a file over the
 // size limit, the revision of its first 32 MiB). So is a file opened under a current track the
 // worker's analysis does not take (more outline points than it times against), and every file of
-// a program that runs no analysis service (a library's own views without the service).
+// a program that runs no analysis service (a library's own views without the service). An
+// assistant's load under such a track takes the same road (import_read_here.hpp).
 
 #include <filesystem>
 #include <functional>
