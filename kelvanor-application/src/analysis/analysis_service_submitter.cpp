@@ -40,11 +40,18 @@ std::expected<std::shared_ptr<const SourceSnapshot>, ApplicationError> source_of
     if (snapshot.context) {
         source->context_revision = snapshot.context->generation;
     }
-    // A downloaded outing's origin goes with its header, so the worker's answers name it.
     if (snapshot.metadata && snapshot.metadata->is_object()) {
+        // A downloaded outing's origin goes with its header, so the worker's answers name it.
         const auto download = snapshot.metadata->find("download");
         if (download != snapshot.metadata->end() && !download->is_null()) {
             source->header["download"] = *download;
+        }
+        // The publication the header belongs to: a republished outing (its laps timed again
+        // for another track) starts its context revisions over, so only the generation tells
+        // the worker that the laps it holds under an equal revision are not these.
+        const auto generation = snapshot.metadata->find("publication_generation");
+        if (generation != snapshot.metadata->end() && generation->is_number_unsigned()) {
+            source->header["publication_generation"] = *generation;
         }
     }
     return source;

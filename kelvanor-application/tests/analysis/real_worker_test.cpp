@@ -173,6 +173,44 @@ TEST(AnalysisServiceWithTheWorker, TelemetrySubmissionsOfCatalogSnapshotsRunAsJo
     EXPECT_EQ(record["result"]["value"]["download"], download) << record.dump().substr(0, 1000);
 }
 
+// An outing published again (its laps timed for another track) starts its context revisions
+// over, so the worker must not take the outing it holds under the same revision for it: the
+// publication's generation goes with the header and makes the worker start over.
+TEST(AnalysisServiceWithTheWorker, ARepublishedOutingIsSentAgainUnderAnEqualContextRevision) {
+    asio::io_context io;
+    auto worker = spawn_analysis_worker(io.get_executor(), KELVANOR_ANALYSIS_PROGRAM);
+    ASSERT_TRUE(worker) << worker.error().message;
+    const JobHandles job{
+        .tracker = Responsiveness::create(), .token = JobToken(), .application_job = true};
+    auto file = telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
+    ASSERT_TRUE(file);
+    const Uuid id = Uuid::random_v4();
+    auto published = [&](std::uint64_t generation) {
+        auto boundary = std::make_shared<AcceptedBoundary>();
+        boundary->source_id = id;
+        auto snapshot = std::make_shared<CatalogSnapshot>();
+        snapshot->boundary = boundary;
+        snapshot->recording = std::make_shared<CompletedRecording>(CompletedRecording{*file, 0});
+        snapshot->metadata =
+            std::make_shared<const Json>(Json{{"publication_generation", generation}});
+        snapshot->context = std::make_shared<const PublishedContext>(
+            PublishedContext{.document = Json::object(), .generation = 1, .revision = 0});
+        auto source = source_of(*snapshot);
+        EXPECT_TRUE(source) << source.error().message;
+        return *source;
+    };
+    auto transfer = [&](const SourceSnapshot& snapshot) {
+        auto sent = testing::run_task(io, transfer_recorded_input(job, *worker, snapshot));
+        EXPECT_TRUE(sent) << sent.error().message;
+        return sent.value_or(0);
+    };
+    const auto first = published(1);
+    ASSERT_EQ(transfer(*first), first->through);
+    EXPECT_EQ(transfer(*published(1)), 0u);
+    EXPECT_EQ(transfer(*published(2)), first->through);
+    terminate_worker(std::move(*worker));
+}
+
 // Before each job the service tells the worker which outing and context the job reads. A worker
 // that already holds the outing under that context keeps it and is sent nothing again; told no
 // context, it must start over, since its laps may belong to another track.

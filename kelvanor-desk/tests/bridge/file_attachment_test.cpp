@@ -351,7 +351,12 @@ TEST(FileAttachment, AnAttachmentGivenUpStopsItsImport) {
         ASSERT_TRUE(refused.final);
         ASSERT_TRUE(refused.final->error);
         EXPECT_EQ(refused.final->error->code, application::ErrorCode::cancelled);
-        EXPECT_EQ(refused.final->error->message, "The job was cancelled.");
+        // The worker's job takes the cancel before its turn at the worker or while it waits
+        // there; the read here takes it as the file comes back.
+        const std::string& message = refused.final->error->message;
+        EXPECT_TRUE(message == "The job was cancelled." ||
+                    (worker_takes_the_track && message == "Analysis cancelled."))
+            << message;
         EXPECT_EQ(w.outings(), 0U);
     }
 }

@@ -460,6 +460,31 @@ test('a batch of sixteen queries and a script evaluation run in the real worker'
   assert.equal(JSON.stringify(evaluated).includes('42'), true, JSON.stringify(evaluated));
 });
 
+// The track the assistant makes active re-times the loaded outings; the file it loads next is
+// prepared with them as the worker now holds them, so the load goes through.
+test('after the assistant sets another track active, the next file it loads joins the outings', async () => {
+  const otherRun = path.join(testdata, 'vbo/25IR05_RdAm_FP1_Run05_TL.vbo');
+  const otherTrack = path.join(home.root, 'other-run.ktrck');
+  execFileSync(process.env.KELVANOR_OUTING_TRACK, [otherRun, otherTrack]);
+  const before = (await call('telemetry__list_outings')).outings.length;
+  const set = await retried('tracks__set_active', async () => ({
+    expected_revision: await tracksRevision(),
+    expected_workspace_revision: (await call('workspace__inspect')).revision,
+    track: { kind: 'file', path: otherTrack,
+      file_revision: createHash('sha256').update(readFileSync(otherTrack)).digest('hex') },
+    selection: 'clear', allow_distant_track: true }));
+  assert.equal(set.changed, true, JSON.stringify(set));
+  const loaded = await retried('imports__load_file', async () => ({
+    expected_revision: (await call('workspace__inspect')).revision,
+    expected_track_revision: await tracksRevision(),
+    path: outingFile, file_revision: outingRevision, allow_distant_track: true }));
+  assert.equal(loaded.changed, true, JSON.stringify(loaded));
+  await eventually('the new outing listed', async () => {
+    const reply = await call('telemetry__list_outings');
+    return { done: reply.outings.length === before + 1, value: reply };
+  });
+});
+
 // A server the user starts by hand, by any of the paths a build or an installation offers, finds
 // the running window: from where it is built, as the copy beside the window that assistant
 // setup registers, and with the window named through a link.
