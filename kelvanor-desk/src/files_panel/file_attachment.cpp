@@ -10,12 +10,14 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/file_attachment_snapshot.hpp"
+#include "kelvanor-desk/files_panel/import_read_here.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/outing_tables_ahead.hpp"
 #include "kelvanor-desk/files_panel/prepared_outing_build.hpp"
+#include "kelvanor-desk/files_panel/worker_file_read.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/page/script_reload/file_attachment_check.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -318,7 +320,12 @@ class FileAttachment final : public UiPreparation {
         for (const FileAttachmentSnapshot::Outing& outing : outings_.outings)
             request.existing.push_back(
                 {.source = outing.source, .file = outing.storage, .laps = outing.laps});
-        read_.import = spawn_native_import(app, std::move(request));
+        // Under a track the worker does not time against, the file is read and timed here, as
+        // the window reads a file it opens under that track.
+        if (!worker_takes_current_track(app))
+            read_.import = spawn_import_here(app, std::move(request));
+        else
+            read_.import = spawn_native_import(app, std::move(request));
         if (!read_.import)
             read_.worker = std::unexpected(
                 ApplicationError::make(ErrorCode::unavailable, analysis_unavailable_message));

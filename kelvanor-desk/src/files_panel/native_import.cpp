@@ -146,27 +146,25 @@ application::Task<std::expected<telemetry::PreparedImport, ApplicationError>> re
     }
 }
 
-// The new outing with what is computed over it and the loaded outings together: the best times
-// over their laps and the new ones, and the channels offered with the new outing's added.
-PreparedNativeImport finish_import(const NativeImportRequest& request, const Uuid& source,
-                                   telemetry::PreparedImport archive,
-                                   std::vector<telemetry::LapPtr> laps) {
+}  // namespace
+
+PreparedNativeImport finish_native_import(const NativeImportRequest& request,
+                                          telemetry::PreparedImport imported,
+                                          std::vector<telemetry::LapPtr> existing_laps) {
     const std::size_t sectors = request.track ? request.track->sectors().size() : 0;
-    laps.insert(laps.end(), archive.laps.begin(), archive.laps.end());
-    telemetry::BestTimes bests = telemetry::best_times(laps, sectors);
+    existing_laps.insert(existing_laps.end(), imported.laps.begin(), imported.laps.end());
+    telemetry::BestTimes bests = telemetry::best_times(existing_laps, sectors);
     AvailableExtraChannels channels = request.channels;
-    add_available_channels(channels, outing_channel_items(*archive.file));
-    return PreparedNativeImport{.source = source,
-                                .file = std::move(archive.file),
-                                .laps = std::move(archive.laps),
-                                .optimal = std::move(archive.optimal.lap),
-                                .global_optimal = std::move(archive.global_optimal.lap),
+    add_available_channels(channels, outing_channel_items(*imported.file));
+    return PreparedNativeImport{.source = request.source,
+                                .file = std::move(imported.file),
+                                .laps = std::move(imported.laps),
+                                .optimal = std::move(imported.optimal.lap),
+                                .global_optimal = std::move(imported.global_optimal.lap),
                                 .best_lap_time = bests.best_lap,
                                 .best_sector_times = std::move(bests.best_sectors),
                                 .channels = std::move(channels)};
 }
-
-}  // namespace
 
 ApplicationError import_failure(std::string_view reason) {
     return ApplicationError::make(ErrorCode::unavailable,
@@ -241,7 +239,7 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
         co_return std::unexpected(archive.error());
     if (auto running = application::ensure_job_not_cancelled(request.job); !running)
         co_return std::unexpected(std::move(running.error()));
-    co_return finish_import(request, source, std::move(*archive), std::move(existing->laps));
+    co_return finish_native_import(request, std::move(*archive), std::move(existing->laps));
 }
 
 }  // namespace kelvanor::desk

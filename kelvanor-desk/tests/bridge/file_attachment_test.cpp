@@ -11,6 +11,7 @@
 #include "../files_panel/published_source.hpp"
 #include "../files_panel/service_thread.hpp"
 #include "desk_bridge_window.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
@@ -18,6 +19,8 @@
 #include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "support/file_sha256.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/track/track.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -166,6 +169,69 @@ TEST(FileAttachment, AnInspectedFileJoinsThePanelOnlyAtTheCommit) {
               w.app.read(w.app.read(*files_panel(w.app)).outings.back()).source.to_string());
 }
 
+// A track as the track editor makes one from a lap, moved `north` degrees of latitude: its outline
+// every `step`-th position the file recorded, so every position (more points than the worker
+// times against) or every other one (a track the worker takes).
+std::shared_ptr<const telemetry::Track> lap_track(const telemetry::TelemetryFile& file,
+                                                  std::uint64_t step, double north) {
+    std::vector<telemetry::Point> outline;
+    for (std::uint64_t i = 0; i < file.sample_count(); i += step)
+        if (auto position = file.position_at_sample(i))
+            outline.push_back({.lat = position->lat + north, .lon = position->lon});
+    const telemetry::Point finish = file.finish_point().value_or(outline.front());
+    return std::make_shared<const telemetry::Track>(
+        finish.lat + north, finish.lon, outline,
+        std::vector<telemetry::Sector>{{.name = std::nullopt, .start_point = outline.front()}},
+        "Lap");
+}
+
+// Under a track the worker does not time against, the file is read and timed in the window, and
+// the call is held there to what it asked as the worker holds it under a track it takes: a file
+// far from the track joins only when the call keeps the track, and channel choices the file
+// cannot meet are refused, in the worker's own words, with nothing added.
+TEST(FileAttachment, UnderATrackTheWorkerDoesNotTakeTheCallIsHeldAsTheWorkerHoldsIt) {
+    const std::filesystem::path run =
+        std::filesystem::path(KELVANOR_TESTDATA_DIR) / "vbo/25IR05_RdAm_FP1_Run05_TL.vbo";
+    auto opened = telemetry::open_telemetry_file(run);
+    ASSERT_TRUE(opened);
+    const Json missing_channel = {{{"label", "Speed"},
+                                   {"channel", {{"system", "vbo"}, {"name", "No such channel"}}},
+                                   {"source_unit", nullptr}}};
+    struct Case {
+        const char* name;
+        double north;
+        Json asked;
+        bool joins;
+    };
+    const std::vector<Case> cases = {
+        {"far from the track", 1.0, Json::object(), false},
+        {"far, the track kept", 1.0, {{"allow_distant_track", true}}, true},
+        {"a channel the file lacks", 0.0, {{"mappings", missing_channel}}, false},
+    };
+    for (const Case& c : cases) {
+        struct Loaded {
+            testing::CommandOutcome outcome;
+            std::size_t outings = 0;
+        };
+        auto load_under = [&](std::uint64_t step) {
+            AttachmentWindow w;
+            const auto track = lap_track(*opened, step, c.north);
+            track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false,
+                                   false, w.app);
+            Json arguments = inspected(run, capture_tracks_publication(w.app)->revision);
+            arguments.update(c.asked);
+            auto outcome = w.run(w.feature, "load_file", arguments);
+            return Loaded{.outcome = std::move(outcome), .outings = w.outings()};
+        };
+        const Loaded worker = load_under(2);
+        const Loaded here = load_under(1);
+        EXPECT_EQ(here.outcome.ok(), c.joins) << c.name << ": " << here.outcome.message();
+        EXPECT_EQ(here.outcome.message(), worker.outcome.message()) << c.name;
+        EXPECT_EQ(here.outings, c.joins ? 1U : 0U) << c.name;
+        EXPECT_EQ(worker.outings, here.outings) << c.name;
+    }
+}
+
 // A change of the pages or of the analysis context while the file is read refuses the
 // attachment at its commit, and the panel stays as it was.
 TEST(FileAttachment, AMovedWorkspaceOrContextRefusesAndAddsNothing) {
@@ -260,25 +326,39 @@ TEST(FileAttachment, AnImportDroppedWithoutAnAnswerIsRefused) {
     EXPECT_EQ(w.outings(), 0U);
 }
 
-// An attachment the loop gives up stops the worker's import at once: its answer is the
-// cancellation, not an outing made for nothing.
-TEST(FileAttachment, AnAttachmentGivenUpStopsTheWorkersImport) {
-    AttachmentWindow w;
-    const auto request = w.prepare(w.file_call());
-    auto attachment = prepare_file_attachment(request);
-    ASSERT_TRUE(attachment);
-    ASSERT_FALSE(w.start(**attachment).final);
-    ASSERT_TRUE((*attachment)->waiting());
-    (*attachment)->cancel();
-    w.wait_for(**attachment);
-    const auto refused = w.advance(**attachment);
-    ASSERT_TRUE(refused.final);
-    ASSERT_TRUE(refused.final->error);
-    EXPECT_EQ(refused.final->error->code, application::ErrorCode::cancelled);
-    // The cancel reaches the job either before its turn at the worker or while it waits there.
-    const std::string& message = refused.final->error->message;
-    EXPECT_TRUE(message == "The job was cancelled." || message == "Analysis cancelled.") << message;
-    EXPECT_EQ(w.outings(), 0U);
+// An attachment the loop gives up stops its import at once, the worker's as the read here under a
+// track the worker does not take: its answer is the cancellation, not an outing made for nothing.
+TEST(FileAttachment, AnAttachmentGivenUpStopsItsImport) {
+    const std::filesystem::path run =
+        std::filesystem::path(KELVANOR_TESTDATA_DIR) / "vbo/25IR05_RdAm_FP1_Run05_TL.vbo";
+    auto opened = telemetry::open_telemetry_file(run);
+    ASSERT_TRUE(opened);
+    for (const bool worker_takes_the_track : {true, false}) {
+        SCOPED_TRACE(worker_takes_the_track ? "read by the worker" : "read here");
+        AttachmentWindow w;
+        track_state::set_track(
+            CurrentTrack{.track = lap_track(*opened, worker_takes_the_track ? 2 : 1, 0.0),
+                         .source_path = std::nullopt},
+            false, false, w.app);
+        const auto request = w.prepare(inspected(run, capture_tracks_publication(w.app)->revision));
+        auto attachment = prepare_file_attachment(request);
+        ASSERT_TRUE(attachment);
+        ASSERT_FALSE(w.start(**attachment).final);
+        ASSERT_TRUE((*attachment)->waiting());
+        (*attachment)->cancel();
+        w.wait_for(**attachment);
+        const auto refused = w.advance(**attachment);
+        ASSERT_TRUE(refused.final);
+        ASSERT_TRUE(refused.final->error);
+        EXPECT_EQ(refused.final->error->code, application::ErrorCode::cancelled);
+        // The worker's job takes the cancel before its turn at the worker or while it waits
+        // there; the read here takes it as the file comes back.
+        const std::string& message = refused.final->error->message;
+        EXPECT_TRUE(message == "The job was cancelled." ||
+                    (worker_takes_the_track && message == "Analysis cancelled."))
+            << message;
+        EXPECT_EQ(w.outings(), 0U);
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "kelvanor-desk-model/state/background_task.hpp"
 #include "kelvanor-desk-model/state/channel_picker_sections.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
+#include "telemetry-lib/native_import/prepared_import_receiver.hpp"
 #include "telemetry-lib/track/track.hpp"
 #include "ui-framework/app.hpp"
 
@@ -95,6 +96,13 @@ application::Task<std::expected<PreparedNativeImport, application::ApplicationEr
 prepare_native_import(application::AnalysisService service, NativeImportRequest request);
 
 using NativeImportOutcome = std::expected<PreparedNativeImport, application::ApplicationError>;
+
+// The new outing of an import, under the request's source identity, with what is computed over it
+// and the loaded outings' laps (`existing_laps`) together: the best times over their laps and the
+// new ones, and the request's channels with the new outing's added.
+PreparedNativeImport finish_native_import(const NativeImportRequest& request,
+                                          telemetry::PreparedImport imported,
+                                          std::vector<telemetry::LapPtr> existing_laps);
 
 // Runs the import on the application service's loop, for the request's client, as a background
 // task whose result is the outcome; none when the program runs no analysis service.

@@ -13,15 +13,18 @@
 // refusal directs, while it holds the revision the worker was asked for (for a file over the
 // size limit, the revision of its first 32 MiB). So is a file opened under a current track the
 // worker's analysis does not take (more outline points than it times against), and every file of
-// a program that runs no analysis service (a library's own views without the service).
+// a program that runs no analysis service (a library's own views without the service). An
+// assistant's load under such a track takes the same road (import_read_here.hpp).
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kelvanor-desk/files_panel/load_file.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -31,6 +34,17 @@ namespace kelvanor::desk {
 using WorkerReadDone = std::function<void(ReadTelemetryResult)>;
 
 void read_telemetry_file(kui::App& app, std::filesystem::path path, WorkerReadDone done);
+
+// Whether the worker times files against the current track (always without one): its analysis
+// takes a bounded outline, and a track made here from a long lap's samples can hold more points.
+bool worker_takes_current_track(const kui::App& app);
+
+// The file read here and timed against the current track, on the background executor: the road
+// of a file the worker does not read. With `revision`, only while the file still holds it; with
+// `choices`, its channels are bound as they ask before it is timed.
+void read_telemetry_file_here(kui::App& app, std::filesystem::path path,
+                              std::optional<std::string> revision,
+                              std::optional<telemetry::ImportChoices> choices, WorkerReadDone done);
 
 // One read of a batch. On the UI thread, once the read has ended, `result` is set and then
 // `ended` (when one was set) is called, once.
