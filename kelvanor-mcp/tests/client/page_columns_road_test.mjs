@@ -4,9 +4,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
+import { scratchHome, sleep, eventually } from './desk_home.mjs';
 
 const sdkRoot = path.join(process.env.MCP_SDK_DIR, 'node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(path.join(sdkRoot, 'client/index.js'));
@@ -15,42 +15,10 @@ const { StdioClientTransport } = await import(path.join(sdkRoot, 'client/stdio.j
 const server = process.env.KELVANOR_MCP;
 const desk = process.env.KELVANOR_DESK;
 
-// A home of its own: the desktop program reads its settings from it and binds its endpoint in it.
-function scratchHome() {
-  const root = mkdtempSync(path.join(tmpdir(), 'kelvanor-columns-'));
-  const env = { ...process.env, HOME: root, QT_QPA_PLATFORM: 'offscreen' };
-  for (const [variable, folder] of [['XDG_RUNTIME_DIR', 'run'], ['XDG_DATA_HOME', 'data'],
-    ['XDG_STATE_HOME', 'state'], ['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache']]) {
-    env[variable] = path.join(root, folder);
-    mkdirSync(env[variable], { mode: 0o700 });
-  }
-  env.XDG_DOCUMENTS_DIR = path.join(root, 'Documents');
-  const persistence = path.join(env.XDG_DATA_HOME, 'Kelvanor/persistence');
-  mkdirSync(persistence, { recursive: true });
-  writeFileSync(path.join(persistence, 'app-settings.json'), JSON.stringify({
-    assistant_access: true, font_size: 'Medium', unit_set: 'Metric', update_channel: null }));
-  return { root, env };
-}
-
-const home = scratchHome();
+const home = scratchHome('kelvanor-columns-');
 let deskProcess;
 let client;
 let captures = 0;
-
-async function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-async function eventually(what, probe, limitMs = 30000) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  while (Date.now() < deadline) {
-    last = await probe();
-    if (last.done) return last.value;
-    await sleep(100);
-  }
-  assert.fail(`${what} did not happen: ${JSON.stringify(last?.value)?.slice(0, 2000)}`);
-}
 
 // A command against the workspace as it is published now; a publication still pending is
 // waited for, and a command that takes long is waited for through its job.

@@ -4,11 +4,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { readFileSync, rmSync, symlinkSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { createHash } from 'node:crypto';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { scratchHome, sleep, eventually } from './desk_home.mjs';
 
 const sdkRoot = path.join(process.env.MCP_SDK_DIR, 'node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(path.join(sdkRoot, 'client/index.js'));
@@ -25,43 +25,10 @@ const outingFile = path.join(testdata, 'vbo/25IR05_RdAm_FP1_Run01_KO.vbo');
 // The file as the assistant names it once inspected: the SHA-256 of its content.
 const outingRevision = createHash('sha256').update(readFileSync(outingFile)).digest('hex');
 
-// A home of its own: the desktop program reads its settings from it and binds its endpoint in it.
-function scratchHome() {
-  const root = mkdtempSync(path.join(tmpdir(), 'kelvanor-road-'));
-  const env = { ...process.env, HOME: root, QT_QPA_PLATFORM: 'offscreen' };
-  for (const [variable, folder] of [['XDG_RUNTIME_DIR', 'run'], ['XDG_DATA_HOME', 'data'],
-    ['XDG_STATE_HOME', 'state'], ['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache']]) {
-    env[variable] = path.join(root, folder);
-    mkdirSync(env[variable], { mode: 0o700 });
-  }
-  env.XDG_DOCUMENTS_DIR = path.join(root, 'Documents');
-  // The user has allowed assistants in the settings.
-  const persistence = path.join(env.XDG_DATA_HOME, 'Kelvanor/persistence');
-  mkdirSync(persistence, { recursive: true });
-  writeFileSync(path.join(persistence, 'app-settings.json'), JSON.stringify({
-    assistant_access: true, font_size: 'Medium', unit_set: 'Metric', update_channel: null }));
-  return { root, env };
-}
-
-const home = scratchHome();
+const home = scratchHome('kelvanor-road-');
 let deskProcess;
 let deskErrors = '';
 let client;
-
-async function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-async function eventually(what, probe, limitMs = 30000) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  while (Date.now() < deadline) {
-    last = await probe();
-    if (last.done) return last.value;
-    await sleep(100);
-  }
-  assert.fail(`${what} did not happen: ${JSON.stringify(last?.value)?.slice(0, 2000)}`);
-}
 
 async function call(name, args = {}) {
   const reply = await client.callTool({ name, arguments: args });

@@ -5,10 +5,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { readFileSync, rmSync } from 'node:fs';
 import { createHash, randomUUID } from 'node:crypto';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { scratchHome, sleep, eventually } from './desk_home.mjs';
 
 const sdkRoot = path.join(process.env.MCP_SDK_DIR, 'node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(path.join(sdkRoot, 'client/index.js'));
@@ -22,38 +22,9 @@ const outingFile = path.join(process.env.KELVANOR_TESTDATA_DIR, 'vbo/25IR05_RdAm
 // The file as the assistant names it once inspected: the SHA-256 of its content.
 const outingRevision = createHash('sha256').update(readFileSync(outingFile)).digest('hex');
 
-function scratchHome() {
-  const root = mkdtempSync(path.join(tmpdir(), 'kelvanor-widget-data-'));
-  const env = { ...process.env, HOME: root, QT_QPA_PLATFORM: 'offscreen' };
-  for (const [variable, folder] of [['XDG_RUNTIME_DIR', 'run'], ['XDG_DATA_HOME', 'data'],
-    ['XDG_STATE_HOME', 'state'], ['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache']]) {
-    env[variable] = path.join(root, folder);
-    mkdirSync(env[variable], { mode: 0o700 });
-  }
-  env.XDG_DOCUMENTS_DIR = path.join(root, 'Documents');
-  const persistence = path.join(env.XDG_DATA_HOME, 'Kelvanor/persistence');
-  mkdirSync(persistence, { recursive: true });
-  writeFileSync(path.join(persistence, 'app-settings.json'), JSON.stringify({
-    assistant_access: true, font_size: 'Medium', unit_set: 'Metric', update_channel: null }));
-  return { root, env };
-}
-
-const home = scratchHome();
+const home = scratchHome('kelvanor-widget-data-');
 let deskProcess;
 let client;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function eventually(what, probe, limitMs = 30000) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  while (Date.now() < deadline) {
-    last = await probe();
-    if (last.done) return last.value;
-    await sleep(100);
-  }
-  assert.fail(`${what} did not happen: ${JSON.stringify(last?.value)?.slice(0, 2000)}`);
-}
 
 // A refusal's error object, which some replies carry only as their text.
 function errorOf(reply) {
