@@ -332,6 +332,9 @@ struct LapDetailsWindowContent {
     kui::Entity<View> settings;
 
     kui::AnyElement render(kui::Window& window, kui::Context<LapDetailsWindowContent>& cx) {
+        // The copy keeps its height however tall the settings grow: they scroll below it.
+        auto copy = kui::div();
+        copy.flex_shrink_0().child(kui::into_any(kui::to_any_view(table)));
         auto body = kui::div();
         body.id("lap-details-window-body")
             .flex()
@@ -341,7 +344,7 @@ struct LapDetailsWindowContent {
             .overflow_y_scroll()
             .p(kui::rems(design::design_geometry("dialog_padding")))
             .gap(kui::rems(settings_editor_gap_px / design::design_px_per_rem))
-            .child(kui::into_any(kui::to_any_view(table)))
+            .child(std::move(copy))
             .child(kui::into_any(kui::to_any_view(settings)));
         auto view = kui::div();
         view.relative_position()

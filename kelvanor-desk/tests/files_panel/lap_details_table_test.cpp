@@ -1034,6 +1034,41 @@ TEST(LapDetailsSettings, AMathChannelShowsArgumentFieldsOnlyWhenItsScriptDeclare
     }
 }
 
+// A form grown by a math channel's argument fields scrolls below the copy of the table: the
+// copy keeps its height, so its rows stay whole above the metric tabs.
+TEST(LapDetailsSettings, ArgumentFieldsLeaveTheTableAboveTheSettingsItsHeight) {
+    SettingsFixture f;
+    const std::string lap_row =
+        "lap details " + std::to_string(f.w.app.read(f.outing).laps[1].id());
+    const auto row_bottom = [&] {
+        const auto* row = f.node(kui::AccessRole::list_item, lap_row);
+        EXPECT_NE(row, nullptr);
+        return row ? row->bounds.bottom() : 0.0F;
+    };
+    const float before = row_bottom();
+    std::string inputs;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        inputs += fmt::format(
+            "{{ name = '{}', kind = 'channel', default = {{ predefined = "
+            "'speed' }} }}, ",
+            name);
+    const std::string source = "return { name = 'many', inputs = {" + inputs +
+                               "}, on_sample = function(s, sample, emit) "
+                               "emit({ timestamp = sample.time, value = 1 }) end }";
+    const auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(meta) << meta.error().fmt();
+    SavedLapDetailsPreferences saved = *lap_details_preferences(f.w.app);
+    saved.metrics.at(0).channel.channel = telemetry::scripting::MathChannel::scripted(
+        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt));
+    replace_lap_details_preferences(f.w.app, saved);
+    f.settle();
+    ASSERT_TRUE(f.shows("Channel arguments"));
+    EXPECT_FLOAT_EQ(row_bottom(), before);
+    const auto tabs = f.metric_tabs();
+    ASSERT_FALSE(tabs.empty());
+    EXPECT_LT(row_bottom(), tabs.front().bounds.top()) << "the row lies whole above the tabs";
+}
+
 TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMetric) {
     namespace ss = application::records::script_settings;
     SettingsFixture f;
