@@ -34,6 +34,7 @@ namespace {
 
 using testing::widget_views;
 using testing::WidgetRowOnRealLaps;
+namespace wr = application::records::widgets;
 
 TEST_F(WidgetRowOnRealLaps, TheTrackMapDrawsEverySelectedLapAndItsCarAtTheCursor) {
     const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
@@ -689,15 +690,20 @@ TEST_F(FollowingMap, ANarrowerSelectionIsFittedAgainAroundTheCar) {
             test_app.draw(handle);
         }
     };
-    // The share of the panel the near laps span on their longer side, and where the followed
-    // car is drawn from the panel's centre.
+    // The share of the panel the near laps span on their longer side, whether they lie inside
+    // it, and where the followed car is drawn from the panel's centre.
+    struct Span {
+        float share;
+        bool inside;
+    };
     const auto near_span = [&] {
         const widgets::TrackMapFrame& frame = map.read(app).frame();
         const widgets::TrackMapPanel& panel = frame.panels.front();
         float left = std::numeric_limits<float>::max(), right = -left, top = left, bottom = -left;
         for (const widgets::TrackMapLap& lap : frame.laps)
-            if (std::any_of(near.begin(), near.end(),
-                            [&](const SelectedLapEntry& e) { return e.lap.id() == lap.lap.identity; }))
+            if (std::any_of(near.begin(), near.end(), [&](const SelectedLapEntry& e) {
+                    return e.lap.id() == lap.lap.identity;
+                }))
                 for (const auto& point : lap.path->points)
                     if (point) {
                         const kui::Point at = panel.transform.to_screen(*point);
@@ -706,8 +712,11 @@ TEST_F(FollowingMap, ANarrowerSelectionIsFittedAgainAroundTheCar) {
                         top = std::min(top, at.y);
                         bottom = std::max(bottom, at.y);
                     }
-        return std::max((right - left) / panel.bounds.size.width,
-                        (bottom - top) / panel.bounds.size.height);
+        const kui::Bounds b = panel.bounds;
+        return Span{
+            .share = std::max((right - left) / b.size.width, (bottom - top) / b.size.height),
+            .inside = left >= b.left() - 0.5F && right <= b.right() + 0.5F &&
+                      top >= b.top() - 0.5F && bottom <= b.bottom() + 0.5F};
     };
     const auto car_from_centre = [&]() -> std::optional<kui::Point> {
         const widgets::TrackMapFrame& frame = map.read(app).frame();
@@ -719,9 +728,23 @@ TEST_F(FollowingMap, ANarrowerSelectionIsFittedAgainAroundTheCar) {
             }
         return std::nullopt;
     };
+    const auto stop_following = [&] {
+        for (const PageRow& row : page->read(app).rows)
+            if (row.widgets)
+                for (const auto& widget : row.widgets->read(app).widgets)
+                    if (std::holds_alternative<wr::PersistedTrackMapWidget>(
+                            widget.read(app).saved.value))
+                        app.update(
+                            widget, [](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+                                std::get<wr::PersistedTrackMapWidget>(w.saved.value).following_car =
+                                    false;
+                                cx.notify();
+                            });
+    };
     struct Narrowing {
         const char* name;
         std::function<void(SelectedLaps&, SelectionContext&, kui::EntityId far_outing)> apply;
+        bool following = true;
     };
     const Narrowing narrowings[] = {
         {"the far lap deselected",
@@ -732,6 +755,12 @@ TEST_F(FollowingMap, ANarrowerSelectionIsFittedAgainAroundTheCar) {
          [&](SelectedLaps& s, SelectionContext& cx, kui::EntityId) {
              replace_selection(s, cx, near, whole, 0, std::nullopt, 0);
          }},
+        // Last: following stays off. The map fits the new laps, not the car's last place.
+        {"following turned off, then the near laps selected anew",
+         [&](SelectedLaps& s, SelectionContext& cx, kui::EntityId) {
+             replace_selection(s, cx, near, whole, 0, std::nullopt, 0);
+         },
+         false},
     };
     for (const Narrowing& narrowing : narrowings) {
         SCOPED_TRACE(narrowing.name);
@@ -742,17 +771,25 @@ TEST_F(FollowingMap, ANarrowerSelectionIsFittedAgainAroundTheCar) {
         move_cursor(500.0);
         draw();
         ASSERT_EQ(map.read(app).frame().laps.size(), 3U);
-        ASSERT_LT(near_span(), 0.1F) << "the far lap widens the fit";
+        ASSERT_LT(near_span().share, 0.1F) << "the far lap widens the fit";
         ASSERT_TRUE(car_from_centre());
+        if (!narrowing.following) {
+            stop_following();
+            draw();
+        }
 
         app.update(selection, [&](SelectedLaps& s, SelectionContext& cx) {
             narrowing.apply(s, cx, far_outing.id());
         });
         draw();
         ASSERT_EQ(map.read(app).frame().laps.size(), 2U);
-        const float span = near_span();
-        EXPECT_GT(span, 0.5F) << "the near laps fill the panel on one side";
-        EXPECT_LT(span, 1.01F);
+        const Span span = near_span();
+        EXPECT_GT(span.share, 0.5F) << "the near laps fill the panel on one side";
+        EXPECT_LT(span.share, 1.01F);
+        if (!narrowing.following) {
+            EXPECT_TRUE(span.inside) << "the map fits the near laps, not the car's last place";
+            continue;
+        }
         const auto car = car_from_centre();
         ASSERT_TRUE(car);
         EXPECT_NEAR(car->x, 0.0F, 1.0F);
