@@ -51,9 +51,13 @@ void TrackMapView::on_lap_data_update(const LapDataUpdate& update, kui::Context<
 // the first drawn lap, so a new selection, reference or highlighted lap may put another car in
 // the middle.
 void TrackMapView::on_selection_event(SelectedLapsEvent event, kui::Context<TrackMapView>& cx) {
-    // A new selection shares little with the laps drawn before.
-    if (event == SelectedLapsEvent::Replaced)
+    // A new selection shares little with the laps drawn before; a map no longer following
+    // fits the new laps rather than the place its car was last seen.
+    if (event == SelectedLapsEvent::Replaced) {
         caches_outdated_ = true;
+        if (!saved_.following_car)
+            viewport_.fit_centre.reset();
+    }
     if (event == SelectedLapsEvent::Replaced || event == SelectedLapsEvent::ReferenceChanged ||
         event == SelectedLapsEvent::HighlightChanged)
         recentre_requested_ = saved_.following_car;

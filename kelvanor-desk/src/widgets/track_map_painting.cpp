@@ -318,9 +318,7 @@ kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t p
         [frame = std::move(frame), panel, lap, style, underlay = std::move(underlay)](
             kui::Bounds bounds, kui::Window& window, kui::App& app) {
             const MapTransform transform =
-                frame->viewport.fit_to_track
-                    ? fit_map(frame->extent, bounds, style.inset_px, frame->viewport.rotation)
-                    : frame->viewport.cell_transform(bounds);
+                frame->viewport.painted(frame->extent, bounds, style.inset_px);
             if (panel < frame->panels.size())
                 frame->panels[panel] =
                     TrackMapPanel{.bounds = bounds, .transform = transform, .lap = lap};

@@ -96,12 +96,23 @@ std::uint64_t bits_of(float value) {
     return bits;
 }
 
+std::uint64_t bits_of(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 // The cached paths stand for the laps' data revisions (through their path objects), colours and
 // channel pieces.
 std::uint64_t paths_key(const TrackMapFrame& frame, std::uint64_t trace_version) {
     std::uint64_t key = trace_version;
     const TrackMapViewport& v = frame.viewport;
     mix_into(key, v.fit_to_track ? 1 : 0);
+    mix_into(key, v.fit_centre ? 1 : 0);
+    if (v.fit_centre) {
+        mix_into(key, bits_of(v.fit_centre->x));
+        mix_into(key, bits_of(v.fit_centre->y));
+    }
     mix_into(key, bits_of(v.rotation));
     for (const float part : {v.a, v.b, v.c, v.d, v.tx, v.ty})
         mix_into(key, bits_of(part));
@@ -721,9 +732,9 @@ bool TrackMapView::pinch(float magnification, kui::Point at) {
 }
 
 bool TrackMapView::refit() {
-    if (viewport_.fit_to_track)
+    if (viewport_.fit_to_track && !viewport_.fit_centre)
         return false;
-    viewport_.fit_to_track = true;
+    viewport_.follow_fit();
     return true;
 }
 
@@ -780,7 +791,7 @@ std::optional<std::size_t> TrackMapView::followed_lap(const kui::App& app) const
     return reference ? index_of(reference->identity) : std::nullopt;
 }
 
-bool TrackMapView::centre_on_car(const kui::App& app, float inset) {
+bool TrackMapView::centre_on_car(const kui::App& app) {
     if (!saved_.following_car)
         return true;
     if (frame_->panels.empty())
@@ -788,12 +799,7 @@ bool TrackMapView::centre_on_car(const kui::App& app, float inset) {
     const auto followed = followed_lap(app);
     if (!followed || !frame_->laps[*followed].car)
         return false;
-    // Following keeps the scale the fit gives the laps drawn now: the map as last painted may
-    // have been fitted to less, before the outing's laps or its track came in.
-    const kui::Bounds cell = frame_->panels.front().bounds;
-    prepare_viewport(frame_->extent.empty
-                         ? frame_->panels.front().transform
-                         : fit_map(frame_->extent, cell, inset, viewport_.rotation));
+    // Until the person pans or zooms, the map keeps fitting the laps drawn now around the car.
     viewport_.centre_on(*frame_->laps[*followed].car);
     return true;
 }
@@ -811,12 +817,12 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     // A followed car is brought into the middle of the new fit.
     if (const float rotation = map_rotation(saved_, app); rotation != viewport_.rotation) {
         viewport_.rotation = rotation;
-        viewport_.fit_to_track = true;
+        viewport_.follow_fit();
         recentre_requested_ = recentre_requested_ || saved_.following_car;
     }
     if (telemetry::TrackHandle track = current_track_handle(app); track != seen_track_) {
         seen_track_ = std::move(track);
-        viewport_.fit_to_track = true;
+        viewport_.follow_fit();
         recentre_requested_ = recentre_requested_ || saved_.following_car;
     }
     const auto drawn = static_cast<std::size_t>(std::count_if(
@@ -825,7 +831,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     if (const auto* settings = app.try_global<AppSettingsEntity>())
         style.car_width_m = settings->entity.read(app).satellite_view.car_width_m;
     // Only a request recentres, so that a followed map can be panned and zoomed between them.
-    if (recentre_requested_ && centre_on_car(app, style.inset_px))
+    if (recentre_requested_ && centre_on_car(app))
         recentre_requested_ = false;
     frame_->viewport = viewport_;
     add_channel_pieces(*frame_, app);

@@ -300,11 +300,31 @@ void TrackMapViewport::take_fit(const MapTransform& fit, kui::Bounds cell) {
     ty = static_cast<float>(centre.y - 0.5 * span);
 }
 
+// Centring is no pan: only the person's pan or zoom leaves the automatic fit, so that a map
+// that follows the car fits the laps of every later selection.
 void TrackMapViewport::centre_on(Vec2 point) {
+    if (fit_to_track) {
+        fit_centre = point;
+        return;
+    }
     const Vec2 centre = turned_by(point, rotation);
     tx = static_cast<float>(centre.x - 0.5 * a - 0.5 * c);
     ty = static_cast<float>(centre.y - 0.5 * b - 0.5 * d);
-    fit_to_track = false;
+}
+
+void TrackMapViewport::follow_fit() {
+    fit_to_track = true;
+    fit_centre.reset();
+}
+
+MapTransform TrackMapViewport::painted(const MapExtent& extent, kui::Bounds cell,
+                                       float inset) const {
+    if (!fit_to_track)
+        return cell_transform(cell);
+    MapTransform transform = fit_map(extent, cell, inset, rotation);
+    if (fit_centre)
+        transform.map_centre = *fit_centre;
+    return transform;
 }
 
 MapTransform TrackMapViewport::cell_transform(kui::Bounds cell) const {

@@ -526,7 +526,7 @@ TEST_F(FollowingMapOpenBeforeItsOuting, FollowsAtTheScaleOfTheFitOfTheLapsThatAr
     const auto views = widget_views<widgets::TrackMapView>(page->read(app), app);
     ASSERT_FALSE(views.empty());
     const widgets::TrackMapFrame& frame = views.front().read(app).frame();
-    ASSERT_FALSE(frame.viewport.fit_to_track) << "the map follows a car";
+    ASSERT_TRUE(frame.viewport.fit_centre) << "the map follows a car";
     ASSERT_FALSE(frame.laps.empty());
     ASSERT_FALSE(frame.panels.empty());
     const widgets::TrackMapPanel& panel = frame.panels.front();

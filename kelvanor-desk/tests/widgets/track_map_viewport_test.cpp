@@ -358,11 +358,20 @@ TEST(TrackMapViewport, ATurnedTrackIsFittedByItsTurnedExtentAndKeepsItsPlaceThro
         EXPECT_NEAR(back.to_screen(p).x, fit.to_screen(p).x, 1e-3);
         EXPECT_NEAR(back.to_screen(p).y, fit.to_screen(p).y, 1e-3);
     }
-    // Following the car puts it in the middle whatever the turn.
+    // Following the car puts it in the middle whatever the turn: a fitted map keeps the scale of
+    // the fit of what it draws, a zoomed one its zoom.
     viewport.centre_on({90, 30});
-    const kui::Point middle = viewport.cell_transform(panel).to_screen({90, 30});
-    EXPECT_NEAR(middle.x, panel.center().x, 1e-3);
-    EXPECT_NEAR(middle.y, panel.center().y, 1e-3);
+    EXPECT_TRUE(viewport.fit_to_track) << "centring is no pan";
+    const MapTransform fitted = viewport.painted(extent, panel, 0.0F);
+    EXPECT_NEAR(fitted.scale, turned.scale, 1e-9);
+    viewport.fit_to_track = false;
+    viewport.centre_on({90, 30});
+    for (const MapTransform& shown : {fitted, viewport.painted(extent, panel, 0.0F)}) {
+        const kui::Point middle = shown.to_screen({90, 30});
+        EXPECT_NEAR(middle.x, panel.center().x, 1e-3);
+        EXPECT_NEAR(middle.y, panel.center().y, 1e-3);
+    }
+    EXPECT_NEAR(viewport.painted(extent, panel, 0.0F).scale, fit.scale, 1e-6);
 }
 
 // A cell one of whose sides is not a number takes the other as its square's side, so the

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
@@ -31,6 +34,7 @@ namespace {
 
 using testing::widget_views;
 using testing::WidgetRowOnRealLaps;
+namespace wr = application::records::widgets;
 
 TEST_F(WidgetRowOnRealLaps, TheTrackMapDrawsEverySelectedLapAndItsCarAtTheCursor) {
     const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
@@ -520,7 +524,7 @@ TEST_F(FollowingMap, ARestoredMapShowsItsLapsWholeUntilItHasACarToFollow) {
     app.update(app.global<SelectedLapsEntity>().entity,
                [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, second, 0); });
     move_cursor(500.0);
-    EXPECT_FALSE(map.read(app).viewport().fit_to_track) << "the reference lap's car is followed";
+    EXPECT_TRUE(map.read(app).viewport().fit_centre) << "the reference lap's car is followed";
 }
 
 // A followed map panned by a right drag stays where it was put while it draws again and the
@@ -662,6 +666,134 @@ TEST_F(FollowingMap, ASelectionChangeBringsTheFollowedCarIntoTheMiddle) {
         ASSERT_TRUE(car) << change.name;
         EXPECT_NEAR(car->x, 0.0F, 1.0F) << change.name;
         EXPECT_NEAR(car->y, 0.0F, 1.0F) << change.name;
+    }
+}
+
+// A followed map fits the laps it draws until the person pans or zooms it: a lap recorded far
+// away widens the fit while it is selected, and once the near laps are selected alone the map
+// fits them again around the car, whether the far lap leaves the selection or a new selection
+// takes its place.
+TEST_F(FollowingMap, ANarrowerSelectionIsFittedAgainAroundTheCar) {
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(maps.empty());
+    const auto& map = maps.front();
+    const kui::Entity<SelectedLaps>& selection = app.global<SelectedLapsEntity>().entity;
+    ASSERT_EQ(map.read(app).frame().laps.size(), 2U);
+    const std::vector<SelectedLapEntry> near = selection.read(app).entries;
+    const LapHandle whole =
+        selection.read(app).find(map.read(app).frame().laps.at(1).lap.identity)->lap;
+    const traces::test::RealLaps far_run = traces::test::vbo_laps();
+    ASSERT_FALSE(far_run.laps.empty());
+    const auto draw = [&] {
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    };
+    // The share of the panel the near laps span on their longer side, whether they lie inside
+    // it, and where the followed car is drawn from the panel's centre.
+    struct Span {
+        float share;
+        bool inside;
+    };
+    const auto near_span = [&] {
+        const widgets::TrackMapFrame& frame = map.read(app).frame();
+        const widgets::TrackMapPanel& panel = frame.panels.front();
+        float left = std::numeric_limits<float>::max(), right = -left, top = left, bottom = -left;
+        for (const widgets::TrackMapLap& lap : frame.laps)
+            if (std::any_of(near.begin(), near.end(), [&](const SelectedLapEntry& e) {
+                    return e.lap.id() == lap.lap.identity;
+                }))
+                for (const auto& point : lap.path->points)
+                    if (point) {
+                        const kui::Point at = panel.transform.to_screen(*point);
+                        left = std::min(left, at.x);
+                        right = std::max(right, at.x);
+                        top = std::min(top, at.y);
+                        bottom = std::max(bottom, at.y);
+                    }
+        const kui::Bounds b = panel.bounds;
+        return Span{
+            .share = std::max((right - left) / b.size.width, (bottom - top) / b.size.height),
+            .inside = left >= b.left() - 0.5F && right <= b.right() + 0.5F &&
+                      top >= b.top() - 0.5F && bottom <= b.bottom() + 0.5F};
+    };
+    const auto car_from_centre = [&]() -> std::optional<kui::Point> {
+        const widgets::TrackMapFrame& frame = map.read(app).frame();
+        for (const widgets::TrackMapLap& shown : frame.laps)
+            if (shown.lap.identity == whole.id() && shown.car) {
+                const widgets::TrackMapPanel& panel = frame.panels.front();
+                const kui::Point car = panel.transform.to_screen(*shown.car);
+                return kui::Point{car.x - panel.bounds.center().x, car.y - panel.bounds.center().y};
+            }
+        return std::nullopt;
+    };
+    const auto stop_following = [&] {
+        for (const PageRow& row : page->read(app).rows)
+            if (row.widgets)
+                for (const auto& widget : row.widgets->read(app).widgets)
+                    if (std::holds_alternative<wr::PersistedTrackMapWidget>(
+                            widget.read(app).saved.value))
+                        app.update(
+                            widget, [](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+                                std::get<wr::PersistedTrackMapWidget>(w.saved.value).following_car =
+                                    false;
+                                cx.notify();
+                            });
+    };
+    struct Narrowing {
+        const char* name;
+        std::function<void(SelectedLaps&, SelectionContext&, kui::EntityId far_outing)> apply;
+        bool following = true;
+    };
+    const Narrowing narrowings[] = {
+        {"the far lap deselected",
+         [](SelectedLaps& s, SelectionContext& cx, kui::EntityId far_outing) {
+             deselect_outing_laps(s, cx, far_outing);
+         }},
+        {"the near laps selected anew",
+         [&](SelectedLaps& s, SelectionContext& cx, kui::EntityId) {
+             replace_selection(s, cx, near, whole, 0, std::nullopt, 0);
+         }},
+        // Last: following stays off. The map fits the new laps, not the car's last place.
+        {"following turned off, then the near laps selected anew",
+         [&](SelectedLaps& s, SelectionContext& cx, kui::EntityId) {
+             replace_selection(s, cx, near, whole, 0, std::nullopt, 0);
+         },
+         false},
+    };
+    for (const Narrowing& narrowing : narrowings) {
+        SCOPED_TRACE(narrowing.name);
+        const kui::Entity<LoadedOuting> far_outing =
+            testing::select_recorded_laps(app, {far_run.laps.front()});
+        app.update(selection,
+                   [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, whole, 0); });
+        move_cursor(500.0);
+        draw();
+        ASSERT_EQ(map.read(app).frame().laps.size(), 3U);
+        ASSERT_LT(near_span().share, 0.1F) << "the far lap widens the fit";
+        ASSERT_TRUE(car_from_centre());
+        if (!narrowing.following) {
+            stop_following();
+            draw();
+        }
+
+        app.update(selection, [&](SelectedLaps& s, SelectionContext& cx) {
+            narrowing.apply(s, cx, far_outing.id());
+        });
+        draw();
+        ASSERT_EQ(map.read(app).frame().laps.size(), 2U);
+        const Span span = near_span();
+        EXPECT_GT(span.share, 0.5F) << "the near laps fill the panel on one side";
+        EXPECT_LT(span.share, 1.01F);
+        if (!narrowing.following) {
+            EXPECT_TRUE(span.inside) << "the map fits the near laps, not the car's last place";
+            continue;
+        }
+        const auto car = car_from_centre();
+        ASSERT_TRUE(car);
+        EXPECT_NEAR(car->x, 0.0F, 1.0F);
+        EXPECT_NEAR(car->y, 0.0F, 1.0F);
     }
 }
 

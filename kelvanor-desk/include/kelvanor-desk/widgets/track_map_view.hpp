@@ -206,10 +206,10 @@ class TrackMapView {
     // The same, a view still fitted starting from `fitted`.
     void prepare_viewport(const MapTransform& fitted);
     // With "follow car" on, centres the viewport on the followed lap's car, once the map has
-    // been drawn; a view still fitted keeps the scale of the fit of the laps drawn now, within
-    // `inset` of the panel's edges. False while there is nothing to centre yet (the map not yet
-    // drawn, or no car of the followed lap at the cursor), so that a request waits for it.
-    bool centre_on_car(const kui::App& app, float inset);
+    // been drawn; a view still fitted keeps fitting the laps it draws. False while there is
+    // nothing to centre yet (the map not yet drawn, or no car of the followed lap at the
+    // cursor), so that a request waits for it.
+    bool centre_on_car(const kui::App& app);
     TrackMapView() = default;
     // A new map starts fitted to its laps as the current track turns them: only a later track
     // or turn fits it again (and brings a followed car into the middle); the car waits for the

@@ -46,6 +46,9 @@ struct TrackMapViewport {
     std::uint64_t columns = 1;
     std::uint64_t rows = 1;
     bool fit_to_track = true;
+    // While the map follows its automatic fit, the point the fit is centred on (the followed
+    // car) in place of the middle of what it fits; none centres what it fits.
+    std::optional<Vec2> fit_centre{};
     // The map's bounds as last painted, every cell together.
     kui::Bounds bounds{};
     // Where the pointer was last seen during a right-button drag; none without one.
@@ -91,8 +94,15 @@ struct TrackMapViewport {
 
     // The viewport that shows what the fitted transform shows in a cell of the bounds' size.
     void take_fit(const MapTransform& fit, kui::Bounds cell);
-    // Moves the map so that every cell is centred on `point` (map metres), keeping the zoom.
+    // Moves the map so that every cell is centred on `point` (map metres). A map that follows
+    // its automatic fit keeps following it, at the scale that fits what it draws now; a zoomed
+    // or panned one keeps its zoom.
     void centre_on(Vec2 point);
+    // Back to the automatic fit, centred on what it fits.
+    void follow_fit();
+    // What a cell of the map shows: while the map follows its automatic fit, `extent` fitted
+    // into the cell less `inset`, else the viewport.
+    MapTransform painted(const MapExtent& extent, kui::Bounds cell, float inset) const;
     // How a cell draws the viewport: its centred square, y turned down.
     MapTransform cell_transform(kui::Bounds cell) const;
 };
