@@ -264,8 +264,9 @@ TEST(SheetScreens, MoreCardsThanRoomBesideASheetShowTheNewestWholeAndClearOfIt) 
         EXPECT_EQ(w.app.read(w.root().notification_list()).notifications().size(), 6u) << c.name;
         for (const auto& [number, card] : drawn) {
             EXPECT_TRUE(card.bounds.intersect(card.clip) == card.bounds)
-                << c.name << ": card " << number << " is cut " << card.bounds.top() << " "
-                << card.bounds.bottom() << " clip " << card.clip.top() << " " << card.clip.bottom();
+                << c.name << ": card " << number << " at y " << card.bounds.top() << ".."
+                << card.bounds.bottom() << " is cut to " << card.clip.top() << ".."
+                << card.clip.bottom();
             EXPECT_TRUE(card.bounds.bottom() <= c.sheet_top || card.bounds.top() >= c.sheet_bottom)
                 << c.name << ": card " << number << " lies over the sheet";
         }
