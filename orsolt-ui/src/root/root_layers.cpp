@@ -39,8 +39,9 @@ kui::Pixels overhang(const SheetBeside& sheet, const std::optional<kui::Bounds>&
 }
 
 // The cards never run out of the window nor over the sheet: the layer keeps to the room the
-// window leaves it, pads itself clear of the sheet's drawn panel, and tells the list the room
-// that is left, so the list lays out only the newest cards that fit whole.
+// window leaves it, pads itself clear of the sheet's drawn panel (the list's own margin on that
+// side counts towards it), and tells the list the room that is left, so the list lays out only
+// the newest cards that fit whole.
 void bound_to_window(kui::Div& layer, std::optional<SheetBeside> sheet,
                      const std::optional<kui::Bounds>& drawn,
                      const kui::Entity<NotificationList>& list, kui::Window& window,
@@ -50,9 +51,15 @@ void bound_to_window(kui::Div& layer, std::optional<SheetBeside> sheet,
     kui::Pixels clear = 0;
     if (sheet &&
         (sheet->placement == SheetPlacement::Top || sheet->placement == SheetPlacement::Bottom)) {
+        const bool top = sheet->placement == SheetPlacement::Top;
+        const Theme* theme = app.try_global<Theme>();
+        const kui::Pixels own =
+            theme ? (top ? theme->notification.margin_top : theme->notification.margin_bottom) *
+                        window.rem_size()
+                  : 0;
         room = std::max(height - sheet->size.resolve(window.rem_size(), height), kui::Pixels{0});
-        clear = std::min(overhang(*sheet, drawn, window), room);
-        if (sheet->placement == SheetPlacement::Top)
+        clear = std::clamp(overhang(*sheet, drawn, window) - own, kui::Pixels{0}, room);
+        if (top)
             layer.pt(kui::px(clear));
         else
             layer.pb(kui::px(clear));
