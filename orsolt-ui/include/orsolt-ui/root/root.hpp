@@ -110,7 +110,7 @@ class Root {
     const std::optional<ActiveSheet>& sheet() const { return sheet_; }
     const std::optional<kui::DefiniteLength>& sheet_size() const { return sheet_size_; }
     // Where the open sheet's panel was drawn on the last frame, for the notifications to keep
-    // clear of it; the panel itself reports it, without a new frame.
+    // clear of it; the panel reports it while it is drawn, and a move draws the window again.
     const std::optional<kui::Bounds>& sheet_bounds() const { return sheet_bounds_; }
     static void note_sheet_bounds(kui::Bounds bounds, kui::Window& window, kui::App& app);
     const kui::WeakFocusHandle* pending_focus() const {
