@@ -150,10 +150,12 @@ void push_outcome(RootFixture& f, const std::string& title) {
     f.settle();
 }
 
-// Below the open browser the window has room for few cards: none is drawn past the window's
-// edge, and the newest outcome is the one in sight, whole.
-TEST(CloudBrowserSheet, NotificationsBesideTheOpenBrowserStayInTheWindowWithTheNewestInSight) {
+// Below the open browser a full-height window has room for one card: a card is drawn whole
+// below the browser and inside the window, or not at all (it stays listed), and the newest is in
+// sight.
+TEST(CloudBrowserSheet, NotificationsBesideTheOpenBrowserStayWholeBelowItWithTheNewestInSight) {
     RootFixture f;
+    f.window().resize({f.window().viewport_size().width, 1080});
     toggle(f);
     ASSERT_TRUE(kit_sheet_open(f));
     const std::vector<std::string> titles{"Imported FP1 Run 01", "Imported Lakeside Walk",
@@ -162,21 +164,23 @@ TEST(CloudBrowserSheet, NotificationsBesideTheOpenBrowserStayInTheWindowWithTheN
         push_outcome(f, title);
 
     const kui::Size viewport = f.window().viewport_size();
+    const root::CloudSheetGeometry sheet =
+        root::cloud_sheet_geometry(viewport.width, viewport.height, f.window().rem_size());
+    std::size_t drawn = 0;
     for (const std::string& title : titles) {
         const auto line = drawn_line(f, title);
-        ASSERT_TRUE(line) << title;
-        const kui::Bounds& shown = line->visible;
-        if (shown.size.height <= 0 || shown.size.width <= 0)
-            continue;  // cut away whole
-        EXPECT_GE(shown.origin.y, 0.F) << title;
-        EXPECT_LE(shown.origin.y + shown.size.height, viewport.height) << title;
-        EXPECT_LE(shown.origin.x + shown.size.width, viewport.width) << title;
+        if (!line)
+            continue;  // gave way whole
+        ++drawn;
+        EXPECT_TRUE(line->visible == line->box) << title << " is cut";
+        EXPECT_GE(line->box.origin.y, sheet.top + sheet.height) << title << " lies over the sheet";
+        EXPECT_LE(line->box.origin.y + line->box.size.height, viewport.height) << title;
+        EXPECT_LE(line->box.origin.x + line->box.size.width, viewport.width) << title;
     }
-    const auto newest = drawn_line(f, titles.back());
-    ASSERT_TRUE(newest);
-    EXPECT_FLOAT_EQ(newest->visible.size.height, newest->box.size.height)
-        << "the newest outcome is cut or out of sight";
-    EXPECT_LE(newest->box.origin.y + newest->box.size.height, viewport.height);
+    EXPECT_LT(drawn, titles.size()) << "the window has no room for every card";
+    EXPECT_TRUE(drawn_line(f, titles.back())) << "the newest outcome is out of sight";
+    const auto& list = f.app.read(orsolt::ui::Root::read(f.window(), f.app).notification_list());
+    EXPECT_EQ(list.notifications().size(), titles.size());
 }
 
 }  // namespace

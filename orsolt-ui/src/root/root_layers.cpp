@@ -18,27 +18,55 @@ std::optional<kui::Entity<Root>> find_root(kui::Window& window) {
     return window.root().downcast<Root>();
 }
 
-// The height left to the cards: the window's, less a top or bottom sheet's share of it.
-kui::Pixels room_for_cards(std::optional<SheetBeside> sheet, kui::Window& window) {
+// How far the sheet's panel reaches past the margin the layer keeps on the sheet's side: a top
+// panel drawn below the title-bar strip, or moved by its own margin, ends lower than its size.
+kui::Pixels overhang(const SheetBeside& sheet, const std::optional<kui::Bounds>& drawn,
+                     kui::Window& window) {
+    if (!drawn)
+        return 0;
     const kui::Pixels height = window.viewport_size().height;
-    if (!sheet || sheet->placement == SheetPlacement::Left ||
-        sheet->placement == SheetPlacement::Right)
-        return height;
-    return std::max(height - sheet->size.resolve(window.rem_size(), height), kui::Pixels{0});
+    const kui::Pixels size = sheet.size.resolve(window.rem_size(), height);
+    switch (sheet.placement) {
+        case SheetPlacement::Top:
+            return std::max(drawn->bottom() - size, kui::Pixels{0});
+        case SheetPlacement::Bottom:
+            return std::max(height - size - drawn->top(), kui::Pixels{0});
+        case SheetPlacement::Left:
+        case SheetPlacement::Right:
+            break;
+    }
+    return 0;
 }
 
-// The cards never run out of the window: the layer keeps to the room the window leaves it, and
-// where the cards are more than that room holds, the oldest give way, so the newest outcome stays
-// in sight. A top corner stacks the newest last, so the stack is cut at its top; a bottom corner
-// stacks the newest first, so it is cut at its foot.
-void bound_to_window(kui::Div& layer, NotificationPlacement corner,
-                     std::optional<SheetBeside> sheet, kui::Window& window) {
-    layer.max_h(kui::px(room_for_cards(sheet, window))).overflow_hidden().flex().flex_col();
-    const bool from_bottom = corner == NotificationPlacement::bottom_left ||
-                             corner == NotificationPlacement::bottom_right ||
-                             corner == NotificationPlacement::bottom_center;
-    if (!from_bottom)
-        layer.justify_end();
+// The cards never run out of the window nor over the sheet: the layer keeps to the room the
+// window leaves it, pads itself clear of the sheet's drawn panel (the list's own margin on that
+// side counts towards it), and tells the list the room that is left, so the list lays out only
+// the newest cards that fit whole.
+void bound_to_window(kui::Div& layer, std::optional<SheetBeside> sheet,
+                     const std::optional<kui::Bounds>& drawn,
+                     const kui::Entity<NotificationList>& list, kui::Window& window,
+                     kui::App& app) {
+    const kui::Pixels height = window.viewport_size().height;
+    kui::Pixels room = height;
+    kui::Pixels clear = 0;
+    if (sheet &&
+        (sheet->placement == SheetPlacement::Top || sheet->placement == SheetPlacement::Bottom)) {
+        const bool top = sheet->placement == SheetPlacement::Top;
+        const Theme* theme = app.try_global<Theme>();
+        const kui::Pixels own =
+            theme ? (top ? theme->notification.margin_top : theme->notification.margin_bottom) *
+                        window.rem_size()
+                  : 0;
+        room = std::max(height - sheet->size.resolve(window.rem_size(), height), kui::Pixels{0});
+        clear = std::clamp(overhang(*sheet, drawn, window) - own, kui::Pixels{0}, room);
+        if (top)
+            layer.pt(kui::px(clear));
+        else
+            layer.pb(kui::px(clear));
+    }
+    layer.max_h(kui::px(room)).overflow_hidden().flex().flex_col();
+    (void)app.update(
+        list, [&](NotificationList& l, kui::Context<NotificationList>&) { l.room = room - clear; });
 }
 
 }  // namespace
@@ -50,6 +78,20 @@ struct RootSheetSize {
         (void)app.update(root, [&](Root& r, kui::Context<Root>&) { r.sheet_size_ = size; });
     }
 };
+
+// A moved panel draws the window again, so the cards follow it on the next frame.
+void Root::note_sheet_bounds(kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    auto root = find_root(window);
+    if (!root)
+        return;
+    bool moved = false;
+    (void)app.update(*root, [&](Root& r, kui::Context<Root>&) {
+        moved = r.sheet_bounds_ != bounds;
+        r.sheet_bounds_ = bounds;
+    });
+    if (moved)
+        window.refresh();
+}
 
 std::vector<Dialog> Root::build_dialogs(kui::Window& window, kui::App& app) {
     auto root = find_root(window);
@@ -129,8 +171,10 @@ std::optional<kui::AnyElement> Root::render_notification_layer(kui::Window& wind
     if (r.sheet_ && r.sheet_size_)
         beside = SheetBeside{r.sheet_->placement, *r.sheet_size_};
     kui::Div layer = notification_layer_frame(corner, beside);
-    bound_to_window(layer, corner, beside, window);
-    layer.child(r.notification_list());
+    std::optional<kui::Bounds> drawn = r.sheet_bounds_;
+    kui::Entity<NotificationList> list = r.notification_list();
+    bound_to_window(layer, beside, drawn, list, window, app);
+    layer.child(list);
     return kui::into_any(std::move(layer));
 }
 

@@ -14,6 +14,7 @@
 #include "window_chrome/chrome_metrics.hpp"
 
 #include "ui-framework/animation.hpp"
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/overlay.hpp"
 
@@ -133,6 +134,13 @@ kui::AnyElement Sheet::render(kui::Window& window, kui::App& app) && {
         .shadow(design::design_floating_shadow(window.rem_size()));
     panel.refine_style(style_value);
     place_panel(panel, placement_value, size_value, bar);
+    panel.child(kui::canvas([](kui::Bounds b, kui::Window& w,
+                               kui::App& a) { Root::note_sheet_bounds(b, w, a); },
+                            [](kui::Bounds, kui::Window&, kui::App&) {})
+                    .absolute()
+                    .top(kui::px(0))
+                    .left(kui::px(0))
+                    .size_full());
 
     auto header = kui::div();
     header.flex()

@@ -5,11 +5,15 @@
 #include "orsolt-ui/root/root.hpp"
 #include "support/chrome_window.hpp"
 
+#include "orsolt-ui/theme/theme.hpp"
+
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace orsolt::ui {
@@ -201,6 +205,72 @@ TEST(SheetScreens, NotificationsKeepClearOfAnOpenSheet) {
     EXPECT_TRUE(pixel_is(frame, 800 - 350 - 16 - 4, 66 + 6, token_rgba("app")));
     EXPECT_TRUE(pixel_is(frame, 800 - 350 - 16 - 320 + 4, 66 + 6, token_rgba("app")));
     EXPECT_FALSE(pixel_is(frame, 800 - 350 - 8, 66 + 6, token_rgba("app")));
+}
+
+// Each drawn card's body with the clip it was painted under, by the card's number.
+struct DrawnCard {
+    kui::Bounds bounds;
+    kui::Bounds clip;
+};
+
+Notification card_of(int number, std::map<int, DrawnCard>* drawn) {
+    return Notification::make().with_auto_hide(false).with_content([number, drawn](
+                                                                       const Notification&,
+                                                                       kui::Window&, kui::App&) {
+        auto record = [number, drawn](kui::Bounds b, kui::Window& w, kui::App&) {
+            (*drawn)[number] = {b, w.content_mask()};
+        };
+        return kui::into_any(
+            kui::div().w_full().h(kui::px(100)).child(kui::canvas(record).absolute().size_full()));
+    });
+}
+
+TEST(SheetScreens, MoreCardsThanRoomBesideASheetShowTheNewestWholeAndClearOfIt) {
+    // A top sheet moved 100 px below the title-bar strip, as the cloud browser is, spans
+    // 150..450; the cards are more than the 450 px below it hold.
+    struct Case {
+        const char* name;
+        NotificationPlacement corner;
+        SheetPlacement edge;
+        float sheet_top, sheet_bottom;
+    };
+    const std::vector<Case> cases{
+        {"top corner, top sheet", NotificationPlacement::top_right, SheetPlacement::Top, 150, 450},
+        {"bottom corner, top sheet", NotificationPlacement::bottom_right, SheetPlacement::Top, 150,
+         450},
+        {"top corner, bottom sheet", NotificationPlacement::top_right, SheetPlacement::Bottom, 600,
+         900},
+    };
+    for (const Case& c : cases) {
+        ChromeWindow w{{800, 900}};
+        Theme::global_mut(w.app).notification.placement = c.corner;
+        open_sheet(w, c.edge, [edge = c.edge](Sheet s, kui::Window&, kui::App&) {
+            if (edge == SheetPlacement::Top)
+                s.mt(kui::px(100));
+            return std::move(s).size(kui::px(300));
+        });
+        std::map<int, DrawnCard> drawn;
+        for (int n = 0; n < 6; ++n)
+            w.with_root([&](Root& r, kui::Window& win, kui::Context<Root>& cx) {
+                r.push_notification(card_of(n, &drawn), win, cx);
+            });
+        w.settle();  // the cards' first frame measures them
+        w.test_app.advance_clock(500ms);
+        w.settle();  // the sheet and the cards have slid in, and the panel reports where it ends
+        drawn.clear();
+        w.draw();
+        ASSERT_TRUE(drawn.contains(5)) << c.name << ": the newest card is shown";
+        EXPECT_LT(drawn.size(), 6u) << c.name << ": the oldest give way";
+        EXPECT_EQ(w.app.read(w.root().notification_list()).notifications().size(), 6u) << c.name;
+        for (const auto& [number, card] : drawn) {
+            EXPECT_TRUE(card.bounds.intersect(card.clip) == card.bounds)
+                << c.name << ": card " << number << " at y " << card.bounds.top() << ".."
+                << card.bounds.bottom() << " is cut to " << card.clip.top() << ".."
+                << card.clip.bottom();
+            EXPECT_TRUE(card.bounds.bottom() <= c.sheet_top || card.bounds.top() >= c.sheet_bottom)
+                << c.name << ": card " << number << " lies over the sheet";
+        }
+    }
 }
 
 }  // namespace

@@ -109,6 +109,10 @@ class Root {
     bool sheet_open() const { return sheet_.has_value(); }
     const std::optional<ActiveSheet>& sheet() const { return sheet_; }
     const std::optional<kui::DefiniteLength>& sheet_size() const { return sheet_size_; }
+    // Where the open sheet's panel was drawn on the last frame, for the notifications to keep
+    // clear of it; the panel reports it while it is drawn, and a move draws the window again.
+    const std::optional<kui::Bounds>& sheet_bounds() const { return sheet_bounds_; }
+    static void note_sheet_bounds(kui::Bounds bounds, kui::Window& window, kui::App& app);
     const kui::WeakFocusHandle* pending_focus() const {
         return pending_focus_ ? &*pending_focus_ : nullptr;
     }
@@ -147,6 +151,7 @@ class Root {
     std::vector<ActiveDialog> dialogs_;
     std::optional<ActiveSheet> sheet_;
     std::optional<kui::DefiniteLength> sheet_size_;
+    std::optional<kui::Bounds> sheet_bounds_;
     std::optional<kui::Entity<NotificationList>> notification_list_;
     std::optional<kui::Entity<TooltipOverlay>> tooltip_overlay_;
     std::optional<kui::Entity<FallbackMenuOverlay>> fallback_menu_overlay_;
