@@ -21,9 +21,9 @@ bool stacks_from_bottom(NotificationPlacement placement) {
 }
 
 // The first of the newest cards that fit whole in `room` beside the list's paddings: an older
-// card gives way while it would run past the room, and stays listed. Where not even the newest
-// fits, none is drawn until there is room. A card not yet drawn counts as fitting until its
-// height is known.
+// card gives way while it would run past the room, and stays listed. The newest is drawn even
+// where it does not fit, so the latest outcome stays in sight. A card not yet drawn counts as
+// fitting until its height is known.
 std::size_t first_whole_card(const std::deque<kui::Entity<Notification>>& cards, std::size_t first,
                              kui::Pixels room, kui::Pixels gap, const kui::App& app) {
     std::size_t shown = cards.size();
@@ -31,7 +31,7 @@ std::size_t first_whole_card(const std::deque<kui::Entity<Notification>>& cards,
     while (shown > first) {
         kui::Pixels height = app.read(cards[shown - 1]).drawn_height.value_or(0);
         kui::Pixels need = used + height + (shown == cards.size() ? 0 : gap);
-        if (need > room)
+        if (need > room && shown < cards.size())
             break;
         used = need;
         --shown;
