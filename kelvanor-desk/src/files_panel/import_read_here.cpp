@@ -37,12 +37,7 @@ std::expected<telemetry::ImportChoices, ApplicationError> import_choices(
         application::kinds::Optional<records::units::TimeUnit>>(Json(request.time_source_unit));
     if (!time_unit)
         return std::unexpected(std::move(time_unit.error()));
-    telemetry::ImportChoices choices{.choices = {}, .time_unit = *time_unit};
-    for (const auto& mapping : *mappings)
-        choices.choices.push_back({.label = mapping.label,
-                                   .channel = mapping.channel,
-                                   .source_unit = mapping.source_unit});
-    return choices;
+    return records::channels::import_choices(*mappings, *time_unit);
 }
 
 // The file read here, as the worker's import would have brought it.

@@ -188,12 +188,8 @@ std::expected<telemetry::Configuration, ApplicationError> asked_configuration(
         member(change.patch, "time_source_unit"));
     if (!time_unit)
         return std::unexpected(track_change_failure(time_unit.error().message));
-    telemetry::ImportChoices choices{.choices = {}, .time_unit = *time_unit};
-    for (const auto& mapping : *mappings)
-        choices.choices.push_back({.label = mapping.label,
-                                   .channel = mapping.channel,
-                                   .source_unit = mapping.source_unit});
-    auto configuration = choices.validate(file);
+    auto configuration =
+        application::records::channels::import_choices(*mappings, *time_unit).validate(file);
     if (!configuration)
         return std::unexpected(track_change_failure(configuration.error()));
     return std::move(*configuration);

@@ -6,18 +6,6 @@ using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
 
-telemetry::ImportChoices import_choices(
-    const std::vector<application::records::channels::Mapping>& mappings,
-    std::optional<telemetry::TimeUnit> time_unit) {
-    telemetry::ImportChoices choices{.choices = {}, .time_unit = time_unit};
-    for (const auto& mapping : mappings) {
-        choices.choices.push_back({.label = mapping.label,
-                                   .channel = mapping.channel,
-                                   .source_unit = mapping.source_unit});
-    }
-    return choices;
-}
-
 std::expected<telemetry::TelemetryFile, ApplicationError> apply_import_choices(
     const telemetry::TelemetryFile& file, const telemetry::ImportChoices& choices) {
     auto configuration = choices.validate(file);

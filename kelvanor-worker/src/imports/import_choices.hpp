@@ -14,10 +14,6 @@
 
 namespace kelvanor::worker {
 
-telemetry::ImportChoices import_choices(
-    const std::vector<application::records::channels::Mapping>& mappings,
-    std::optional<telemetry::TimeUnit> time_unit);
-
 // The source reconfigured; invalid_arguments with the choice's refusal, whose details name the
 // missing choices ({status: "requires_configuration", missing}) when some are missing.
 std::expected<telemetry::TelemetryFile, application::ApplicationError> apply_import_choices(

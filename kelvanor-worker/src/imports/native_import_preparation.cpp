@@ -120,7 +120,8 @@ std::expected<void, ApplicationError> check_call(const native_import::PrepareFil
 // The inspected file with the user's channel choices applied.
 std::expected<telemetry::FileHandle, ApplicationError> configured_source(
     const telemetry::TelemetryFile& file, const native_import::PrepareFile& call) {
-    auto applied = apply_import_choices(file, import_choices(call.mappings, call.time_source_unit));
+    auto applied = apply_import_choices(
+        file, application::records::channels::import_choices(call.mappings, call.time_source_unit));
     if (!applied) {
         ApplicationError error = std::move(applied.error());
         if (error.details.contains("missing")) {

@@ -124,4 +124,14 @@ const RecordSpec<Mapping>& Mapping::spec() {
     return spec;
 }
 
+tl::ImportChoices import_choices(const std::vector<Mapping>& mappings,
+                                 std::optional<tl::TimeUnit> time_unit) {
+    tl::ImportChoices choices{.choices = {}, .time_unit = time_unit};
+    for (const Mapping& mapping : mappings)
+        choices.choices.push_back({.label = mapping.label,
+                                   .channel = mapping.channel,
+                                   .source_unit = mapping.source_unit});
+    return choices;
+}
+
 }  // namespace kelvanor::application::records::channels

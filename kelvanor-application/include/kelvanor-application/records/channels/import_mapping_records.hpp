@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/channels/channel_records.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/labeled_channel_assignment.hpp"
 
 namespace kelvanor::application::records::channels {
@@ -54,5 +55,9 @@ struct Mapping {
     std::optional<tl::ConcreteUnit> source_unit{};
     static const RecordSpec<Mapping>& spec();
 };
+
+// The channel choices an import's mappings and time unit make, as a file is read with them.
+tl::ImportChoices import_choices(const std::vector<Mapping>& mappings,
+                                 std::optional<tl::TimeUnit> time_unit);
 
 }  // namespace kelvanor::application::records::channels
