@@ -1,4 +1,5 @@
-// What the road tests share: a scratch home for the desktop program and a wait for a condition.
+// What the road tests share: a scratch home for the desktop program, a wait for a condition, and
+// a client of the MCP server attached to a window the test started.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -35,4 +36,22 @@ export async function eventually(what, probe, limitMs = 30000) {
     await sleep(100);
   }
   assert.fail(`${what} did not happen: ${JSON.stringify(last?.value)?.slice(0, 2000)}`);
+}
+
+// The official SDK's client through kelvanor_mcp, attached to the window the test started (a
+// window the server started would outlive the test); a window starting on a busy machine may take
+// a while to listen.
+export async function attachedClient({ server, desk, env, name }) {
+  const sdkRoot = path.join(process.env.MCP_SDK_DIR, 'node_modules/@modelcontextprotocol/sdk/dist/esm');
+  const { Client } = await import(path.join(sdkRoot, 'client/index.js'));
+  const { StdioClientTransport } = await import(path.join(sdkRoot, 'client/stdio.js'));
+  const transport = new StdioClientTransport({
+    command: server, args: ['--no-start', '--application', desk], env, stderr: 'pipe' });
+  const client = new Client({ name, version: '1.0.0' }, { capabilities: {} });
+  await client.connect(transport);
+  await eventually('attaching to the desktop program', async () => {
+    const reply = await client.callTool({ name: 'kelvanor__connect', arguments: {} });
+    return { done: !reply.isError, value: reply.structuredContent };
+  }, 90000);
+  return client;
 }

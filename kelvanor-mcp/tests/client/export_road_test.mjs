@@ -7,11 +7,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import path from 'node:path';
-import { scratchHome, sleep, eventually } from './desk_home.mjs';
-
-const sdkRoot = path.join(process.env.MCP_SDK_DIR, 'node_modules/@modelcontextprotocol/sdk/dist/esm');
-const { Client } = await import(path.join(sdkRoot, 'client/index.js'));
-const { StdioClientTransport } = await import(path.join(sdkRoot, 'client/stdio.js'));
+import { scratchHome, sleep, eventually, attachedClient } from './desk_home.mjs';
 
 const server = process.env.KELVANOR_MCP;
 const desk = process.env.KELVANOR_DESK;
@@ -79,16 +75,7 @@ before(async () => {
   const track = path.join(home.root, 'run.ktrck');
   execFileSync(process.env.KELVANOR_OUTING_TRACK, [outingFile, track]);
   deskProcess = spawn(desk, ['--track', track], { env: home.env, stdio: 'ignore' });
-  // The test starts the window itself; a window the server started would outlive the test.
-  const transport = new StdioClientTransport({
-    command: server, args: ['--no-start', '--application', desk], env: home.env, stderr: 'pipe' });
-  client = new Client({ name: 'kelvanor-exports', version: '1.0.0' }, { capabilities: {} });
-  await client.connect(transport);
-  // A window starting on a busy machine may take a while to listen.
-  await eventually('attaching to the desktop program', async () => {
-    const reply = await client.callTool({ name: 'kelvanor__connect', arguments: {} });
-    return { done: !reply.isError, value: reply.structuredContent };
-  }, 90000);
+  client = await attachedClient({ server, desk, env: home.env, name: 'kelvanor-exports' });
   for (let i = 0; i < 2; i += 1) {
     await eventually('the outing loaded', async () => {
       // The workspace is published a moment after the program attaches: busy until then.

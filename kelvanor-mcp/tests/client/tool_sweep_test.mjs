@@ -10,11 +10,8 @@ import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { createHash } from 'node:crypto';
 import path from 'node:path';
-import { scratchHome, sleep, eventually } from './desk_home.mjs';
+import { scratchHome, sleep, eventually, attachedClient } from './desk_home.mjs';
 
-const sdkRoot = path.join(process.env.MCP_SDK_DIR, 'node_modules/@modelcontextprotocol/sdk/dist/esm');
-const { Client } = await import(path.join(sdkRoot, 'client/index.js'));
-const { StdioClientTransport } = await import(path.join(sdkRoot, 'client/stdio.js'));
 const Ajv2020 = createRequire(import.meta.url)('ajv/dist/2020');
 
 const server = process.env.KELVANOR_MCP;
@@ -47,15 +44,7 @@ before(async () => {
   const track = path.join(home.root, 'run.ktrck');
   execFileSync(process.env.KELVANOR_OUTING_TRACK, [outingFile, track]);
   deskProcess = spawn(desk, ['--track', track], { env: home.env, stdio: 'ignore' });
-  const transport = new StdioClientTransport({
-    command: server, args: ['--no-start', '--application', desk], env: home.env,
-    stderr: 'pipe' });
-  client = new Client({ name: 'kelvanor-sweep', version: '1.0.0' }, { capabilities: {} });
-  await client.connect(transport);
-  await eventually('attaching to the desktop program', async () => {
-    const reply = await client.callTool({ name: 'kelvanor__connect', arguments: {} });
-    return { done: !reply.isError, value: reply.structuredContent };
-  }, 90000);
+  client = await attachedClient({ server, desk, env: home.env, name: 'kelvanor-sweep' });
   await eventually('the outing loaded', async () => {
     const inspected = await client.callTool({ name: 'workspace__inspect', arguments: {} });
     if (inspected.isError) return { done: false, value: inspected.content };
