@@ -152,6 +152,9 @@ class CurrentEventLoads : public ::testing::Test {
     void TearDown() override {
         if (installed)
             stop_orsolt_cloud(w.app);
+        // The writer may still be storing a run's last values in `kept`.
+        if (writer)
+            EXPECT_TRUE(writer->flush_with_deadline(std::chrono::seconds(10)));
         std::filesystem::remove_all(downloads);
         std::filesystem::remove_all(kept);
     }
