@@ -153,8 +153,9 @@ class CurrentEventLoads : public ::testing::Test {
         if (installed)
             stop_orsolt_cloud(w.app);
         // The writer may still be storing a run's last values in `kept`.
-        if (writer)
+        if (writer) {
             EXPECT_TRUE(writer->flush_with_deadline(std::chrono::seconds(10)));
+        }
         std::filesystem::remove_all(downloads);
         std::filesystem::remove_all(kept);
     }
