@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "kelvanor-desk-model/lap_data/lap_handle.hpp"
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -34,6 +35,7 @@
 #include "support/reload_lane.hpp"
 #include "support/saved_script.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "traces/real_laps_fixture.hpp"
@@ -816,6 +818,66 @@ TEST_P(StintOnLapsWithoutBrake, AChannelTheOutingLacksShowsNoMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothViews, StintOnLapsWithoutBrake,
+                         ::testing::Values(wr::StintShow::trace, wr::StintShow::per_lap));
+
+// The optimal lap of the loaded files is a group of its own after the outings', and starts where
+// every group starts: from 0 along the lap time (so over an outing's out lap, its own lap's time
+// ahead of that outing's lap 1) and in the first slot per lap, as a partial lap. With no outing
+// to take a colour from, it is grey until it is shown, then in its own colour.
+struct StintWithTheOptimalLap : StintOnRealLaps {
+    // The VBO run cut two seconds after its start: an out lap, one flying lap and an in lap.
+    StintWithTheOptimalLap() {
+        run = traces::test::real_laps("vbo/25IR05_RdAm_FP1_Run05_TL.vbo", 2.0);
+    }
+};
+
+TEST_P(StintWithTheOptimalLap, IsItsOwnGroupFromTheStartInGreyUntilShown) {
+    ASSERT_EQ(run.laps.size(), 3U) << "out lap, lap 1, in lap";
+    const auto optimal = telemetry::OptimalLap::from_laps(run.laps);
+    ASSERT_TRUE(optimal);
+    testing::install_plot_state(app);
+    panel = create_files_panel(app);
+    outing = testing::select_recorded_laps(app, run.laps);
+    app.update(*panel,
+               [&](FilesPanel& p, kui::Context<FilesPanel>& cx) { add_outing(p, cx, *outing); });
+    store_optimal_lap(app, panel->read(app).global_optimal_lap,
+                      std::make_shared<const telemetry::OptimalLap>(*optimal));
+    show_page(speed_stint(GetParam()));
+    testing::draw_until_traces_settle(test_app, handle, *page);
+    ASSERT_TRUE(view());
+    ASSERT_EQ(frame().groups.size(), 2U) << "the outing, then the optimal lap's group";
+    ASSERT_EQ(frame().groups[1].size(), 1U);
+    const widgets::StintDrawnLap& best = frame().groups[1][0];
+    EXPECT_EQ(best.handle.kind, SelectedLapKind::optimal_lap);
+    const double out_lap = run.laps[0]->duration();
+    if (GetParam() == wr::StintShow::trace) {
+        EXPECT_DOUBLE_EQ(frame().groups[0][1].span.start, out_lap) << "lap 1 follows the out lap";
+        EXPECT_DOUBLE_EQ(best.span.start, 0.0);
+        EXPECT_DOUBLE_EQ(best.span.end, optimal->duration());
+        ASSERT_TRUE(best.points[0] && !best.points[0]->empty());
+        EXPECT_NEAR(best.points[0]->front().first * best.span.scale + best.span.offset, 0.0, 0.1)
+            << "its trace is drawn from 0, not from where lap 1 starts";
+    } else {
+        const auto& series = frame().chart.series;
+        ASSERT_EQ(series.size(), 2U);
+        ASSERT_EQ(series[1].points.size(), 1U);
+        EXPECT_EQ(series[1].points[0].x, 0.0) << "the out lap's slot";
+        EXPECT_TRUE(series[1].points[0].partial);
+        EXPECT_EQ(frame().chart.tick_labels.at(0), "\u2013");
+    }
+    EXPECT_EQ(best.colour.s, 0.0F) << "grey while not shown";
+    const desk::LapHandle optimal_lap = best.handle;
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& s, SelectionContext& cx) { select_lap(s, cx, optimal_lap, 0); });
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    const SelectedLapEntry* entry =
+        app.global<SelectedLapsEntity>().entity.read(app).find(optimal_lap.id());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(frame().groups[1][0].colour, lap_color(entry->color_index));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothViews, StintWithTheOptimalLap,
                          ::testing::Values(wr::StintShow::trace, wr::StintShow::per_lap));
 
 // A math channel script edited in the library reaches the stint's trace through the script
