@@ -250,28 +250,28 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/video/video_popout.cpp
   kelvanor-desk/src/video/video_selection_part.cpp
   kelvanor-desk/src/widgets/channel_settings_row.cpp
-  kelvanor-desk/src/widgets/histogram_painting.cpp
-  kelvanor-desk/src/widgets/histogram_settings_view.cpp
-  kelvanor-desk/src/widgets/histogram_view.cpp
+  kelvanor-desk/src/widgets/histogram/histogram_painting.cpp
+  kelvanor-desk/src/widgets/histogram/histogram_settings_view.cpp
+  kelvanor-desk/src/widgets/histogram/histogram_view.cpp
   kelvanor-desk/src/widgets/responsive_widget_header.cpp
-  kelvanor-desk/src/widgets/scatter_axis_names.cpp
-  kelvanor-desk/src/widgets/scatter_painting.cpp
-  kelvanor-desk/src/widgets/scatter_tooltip.cpp
-  kelvanor-desk/src/widgets/scatter_view.cpp
+  kelvanor-desk/src/widgets/scatter/scatter_axis_names.cpp
+  kelvanor-desk/src/widgets/scatter/scatter_painting.cpp
+  kelvanor-desk/src/widgets/scatter/scatter_tooltip.cpp
+  kelvanor-desk/src/widgets/scatter/scatter_view.cpp
   kelvanor-desk/src/widgets/script_aggregate_cache.cpp
   kelvanor-desk/src/widgets/script_aggregate_delivery.cpp
-  kelvanor-desk/src/widgets/stint_painting.cpp
-  kelvanor-desk/src/widgets/stint_settings.cpp
-  kelvanor-desk/src/widgets/stint_settings_view.cpp
-  kelvanor-desk/src/widgets/stint_view.cpp
-  kelvanor-desk/src/widgets/stint_widget_for_channel.cpp
-  kelvanor-desk/src/widgets/table_settings_view.cpp
-  kelvanor-desk/src/widgets/track_map_offset_lines.cpp
-  kelvanor-desk/src/widgets/track_map_painting.cpp
-  kelvanor-desk/src/widgets/track_map_sector_tooltip.cpp
-  kelvanor-desk/src/widgets/track_map_settings_titles.cpp
-  kelvanor-desk/src/widgets/track_map_view.cpp
-  kelvanor-desk/src/widgets/value_settings_view.cpp
+  kelvanor-desk/src/widgets/stint/stint_painting.cpp
+  kelvanor-desk/src/widgets/stint/stint_settings.cpp
+  kelvanor-desk/src/widgets/stint/stint_settings_view.cpp
+  kelvanor-desk/src/widgets/stint/stint_view.cpp
+  kelvanor-desk/src/widgets/stint/stint_widget_for_channel.cpp
+  kelvanor-desk/src/widgets/table/table_settings_view.cpp
+  kelvanor-desk/src/widgets/track_map/track_map_offset_lines.cpp
+  kelvanor-desk/src/widgets/track_map/track_map_painting.cpp
+  kelvanor-desk/src/widgets/track_map/track_map_sector_tooltip.cpp
+  kelvanor-desk/src/widgets/track_map/track_map_settings_titles.cpp
+  kelvanor-desk/src/widgets/track_map/track_map_view.cpp
+  kelvanor-desk/src/widgets/value/value_settings_view.cpp
   kelvanor-desk/src/widgets/widget_data_operations.cpp
   kelvanor-desk/src/widgets/widget_read_queue.cpp
   kelvanor-desk/tests/axis/telemetry_plot_axis_test.cpp
@@ -362,18 +362,18 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/view_steps/lap_references_test.cpp
   kelvanor-desk/tests/view_steps/plot_texts_test.cpp
   kelvanor-desk/tests/view_steps/widget_rows_test.cpp
-  kelvanor-desk/tests/widgets/best_sector_comparison_test.cpp
   kelvanor-desk/tests/widgets/floating_item_bar_test.cpp
-  kelvanor-desk/tests/widgets/gps_sensor_correction_test.cpp
-  kelvanor-desk/tests/widgets/stint_layout_test.cpp
-  kelvanor-desk/tests/widgets/stint_widget_for_channel_test.cpp
-  kelvanor-desk/tests/widgets/table_configuration_test.cpp
+  kelvanor-desk/tests/widgets/stint/stint_layout_test.cpp
+  kelvanor-desk/tests/widgets/stint/stint_widget_for_channel_test.cpp
+  kelvanor-desk/tests/widgets/table/table_configuration_test.cpp
+  kelvanor-desk/tests/widgets/table/table_settings_view_test.cpp
+  kelvanor-desk/tests/widgets/table/table_view_test.cpp
   kelvanor-desk/tests/widgets/table_prepared_rows_test.cpp
-  kelvanor-desk/tests/widgets/table_settings_view_test.cpp
-  kelvanor-desk/tests/widgets/table_view_test.cpp
-  kelvanor-desk/tests/widgets/track_map_settings_panel_test.cpp
-  kelvanor-desk/tests/widgets/track_map_settings_view_test.cpp
-  kelvanor-desk/tests/widgets/value_widget_test.cpp
+  kelvanor-desk/tests/widgets/track_map/best_sector_comparison_test.cpp
+  kelvanor-desk/tests/widgets/track_map/gps_sensor_correction_test.cpp
+  kelvanor-desk/tests/widgets/track_map/track_map_settings_panel_test.cpp
+  kelvanor-desk/tests/widgets/track_map/track_map_settings_view_test.cpp
+  kelvanor-desk/tests/widgets/value/value_widget_test.cpp
   kelvanor-desk/tests/widgets/widget_channel_slots_test.cpp
   kelvanor-desk/tests/widgets/widget_kinds_test.cpp
   kelvanor-desk/tests/widgets/widget_restore_test.cpp

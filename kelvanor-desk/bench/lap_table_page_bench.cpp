@@ -19,7 +19,7 @@
 #include "kelvanor-desk/page/page_actions.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/table/table_view.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/frame_phases.hpp"

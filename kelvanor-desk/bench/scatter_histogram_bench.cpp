@@ -10,9 +10,9 @@
 #include <random>
 
 #include "kelvanor-desk-model/scatter/scatter_lap_points.hpp"
-#include "kelvanor-desk/widgets/histogram_data.hpp"
-#include "kelvanor-desk/widgets/scatter_painting.hpp"
-#include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/histogram/histogram_data.hpp"
+#include "kelvanor-desk/widgets/scatter/scatter_painting.hpp"
+#include "kelvanor-desk/widgets/scatter/scatter_view.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
 #include "support/timed_series.hpp"

@@ -18,7 +18,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
-#include "kelvanor-desk/widgets/stint_view.hpp"
+#include "kelvanor-desk/widgets/stint/stint_view.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"

@@ -22,7 +22,7 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_view.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"

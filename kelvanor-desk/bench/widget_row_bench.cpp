@@ -18,7 +18,7 @@
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
-#include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/scatter/scatter_view.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"

@@ -13,10 +13,10 @@
 #include "../tests/widgets/relabeled_lap.hpp"
 
 #include "kelvanor-desk-model/traces/lap_cache.hpp"
-#include "kelvanor-desk/widgets/stint_layout.hpp"
-#include "kelvanor-desk/widgets/stint_scales.hpp"
-#include "kelvanor-desk/widgets/table_best_values.hpp"
-#include "kelvanor-desk/widgets/table_row_order.hpp"
+#include "kelvanor-desk/widgets/stint/stint_layout.hpp"
+#include "kelvanor-desk/widgets/stint/stint_scales.hpp"
+#include "kelvanor-desk/widgets/table/table_best_values.hpp"
+#include "kelvanor-desk/widgets/table/table_row_order.hpp"
 #include "kelvanor-desk/widgets/table_sector_aggregates.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
-#include "kelvanor-desk/widgets/track_map_satellite_rule.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_satellite_rule.hpp"
 #include "kelvanor-desk/widgets/widget_settings_adapters.hpp"
 
 namespace kelvanor::desk {

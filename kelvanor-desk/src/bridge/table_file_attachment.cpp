@@ -4,7 +4,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
-#include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/table/table_view.hpp"
 
 namespace kelvanor::desk {
 

@@ -6,7 +6,7 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/widget_channel_trace.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
-#include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/table/table_view.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
 #include "kelvanor-desk/widgets/widget_slot_traces.hpp"
 

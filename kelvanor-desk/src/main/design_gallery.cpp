@@ -2,7 +2,7 @@
 
 #include "kelvanor-desk-model/assets/desktop_asset_source.hpp"
 #include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
-#include "kelvanor-desk/widgets/track_map_palette_title.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_palette_title.hpp"
 
 #include "orsolt-ui/gallery/gallery.hpp"
 #include "orsolt-ui/init.hpp"

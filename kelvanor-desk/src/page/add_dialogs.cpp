@@ -8,8 +8,8 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/widget_titles.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
-#include "kelvanor-desk/widgets/stint_widget_for_channel.hpp"
-#include "kelvanor-desk/widgets/track_map_creation.hpp"
+#include "kelvanor-desk/widgets/stint/stint_widget_for_channel.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_creation.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
 

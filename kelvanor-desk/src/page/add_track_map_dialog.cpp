@@ -1,7 +1,7 @@
 #include "kelvanor-desk/page/add_track_map_dialog.hpp"
 
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
-#include "kelvanor-desk/widgets/palette_option_titles.hpp"
+#include "kelvanor-desk/widgets/track_map/palette_option_titles.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/switch/switch.hpp"
 #include "ui-framework/into_element.hpp"

@@ -4,7 +4,7 @@
 
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
-#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_view.hpp"
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"

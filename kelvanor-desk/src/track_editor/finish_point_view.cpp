@@ -8,7 +8,7 @@
 #include "kelvanor-desk/track_editor/preview_sections.hpp"
 #include "kelvanor-desk/track_editor/satellite_controls.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_painting.hpp"
-#include "kelvanor-desk/widgets/map_strokes.hpp"
+#include "kelvanor-desk/widgets/track_map/map_strokes.hpp"
 
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"

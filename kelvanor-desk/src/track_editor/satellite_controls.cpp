@@ -1,7 +1,7 @@
 #include "kelvanor-desk/track_editor/satellite_controls.hpp"
 
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
-#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_view.hpp"
 
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"

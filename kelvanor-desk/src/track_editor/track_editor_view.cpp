@@ -13,7 +13,7 @@
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 #include "kelvanor-desk/track_editor/sector_list_view.hpp"
 #include "kelvanor-desk/track_editor/sector_rows.hpp"
-#include "kelvanor-desk/widgets/map_strokes.hpp"
+#include "kelvanor-desk/widgets/track_map/map_strokes.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/button/button.hpp"

@@ -5,7 +5,7 @@
 
 #include "kelvanor-application/records/plot/axis_settings_checks.hpp"
 #include "kelvanor-application/settings/axis_settings.hpp"
-#include "widgets/scatter_settings_merge.hpp"
+#include "widgets/scatter/scatter_settings_merge.hpp"
 #include "widgets/widget_construction.hpp"
 
 namespace kelvanor::desk::widget_construction {

@@ -4,8 +4,8 @@
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/widgets/stint_settings.hpp"
-#include "widgets/scatter_settings_merge.hpp"
+#include "kelvanor-desk/widgets/stint/stint_settings.hpp"
+#include "widgets/scatter/scatter_settings_merge.hpp"
 #include "widgets/widget_construction.hpp"
 
 namespace kelvanor::desk {

@@ -12,9 +12,9 @@
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
-#include "kelvanor-desk/widgets/histogram_view.hpp"
-#include "kelvanor-desk/widgets/table_data_snapshot.hpp"
-#include "kelvanor-desk/widgets/value_widget_view.hpp"
+#include "kelvanor-desk/widgets/histogram/histogram_view.hpp"
+#include "kelvanor-desk/widgets/table/table_data_snapshot.hpp"
+#include "kelvanor-desk/widgets/value/value_widget_view.hpp"
 
 namespace kelvanor::desk {
 

@@ -3,8 +3,8 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/widgets/widget_enums.hpp"
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
-#include "kelvanor-desk/widgets/stint_settings.hpp"
-#include "widgets/scatter_settings_merge.hpp"
+#include "kelvanor-desk/widgets/stint/stint_settings.hpp"
+#include "widgets/scatter/scatter_settings_merge.hpp"
 #include "widgets/widget_construction.hpp"
 
 namespace kelvanor::desk {

@@ -6,10 +6,10 @@
 #include "kelvanor-application/settings/axis_settings.hpp"
 #include "kelvanor-application/settings/event_filter_checks.hpp"
 #include "kelvanor-desk/widgets/aggregation_script_bindings.hpp"
-#include "kelvanor-desk/widgets/stint_settings.hpp"
-#include "kelvanor-desk/widgets/table_configuration.hpp"
-#include "kelvanor-desk/widgets/value_settings.hpp"
-#include "widgets/scatter_settings_merge.hpp"
+#include "kelvanor-desk/widgets/stint/stint_settings.hpp"
+#include "kelvanor-desk/widgets/table/table_configuration.hpp"
+#include "kelvanor-desk/widgets/value/value_settings.hpp"
+#include "widgets/scatter/scatter_settings_merge.hpp"
 
 namespace kelvanor::desk {
 

@@ -9,10 +9,10 @@
 #include "kelvanor-application/settings/histogram_settings.hpp"
 #include "kelvanor-application/settings/track_map_settings.hpp"
 #include "kelvanor-desk/events/event_filter_checks.hpp"
-#include "kelvanor-desk/widgets/stint_settings.hpp"
-#include "kelvanor-desk/widgets/table_configuration.hpp"
-#include "kelvanor-desk/widgets/track_map_settings_view.hpp"
-#include "widgets/scatter_settings_merge.hpp"
+#include "kelvanor-desk/widgets/stint/stint_settings.hpp"
+#include "kelvanor-desk/widgets/table/table_configuration.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_settings_view.hpp"
+#include "widgets/scatter/scatter_settings_merge.hpp"
 #include "widgets/widget_construction.hpp"
 
 namespace kelvanor::desk {

@@ -1,12 +1,12 @@
 #include "kelvanor-desk/widgets/widget_slot_traces.hpp"
 
 #include "kelvanor-desk/page/app_trace_environment.hpp"
-#include "kelvanor-desk/widgets/histogram_view.hpp"
-#include "kelvanor-desk/widgets/scatter_view.hpp"
-#include "kelvanor-desk/widgets/stint_view.hpp"
-#include "kelvanor-desk/widgets/table_view.hpp"
-#include "kelvanor-desk/widgets/track_map_view.hpp"
-#include "kelvanor-desk/widgets/value_widget_view.hpp"
+#include "kelvanor-desk/widgets/histogram/histogram_view.hpp"
+#include "kelvanor-desk/widgets/scatter/scatter_view.hpp"
+#include "kelvanor-desk/widgets/stint/stint_view.hpp"
+#include "kelvanor-desk/widgets/table/table_view.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_view.hpp"
+#include "kelvanor-desk/widgets/value/value_widget_view.hpp"
 
 namespace kelvanor::desk::widgets {
 

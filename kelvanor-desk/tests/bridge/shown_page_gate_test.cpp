@@ -11,7 +11,7 @@
 #include "kelvanor-desk/page/structural/widget_transfer.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
-#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_view.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -29,7 +29,7 @@
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
-#include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/table/table_view.hpp"
 #include "support/file_sha256.hpp"
 #include "support/lap_fixture.hpp"
 #include "telemetry-lib/laps/lap_summary.hpp"

@@ -11,7 +11,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
-#include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/table/table_view.hpp"
 #include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {

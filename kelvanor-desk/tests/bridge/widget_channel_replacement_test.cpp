@@ -16,9 +16,9 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
-#include "kelvanor-desk/widgets/histogram_view.hpp"
-#include "kelvanor-desk/widgets/table_view.hpp"
-#include "kelvanor-desk/widgets/value_widget_view.hpp"
+#include "kelvanor-desk/widgets/histogram/histogram_view.hpp"
+#include "kelvanor-desk/widgets/table/table_view.hpp"
+#include "kelvanor-desk/widgets/value/value_widget_view.hpp"
 #include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {

@@ -1,7 +1,7 @@
 // The design gallery's palette select: each palette's title is a painted swatch beside its name.
 #include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
 #include "kelvanor-desk/main/design_gallery.hpp"
-#include "kelvanor-desk/widgets/track_map_palette.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_palette.hpp"
 
 #include "support/screenshot.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
-#include "kelvanor-desk/widgets/track_map_palette.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_palette.hpp"
 #include "page/page_window.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"

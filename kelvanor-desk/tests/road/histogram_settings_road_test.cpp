@@ -11,7 +11,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
-#include "kelvanor-desk/widgets/histogram_view.hpp"
+#include "kelvanor-desk/widgets/histogram/histogram_view.hpp"
 #include "road/road_views.hpp"
 
 namespace kelvanor::desk {

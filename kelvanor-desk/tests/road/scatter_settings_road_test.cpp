@@ -8,7 +8,7 @@
 
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
-#include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/scatter/scatter_view.hpp"
 #include "road/road_views.hpp"
 
 namespace kelvanor::desk {

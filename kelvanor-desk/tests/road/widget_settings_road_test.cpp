@@ -7,8 +7,8 @@
 
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
-#include "kelvanor-desk/widgets/stint_view.hpp"
-#include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/stint/stint_view.hpp"
+#include "kelvanor-desk/widgets/table/table_view.hpp"
 #include "road/road_views.hpp"
 
 namespace kelvanor::desk {

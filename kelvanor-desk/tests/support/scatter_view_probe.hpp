@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/scatter/scatter_view.hpp"
 
 namespace kelvanor::desk::widgets {
 

@@ -1,5 +1,5 @@
 #include "kelvanor-desk/plot/range_change_texts.hpp"
-#include "kelvanor-desk/widgets/discontinuity_flags.hpp"
+#include "kelvanor-desk/widgets/track_map/discontinuity_flags.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/widgets/scatter_axis_steps.hpp"
+#include "kelvanor-desk/widgets/scatter/scatter_axis_steps.hpp"
 
 #include <gtest/gtest.h>
 

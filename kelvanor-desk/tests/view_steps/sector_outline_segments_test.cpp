@@ -1,5 +1,5 @@
-#include "kelvanor-desk/widgets/sector_outline_segments.hpp"
-#include "kelvanor-desk/widgets/widget_value_ranges.hpp"
+#include "kelvanor-desk/widgets/track_map/sector_outline_segments.hpp"
+#include "kelvanor-desk/widgets/stint/widget_value_ranges.hpp"
 
 #include <gtest/gtest.h>
 

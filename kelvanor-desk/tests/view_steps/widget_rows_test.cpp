@@ -1,6 +1,6 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/events/event_marker_groups.hpp"
-#include "kelvanor-desk/widgets/stint_lap_rows.hpp"
+#include "kelvanor-desk/widgets/stint/stint_lap_rows.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include <limits>
 #include <ostream>
 
-#include "kelvanor-desk/widgets/scatter_painting.hpp"
-#include "kelvanor-desk/widgets/scatter_view.hpp"
-#include "kelvanor-desk/widgets/track_map_channel_runs.hpp"
-#include "kelvanor-desk/widgets/track_map_geometry.hpp"
-#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/scatter/scatter_painting.hpp"
+#include "kelvanor-desk/widgets/scatter/scatter_view.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_channel_runs.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_geometry.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_view.hpp"
 
 namespace kelvanor::desk::widgets {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk-model/traces/lap_cache.hpp"
-#include "kelvanor-desk/widgets/table_best_values.hpp"
-#include "kelvanor-desk/widgets/table_data_read.hpp"
-#include "kelvanor-desk/widgets/table_row_order.hpp"
+#include "kelvanor-desk/widgets/table/table_best_values.hpp"
+#include "kelvanor-desk/widgets/table/table_data_read.hpp"
+#include "kelvanor-desk/widgets/table/table_row_order.hpp"
 #include "support/saved_script.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "traces/real_laps_fixture.hpp"

@@ -8,7 +8,7 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/scatter/scatter_view.hpp"
 #include "support/plot_page_window.hpp"
 #include "traces/real_laps_fixture.hpp"
 

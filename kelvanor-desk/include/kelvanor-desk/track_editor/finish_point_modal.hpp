@@ -21,7 +21,7 @@
 
 #include "kelvanor-desk/track_editor/map_paint_key.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
-#include "kelvanor-desk/widgets/track_map_viewport.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_viewport.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "kelvanor-desk/widgets/track_map_viewport.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_viewport.hpp"
 #include "ui-framework/geometry.hpp"
 
 namespace kui {

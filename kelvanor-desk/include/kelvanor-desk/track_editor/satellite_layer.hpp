@@ -19,7 +19,7 @@
 
 #include "kelvanor-desk/track_editor/maps_proxy_client.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_fetch.hpp"
-#include "kelvanor-desk/widgets/track_map_viewport.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_viewport.hpp"
 #include "telemetry-lib/track/point.hpp"
 #include "ui-framework/geometry.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "kelvanor-desk/widgets/track_map_viewport.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_viewport.hpp"
 #include "telemetry-lib/laps/geo_math.hpp"
 #include "ui-framework/geometry.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kelvanor-desk/widgets/track_map_viewport.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_viewport.hpp"
 #include "ui-framework/geometry.hpp"
 
 namespace kelvanor::desk {

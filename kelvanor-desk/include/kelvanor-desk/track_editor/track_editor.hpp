@@ -25,7 +25,7 @@
 #include "kelvanor-desk/track_editor/sector_entries.hpp"
 #include "kelvanor-desk/track_editor/sector_position_inputs.hpp"
 #include "kelvanor-desk/track_editor/track_save.hpp"
-#include "kelvanor-desk/widgets/track_map_viewport.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_viewport.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "telemetry-lib/track/track.hpp"
 

@@ -7,8 +7,8 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/script_library_identity.hpp"
 #include "kelvanor-desk/root/widget_channel_trace.hpp"
-#include "kelvanor-desk/widgets/scatter_view.hpp"
-#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/scatter/scatter_view.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_view.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
 #include "kelvanor-desk/widgets/widget_restore.hpp"
 
