@@ -320,8 +320,8 @@ class FileAttachment final : public UiPreparation {
         for (const FileAttachmentSnapshot::Outing& outing : outings_.outings)
             request.existing.push_back(
                 {.source = outing.source, .file = outing.storage, .laps = outing.laps});
-        // Under a track the worker does not time against, the file is read and timed here, as
-        // the window reads a file it opens under that track.
+        // Under a track the worker does not time against, the file is read, checked and timed
+        // here by the worker's own steps, so that the call answers as the worker's import would.
         if (!worker_takes_current_track(app))
             read_.import = spawn_import_here(app, std::move(request));
         else

@@ -52,21 +52,6 @@ std::expected<std::string, std::string> file_content_revision(const fs::path& pa
     return telemetry::to_hex(hash.digest());
 }
 
-// The file with its channels bound as the choices ask (as it reads without them), or why the
-// choices do not fit it.
-std::expected<telemetry::FileHandle, std::string> with_choices(
-    telemetry::TelemetryFile file, const std::optional<telemetry::ImportChoices>& choices) {
-    if (!choices)
-        return std::make_shared<const telemetry::TelemetryFile>(std::move(file));
-    auto configuration = choices->validate(file);
-    if (!configuration)
-        return std::unexpected(std::move(configuration.error()));
-    auto applied = telemetry::apply_configuration(*configuration, file);
-    if (!applied)
-        return std::unexpected(std::move(applied.error().message));
-    return std::make_shared<const telemetry::TelemetryFile>(std::move(*applied));
-}
-
 // The file the worker prepared, with its laps as the worker times them: also for a file recorded
 // far from the track, which the person chose to load, since those are the laps the worker
 // publishes for it and its later track changes name.
@@ -168,6 +153,9 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> import_
     co_return co_await prepare_native_import(service, std::move(request));
 }
 
+void read_telemetry_file_here(kui::App& app, fs::path path, std::optional<std::string> revision,
+                              WorkerReadDone done);
+
 // The worker reads the file with the channel choices it gives itself, against the current track
 // (kept also when the file lies far from it, or without a track when none is loaded). Only the
 // new file goes with it: the panel finds the optimal lap across outings itself. A file it cannot
@@ -203,7 +191,7 @@ void read_with_worker(kui::App& app, fs::path path, std::string revision, Worker
                 if (!*prepared &&
                     (prepared->error().code == application::ErrorCode::limit_exceeded ||
                      needs_choices(prepared->error())))
-                    return read_telemetry_file_here(app, path, revision, std::nullopt,
+                    return read_telemetry_file_here(app, path, revision,
                                                     [shared_done](ReadTelemetryResult read) {
                                                         (*shared_done)(std::move(read));
                                                     });
@@ -250,8 +238,7 @@ class WorkerSlots {
 void read_file(kui::App& app, fs::path path, std::shared_ptr<WorkerSlots> slots,
                WorkerReadDone done) {
     if (!analysis_link(app) || !worker_takes_current_track(app))
-        return read_telemetry_file_here(app, std::move(path), std::nullopt, std::nullopt,
-                                        std::move(done));
+        return read_telemetry_file_here(app, std::move(path), std::nullopt, std::move(done));
     app.background().run([&app, path = std::move(path), slots = std::move(slots),
                           done = std::move(done)]() mutable {
         auto revision =
@@ -274,6 +261,34 @@ void read_file(kui::App& app, fs::path path, std::shared_ptr<WorkerSlots> slots,
     });
 }
 
+// The file read here, on the background executor: without an analysis service, beyond what
+// the worker's import takes (a file over its size limit, or more storage or laps than its
+// archive holds), as the worker's own refusal directs, while its channels wait for the
+// person's choices, or under a track the worker does not take. A file the worker refused that
+// way is read only while it still holds the revision the worker was asked to read.
+void read_telemetry_file_here(kui::App& app, fs::path path, std::optional<std::string> revision,
+                              WorkerReadDone done) {
+    const std::uint64_t generation = current_track_generation(app);
+    app.background().run([&app, path = std::move(path), revision = std::move(revision),
+                          track = current_track_handle(app), generation, done = std::move(done)] {
+        auto read = std::make_shared<ReadTelemetryResult>([&]() -> ReadTelemetryResult {
+            if (revision && file_content_revision(path) != *revision)
+                return std::unexpected(std::string(file_changed_message));
+            auto opened = telemetry::open_telemetry_file(path);
+            if (!opened)
+                return std::unexpected(opened.error().text());
+            auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+            DetectedLaps laps = detect_outing_laps(file, track);
+            return ReadTelemetryOuting{.file = std::move(file),
+                                       .laps = std::move(laps.laps),
+                                       .optimal = std::move(laps.optimal),
+                                       .track_generation = generation,
+                                       .far_from_track = laps.far_from_track};
+        }());
+        app.foreground().post([read, done] { done(std::move(*read)); });
+    });
+}
+
 }  // namespace
 
 // A track made here can hold more outline points than the worker's analysis takes (a bounded
@@ -282,38 +297,6 @@ void read_file(kui::App& app, fs::path path, std::shared_ptr<WorkerSlots> slots,
 bool worker_takes_current_track(const kui::App& app) {
     const telemetry::TrackHandle track = current_track_handle(app);
     return !track || track->validate_for_analysis().has_value();
-}
-
-// The file read here, on the background executor: without an analysis service, beyond what
-// the worker's import takes (a file over its size limit, or more storage or laps than its
-// archive holds), as the worker's own refusal directs, while its channels wait for the
-// person's choices, or under a track the worker does not take. A file the worker refused that
-// way is read only while it still holds the revision the worker was asked to read.
-void read_telemetry_file_here(kui::App& app, fs::path path, std::optional<std::string> revision,
-                              std::optional<telemetry::ImportChoices> choices,
-                              WorkerReadDone done) {
-    const std::uint64_t generation = current_track_generation(app);
-    app.background().run([&app, path = std::move(path), revision = std::move(revision),
-                          choices = std::move(choices), track = current_track_handle(app),
-                          generation, done = std::move(done)] {
-        auto read = std::make_shared<ReadTelemetryResult>([&]() -> ReadTelemetryResult {
-            if (revision && file_content_revision(path) != *revision)
-                return std::unexpected(std::string(file_changed_message));
-            auto opened = telemetry::open_telemetry_file(path);
-            if (!opened)
-                return std::unexpected(opened.error().text());
-            auto file = with_choices(std::move(*opened), choices);
-            if (!file)
-                return std::unexpected(std::move(file.error()));
-            DetectedLaps laps = detect_outing_laps(*file, track);
-            return ReadTelemetryOuting{.file = std::move(*file),
-                                       .laps = std::move(laps.laps),
-                                       .optimal = std::move(laps.optimal),
-                                       .track_generation = generation,
-                                       .far_from_track = laps.far_from_track};
-        }());
-        app.foreground().post([read, done] { done(std::move(*read)); });
-    });
 }
 
 void read_telemetry_file(kui::App& app, fs::path path, WorkerReadDone done) {

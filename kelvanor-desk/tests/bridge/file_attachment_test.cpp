@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../files_panel/published_source.hpp"
 #include "../files_panel/service_thread.hpp"
@@ -19,6 +23,7 @@
 #include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "support/file_sha256.hpp"
+#include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/track/track.hpp"
 
@@ -185,50 +190,174 @@ std::shared_ptr<const telemetry::Track> lap_track(const telemetry::TelemetryFile
         "Lap");
 }
 
+// What a load answers, whole: its refusal (code, message, retry time and details) or its summary
+// without the new outing's identity, which each load draws afresh; what joined the panel (the
+// outings, the new outing's lap times, its optimal lap's time and whether it is recorded as far
+// from the track); and the panel's totals over every outing (the best lap, the best sectors and
+// the optimal lap across outings).
+struct LoadAnswer {
+    std::string refusal;
+    Json summary;
+    std::size_t outings = 0;
+    std::vector<double> lap_times;
+    std::optional<double> optimal_time;
+    bool far_from_track = false;
+    std::optional<double> best_lap_time;
+    std::vector<std::optional<double>> best_sector_times;
+    std::optional<double> global_optimal_time;
+};
+
+std::optional<double> optimal_time(const kui::App& app, const kui::Entity<OptimalLapEntity>& held) {
+    const auto& optimal = app.read(held).lap;
+    if (!optimal || !*optimal)
+        return std::nullopt;
+    return (*optimal)->times.back();
+}
+
+LoadAnswer answer_of(AttachmentWindow& w, const testing::CommandOutcome& outcome) {
+    const FilesPanel& panel = w.app.read(*files_panel(w.app));
+    LoadAnswer answer{
+        .refusal = outcome.ok() ? "" : application::debug_text(outcome.result.error()),
+        .summary = outcome.summary,
+        .outings = panel.outings.size(),
+        .best_lap_time = panel.best_lap_time,
+        .best_sector_times = panel.best_sector_times,
+        .global_optimal_time = optimal_time(w.app, panel.global_optimal_lap)};
+    answer.summary.erase("target");
+    if (!outcome.ok())
+        return answer;
+    const LoadedOuting& joined = w.app.read(panel.outings.back());
+    for (const auto& lap : joined.laps)
+        answer.lap_times.push_back((*w.app.read(lap).lap)->duration());
+    if (joined.optimal)
+        answer.optimal_time = optimal_time(w.app, *joined.optimal);
+    answer.far_from_track = joined.far_from_track;
+    return answer;
+}
+
+void expect_near(std::optional<double> here, std::optional<double> worker,
+                 const std::string& what) {
+    ASSERT_EQ(here.has_value(), worker.has_value()) << what;
+    if (here)
+        EXPECT_NEAR(*here, *worker, 1e-9) << what;
+}
+
+void expect_same_answer(const LoadAnswer& here, const LoadAnswer& worker, const std::string& name) {
+    EXPECT_EQ(here.refusal, worker.refusal) << name;
+    EXPECT_EQ(here.summary, worker.summary) << name;
+    EXPECT_EQ(here.outings, worker.outings) << name;
+    ASSERT_EQ(here.lap_times.size(), worker.lap_times.size()) << name;
+    for (std::size_t i = 0; i < here.lap_times.size(); ++i)
+        expect_near(here.lap_times[i], worker.lap_times[i], name + ", lap " + std::to_string(i));
+    expect_near(here.optimal_time, worker.optimal_time, name + ", optimal lap");
+    EXPECT_EQ(here.far_from_track, worker.far_from_track) << name;
+    expect_near(here.best_lap_time, worker.best_lap_time, name + ", best lap");
+    ASSERT_EQ(here.best_sector_times.size(), worker.best_sector_times.size()) << name;
+    for (std::size_t i = 0; i < here.best_sector_times.size(); ++i)
+        expect_near(here.best_sector_times[i], worker.best_sector_times[i],
+                    name + ", best sector " + std::to_string(i));
+    expect_near(here.global_optimal_time, worker.global_optimal_time,
+                name + ", optimal lap across outings");
+}
+
 // Under a track the worker does not time against, the file is read and timed in the window, and
-// the call is held there to what it asked as the worker holds it under a track it takes: a file
-// far from the track joins only when the call keeps the track, and channel choices the file
-// cannot meet are refused, in the worker's own words, with nothing added.
-TEST(FileAttachment, UnderATrackTheWorkerDoesNotTakeTheCallIsHeldAsTheWorkerHoldsIt) {
+// the load answers there as the worker's import answers under a track it takes, whole: a file
+// far from the track joins only when the call keeps the track, and then with the laps timed
+// against it; channel choices the file cannot meet, a file changed since its inspection, one over
+// the inspection's size limit and one that is not there are refused in the worker's own words
+// and details, with nothing added.
+TEST(FileAttachment, UnderATrackTheWorkerDoesNotTakeTheLoadAnswersAsTheWorkersImport) {
     const std::filesystem::path run =
         std::filesystem::path(KELVANOR_TESTDATA_DIR) / "vbo/25IR05_RdAm_FP1_Run05_TL.vbo";
     auto opened = telemetry::open_telemetry_file(run);
     ASSERT_TRUE(opened);
-    const Json missing_channel = {{{"label", "Speed"},
-                                   {"channel", {{"system", "vbo"}, {"name", "No such channel"}}},
-                                   {"source_unit", nullptr}}};
+    // A file one byte over the 32 MiB the worker inspects, refused by its size before any byte of
+    // it is read.
+    const testing::TemporaryFolder folder;
+    const std::filesystem::path oversize = folder.path() / "oversize.vbo";
+    std::ofstream(oversize).close();
+    std::filesystem::resize_file(oversize, 33'554'433);
+    const auto speed_from = [](Json channel) {
+        return Json{
+            {"mappings", {{{"label", "Speed"}, {"channel", channel}, {"source_unit", nullptr}}}}};
+    };
+    const std::string far_refusal =
+        "The file is far from the selected track. Choose the matching track or explicitly keep the "
+        "current one.";
     struct Case {
         const char* name;
         double north;
         Json asked;
-        bool joins;
+        // The refusal's message and the keys of its details, the same on both roads; no message
+        // for a file that joins.
+        std::string refusal;
+        std::vector<std::string> details;
+        // The same file loaded first, so that the totals count the laps of two outings.
+        bool beside_another = false;
     };
     const std::vector<Case> cases = {
-        {"far from the track", 1.0, Json::object(), false},
-        {"far, the track kept", 1.0, {{"allow_distant_track", true}}, true},
-        {"a channel the file lacks", 0.0, {{"mappings", missing_channel}}, false},
+        {"near the track", 0.0, Json::object(), "", {}},
+        {"near the track, beside another outing", 0.0, Json::object(), "", {}, true},
+        {"far from the track", 1.0, Json::object(), far_refusal, {"distance_meters", "status"}},
+        {"far, the track kept", 1.0, {{"allow_distant_track", true}}, "", {}},
+        {"a channel the file lacks",
+         0.0,
+         speed_from({{"system", "vbo"}, {"name", "Nothing"}}),
+         "Speed refers to a channel that is not in this source. Use its exact system and channel "
+         "name.",
+         {}},
+        {"a required channel left out",
+         0.0,
+         speed_from(nullptr),
+         "Complete the channel and source-unit choices.",
+         {"choices_tool", "missing", "status"}},
+        {"a file changed since its inspection",
+         0.0,
+         {{"file_revision", std::string(64, 'a')}},
+         "The file changed since its previous inspection. Inspect the first page again.",
+         {}},
+        {"a file over the inspection's size limit",
+         0.0,
+         {{"path", oversize}},
+         "File inspection currently supports inputs up to 32 MiB. Load larger sources through "
+         "Kelvanor.",
+         {}},
+        {"a file that is not there",
+         0.0,
+         {{"path", folder.path() / "gone.vbo"}},
+         "The telemetry file could not be inspected: No such file or directory",
+         {}},
     };
     for (const Case& c : cases) {
-        struct Loaded {
-            testing::CommandOutcome outcome;
-            std::size_t outings = 0;
-        };
+        const bool joins = c.refusal.empty();
         auto load_under = [&](std::uint64_t step) {
             AttachmentWindow w;
             const auto track = lap_track(*opened, step, c.north);
             track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false,
                                    false, w.app);
-            Json arguments = inspected(run, capture_tracks_publication(w.app)->revision);
+            const auto call = [&] {
+                return inspected(run, capture_tracks_publication(w.app)->revision);
+            };
+            if (c.beside_another)
+                EXPECT_TRUE(w.run(w.feature, "load_file", call()).ok()) << c.name;
+            Json arguments = call();
             arguments.update(c.asked);
-            auto outcome = w.run(w.feature, "load_file", arguments);
-            return Loaded{.outcome = std::move(outcome), .outings = w.outings()};
+            const auto outcome = w.run(w.feature, "load_file", arguments);
+            if (!outcome.ok()) {
+                EXPECT_EQ(outcome.message(), c.refusal) << c.name;
+                std::vector<std::string> keys;
+                for (const auto& [key, value] : outcome.result.error().details)
+                    keys.push_back(key);
+                EXPECT_EQ(keys, c.details) << c.name;
+            }
+            return answer_of(w, outcome);
         };
-        const Loaded worker = load_under(2);
-        const Loaded here = load_under(1);
-        EXPECT_EQ(here.outcome.ok(), c.joins) << c.name << ": " << here.outcome.message();
-        EXPECT_EQ(here.outcome.message(), worker.outcome.message()) << c.name;
-        EXPECT_EQ(here.outings, c.joins ? 1U : 0U) << c.name;
-        EXPECT_EQ(worker.outings, here.outings) << c.name;
+        const LoadAnswer worker = load_under(2);
+        const LoadAnswer here = load_under(1);
+        EXPECT_EQ(here.refusal.empty(), joins) << c.name << ": " << here.refusal;
+        EXPECT_EQ(here.outings, (joins ? 1U : 0U) + (c.beside_another ? 1U : 0U)) << c.name;
+        EXPECT_EQ(here.lap_times.empty(), !joins) << c.name << ": laps timed against the track";
+        expect_same_answer(here, worker, c.name);
     }
 }
 

@@ -13,13 +13,13 @@
 
 #include "../prepared_sources.hpp"
 #include "../telemetry/query_support.hpp"
-#include "../tracks/outing_distance.hpp"
-#include "import_choices.hpp"
 #include "kelvanor-analysis-core/imports/import_report.hpp"
+#include "kelvanor-analysis-core/imports/native_import_file.hpp"
+#include "kelvanor-analysis-core/imports/unreadable_file_error.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
+#include "kelvanor-application/records/channels/import_mapping_records.hpp"
 #include "kelvanor-application/records/imports/import_records.hpp"
 #include "kelvanor-platform/new_file_modes.hpp"
-#include "kelvanor-worker/imports/revision_checked_file.hpp"
 #include "native_import_request.hpp"
 #include "telemetry-lib/laps/native_lap_transfer.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
@@ -71,8 +71,7 @@ std::expected<void, ApplicationError> check_slice(ExecutionTime deadline) {
 
 // Writing the archive failed: said as the inspection's own failure.
 ApplicationError archive_failure(std::string_view text) {
-    return refused(ErrorCode::unavailable,
-                   "The telemetry file could not be inspected: " + std::string(text));
+    return analysis::inspection_failure(text);
 }
 
 std::expected<std::vector<telemetry::LapPtr>, ApplicationError> existing_laps(
@@ -117,21 +116,6 @@ std::expected<void, ApplicationError> check_call(const native_import::PrepareFil
     return {};
 }
 
-// The inspected file with the user's channel choices applied.
-std::expected<telemetry::FileHandle, ApplicationError> configured_source(
-    const telemetry::TelemetryFile& file, const native_import::PrepareFile& call) {
-    auto applied = apply_import_choices(
-        file, application::records::channels::import_choices(call.mappings, call.time_source_unit));
-    if (!applied) {
-        ApplicationError error = std::move(applied.error());
-        if (error.details.contains("missing")) {
-            error.details["choices_tool"] = "imports__inspect_file";
-        }
-        return std::unexpected(std::move(error));
-    }
-    return std::make_shared<const telemetry::TelemetryFile>(std::move(*applied));
-}
-
 std::expected<telemetry::TrackHandle, ApplicationError> settle_track(
     const telemetry::TelemetryFile& file, const native_import::PrepareFile& call) {
     if (!call.track) {
@@ -148,31 +132,10 @@ std::expected<telemetry::TrackHandle, ApplicationError> settle_track(
     if (auto valid = track->validate_for_analysis(); !valid) {
         return std::unexpected(refused(ErrorCode::invalid_arguments, valid.error()));
     }
-    if (const auto distance = far_distance(file, *track); distance && !call.allow_distant_track) {
-        return std::unexpected(with_status(
-            refused(ErrorCode::invalid_arguments,
-                    "The file is far from the selected track. Choose the matching track or "
-                    "explicitly keep the current one."),
-            {{"status", "requires_track_choice"}, {"distance_meters", *distance}}));
+    if (auto near = analysis::check_distant_track(file, *track, call.allow_distant_track); !near) {
+        return std::unexpected(std::move(near.error()));
     }
     return track;
-}
-
-// The existing sources' track when it is the same definition as the chosen
-// one: the global optimal lap joins laps of one track, so the new laps are
-// detected against the very handle the existing laps hold.
-telemetry::TrackHandle shared_track(telemetry::TrackHandle chosen,
-                                    const std::vector<telemetry::LapPtr>& existing) {
-    if (chosen == nullptr) {
-        return chosen;
-    }
-    for (const telemetry::LapPtr& lap : existing) {
-        const telemetry::TrackHandle held = lap->track();
-        if (held != nullptr && *held == *chosen) {
-            return held;
-        }
-    }
-    return chosen;
 }
 
 struct PreparedLaps {
@@ -406,31 +369,29 @@ Outcome prepare_worker_native_import(WorkerTelemetryState& state, Json arguments
     if (auto checked = check_call(*call); !checked) {
         return std::unexpected(std::move(checked.error()));
     }
-    auto inspected = load_inspected_file(call->path, call->file_revision, deadline);
-    if (!inspected) {
-        return std::unexpected(std::move(inspected.error()));
+    auto read = analysis::read_native_import_file(
+        call->path, call->file_revision,
+        application::records::channels::import_choices(call->mappings, call->time_source_unit),
+        deadline);
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
     }
-    auto file = configured_source(*inspected->source, *call);
-    if (!file) {
-        return std::unexpected(std::move(file.error()));
-    }
-    if ((*file)->sample_count() == 0) {
-        return std::unexpected(
-            refused(ErrorCode::invalid_arguments, "This file contains no telemetry samples."));
-    }
+    const analysis::InspectedFile& inspected = read->inspected;
+    const telemetry::FileHandle& file = read->file;
     if (auto in_time = check_slice(deadline); !in_time) {
         return std::unexpected(std::move(in_time.error()));
     }
-    auto track = settle_track(**file, *call);
+    auto track = settle_track(*file, *call);
     if (!track) {
         return std::unexpected(std::move(track.error()));
     }
-    auto source = archive_source(*file, call->source);
+    auto source = archive_source(file, call->source);
     if (!source) {
         return std::unexpected(std::move(source.error()));
     }
-    const telemetry::TrackHandle detection_track = shared_track(std::move(*track), *existing);
-    auto prepared = prepare_laps(*file, detection_track, std::move(*existing), deadline);
+    const telemetry::TrackHandle detection_track =
+        analysis::import_timing_track(std::move(*track), *existing);
+    auto prepared = prepare_laps(file, detection_track, std::move(*existing), deadline);
     if (!prepared) {
         return std::unexpected(std::move(prepared.error()));
     }
@@ -438,13 +399,13 @@ Outcome prepare_worker_native_import(WorkerTelemetryState& state, Json arguments
     if (!receipt) {
         return std::unexpected(std::move(receipt.error()));
     }
-    auto report = analysis::build_import_report(**file, 0, report_limit);
+    auto report = analysis::build_import_report(*file, 0, report_limit);
     if (!report) {
         return report;
     }
-    (*report)["path"] = inspected->canonical_path;
-    (*report)["file_revision"] = inspected->revision;
-    (*report)["file_bytes"] = inspected->size;
+    (*report)["path"] = inspected.canonical_path;
+    (*report)["file_revision"] = inspected.revision;
+    (*report)["file_bytes"] = inspected.size;
     (*report)["source_id"] = call->source.to_string();
     (*report)["archive_bytes"] = receipt->bytes;
     (*report)["archive_sha256"] = receipt->sha256;

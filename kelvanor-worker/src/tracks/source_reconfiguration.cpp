@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "../imports/import_choices.hpp"
+#include "kelvanor-analysis-core/imports/import_choices.hpp"
 #include "kelvanor-analysis-core/tracks/track_library_discovery.hpp"
 #include "kelvanor-platform/new_file_modes.hpp"
 #include "telemetry-lib/native_import/configured_source_archive.hpp"
@@ -53,8 +53,8 @@ std::expected<void, ApplicationError> check_edit_output(const track_change::Sour
 // The source with the patch's choices merged over its current configuration.
 std::expected<telemetry::TelemetryFile, ApplicationError> patched_source(
     const telemetry::TelemetryFile& file, const track_change::Patch& patch) {
-    return apply_import_choices(file, application::records::channels::import_choices(
-                                          patch.mappings, patch.time_source_unit));
+    return analysis::apply_import_choices(file, application::records::channels::import_choices(
+                                                    patch.mappings, patch.time_source_unit));
 }
 
 // The source with a recorded configuration put back as it was.

@@ -11,10 +11,10 @@
 #include "../prepared_sources.hpp"
 #include "../telemetry/query_support.hpp"
 #include "kelvanor-analysis-core/identity_digest.hpp"
+#include "kelvanor-analysis-core/tracks/outing_distance.hpp"
 #include "kelvanor-analysis-core/tracks/track_library_discovery.hpp"
 #include "kelvanor-platform/new_file_modes.hpp"
 #include "kelvanor-worker/tracks/track_library_operation.hpp"
-#include "outing_distance.hpp"
 #include "source_reconfiguration.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
@@ -84,7 +84,7 @@ std::expected<void, ApplicationError> check_track_choice(const PreparedSource& s
                                                          const telemetry::TrackHandle& track,
                                                          const track_change::Request& request) {
     if (track) {
-        const auto distance = far_distance(*source.file, *track);
+        const auto distance = analysis::far_distance(*source.file, *track);
         if (distance && !request.allow_distant_track) {
             ApplicationError error =
                 refused(ErrorCode::invalid_arguments,

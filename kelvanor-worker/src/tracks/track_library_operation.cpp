@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "../file_identity.hpp"
 #include "kelvanor-analysis-core/analysis_limits.hpp"
+#include "kelvanor-analysis-core/imports/file_identity.hpp"
 #include "kelvanor-analysis-core/tracks/track_library_discovery.hpp"
 #include "kelvanor-analysis-core/tracks/track_summary.hpp"
 #include "kelvanor-application/features/track_library_feature.hpp"
@@ -127,7 +127,7 @@ Outcome list_tracks(const std::string& root, Json arguments, ExecutionTime deadl
     }
     const std::string& text = *catalog_text;
     const std::string revision = telemetry::to_hex(telemetry::sha256(text));
-    if (call->expected_revision && !same_revision(*call->expected_revision, revision)) {
+    if (call->expected_revision && !analysis::same_revision(*call->expected_revision, revision)) {
         return std::unexpected(
             refused(ErrorCode::conflict, "The track catalog changed. Read its first page again."));
     }
@@ -200,7 +200,7 @@ std::expected<InspectedTrack, ApplicationError> inspect_track_file(Json argument
     if (auto checked = application::check_track_inspection(*call); !checked) {
         return std::unexpected(std::move(checked.error()));
     }
-    auto canonical = canonical_file_path(call->path);
+    auto canonical = analysis::canonical_file_path(call->path);
     if (!canonical) {
         return std::unexpected(analysis::track_read_error(canonical.error().message()));
     }
@@ -229,7 +229,7 @@ std::expected<InspectedTrack, ApplicationError> inspect_track_file(Json argument
         return std::unexpected(refused(ErrorCode::limit_exceeded, "The track exceeds 512 KiB."));
     }
     const std::string revision = telemetry::to_hex(telemetry::sha256(*bytes));
-    if (call->expected_revision && !same_revision(*call->expected_revision, revision)) {
+    if (call->expected_revision && !analysis::same_revision(*call->expected_revision, revision)) {
         return std::unexpected(
             refused(ErrorCode::conflict, "The track file changed since inspection."));
     }

@@ -14,17 +14,16 @@
 // size limit, the revision of its first 32 MiB). So is a file opened under a current track the
 // worker's analysis does not take (more outline points than it times against), and every file of
 // a program that runs no analysis service (a library's own views without the service). An
-// assistant's load under such a track takes the same road (import_read_here.hpp).
+// assistant's load under such a track is read here too, by the worker's own steps, so that it
+// answers as the worker's import would (import_read_here.hpp).
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "kelvanor-desk/files_panel/load_file.hpp"
-#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -38,13 +37,6 @@ void read_telemetry_file(kui::App& app, std::filesystem::path path, WorkerReadDo
 // Whether the worker times files against the current track (always without one): its analysis
 // takes a bounded outline, and a track made here from a long lap's samples can hold more points.
 bool worker_takes_current_track(const kui::App& app);
-
-// The file read here and timed against the current track, on the background executor: the road
-// of a file the worker does not read. With `revision`, only while the file still holds it; with
-// `choices`, its channels are bound as they ask before it is timed.
-void read_telemetry_file_here(kui::App& app, std::filesystem::path path,
-                              std::optional<std::string> revision,
-                              std::optional<telemetry::ImportChoices> choices, WorkerReadDone done);
 
 // One read of a batch. On the UI thread, once the read has ended, `result` is set and then
 // `ended` (when one was set) is called, once.

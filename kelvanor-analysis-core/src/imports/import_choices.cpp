@@ -1,6 +1,6 @@
-#include "import_choices.hpp"
+#include "kelvanor-analysis-core/imports/import_choices.hpp"
 
-namespace kelvanor::worker {
+namespace kelvanor::analysis {
 
 using application::ApplicationError;
 using application::ErrorCode;
@@ -30,4 +30,4 @@ std::expected<telemetry::TelemetryFile, ApplicationError> apply_import_choices(
     return std::move(*applied);
 }
 
-}  // namespace kelvanor::worker
+}  // namespace kelvanor::analysis

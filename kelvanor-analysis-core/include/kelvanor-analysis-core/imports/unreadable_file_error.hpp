@@ -11,7 +11,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file_error.hpp"
 
-namespace kelvanor::worker {
+namespace kelvanor::analysis {
 
 // A fixed text, or one composed at run time.
 application::ApplicationError inspection_failure(std::string_view reason);
@@ -20,4 +20,4 @@ application::ApplicationError inspection_failure(const std::error_code& error);
 // The file's reader refused it.
 application::ApplicationError inspection_failure(const telemetry::TelemetryFileError& error);
 
-}  // namespace kelvanor::worker
+}  // namespace kelvanor::analysis

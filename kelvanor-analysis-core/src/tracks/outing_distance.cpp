@@ -1,8 +1,8 @@
-#include "outing_distance.hpp"
+#include "kelvanor-analysis-core/tracks/outing_distance.hpp"
 
 #include "telemetry-lib/track/track_geometry.hpp"
 
-namespace kelvanor::worker {
+namespace kelvanor::analysis {
 namespace {
 
 std::optional<telemetry::Point> reference_point(const telemetry::TelemetryFile& file) {
@@ -33,4 +33,4 @@ std::optional<double> far_distance(const telemetry::TelemetryFile& file,
     return std::nullopt;
 }
 
-}  // namespace kelvanor::worker
+}  // namespace kelvanor::analysis

@@ -9,7 +9,7 @@
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/track/track.hpp"
 
-namespace kelvanor::worker {
+namespace kelvanor::analysis {
 
 inline constexpr double far_from_track_m = 50'000.0;
 
@@ -18,4 +18,4 @@ inline constexpr double far_from_track_m = 50'000.0;
 std::optional<double> far_distance(const telemetry::TelemetryFile& file,
                                    const telemetry::Track& track);
 
-}  // namespace kelvanor::worker
+}  // namespace kelvanor::analysis

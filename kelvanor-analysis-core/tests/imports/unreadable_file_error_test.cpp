@@ -1,11 +1,11 @@
 // Every failure to read a file for its inspection has one form.
-#include "kelvanor-worker/unreadable_file_error.hpp"
+#include "kelvanor-analysis-core/imports/unreadable_file_error.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-namespace kelvanor::worker {
+namespace kelvanor::analysis {
 namespace {
 
 TEST(InspectionFailure, WrapsEachReasonUnchanged) {
@@ -29,4 +29,4 @@ TEST(InspectionFailure, WrapsEachReasonUnchanged) {
 }
 
 }  // namespace
-}  // namespace kelvanor::worker
+}  // namespace kelvanor::analysis

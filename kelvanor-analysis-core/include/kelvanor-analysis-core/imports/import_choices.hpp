@@ -12,11 +12,11 @@
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
-namespace kelvanor::worker {
+namespace kelvanor::analysis {
 
 // The source reconfigured; invalid_arguments with the choice's refusal, whose details name the
 // missing choices ({status: "requires_configuration", missing}) when some are missing.
 std::expected<telemetry::TelemetryFile, application::ApplicationError> apply_import_choices(
     const telemetry::TelemetryFile& file, const telemetry::ImportChoices& choices);
 
-}  // namespace kelvanor::worker
+}  // namespace kelvanor::analysis

@@ -1,6 +1,6 @@
-#include "kelvanor-worker/unreadable_file_error.hpp"
+#include "kelvanor-analysis-core/imports/unreadable_file_error.hpp"
 
-namespace kelvanor::worker {
+namespace kelvanor::analysis {
 
 application::ApplicationError inspection_failure(std::string_view reason) {
     return application::ApplicationError::make(
@@ -16,4 +16,4 @@ application::ApplicationError inspection_failure(const telemetry::TelemetryFileE
     return inspection_failure(error.text());
 }
 
-}  // namespace kelvanor::worker
+}  // namespace kelvanor::analysis

@@ -1,4 +1,4 @@
-#include "file_identity.hpp"
+#include "kelvanor-analysis-core/imports/file_identity.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <array>
 #include <cerrno>
 
-namespace kelvanor::worker {
+namespace kelvanor::analysis {
 
 std::expected<std::string, std::error_code> canonical_file_path(const std::string& path) {
     const int handle = ::open(path.c_str(), O_PATH | O_CLOEXEC);
@@ -40,4 +40,4 @@ bool same_revision(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace kelvanor::worker
+}  // namespace kelvanor::analysis
