@@ -2,7 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+
+#include "kelvanor-application/devices/absolute_url.hpp"
 
 namespace orsolt::api {
 namespace {
@@ -22,8 +26,60 @@ void append_escape(std::string& out, unsigned char byte) {
     out += hex_digits[byte & 0x0f];
 }
 
+// A refusal is told in the URL standard's words (no scheme, no host, a port, address or host name
+// that is none); one the standard has no word for (a scheme the library does not speak, bytes it
+// will not take in a path) keeps the library's own.
 std::string parser_message(CURLUcode code) {
-    return curl_url_strerror(code);
+    switch (code) {
+        case CURLUE_MALFORMED_INPUT:
+        case CURLUE_BAD_SCHEME:
+        case CURLUE_NO_SCHEME:
+            return "relative URL without a base";
+        case CURLUE_NO_HOST:
+            return "empty host";
+        case CURLUE_BAD_PORT_NUMBER:
+            return "invalid port number";
+        case CURLUE_BAD_IPV6:
+            return "invalid IPv6 address";
+        case CURLUE_BAD_HOSTNAME:
+            return "invalid domain character";
+        case CURLUE_LACKS_IDN:
+            return "invalid international domain name";
+        default:
+            return curl_url_strerror(code);
+    }
+}
+
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Whether the host's last label (one trailing full stop aside) is a number, decimal or "0x" hex:
+// such a host names an IPv4 address or nothing.
+bool ends_in_number(std::string_view host) {
+    if (host.ends_with('.'))
+        host.remove_suffix(1);
+    std::string_view last = host.substr(host.rfind('.') + 1);
+    if (!last.empty() && std::ranges::all_of(last, [](char c) { return c >= '0' && c <= '9'; }))
+        return true;
+    return (last.starts_with("0x") || last.starts_with("0X")) &&
+           std::ranges::all_of(last.substr(2), is_hex_digit);
+}
+
+// The library takes a numeric host that is no IPv4 address ("999.1.1.1") for a name to look up;
+// the URL standard refuses it, and so does the base here.
+std::optional<std::string> numeric_host_refusal(CURLU* url) {
+    char* host = nullptr;
+    if (curl_url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return std::nullopt;
+    const std::string text(host);
+    curl_free(host);
+    if (text.starts_with('[') || !ends_in_number(text))
+        return std::nullopt;
+    auto read = kelvanor::application::parse_absolute_url("http://" + text + "/");
+    if (read)
+        return std::nullopt;
+    return std::move(read.error());
 }
 
 std::expected<std::string, std::string> url_text(CURLU* url) {
@@ -44,6 +100,9 @@ std::expected<UrlHandle, std::string> parsed(const std::string& text) {
     if (const CURLUcode set = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0);
         set != CURLUE_OK) {
         return std::unexpected(parser_message(set));
+    }
+    if (auto refused = numeric_host_refusal(url.get())) {
+        return std::unexpected(std::move(*refused));
     }
     return url;
 }

@@ -6,6 +6,7 @@
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/selection_lap_resolution.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -99,6 +100,14 @@ std::optional<LapHandle> resolve_lap(const kui::App& app, const kui::Entity<Load
     return std::nullopt;
 }
 
+// An outing whose laps are still to be found again (a track was set while it loaded), or that a
+// staged command may still replace: its saved laps wait for the laps to come, as a lap selected
+// now would go with the laps it replaces.
+bool laps_still_coming(const kui::App& app, const LoadedOuting& outing) {
+    const auto* track = app.try_global<GlobalTrack>();
+    return outing.staged || outing.laps_track_generation != (track ? track->generation : 0);
+}
+
 SavedLapBinding bind_saved_lap(const kui::App& app, const WorkspaceRestore& restore,
                                const doc::LapRef& saved) {
     if (!saved.outing)
@@ -107,6 +116,8 @@ SavedLapBinding bind_saved_lap(const kui::App& app, const WorkspaceRestore& rest
     auto outing = arrived_outing(restore, saved, failed);
     if (!outing)
         return {.waiting = !failed};
+    if (laps_still_coming(app, outing->read(app)))
+        return {.waiting = true};
     return {.lap = resolve_lap(app, *outing, saved.lap)};
 }
 
@@ -515,6 +526,16 @@ void give_up_awaited_cloud_outings(kui::App& app) {
             ended = true;
         }
     if (ended)
+        bind_laps(app, *restore);
+}
+
+void resume_workspace_restore(kui::App& app) {
+    const auto* state = app.try_global<WorkspaceRestoreState>();
+    if (state == nullptr || !state->current)
+        return;
+    const std::shared_ptr<WorkspaceRestore> restore = state->current;
+    const doc::WorkspaceLaps& waiting = restore->laps;
+    if (!waiting.selected.empty() || waiting.reference || waiting.highlighted)
         bind_laps(app, *restore);
 }
 

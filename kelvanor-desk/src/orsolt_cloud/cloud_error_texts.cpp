@@ -56,6 +56,8 @@ std::string credential_store_error_text(platform::CredentialStoreError error) {
                                case platform::CredentialStoreError::Kind::failed:
                                    return "Platform secure storage failure: " + e.text;
                                case platform::CredentialStoreError::Kind::invalid_argument:
+                               case platform::CredentialStoreError::Kind::ambiguous:
+                               case platform::CredentialStoreError::Kind::not_text:
                                    break;
                            }
                            return e.text;

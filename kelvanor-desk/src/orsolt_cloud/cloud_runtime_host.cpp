@@ -124,6 +124,7 @@ CloudJobLoop::CloudJobLoop(CloudRuntimeSettings settings, SignInControls control
             post_(SessionReport{.sign_in = sign_in, .event = std::move(event)});
         },
         SessionLoopStart::when_opened);
+    loop_->on_sign_in_begun([this](std::uint64_t sign_in) { stop_download_before(sign_in); });
 }
 
 void CloudJobLoop::start() {
@@ -245,7 +246,8 @@ bool CloudJobLoop::post(TaggedCloudCommand command) {
 }
 
 // A transfer posted under a sign-in that has ended: it ends as cancelled without running, and a
-// file exported for it alone goes.
+// file exported for it alone goes. Its card is told so: a sign-out closes no card, and one left
+// waiting for a transfer that never runs would stay running.
 void CloudJobLoop::drop_stale(const Job& job) {
     if (const auto* download = std::get_if<StartManagedDownload>(&job)) {
         post_(CloudJobEvent(JobFailed{.operation = download->operation_id,
@@ -283,16 +285,28 @@ void CloudJobLoop::end_session_work(const SessionLoopEvent& event) {
     std::lock_guard lock(mutex_);
     if (jobs_finished_)
         return;  // the job thread has ended: nothing would run what is queued now
-    // Its file would be kept for an account no longer signed in.
-    if (running_download_ && running_cancel_)
-        running_cancel_->store(true);
+    cancel_running_download();
     jobs_.push_front({EndLapChoices{std::move(text)}, 0});
     wake_.notify_all();
 }
 
+// The file of a download of an ended sign-in would be kept for an account no longer signed in.
+void CloudJobLoop::cancel_running_download() {
+    if (running_download_ && running_cancel_)
+        running_cancel_->store(true);
+}
+
+void CloudJobLoop::stop_download_before(std::uint64_t sign_in) {
+    std::lock_guard lock(mutex_);
+    if (running_sign_in_ < sign_in)
+        cancel_running_download();
+}
+
 void CloudJobLoop::report_failure(JobFailed failed) {
     // An expired session ends for every part of the program, as an expired command's does; a
-    // session that has ended already is not ended again, nor one begun since.
+    // session that has ended already is not ended again, nor one begun since. The job's card
+    // still ends with its own failure: once that sign-in has ended the follow-up is dropped, and
+    // no end of the session would close the card.
     if (!failed.cancelled && failed.text == session_expired_message) {
         loop_->post(ExpireSession{}, running_sign_in_);
     }

@@ -47,20 +47,35 @@ void CloudSessionLoop::finish() {
 }
 
 std::uint64_t CloudSessionLoop::post(SessionCommand command) {
-    std::lock_guard lock(mutex_);
-    if (closing_) {
-        return sign_in_;
-    }
-    if (std::holds_alternative<SignIn>(command)) {
-        controls_.cancel->store(false);
-        if (auto session = current_session()) {
-            session->enable_credential_store();
+    std::function<void(std::uint64_t)> begun;
+    std::uint64_t sign_in = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (closing_) {
+            return sign_in_;
         }
-        ++sign_in_;
+        if (std::holds_alternative<SignIn>(command)) {
+            controls_.cancel->store(false);
+            if (auto session = current_session()) {
+                session->enable_credential_store();
+            }
+            ++sign_in_;
+            begun = sign_in_begun_;
+        }
+        queue_.push_back({sign_in_, std::move(command)});
+        wake_.notify_all();
+        sign_in = sign_in_;
     }
-    queue_.push_back({sign_in_, std::move(command)});
-    wake_.notify_all();
-    return sign_in_;
+    // Outside the lock: whoever hears it may post again.
+    if (begun) {
+        begun(sign_in);
+    }
+    return sign_in;
+}
+
+void CloudSessionLoop::on_sign_in_begun(std::function<void(std::uint64_t)> begun) {
+    std::lock_guard lock(mutex_);
+    sign_in_begun_ = std::move(begun);
 }
 
 void CloudSessionLoop::post(SessionCommand command, std::uint64_t sign_in) {

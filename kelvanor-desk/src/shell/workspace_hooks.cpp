@@ -9,6 +9,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_restore.hpp"
 #include "kelvanor-desk-model/util/log_error.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -299,6 +300,19 @@ OfferChannelConfiguration offer_in_window(kui::WindowHandle main_window) {
     };
 }
 
+// The saved laps a restore waits for are looked for again whenever the panel's outings change
+// (laps found again for a new track among them); a file the person opens alone is no outing the
+// restore waits for.
+void resume_restore_on_outing_changes(kui::App& app) {
+    if (auto panel = files_panel(app))
+        app.subscribe<FilesPanelEvent>(*panel,
+                                       [](const auto&, const FilesPanelEvent& event, kui::App& a) {
+                                           if (event != FilesPanelEvent::file_loaded)
+                                               resume_workspace_restore(a);
+                                       })
+            .detach();  // as long as the panel lives
+}
+
 }  // namespace
 
 application::Json basic_layout() {
@@ -368,6 +382,7 @@ void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
     hooks.cloud_user_known = cloud_user_known;
     hooks.watch_cloud_session = watch_cloud_session;
     app.set_global(std::move(hooks));
+    resume_restore_on_outing_changes(app);
 }
 
 }  // namespace kelvanor::desk

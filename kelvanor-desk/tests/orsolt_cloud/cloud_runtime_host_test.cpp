@@ -665,40 +665,45 @@ TEST_F(CloudRuntimeHostTest, ACommandRunningWhenASignInBeginsReportsUnderItsOwnS
     EXPECT_EQ(reports.count(signed_in_under(begun)), 0U);
 }
 
-// A download running when its session ends stops as cancelled and keeps no file for the
-// account no longer signed in.
-TEST_F(CloudRuntimeHostTest, ADownloadRunningWhenItsSessionEndsStopsAndKeepsNothing) {
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> fetching = false;
-    CloudTestServer storage({{"GET /files/lap-1", {TestReply{.respond = [&, released](const auto&) {
-                                  fetching = true;
-                                  released.wait();
-                                  return TestReply{.status = 200, .body = lap_bytes};
-                              }}}}});
-    struct Release {
-        std::promise<void>& promise;
-        ~Release() { promise.set_value(); }
-    } release_at_end{release};
-    auto routes = this->routes(storage, {json_reply(200, lap_detail_json())});
-    routes["DELETE /v1/connection"] = {TestReply{.status = 204}};
-    CloudTestServer api(routes);
-    Reports reports;
-    auto host = signed_in_host(api, reports);
-    ASSERT_TRUE(host->post(download(1, std::make_shared<std::atomic<bool>>(false))));
-    for (int i = 0; i < 1000 && !fetching; ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(fetching) << "the download fetches its file";
-    host->session_loop().post(SignOut{});
-    ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
-    const auto failed = reports.jobs<JobFailed>().at(0);
-    EXPECT_EQ(failed.operation, 1U);
-    EXPECT_TRUE(failed.cancelled) << failed.text;
-    EXPECT_TRUE(reports.jobs<CloudDownloadFinished>().empty());
-    EXPECT_EQ(files_under(folder_.path() / "downloads"), 0U);
+// A download running when its session ends, or when a new sign-in begins, stops as cancelled
+// and keeps no file for the account no longer signed in.
+TEST_F(CloudRuntimeHostTest, ADownloadRunningWhenItsSignInEndsStopsAndKeepsNothing) {
+    const std::pair<const char*, SessionCommand> endings[] = {{"a sign-out", SignOut{}},
+                                                              {"a new sign-in", SignIn{}}};
+    for (const auto& [name, ending] : endings) {
+        SCOPED_TRACE(name);
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> fetching = false;
+        CloudTestServer storage(
+            {{"GET /files/lap-1", {TestReply{.respond = [&, released](const auto&) {
+                  fetching = true;
+                  released.wait();
+                  return TestReply{.status = 200, .body = lap_bytes};
+              }}}}});
+        struct Release {
+            std::promise<void>& promise;
+            ~Release() { promise.set_value(); }
+        } release_at_end{release};
+        auto routes = this->routes(storage, {json_reply(200, lap_detail_json())});
+        routes["DELETE /v1/connection"] = {TestReply{.status = 204}};
+        CloudTestServer api(routes);
+        Reports reports;
+        auto host = signed_in_host(api, reports);
+        ASSERT_TRUE(host->post(download(1, std::make_shared<std::atomic<bool>>(false))));
+        for (int i = 0; i < 1000 && !fetching; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(fetching) << "the download fetches its file";
+        host->session_loop().post(ending);
+        ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+        const auto failed = reports.jobs<JobFailed>().at(0);
+        EXPECT_EQ(failed.operation, 1U);
+        EXPECT_TRUE(failed.cancelled) << failed.text;
+        EXPECT_TRUE(reports.jobs<CloudDownloadFinished>().empty());
+        EXPECT_EQ(files_under(folder_.path() / "downloads"), 0U);
+    }
 }
 
-// An expired session ends the upload whose laps wait for a pick, with the expired text.
 TEST_F(CloudRuntimeHostTest, AnExpiredSessionEndsTheUploadWaitingForItsPick) {
     using namespace testing;
     CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});

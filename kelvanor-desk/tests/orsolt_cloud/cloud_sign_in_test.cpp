@@ -4,6 +4,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session_commands.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
+#include "support/session_credentials.hpp"
 #include "support/sign_in_fixtures.hpp"
 #include "support/test_certificates.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -375,6 +376,28 @@ TEST_F(CloudSignInTest, AMissingCredentialStoreIsToldInItsOwnWords) {
         << logged;
     EXPECT_EQ(logged.find("no session bus"), std::string::npos) << logged;
     EXPECT_TRUE(server.requests().empty());
+}
+
+// A second stored token beside the session's own (left in another collection) cannot be told
+// from it: the restore says so in the store's own words, unprefixed, and sends neither.
+TEST_F(CloudSignInTest, ATokenStoredTwiceIsToldInTheStoresWordsAndNeitherIsSent) {
+    CloudTestServer server({});
+    ASSERT_TRUE(session_of(server)->store_refresh_token("refresh-1").has_value());
+    std::string why;
+    ASSERT_TRUE(platform::testing::add_session_credential(
+        {cloud_credential_service, credential_account_for(server.url())}, "refresh-2", "text/plain",
+        why))
+        << why;
+    auto restarted = session_of(server);
+    Observed observed;
+    EXPECT_FALSE(restore_session(*restarted, selected_team, observed.sink()).has_value());
+    ASSERT_EQ(observed.events.size(), 1u);
+    const auto& unreadable = std::get<SessionUnreadable>(observed.events[0]);
+    EXPECT_TRUE(unreadable.text.starts_with(
+        "Could not read the system credential store: Entry is matched by 2 credentials: "))
+        << unreadable.text;
+    EXPECT_TRUE(server.requests().empty());
+    ASSERT_TRUE(restarted->remove_refresh_token().has_value());
 }
 
 }  // namespace

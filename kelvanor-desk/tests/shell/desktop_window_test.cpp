@@ -23,6 +23,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
@@ -57,6 +58,7 @@
 #include "support/screenshot.hpp"
 #include "support/test_app.hpp"
 #include "support/workspace_probes.hpp"
+#include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/scene.hpp"
 
@@ -1109,6 +1111,44 @@ TEST(DesktopWindow, ARestoredOutingLeftUnconfiguredForWantOfTheMainWindowIsNoFai
     EXPECT_FALSE(log.contains("Could not open"));
     EXPECT_FALSE(restore->outings[0].failed);
     EXPECT_FALSE(restore->outings[0].arrived);
+}
+
+// A track set while a restored outing still loads has the panel find the outing's laps again
+// once it is in: the saved lap, which the laps found for the track before did not hold, waits
+// for them and is selected then.
+TEST(DesktopWindow, ASavedLapWaitsForLapsFoundAgainForATrackSetWhileItsOutingLoaded) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    namespace doc = application::records::workspace_document;
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
+    builder.drive(5, 60);
+    for (int lap = 0; lap < 3; ++lap)
+        builder.drive(60 + lap, 60 + lap);
+    builder.drive(5, 60);
+    const telemetry::FileHandle recording = builder.build();
+    const auto circuit = folder.path() / "circuit.kln";
+    ASSERT_TRUE(telemetry::write_native_file(*recording, circuit).has_value());
+    const telemetry::TrackHandle track = telemetry::testing::make_circuit_track({});
+    const DetectedLaps on_track = detect_outing_laps(recording, track);
+    ASSERT_GE(on_track.laps.size(), 2U);
+    // The second lap on the circuit, as a workspace saved with the circuit as its track has it.
+    auto restore = std::make_shared<WorkspaceRestore>();
+    restore->outings.push_back({.saved = {.source = {doc::LocalSource{.path = circuit.string()}}}});
+    restore->laps.selected.push_back(
+        {.lap = {
+             .outing = 0,
+             .lap = {doc::RegularLap{.index = 1, .start_file_index = on_track.laps[1]->start}}}});
+    start_outing_restore(w.app, restore);
+    track_state::set_track(CurrentTrack{.track = track, .source_path = {}}, false, false, w.app);
+    for (int turn = 0; turn < 200 && w.laps().entries.empty(); ++turn)
+        w.settle();
+    const auto outings = files_panel(w.app)->read(w.app).outings;
+    ASSERT_EQ(outings.size(), 1U);
+    const auto& laps = outings.front().read(w.app).laps;
+    ASSERT_EQ(laps.size(), on_track.laps.size()) << "the laps found again on the circuit";
+    ASSERT_EQ(w.laps().entries.size(), 1U);
+    EXPECT_TRUE(w.laps().contains(laps[1].id()));
+    EXPECT_TRUE(restore->laps.selected.empty()) << "nothing waits any more";
 }
 
 // A workspace saved by a later version (or edited by hand) may carry layout keys this one does

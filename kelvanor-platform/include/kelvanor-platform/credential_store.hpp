@@ -20,8 +20,10 @@ struct CredentialEntry {
 struct CredentialStoreError {
     // unavailable: no credential store answers (no session bus, no secret service, a store that
     // stopped responding); invalid_argument: a value over the store's limits, refused before any
-    // call; failed: the store answered with an error.
-    enum class Kind { unavailable, invalid_argument, failed };
+    // call; failed: the store answered with an error; ambiguous: several entries match ("Entry is
+    // matched by 2 credentials: ..."); not_text: the stored secret is no UTF-8 text ("Data is not
+    // UTF-8 encoded").
+    enum class Kind { unavailable, invalid_argument, failed, ambiguous, not_text };
     Kind kind = Kind::failed;
     std::string text;
 };
@@ -35,7 +37,8 @@ std::expected<void, CredentialStoreError> check_credential_limits(const Credenti
                                                                   std::string_view secret,
                                                                   std::string_view label);
 
-// The stored secret, or none when the entry does not exist.
+// The stored secret, or none when the entry does not exist. Several matching entries, or a
+// secret that is no text, are refused: none of them is taken for the token.
 std::expected<std::optional<std::string>, CredentialStoreError> read_credential(
     const CredentialEntry& entry);
 // Creates or replaces the entry. `label` is the informational text a user sees beside it.

@@ -97,6 +97,56 @@ CredentialStoreError invalid_attribute(std::string_view name, std::string_view r
             "Attribute " + std::string(name) + " is invalid: " + std::string(reason)};
 }
 
+void free_items(GList* items) {
+    g_list_free_full(items, g_object_unref);
+}
+using Items = std::unique_ptr<GList, decltype(&free_items)>;
+
+// An entry as the store shows it: its label, and where the store keeps it.
+std::string entry_description(gpointer item) {
+    gchar* label = secret_retrievable_get_label(SECRET_RETRIEVABLE(item));
+    std::string text = "\"" + std::string(label ? label : "") + "\"";
+    g_free(label);
+    if (G_IS_DBUS_PROXY(item)) {
+        text += std::string(" (") + g_dbus_proxy_get_object_path(G_DBUS_PROXY(item)) + ")";
+    }
+    return text;
+}
+
+// Another program, or a copy in another collection, may have left a second entry of the same
+// service and account: which one holds the token cannot be told, so none is taken.
+CredentialStoreError ambiguous(GList* items) {
+    std::string list;
+    for (GList* item = items; item != nullptr; item = item->next) {
+        list += (list.empty() ? "" : ", ") + entry_description(item->data);
+    }
+    return {
+        CredentialStoreError::Kind::ambiguous,
+        "Entry is matched by " + std::to_string(g_list_length(items)) + " credentials: " + list};
+}
+
+// The entry's secret as text; bytes that are no UTF-8 text are refused, not taken for none.
+Outcome secret_text(gpointer item) {
+    GError* error = nullptr;
+    SecretValue* value =
+        secret_retrievable_retrieve_secret_sync(SECRET_RETRIEVABLE(item), nullptr, &error);
+    if (error) {
+        return std::unexpected(from_gerror(error));
+    }
+    if (!value) {
+        return std::optional<std::string>{};
+    }
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    std::string text = bytes ? std::string(bytes, length) : std::string();
+    secret_value_unref(value);
+    if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) {
+        return std::unexpected(CredentialStoreError{CredentialStoreError::Kind::not_text,
+                                                    "Data is not UTF-8 encoded"});
+    }
+    return std::optional<std::string>(std::move(text));
+}
+
 }  // namespace
 
 std::expected<void, CredentialStoreError> check_credential_limits(const CredentialEntry& entry,
@@ -129,18 +179,22 @@ std::expected<std::optional<std::string>, CredentialStoreError> read_credential(
     }
     return store_call([&]() -> Outcome {
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(credential_schema(), nullptr, &error, "service",
-                                                    entry.service.c_str(), "account",
-                                                    entry.account.c_str(), nullptr);
+        const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                                          SECRET_SEARCH_LOAD_SECRETS);
+        Items items(secret_password_search_sync(credential_schema(), flags, nullptr, &error,
+                                                "service", entry.service.c_str(), "account",
+                                                entry.account.c_str(), nullptr),
+                    free_items);
         if (error) {
             return std::unexpected(from_gerror(error));
         }
-        if (!secret) {
+        if (!items) {
             return std::optional<std::string>{};
         }
-        std::string text(secret);
-        secret_password_free(secret);
-        return std::optional<std::string>(std::move(text));
+        if (items->next != nullptr) {
+            return std::unexpected(ambiguous(items.get()));
+        }
+        return secret_text(items->data);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "kelvanor-platform/credential_store.hpp"
 #include "support/private_keyring.hpp"
+#include "support/session_credentials.hpp"
 
 #include <chrono>
 #include <future>
@@ -127,6 +128,54 @@ TEST_F(CredentialStoreTest, ValuesOverTheLimitsAreRefusedBeforeTheStoreIsCalled)
     // The refused secret did not replace the stored one.
     EXPECT_EQ(read_credential(entry())->value_or(""), std::string(1280, 'a'));
     ASSERT_TRUE(remove_credential(entry()).has_value());
+}
+
+// Entries another program may leave: a second entry of the same service and account cannot be
+// told from the first, and a secret whose bytes are no text is no token. Each is refused in the
+// store's own words rather than read as no entry; removing takes every match.
+TEST_F(CredentialStoreTest, ASecondEntryOrASecretThatIsNoTextIsRefusedNotReadAsNone) {
+    const struct {
+        const char* name;
+        bool stored_first;
+        std::string secret;
+        const char* content_type;
+        CredentialStoreError::Kind kind;
+    } cases[] = {
+        {"two entries", true, "token-2", "text/plain", CredentialStoreError::Kind::ambiguous},
+        {"bytes", false, std::string("\xff\xfe\x00\x01", 4), "application/octet-stream",
+         CredentialStoreError::Kind::not_text},
+        {"broken text", false,
+         "tok\xc3"
+         "(en",
+         "text/plain", CredentialStoreError::Kind::not_text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CredentialEntry planted = entry();
+        planted.account += std::string(".") + c.name;
+        if (c.stored_first) {
+            ASSERT_TRUE(store_credential(planted, "token-1", "a test entry").has_value());
+        }
+        std::string why;
+        ASSERT_TRUE(testing::add_session_credential(planted, c.secret, c.content_type, why)) << why;
+
+        const auto read = read_credential(planted);
+        ASSERT_FALSE(read.has_value()) << read->value_or("(none)");
+        EXPECT_EQ(read.error().kind, c.kind);
+        if (c.kind == CredentialStoreError::Kind::not_text) {
+            EXPECT_EQ(read.error().text, "Data is not UTF-8 encoded");
+        } else {
+            EXPECT_TRUE(read.error().text.starts_with("Entry is matched by 2 credentials: "))
+                << read.error().text;
+            EXPECT_NE(read.error().text.find("\"a test entry\""), std::string::npos);
+            EXPECT_NE(read.error().text.find("\"a second test entry\""), std::string::npos);
+            EXPECT_EQ(read.error().text.find("token-"), std::string::npos) << "no secret shown";
+        }
+        ASSERT_TRUE(remove_credential(planted).has_value());
+        const auto after = read_credential(planted);
+        ASSERT_TRUE(after.has_value()) << after.error().text;
+        EXPECT_FALSE(after->has_value());
+    }
 }
 
 TEST(CredentialStoreWithoutBus, EveryCallSaysThatNoStoreAnswers) {

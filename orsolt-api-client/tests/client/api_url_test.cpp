@@ -24,6 +24,32 @@ TEST(ApiUrl, TheBasePathAlwaysEndsWithASlash) {
     }
 }
 
+// A refused base is told in the URL standard's words, whatever the library's own are; a numeric
+// host the library would look up as a name is no IPv4 address and is refused too.
+TEST(ApiUrl, ARefusedBaseSaysWhatIsWrongInTheStandardsWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "relative URL without a base"},
+        {"api/v1", "relative URL without a base"},
+        {"https://", "empty host"},
+        {"https:/", "empty host"},
+        {"https://h.example:99999/", "invalid port number"},
+        {"https://h.example:x/", "invalid port number"},
+        {"https://[::g]/", "invalid IPv6 address"},
+        {"https://a b.example/", "invalid domain character"},
+        {"https://999.1.1.1/", "invalid IPv4 address"},
+        {"https://1.2.3.4.5/", "invalid IPv4 address"},
+        {"https://h.example.4294967296/", "invalid IPv4 address"},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto base = api_base_url(text);
+        ASSERT_FALSE(base.has_value()) << text << " -> " << *base;
+        EXPECT_EQ(base.error(), expected) << text;
+    }
+    for (const char* numeric : {"https://127.1/", "https://0x7f.0.0.1/", "https://h.1a/"}) {
+        EXPECT_TRUE(api_base_url(numeric).has_value()) << numeric;
+    }
+}
+
 TEST(ApiUrl, PathsResolveBelowTheBaseAndQueriesAreFormEncoded) {
     struct Case {
         const char* base;

@@ -73,7 +73,7 @@ TEST(SendPath, ABadBaseUrlIsRefusedAtCreation) {
     auto client = ApiClient::create("not a url", test_settings());
     ASSERT_FALSE(client.has_value());
     EXPECT_EQ(client.error().kind, ApiError::Kind::invalid_base_url);
-    EXPECT_TRUE(client.error().text().starts_with("invalid Orsolt API base URL: "));
+    EXPECT_EQ(client.error().text(), "invalid Orsolt API base URL: relative URL without a base");
 }
 
 TEST(SendPath, OnlyRetryableRequestsAreTriedAgainAndTheKeyStaysTheSame) {

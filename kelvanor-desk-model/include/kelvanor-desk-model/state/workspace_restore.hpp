@@ -81,6 +81,12 @@ void settle_awaited_cloud_outings(kui::App& app, const std::string& environment)
 // that wait for them.
 void give_up_awaited_cloud_outings(kui::App& app);
 
+// The loaded outings changed: the saved laps, reference and highlighted lap the current restore
+// still waits for are bound to what the arrived outings hold now. A saved lap of an outing whose
+// laps are still to be found again (for a track set while it loaded) waits for them. With
+// nothing waiting it does nothing.
+void resume_workspace_restore(kui::App& app);
+
 // Whether the current restore is loading an outing from the file: a download arriving as that
 // file is not opened a second time.
 bool workspace_restore_loads(const kui::App& app, const std::filesystem::path& file);

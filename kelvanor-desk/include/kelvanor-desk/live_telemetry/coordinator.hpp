@@ -101,7 +101,10 @@ void publish_follow(kui::App& app);
 std::optional<kui::EntityId> cursor_owner(const LiveCoordinator& coordinator);
 // The connections whose outings are still loaded, in list order. An outing the files panel
 // closed, or one that is gone, is no connection any more, even before the next turn drops its
-// handle: the limits and checks of the live controls count only these.
+// handle: the limits and checks of the live controls count only these. A turn runs only when a
+// link or an attach task wakes the coordinator, and closing an outing wakes nothing: counting
+// its handle would hold the controls at "busy" for an outing the person has closed, for as long
+// as nothing else arrives.
 std::vector<kui::Entity<LoadedOuting>> live_connections(const kui::App& app);
 // The outing of `connection` is gone or was closed in the files panel.
 bool connection_removed(const kui::App& app, const kui::WeakEntity<LoadedOuting>& connection);

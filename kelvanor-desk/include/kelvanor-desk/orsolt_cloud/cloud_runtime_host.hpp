@@ -122,6 +122,10 @@ class CloudJobLoop : public std::enable_shared_from_this<CloudJobLoop> {
     bool post_next_events_page(const LoadMoreCurrentEvents& more);
     bool post_team_refresh(LoadTeamResources& load);
     void end_session_work(const SessionLoopEvent& event);
+    // A sign-in begun: a download running for an earlier one stops as cancelled.
+    void stop_download_before(std::uint64_t sign_in);
+    // Sets the running download's cancel flag, when a download runs; the caller holds the lock.
+    void cancel_running_download();
     using Job = std::variant<StartManagedDownload, StartFilesUpload, StartFileUpload,
                              ImportLapChoice, WithdrawLapChoice, EndLapChoices>;
     // A job with the sign-in it was posted under: a download or upload of a sign-in that has
@@ -162,9 +166,10 @@ class CloudJobLoop : public std::enable_shared_from_this<CloudJobLoop> {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<QueuedJob> jobs_;
-    CancelFlag running_cancel_;          // of the job running now, set when the runtime stops
-    bool running_download_ = false;      // the job running now is a download
-    std::uint64_t running_sign_in_ = 0;  // the sign-in of the job running now (job thread only)
+    CancelFlag running_cancel_;      // of the job running now, set when the runtime stops
+    bool running_download_ = false;  // the job running now is a download
+    // The sign-in of the job running now: set under the lock, read by the job thread without it.
+    std::uint64_t running_sign_in_ = 0;
     // Lap uploads waiting for the person's pick, by import id, with the operation and the
     // sign-in session of each: a pick made after that session ended finds nothing. Only the job
     // thread touches them.

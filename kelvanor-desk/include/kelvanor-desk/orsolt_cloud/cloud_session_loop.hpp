@@ -92,6 +92,10 @@ class CloudSessionLoop {
     std::uint64_t post(SessionCommand command);
     // Queues the command under the given sign-in: dropped unrun once that sign-in has ended.
     void post(SessionCommand command, std::uint64_t sign_in);
+    // `begun` hears the counter of every sign-in posted from now on, on the poster's thread
+    // once the counter has moved and before `post` returns: what runs for the sign-in it
+    // replaces can stop. Set before anything is posted.
+    void on_sign_in_begun(std::function<void(std::uint64_t sign_in)> begun);
     // From now on the loop takes its commands, those queued first. Finishing opens it too.
     void open();
     // Stops a sign-in that waits for the user's approval.
@@ -127,6 +131,7 @@ class CloudSessionLoop {
     CloudSessionSettings settings_;
     SignInControls controls_;
     std::function<void(std::uint64_t, SessionLoopEvent)> post_event_;
+    std::function<void(std::uint64_t)> sign_in_begun_;
     std::shared_ptr<CloudSession> session_;  // only the loop's thread changes it
     mutable std::mutex session_mutex_;       // guards the pointer, for current_session
     std::unique_ptr<CloudCatalogLoads> loads_;
