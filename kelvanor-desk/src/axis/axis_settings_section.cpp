@@ -12,6 +12,7 @@
 #include "kelvanor-desk/components/form_fields/color_picker_field.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/settings/axis_grid_step.hpp"
+#include "orsolt-ui/checkbox/checkbox.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -183,26 +184,42 @@ kui::AnyElement grid_control(const AxisEntity& axis, const AxisSettings& now, ku
         .render(window, app);
 }
 
-kui::AnyElement grid_values_control(const AxisEntity& axis, const AxisSettings& now,
-                                    kui::Window& window, kui::App& app) {
-    return kui::into_any(kit::Switch(kui::ElementId("axis-values", axis.id()))
-                             .checked(now.axis_values)
-                             .on_click([weak = axis.downgrade()](bool, kui::Window&, kui::App& a) {
-                                 apply_change(weak, a, [](AxisSettings settings) {
-                                     settings.axis_values = !settings.axis_values;
-                                     return std::optional(std::move(settings));
-                                 });
-                             })
-                             .render(window, app));
+// An on-off row: a switch in a plot's or a scatter's settings, a check box in a stint's.
+kui::AnyElement toggle_control(kui::ElementId id, bool on, AxisEditorHost host,
+                               kit::ToggleClick click, kui::Window& window, kui::App& app) {
+    if (host == AxisEditorHost::stint)
+        return kui::into_any(kit::Checkbox(std::move(id))
+                                 .checked(on)
+                                 .on_click(std::move(click))
+                                 .render(window, app));
+    return kui::into_any(
+        kit::Switch(std::move(id)).checked(on).on_click(std::move(click)).render(window, app));
 }
 
-// A value field shows the axis's unit, when it has one, inside the end of its input.
+kui::AnyElement grid_values_control(const AxisEntity& axis, const AxisSettings& now,
+                                    AxisEditorHost host, kui::Window& window, kui::App& app) {
+    return toggle_control(
+        kui::ElementId("axis-values", axis.id()), now.axis_values, host,
+        [weak = axis.downgrade()](bool, kui::Window&, kui::App& a) {
+            apply_change(weak, a, [](AxisSettings settings) {
+                settings.axis_values = !settings.axis_values;
+                return std::optional(std::move(settings));
+            });
+        },
+        window, app);
+}
+
+// A value field shows the axis's unit, when it has one, inside the end of its input. Text that
+// does not read is drawn in the danger colour, except in a stint's settings, whose inputs all
+// take the danger border instead.
 kui::AnyElement text_control(const kui::Entity<kit::InputState>& state, bool valid,
-                             kui::Window& window, kui::App& app,
+                             AxisEditorHost host, kui::Window& window, kui::App& app,
                              const std::optional<kui::SharedString>& unit = std::nullopt) {
     auto input = kit::Input(state).suffix(unit_suffix_builder(unit)).render(window, app);
     input.w_full();
-    if (!valid)
+    if (!valid && host == AxisEditorHost::stint)
+        input.border_color(kit::design::design_color("danger"));
+    else if (!valid)
         input.text_color(kit::design::design_color("danger"));
     return kui::into_any(std::move(input));
 }
@@ -267,32 +284,35 @@ kui::AnyElement render_axis_settings(const AxisEntity& axis,
     using settings_form::control_slot;
     // Each operation changes `section` in place; it is handed on only by the final render.
     settings_form::Section section(kui::SharedString(rows.heading ? "Axis" : ""));
+    const AxisEditorHost host = rows.host;
     if (rows.name)
         std::move(section).field("Name",
-                                 control_slot(text_control(states->name, true, window, app)));
+                                 control_slot(text_control(states->name, true, host, window, app)));
     if (rows.color)
         std::move(section).field("Color", color_control(axis, now, window, app));
     if (rows.logarithmic)
-        std::move(section).field("Logarithmic",
-                                 kit::Switch(kui::ElementId("axis-logarithmic", axis.id()))
-                                     .checked(now.logarithmic)
-                                     .on_click([weak = axis.downgrade(), states, host = rows.host](
-                                                   bool, kui::Window& w, kui::App& a) {
-                                         toggle_logarithmic(weak, states, host, w, a);
-                                     })
-                                     .render(window, app));
+        std::move(section).field(
+            "Logarithmic",
+            toggle_control(
+                kui::ElementId("axis-logarithmic", axis.id()), now.logarithmic, host,
+                [weak = axis.downgrade(), states, host](bool, kui::Window& w, kui::App& a) {
+                    toggle_logarithmic(weak, states, host, w, a);
+                },
+                window, app));
     const std::optional<kui::SharedString> unit = unit_label(display_unit);
     std::move(section)
-        .field("Min", control_slot(text_control(states->min, marks.min_valid, window, app, unit)))
-        .field("Max", control_slot(text_control(states->max, marks.max_valid, window, app, unit)))
+        .field("Min",
+               control_slot(text_control(states->min, marks.min_valid, host, window, app, unit)))
+        .field("Max",
+               control_slot(text_control(states->max, marks.max_valid, host, window, app, unit)))
         .field("Grid", control_slot(grid_control(axis, now, window, app)));
     if (now.show_grid == ShowAxisGrid::ShowGrid) {
         const bool step_valid = parse_grid_step(states->step.read(app).text()).has_value();
         // The step only spaces the grid, so it sits under the grid's own rows.
         std::move(section)
-            .field("Grid values", grid_values_control(axis, now, window, app))
-            .indented_field("Grid step", control_slot(text_control(states->step, step_valid, window,
-                                                                   app, unit)));
+            .field("Grid values", grid_values_control(axis, now, host, window, app))
+            .indented_field("Grid step", control_slot(text_control(states->step, step_valid, host,
+                                                                   window, app, unit)));
     }
     if (rows.host == AxisEditorHost::plot)
         return with_plot_reference_lines(std::move(section), axis, display_unit, window, app)

@@ -82,7 +82,8 @@ traces::LapSeries series(std::vector<std::optional<double>> positions,
 
 // A lap whose channel has no value for a few samples is coloured up to the first of them, in the
 // last value before it, as the recording runs on unbroken to it; a break in the recording there,
-// or no place for that sample, ends the line on the last valued sample.
+// or no place for that sample, ends the line on the last valued sample. Samples without a value
+// break no run: the pieces after them go on in the run they started in.
 struct Piece {
     double from, to;
     int bucket;
@@ -96,8 +97,7 @@ struct Piece {
 
 TEST(TrackMapChannelPieces, ALineReachesTheFirstSampleWithoutAValueUnlessTheRecordingBreaks) {
     // Values 1 and 9 of 0 to 10 in buckets 5 and 42 of 48; 5 in bucket 24.
-    const Piece first_value{0, 10, 5, true, true};
-    const Piece values_back{40, 50, 24, true, true};
+    const Piece values_back{40, 50, 24, false, true};
     struct Case {
         const char* name;
         bool breaks_there;
@@ -108,9 +108,9 @@ TEST(TrackMapChannelPieces, ALineReachesTheFirstSampleWithoutAValueUnlessTheReco
         {"unbroken",
          false,
          true,
-         {{0, 10, 5, true, false}, {10, 20, 42, false, true}, values_back}},
-        {"a break in the recording", true, true, {first_value, values_back}},
-        {"no place for the sample", false, false, {first_value, values_back}},
+         {{0, 10, 5, true, false}, {10, 20, 42, false, false}, values_back}},
+        {"a break in the recording", true, true, {{0, 10, 5, true, true}, values_back}},
+        {"no place for the sample", false, false, {{0, 10, 5, true, false}, values_back}},
     };
     for (const Case& c : cases) {
         LapPath path;
@@ -127,6 +127,52 @@ TEST(TrackMapChannelPieces, ALineReachesTheFirstSampleWithoutAValueUnlessTheReco
         for (const ChannelPiece& p : lap_channel_pieces(path, lap, {0.0, 10.0}, false))
             cut.push_back({p.from.x, p.to.x, p.bucket, p.first_in_run, p.last_in_run});
         EXPECT_EQ(cut, c.pieces) << c.name;
+    }
+}
+
+// The 8192 pieces of a lap are shared over the runs between the recording's breaks alone: a
+// sample without a value breaks no run, and only a piece with no valued sample is left out.
+TEST(TrackMapChannelPieces, OnlyBreaksInTheRecordingShareOutThePieces) {
+    struct Case {
+        const char* name;
+        std::size_t samples;
+        std::vector<std::size_t> breaks;
+        std::optional<std::size_t> without_value;
+        std::vector<std::size_t> runs;  // drawn pieces per run
+    };
+    const Case cases[] = {
+        {"20000 samples", 20000, {}, std::nullopt, {8192}},
+        {"20000 samples, one of them without a value", 20000, {}, 5000, {8192}},
+        {"100 samples", 100, {}, std::nullopt, {99}},
+        {"100 samples, one piece without a value", 100, {}, 50, {98}},
+        {"runs of 9000 and 1000 samples", 10000, {9000}, std::nullopt, {7373, 819}},
+        {"a last run of one sample", 1001, {1000}, std::nullopt, {999}},
+    };
+    for (const Case& c : cases) {
+        LapPath path;
+        std::vector<std::optional<double>> positions, values;
+        for (std::size_t i = 0; i < c.samples; ++i) {
+            path.positions.push_back(static_cast<double>(i));
+            path.points.emplace_back(Vec2{static_cast<double>(i), 0.0});
+            path.breaks.push_back(std::ranges::find(c.breaks, i) != c.breaks.end());
+            positions.emplace_back(static_cast<double>(i));
+            values.push_back(i == c.without_value ? std::nullopt : std::optional(1.0));
+        }
+        const auto ends_run = [&](double x) {
+            const auto next = static_cast<std::size_t>(x) + 1;
+            return next == c.samples || std::ranges::find(c.breaks, next) != c.breaks.end();
+        };
+        std::vector<std::size_t> runs;
+        for (const ChannelPiece& p :
+             lap_channel_pieces(path, series(positions, values), {0, 10}, false)) {
+            if (p.first_in_run)
+                runs.push_back(0);
+            ASSERT_FALSE(runs.empty()) << c.name << ": a piece before its run's first";
+            ++runs.back();
+            EXPECT_EQ(p.last_in_run, ends_run(p.to.x))
+                << c.name << ": the piece ending at " << p.to.x;
+        }
+        EXPECT_EQ(runs, c.runs) << c.name;
     }
 }
 

@@ -4,8 +4,8 @@
 // section, each change applied to the axis at once through its settings. The text fields keep their
 // state per axis in the window's element states, so typing is never overwritten by the axis; only
 // a plot's logarithmic switch rewrites the Min and Max texts, with the limits it repaired. Text
-// that does not read as the field's value changes nothing and is shown in the "danger" colour; a
-// change the axis refuses is dropped. The reference lines follow.
+// that does not read as the field's value changes nothing and is marked "danger"; a change the
+// axis refuses is dropped. The reference lines follow.
 
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
 #include "ui-framework/element.hpp"
@@ -18,8 +18,10 @@ namespace kelvanor::desk::axis {
 // writes a line's value with six decimals. A widget's (a scatter's or a stint's) keeps the texts
 // as typed, so a limit the scale cannot take stays marked; gives its lines an entry of the form,
 // a labelled one holding "Add line" while there are none, else a header line over the rows; and
-// writes a line's value with three decimals.
-enum class AxisEditorHost { plot, widget };
+// writes a line's value with three decimals. A stint's is a widget's whose inputs, like the rest
+// of its panel, take the "danger" border for a text that does not read, and whose on-off rows
+// (Logarithmic, Grid values) are check boxes.
+enum class AxisEditorHost { plot, widget, stint };
 
 // The rows an axis shows beyond its limits, grid and reference lines: an axis that cannot be
 // named, coloured or made logarithmic (a scatter's X axis) leaves them out, and one drawn in a

@@ -25,6 +25,10 @@ Section channel_fields(Section section, ChannelFieldSet set, kui::SharedString c
     return arguments_of(unit_and_smoothness(std::move(with_channel), set), set);
 }
 
+Section channel_setting_fields(Section section, ChannelFieldSet set) {
+    return arguments_of(unit_and_smoothness(std::move(section), set), set);
+}
+
 Section metric_column_fields(Section section, MetricColumnFields fields) {
     Section head = std::move(section)
                        .field("Channel", control_slot(std::move(fields.channel.channel_select)))

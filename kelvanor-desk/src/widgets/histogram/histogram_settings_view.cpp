@@ -228,7 +228,7 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                        window, app))
             .field("Laps",
                    enum_select<wr::DrawnLaps>(
-                       "histogram-laps", id, {wr::DrawnLaps::selected, wr::DrawnLaps::all},
+                       "histogram-laps", id, {wr::DrawnLaps::all, wr::DrawnLaps::selected},
                        form.laps, [](PersistedHistogramWidget& f, wr::DrawnLaps v) { f.laps = v; },
                        weak, window, app))
             .field("Color by",
@@ -265,7 +265,9 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
             .field("Max", axis::bound_control(inputs_->maximum, bounds.maximum, unit, window, app))
             .render());
     const auto quantity = access_.quantity ? access_.quantity(app) : std::nullopt;
-    sections.push_back(settings_form::channel_fields(
+    // The histogram keeps the channel it was made with: its section offers the channel's
+    // display unit, smoothness and arguments only.
+    sections.push_back(settings_form::channel_setting_fields(
                            Section("Channel"),
                            channel_settings_row(
                                "histogram-" + std::to_string(id), form.channel, quantity,
@@ -274,8 +276,7 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                                        weak,
                                        [&](PersistedHistogramWidget& f) { change(f.channel); }, a);
                                }),
-                               window, app),
-                           "Channel")
+                               window, app))
                            .render());
     return kui::into_any(settings_form::settings_page(std::move(sections)));
 }

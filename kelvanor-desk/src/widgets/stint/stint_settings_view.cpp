@@ -392,7 +392,7 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
     std::vector<settings_form::Section> pages;
     pages.push_back(settings_form::Section().child(axis::render_axis_settings(
         axis_editor(selected, saved, app), stint->read(app).axis_unit(selected), window, app,
-        {.host = axis::AxisEditorHost::widget})));
+        {.host = axis::AxisEditorHost::stint})));
     pages.push_back(settings_form::Section().child(
         channels_section(saved, selected, view, stint_, window, app)));
     body.child(tab_list_page(axis_tabs(saved, selected, view, cx.weak_entity()), std::move(pages),

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include <QString>
+
 namespace kelvanor::desk::widgets {
 
 namespace {
@@ -55,6 +57,10 @@ bool is_blank(const std::string& text) {
                        [](unsigned char ch) { return std::isspace(ch) != 0; });
 }
 
+bool is_continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+}
+
 // The byte offset at which the first `count` code points of UTF-8 `text` end, or none when the
 // text holds no more than `limit` code points.
 std::optional<std::size_t> cut_after(const std::string& text, std::size_t limit,
@@ -62,8 +68,8 @@ std::optional<std::size_t> cut_after(const std::string& text, std::size_t limit,
     std::size_t points = 0;
     std::optional<std::size_t> cut;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0U) == 0x80U)
-            continue;  // a continuation byte
+        if (is_continuation(text[i]))
+            continue;
         if (points == count)
             cut = i;
         ++points;
@@ -81,10 +87,16 @@ std::string outing_label(const std::string& name) {
     return name;
 }
 
-std::string with_capital(std::string text) {
-    if (!text.empty())
-        text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
-    return text;
+// The text with its first character in its full upper-case form (an outing named "élan" gives
+// "Élan"); a first character that is not well-formed UTF-8 is kept as it is.
+std::string with_capital(const std::string& text) {
+    std::size_t first = std::min<std::size_t>(1, text.size());
+    while (first < text.size() && is_continuation(text[first]))
+        ++first;
+    const QString head = QString::fromUtf8(text.data(), static_cast<qsizetype>(first));
+    if (head.contains(QChar::ReplacementCharacter))
+        return text;
+    return head.toUpper().toStdString() + text.substr(first);
 }
 
 bool counts(const std::optional<double>& duration) {

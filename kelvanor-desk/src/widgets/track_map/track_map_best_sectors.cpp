@@ -40,8 +40,8 @@ SectorLap sector_lap(const kui::App& app, const SelectedLaps& selection, const L
             .sector_times = sector_times(view.get(), count)};
 }
 
-// The laps of the enabled outings as handles, in panel and lap order; only complete regular laps
-// take part in the bests (an in- or out-lap's sectors are no lap's pace).
+// The laps of every loaded outing, enabled or not, as handles, in panel and lap order; only
+// complete regular laps take part in the bests (an in- or out-lap's sectors are no lap's pace).
 std::vector<std::pair<kui::Entity<LoadedOuting>, std::vector<LapHandle>>> outing_laps(
     const kui::App& app) {
     std::vector<std::pair<kui::Entity<LoadedOuting>, std::vector<LapHandle>>> outings;
@@ -50,7 +50,7 @@ std::vector<std::pair<kui::Entity<LoadedOuting>, std::vector<LapHandle>>> outing
         return outings;
     for (const kui::Entity<LoadedOuting>& outing : panel->read(app).outings) {
         const LoadedOuting& loaded = outing.read(app);
-        if (!loaded.enabled || loaded.closing)
+        if (loaded.closing)
             continue;
         std::vector<LapHandle> laps;
         for (const kui::Entity<RevisionedLap>& lap : loaded.laps) {

@@ -23,72 +23,64 @@ std::uint8_t bucket_of(double value, ValueRange range, bool logarithmic) {
     return static_cast<std::uint8_t>(std::lround(static_cast<double>(palette_buckets - 1) * t));
 }
 
+// A stretch of consecutive samples of the lap, `length` of them from `start`.
+struct SampleRun {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+
+// The runs of the lap's samples: split before every sample at which the path breaks (a
+// discontinuity in the recording), and only there; a sample without a channel value or a
+// position keeps its run going. Runs of fewer than two samples draw nothing and are dropped.
+std::vector<SampleRun> sample_runs(const LapPath& path, std::size_t samples) {
+    std::vector<SampleRun> runs;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= samples; ++i)
+        if (i == samples || path.breaks[i]) {
+            if (i - start >= 2)
+                runs.push_back({start, i - start});
+            start = i;
+        }
+    return runs;
+}
+
 }  // namespace
 
 ChannelPieces lap_channel_pieces(const LapPath& lap_path, const traces::LapSeries& series,
                                  ValueRange range, bool logarithmic) {
-    const auto& points = series.points();
-    const auto& samples = series.point_samples();
-    const auto& gaps = series.gap_markers();
+    const auto& values = series.raw_values();
     const auto& path = lap_path.points;
-    std::vector<traces::PointSegment> runs;
+    const std::size_t samples = std::min({values.size(), path.size(), lap_path.breaks.size()});
+    const std::vector<SampleRun> runs = sample_runs(lap_path, samples);
     std::vector<std::size_t> run_lengths;
-    for (const traces::PointSegment& segment : series.segments()) {
-        const std::uint64_t end = std::min<std::uint64_t>(segment.end, points.size());
-        if (end <= segment.start)
-            continue;
-        runs.push_back({segment.start, end});
-        run_lengths.push_back(static_cast<std::size_t>(end - segment.start));
-    }
+    run_lengths.reserve(runs.size());
+    for (const SampleRun& run : runs)
+        run_lengths.push_back(run.length);
     const std::vector<std::size_t> budget = coloured_stretch_counts(run_lengths);
-    const auto at_sample = [&](std::uint64_t sample) -> std::optional<Vec2> {
-        if (sample >= path.size() || !path[sample])
-            return std::nullopt;
-        return *path[sample];
-    };
-    const auto first_value = [&](std::uint64_t from, std::uint64_t to) -> std::optional<double> {
-        for (std::uint64_t j = from; j < to; ++j)
-            if (std::isfinite(points[j].second))
-                return points[j].second;
+    const auto first_value = [&](std::size_t from, std::size_t to) -> std::optional<double> {
+        for (std::size_t j = from; j < to; ++j)
+            if (values[j] && std::isfinite(*values[j]))
+                return *values[j];
         return std::nullopt;
     };
     ChannelPieces pieces;
-    bool continues = false;  // the previous piece ended where the next one starts
-    const auto add = [&](std::optional<Vec2> from, std::optional<Vec2> to,
-                         std::optional<double> value) {
-        if (!from || !to || !value || (logarithmic && *value <= 0.0)) {
-            if (continues)
-                pieces.back().last_in_run = true;
-            continues = false;
-            return;
-        }
-        if (continues)
-            pieces.back().last_in_run = false;
-        pieces.push_back({.from = *from,
-                          .to = *to,
-                          .bucket = bucket_of(*value, range, logarithmic),
-                          .first_in_run = !continues,
-                          .last_in_run = true});
-        continues = true;
-    };
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        continues = false;
+        const SampleRun& run = runs[r];
         for (std::size_t k = 0; k < budget[r]; ++k) {
-            const std::uint64_t first =
-                runs[r].start + coloured_stretch_start(k, budget[r], run_lengths[r]);
-            const std::uint64_t closing =
-                runs[r].start + coloured_stretch_start(k + 1, budget[r], run_lengths[r]);
-            add(at_sample(samples[first]), at_sample(samples[closing]),
-                first_value(first, closing));
+            const std::size_t first = run.start + coloured_stretch_start(k, budget[r], run.length);
+            const std::size_t closing =
+                run.start + coloured_stretch_start(k + 1, budget[r], run.length);
+            const std::optional<double> value = first_value(first, closing);
+            // A piece without both ends or a value the scale can show is not drawn; its run goes
+            // on through it, so the pieces beside it keep their places in the run.
+            if (!path[first] || !path[closing] || !value || (logarithmic && *value <= 0.0))
+                continue;
+            pieces.push_back({.from = *path[first],
+                              .to = *path[closing],
+                              .bucket = bucket_of(*value, range, logarithmic),
+                              .first_in_run = k == 0,
+                              .last_in_run = k + 1 == budget[r]});
         }
-        // The series stops at a sample the channel gives no value: the recording goes on to it
-        // unbroken, and so does the line, in the last value before it.
-        const std::uint64_t last = runs[r].end - 1;
-        const std::uint64_t next = samples[last] + 1;
-        const bool unbroken = next < lap_path.breaks.size() && !lap_path.breaks[next];
-        if (next < gaps.size() && gaps[next] != 0 && unbroken &&
-            pieces.size() < max_coloured_stretches_per_lap)
-            add(at_sample(samples[last]), at_sample(next), first_value(last, last + 1));
     }
     return pieces;
 }

@@ -115,7 +115,7 @@ ProjectedPiece merged_piece(const std::vector<ProjectedPiece>& pieces, std::size
                             float scale) {
     ProjectedPiece merged = pieces[next++];
     const kui::Point start = merged.from;
-    while (!merged.last_in_run && next < pieces.size() && !pieces[next].first_in_run &&
+    while (!merged.last_in_run && next < pieces.size() && pieces[next].joins_previous &&
            pieces[next].bucket == merged.bucket) {
         if (!within_device_pixel(start, merged.to, scale))
             break;
@@ -150,9 +150,9 @@ void add_joint(kui::Path& path, kui::Point at, float ux, float uy, float width) 
 // The pieces of one bucket from `next` on that follow each other along the lap, as one subpath
 // of a stroke with flat ends and round joins (bucket_stroke); `next` moves past them. Where the
 // bucket changes inside a run the subpath reaches past the change (into the neighbouring colour)
-// so that no crack opens between the colours, and ends with a round joint there; at the first and
-// last point of a run it ends flat on the point, so a gap in the lap stays open however short it
-// is on screen.
+// so that no crack opens between the colours, and ends with a round joint there; so it does where
+// the run goes on through a piece that is not drawn. At the first and last point of a run it ends
+// flat on the point, so a gap in the lap stays open however short it is on screen.
 void add_run(kui::Path& path, const std::vector<ProjectedPiece>& pieces, std::size_t& next,
              float width, float scale) {
     const std::size_t bucket = pieces[next].bucket;
@@ -173,7 +173,7 @@ void add_run(kui::Path& path, const std::vector<ProjectedPiece>& pieces, std::si
                           on_screen->from.y - on_screen->uy * back});
         }
         last = on_screen;
-    } while (continues && next < pieces.size() && !pieces[next].first_in_run &&
+    } while (continues && next < pieces.size() && pieces[next].joins_previous &&
              pieces[next].bucket == bucket);
     if (!last)
         return;

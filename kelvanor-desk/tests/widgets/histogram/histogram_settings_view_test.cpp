@@ -197,8 +197,8 @@ TEST(HistogramSettingsPanel, ShowsDisplayThenHistogramWithTheBoundsInTheChannels
     EXPECT_TRUE(unitless.rows_of("km/h").empty());
 }
 
-// The laps select offers the selected laps first, then all laps, and applies the choice.
-TEST(HistogramSettingsPanel, TheLapsSelectOffersSelectedLapsBeforeAllLaps) {
+// The laps select offers all laps first, then the selected laps, and applies the choice.
+TEST(HistogramSettingsPanel, TheLapsSelectOffersAllLapsBeforeSelectedLaps) {
     PersistedHistogramWidget form;
     form.buckets = 20;
     HistogramPanel panel(form);
@@ -223,9 +223,24 @@ TEST(HistogramSettingsPanel, TheLapsSelectOffersSelectedLapsBeforeAllLaps) {
     const auto all = panel.rows_of("All Laps");
     ASSERT_EQ(all.size(), 1U) << "the list is open";
     ASSERT_EQ(selected.size(), 2U);
-    EXPECT_LT(selected[1], all[0]) << "the selected laps are offered first";
+    EXPECT_LT(all[0], selected[1]) << "all laps are offered first";
     ASSERT_TRUE(click_text("All Laps", all[0]));
     EXPECT_EQ(panel.saved->laps, application::records::widgets::DrawnLaps::all);
+}
+
+// The channel section shows how the histogram's channel is drawn, not which channel it is.
+TEST(HistogramSettingsPanel, TheChannelSectionHoldsTheDisplayUnitAndSmoothnessWithoutAChannelRow) {
+    PersistedHistogramWidget form;
+    form.buckets = 20;
+    HistogramPanel panel(form);
+    const auto channel = panel.rows_of("Channel");
+    const auto unit = panel.rows_of("Display unit");
+    const auto smoothness = panel.rows_of("Smoothness");
+    ASSERT_EQ(channel.size(), 1U) << "the section's title alone";
+    ASSERT_EQ(unit.size(), 1U);
+    ASSERT_EQ(smoothness.size(), 1U);
+    EXPECT_LT(channel[0], unit[0]);
+    EXPECT_LT(unit[0], smoothness[0]);
 }
 
 TEST(HistogramSettingsPanel, TheSmoothnessSliderAppliesEveryValueADragPassesAndEachKeyStep) {

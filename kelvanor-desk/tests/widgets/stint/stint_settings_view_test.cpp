@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_app.hpp"
@@ -258,6 +259,57 @@ TEST(StintSettingsView, AfterAxesRemovedElsewhereRemoveTakesTheTabShown) {
     const StintSaved& saved = w.stints[0].read(w.app).saved();
     ASSERT_EQ(saved.axes.size(), 1U);
     EXPECT_EQ(saved.axes[0].axis.name, "A") << "the second axis went, the first stayed";
+}
+
+// The stint's inputs mark a text that cannot stand with the danger border, and its on-off axis
+// rows are check boxes.
+TEST(StintSettingsView, TextsThatCannotStandTakeTheDangerBorderAndTheScaleRowsAreCheckBoxes) {
+    PanelsWindow w({1});
+    w.edit_widget(0, [](const StintSaved& s) -> EditedStint {
+        StintSaved gridded = s;
+        gridded.axes[0].axis.show_grid = application::records::plot::ShowAxisGrid::ShowGrid;
+        return gridded;
+    });
+    // The control drawn in the row of `label` with the role `role`.
+    const auto beside = [&](std::string_view label, kui::AccessRole role) {
+        std::optional<kui::Bounds> found;
+        const auto at = w.texts(label);
+        for (const auto& node : w.window().access_nodes())
+            if (!at.empty() && node.info.role == role &&
+                std::abs(node.bounds.center().y - at[0].y) < 16.0F)
+                found = node.bounds;
+        return found;
+    };
+    EXPECT_TRUE(beside("Logarithmic", kui::AccessRole::checkbox));
+    EXPECT_TRUE(beside("Grid values", kui::AccessRole::checkbox));
+    EXPECT_FALSE(beside("Logarithmic", kui::AccessRole::switch_button));
+
+    const auto type = [&](std::string_view label, std::initializer_list<const char*> keys) {
+        const auto input = beside(label, kui::AccessRole::text_input);
+        ASSERT_TRUE(input) << label;
+        w.click(input->center());
+        for (const char* key : keys)
+            w.test_app.simulate_keystroke(w.handle, key);
+        w.settle();
+    };
+    const auto marked = [&] {
+        const kui::Hsla danger = orsolt::ui::design::design_color("danger");
+        std::size_t count = 0;
+        for (const kui::QuadPrimitive* quad : w.window().scene().all<kui::QuadPrimitive>())
+            count += quad->border_color == danger ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(marked(), 0U);
+    type("Min", {"5"});
+    type("Max", {"2"});
+    EXPECT_EQ(marked(), 2U) << "Min not below Max marks both";
+    const auto& axis = w.stints[0].read(w.app).saved().axes[0].axis;
+    EXPECT_EQ(axis.min, 5.0);
+    EXPECT_TRUE(axis.max_auto) << "the widget keeps its limits";
+    type("Min", {"backspace", "x"});
+    EXPECT_EQ(marked(), 1U) << "letters in Min mark Min only";
+    type("Grid step", {"0"});
+    EXPECT_EQ(marked(), 2U) << "a step that is not positive";
 }
 
 TEST(StintSettingsView, TwoPanelsOpenAtOnceKeepTheirOwnSelects) {

@@ -171,6 +171,28 @@ TEST(BestSectorComparison, AllAgainstAllWhenTheOptimalLapHasNoOuting) {
         EXPECT_EQ(sector_comparison_color(sector_times_of(sector), colours), colours.support);
 }
 
+// The title's first character is upper-cased whatever its script; one that has no capital stays.
+TEST(BestSectorComparison, TheTitleStartsWithTheCapitalOfItsFirstCharacter) {
+    struct Case {
+        std::string outing, title;
+    };
+    const Case cases[] = {
+        {"morning", "Morning against all"},
+        {"\u00e9lan", "\u00c9lan against all"},
+        {"\u03b4\u03c1\u03cc\u03bc\u03bf\u03c2",
+         "\u0394\u03c1\u03cc\u03bc\u03bf\u03c2 against all"},
+        {"9 am", "9 am against all"},
+    };
+    for (const Case& c : cases) {
+        BestSectorInputs inputs = two_outings();
+        inputs.outings[0].name = c.outing;
+        inputs.selected = {inputs.outings[0].laps[0]};
+        const auto comparison = best_sector_comparison(inputs);
+        ASSERT_TRUE(comparison);
+        EXPECT_EQ(comparison->title, c.title) << c.outing;
+    }
+}
+
 TEST(BestSectorComparison, SideBestsTakeTheFirstOfEqualTimesAndSkipUnusableOnes) {
     BestSectorInputs inputs;
     inputs.outings = {{.id = 100,

@@ -174,6 +174,19 @@ TEST_F(BestSectorsMap, OnlyRegularLapsOfTheOutingsSetTheBests) {
     EXPECT_EQ(listed, regular) << complete << " complete laps";
 }
 
+// A loaded outing that is switched off still counts: it is one of the outings whose laps are
+// candidates of its side and of `All`, and its name labels its side.
+TEST_F(BestSectorsMap, ADisabledOutingStillTakesPartInTheBests) {
+    set_outing_enabled(app, *outing, false);
+    draw();
+    const widgets::BestSectorInputs inputs = widgets::best_sector_inputs(app);
+    ASSERT_EQ(inputs.outings.size(), 1u);
+    EXPECT_EQ(inputs.outings.front().id, outing->id());
+    EXPECT_EQ(widgets::best_sector_side_label({widgets::BestSectorSide::Kind::outing, outing->id()},
+                                              inputs),
+              "amg");
+}
+
 TEST(SectorPickReach, IsHalfTheDrawnLineAndSixDesignPixels) {
     struct Case {
         float line_width;

@@ -1516,5 +1516,31 @@ TEST(TrackMapColourLines, EachColourIsOneLinePerRunOfItsPiecesBrokenAtColourChan
     EXPECT_EQ(stroke.join, kui::LineJoin::round);
 }
 
+// A piece of a run that is not drawn (it has no value) leaves a gap the line does not bridge: the
+// piece before it reaches past its end and is rounded off there, the piece after it reaches back
+// from its start, as inside a run.
+TEST(TrackMapColourLines, ARunGoesOnOverAPieceThatIsNotDrawnWithoutBridgingIt) {
+    const auto pieces = std::make_shared<const widgets::ChannelPieces>(widgets::ChannelPieces{
+        {.from = {0, 0}, .to = {10, 0}, .bucket = 0, .first_in_run = true, .last_in_run = false},
+        {.from = {20, 0}, .to = {30, 0}, .bucket = 0, .first_in_run = false, .last_in_run = true},
+    });
+    widgets::MapTransform transform;
+    transform.screen_centre = {100, 100};
+    widgets::TrackMapScreenCache cache;
+    const widgets::BucketPaths& lines = cache.buckets(1, pieces, transform, 6.0F, 1.0F);
+    std::vector<std::vector<float>> subpaths;
+    for (const kui::PathCommand& c : lines[0].commands()) {
+        if (c.kind == kui::PathCommand::Kind::move_to)
+            subpaths.emplace_back();
+        subpaths.back().push_back(c.p.x);
+    }
+    const auto x = [&](double metres) { return transform.to_screen({metres, 0}).x; };
+    const float reach = std::min(3.0F, (x(10) - x(0)) / 2.0F);
+    using Runs = std::vector<std::vector<float>>;
+    EXPECT_EQ(subpaths, (Runs{{x(0), x(10) + reach},
+                              {x(10), x(10) + 0.375F, x(10) - 0.375F, x(10)},
+                              {x(20) - reach, x(30)}}));
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -1,9 +1,9 @@
 #pragma once
 // The standard fields of a channel in a settings form, appended to a section in a fixed order
-// with fixed labels: the channel, its display unit, its smoothing and, for a math channel, its
-// arguments; and the metric column form of the lap tables, which adds the column's name, its
-// aggregations and which direction counts as better. The rows join the section's pending rows,
-// so they share one card with the rows before and after them.
+// with fixed labels: the channel (unless the panel offers no other), its display unit, its
+// smoothing and, for a math channel, its arguments; and the metric column form of the lap tables,
+// which adds the column's name, its aggregations and which direction counts as better. The rows
+// join the section's pending rows, so they share one card with the rows before and after them.
 
 #include "kelvanor-desk/components/settings_form/section.hpp"
 
@@ -35,6 +35,10 @@ inline constexpr const char* no_coloring_text = "No coloring";
 // "Channel" (the label given), "Display unit", "Smoothness", then "Channel arguments" when the
 // set has an arguments editor.
 Section channel_fields(Section section, ChannelFieldSet set, kui::SharedString channel_label);
+
+// "Display unit", "Smoothness", then "Channel arguments" when present: the fields of a channel
+// the panel shows without offering another (the set's channel select is left out).
+Section channel_setting_fields(Section section, ChannelFieldSet set);
 
 // "Channel", "Column name", the aggregation row, "Better", "Display unit", "Smoothness",
 // "Channel arguments" when present, then the panel's extra rows.

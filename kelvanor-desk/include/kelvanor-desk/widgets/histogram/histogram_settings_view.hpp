@@ -1,9 +1,10 @@
 #pragma once
 // The side panel in which the user edits one histogram widget: its label, which laps it counts
 // and how it colours them, its layout and weighting, the bucket count and bounds, its axes and
-// its channel. Like the scatter's panel it shows the widget's present values at every draw and
-// hands every edit back at once as the widget's changed saved form, which the widget takes only
-// when it passes the histogram's checks.
+// how its channel is shown (the channel itself stays the one the widget was made with). Like the
+// scatter's panel it shows the widget's present values at every draw and hands every edit back at
+// once as the widget's changed saved form, which the widget takes only when it passes the
+// histogram's checks.
 
 #include <cstdint>
 #include <expected>

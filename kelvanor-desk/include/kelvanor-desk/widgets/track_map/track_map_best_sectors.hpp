@@ -1,8 +1,8 @@
 #pragma once
 // What the track map's best-sectors colouring reads from the program: the selected laps and the
-// complete laps of every enabled loaded outing with their sector times, the current track's
-// sectors, and each sector's piece of the track on the map plane. A sector click applies the
-// edits that swap in the laps that set its two best times; the cursor stays where it is.
+// complete laps of every loaded outing, a disabled one too, with their sector times, the current
+// track's sectors, and each sector's piece of the track on the map plane. A sector click applies
+// the edits that swap in the laps that set its two best times; the cursor stays where it is.
 
 #include <optional>
 #include <vector>

@@ -12,7 +12,9 @@
 namespace kelvanor::desk::widgets {
 
 // A stretch of a lap between two samples, in the palette bucket of its channel value, and
-// whether it starts or ends a run of touching pieces (the lap's ends, or a gap in the recording).
+// whether it is the first or the last piece of its run (the lap's ends, or a break in the
+// recording). Pieces of one run that are not drawn leave the others their places: a drawn piece
+// after one that is not is no first piece, yet starts apart from the piece drawn before it.
 struct ChannelPiece {
     Vec2 from{};
     Vec2 to{};
@@ -22,11 +24,11 @@ struct ChannelPiece {
 };
 using ChannelPieces = std::vector<ChannelPiece>;
 
-// The lap's series along `path` (one point per sample) cut into at most 8192 pieces, shared
-// among its runs (the stretches between gaps of the series): a piece runs from its first sample
-// to the one that closes it and carries the first finite value among its samples before that. A
-// piece without a value or without both positions is left out, and a run of touching pieces ends
-// there. A run that stops at a sample without a value still reaches that sample.
+// The lap's samples along `path` (one point per sample) cut into at most 8192 pieces, shared
+// among its runs (the stretches between the path's breaks; a sample without a channel value
+// breaks nothing): a piece runs from its first sample to the one that closes it and carries the
+// first finite value of the series among its samples before that. A piece without a value the
+// scale can show or without both positions is left out.
 ChannelPieces lap_channel_pieces(const LapPath& path, const traces::LapSeries& series,
                                  ValueRange range, bool logarithmic);
 
