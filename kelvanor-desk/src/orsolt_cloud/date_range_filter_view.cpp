@@ -5,6 +5,7 @@
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/styled/hover_styles.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/time/calendar.hpp"
 
@@ -254,6 +255,7 @@ kui::AnyElement DateRangeFilterView::render(kui::Window& window, Cx& cx) {
         .child(labelled_value("Start", applied.start))
         .child(icon(IconName::path(IconName::arrow_right), "support"))
         .child(labelled_value("End", applied.end));
+    trigger = kit::hover_border_theme(std::move(trigger), kit::Theme::global(cx.app()));
 
     auto root = kui::div();
     root.id(kui::SharedString("cloud-date-range-filter"))

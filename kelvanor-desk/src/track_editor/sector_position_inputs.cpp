@@ -57,7 +57,7 @@ std::string lap_distance_text(double metres) {
 }
 
 std::optional<double> parse_degrees(std::string_view text, double limit) {
-    const auto value = orsolt::ui::parse_trimmed_number(text);
+    const auto value = parse_number(text);
     if (!value || !(std::abs(*value) <= limit))
         return std::nullopt;
     return value;
@@ -128,10 +128,6 @@ void TrackEditor::open_position_form(const kui::Entity<TrackEditor>& editor, std
     if (!focus)
         return;
     window.focus(app.read(*focus).focus_handle);
-    // Typing replaces the position shown.
-    app.update(*focus, [](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-        input.select_all(cx);
-    });
 }
 
 void TrackEditor::close_position_form(const kui::Entity<TrackEditor>& editor, kui::App& app) {

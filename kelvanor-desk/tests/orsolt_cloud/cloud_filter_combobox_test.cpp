@@ -145,6 +145,35 @@ TEST(CloudFilterCombobox, TheDriversFilterShowsItsTextsAndTakesSeveralDrivers) {
     EXPECT_EQ(w.values(), (std::vector<std::string>{"d1", "d2"}));
 }
 
+// Options are chosen by their values: a driver who shares another's name is a choice of its own,
+// and an option of a value already chosen under another label takes that choice out again.
+TEST(CloudFilterCombobox, OptionsAreChosenAndRemovedByTheirValues) {
+    BrowserWindow named(true, {}, drivers_filter_look);
+    named.open();
+    for (const char* key : {"down", "enter", "down", "down", "enter"})
+        named.key(key);
+    EXPECT_EQ(named.values(), (std::vector<std::string>{"d1", "d3"}));
+
+    const std::vector<CloudSelectOption> twice = {{.value = "t1", .label = "Team One"},
+                                                  {.value = "t2", .label = "Team Two"},
+                                                  {.value = "t1", .label = "Team 1"}};
+    BrowserWindow same(true, {}, drivers_filter_look, twice);
+    std::vector<kit::ComboboxEvent> events;
+    auto listening = same.app.subscribe<kit::ComboboxEvent>(
+        *same.filter, [&](const kui::Entity<kit::ComboboxState>&, const kit::ComboboxEvent& event,
+                          kui::App&) { events.push_back(event); });
+    same.open();
+    for (const char* key : {"down", "enter"})
+        same.key(key);
+    ASSERT_EQ(same.values(), (std::vector<std::string>{"t1"}));
+    for (const char* key : {"down", "down", "enter"})
+        same.key(key);
+    EXPECT_TRUE(same.values().empty()) << "the third option took the first out";
+    ASSERT_EQ(events.size(), 2U);
+    EXPECT_EQ(events[1], (kit::ComboboxEvent{kit::ComboboxEvent::Kind::change, {}}));
+    EXPECT_TRUE(same.state().open) << "several may be chosen: the list stays open";
+}
+
 TEST(CloudFilterCombobox, TheTagsFilterShowsItsTexts) {
     BrowserWindow w(false, {}, tags_filter_look);
     EXPECT_TRUE(w.drawn("All tags"));

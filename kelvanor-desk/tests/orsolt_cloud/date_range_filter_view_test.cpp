@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/theme/theme_roles.hpp"
 
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
@@ -212,20 +213,25 @@ TEST(DateRangeFilterView, TheTriggerDrawsItsCalendarAndArrowIcons) {
     }
 }
 
-// The closed trigger's border stays clear under the pointer: only an open or focused trigger
-// shows one.
-TEST(DateRangeFilterView, ThePointerOverTheClosedTriggerDrawsNoBorder) {
+// The closed trigger's border is clear until the pointer is over it, which draws it in the
+// theme's border colour.
+TEST(DateRangeFilterView, ThePointerOverTheTriggerDrawsItsBorder) {
     FilterWindow w;
     const auto at = w.text_at("Start");
     ASSERT_TRUE(at);
+    const auto trigger_border = [&]() -> std::optional<kui::Hsla> {
+        for (const auto* quad : w.test_app.window(w.handle).scene().all<kui::QuadPrimitive>())
+            if (quad->background == kit::design::design_color("selected") &&
+                quad->bounds.contains(*at))
+                return quad->border_color;
+        return std::nullopt;
+    };
+    const auto before = trigger_border();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->a, 0) << "a clear border";
     w.test_app.simulate_mouse_move(w.handle, *at);
     w.settle();
-    const kui::QuadPrimitive* trigger = nullptr;
-    for (const auto* quad : w.test_app.window(w.handle).scene().all<kui::QuadPrimitive>())
-        if (quad->background == kit::design::design_color("selected") && quad->bounds.contains(*at))
-            trigger = quad;
-    ASSERT_NE(trigger, nullptr);
-    EXPECT_EQ(trigger->border_color.a, 0) << "a clear border";
+    EXPECT_EQ(trigger_border(), kit::theme_border(kit::Theme::global(w.app)));
 }
 
 // "Clear" then "Cancel", Escape, and a release outside the popover all close it with nothing

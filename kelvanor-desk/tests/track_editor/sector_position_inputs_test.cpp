@@ -28,8 +28,22 @@ struct DistanceCase {
 TEST(SectorPositionInputs, ATypedLapDistanceSnapsToTheNearestPointWithinTheLap) {
     const std::vector<double> distances = {0.0, 50.0, 119.9, 120.2, 300.0};
     const std::vector<DistanceCase> cases = {
-        {"120.04", 2u}, {"120.06", 3u}, {"0", 0u},   {"-0", 0u},  {"300.05", 4u}, {"300.06", {}},
-        {"-0.01", {}},  {"nan", {}},    {"inf", {}}, {"ten", {}}, {"", {}},       {"84", 1u},
+        {"120.04", 2u},
+        {"120.06", 3u},
+        {"0", 0u},
+        {"-0", 0u},
+        {"300.05", 4u},
+        {"300.06", {}},
+        {"-0.01", {}},
+        {"nan", {}},
+        {"inf", {}},
+        {"ten", {}},
+        {"", {}},
+        {"84", 1u},
+        // Past the doubles: too large is infinite, too small is zero.
+        {"1e400", {}},
+        {"1e-400", 0u},
+        {" 84", {}},
     };
     for (const DistanceCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -46,11 +60,13 @@ struct DegreesCase {
     std::optional<double> longitude;
 };
 
-TEST(SectorPositionInputs, ACoordinateIsANumberWithinItsBoundWhateverBlanksSurroundIt) {
+// The whole text is the number: blanks around it are no part of one.
+TEST(SectorPositionInputs, ACoordinateIsTheWholeTextAsANumberWithinItsBound) {
     const std::vector<DegreesCase> cases = {
-        {" 45.5 ", 45.5, 45.5},
-        {"\t-12.25\n", -12.25, -12.25},
-        {"\u00a045.5\u3000", 45.5, 45.5},  // a no-break and an ideographic space
+        {"45.5", 45.5, 45.5},
+        {" 45.5 ", {}, {}},
+        {"\t-12.25\n", {}, {}},
+        {"\u00a045.5\u3000", {}, {}},  // a no-break and an ideographic space
         {"-90", -90.0, -90.0},
         {"91", {}, 91.0},
         {"-180", {}, -180.0},
@@ -60,6 +76,9 @@ TEST(SectorPositionInputs, ACoordinateIsANumberWithinItsBoundWhateverBlanksSurro
         {"  ", {}, {}},
         {"nan", {}, {}},
         {"inf", {}, {}},
+        {"1e400", {}, {}},
+        {"-1e400", {}, {}},
+        {"-1e-400", -0.0, -0.0},
     };
     for (const DegreesCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -167,11 +186,10 @@ TEST_F(PositionFormTest, TheRowMovesToATypedLapDistanceAndTheInputsShowWhereItLa
     EXPECT_EQ(text(PositionInput::lap_distance), lap_distance_text(distances[before]));
     EXPECT_EQ(text(PositionInput::latitude),
               fmt::format("{:.7f}", (*e().outline().points)[before].lat));
-    // The lap distance shown is selected whole, so typing replaces it.
+    // The lap distance input takes the focus; its text is not selected.
     const auto& shown = w.app.read(inputs().input(PositionInput::lap_distance));
-    EXPECT_EQ(shown.selected_range.start, 0u);
-    EXPECT_EQ(shown.selected_range.end, shown.text().size());
-    EXPECT_GT(shown.text().size(), 0u);
+    EXPECT_TRUE(shown.focus_handle.is_focused(w.window));
+    EXPECT_TRUE(shown.selected_range.empty());
 
     type(PositionInput::lap_distance, "1000");
     event(PositionInput::lap_distance, orsolt::ui::InputEvent::Kind::press_enter);
@@ -215,13 +233,18 @@ TEST_F(PositionFormTest, TypedCoordinatesSnapTheStartFinishRowAndTheOtherRowsFol
     EXPECT_EQ(text(PositionInput::latitude),
               fmt::format("{:.7f}", points[e().sectors()[0].start_sample].lat));
 
-    // Blanks around a pasted coordinate are no part of it.
+    // A coordinate with blanks around it is no number: both are marked and nothing moves.
+    const std::uint64_t snapped = e().sectors()[0].start_sample;
     const std::size_t other = points.size() / 4;
     type(PositionInput::latitude, fmt::format("  {:.7f}\t", points[other].lat));
     type(PositionInput::longitude, fmt::format("\u00a0{:.7f} ", points[other].lon));
     event(PositionInput::latitude, orsolt::ui::InputEvent::Kind::press_enter);
-    EXPECT_FALSE(inputs().is_invalid(PositionInput::latitude));
-    EXPECT_FALSE(inputs().is_invalid(PositionInput::longitude));
+    EXPECT_TRUE(inputs().is_invalid(PositionInput::latitude));
+    EXPECT_TRUE(inputs().is_invalid(PositionInput::longitude));
+    EXPECT_EQ(e().sectors()[0].start_sample, snapped);
+    type(PositionInput::latitude, fmt::format("{:.7f}", points[other].lat));
+    type(PositionInput::longitude, fmt::format("{:.7f}", points[other].lon));
+    event(PositionInput::latitude, orsolt::ui::InputEvent::Kind::press_enter);
     EXPECT_NEAR(static_cast<double>(e().sectors()[0].start_sample), static_cast<double>(other),
                 2.0);
 

@@ -223,9 +223,7 @@ void ComboboxState::confirm_row(kui::Window& window, Cx& cx) {
             changes.push_back({SelectionChange::Kind::deselect, e.position});
         changes.push_back({SelectionChange::Kind::select, confirmed});
     } else {
-        bool chosen = std::any_of(selected.begin(), selected.end(), [&](const SelectedEntry& e) {
-            return e.value == l.delegate.items[*row];
-        });
+        const bool chosen = l.delegate.holds_item(selected, *row);
         changes.push_back(
             {chosen ? SelectionChange::Kind::deselect : SelectionChange::Kind::select, confirmed});
     }

@@ -28,48 +28,35 @@ inline kui::Pixels caret_margin_x(std::uint8_t text_align, kui::Pixels rem) {
     return text_align == 1 ? centred_caret_margin_rems * rem : 0.f;
 }
 
-// The band of one row at the top and bottom, as far as the view's height allows.
-inline kui::Pixels caret_margin_y_plain(kui::Pixels line_h, kui::Pixels view_h) {
-    return std::min(line_h, std::max(0.f, (view_h - line_h) / 2));
-}
-
-// The band kept free at the top and bottom; a view too short for both keeps what it can, so the
-// caret's row always fits.
+// The band kept free at the top and bottom by a move up or down; any other move keeps one row.
+// A view too short for the band keeps one row all the same, so that the caret's row shows whole.
 inline kui::Pixels caret_margin_y(const InputState& state, kui::Pixels line_h, kui::Pixels view_h) {
-    kui::Pixels margin = line_h;
     // An area that grows with its text keeps a single row.
-    if (state.mode.kind != InputModeKind::multi_line) {
-        const float rows = std::floor(view_h / line_h);
-        const float margin_rows = state.scroll_margin_rows
-                                      ? static_cast<float>(*state.scroll_margin_rows)
-                                      : (rows >= tall_editor_rows ? tall_editor_margin_rows : 1.f);
-        margin = std::min(margin_rows * line_h, rows * line_h * 0.5f);
-    }
-    return std::min(margin, std::max(0.f, (view_h - line_h) / 2));
+    if (state.mode.kind == InputModeKind::multi_line)
+        return line_h;
+    const float rows = std::floor(view_h / line_h);
+    const float margin_rows = state.scroll_margin_rows
+                                  ? static_cast<float>(*state.scroll_margin_rows)
+                                  : (rows >= tall_editor_rows ? tall_editor_margin_rows : 1.f);
+    return std::max(line_h, std::min(margin_rows * line_h, rows * line_h * 0.5f));
 }
 
-// The vertical scroll after the caret's row (its top at `row_top`, unscrolled) moved: a row out
-// of sight is brought just inside the view's edge; a row in the band at either edge moves the
-// view one row, so a caret moved row by row stays at the band's edge while a press in the band
-// does not make the text jump. The band at the top holds `margin` above the row; at the bottom
-// the row's top stays `margin` above the edge, so a margin of one row lets the row's bottom
-// touch the edge.
+// The vertical scroll that shows the caret's row (its top at `row_top`, unscrolled) with
+// `margin` kept at the edges: a row whose bottom comes within the margin of the top edge is
+// brought down until it is the margin away; one whose top comes within the margin of the bottom
+// edge is brought up until it is. A margin of one row thus lets the row touch either edge.
 inline kui::Pixels scroll_y_showing(kui::Pixels row_top, kui::Pixels line_h, kui::Pixels scroll_y,
                                     kui::Pixels view_h, kui::Pixels margin) {
-    const kui::Pixels top = row_top + scroll_y;
-    if (top < 0)
-        return -row_top;
-    if (top + line_h > view_h)
-        return view_h - row_top - line_h;
-    if (top < margin)
-        return std::min(scroll_y + line_h, 0.f);
-    if (top + margin > view_h)
-        return scroll_y - line_h;
+    if (row_top + line_h - margin < -scroll_y)
+        return margin - row_top - line_h;
+    if (row_top + margin > view_h - scroll_y)
+        return view_h - row_top - margin;
     return scroll_y;
 }
 
 // The horizontal scroll that brings a caret at `caret_x` (from the text's start, unscrolled)
-// into a text area `width` wide, or `scroll_x` when it is in sight already.
+// into a text area `width` wide, or `scroll_x` when it is in sight already: short of the right
+// edge by the alignment's margin, and flush with the left edge.
 inline kui::Pixels scroll_x_showing(kui::Pixels caret_x, kui::Pixels scroll_x, kui::Pixels width,
                                     std::uint8_t text_align, kui::Pixels rem) {
     const kui::Pixels limit = width - caret_margin_x(text_align, rem);
@@ -77,6 +64,19 @@ inline kui::Pixels scroll_x_showing(kui::Pixels caret_x, kui::Pixels scroll_x, k
         return -caret_x;
     if (caret_x + scroll_x > limit)
         return limit - caret_x;
+    return scroll_x;
+}
+
+// The same for a caret the keys moved: the margin is kept from the left edge too, so that a caret
+// moved back past it still shows what lies just before it.
+inline kui::Pixels scroll_x_following_move(kui::Pixels caret_x, kui::Pixels scroll_x,
+                                           kui::Pixels width, std::uint8_t text_align,
+                                           kui::Pixels font_size) {
+    const kui::Pixels margin = caret_margin_x(text_align, font_size);
+    if (caret_x - margin < -scroll_x)
+        return margin - caret_x;
+    if (caret_x + margin > width - scroll_x)
+        return width - caret_x - margin;
     return scroll_x;
 }
 

@@ -91,8 +91,7 @@ void InputState::scroll_to(std::size_t offset, ScrollStep step, kui::Context<Inp
     kui::Pixels view_h = l.bounds.size.height;
     // A move up or down keeps the band of rows; a jump (a click, a step sideways,
     // a search that wrapped) only brings its row into sight.
-    const kui::Pixels margin = step == ScrollStep::wrapped ? caret_margin_y_plain(h, view_h)
-                                                           : caret_margin_y(*this, h, view_h);
+    const kui::Pixels margin = step == ScrollStep::wrapped ? h : caret_margin_y(*this, h, view_h);
     const kui::Pixels shown_y = scroll_y_showing(top, h, target.y, view_h, margin);
     // A move towards the text's start never scrolls the view towards its end, nor the other way.
     if ((step == ScrollStep::backward && shown_y > target.y) ||
@@ -102,9 +101,9 @@ void InputState::scroll_to(std::size_t offset, ScrollStep step, kui::Context<Inp
     if (row >= l.first_row && row - l.first_row < l.lines.size()) {
         const LaidOutLine& laid = l.lines[row - l.first_row];
         const std::size_t column = std::min(shown_column(laid.start, offset), laid.shape.len());
-        target.x = scroll_x_showing(laid.shape.x_for_index(column), target.x,
-                                    l.bounds.size.width - l.gutter_width, text_align,
-                                    Theme::global(cx.app()).font_size);
+        target.x = scroll_x_following_move(laid.shape.x_for_index(column), target.x,
+                                           l.bounds.size.width - l.gutter_width, text_align,
+                                           Theme::global(cx.app()).font_size);
     }
     update_scroll_offset(target, cx);
 }
@@ -143,7 +142,8 @@ void InputState::on_select_left(kui::Window&, kui::Context<InputState>& cx) {
 void InputState::on_select_up(kui::Window&, kui::Context<InputState>& cx) {
     if (!is_multi_line())
         return;
-    std::size_t start = line_start_at_cursor();
+    // Across the line break (or a wrapped row's edge) and one character into the row above.
+    std::size_t start = start_of_line();
     select_to(previous_boundary(start > 0 ? start - 1 : 0), cx);
 }
 

@@ -352,12 +352,6 @@ std::size_t InputState::previous_boundary(std::size_t offset) const {
     return previous;
 }
 
-std::size_t InputState::line_start_at_cursor() const {
-    if (!is_multi_line())
-        return 0;
-    return line_starts_[line_of(cursor())];
-}
-
 // From the selection's start, also when the cursor is at its end.
 std::size_t InputState::previous_word_start() const {
     return previous_word_start_in(text_, selected_range.start);

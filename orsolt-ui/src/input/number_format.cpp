@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace orsolt::ui {
 
@@ -34,6 +35,31 @@ std::string format_fixed(double value, std::size_t decimals) {
     return out;
 }
 
+// Whether a decimal text that no double can hold is too large for one rather than too small:
+// its first significant digit stands before the decimal point once the exponent is applied.
+bool too_large(std::string_view number) {
+    const std::size_t e = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos)
+        return false;
+    // The first digit's power of ten, plus one; bounded by the text's length.
+    const auto place = first < point ? static_cast<std::int64_t>(point - first)
+                                     : -static_cast<std::int64_t>(first - point - 1);
+    if (e == std::string_view::npos)
+        return place > 0;
+    std::string_view exponent = number.substr(e + 1);
+    const bool negative = !exponent.empty() && exponent.front() == '-';
+    if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+'))
+        exponent.remove_prefix(1);
+    std::int64_t power = 0;
+    const auto r = std::from_chars(exponent.data(), exponent.data() + exponent.size(), power);
+    if (r.ec == std::errc::result_out_of_range)
+        return !negative;
+    return negative ? place > power : power > -place;
+}
+
 }  // namespace
 
 std::optional<double> parse_number(std::string_view text) {
@@ -54,6 +80,10 @@ std::optional<double> parse_number(std::string_view text) {
         return std::nullopt;
     if (r.ptr != body.data() + body.size())
         return std::nullopt;
+    // Out of range leaves the value alone: a number too large reads as infinity, one too small
+    // as zero, as the nearest doubles are.
+    if (r.ec == std::errc::result_out_of_range)
+        value = too_large(body) ? std::numeric_limits<double>::infinity() : 0.0;
     return negative ? -value : value;
 }
 

@@ -49,7 +49,7 @@ kui::Div render_field_box(FieldBoxOptions o, kui::AnyElement content) {
         .items_center()
         .justify_between()
         .border(kui::rems(border))
-        .border_color(design::design_color("border"));
+        .border_color(kui::Hsla{});  // clear: only the hover and focus looks colour it
     if (o.appearance) {
         box.bg(o.background)
             .text_color(o.foreground)

@@ -78,21 +78,12 @@ kui::Task<> show_background_result(kui::Task<std::optional<SearchMatches>> scan,
     fire(done, app);
 }
 
-void remove_if_value(std::vector<SelectedEntry>& entries, const kui::SharedString& value) {
-    std::erase_if(entries, [&](const SelectedEntry& e) { return e.value == value; });
-}
-
 void remove_if_position(std::vector<SelectedEntry>& entries, const IndexPath& position) {
     std::erase_if(entries, [&](const SelectedEntry& e) { return e.position == position; });
 }
 
 kui::Task<> search_done() {
     co_return;
-}
-
-bool holds_value(const std::vector<SelectedEntry>& entries, const kui::SharedString& value) {
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const SelectedEntry& e) { return e.value == value; });
 }
 
 // Where `item` shows among the rows of a shown section, or nothing when it is not one of them.
@@ -129,12 +120,14 @@ void SearchableListAdapter::apply_selection_changes(
     std::vector<SelectedEntry>& entries, std::span<const SelectionChange> changes) const {
     for (const SelectionChange& change : changes) {
         const kui::SharedString* text = item_text(change.position);
+        const auto item = static_cast<std::size_t>(change.position.row);
         if (change.kind == SelectionChange::Kind::deselect) {
-            if (text && holds_value(entries, *text))
-                remove_if_value(entries, *text);
+            if (text && holds_item(entries, item))
+                std::erase_if(entries,
+                              [&](const SelectedEntry& e) { return entry_names(e, item); });
             else
                 remove_if_position(entries, change.position);
-        } else if (text && !holds_value(entries, *text)) {
+        } else if (text && !holds_item(entries, item)) {
             entries.push_back({change.position, *text});
         }
     }
@@ -243,14 +236,18 @@ std::optional<std::size_t> SearchableListAdapter::entry_item(const SelectedEntry
     return static_cast<std::size_t>(found - items.begin());
 }
 
-bool SearchableListAdapter::item_checked(std::size_t item) const {
+bool SearchableListAdapter::entry_names(const SelectedEntry& entry, std::size_t item) const {
     if (!check_values || item >= check_values->size())
-        return holds_value(selected, items[item]);
-    const std::string& value = (*check_values)[item];
-    return std::any_of(selected.begin(), selected.end(), [&](const SelectedEntry& entry) {
-        const std::optional<std::size_t> chosen = entry_item(entry);
-        return chosen && *chosen < check_values->size() && (*check_values)[*chosen] == value;
-    });
+        return entry.value == items[item];
+    const std::optional<std::size_t> chosen = entry_item(entry);
+    return chosen && *chosen < check_values->size() &&
+           (*check_values)[*chosen] == (*check_values)[item];
+}
+
+bool SearchableListAdapter::holds_item(const std::vector<SelectedEntry>& entries,
+                                       std::size_t item) const {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const SelectedEntry& entry) { return entry_names(entry, item); });
 }
 
 std::optional<bool> SearchableListAdapter::row_checked(const IndexPath& list_position) const {
@@ -264,7 +261,7 @@ std::optional<bool> SearchableListAdapter::row_checked(const IndexPath& list_pos
     const std::vector<FlaggedCandidate> flagged = attach_flags({&candidate, 1}, flags);
     if (!flagged.empty())
         return flagged.front().flag != 0;
-    return item_checked(*item);
+    return holds_item(selected, *item);
 }
 
 SearchMatches SearchableListAdapter::show_background_matches(std::uint64_t generation,

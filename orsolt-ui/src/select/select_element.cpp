@@ -69,8 +69,8 @@ kui::AnyElement suffix(const kui::Entity<SelectState>& state, const SelectState&
                        kui::Window& window, kui::App& app) {
     bool show_clear = s.cleanable && app.read(s.list).selected_index.has_value();
     if (show_clear) {
-        // A disabled select shows the button disabled; it still takes its click, so the press
-        // opens nothing.
+        // A disabled select shows the button disabled; like any disabled button it keeps its
+        // click from what lies around it.
         kui::ClickHandler on_click = [](const kui::ClickEvent&, kui::Window&, kui::App&) {};
         if (!s.disabled)
             on_click = state_handler(state.downgrade(), &SelectState::clear);
@@ -110,8 +110,8 @@ kui::Div field(const kui::Entity<SelectState>& state, kui::Window& window, kui::
         .field_shadow = Theme::global(app).small_shadow,
     };
     // While open the field takes no click: a press on it lies outside the popup and closes it.
-    // A disabled field keeps its clicks from what lies around it.
-    if (!s.open)
+    // A disabled field takes none either, so its clicks go on to what lies around it.
+    if (!s.open && !s.disabled)
         options.on_click = state_handler(state.downgrade(), &SelectState::toggle_open);
     options.record_bounds = [weak = state.downgrade()](kui::Bounds b, kui::App& a) {
         // No notify: the bounds are read by the next frame's popup, not redrawn for.

@@ -62,6 +62,10 @@ kui::Div hover_text_theme_foreground(kui::Div element, const Theme& theme) {
     return with_hover_text(std::move(element), theme_foreground(theme));
 }
 
+kui::Div hover_border_theme(kui::Div element, const Theme& theme) {
+    return with_hover_border(std::move(element), theme_border(theme));
+}
+
 kui::Div hover_bg_token_border(kui::Div element) {
     return with_hover_background(std::move(element), design::design_color("border"));
 }

@@ -244,20 +244,19 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
             (void)w.key("down");
             w.draw();
         }
-        // The view moves a row at a time: the caret's row starts the margin above the bottom
-        // edge, or less than a row higher (with a margin of one row its bottom is on the edge).
+        // The caret's row starts the margin above the bottom edge (with a margin of one row its
+        // bottom is on the edge) ...
         const float caret_top_down =
             static_cast<float>(w.s().line_of(w.s().cursor())) * h + w.s().scroll_offset.y;
-        EXPECT_LE(caret_top_down, view_h - c.margin_rows * h + 0.5f);
-        EXPECT_GT(caret_top_down, view_h - (c.margin_rows + 1) * h);
+        EXPECT_NEAR(caret_top_down, view_h - c.margin_rows * h, 0.5f);
         for (int i = 0; i < 30; ++i) {
             (void)w.key("up");
             w.draw();
         }
+        // ... and ends the margin below the top edge (with one row its top is on the edge).
         const float caret_top =
             static_cast<float>(w.s().line_of(w.s().cursor())) * h + w.s().scroll_offset.y;
-        EXPECT_GE(caret_top, c.margin_rows * h - 0.5f);
-        EXPECT_LT(caret_top, (c.margin_rows + 1) * h);
+        EXPECT_NEAR(caret_top + h, c.margin_rows * h, 0.5f);
         // A caret put on the last row shown whole at once (a press there) leaves the view where
         // it is; one put on the row below it brings that row's bottom to the edge.
         const float before = w.s().scroll_offset.y;
@@ -272,6 +271,101 @@ TEST(CaretScroll, AMultiLineInputKeepsTheCaretOutOfABandOfRowsAtItsEdges) {
         EXPECT_NEAR(press_on(last_row), before, 0.5f);
         EXPECT_NEAR(static_cast<float>(last_row + 2) * h + press_on(last_row + 1), view_h, 0.5f);
     }
+}
+
+// A code editor of `rows` rows of 20 px over 200 lines, focused.
+void open_editor(InputWindow& w, float rows) {
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    w.open([&](InputState s) { return std::move(s).code_editor("lua").default_value(text); },
+           [rows](kui::Entity<InputState> s) {
+               return kui::into_any(
+                   kui::div().key_context("Host").child(Input(std::move(s))
+                                                            .style(kui::StyleRefinement()
+                                                                       .w(kui::px(300))
+                                                                       .h(kui::px(rows * 20))
+                                                                       .line_height(kui::px(20)))));
+           });
+    w.focus();
+}
+
+float caret_row_top(InputWindow& w) {
+    return static_cast<float>(w.s().line_of(w.s().cursor())) * w.s().last_layout->line_height +
+           w.s().scroll_offset.y;
+}
+
+// A page move brings its row in from out of sight with the band of the move: Page Down puts the
+// row's top the margin above the bottom edge, Page Up its bottom the margin below the top edge.
+TEST(CaretScroll, APageMoveBringsItsRowInsideTheBand) {
+    struct Case {
+        float rows;
+        float margin_rows;
+    };
+    for (const Case c : {Case{30, 3}, Case{10, 1}}) {
+        SCOPED_TRACE(c.rows);
+        InputWindow w;
+        open_editor(w, c.rows);
+        const float h = w.s().last_layout->line_height;
+        const float view_h = w.s().last_layout->bounds.size.height;
+        (void)w.key("pagedown");
+        w.draw();
+        EXPECT_EQ(w.s().line_of(w.s().cursor()), static_cast<std::size_t>(view_h / h));
+        EXPECT_NEAR(caret_row_top(w), view_h - c.margin_rows * h, 0.5f);
+        (void)w.key("pagedown");
+        w.draw();
+        (void)w.key("pageup");
+        w.draw();
+        EXPECT_NEAR(caret_row_top(w) + h, c.margin_rows * h, 0.5f);
+    }
+}
+
+// A step sideways on the first or last row in sight leaves the view where it is: it keeps a
+// single row, which that row already has.
+TEST(CaretScroll, AStepSidewaysOnARowAtTheEdgeDoesNotScroll) {
+    InputWindow w;
+    open_editor(w, 30);
+    const float h = w.s().last_layout->line_height;
+    const auto last_whole_row =
+        40 + static_cast<std::size_t>(w.s().last_layout->bounds.size.height / h) - 1;
+    for (const std::size_t row : {std::size_t{40}, last_whole_row}) {
+        SCOPED_TRACE(row);
+        w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+            s.update_scroll_offset(kui::Point{0, -40 * h}, cx);
+            s.collapse_to(s.line_start(row) + 2, ScrollStep::wrapped, win, cx);
+        });
+        ASSERT_NEAR(w.s().scroll_offset.y, -40 * h, 0.5f);
+        for (const char* key : {"right", "left"}) {
+            (void)w.key(key);
+            w.draw();
+            EXPECT_NEAR(w.s().scroll_offset.y, -40 * h, 0.5f) << key;
+        }
+    }
+}
+
+// A caret stepped back past the left edge of a scrolled field is kept the margin inside it, so
+// what lies just before it shows.
+TEST(CaretScroll, StepsBackPastTheLeftEdgeKeepTheCaretShortOfIt) {
+    InputWindow w;
+    w.open();
+    w.window().set_rem_size(14);
+    w.focus();
+    for (int i = 0; i < 8; ++i)
+        w.type("throttle ");
+    w.draw();
+    ASSERT_LT(w.s().scroll_offset.x, 0.f);
+    int scrolls = 0;
+    while (w.s().cursor() > 0) {
+        const float before = w.s().scroll_offset.x;
+        (void)w.key("left");
+        w.draw();
+        if (w.s().scroll_offset.x != before && w.s().scroll_offset.x < 0) {
+            ++scrolls;
+            EXPECT_NEAR(caret_x_in_box(w), 10, 0.5f) << "at " << w.s().cursor();
+        }
+    }
+    EXPECT_GT(scrolls, 0);
+    EXPECT_EQ(w.s().scroll_offset.x, 0.f) << "the start shows once the caret reaches it";
 }
 
 // Up and Down scroll the view only the way they move: a caret that steps up inside the bottom

@@ -120,6 +120,29 @@ TEST(DisplayRows, HomeAndEndInAWrappingCodeEditorStopAtTheWrappedRowFirst) {
     EXPECT_EQ(w.s().cursor(), 0u) << "a second Home goes to the line's start";
 }
 
+// Shift-Up in a wrapping code editor selects from the wrapped row's start back across its edge,
+// not from the start of the whole line.
+TEST(DisplayRows, ShiftUpInAWrappingCodeEditorSelectsIntoTheWrappedRowAbove) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).code_editor("lua").default_value(long_line); },
+           [](kui::Entity<InputState> state) {
+               return kui::into_any(
+                   kui::div()
+                       .key_context("Host")
+                       .p(kui::px(10))
+                       .child(Input(std::move(state))
+                                  .style(kui::StyleRefinement().w(kui::px(300)).h(kui::px(170)))));
+           });
+    w.focus();
+    ASSERT_GT(w.s().wrapper.rows_of(0).size(), 2u);
+    const ByteRange second = w.s().wrapper.row(1);
+    w.update([&](InputState& st, kui::Window& win, kui::Context<InputState>& c) {
+        st.collapse_to(second.start + 2, ScrollStep::backward, win, c);
+    });
+    w.key("shift-up");
+    EXPECT_EQ(w.s().selected_range, (ByteRange{second.start - 2, second.start + 2}));
+}
+
 TEST(DisplayRows, UpAndDownFromTheEndOfAWrappedRowMoveFromThatRow) {
     InputWindow w;
     w.open([](InputState s) { return std::move(s).code_editor("lua").default_value(long_line); },

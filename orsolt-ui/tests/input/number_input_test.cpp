@@ -351,5 +351,22 @@ TEST(NumberFormat, StepsKeepTheirPrecisionAndStopAtTheBounds) {
     EXPECT_FALSE(parse_number("+-1"));
 }
 
+// A number beyond the doubles reads as infinity of its sign, or as zero when it is too small.
+TEST(NumberFormat, NumbersBeyondTheDoublesReadAsInfinityOrZero) {
+    struct Beyond {
+        const char* text;
+        double value;
+    };
+    for (const Beyond b :
+         {Beyond{"1e400", INFINITY}, Beyond{"-1e400", -INFINITY}, Beyond{"0.01e311", INFINITY},
+          Beyond{"123456e-330", 0.0}, Beyond{"1000e-327", 0.0}, Beyond{"1e-400", 0.0},
+          Beyond{"1e+99999999999999999999", INFINITY}, Beyond{"1e-99999999999999999999", 0.0}}) {
+        const auto value = parse_number(b.text);
+        ASSERT_TRUE(value) << b.text;
+        EXPECT_EQ(*value, b.value) << b.text;
+    }
+    EXPECT_TRUE(std::signbit(*parse_number("-1e-400")));
+}
+
 }  // namespace
 }  // namespace orsolt::ui

@@ -81,6 +81,43 @@ TEST(SearchableListAdapter, SelectionChangesKeepEntriesUniqueByValue) {
     }
 }
 
+// Items with values compare by value: two of one text but other values are two choices, two of
+// one value under other texts are one.
+TEST(SearchableListAdapter, ItemsWithValuesAreChosenByTheirValues) {
+    SearchableListAdapter adapter = adapter_over({"Alex", "Sam", "Alex", "Team 1"});
+    adapter.check_values = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"d1", "d2", "d3", "d2"});
+    struct Case {
+        const char* name;
+        std::vector<SelectedEntry> before;
+        std::vector<SelectionChange> changes;
+        std::vector<SelectedEntry> after;
+    };
+    const Case cases[] = {
+        {"a text alike of another value is added",
+         {{at(0), "Alex"}},
+         {{Kind::select, at(2)}},
+         {{at(0), "Alex"}, {at(2), "Alex"}}},
+        {"a deselect keeps the text alike of another value",
+         {{at(0), "Alex"}, {at(2), "Alex"}},
+         {{Kind::deselect, at(2)}},
+         {{at(0), "Alex"}}},
+        {"a value chosen under another text is not added again",
+         {{at(1), "Sam"}},
+         {{Kind::select, at(3)}},
+         {{at(1), "Sam"}}},
+        {"a deselect removes the value under another text",
+         {{at(0), "Alex"}, {at(1), "Sam"}},
+         {{Kind::deselect, at(3)}},
+         {{at(0), "Alex"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<SelectedEntry> entries = c.before;
+        adapter.apply_selection_changes(entries, c.changes);
+        EXPECT_EQ(describe(entries), describe(c.after)) << c.name;
+    }
+}
+
 TEST(SearchableListAdapter, WithoutAnItemTableOnlyPositionsCount) {
     SearchableListAdapter adapter = adapter_over({"a", "b"});
     adapter.has_item_table = false;

@@ -91,7 +91,9 @@ struct PickerWindow {
     }
 };
 
-TEST(PickerBox, WithoutItsAppearanceTheFieldKeepsTheFieldBorderColour) {
+// The field's own border is clear with or without its appearance; only the focus ring colours
+// it then.
+TEST(PickerBox, WithoutItsAppearanceTheFieldKeepsAClearBorder) {
     PickerWindow w;
     const kui::Bounds field = w.app.read(w.v().select).bounds;
     auto with_appearance = w.box_at(field);
@@ -104,8 +106,13 @@ TEST(PickerBox, WithoutItsAppearanceTheFieldKeepsTheFieldBorderColour) {
     w.settle();
     auto plain = w.box_at(w.app.read(w.v().select).bounds);
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->border_color, design::design_color("border"));
+    EXPECT_EQ(plain->border_color, kui::Hsla{});
     EXPECT_FALSE(plain->background.has_value() && plain->background->a > 0) << "no fill of its own";
+    w.window().focus(w.app.read(w.v().select).focus_handle);
+    w.settle();
+    auto focused = w.box_at(w.app.read(w.v().select).bounds);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->border_color, design::design_color("primary")) << "the focus ring";
 }
 
 // The recorded bounds are the field box's own, border included, at any root size: the popup's

@@ -205,7 +205,9 @@ TEST_F(SelectTest, TwoOpenSelectsHoldTwoKeysUntilBothClose) {
     EXPECT_FALSE(GlobalState::global(app).has_open_popup());
 }
 
-TEST_F(SelectTest, ADisabledSelectIgnoresClicksAndSelectionAndClosesWhenDisabled) {
+// A disabled select takes no click of its own: a click on it opens nothing and goes on to what
+// holds it.
+TEST_F(SelectTest, ADisabledSelectPassesItsClicksOnAndClosesWhenDisabled) {
     settle();
     focus(first().focus_handle);
     key("enter");
@@ -220,9 +222,9 @@ TEST_F(SelectTest, ADisabledSelectIgnoresClicksAndSelectionAndClosesWhenDisabled
     EXPECT_FALSE(window().focused().has_value());
     click({30, 20});
     EXPECT_FALSE(first().open);
-    EXPECT_EQ(v().parent_clicks, 0);
-    click({500, 250});  // beside the selects the parent does get clicks
     EXPECT_EQ(v().parent_clicks, 1);
+    click({500, 250});  // beside the selects too
+    EXPECT_EQ(v().parent_clicks, 2);
     app.update(v().first,
                [&](SelectState& s, kui::Context<SelectState>& cx) { s.set_selected_index(0, cx); });
     EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 2"});

@@ -305,7 +305,6 @@ class InputState {
     std::optional<ByteRange> word_range_at(std::size_t offset) const;
     std::size_t next_boundary(std::size_t offset) const;
     std::size_t previous_boundary(std::size_t offset) const;
-    std::size_t line_start_at_cursor() const;
     // Where Home and End go: the edges of the cursor's line, or in a soft-wrapping code editor
     // first the edges of its wrapped row.
     std::size_t start_of_line() const;

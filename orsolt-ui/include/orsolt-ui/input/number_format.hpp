@@ -9,7 +9,8 @@
 
 namespace orsolt::ui {
 
-// The whole text as a number; nothing when any of it is not part of one.
+// The whole text as a number; nothing when any of it is not part of one. A number beyond the
+// doubles reads as infinity of its sign, one too close to zero for them as zero.
 std::optional<double> parse_number(std::string_view text);
 // The text without white space at its ends (any Unicode white space: a no-break space pasted
 // around a number is no part of it), as a number.

@@ -1,8 +1,9 @@
 #pragma once
 // What a searchable list (behind the select and the combobox) shows: its items, the entries
 // selected among them, and three callbacks of the owning state. The entries stay unique by value:
-// one text is never selected twice, even under two positions. It is the row delegate of the
-// popup's ListState: the list's rows are the items that match the last search, in item order.
+// one value (or, for items without values, one text) is never selected twice, even under two
+// positions. It is the row delegate of the popup's ListState: the list's rows are the items that
+// match the last search, in item order.
 
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/list/index_path.hpp"
@@ -95,7 +96,8 @@ struct SearchableListAdapter : UnsectionedRows {
     // The items' values by item, where items are told apart by value rather than by text (a
     // script by its file name, a cloud option by its id): a row is checked when a selected
     // entry's item holds its value, so two rows of one value are checked together and two rows
-    // of one text but other values are not. Without it, a row is checked by its text.
+    // of one text but other values are not; a combobox's choices compare the same way. Without
+    // it, a row is checked by its text.
     std::shared_ptr<const std::vector<std::string>> check_values;
     // Where the items carry their own chosen state (a list of toggles, say): a byte per item,
     // nonzero for a checked row. An item past them, or a list without them, is checked by the
@@ -122,9 +124,13 @@ struct SearchableListAdapter : UnsectionedRows {
     // one section of them all.
     void set_sections(std::vector<ItemSection> runs);
 
-    // Applies the batch in its order to `entries`, in place.
+    // Applies the batch in its order to `entries`, in place. Items compare as the checks do: by
+    // value where the items have values, else by text; a select adds nothing equal to an entry,
+    // a deselect removes every entry equal to its item.
     void apply_selection_changes(std::vector<SelectedEntry>& entries,
                                  std::span<const SelectionChange> changes) const;
+    // Whether one of `entries` names an item equal to `item`, compared as the checks compare.
+    bool holds_item(const std::vector<SelectedEntry>& entries, std::size_t item) const;
 
     // ---- as the list's row delegate ----
     // The item (its place among all items) that a list position shows, or nothing past the
@@ -162,7 +168,9 @@ struct SearchableListAdapter : UnsectionedRows {
     // What a row shows for item `item`: the row element, else the title element, else its text.
     kui::AnyElement row_content(std::size_t item, kui::Window& window, kui::App& app) const;
     bool item_holds(std::size_t item, std::string_view lowered_query) const;
-    bool item_checked(std::size_t item) const;
+    // Whether a selected entry names an item equal to `item`: of its value where the items have
+    // values, else of its text.
+    bool entry_names(const SelectedEntry& entry, std::size_t item) const;
     // The item a selected entry names: the one at its position while that still shows its
     // text, else the first item of its text.
     std::optional<std::size_t> entry_item(const SelectedEntry& entry) const;

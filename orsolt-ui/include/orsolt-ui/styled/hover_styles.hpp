@@ -34,6 +34,8 @@ kui::Div hover_bg_theme_panel(kui::Div element, const kui::App& app,
 kui::Div hover_bg_faded(kui::Div element, kui::Hsla color);
 // Text in the theme's foreground.
 kui::Div hover_text_theme_foreground(kui::Div element, const Theme& theme);
+// Border in the theme's border colour.
+kui::Div hover_border_theme(kui::Div element, const Theme& theme);
 // Background in token `border`.
 kui::Div hover_bg_token_border(kui::Div element);
 
