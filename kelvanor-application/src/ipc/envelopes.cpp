@@ -1,6 +1,7 @@
 #include "kelvanor-application/ipc/envelopes.hpp"
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -18,10 +19,12 @@ namespace {
 namespace form = telemetry::json;
 
 // Envelopes report a key given twice as their record reader does, so the
-// body is read with repeated keys kept and checked below.
-std::expected<Json, std::string> read_body(std::string_view body) {
-    auto value = telemetry::json::read_json(
-        body, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
+// body is read with repeated keys kept, in the objects no deeper than
+// `kept_depth`, and checked below.
+std::expected<Json, std::string> read_body(std::string_view body, std::size_t kept_depth) {
+    auto value = telemetry::json::read_json(body, {.refuse_duplicate_keys = false,
+                                                   .keep_duplicate_keys = true,
+                                                   .keep_duplicate_keys_depth = kept_depth});
     if (!value) {
         return std::unexpected(value.error().text());
     }
@@ -153,8 +156,7 @@ Request new_ipc_request(const Uuid& client, std::string_view method, Json argume
                    .arguments = std::move(arguments),
                    .client = client,
                    .id = Uuid::random_v4(),
-                   .version = contract_version,
-                   .arguments_error = std::nullopt};
+                   .version = contract_version};
 }
 
 Json to_json(const Request& request) {
@@ -187,7 +189,10 @@ std::string encode_response(const Response& response, std::optional<std::size_t>
 }
 
 std::expected<Request, std::string> decode_request(std::string_view body) {
-    auto value = read_body(body);
+    // Only the envelope's own keys are checked for repeats; inside the arguments a repeated key
+    // keeps its last value, so that their record never sees the repetition.
+    constexpr std::size_t envelope_depth = 1;
+    auto value = read_body(body, envelope_depth);
     if (!value) {
         return std::unexpected(value.error());
     }
@@ -195,24 +200,15 @@ std::expected<Request, std::string> decode_request(std::string_view body) {
     if (!envelope) {
         return std::unexpected(std::move(envelope.error()));
     }
-    Request request{.method = std::move(envelope->method),
-                    .arguments = nullptr,
-                    .client = envelope->client,
-                    .id = envelope->id,
-                    .version = envelope->version,
-                    .arguments_error = std::nullopt};
-    if (auto key = first_repeated_key(envelope->arguments)) {
-        // The argument record would refuse it in these words; the value
-        // itself goes no further.
-        request.arguments_error = repeated_key_text(*key);
-    } else {
-        request.arguments = std::move(envelope->arguments);
-    }
-    return request;
+    return Request{.method = std::move(envelope->method),
+                   .arguments = std::move(envelope->arguments),
+                   .client = envelope->client,
+                   .id = envelope->id,
+                   .version = envelope->version};
 }
 
 std::expected<Response, std::string> decode_response(std::string_view body) {
-    auto value = read_body(body);
+    auto value = read_body(body, std::numeric_limits<std::size_t>::max());
     if (!value) {
         return std::unexpected(value.error());
     }

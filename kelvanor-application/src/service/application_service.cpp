@@ -57,7 +57,7 @@ std::expected<void, ApplicationError> admit_ipc_request(ApplicationServiceContex
 }
 
 bool is_published_read(const ApplicationServiceContext& context, const Request& request) {
-    if (request.method != "feature.execute" || request.arguments_error) {
+    if (request.method != "feature.execute") {
         return false;
     }
     const Json* feature = member(request.arguments, "feature");
@@ -215,9 +215,6 @@ Task<Outcome> handle_application_request(ApplicationServiceContext& context, Req
         request.method != "confirmation.respond") {
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown application request."));
-    }
-    if (request.arguments_error) {
-        co_return std::unexpected(ApplicationError::invalid_arguments(*request.arguments_error));
     }
     if (request.method == "feature.execute") {
         co_return co_await execute_feature_request(context, std::move(request), false);

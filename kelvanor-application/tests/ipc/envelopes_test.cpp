@@ -94,29 +94,39 @@ TEST(EnvelopeTest, RequestReadsItsFiveKeysOnly) {
     EXPECT_EQ(decode_request(std::string(base).replace(11, 1, "7") + "}")->version, 7u);
 }
 
-TEST(EnvelopeTest, KeysGivenTwiceAreRefusedInTheRecordReadersWords) {
+// The envelope refuses a key of its own given twice, as its record reader does; inside the
+// arguments a repeated key keeps its first place and its last value, so that the argument
+// record never sees the repetition.
+TEST(EnvelopeTest, EnvelopeKeysGivenTwiceAreRefusedAndArgumentKeysKeepTheirLastValue) {
     const std::string client = std::string(R"("client":")") + client_text + "\"";
     const std::string id = std::string(R"("id":")") + id_text + "\"";
     const std::string head = "{\"version\":1," + client + "," + id + ",\"method\":\"m\"";
+    const std::string positional =
+        std::string(R"([1,")") + client_text + R"(",")" + id_text + R"(","m",)";
     struct Case {
         std::string body;
-        std::string error;  // empty: the envelope reads
-        std::string arguments_error;
+        std::string error;      // empty: the envelope reads
+        std::string arguments;  // as the handler receives them, in text
     };
     std::string many = "{";
+    std::string collapsed_many = "{";
     for (int i = 0; i < 20; ++i) {
         many += "\"k" + std::to_string(i) + "\":0,";
+        collapsed_many += "\"k" + std::to_string(i) + "\":" + (i == 3 ? "1" : "0") + ",";
     }
     many += "\"k3\":1}";
+    collapsed_many.back() = '}';
     const Case requests[] = {
         {head + "," + id + "}", "duplicate field `id`", ""},
         {"{\"version\":1,\"version\":1}", "duplicate field `version`", ""},
         {head + R"(,"x":1,"x":2})",
          "unknown field `x`, expected one of `version`, `client`, `id`, `method`, `arguments`", ""},
-        {head + R"(,"arguments":{"a":1,"a":2}})", "", "duplicate field `a`"},
-        {head + R"(,"arguments":{"a":[{"b":1},{"c":1,"d":2,"c":3}]}})", "", "duplicate field `c`"},
-        {head + R"(,"arguments":{"a":{"b":1},"c":{"b":1}}})", "", ""},
-        {head + ",\"arguments\":[" + many + "]}", "", "duplicate field `k3`"},
+        {head + R"(,"arguments":{"a":1,"a":2}})", "", R"({"a":2})"},
+        {head + R"(,"arguments":{"a":[{"b":1},{"c":1,"d":2,"c":3}]}})", "",
+         R"({"a":[{"b":1},{"c":3,"d":2}]})"},
+        {head + R"(,"arguments":{"a":{"b":1},"c":{"b":1}}})", "", R"({"a":{"b":1},"c":{"b":1}})"},
+        {head + ",\"arguments\":[" + many + "]}", "", "[" + collapsed_many + "]"},
+        {positional + R"({"a":1,"b":2,"a":3}])", "", R"({"a":3,"b":2})"},
     };
     for (const Case& c : requests) {
         auto request = decode_request(c.body);
@@ -126,9 +136,7 @@ TEST(EnvelopeTest, KeysGivenTwiceAreRefusedInTheRecordReadersWords) {
             continue;
         }
         ASSERT_TRUE(request.has_value()) << request.error();
-        EXPECT_EQ(request->arguments_error.value_or(""), c.arguments_error) << c.body;
-        // Arguments holding a key twice never reach a handler.
-        EXPECT_EQ(request->arguments.is_null(), !c.arguments_error.empty()) << c.body;
+        EXPECT_EQ(telemetry::json::write_json(request->arguments), c.arguments) << c.body;
     }
 
     const std::string response = "{\"version\":1," + id;
@@ -170,8 +178,8 @@ TEST(EnvelopeTest, ResponseReadsByTheRecordRules) {
 }
 
 TEST(EnvelopeTest, RequestWritesItsKeysInContractOrder) {
-    Request request{"capabilities.list",  nullptr, *parse_uuid(client_text),
-                    *parse_uuid(id_text), 1,       std::nullopt};
+    Request request{"capabilities.list", nullptr, *parse_uuid(client_text), *parse_uuid(id_text),
+                    1};
     EXPECT_EQ(telemetry::json::write_json(to_json(request)),
               std::string(R"({"version":1,"client":")") + client_text + R"(","id":")" + id_text +
                   R"(","method":"capabilities.list","arguments":null})");

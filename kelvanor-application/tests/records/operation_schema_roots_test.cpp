@@ -283,8 +283,7 @@ TEST(OperationSchemaRootsTest, NamedDefinitionsKeepTheirOwnNamesAndForms) {
 
     const Json script_export = argument_document("telemetry", "export_script");
     EXPECT_EQ(write_json(script_export["properties"]["reference"]),
-              R"({"description":"an optional sealed reference lap from any loaded outing",)"
-              R"("anyOf":[{"$ref":"#/$defs/ReferenceSource"},{"type":"null"}]})");
+              R"({"anyOf":[{"$ref":"#/$defs/ReferenceSource"},{"type":"null"}]})");
     EXPECT_EQ(script_export["$defs"]["ReferenceSource"]["required"], Json({"source", "lap"}));
 
     const Json edit = argument_document("scripts", "edit");

@@ -8,6 +8,8 @@
 
 #include "kelvanor-application/records/cloud_catalog/cloud_catalog_records.hpp"
 #include "kelvanor-application/records/device/device_records.hpp"
+#include "kelvanor-application/records/lap_queries/lap_references.hpp"
+#include "kelvanor-application/records/lap_queries/lap_selections.hpp"
 #include "kelvanor-application/records/live_controls/live_control_records.hpp"
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-application/records/root_commands/page_content_commands.hpp"
@@ -16,6 +18,7 @@
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
 #include "kelvanor-application/records/scripts/script_records.hpp"
 #include "kelvanor-application/records/settings_commands/settings_command_records.hpp"
+#include "kelvanor-application/records/telemetry/optimal_export.hpp"
 #include "kelvanor-application/records/telemetry/script_export.hpp"
 #include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
@@ -289,6 +292,27 @@ std::vector<DescriptionCase> service_cases() {
     };
 }
 
+// The optimal-lap and script exports: only the script's source and path and the optimal lap's
+// reference are described; the other members, the reference lap's included, carry none.
+std::vector<DescriptionCase> export_cases() {
+    using lap_queries::ReferenceSource;
+    using telemetry::optimal::OptimalExport;
+    using telemetry::script_exports::ScriptExport;
+    std::vector<DescriptionCase> cases;
+    for (const char* member :
+         {"source", "snapshot", "reference", "lap", "overrides", "destination", "format"})
+        cases.push_back(described<Record<ScriptExport>>({member}, nullopt));
+    for (const char* member : {"outings", "selection", "destination", "format"})
+        cases.push_back(described<Record<OptimalExport>>({member}, nullopt));
+    for (const char* member : {"channels", "axis", "offset", "limit"})
+        cases.push_back(described<Record<OptimalExport>>({"selection", member}, nullopt));
+    cases.push_back(described<Record<OptimalExport>>(
+        {"selection", "reference"}, "Optional sealed reference among the selected source laps."));
+    for (const char* member : {"source", "snapshot", "lap"})
+        cases.push_back(described<Record<ReferenceSource>>({member}, nullopt));
+    return cases;
+}
+
 // The track and source configuration commands: their revisions say where they come from, the
 // choice of a file or a definition and both selection policies say what they do.
 std::vector<DescriptionCase> track_command_cases() {
@@ -406,6 +430,8 @@ TEST(PublishedArgumentDescriptions, EachMemberSaysWhatItsCommandDocuments) {
     for (auto& c : service_cases())
         cases.push_back(std::move(c));
     for (auto& c : track_command_cases())
+        cases.push_back(std::move(c));
+    for (auto& c : export_cases())
         cases.push_back(std::move(c));
     for (const auto& c : cases) {
         std::string path = c.record;

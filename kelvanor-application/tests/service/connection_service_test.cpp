@@ -400,39 +400,22 @@ TEST(ConnectionServiceTest, ALongAnswerToAShortReadComesWholeThenTheEnd) {
     ::close(stalled);
 }
 
-// Raw request text can hold a key twice where the client library cannot.
-TEST(ConnectionServiceTest, KeyGivenTwiceInsideArgumentsIsAnsweredAfterAdmission) {
-    struct Case {
-        Uuid client;
-        std::string method;
-        ErrorCode code;
-        std::string message;
-    };
-    const Case cases[] = {
-        {TestService::default_client(), "feature.execute", ErrorCode::invalid_arguments,
-         "duplicate field `x`"},
-        {TestService::default_client(), "confirmation.respond", ErrorCode::invalid_arguments,
-         "duplicate field `x`"},
-        {Uuid::nil(), "feature.execute", ErrorCode::invalid_arguments, "Reserved client identity."},
-        {TestService::default_client(), "feature.other", ErrorCode::not_found,
-         "Unknown application request."},
-    };
+// Raw request text can hold a key twice where the client library cannot: inside the arguments
+// the key reaches the operation once, at its first place, with its last value.
+TEST(ConnectionServiceTest, KeyGivenTwiceInsideArgumentsReachesTheOperationWithItsLastValue) {
     TestService service;
-    for (const Case& c : cases) {
-        // The marker is replaced after encoding by an object that repeats `x`.
-        std::string text = request_text(c.method, execute("echo", "@"), c.client);
-        text.replace(text.find("\"@\""), 3, R"({"x":1,"x":2})");
-        const int fd = service.connect_raw();
-        testing::send_frame(fd, text);
-        const std::string answer = testing::read_until_closed(fd);
-        ::close(fd);
-        ASSERT_GT(answer.size(), 4u) << c.method;
-        auto response = decode_response(answer.substr(4));
-        ASSERT_TRUE(response.has_value()) << response.error();
-        ASSERT_FALSE(response->result.has_value()) << c.method;
-        EXPECT_EQ(response->result.error().code, c.code) << c.method;
-        EXPECT_EQ(response->result.error().message, c.message) << c.method;
-    }
+    // The marker is replaced after encoding by an object that repeats `x`.
+    std::string text = request_text("feature.execute", execute("echo", "@"));
+    text.replace(text.find("\"@\""), 3, R"({"x":1,"y":0,"x":2})");
+    const int fd = service.connect_raw();
+    testing::send_frame(fd, text);
+    const std::string answer = testing::read_until_closed(fd);
+    ::close(fd);
+    ASSERT_GT(answer.size(), 4u);
+    auto response = decode_response(answer.substr(4));
+    ASSERT_TRUE(response.has_value()) << response.error();
+    ASSERT_TRUE(response->result.has_value()) << response->result.error().message;
+    EXPECT_EQ(telemetry::json::write_json(*response->result), R"({"x":2,"y":0})");
 }
 
 TEST(ConnectionServiceTest, UndeliverableResponseCancelsTheJobItNames) {

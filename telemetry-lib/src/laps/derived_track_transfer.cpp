@@ -8,6 +8,7 @@
 #include "kelvanor-platform/os_error.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
+#include "telemetry_files/kln/binary_file.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -137,14 +138,28 @@ json::Json to_json(const DerivedTrackReceipt& receipt) {
     return out;
 }
 
+std::expected<std::size_t, std::string> DerivedTrackReceiver::read_file(char* into,
+                                                                        std::size_t size) {
+    errno = 0;
+    in_.read(into, static_cast<std::streamsize>(size));
+    // A stream gone bad met a read the system refused; the end of the file only cuts it short.
+    if (in_.bad()) {
+        return std::unexpected(system_text(errno));
+    }
+    return static_cast<std::size_t>(in_.gcount());
+}
+
 std::expected<void, std::string> DerivedTrackReceiver::read(std::uint8_t* into, std::size_t size) {
     read_bytes_ = read_bytes_ + size < read_bytes_ ? UINT64_MAX : read_bytes_ + size;
     if (read_bytes_ > receipt_.bytes) {
         return std::unexpected("Derived track archive exceeds its receipt.");
     }
-    in_.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(size));
-    if (static_cast<std::size_t>(in_.gcount()) != size) {
-        return std::unexpected("The derived track archive ends early.");
+    auto got = read_file(reinterpret_cast<char*>(into), size);
+    if (!got) {
+        return std::unexpected(got.error());
+    }
+    if (*got != size) {
+        return std::unexpected(kln::unexpected_end_message);
     }
     hash_.update(std::span<const std::uint8_t>(into, size));
     return {};
@@ -349,12 +364,18 @@ std::expected<DerivedFrameResult, std::string> DerivedTrackReceiver::take_frame(
             if (global_slot_ != Slot::Complete) {
                 return std::unexpected(kOrder);
             }
-            const bool whole =
-                read_bytes_ == receipt_.bytes && to_hex(hash_.digest()) == lower(receipt_.sha256);
+            constexpr const char* kChanged = "Derived track archive changed or is incomplete.";
+            if (read_bytes_ != receipt_.bytes || to_hex(hash_.digest()) != lower(receipt_.sha256)) {
+                return std::unexpected(kChanged);
+            }
+            // The archive must end here: one more byte means it is not the one the receipt names.
             char extra;
-            in_.read(&extra, 1);
-            if (!whole || in_.gcount() != 0) {
-                return std::unexpected("Derived track archive changed or is incomplete.");
+            auto beyond = read_file(&extra, 1);
+            if (!beyond) {
+                return std::unexpected(beyond.error());
+            }
+            if (*beyond != 0) {
+                return std::unexpected(kChanged);
             }
             return DerivedTrack{std::move(finished_), std::move(global_)};
         }

@@ -179,7 +179,8 @@ class Reader {
             if (existing && options_.refuse_duplicate_keys) {
                 return fail_at(key_start, "duplicate key \"" + key + "\"");
             }
-            if (existing && !options_.keep_duplicate_keys) {
+            if (existing &&
+                !(options_.keep_duplicate_keys && depth <= options_.keep_duplicate_keys_depth)) {
                 members[*existing].second = std::move(value);
             } else {
                 members.emplace_back(std::move(key), std::move(value));

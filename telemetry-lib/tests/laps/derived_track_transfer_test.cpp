@@ -76,8 +76,10 @@ struct Preparation {
 };
 
 std::expected<DerivedTrack, std::string> receive(const Preparation& p, DerivedTrackReceipt receipt,
-                                                 TrackHandle track) {
-    auto receiver = DerivedTrackReceiver::open(p.path, p.inputs, track, std::move(receipt));
+                                                 TrackHandle track,
+                                                 std::optional<std::string> path = std::nullopt) {
+    auto receiver =
+        DerivedTrackReceiver::open(path.value_or(p.path), p.inputs, track, std::move(receipt));
     if (!receiver) {
         return std::unexpected(receiver.error());
     }
@@ -185,6 +187,18 @@ TEST(DerivedTrackTransfer, RefusesAnythingButTheArchiveItWasMadeFor) {
     file.close();
     const auto changed = receive(p, receipt, p.track);
     ASSERT_FALSE(changed);
+}
+
+// A read that comes short of the bytes it needs fails as the other exact readers of the library
+// do; a read the system refuses gives the system's text.
+TEST(DerivedTrackTransfer, AShortOrFailedReadGivesTheReadersText) {
+    const Preparation p;
+    const DerivedTrackReceipt receipt = p.write();
+    std::filesystem::resize_file(p.path, receipt.bytes - 3);  // inside the archive-end frame
+    EXPECT_EQ(receive(p, receipt, p.track).error(), "failed to fill whole buffer");
+    // A folder opens as a stream, but its first read is refused.
+    const std::string folder = std::filesystem::path(p.path).parent_path().string();
+    EXPECT_EQ(receive(p, receipt, p.track, folder).error(), "Is a directory");
 }
 
 TEST(DerivedTrackTransfer, WriterKeepsTheFrameOrder) {

@@ -9,6 +9,7 @@
 #include "script_runtime/fake_outing.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
+#include "telemetry-lib/scripting/execution/script_evaluation.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -349,6 +350,79 @@ TEST(ScriptRunLaps, WorkerRequestsCarryTheirLaps) {
     ASSERT_GE(events.size(), 5u);
     const double metres_per_second = 2.0 * M_PI * 400.0 / 55.0;
     EXPECT_NEAR(events.back().value->value, 20.0 / metres_per_second, 0.01);
+}
+
+constexpr const char* kTrackDistanceAtLapStarts = R"luau(
+return { name = "lap starts", kind = "events",
+    inputs = { { name = "d", kind = "channel", default = { predefined = "track_distance" } } },
+    on_sample = function(state, sample, emit)
+        if sample.lap and sample.lap ~= state.lap and sample.channels.d then
+            state.lap = sample.lap
+            emit { timestamp = sample.time, type = "lap", value = { value = sample.channels.d, unit = "m" } }
+        end
+    end }
+)luau";
+
+constexpr const char* kTrackDistanceEcho = R"luau(
+return { name = "track distance", kind = "math",
+    inputs = { { name = "d", kind = "channel", default = { predefined = "track_distance" } } },
+    on_sample = function(state, sample, emit)
+        emit { timestamp = sample.time, value = sample.channels.d }
+    end }
+)luau";
+
+// The track distance of a row as the lap holding it places it; nothing outside the laps.
+std::optional<double> lap_track_distance(const std::vector<LapPtr>& laps, std::size_t row) {
+    const double r = static_cast<double>(row);
+    for (const LapPtr& lap : laps) {
+        if (lap->start <= r && r <= lap->end)
+            return lap->track_distance_at(r - lap->start);
+    }
+    return std::nullopt;
+}
+
+// A track distance input is bound against the track of the run's first lap, and each row reads
+// its place on the track as its lap gives it, on both roads a loaded outing's scripts take: an
+// events detector's worker over the laps it is given, and a math channel's evaluation over the
+// laps it finds on the track of the laps it is handed.
+TEST(ScriptRunLaps, ATrackDistanceInputReadsTheTrackOfTheFirstLap) {
+    Circuit circuit = circuit_outing();
+    const std::vector<double>& times = *circuit.file->shared_timestamps();
+    ExecutionLaps laps;
+    laps.laps = circuit.laps;
+
+    OutingRunRequest detector;
+    detector.source = kTrackDistanceAtLapStarts;
+    detector.name = "detector";
+    detector.store_events_in_outing = false;
+    auto detected = ScriptWorker::start(detector)->execute(*circuit.file, true, std::nullopt, laps);
+    auto events = detected->wait();
+    ASSERT_TRUE(events) << events.error().fmt();
+    ASSERT_GE((*events)->events.size(), 5u);
+    for (const TelemetryEvent& event : (*events)->events) {
+        const auto row = static_cast<std::size_t>(
+            std::find(times.begin(), times.end(), event.timestamp) - times.begin());
+        const auto expected = lap_track_distance(circuit.laps, row);
+        ASSERT_TRUE(expected) << row;
+        EXPECT_EQ(event.value->value, *expected) << row;
+    }
+
+    OutingRunRequest channel;
+    channel.source = kTrackDistanceEcho;
+    channel.name = "channel";
+    auto evaluation = ScriptEvaluation::start(channel);
+    evaluation->run_over(OutingPart{*circuit.file, std::nullopt}, laps);
+    auto output = evaluation->wait();
+    ASSERT_TRUE(output) << output.error().fmt();
+    std::size_t compared = 0;
+    for (std::size_t row = 0; row < times.size(); row += 97) {
+        const auto expected = lap_track_distance(circuit.laps, row);
+        if (!expected)
+            continue;
+        EXPECT_EQ(value_at_row(**output, *circuit.file, row), expected) << row;
+        ++compared;
+    }
+    EXPECT_GT(compared, 20u);
 }
 
 }  // namespace

@@ -137,6 +137,17 @@ TEST(JsonReader, DuplicateKeysCanBeKeptForTheCallerToReport) {
     }
 }
 
+// A reader that checks only its own keys keeps their repeats; the values it hands on read as a
+// plain reading gives them, the last value of a repeated key at its first place.
+TEST(JsonReader, DuplicateKeysCanBeKeptInTheOuterObjectsOnly) {
+    const auto doc = read_json(R"({"a":1,"a":{"b":1,"c":[{"d":0,"d":1}],"b":2}})",
+                               {.refuse_duplicate_keys = false,
+                                .keep_duplicate_keys = true,
+                                .keep_duplicate_keys_depth = 1});
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(write_json(*doc), R"({"a":1,"a":{"b":2,"c":[{"d":1}]}})");
+}
+
 TEST(JsonReader, LargeObjectsKeepOrderAndFindDuplicates) {
     std::string text = "{";
     for (int i = 0; i < 1000; ++i)

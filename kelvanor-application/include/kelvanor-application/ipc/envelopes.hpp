@@ -22,10 +22,6 @@ struct Request {
     Uuid client;
     Uuid id;
     std::uint32_t version = contract_version;
-    // Set when the envelope reads but its `arguments` do not: they hold a key
-    // given twice. Such arguments never reach a handler (they are null); the
-    // request is answered with this text as invalid_arguments once admitted.
-    std::optional<std::string> arguments_error;
 };
 
 // The response envelope: the request's id and the method's outcome.
@@ -48,8 +44,8 @@ std::string encode_response(const Response& response,
                             std::optional<std::size_t> stop_after_bytes = std::nullopt);
 
 // Reads a request body: the five keys only, no key twice ("duplicate field"),
-// `arguments` optional (null). A key given twice inside `arguments` leaves the
-// request readable, with `arguments_error` set. Failures are the reader's text.
+// `arguments` optional (null). A key given twice inside `arguments` keeps its
+// first place and its last value. Failures are the reader's text.
 std::expected<Request, std::string> decode_request(std::string_view body);
 // Reads a response body: three required keys, others skipped; a required key
 // given twice, or any key given twice inside `result`, is refused.

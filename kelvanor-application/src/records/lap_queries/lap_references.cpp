@@ -6,15 +6,11 @@ const RecordSpec<ReferenceSource>& ReferenceSource::spec() {
     static const auto spec = declare_record<ReferenceSource>(
         {.name = "ReferenceSource",
          .identity = "kelvanor_application::lap_queries::ReferenceSource"},
-        {application::field<&ReferenceSource::source, kinds::UuidText>(
-             "source", {.description = "the loaded outing that holds the reference lap"}),
+        // The published schema describes none of the members.
+        {application::field<&ReferenceSource::source, kinds::UuidText>("source"),
          application::field<&ReferenceSource::snapshot, kinds::Optional<kinds::UuidText>>(
-             "snapshot",
-             {.description =
-                  "pinned snapshot of that outing; no value captures the current published state"}),
-         application::field<&ReferenceSource::lap, kinds::UuidText>(
-             "lap", {.description = "identity of the reference lap within that outing, as the lap "
-                                    "list reports it"})});
+             "snapshot"),
+         application::field<&ReferenceSource::lap, kinds::UuidText>("lap")});
     return spec;
 }
 

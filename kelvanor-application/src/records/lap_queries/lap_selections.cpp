@@ -77,14 +77,12 @@ const RecordSpec<Channels>& Channels::spec() {
 const RecordSpec<OptimalSamples>& OptimalSamples::spec() {
     static const auto spec = declare_record<OptimalSamples>(
         {.name = "OptimalSamples", .identity = "kelvanor_application::lap_queries::OptimalSamples"},
+        // The published schema describes the reference only.
         {application::field<&OptimalSamples::channels, kinds::List<UntaggedEnum<ChannelSelection>>>(
-             "channels", {.description = "the channels to return"}),
-         application::field<&OptimalSamples::axis, UnitEnum<Axis>>(
-             "axis", {.description = "axis of the returned samples"}),
-         application::field<&OptimalSamples::offset, kinds::Usize>(
-             "offset", {.description = "first sample row of the page"}),
-         application::field<&OptimalSamples::limit, kinds::Usize>(
-             "limit", {.description = "number of sample rows in the page"}),
+             "channels"),
+         application::field<&OptimalSamples::axis, UnitEnum<Axis>>("axis"),
+         application::field<&OptimalSamples::offset, kinds::Usize>("offset"),
+         application::field<&OptimalSamples::limit, kinds::Usize>("limit"),
          application::field<&OptimalSamples::reference, kinds::Optional<kinds::UuidText>>(
              "reference",
              {.description = "Optional sealed reference among the selected source laps."})});

@@ -79,6 +79,10 @@ class DerivedTrackReceiver {
     enum class Slot { Pending, Complete };
 
     DerivedTrackReceiver() = default;
+    // Up to `size` bytes of the file, fewer only at its end; a failed read gives the system's text.
+    std::expected<std::size_t, std::string> read_file(char* into, std::size_t size);
+    // Exactly `size` bytes, counted against the receipt and hashed; a short read fails with
+    // "failed to fill whole buffer".
     std::expected<void, std::string> read(std::uint8_t* into, std::size_t size);
     std::optional<std::string> prepare_next_source();
     std::expected<DerivedFrameResult, std::string> take_frame(DerivedFrameKind kind,

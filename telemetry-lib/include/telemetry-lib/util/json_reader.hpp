@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ struct ReadOptions {
     // member is kept (the object then holds the key twice; such a value is for
     // that reader's checks only and never handed on).
     bool keep_duplicate_keys = false;
+    // Kept only in objects nested no deeper than this (1: the outermost object); deeper
+    // ones let the last value of a repeated key win at its first place, for a reader that
+    // checks its own keys and hands on the values inside them.
+    std::size_t keep_duplicate_keys_depth = std::numeric_limits<std::size_t>::max();
     // Arrays and objects nested deeper than this are refused before recursing.
     std::size_t max_depth = 128;
     // Formats whose integers carry no sign of zero read "-0" as the floating -0.0.

@@ -14,11 +14,12 @@ bool has_units(CanonicalUnit kind) {
 std::expected<Channel, std::string> judge_channel(const Channel& channel,
                                                   const ChannelInputDecl& decl,
                                                   const OutingView& outing,
-                                                  bool reference_available) {
+                                                  bool reference_available, bool lap_on_track) {
     if (channel.requires_reference() && !reference_available)
         return Refusal("A reference lap is required");
     const ComputedChannel* computed = channel.computed();
-    if (computed && *computed == ComputedChannel::TrackDistance && !outing.has_track())
+    if (computed && *computed == ComputedChannel::TrackDistance && !outing.has_track() &&
+        !lap_on_track)
         return Refusal("Track geometry is required");
     auto unit = channel.canonical_unit(outing);
     if (!unit)
@@ -79,7 +80,8 @@ std::expected<std::optional<Channel>, std::string> resolve_channel_default(
 
 ResolvedChannelInput resolve_channel_input(const ScriptInputDecl& input,
                                            const Channel* explicit_binding,
-                                           const OutingView& outing, bool reference_available) {
+                                           const OutingView& outing, bool reference_available,
+                                           bool lap_on_track) {
     ResolvedChannelInput resolved{input.name, Refusal("This input is not a channel"), false, false};
     const ChannelInputDecl* decl = input.channel();
     if (!decl)
@@ -101,7 +103,7 @@ ResolvedChannelInput resolve_channel_input(const ScriptInputDecl& input,
         resolved.result = Refusal("Bind channel '" + input.name + "' or declare a default");
         return resolved;
     }
-    resolved.result = judge_channel(*channel, *decl, outing, reference_available);
+    resolved.result = judge_channel(*channel, *decl, outing, reference_available, lap_on_track);
     return resolved;
 }
 

@@ -12,9 +12,8 @@ void RunLaps::detect(const TelemetryFile& file, std::size_t end) {
     if (!detection_set_up_) {
         detection_set_up_ = true;
         auto handle = std::make_shared<const TelemetryFile>(file);
-        LapPtr first = pass_.laps.empty() ? LapPtr() : pass_.laps.front();
-        if (first && first->projection && first->projection->track)
-            detector_ = LapDetector::from_track(handle, first->projection->track);
+        if (TrackHandle track = pass_.first_lap_track())
+            detector_ = LapDetector::from_track(handle, track);
         else if (auto finish = file.finish_point())
             detector_ = LapDetector::from_points(handle, *finish, {*finish});
     }

@@ -25,12 +25,13 @@ bool reads_predefined(std::string_view text) {
 std::expected<std::optional<Channel>, ScriptError> resolve_channel(const ScriptInputDecl& input,
                                                                    const OutingRunRequest& request,
                                                                    const OutingView& part,
-                                                                   bool reference_available) {
+                                                                   bool reference_available,
+                                                                   bool lap_on_track) {
     const Channel* explicit_channel = nullptr;
     if (auto it = request.args->find(input.name); it != request.args->end())
         explicit_channel = it->second.channel();
     ResolvedChannelInput resolved =
-        resolve_channel_input(input, explicit_channel, part, reference_available);
+        resolve_channel_input(input, explicit_channel, part, reference_available, lap_on_track);
     if (resolved.result)
         return std::optional<Channel>(std::move(*resolved.result));
     if (resolved.optional)

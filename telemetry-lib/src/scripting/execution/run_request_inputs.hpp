@@ -14,12 +14,14 @@
 
 namespace kelvanor::telemetry::scripting {
 
-// The channel a declared channel input reads on this part; nothing for an
-// optional input that cannot be bound.
+// The channel a declared channel input reads on this part, bound for a lap on
+// a track when `lap_on_track` says so; nothing for an optional input that
+// cannot be bound.
 std::expected<std::optional<Channel>, ScriptError> resolve_channel(const ScriptInputDecl& input,
                                                                    const OutingRunRequest& request,
                                                                    const OutingView& part,
-                                                                   bool reference_available);
+                                                                   bool reference_available,
+                                                                   bool lap_on_track);
 
 // The values of the script's number inputs, by name.
 std::expected<std::map<std::string, double>, ScriptError> resolve_numbers(

@@ -57,11 +57,13 @@ ExecutionInstant deadline_after(std::chrono::nanoseconds limit) {
     return limit > ExecutionInstant::max() - now ? ExecutionInstant::max() : now + limit;
 }
 
-// A channel measured against the reference lap, read lap by lap through the
-// calculated input cache.
-bool is_calculated(const Channel& channel) {
+// A channel read lap by lap through the calculated input cache: one measured
+// against the reference lap, and the track distance where the outing view has
+// no track of its own to place the rows on, so that each row reads its lap's.
+bool is_calculated(const Channel& channel, const OutingView& part) {
     const ComputedChannel* computed = channel.computed();
-    return computed && needs_reference_lap(*computed);
+    return computed && (needs_reference_lap(*computed) ||
+                        (*computed == ComputedChannel::TrackDistance && !part.has_track()));
 }
 
 struct InputColumn {
@@ -303,16 +305,20 @@ struct ScriptRun::State {
         return series[std::min<std::uint64_t>(position, series.size() - 1)];
     }
 
+    // The inputs bound for the run's first lap: the track it lies on counts as the outing's.
     std::expected<void, ScriptError> resolve_inputs(const OutingView& part,
-                                                    bool reference_available) {
+                                                    const ExecutionLaps& pass) {
+        const bool reference_available = pass.reference.reference_lap.has_value();
+        const TrackHandle track = pass.first_lap_track();
+        const bool lap_on_track = track && track->geometry();
         for (const auto& input : meta->inputs) {
             if (!input.channel())
                 continue;
-            auto channel = resolve_channel(input, request, part, reference_available);
+            auto channel = resolve_channel(input, request, part, reference_available, lap_on_track);
             if (!channel)
                 return std::unexpected(channel.error());
             if (*channel) {
-                bool calculated_input = is_calculated(**channel);
+                bool calculated_input = is_calculated(**channel, part);
                 inputs.push_back({input.name,
                                   std::move(**channel),
                                   input.channel()->optional,
@@ -728,8 +734,7 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
     }
     if (!s.inputs_resolved) {
         s.read_start_time(part);
-        if (auto resolved = s.resolve_inputs(part, laps.reference.reference_lap.has_value());
-            !resolved)
+        if (auto resolved = s.resolve_inputs(part, laps); !resolved)
             return std::unexpected(resolved.error());
     }
     auto budget = charge_preview_inputs(preview, s.inputs, times.size());

@@ -23,10 +23,13 @@ struct ResolvedChannelInput {
 
 // Binds a channel input: the explicit binding, else the declared default,
 // refused when it needs a missing reference lap or track, is unavailable in
-// the outing, or has a unit kind other than the declared one.
+// the outing, or has a unit kind other than the declared one. A track is there
+// when the outing view has one, or when `lap_on_track` says the lap the input
+// is bound for lies on a track with an outline.
 ResolvedChannelInput resolve_channel_input(const ScriptInputDecl& input,
                                            const Channel* explicit_binding,
-                                           const OutingView& outing, bool reference_available);
+                                           const OutingView& outing, bool reference_available,
+                                           bool lap_on_track = false);
 
 // A declared default on one outing: a predefined name through the outing's
 // mandatory names, a recorded channel by exact name and system, or by the one

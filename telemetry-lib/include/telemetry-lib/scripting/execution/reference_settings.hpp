@@ -28,6 +28,12 @@ struct ExecutionLaps {
     std::vector<LapPtr> laps;
     ReferenceSettings reference;
     LapAxis axis = LapAxis::Time;
+
+    // The track the first lap was timed on: a math script finds its laps on it, and a run's
+    // inputs are bound against it. None without laps or for a lap on no track.
+    TrackHandle first_lap_track() const {
+        return laps.empty() || !laps.front() ? nullptr : laps.front()->track();
+    }
 };
 
 }  // namespace kelvanor::telemetry::scripting
