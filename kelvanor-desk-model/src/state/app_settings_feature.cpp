@@ -85,11 +85,16 @@ const application::RecordSpec<FontArguments>& FontArguments::spec() {
     return spec;
 }
 
-Json publish_app_settings(const kui::App& app, const Json& keyboard_shortcuts) {
-    Json published = Json::object();
+AppSettingsCapture capture_app_settings(const kui::App& app) {
     const auto* revision = app.try_global<AppSettingsRevision>();
-    published["revision"] = revision ? revision->counter->load() : std::uint64_t{0};
-    published["settings"] = PersistedForm<AppSettings>::encode(read_app_settings(app));
+    return {.revision = revision ? revision->counter->load() : std::uint64_t{0},
+            .settings = read_app_settings(app)};
+}
+
+Json publish_app_settings(const AppSettingsCapture& capture, const Json& keyboard_shortcuts) {
+    Json published = Json::object();
+    published["revision"] = capture.revision;
+    published["settings"] = PersistedForm<AppSettings>::encode(capture.settings);
     published["keyboard_shortcuts"] =
         keyboard_shortcuts.is_object() ? keyboard_shortcuts : Json::object();
     return published;

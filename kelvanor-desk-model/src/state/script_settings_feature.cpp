@@ -151,11 +151,17 @@ std::expected<ScriptSettings, ApplicationError> apply_operation(std::string_view
 
 }  // namespace
 
-Json publish_script_settings(const kui::App& app) {
-    Json published = Json::object();
+ScriptSettingsCapture capture_script_settings(const kui::App& app) {
     const auto* revision = app.try_global<ScriptSettingsRevision>();
-    published["revision"] = revision ? revision->counter->load() : 0;
-    published["settings"] = script_settings_json(*script_settings_snapshot(app));
+    return {.revision = revision ? revision->counter->load() : std::uint64_t{0},
+            .settings = script_settings_snapshot(app)};
+}
+
+Json publish_script_settings(const ScriptSettingsCapture& capture) {
+    Json published = Json::object();
+    published["revision"] = capture.revision;
+    published["settings"] =
+        script_settings_json(capture.settings ? *capture.settings : ScriptSettings{});
     return published;
 }
 

@@ -512,6 +512,13 @@ bool ChannelTrace::retire_step() {
     return true;
 }
 
+void ChannelTrace::stop_loads() {
+    shared_->cancelled.store(true);
+    suspended_ = true;
+    settled_.reset();
+    pending_cache_.reset();
+}
+
 bool ChannelTrace::loading() const {
     return std::any_of(lap_caches_.begin(), lap_caches_.end(),
                        [](const auto& entry) { return entry.second->running; });

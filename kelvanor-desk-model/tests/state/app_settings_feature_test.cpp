@@ -72,7 +72,7 @@ TEST(AppSettingsArea, PublishesTheRecordAndAnswersInspectByRevision) {
     snapshot->snapshot_id = application::Uuid::random_v4();
 
     const Json shortcuts = {{"Quit", Json::array({"ctrl-q"})}};
-    const auto published = publish_app_settings(app, shortcuts);
+    const auto published = publish_app_settings(capture_app_settings(app), shortcuts);
     EXPECT_EQ(published["settings"]["font_size"], "Large");
     const auto read = read_published_app_settings(published);
     ASSERT_TRUE(read);

@@ -18,8 +18,9 @@ struct ScriptSettingsFeatureTest : ::testing::Test {
     std::expected<std::pair<std::uint64_t, bool>, application::ApplicationError> run(
         std::string_view operation, Json arguments) {
         arguments["expected_revision"] = revision();
-        auto change = prepare_script_settings_change(operation, arguments, revision(),
-                                                     publish_script_settings(app));
+        auto change =
+            prepare_script_settings_change(operation, arguments, revision(),
+                                           publish_script_settings(capture_script_settings(app)));
         if (!change)
             return std::unexpected(change.error());
         return commit_script_settings_change(*change, app);
@@ -99,7 +100,7 @@ TEST_F(ScriptSettingsFeatureTest, RefusalsLeaveTheSettingsAsTheyWere) {
 
     auto stale = prepare_script_settings_change(
         "set", {{"expected_revision", 5}, {"name", "x"}, {"value", 1}}, 5,
-        publish_script_settings(app));
+        publish_script_settings(capture_script_settings(app)));
     ASSERT_FALSE(stale);
     EXPECT_EQ(stale.error().code, ErrorCode::conflict);
     EXPECT_EQ(read_published_script_settings(Json{{"settings", Json::object()}}).error().message,
@@ -109,29 +110,32 @@ TEST_F(ScriptSettingsFeatureTest, RefusalsLeaveTheSettingsAsTheyWere) {
 TEST_F(ScriptSettingsFeatureTest, UndoAndRedoReplayTheEditsWhileTheyStillApply) {
     auto change = prepare_script_settings_change(
         "set", Json{{"expected_revision", revision()}, {"name", "wing"}, {"value", 2}}, revision(),
-        publish_script_settings(app));
+        publish_script_settings(capture_script_settings(app)));
     ASSERT_TRUE(change) << change.error().message;
     ASSERT_TRUE(commit_script_settings_change(*change, app));
 
-    auto undo = reapply_script_settings_edit(change->inverse, publish_script_settings(app));
+    auto undo = reapply_script_settings_edit(change->inverse,
+                                             publish_script_settings(capture_script_settings(app)));
     ASSERT_TRUE(undo);
     ASSERT_TRUE(commit_script_settings_change(*undo, app));
     EXPECT_FALSE(settings().contains("wing"));
-    auto redo = reapply_script_settings_edit(change->edit, publish_script_settings(app));
+    auto redo = reapply_script_settings_edit(change->edit,
+                                             publish_script_settings(capture_script_settings(app)));
     ASSERT_TRUE(redo);
     ASSERT_TRUE(commit_script_settings_change(*redo, app));
     EXPECT_TRUE(settings().contains("wing"));
 
     // Another change since: the inverse no longer applies.
     ASSERT_TRUE(run("set", {{"name", "mass"}, {"value", 700}}));
-    auto late = reapply_script_settings_edit(change->inverse, publish_script_settings(app));
+    auto late = reapply_script_settings_edit(change->inverse,
+                                             publish_script_settings(capture_script_settings(app)));
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error().message, script_settings_moved_message);
 
     // A change prepared before another commit is refused at its own commit.
     auto first = prepare_script_settings_change(
         "set", {{"expected_revision", revision()}, {"name", "a"}, {"value", 1}}, revision(),
-        publish_script_settings(app));
+        publish_script_settings(capture_script_settings(app)));
     ASSERT_TRUE(run("set", {{"name", "b"}, {"value", 1}}));
     EXPECT_EQ(commit_script_settings_change(*first, app).error().code, ErrorCode::conflict);
 }
@@ -141,17 +145,18 @@ TEST_F(ScriptSettingsFeatureTest, UndoAndRedoReplayTheEditsWhileTheyStillApply) 
 TEST_F(ScriptSettingsFeatureTest, AStoredEditIsReadByItsRecord) {
     auto change = prepare_script_settings_change(
         "set", Json{{"expected_revision", revision()}, {"name", "wing"}, {"value", 2}}, revision(),
-        publish_script_settings(app));
+        publish_script_settings(capture_script_settings(app)));
     ASSERT_TRUE(change) << change.error().message;
     ASSERT_TRUE(commit_script_settings_change(*change, app));
     auto positional = reapply_script_settings_edit(
         Json::array({change->inverse["before"], change->inverse["after"]}),
-        publish_script_settings(app));
+        publish_script_settings(capture_script_settings(app)));
     ASSERT_TRUE(positional) << positional.error().message;
     EXPECT_FALSE(positional->after.contains("wing"));
     Json missing = change->inverse;
     missing.erase("after");
-    auto refused = reapply_script_settings_edit(missing, publish_script_settings(app));
+    auto refused = reapply_script_settings_edit(
+        missing, publish_script_settings(capture_script_settings(app)));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
     EXPECT_EQ(refused.error().message, "missing field `after`");
@@ -175,11 +180,11 @@ TEST_F(ScriptSettingsFeatureTest, TheChangesAreNotUndoableAndRecoveryHasNoAdapte
     ASSERT_TRUE(run("set", {{"name", "wing"}, {"value", 2}}));
     auto change = prepare_script_settings_change(
         "remove", Json{{"expected_revision", revision()}, {"name", "wing"}}, revision(),
-        publish_script_settings(app));
+        publish_script_settings(capture_script_settings(app)));
     ASSERT_TRUE(change) << change.error().message;
     application::PublishedSnapshot snapshot;
     snapshot.documents[std::string(script_settings_area)] =
-        std::make_shared<const Json>(publish_script_settings(app));
+        std::make_shared<const Json>(publish_script_settings(capture_script_settings(app)));
     for (const Json& recorded : {change->edit, change->inverse, Json()}) {
         auto recovered = feature.recover(
             snapshot,
@@ -196,7 +201,7 @@ TEST_F(ScriptSettingsFeatureTest, AChangeWithoutItsRevisionIsARevisionConflict) 
     const ScriptSettingsFeature feature;
     application::PublishedSnapshot snapshot;
     snapshot.documents[std::string(script_settings_area)] =
-        std::make_shared<const Json>(publish_script_settings(app));
+        std::make_shared<const Json>(publish_script_settings(capture_script_settings(app)));
     for (const Json& arguments :
          {Json{{"name", "wing"}, {"value", 2}},
           Json{{"expected_revision", "1"}, {"name", "wing"}, {"value", 2}},
@@ -215,7 +220,7 @@ TEST_F(ScriptSettingsFeatureTest, AChangeWithoutItsRevisionIsARevisionConflict) 
 // just the feature's document, a change or a recovery is refused and nothing changes.
 TEST_F(ScriptSettingsFeatureTest, ChangesHandedOnlyTheDocumentAreRefused) {
     const ScriptSettingsFeature feature;
-    const Json document = publish_script_settings(app);
+    const Json document = publish_script_settings(capture_script_settings(app));
     const auto changed = feature.mutate_publication(
         document,
         {.feature = std::string(script_settings_area),
@@ -248,7 +253,7 @@ TEST(ScriptSettingsInspect, ReadersAreListedPerNameInScriptOrder) {
 
 TEST_F(ScriptSettingsFeatureTest, TheReadsTakeNoArgumentsAndRefuseAnyMember) {
     const ScriptSettingsFeature feature;
-    const Json published = publish_script_settings(app);
+    const Json published = publish_script_settings(capture_script_settings(app));
     for (const char* operation : {"inspect", "export"}) {
         EXPECT_TRUE(feature.read_published(operation, published, nullptr, Json::object()))
             << operation;

@@ -95,20 +95,19 @@ UiCommitStep commit_script_settings(const application::UiCommitRequest& request,
 
 // The prepare stages: the state is copied on the UI thread, written on the service thread.
 PreparedPublication prepare_app_settings(kui::App& app) {
-    const auto rows =
-        shortcut_rows(shortcut_table(), current_shortcut_overrides(), ShortcutPlatform::other);
-    Json published = publish_app_settings(app, keyboard_shortcut_table(rows));
     return {.feature = std::string(app_settings_area),
-            .write = [published = std::move(published)]() mutable {
-                return std::expected<Json, std::string>(std::move(published));
+            .write = [capture = capture_app_settings(app),
+                      rows = shortcut_rows(shortcut_table(), current_shortcut_overrides(),
+                                           ShortcutPlatform::other)] {
+                return std::expected<Json, std::string>(
+                    publish_app_settings(capture, keyboard_shortcut_table(rows)));
             }};
 }
 
 PreparedPublication prepare_script_settings(kui::App& app) {
-    Json published = publish_script_settings(app);
     return {.feature = std::string(script_settings_area),
-            .write = [published = std::move(published)]() mutable {
-                return std::expected<Json, std::string>(std::move(published));
+            .write = [capture = capture_script_settings(app)] {
+                return std::expected<Json, std::string>(publish_script_settings(capture));
             }};
 }
 

@@ -33,6 +33,10 @@ PlotRowContent plot_row_of(kui::Entity<TelemetryPlot> plot) {
                         cx.notify();  // the next render refreshes the traces
                     });
                 },
+            .stop_trace_loads =
+                [plot](kui::App& a) {
+                    a.update(plot, [](TelemetryPlot& p, auto&) { p.stop_trace_loads(); });
+                },
             .lay_out = plot_row_layout(plot)};
 }
 

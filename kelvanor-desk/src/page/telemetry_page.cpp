@@ -263,4 +263,11 @@ void TelemetryPage::refresh_traces(const traces::PageGateMark& gate, kui::App& a
     }
 }
 
+void TelemetryPage::stop_trace_loads(kui::App& app) const {
+    for (const auto* list : {&rows, &column_rows})
+        for (const auto& row : *list)
+            if (row.kind == RowKind::Plot && row.plot.stop_trace_loads)
+                row.plot.stop_trace_loads(app);
+}
+
 }  // namespace kelvanor::desk

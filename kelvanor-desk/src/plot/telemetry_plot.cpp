@@ -312,6 +312,12 @@ void TelemetryPlot::bind_page_gate(const traces::PageGateMark& gate) {
             trace.set_page_gate(gate);
 }
 
+void TelemetryPlot::stop_trace_loads() {
+    for (PlotAxisTraces& axis : axes_)
+        for (ChannelTrace& trace : axis.traces)
+            trace.stop_loads();
+}
+
 void TelemetryPlot::refresh_traces() {
     for (PlotAxisTraces& axis : axes_) {
         for (ChannelTrace& trace : axis.traces) {

@@ -393,6 +393,10 @@ void Root::retire_entry(PageEntry entry, kui::Context<Root>& cx) {
     std::optional<kui::FocusHandle> focus;
     if (pages_link_.focus_handle && !entry.view.empty())
         focus = pages_link_.focus_handle(entry.view, cx.app());
+    // A page off the list loads nothing more: whoever still holds it (a dialog, a task) keeps
+    // what it has loaded, and results that arrive later are not taken in.
+    if (pages_link_.stop_trace_loads && !entry.view.empty())
+        pages_link_.stop_trace_loads(entry.view, cx.app());
     drop_in_background(std::pair(std::move(entry.page_snapshot), std::move(entry.gated_data)),
                        cx.app());
     kui::AnyWeakView weak = entry.view.downgrade();

@@ -23,16 +23,28 @@ bool is_auto(std::string_view text) {
     return true;
 }
 
-// The whole text as a decimal number with an optional sign; the words for infinity and
+// The whole text as a decimal number with one optional sign; the words for infinity and
 // not-a-number read as numbers too.
 std::optional<double> read_number(std::string_view text) {
-    if (!text.empty() && text.front() == '+')
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
         text.remove_prefix(1);
+    }
+    // from_chars takes a '-' of its own: after the sign above, that would be a second one.
+    if (text.empty() || text.front() == '-')
+        return std::nullopt;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+    if (end != text.data() + text.size())
         return std::nullopt;
-    return value;
+    // A number too large or too small for a double is still a number, though never a usable
+    // step: it stands as zero here, which the caller refuses as not positive.
+    if (error == std::errc::result_out_of_range)
+        value = 0;
+    else if (error != std::errc())
+        return std::nullopt;
+    return negative ? -value : value;
 }
 
 }  // namespace

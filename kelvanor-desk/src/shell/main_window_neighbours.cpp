@@ -162,6 +162,8 @@ root::PageLink telemetry_page_link() {
             },
         .focus_handle = [](const kui::AnyView& view, const kui::App& app)
             -> std::optional<kui::FocusHandle> { return page_of(view).read(app).focus_handle; },
+        .stop_trace_loads = [](const kui::AnyView& view,
+                               kui::App& app) { page_of(view).read(app).stop_trace_loads(app); },
     };
 }
 

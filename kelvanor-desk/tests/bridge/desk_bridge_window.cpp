@@ -87,7 +87,8 @@ std::vector<std::string> DeskBridgeWindow::page_names() {
 }
 
 Json DeskBridgeWindow::document(std::string_view area) {
-    if (area == "playback" || area == "settings_navigation" || area == "scripts_window")
+    if (area == "playback" || area == "settings_navigation" || area == "scripts_window" ||
+        area == "app_settings" || area == "script_settings")
         return published_now(area);
     if (area == "selection")
         return write_selection_snapshot(capture_selection_snapshot(app));

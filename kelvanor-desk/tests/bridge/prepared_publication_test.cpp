@@ -10,8 +10,10 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/lap_identities.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk/bridge/state_areas.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
@@ -49,6 +51,11 @@ void rename_first_page(DeskBridgeWindow& w) {
     });
 }
 
+void publish_state_areas(DeskBridgeWindow& w) {
+    register_state_areas(w.app);
+    add_state_publication_recipes(*w.scheduler);
+}
+
 // The UI thread hands the service a copy of the area and the service writes it: the document
 // finished on another thread is the one the area showed when it was prepared, even after the
 // area moved on.
@@ -72,6 +79,20 @@ TEST(PreparedPublication, TheServiceWritesTheAreaAsItWasPrepared) {
          },
          [](DeskBridgeWindow& w) { ASSERT_TRUE(show_scripts_window(w.app)); }},
         {"workspace", [](DeskBridgeWindow&) {}, rename_first_page},
+        {"app_settings", publish_state_areas,
+         [](DeskBridgeWindow& w) {
+             w.app.update(w.app.global<AppSettingsEntity>().entity,
+                          [](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                              (void)set_font_size(settings, cx, FontSizeVariant::Large);
+                          });
+         }},
+        {"script_settings", publish_state_areas,
+         [](DeskBridgeWindow& w) {
+             w.app.update(w.app.global<ScriptSettingsEntity>().entity,
+                          [](ScriptSettingsStore& store, kui::Context<ScriptSettingsStore>& cx) {
+                              (void)store.replace_values({{"mass", {650, std::nullopt}}}, cx);
+                          });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);

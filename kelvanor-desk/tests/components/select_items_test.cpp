@@ -2,9 +2,10 @@
 // collection's exact titles in order, and the field shows each title as it is highlighted and
 // once it is chosen.
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
-#include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
 
 #include "support/screenshot.hpp"
+#include "support/select_item_collections.hpp"
+#include "support/select_kinds_gallery.hpp"
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -23,6 +24,9 @@
 namespace kelvanor::desk {
 namespace {
 
+using testing::program_select_collections;
+using testing::SelectItemCollection;
+using testing::SelectKindsGallery;
 using Titles = std::vector<std::string>;
 
 // The titles each collection must show, as the person reads them.
@@ -197,7 +201,7 @@ TEST(SelectItems, TitlesThatDependOnTheirItem) {
     EXPECT_EQ(aggregation_title({telemetry::Aggregation::Mean}), "Mean");
 }
 
-// The gallery's panel of every select and combobox kind, with the chip combobox open.
+// The panel of every select and combobox kind, with the chip combobox open.
 TEST(SelectItems, TheGalleryPanelShowsEveryKind) {
     kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
     kui::App& app = test_app.app();
@@ -298,7 +302,7 @@ Titles drawn_rows(kui::Window& window) {
     return texts;
 }
 
-// The gallery's searchable select of static texts: nothing chosen at first, and typing in its
+// The panel's searchable select of static texts: nothing chosen at first, and typing in its
 // search field keeps the items holding the text, whatever its case.
 TEST(SelectItems, TheGallerysSearchableSelectKeepsTheItemsHoldingTheTypedText) {
     kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/main/design_gallery.hpp"
 
 #include "orsolt-ui/gallery/gallery.hpp"
+#include "orsolt-ui/init.hpp"
 
 #include "support/screenshot.hpp"
 #include "support/test_app.hpp"
@@ -65,20 +66,19 @@ std::string section_texts(kui::TestApp& test_app, orsolt::ui::GallerySection whi
     return texts;
 }
 
-// The program's own select kinds join the kit's fields; the selection controls keep only their
-// checkbox, radio and switch rows.
-TEST(DesignGallery, TheProgramsSelectKindsStandAmongTheFields) {
+// The window shows the kit's gallery alone: its fields are the kit's text fields, selects,
+// comboboxes and notes, without a panel of the program's own pickers.
+TEST(DesignGallery, TheFieldsAreTheKitsOwnAlone) {
     kui::TestApp test_app;
     ASSERT_TRUE(open_gallery_window(test_app.app()));
-    const std::string selection =
-        section_texts(test_app, orsolt::ui::GallerySection::selection_controls);
     const std::string fields = section_texts(test_app, orsolt::ui::GallerySection::fields);
-    for (const char* control : {"Checkbox|", "Radio|", "Switch|"})
-        EXPECT_NE(selection.find(control), std::string::npos) << control;
-    for (const char* kind : {"track map palette", "upload selector"}) {
-        EXPECT_EQ(selection.find(kind), std::string::npos) << kind;
-        EXPECT_NE(fields.find(kind), std::string::npos) << kind;
-    }
+    EXPECT_NE(fields.find("Fields|"), std::string::npos) << fields;
+    for (const char* program_picker : {"track map palette", "upload selector", "event types"})
+        EXPECT_EQ(fields.find(program_picker), std::string::npos) << program_picker;
+    kui::TestApp kit_only;
+    orsolt::ui::init_widget_kit(kit_only.app());
+    orsolt::ui::add_kit_gallery_samples(kit_only.app());
+    EXPECT_EQ(fields, section_texts(kit_only, orsolt::ui::GallerySection::fields));
 }
 
 }  // namespace

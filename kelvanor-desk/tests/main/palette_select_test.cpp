@@ -1,9 +1,9 @@
-// The design gallery's palette select: each palette's title is a painted swatch beside its name.
-#include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
-#include "kelvanor-desk/main/design_gallery.hpp"
+// The palette select: each palette's title is a painted swatch beside its name.
 #include "kelvanor-desk/widgets/track_map/track_map_palette.hpp"
+#include "kelvanor-desk/widgets/track_map/track_map_palette_title.hpp"
 
 #include "support/screenshot.hpp"
+#include "support/select_kinds_gallery.hpp"
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
@@ -16,6 +16,14 @@
 namespace kelvanor::desk {
 namespace {
 
+// The palette's title element: its swatch beside its name.
+testing::SelectTitleElements palette_title_elements() {
+    return {{"track map palette", [](std::size_t item, const kui::SharedString&) {
+                 return widgets::render_palette_option(static_cast<widgets::TrackMapPalette>(item),
+                                                       false);
+             }}};
+}
+
 // The palette select shows a swatch of the chosen palette beside its name, in its field and
 // in its rows.
 TEST(SelectItems, ThePaletteSelectShowsASwatchBesideTheName) {
@@ -23,11 +31,11 @@ TEST(SelectItems, ThePaletteSelectShowsASwatchBesideTheName) {
     kui::App& app = test_app.app();
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     orsolt::ui::init(app);
-    std::optional<kui::Entity<SelectKindsGallery>> panel;
+    std::optional<kui::Entity<testing::SelectKindsGallery>> panel;
     kui::WindowOptions options;
     options.size = {1100, 760};
     auto handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
-        panel = SelectKindsGallery::make(w, a, design_gallery_title_elements());
+        panel = testing::SelectKindsGallery::make(w, a, palette_title_elements());
         return kui::to_any_view(*panel);
     });
     test_app.draw(handle);

@@ -34,6 +34,15 @@ TEST(AxisGridStep, TypedTextsGiveAStepAutomaticSpacingOrTheReason) {
         {"abc", std::nullopt, grid_step_not_a_number_text},
         {"2.5 m", std::nullopt, grid_step_not_a_number_text},
         {"+", std::nullopt, grid_step_not_a_number_text},
+        // One sign at most, of either kind.
+        {"+-5", std::nullopt, grid_step_not_a_number_text},
+        {"-+5", std::nullopt, grid_step_not_a_number_text},
+        {"--5", std::nullopt, grid_step_not_a_number_text},
+        {"-", std::nullopt, grid_step_not_a_number_text},
+        // Numbers beyond a double's range are numbers, never a usable step.
+        {"1e400", std::nullopt, grid_step_not_positive_text},
+        {"+1e400", std::nullopt, grid_step_not_positive_text},
+        {"1e-400", std::nullopt, grid_step_not_positive_text},
     };
     for (const Case& c : cases) {
         const auto parsed = parse_grid_step(c.text);

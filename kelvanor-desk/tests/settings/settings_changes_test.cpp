@@ -22,8 +22,8 @@ using testing::SettingsWindowFixture;
 // The snapshot the service side would read now: app_settings and workspace as published.
 application::PublishedSnapshot published_now(SettingsWindowFixture& f) {
     application::PublishedSnapshot snapshot;
-    snapshot.documents["app_settings"] = std::make_shared<const Json>(
-        publish_app_settings(f.app, current_shortcut_overrides().serialize()));
+    snapshot.documents["app_settings"] = std::make_shared<const Json>(publish_app_settings(
+        capture_app_settings(f.app), current_shortcut_overrides().serialize()));
     const auto root = *root::root_of_window(f.window(), f.app);
     const root::Root& view = root.read(f.app);
     const root::WorkspaceSummary summary = view.workspace_summary(f.app);

@@ -30,9 +30,16 @@ struct FontArguments {
     static const application::RecordSpec<FontArguments>& spec();
 };
 
+// The area as the UI thread copies it for publication; written away from that thread.
+struct AppSettingsCapture {
+    std::uint64_t revision = 0;
+    AppSettings settings;
+};
+AppSettingsCapture capture_app_settings(const kui::App& app);
+
 // The published value: {"revision", "settings", "keyboard_shortcuts"}; the shortcut table is
 // the key-override store's (an object of sorted names to arrays of key texts).
-application::Json publish_app_settings(const kui::App& app,
+application::Json publish_app_settings(const AppSettingsCapture& capture,
                                        const application::Json& keyboard_shortcuts);
 
 // (revision, settings) of a published value.

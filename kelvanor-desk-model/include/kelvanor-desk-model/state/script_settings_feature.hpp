@@ -25,8 +25,15 @@ inline constexpr const char* script_settings_moved_message =
 inline constexpr const char* script_settings_changed_during_message =
     "Script settings changed during preparation.";
 
-// The published value of the area: {"revision", "settings"}.
-application::Json publish_script_settings(const kui::App& app);
+// The area as the UI thread takes it for publication: the revision and the global set, shared.
+struct ScriptSettingsCapture {
+    std::uint64_t revision = 0;
+    ScriptSettingsSnapshot settings;
+};
+ScriptSettingsCapture capture_script_settings(const kui::App& app);
+
+// The published value of the area: {"revision", "settings"}; written away from the UI thread.
+application::Json publish_script_settings(const ScriptSettingsCapture& capture);
 
 // (revision, set) of a published value.
 std::expected<std::pair<std::uint64_t, ScriptSettings>, application::ApplicationError>

@@ -89,16 +89,4 @@ std::vector<kui::SharedString> select_titles(const std::vector<T>& values) {
     return out;
 }
 
-// One of the program's select item collections: what it is and the titles it offers, in order.
-struct SelectItemCollection {
-    std::string_view kind;
-    std::vector<kui::SharedString> titles;
-    // A searchable collection's select has a search field that keeps the items holding the
-    // typed text; nothing is chosen at first.
-    bool searchable = false;
-};
-// The program's select item collections, each with sample items where the items come from data
-// (units of one kind, a channel list, aggregations).
-std::vector<SelectItemCollection> program_select_collections();
-
 }  // namespace kelvanor::desk

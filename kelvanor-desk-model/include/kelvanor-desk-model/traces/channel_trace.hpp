@@ -183,6 +183,10 @@ class ChannelTrace {
     ReadoutsSnapshot lap_statistic_samples(const TraceLap& lap);
     // One step of releasing a dropped trace; true once nothing is left.
     bool retire_step();
+    // Stops the trace's loads when its page goes: results of computations under way are
+    // discarded when they arrive, the parked computation is dropped, and the trace refreshes no
+    // more. What it has loaded stays until it is retired or dropped.
+    void stop_loads();
 
     // What recomputing the trace with `channel` in place of its own needs: one request per
     // drawn lap that has data, each versioned for the generation adopting it will start. Pure

@@ -43,6 +43,8 @@ struct PlotRowContent {
     // Gives the plot's traces their page's gate mark, then asks them to reload when the gate
     // lets them; may be empty.
     std::function<void(const traces::PageGateMark&, kui::App&)> refresh_traces;
+    // Stops the loads of the plot's traces, signalling no change; may be empty.
+    std::function<void(kui::App&)> stop_trace_loads;
     // Takes the page's layout for the row; may be empty.
     std::function<void(kui::App&, PlotRowLayout)> lay_out;
 };

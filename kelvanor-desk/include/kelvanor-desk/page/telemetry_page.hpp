@@ -182,6 +182,9 @@ struct TelemetryPage {
     // The traces of every row, plots' and widgets', take the page's gate mark and reload when it
     // lets them.
     void refresh_traces(const traces::PageGateMark& gate, kui::App& app) const;
+    // Stops the trace loads of the page's plots, those of its rows then those of its side
+    // column, each plot's traces in order; no change is signalled.
+    void stop_trace_loads(kui::App& app) const;
     // Whether one of the page's widgets is drawn by the view.
     bool holds_widget_view(kui::EntityId view, const kui::App& app) const;
 

@@ -117,6 +117,8 @@ class TelemetryPlot {
     // Every trace takes its page's gate mark; a trace whose old gate held it back and whose new
     // one does not refreshes at once.
     void bind_page_gate(const traces::PageGateMark& gate);
+    // Stops the loads of every trace, axis by axis in channel order (see ChannelTrace::stop_loads).
+    void stop_trace_loads();
     // The unit the axis at `index` shows its values in: that of its first trace that knows its
     // channel's quantity; none past the axes or without such a trace.
     std::optional<telemetry::ConcreteUnit> axis_display_unit_at(std::size_t index) const;

@@ -90,6 +90,8 @@ struct PageLink {
     // The focus handle the page's view tracks (none: the pages rest on the root's own focus).
     std::function<std::optional<kui::FocusHandle>(const kui::AnyView& page, const kui::App&)>
         focus_handle;
+    // Stops the loads of the page's traces once it has left the page list (optional).
+    std::function<void(const kui::AnyView& page, kui::App&)> stop_trace_loads;
 };
 
 // A page list as saved records, with the active index: what a workspace starts with, and what

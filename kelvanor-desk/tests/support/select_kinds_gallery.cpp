@@ -1,18 +1,18 @@
-#include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
+#include "support/select_kinds_gallery.hpp"
 
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/events/detector_script_combobox.hpp"
 #include "kelvanor-desk/events/event_type_combobox.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
+#include "support/select_item_collections.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/gallery/gallery.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 
-namespace kelvanor::desk {
+namespace kelvanor::desk::testing {
 
 namespace {
 
@@ -194,16 +194,4 @@ kui::AnyElement SelectKindsGallery::render(kui::Window& window,
     return kui::into_any(std::move(grid));
 }
 
-void add_select_kinds_gallery_sample(kui::App& app, SelectTitleElements title_elements) {
-    orsolt::ui::add_gallery_sample(
-        app, orsolt::ui::GallerySection::fields,
-        [title_elements = std::move(title_elements)](kui::Window& window, kui::App& a) {
-            kui::Entity<SelectKindsGallery> panel =
-                SelectKindsGallery::make(window, a, title_elements);
-            return [panel](orsolt::ui::Gallery&, kui::Window&, kui::Context<orsolt::ui::Gallery>&) {
-                return kui::into_any(kui::div().w_full().child(panel));
-            };
-        });
-}
-
-}  // namespace kelvanor::desk
+}  // namespace kelvanor::desk::testing

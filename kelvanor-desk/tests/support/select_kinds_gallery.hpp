@@ -1,8 +1,9 @@
 #pragma once
-// The design gallery's panel of the program's pickers: one select per item collection with its
-// titles, a select with sections, the upload selector that runs its own search, the kit's
-// combobox kinds (several choices as chips, one searchable choice, disabled) and the program's
-// comboboxes (event types, event scripts, cloud drivers and tags).
+// A panel of the program's pickers, for the tests that show them side by side in one window: one
+// select per item collection with its titles, a select with sections, the upload selector that
+// runs its own search, the kit's combobox kinds (several choices as chips, one searchable
+// choice, disabled) and the program's comboboxes (event types, event scripts, cloud drivers and
+// tags).
 
 #include "kelvanor-desk/orsolt_cloud/upload_search_select.hpp"
 
@@ -21,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace kelvanor::desk {
+namespace kelvanor::desk::testing {
 
 // Item kinds whose titles are elements (a palette's swatch and name), by collection kind; the
 // element is drawn from the item's index and its title text.
@@ -56,8 +57,4 @@ class SelectKindsGallery {
     std::vector<ComboSample> comboboxes_;
 };
 
-// Adds the panel to the design gallery's fields, after the kit's own fields, selects and
-// comboboxes.
-void add_select_kinds_gallery_sample(kui::App& app, SelectTitleElements title_elements = {});
-
-}  // namespace kelvanor::desk
+}  // namespace kelvanor::desk::testing

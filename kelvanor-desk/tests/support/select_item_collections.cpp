@@ -1,8 +1,8 @@
-#include "kelvanor-desk-model/state/select_item_titles.hpp"
+#include "support/select_item_collections.hpp"
 
 #include "orsolt-ui/design/token_sets.hpp"
 
-namespace kelvanor::desk {
+namespace kelvanor::desk::testing {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::vector<SelectItemCollection> program_select_collections() {
     };
 }
 
-}  // namespace kelvanor::desk
+}  // namespace kelvanor::desk::testing
