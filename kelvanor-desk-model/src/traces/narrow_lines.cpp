@@ -31,26 +31,16 @@ inline Rows rows_around(float lo, float hi, int count) {
             std::min(static_cast<int>(hi + 1.0f) - 1, count - 1)};
 }
 
-// The segment a..b, its pixel centres at whole coordinates, and how the rows within reach of it
-// move from column to column: they lie where the strip across the segment meets the strip
-// along it (from reach before its start to reach past its end).
+// The segment a..b, its pixel centres at whole coordinates, and the columns and rows within
+// reach of it.
 struct Capsule {
     CoveringSegment segment;
+    float reach = 0.0f;  // where coverage falls to 0
     Rows columns;
-    float y_lo = 0.0f;
-    float y_hi = 0.0f;
-    // A vertical segment's strip across it holds whole columns, a horizontal one's strip along
-    // it too: the other strip bounds the rows.
-    bool crosses_columns = false;
-    bool crosses_rows = false;
-    float slope = 0.0f;  // of the line through the segment, down per column across
-    float half_height = 0.0f;
-    float start_slope = 0.0f;  // of the strip along it
-    float start_offset = 0.0f;
-    float end_offset = 0.0f;
+    Rows rows;  // within the mask
 };
 
-Capsule capsule_of(const SegmentEnds& ends, float width, int mask_width) {
+Capsule capsule_of(const SegmentEnds& ends, float width, const AlphaMask& mask) {
     // The pixel (x, y) covers [x, x + 1) x [y, y + 1) of the mask: its centre lies half a pixel on.
     const float x0 = ends.x0 - 0.5f;
     const float y0 = ends.y0 - 0.5f;
@@ -66,91 +56,134 @@ Capsule capsule_of(const SegmentEnds& ends, float width, int mask_width) {
         c.segment.uy = dy / length;
         c.segment.length = length;
     }
-    const float ux = c.segment.ux;
-    const float uy = c.segment.uy;
     // Coverage rises over one pixel down a column (along a row for a steep segment): over this
     // much distance across the segment.
-    const float rise = std::max(std::abs(ux), std::abs(uy));
+    const float rise = std::max(std::abs(c.segment.ux), std::abs(c.segment.uy));
     c.segment.levels_per_px = 255.0f / rise;
-    // Where coverage falls to 0.
-    const float reach = (width + rise) / 2.0f;
-    c.columns = rows_around(std::min(x0, x1) - reach, std::max(x0, x1) + reach, mask_width);
-    c.y_lo = std::min(y0, y1) - reach;
-    c.y_hi = std::max(y0, y1) + reach;
-    c.crosses_columns = std::abs(ux) > kMinPart;
-    c.crosses_rows = std::abs(uy) > kMinPart;
-    if (c.crosses_columns) {
-        c.slope = uy / ux;
-        c.half_height = reach / std::abs(ux);
-    }
-    if (c.crosses_rows) {
-        c.start_slope = -ux / uy;
-        c.start_offset = -reach / uy;
-        c.end_offset = (c.segment.length + reach) / uy;
-    }
+    c.reach = (width + rise) / 2.0f;
+    c.columns = rows_around(std::min(x0, x1) - c.reach, std::max(x0, x1) + c.reach, mask.width);
+    c.rows = rows_around(std::min(y0, y1) - c.reach, std::max(y0, y1) + c.reach, mask.height);
     return c;
 }
 
-// The rows of column x within reach of the segment, and a few beside them.
-inline Rows rows_near(const Capsule& c, int x, int height) {
-    const float from_x = static_cast<float>(x) - c.segment.x0;
-    float lo = c.y_lo;
-    float hi = c.y_hi;
-    if (c.crosses_columns) {
-        const float centre = c.segment.y0 + from_x * c.slope;
-        lo = std::max(lo, centre - c.half_height);
-        hi = std::min(hi, centre + c.half_height);
+// How the rows within reach of a segment move from column to column: they lie where the strip
+// across the segment meets the strip along it, from reach before its start to reach past its
+// end. A vertical segment's strip across it holds whole columns, a horizontal one's strip along
+// it too: the other strip bounds the rows.
+struct RowBounds {
+    bool crosses_columns = false;
+    bool crosses_rows = false;
+    float slope = 0.0f;  // of the line through the segment, down per column across
+    float half_height = 0.0f;
+    float start_slope = 0.0f;  // of the strip along it
+    float start_offset = 0.0f;
+    float end_offset = 0.0f;
+};
+
+RowBounds bounds_of(const Capsule& c) {
+    const float ux = c.segment.ux;
+    const float uy = c.segment.uy;
+    RowBounds b;
+    b.crosses_columns = std::abs(ux) > kMinPart;
+    b.crosses_rows = std::abs(uy) > kMinPart;
+    if (b.crosses_columns) {
+        b.slope = uy / ux;
+        b.half_height = c.reach / std::abs(ux);
     }
-    if (c.crosses_rows) {
-        const float start = c.segment.y0 + from_x * c.start_slope;
-        const float before = start + c.start_offset;
-        const float after = start + c.end_offset;
+    if (b.crosses_rows) {
+        b.start_slope = -ux / uy;
+        b.start_offset = -c.reach / uy;
+        b.end_offset = (c.segment.length + c.reach) / uy;
+    }
+    return b;
+}
+
+// The rows of column x within reach of the segment, and a few beside them.
+inline Rows rows_near(const Capsule& c, const RowBounds& b, int x, int height) {
+    const float from_x = static_cast<float>(x) - c.segment.x0;
+    float lo = -1.0f;
+    float hi = static_cast<float>(height);
+    if (b.crosses_columns) {
+        const float centre = c.segment.y0 + from_x * b.slope;
+        lo = std::max(lo, centre - b.half_height);
+        hi = std::min(hi, centre + b.half_height);
+    }
+    if (b.crosses_rows) {
+        const float start = c.segment.y0 + from_x * b.start_slope;
+        const float before = start + b.start_offset;
+        const float after = start + b.end_offset;
         lo = std::max(lo, std::min(before, after));
         hi = std::min(hi, std::max(before, after));
     }
     return rows_around(lo, hi, height);
 }
 
-// Notes the rows of a block at `start` that `covered` holds (bit k for row start + k).
+// Notes the rows of a block at `start` that `covered` holds (bit k for row start + k). Chosen,
+// not branched on: whether a column at the end of a segment's reach is covered at all is hard to
+// guess.
 inline void note_rows(RowSpan& span, int start, unsigned covered) {
-    if (covered == 0)
-        return;
-    span.add(start + std::countr_zero(covered));
-    span.add(start + std::bit_width(covered) - 1);
+    const bool any = covered != 0;
+    const int first = any ? start + std::countr_zero(covered) : span.first;
+    const int end = any ? start + std::bit_width(covered) : span.end;
+    span.first = std::min(span.first, first);
+    span.end = std::max(span.end, end);
 }
 
-// Raises the rows [first, last] of column x, eight at a time; the last eight are moved back to
-// end inside the column, since raising a row out of reach changes nothing.
-void cover_rows(AlphaMask& mask, int x, Rows rows, const CoveringSegment& segment) {
-    std::uint8_t* column = mask.alpha.data() + static_cast<std::size_t>(x) * mask.height;
-    RowSpan& span = mask.columns[static_cast<std::size_t>(x)];
-    if (mask.height < kBlockRows) {
-        // A column shorter than a block is raised in a copy as long as one.
-        std::uint8_t block[kBlockRows] = {};
-        std::copy_n(column, mask.height, block);
-        const unsigned covered = raise_block(block, x, 0, segment);
-        std::copy_n(block, mask.height, column);
-        note_rows(span, 0, covered & ((1u << mask.height) - 1u));
-        return;
+std::uint8_t* column_of(AlphaMask& mask, int x) {
+    return mask.alpha.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(mask.height);
+}
+
+// A segment whose rows fit in one block: that block in every column it reaches, moved up to end
+// inside the mask, since raising a pixel out of reach changes nothing.
+template <int Rows>
+void cover_short(AlphaMask& mask, const Capsule& c, const ColumnCoverage& coverage) {
+    const int start = std::min(c.rows.first, mask.height - Rows);
+    for (int x = c.columns.first; x <= c.columns.last; ++x)
+        note_rows(mask.columns[static_cast<std::size_t>(x)], start,
+                  coverage.raise<Rows>(column_of(mask, x), x, start));
+}
+
+// A taller one: blocks over each column's rows within reach, the last moved up to end with
+// them.
+void cover_tall(AlphaMask& mask, const Capsule& c, const ColumnCoverage& coverage) {
+    const RowBounds bounds = bounds_of(c);
+    for (int x = c.columns.first; x <= c.columns.last; ++x) {
+        const Rows rows = rows_near(c, bounds, x, mask.height);
+        const int last_start = std::max(rows.last - (kBlockRows - 1), 0);
+        RowSpan& span = mask.columns[static_cast<std::size_t>(x)];
+        for (int y = rows.first; y <= rows.last; y += kBlockRows) {
+            y = std::min(y, last_start);
+            note_rows(span, y, coverage.raise<kBlockRows>(column_of(mask, x), x, y));
+        }
     }
-    const int last_start = std::max(std::min(rows.last, mask.height - 1) - (kBlockRows - 1), 0);
-    for (int y = rows.first; y <= rows.last; y += kBlockRows) {
-        y = std::min(y, last_start);
-        note_rows(span, y, raise_block(column, x, y, segment));
+}
+
+// A mask lower than a block: each column raised in a copy as high as one.
+void cover_low(AlphaMask& mask, const Capsule& c, const ColumnCoverage& coverage) {
+    const auto height = static_cast<std::size_t>(mask.height);
+    for (int x = c.columns.first; x <= c.columns.last; ++x) {
+        std::uint8_t block[kBlockRows] = {};
+        std::copy_n(column_of(mask, x), height, block);
+        const unsigned covered = coverage.raise<kBlockRows>(block, x, 0);
+        std::copy_n(block, height, column_of(mask, x));
+        note_rows(mask.columns[static_cast<std::size_t>(x)], 0,
+                  covered & ((1u << mask.height) - 1u));
     }
 }
 
 void cover(AlphaMask& mask, const Capsule& c) {
-    // A copy the pixels' stores cannot reach, so it stays in registers.
-    const CoveringSegment segment = c.segment;
-    const Rows all_rows = rows_around(c.y_lo, c.y_hi, mask.height);
-    // A segment within one block's rows takes that block in every column it reaches.
-    const bool one_block = all_rows.last - all_rows.first < kBlockRows;
-    for (int x = c.columns.first; x <= c.columns.last; ++x) {
-        const Rows rows = one_block ? all_rows : rows_near(c, x, mask.height);
-        if (rows.first <= rows.last)
-            cover_rows(mask, x, rows, segment);
-    }
+    if (c.rows.first > c.rows.last)
+        return;
+    const ColumnCoverage coverage(c.segment);
+    const int rows = c.rows.last - c.rows.first + 1;
+    if (mask.height < kBlockRows)
+        cover_low(mask, c, coverage);
+    else if (rows <= kShortBlockRows)
+        cover_short<kShortBlockRows>(mask, c, coverage);
+    else if (rows <= kBlockRows)
+        cover_short<kBlockRows>(mask, c, coverage);
+    else
+        cover_tall(mask, c, coverage);
 }
 
 }  // namespace
@@ -166,13 +199,13 @@ void draw_narrow_polyline(AlphaMask& mask, std::span<const ScreenPoint> points, 
         const auto visible =
             visible_segment(points[i - 1], points[i], mask.width, mask.height, margin);
         if (visible)
-            cover(mask, capsule_of(*visible, width, mask.width));
+            cover(mask, capsule_of(*visible, width, mask));
     }
     if (points.size() != 1)
         return;
     const auto dot = visible_segment(points[0], points[0], mask.width, mask.height, margin);
     if (dot)
-        cover(mask, capsule_of(*dot, width, mask.width));
+        cover(mask, capsule_of(*dot, width, mask));
 }
 
 }  // namespace kelvanor::desk::traces

@@ -41,8 +41,15 @@ TEST(ColumnCoverage, VectorAndPortableFormsAgree) {
         auto vector = column;
         const int x = static_cast<int>(position(random));
         const int at = start(random);
-        const unsigned plain = raise_block_portable(column.data(), x, at, segment);
-        EXPECT_EQ(raise_block_sse2(vector.data(), x, at, segment), plain) << run;
+        const ColumnCoverage coverage(segment);
+        const bool short_block = run % 2 == 1;
+        const unsigned plain = short_block
+                                   ? coverage.raise_portable<kShortBlockRows>(column.data(), x, at)
+                                   : coverage.raise_portable<kBlockRows>(column.data(), x, at);
+        const unsigned vector_rows =
+            short_block ? coverage.raise_sse2<kShortBlockRows>(vector.data(), x, at)
+                        : coverage.raise_sse2<kBlockRows>(vector.data(), x, at);
+        EXPECT_EQ(vector_rows, plain) << run;
         ASSERT_EQ(vector, column) << run;
     }
 }
