@@ -15,14 +15,15 @@ constexpr float kMinLength = 1e-6f;
 // A direction with less than this part along an axis runs along the other one.
 constexpr float kMinPart = 1e-6f;
 
-struct Rows {
+// A run [first, last] of rows or of columns; empty when first > last.
+struct Run {
     int first = 0;
     int last = -1;
 };
 
-// Rows [first, last] holding every row whose centre lies in [lo, hi], within [0, count - 1]: a
-// row or so more does no harm, as the coverage of every pixel is worked out.
-inline Rows rows_around(float lo, float hi, int count) {
+// A run holding every row (or column) whose centre lies in [lo, hi], within [0, count - 1]: one
+// more does no harm, as the coverage of every pixel is worked out.
+inline Run run_around(float lo, float hi, int count) {
     // Clamped first, so the conversions stay in range: the band of a near-vertical segment
     // reaches far beyond the mask. Truncation of a value at least 0 rounds down.
     lo = std::clamp(lo, -1.0f, static_cast<float>(count));
@@ -36,8 +37,8 @@ inline Rows rows_around(float lo, float hi, int count) {
 struct Capsule {
     CoveringSegment segment;
     float reach = 0.0f;  // where coverage falls to 0
-    Rows columns;
-    Rows rows;  // within the mask
+    Run columns;
+    Run rows;  // within the mask
 };
 
 Capsule capsule_of(const SegmentEnds& ends, float width, const AlphaMask& mask) {
@@ -61,8 +62,8 @@ Capsule capsule_of(const SegmentEnds& ends, float width, const AlphaMask& mask) 
     const float rise = std::max(std::abs(c.segment.ux), std::abs(c.segment.uy));
     c.segment.levels_per_px = 255.0f / rise;
     c.reach = (width + rise) / 2.0f;
-    c.columns = rows_around(std::min(x0, x1) - c.reach, std::max(x0, x1) + c.reach, mask.width);
-    c.rows = rows_around(std::min(y0, y1) - c.reach, std::max(y0, y1) + c.reach, mask.height);
+    c.columns = run_around(std::min(x0, x1) - c.reach, std::max(x0, x1) + c.reach, mask.width);
+    c.rows = run_around(std::min(y0, y1) - c.reach, std::max(y0, y1) + c.reach, mask.height);
     return c;
 }
 
@@ -99,7 +100,7 @@ RowBounds bounds_of(const Capsule& c) {
 }
 
 // The rows of column x within reach of the segment, and a few beside them.
-inline Rows rows_near(const Capsule& c, const RowBounds& b, int x, int height) {
+inline Run rows_near(const Capsule& c, const RowBounds& b, int x, int height) {
     const float from_x = static_cast<float>(x) - c.segment.x0;
     float lo = -1.0f;
     float hi = static_cast<float>(height);
@@ -115,7 +116,7 @@ inline Rows rows_near(const Capsule& c, const RowBounds& b, int x, int height) {
         lo = std::max(lo, std::min(before, after));
         hi = std::min(hi, std::max(before, after));
     }
-    return rows_around(lo, hi, height);
+    return run_around(lo, hi, height);
 }
 
 // Notes the rows of a block at `start` that `covered` holds (bit k for row start + k). Chosen,
@@ -148,7 +149,7 @@ void cover_short(AlphaMask& mask, const Capsule& c, const ColumnCoverage& covera
 void cover_tall(AlphaMask& mask, const Capsule& c, const ColumnCoverage& coverage) {
     const RowBounds bounds = bounds_of(c);
     for (int x = c.columns.first; x <= c.columns.last; ++x) {
-        const Rows rows = rows_near(c, bounds, x, mask.height);
+        const Run rows = rows_near(c, bounds, x, mask.height);
         const int last_start = std::max(rows.last - (kBlockRows - 1), 0);
         RowSpan& span = mask.columns[static_cast<std::size_t>(x)];
         for (int y = rows.first; y <= rows.last; y += kBlockRows) {
