@@ -172,7 +172,7 @@ void cover_low(AlphaMask& mask, const Capsule& c, const ColumnCoverage& coverage
     }
 }
 
-void cover(AlphaMask& mask, const Capsule& c) {
+void cover_capsule(AlphaMask& mask, const Capsule& c) {
     if (c.rows.first > c.rows.last)
         return;
     const ColumnCoverage coverage(c.segment);
@@ -200,13 +200,13 @@ void draw_narrow_polyline(AlphaMask& mask, std::span<const ScreenPoint> points, 
         const auto visible =
             visible_segment(points[i - 1], points[i], mask.width, mask.height, margin);
         if (visible)
-            cover(mask, capsule_of(*visible, width, mask));
+            cover_capsule(mask, capsule_of(*visible, width, mask));
     }
     if (points.size() != 1)
         return;
     const auto dot = visible_segment(points[0], points[0], mask.width, mask.height, margin);
     if (dot)
-        cover(mask, capsule_of(*dot, width, mask));
+        cover_capsule(mask, capsule_of(*dot, width, mask));
 }
 
 }  // namespace kelvanor::desk::traces

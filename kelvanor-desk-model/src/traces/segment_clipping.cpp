@@ -8,8 +8,8 @@ namespace {
 
 // Cuts the segment to the box [lo_x, hi_x] x [lo_y, hi_y] (Liang-Barsky); false when it misses.
 // Doubles keep a far point's visible part exact.
-bool clip_segment(double& x0, double& y0, double& x1, double& y1, double lo_x, double hi_x,
-                  double lo_y, double hi_y) {
+bool clip_to_box(double& x0, double& y0, double& x1, double& y1, double lo_x, double hi_x,
+                 double lo_y, double hi_y) {
     double t0 = 0.0;
     double t1 = 1.0;
     const double dx = x1 - x0;
@@ -39,7 +39,7 @@ bool clip_segment(double& x0, double& y0, double& x1, double& y1, double lo_x, d
     return true;
 }
 
-bool finite(const ScreenPoint& p) {
+bool finite_point(const ScreenPoint& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
@@ -47,11 +47,11 @@ bool finite(const ScreenPoint& p) {
 
 std::optional<SegmentEnds> clipped_segment(const ScreenPoint& a, const ScreenPoint& b, int width,
                                            int height, float margin) {
-    if (!finite(a) || !finite(b))
+    if (!finite_point(a) || !finite_point(b))
         return std::nullopt;
     double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
-    if (!clip_segment(x0, y0, x1, y1, -margin, width + double(margin), -margin,
-                      height + double(margin)))
+    if (!clip_to_box(x0, y0, x1, y1, -margin, width + double(margin), -margin,
+                     height + double(margin)))
         return std::nullopt;
     return SegmentEnds{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
                        static_cast<float>(y1)};
