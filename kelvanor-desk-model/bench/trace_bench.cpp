@@ -22,6 +22,7 @@
 #include <ctime>
 #include <map>
 #include <random>
+#include <string>
 
 #include "kelvanor-desk-model/traces/lap_series.hpp"
 #include "kelvanor-desk-model/traces/trace_raster.hpp"
@@ -120,10 +121,12 @@ std::vector<TraceLayerInput> row_layers() {
 }
 
 // Renders the row once per iteration after `change` altered the layers, and records its times
-// under `name`.
+// under `name`. The traces are one device pixel wide at a root size of 14 px.
 template <typename Change>
-void rasterise_row(benchmark::State& state, const std::string& name, Change change) {
-    const RowGeometry geometry{.width_px = kWidth, .height_px = kHeight, .scale_factor = 1.0f};
+void rasterise_row(benchmark::State& state, const std::string& name, Change change,
+                   float rem_px = 14.0f) {
+    const RowGeometry geometry{
+        .width_px = kWidth, .height_px = kHeight, .scale_factor = 1.0f, .rem = rem_px};
     std::vector<TraceLayerInput> layers = row_layers();
     TraceRowRaster raster;
     double total = 0;
@@ -165,6 +168,20 @@ void BM_RasteriseRowZoomed(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_RasteriseRowZoomed)->Unit(benchmark::kMillisecond);
+
+// The same at the root sizes of the two largest text sizes, and at twice the medium one (a
+// scale factor of 2): traces a little over one device pixel wide and wider.
+void BM_RasteriseRowZoomedWider(benchmark::State& state) {
+    const auto rem_px = static_cast<float>(state.range(0));
+    rasterise_row(
+        state, "row zoomed rem " + std::to_string(state.range(0)),
+        [](TraceLayerInput& layer) {
+            const double full = kSamples / 60.0;
+            layer.x.domain_end = layer.x.domain_end == full ? full - 1.0 / 60.0 : full;
+        },
+        rem_px);
+}
+BENCHMARK(BM_RasteriseRowZoomedWider)->Arg(16)->Arg(18)->Arg(28)->Unit(benchmark::kMillisecond);
 
 // One layer's masks on one thread: its decimation and its stroke.
 void BM_RasteriseOneLayer(benchmark::State& state) {
@@ -287,6 +304,11 @@ void print_figures() {
         "  parts: layers decimated and drawn %.3f ms, composite %.3f ms; one layer "
         "alone (decimate + stroke) %.3f ms\n",
         get("row zoomed masks"), get("row zoomed composite"), get("one layer"));
+    for (const int rem : {16, 18, 28}) {
+        const std::string name = "row zoomed rem " + std::to_string(rem);
+        std::printf("  traces %.2f px wide (root size %d px): %.3f ms wall, %.3f ms CPU\n",
+                    rem / 14.0, rem, get(name), get(name + " cpu"));
+    }
     std::printf(
         "rasterise a row of %d laps after a new y range: %.3f ms wall (target at most 2 "
         "ms), %.3f ms CPU\n",

@@ -1,5 +1,7 @@
 #include "traces/thin_lines.hpp"
 
+#include "traces/segment_clipping.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -124,50 +126,8 @@ void draw_segment(Mask& mask, float x0, float y0, float x1, float y1) {
     }
 }
 
-bool finite(const ScreenPoint& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
-// Cuts the segment to the box [lo_x, hi_x] x [lo_y, hi_y] (Liang-Barsky); false when it misses.
-// A zoomed-in view can put the next point millions of pixels away: the visible part still draws.
-bool clip_segment(double& x0, double& y0, double& x1, double& y1, double lo_x, double hi_x,
-                  double lo_y, double hi_y) {
-    double t0 = 0.0;
-    double t1 = 1.0;
-    const double dx = x1 - x0;
-    const double dy = y1 - y0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 - lo_x, hi_x - x0, y0 - lo_y, hi_y - y0};
-    for (int k = 0; k < 4; ++k) {
-        if (p[k] == 0.0) {
-            if (q[k] < 0.0)
-                return false;
-            continue;
-        }
-        const double t = q[k] / p[k];
-        if (p[k] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    const double sx = x0;
-    const double sy = y0;
-    x0 = sx + t0 * dx;
-    y0 = sy + t0 * dy;
-    x1 = sx + t1 * dx;
-    y1 = sy + t1 * dy;
-    return true;
-}
-
-constexpr double kMargin = 2.0;
-
-// Whether the point lies in the box segments are clipped to: a segment between two such points
-// needs no clipping, which is most of them.
-bool inside_box(const ScreenPoint& p, int width, int height) {
-    return p.x >= -kMargin && p.x <= width + kMargin && p.y >= -kMargin && p.y <= height + kMargin;
-}
+// Segments reach this far beyond the mask: the two pixels of a step may lie just outside it.
+constexpr float kMargin = 2.0f;
 
 }  // namespace
 
@@ -179,20 +139,12 @@ void draw_thin_polyline(AlphaMask& target, std::span<const ScreenPoint> points, 
     target.columns.resize(static_cast<std::size_t>(width));
     Mask mask{target.alpha.data(), target.columns.data(), width, height, level};
     for (std::size_t i = 1; i < points.size(); ++i) {
-        const ScreenPoint& a = points[i - 1];
-        const ScreenPoint& b = points[i];
-        if (!finite(a) || !finite(b))
-            continue;
-        double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
-        const bool inside = inside_box(a, width, height) && inside_box(b, width, height);
-        if (!inside &&
-            !clip_segment(x0, y0, x1, y1, -kMargin, width + kMargin, -kMargin, height + kMargin))
-            continue;
-        draw_segment(mask, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
-                     static_cast<float>(y1));
+        const auto visible = visible_segment(points[i - 1], points[i], width, height, kMargin);
+        if (visible)
+            draw_segment(mask, visible->x0, visible->y0, visible->x1, visible->y1);
     }
-    const bool lone_point_inside = points.size() == 1 && finite(points[0]) &&
-                                   std::abs(points[0].x) <= width + kMargin &&
+    // A point that is not finite fails the comparisons.
+    const bool lone_point_inside = points.size() == 1 && std::abs(points[0].x) <= width + kMargin &&
                                    std::abs(points[0].y) <= height + kMargin;
     if (!lone_point_inside)
         return;

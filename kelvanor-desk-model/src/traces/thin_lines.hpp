@@ -12,8 +12,8 @@
 
 namespace kelvanor::desk::traces {
 
-// Lines no wider than this are drawn here; wider ones go through the path stroker, which gives
-// them their full width.
+// Lines no wider than this are drawn here; wider ones at their full width by the narrow lines'
+// rasteriser or the path stroker.
 inline constexpr float kThinLineWidth = 1.0f;
 
 // Draws the polyline (points that are not finite break it) into the mask, widening the spans

@@ -1,6 +1,7 @@
 #include "kelvanor-desk-model/traces/trace_raster.hpp"
 
 #include "kelvanor-desk-model/traces/row_composite.hpp"
+#include "traces/narrow_lines.hpp"
 #include "traces/thin_lines.hpp"
 
 #include <QImage>
@@ -131,6 +132,11 @@ void draw_stroke(AlphaMask& mask, const TraceLayerInput& layer, const RowGeometr
     if (layer.style == LineStyle::Solid && width <= kThinLineWidth) {
         for (const ScreenSegment& segment : segments)
             draw_thin_polyline(mask, segment, std::min(width, 1.0f));
+        return;
+    }
+    if (layer.style == LineStyle::Solid && width < kStrokedLineWidth) {
+        for (const ScreenSegment& segment : segments)
+            draw_narrow_polyline(mask, segment, width);
         return;
     }
     paint_into(mask, [&](QPainter& painter) {

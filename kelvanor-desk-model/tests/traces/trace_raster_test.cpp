@@ -205,6 +205,7 @@ TEST(TraceRaster, SolidLinesHaveTheirWidthAtEveryScaleFactor) {
     } cases[] = {
         {1.0f, false, 1.0}, {1.25f, false, 1.25}, {1.5f, false, 1.5},
         {2.0f, false, 2.0}, {2.0f, true, 1.0},    {3.0f, true, 1.5},
+        {3.0f, false, 3.0}, {3.5f, false, 3.5},   {4.0f, false, 4.0},
     };
     for (const auto& c : cases) {
         const RowGeometry scaled{.width_px = static_cast<int>(200 * c.scale_factor),
